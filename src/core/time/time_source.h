@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+class QTimer;
+
+namespace qv {
+
+class Timer;
+
+// Where the time comes from. Production uses the system clock and real timers;
+// tests install a fake that advances on demand, so rules of seconds or hours
+// run in milliseconds with their real constants.
+class TimeSource {
+public:
+    virtual ~TimeSource() = default;
+    // Milliseconds since the Unix epoch.
+    virtual qint64 nowMs() const = 0;
+
+protected:
+    friend class Timer;
+    virtual void startTimer(Timer& timer, int ms) = 0;
+    virtual void stopTimer(Timer& timer) = 0;
+    // Delivers a timer's timeout (sources call this when it falls due).
+    static void fire(Timer& timer);
+};
+
+// The time source in force; the system one unless a test replaced it.
+TimeSource& timeSource();
+// Installs a source (nullptr restores the system one). Timers keep the source
+// they were created with.
+void setTimeSource(TimeSource* source);
+
+inline qint64 nowMs() {
+    return timeSource().nowMs();
+}
+inline QDateTime now() {
+    return QDateTime::fromMSecsSinceEpoch(nowMs());
+}
+
+// A timer that runs on the time source it was created with. Mirrors the parts of
+// QTimer the application uses.
+class Timer : public QObject {
+    Q_OBJECT
+public:
+    explicit Timer(QObject* parent = nullptr);
+    ~Timer() override;
+
+    void setSingleShot(bool singleShot) { singleShot_ = singleShot; }
+    bool isSingleShot() const { return singleShot_; }
+    void setInterval(int ms) { interval_ = ms; }
+    int interval() const { return interval_; }
+    bool isActive() const { return active_; }
+
+    void start(int ms);
+    void start() { start(interval_); }
+    void stop();
+
+    // Calls fn once after ms, unless context is destroyed first.
+    static void singleShot(int ms, QObject* context, std::function<void()> fn);
+
+Q_SIGNALS:
+    void timeout();
+
+private:
+    friend class TimeSource;
+    friend class SystemTimeSource;
+    void fire();
+
+    TimeSource* source_;
+    std::unique_ptr<QTimer> qtimer_;
+    int interval_ = 0;
+    bool singleShot_ = false;
+    bool active_ = false;
+};
+
+// Completes after ms on the current time source.
+QCoro::Task<> delay(int ms);
+
+} // namespace qv

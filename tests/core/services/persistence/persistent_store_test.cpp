@@ -1,0 +1,110 @@
+#include "core/services/persistence/persistent_store.h"
+#include "core/services/persistence/preferences.h"
+#include "support/fake_time_source.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using qv::Json;
+
+namespace {
+
+class PersistentStoreTest : public ::testing::Test {
+protected:
+    qv::test::FakeTimeSource time;
+    qv::MemoryPreferences prefs;
+    qv::PersistentStore store{prefs};
+};
+
+TEST_F(PersistentStoreTest, WritesWrittenAtThenData) {
+    ASSERT_TRUE(store.writeJson("last_passage_v1", Json{{"book", "John"}, {"chapter", 3}}));
+    EXPECT_EQ(*prefs.getString("last_passage_v1"),
+              QString(R"({"writtenAt":%1,"data":{"book":"John","chapter":3}})").arg(time.nowMs()));
+}
+
+TEST_F(PersistentStoreTest, ExactlyThreeHoursOldIsReturned) {
+    store.writeJson("k", Json{{"a", 1}});
+    time.advance(qv::PersistentStore::kLifetimeMs);
+    auto data = store.readJson("k");
+    ASSERT_TRUE(data);
+    EXPECT_EQ((*data)["a"], 1);
+}
+
+TEST_F(PersistentStoreTest, OneMillisecondPastThreeHoursIsDeleted) {
+    store.writeJson("k", Json{{"a", 1}});
+    time.advance(qv::PersistentStore::kLifetimeMs + 1);
+    EXPECT_FALSE(store.readJson("k"));
+    EXPECT_FALSE(prefs.contains("k"));
+}
+
+TEST_F(PersistentStoreTest, FutureSnapshotCountsAsFresh) {
+    store.writeJson("k", Json{{"a", 1}});
+    time.setNowMs(time.nowMs() - 60'000);
+    EXPECT_TRUE(store.readJson("k"));
+}
+
+struct Damaged {
+    const char* name;
+    QVariant stored;
+};
+void PrintTo(const Damaged& d, std::ostream* os) {
+    *os << d.name;
+}
+
+class DamagedEntryTest : public ::testing::TestWithParam<Damaged> {};
+
+TEST_P(DamagedEntryTest, IsDeletedOnRead) {
+    qv::test::FakeTimeSource time;
+    qv::MemoryPreferences prefs;
+    qv::PersistentStore store{prefs};
+    prefs.setValue("k", GetParam().stored);
+    EXPECT_FALSE(store.readJson("k"));
+    EXPECT_FALSE(prefs.contains("k"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedEntryTest,
+    ::testing::Values(Damaged{"array", QString("[]")},
+                      Damaged{"writtenAtText", QString(R"({"writtenAt":"x","data":{}})")},
+                      Damaged{"writtenAtReal", QString(R"({"writtenAt":1.5,"data":{}})")},
+                      Damaged{"noWrittenAt", QString(R"({"data":{}})")},
+                      Damaged{"dataNotObject", QString(R"({"writtenAt":1,"data":[]})")},
+                      Damaged{"notJson", QString("{oops")}, Damaged{"nullText", QString("null")},
+                      Damaged{"notText", QVariant(qint64(5))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PersistentStoreTest, ReturnedMapIsACopy) {
+    store.writeJson("k", Json{{"a", 1}});
+    auto first = store.readJson("k");
+    (*first)["a"] = 2;
+    EXPECT_EQ((*store.readJson("k"))["a"], 1);
+}
+
+TEST_F(PersistentStoreTest, RemoveDeletesTheEntry) {
+    store.writeJson("dictionary_search_v1", Json{{"q", "grace"}});
+    store.remove("dictionary_search_v1");
+    EXPECT_FALSE(store.readJson("dictionary_search_v1"));
+}
+
+TEST(SettingsPreferencesTest, ValuesKeepTheirTypeAcrossReopening) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prefs.ini");
+    {
+        qv::SettingsPreferences prefs(path);
+        prefs.setString("s", "12");
+        prefs.setInt("i", 12);
+        prefs.setDouble("d", 1.25);
+        prefs.setBool("b", true);
+    }
+    qv::SettingsPreferences prefs(path);
+    EXPECT_EQ(prefs.getString("s"), QString("12"));
+    EXPECT_FALSE(prefs.getInt("s"));
+    EXPECT_EQ(prefs.getInt("i"), 12);
+    EXPECT_FALSE(prefs.getString("i"));
+    EXPECT_EQ(prefs.getDouble("d"), 1.25);
+    EXPECT_EQ(prefs.getBool("b"), true);
+    prefs.remove("s");
+    EXPECT_FALSE(prefs.contains("s"));
+}
+
+} // namespace
