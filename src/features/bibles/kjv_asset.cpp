@@ -1,0 +1,16 @@
+#include "features/bibles/kjv_asset.h"
+
+#include "core/errors.h"
+
+#include <QFile>
+
+namespace qv::bibles {
+
+QByteArray loadAsset(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Unable to load asset: %1").arg(path));
+    return file.readAll();
+}
+
+} // namespace qv::bibles
