@@ -1,0 +1,310 @@
+#include "core/services/api/api_client.h"
+
+#include "core/errors.h"
+#include "core/json/json.h"
+#include "core/services/api/api_exception.h"
+#include "core/time/time_source.h"
+
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace qv {
+
+struct ApiClient::RawReply {
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;
+};
+
+namespace {
+
+// ------------------------------------------------------------------ decoding
+
+QByteArray mediaType(const QByteArray& contentType) {
+    return contentType.split(';').first().trimmed().toLower();
+}
+
+std::optional<QByteArray> charsetOf(const QByteArray& contentType) {
+    const QList<QByteArray> pieces = contentType.split(';');
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        const QByteArray p = pieces[i].trimmed();
+        const auto eq = p.indexOf('=');
+        if (eq <= 0 || p.left(eq).trimmed().toLower() != "charset")
+            continue;
+        QByteArray v = p.mid(eq + 1).trimmed();
+        if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
+            v = v.mid(1, v.size() - 2);
+        return v.trimmed().toLower();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> decodeWith(QStringConverter::Encoding encoding, const QByteArray& bytes) {
+    QStringDecoder decoder(encoding);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QString latin1(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes);
+}
+
+// ------------------------------------------------------------------ replies
+
+QCoro::Task<> awaitBounded(QNetworkReply* reply, int timeoutMs, bool onlyUntilHeaders,
+                           bool& timedOut) {
+    Timer timer;
+    timer.setSingleShot(true);
+    // The abort is queued: aborting finishes the reply, which resumes this
+    // coroutine and would destroy the timer inside its own signal.
+    QObject::connect(&timer, &Timer::timeout, reply, [reply, &timedOut] {
+        timedOut = true;
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
+    if (onlyUntilHeaders) {
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &timer, [reply, &timer] {
+            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+                timer.stop();
+        });
+    }
+    timer.start(timeoutMs);
+    if (!reply->isFinished())
+        co_await qCoro(reply).waitForFinished();
+    timer.stop();
+}
+
+// Did a status line arrive and the whole body with it? Errors of the network
+// layer (a cut transfer, our own abort) mean no usable reply even after headers.
+bool hasWholeReply(QNetworkReply* reply) {
+    const auto error = reply->error();
+    if (error == QNetworkReply::NoError)
+        return true;
+    const bool networkLayer = error >= QNetworkReply::ConnectionRefusedError &&
+                              error <= QNetworkReply::UnknownNetworkError;
+    return !networkLayer && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
+// Throws the time-out or transport error of a reply without a usable answer.
+[[noreturn]] void throwTransport(QNetworkReply* reply, bool timedOut, int timeoutMs) {
+    if (timedOut && reply->error() == QNetworkReply::OperationCanceledError)
+        throw TimeoutError(QStringLiteral("Service request timed out after %1 ms").arg(timeoutMs));
+    throw NetworkError(QStringLiteral("Service request failed: %1").arg(reply->errorString()));
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+int msCount(std::chrono::milliseconds ms) {
+    return int(ms.count());
+}
+
+// Quotes a file name for a Content-Disposition parameter the way browsers do,
+// so that a name cannot break out of its part.
+QByteArray dispositionFileName(const QString& fileName) {
+    QByteArray out = fileName.toUtf8();
+    out.replace('"', "%22");
+    out.replace('\r', "%0D");
+    out.replace('\n', "%0A");
+    return out;
+}
+
+} // namespace
+
+std::optional<QString> decodeReplyText(const QByteArray& bytes, const QByteArray& contentType) {
+    const auto charset = charsetOf(contentType);
+    if (!charset) {
+        if (mediaType(contentType) == "application/json")
+            return decodeWith(QStringConverter::Utf8, bytes);
+        return latin1(bytes);
+    }
+    if (*charset == "us-ascii" || *charset == "ascii") {
+        for (char c : bytes)
+            if (static_cast<unsigned char>(c) > 0x7F)
+                return std::nullopt;
+        return latin1(bytes);
+    }
+    const auto encoding = QStringConverter::encodingForName(charset->constData());
+    if (!encoding || *encoding == QStringConverter::System)
+        return latin1(bytes);
+    return decodeWith(*encoding, bytes);
+}
+
+Json decodeApiReply(int status, const QByteArray& bytes, const QByteArray& contentType) {
+    const std::optional<QString> text = decodeReplyText(bytes, contentType);
+    if (!text)
+        throw ApiException(status, QStringLiteral("Invalid JSON response"), toStd(latin1(bytes)));
+    Json decoded = Json::object();
+    if (!text->isEmpty()) {
+        auto parsed = tryParseJson(text->toUtf8());
+        if (!parsed)
+            throw ApiException(status, QStringLiteral("Invalid JSON response"), toStd(*text));
+        decoded = std::move(*parsed);
+    }
+    if (status >= 200 && status <= 299) {
+        if (decoded.is_object())
+            return decoded;
+        return Json{{"data", std::move(decoded)}};
+    }
+    QString message = QStringLiteral("HTTP %1").arg(status);
+    if (decoded.is_object()) {
+        const auto it = decoded.find("message");
+        if (it != decoded.end() && !it->is_null())
+            message = it->is_string() ? fromStd(it->get<std::string>())
+                                      : QString::fromUtf8(dumpJson(*it));
+    }
+    throw ApiException(status, message, std::move(decoded));
+}
+
+// ------------------------------------------------------------------ client
+
+ApiClient::ApiClient(QString baseUrl)
+    : baseUrl_(std::move(baseUrl)), network_(std::make_unique<QNetworkAccessManager>()) {}
+
+ApiClient::~ApiClient() = default;
+
+QCoro::Task<Json> ApiClient::get(QString path, Milliseconds timeout) {
+    return _request("GET", std::move(path), std::nullopt, timeout);
+}
+
+QCoro::Task<Json> ApiClient::post(QString path, std::optional<Json> body, Milliseconds timeout) {
+    return _request("POST", std::move(path), std::move(body), timeout);
+}
+
+QCoro::Task<Json> ApiClient::put(QString path, Json body) {
+    return _request("PUT", std::move(path), std::move(body), kDefaultTimeout);
+}
+
+QCoro::Task<Json> ApiClient::patch(QString path, Json body) {
+    return _request("PATCH", std::move(path), std::move(body), kDefaultTimeout);
+}
+
+QCoro::Task<Json> ApiClient::del(QString path) {
+    return _request("DELETE", std::move(path), std::nullopt, kDefaultTimeout);
+}
+
+QUrl ApiClient::_resolve(const QString& path) const {
+    // A path or an id pasted into it must never steer the token to another
+    // host: only paths under the base URL's own origin are sent.
+    if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("//")))
+        throw ArgumentError(QStringLiteral("Refused service path \"%1\"").arg(path));
+    const QUrl base(baseUrl_);
+    const QUrl url(baseUrl_ + path);
+    if (!url.isValid() || url.scheme() != base.scheme() || url.host() != base.host() ||
+        url.port() != base.port() || !url.userInfo().isEmpty())
+        throw ArgumentError(QStringLiteral("Refused service path \"%1\"").arg(path));
+    return url;
+}
+
+QNetworkRequest ApiClient::_jsonRequest(const QUrl& url) const {
+    QNetworkRequest request(url);
+    request.setRawHeader("Content-Type", "application/json");
+    request.setRawHeader("Accept", "application/json");
+    if (token_)
+        request.setRawHeader("Authorization", "Bearer " + token_->toUtf8());
+    // Redirects may not leave the service's origin (the token goes along).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::SameOriginRedirectPolicy);
+    return request;
+}
+
+QCoro::Task<ApiClient::RawReply> ApiClient::_exchange(QByteArray method, QString path,
+                                                      std::optional<QByteArray> payload,
+                                                      Milliseconds timeout) {
+    const qint64 started = nowMs();
+    const QNetworkRequest request = _jsonRequest(_resolve(path));
+    ReplyPtr reply(network_->sendCustomRequest(request, method, payload.value_or(QByteArray())));
+    bool timedOut = false;
+    co_await awaitBounded(reply.get(), msCount(timeout), false, timedOut);
+    if (!hasWholeReply(reply.get())) {
+        if (timedOut && reply->error() == QNetworkReply::OperationCanceledError)
+            _reportFailure(path, method, "http_timeout", timeout.count(), std::nullopt,
+                           timeout.count());
+        else
+            _reportFailure(path, method, "http_network_error", nowMs() - started);
+        throwTransport(reply.get(), timedOut, msCount(timeout));
+    }
+    RawReply raw;
+    raw.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    raw.body = reply->readAll();
+    raw.contentType = reply->rawHeader("Content-Type");
+    if (raw.status >= 500)
+        _reportFailure(path, method, "http_5xx", nowMs() - started, raw.status);
+    co_return raw;
+}
+
+QCoro::Task<Json> ApiClient::_request(QByteArray method, QString path, std::optional<Json> body,
+                                      Milliseconds timeout) {
+    std::optional<QByteArray> payload;
+    if (body)
+        payload = dumpJson(*body);
+    const RawReply raw = co_await _exchange(method, path, std::move(payload), timeout);
+    co_return decodeApiReply(raw.status, raw.body, raw.contentType);
+}
+
+QCoro::Task<Json> ApiClient::getList(QString path) {
+    const RawReply raw = co_await _exchange("GET", path, std::nullopt, kDefaultTimeout);
+    const std::optional<QString> text = decodeReplyText(raw.body, raw.contentType);
+    const QString rawText = text.value_or(latin1(raw.body));
+    if (raw.status < 200 || raw.status > 299)
+        throw ApiException(raw.status, QStringLiteral("HTTP %1").arg(raw.status), toStd(rawText));
+    if (!text)
+        throw FormatError(QStringLiteral("Reply is not valid text in its declared charset"));
+    Json decoded = parseJson(text->toUtf8());
+    if (!decoded.is_array())
+        throw ApiException(raw.status,
+                           QStringLiteral("Expected JSON array, got ") +
+                               QString::fromLatin1(decoded.type_name()),
+                           toStd(rawText));
+    co_return decoded;
+}
+
+QCoro::Task<Json> ApiClient::uploadFile(QString path, QByteArray bytes, QString fileName) {
+    QNetworkRequest request(_resolve(path));
+    request.setRawHeader("Accept", "application/json");
+    if (token_)
+        request.setRawHeader("Authorization", "Bearer " + token_->toUtf8());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::SameOriginRedirectPolicy);
+
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart file;
+    file.setRawHeader("Content-Disposition", "form-data; name=\"image\"; filename=\"" +
+                                                 dispositionFileName(fileName) + "\"");
+    file.setRawHeader("Content-Type", "application/octet-stream");
+    file.setBody(bytes);
+    multipart->append(file);
+
+    ReplyPtr reply(network_->post(request, multipart));
+    multipart->setParent(reply.get());
+    bool timedOut = false;
+    co_await awaitBounded(reply.get(), msCount(kUploadTimeout), true, timedOut);
+    if (!hasWholeReply(reply.get()))
+        throwTransport(reply.get(), timedOut, msCount(kUploadTimeout));
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    co_return decodeApiReply(status, reply->readAll(), reply->rawHeader("Content-Type"));
+}
+
+void ApiClient::_reportFailure(const QString& path, const QByteArray& method,
+                               const char* failureName, qint64 durationMs,
+                               std::optional<int> httpStatus,
+                               std::optional<qint64> timeoutMs) const {
+    if (path.contains(QLatin1String(kClientEventsPath)) || !onFailure_)
+        return;
+    try {
+        onFailure_(ApiFailure{path, QString::fromLatin1(method), QString::fromLatin1(failureName),
+                              durationMs, httpStatus, timeoutMs});
+    } catch (...) {
+        // A failing hook must never disturb the call.
+    }
+}
+
+} // namespace qv
