@@ -1,0 +1,339 @@
+#include "core/ui/app_notification.h"
+
+#include "core/time/time_source.h"
+#include "core/ui/app_colors.h"
+#include "core/ui/app_icon.h"
+#include "core/ui/app_typography.h"
+#include "core/ui/paint_util.h"
+#include "core/ui/text_scale.h"
+#include "core/ui/theme_host.h"
+#include "core/ui/tween.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+namespace qv::ui {
+
+namespace {
+
+constexpr double kSidePadding = 16;
+constexpr double kShadowRoom = 34; // room under the card for its shadow
+constexpr double kCardRadius = 16;
+constexpr double kPadLeft = 16, kPadTop = 14, kPadRight = 12, kPadBottom = 14;
+constexpr double kTile = 36;
+constexpr double kCloseBox = 16 + 2 * 6;
+
+QColor rgb(QRgb v) {
+    return QColor::fromRgba(v);
+}
+
+bool dark() {
+    return activeThemeIsDark();
+}
+
+TextStyle titleStyle() {
+    return AppTypography::label({.fontSize = 14, .fontWeight = 700});
+}
+TextStyle messageStyle() {
+    return AppTypography::caption({.fontSize = 13});
+}
+TextStyle actionStyle() {
+    return AppTypography::label({.fontSize = 13, .fontWeight = 700});
+}
+TextStyle secondaryStyle() {
+    return AppTypography::label({.fontSize = 13, .fontWeight = 600});
+}
+QColor mutedColor() {
+    return rgb(dark() ? AppColors::slate400 : AppColors::slate500);
+}
+
+} // namespace
+
+ToastPlacement toastPlacement(double windowWidth, double topInset) {
+    ToastPlacement p;
+    p.wide = windowWidth >= 720;
+    p.top = topInset + 16;
+    p.maxWidth = p.wide ? 380 : 440;
+    p.width = std::min(p.maxWidth, windowWidth);
+    // Wide: pinned to the right edge. Narrow: stretched edge to edge, the
+    // card centred inside.
+    p.left = p.wide ? windowWidth - p.width : (windowWidth - p.width) / 2.0;
+    p.cardWidth = std::max(0.0, p.width - 2 * kSidePadding);
+    return p;
+}
+
+std::optional<ToastAction> toastAction(const QString& label, std::function<void()> handler) {
+    if (label.isEmpty() || !handler)
+        return std::nullopt;
+    return ToastAction{label, std::move(handler)};
+}
+
+ToastCard::ToastCard(ToastSpec spec, QWidget* window)
+    : QWidget(window), spec_(std::move(spec)), entry_(new Tween(this)), timer_(new Timer(this)) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    setCursor(Qt::PointingHandCursor);
+    connect(entry_, &Tween::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(entry_, &Tween::finished, this, [this] {
+        if (dismissing_)
+            deleteLater();
+    });
+    timer_->setSingleShot(true);
+    connect(timer_, &Timer::timeout, this, &ToastCard::dismiss);
+    connect(&ThemeHost::instance(), &ThemeHost::themeChanged, this, qOverload<>(&QWidget::update));
+    window->installEventFilter(this);
+    place();
+    show();
+    raise();
+    entry_->forward(kEnterMs, QEasingCurve::OutCubic);
+    timer_->start(spec_.durationMs);
+}
+
+double ToastCard::opacity() const {
+    return entry_->value();
+}
+
+double ToastCard::scale() const {
+    return 0.96 + 0.04 * entry_->value();
+}
+
+void ToastCard::dismiss() {
+    if (dismissing_)
+        return;
+    dismissing_ = true;
+    timer_->stop();
+    entry_->reverse(kExitMs, QEasingCurve::InCubic);
+}
+
+ToastCard::Layout ToastCard::computeLayout(double cardWidth) const {
+    const double scale = appTextScale();
+    Layout l;
+    const double x0 = kSidePadding;
+    l.tile = QRectF(x0 + kPadLeft, kPadTop, kTile, kTile);
+    const double textLeft = l.tile.right() + 12;
+    const double textRight = x0 + cardWidth - kPadRight - kCloseBox - 4;
+    const double textWidth = std::max(1.0, textRight - textLeft);
+    l.close = QRectF(x0 + cardWidth - kPadRight - kCloseBox, kPadTop, kCloseBox, kCloseBox);
+    const QSizeF title = measurePlainText(spec_.title, titleStyle(), textWidth, scale);
+    l.title = QRectF(textLeft, kPadTop, textWidth, title.height());
+    const QSizeF message = measurePlainText(spec_.message, messageStyle(), textWidth, scale);
+    l.message = QRectF(textLeft, l.title.bottom() + 2, textWidth, message.height());
+    double bottom = l.message.bottom();
+    if (spec_.action || spec_.secondaryAction) {
+        double x = textLeft;
+        const double y = bottom + 8;
+        auto link = [&](const QString& label, const TextStyle& style) {
+            const QSizeF s = measurePlainText(label, style, 1e6, scale);
+            QRectF r(x, y, s.width() + 16, s.height() + 8);
+            x = r.right();
+            return r;
+        };
+        if (spec_.action)
+            l.action = link(spec_.action->label, actionStyle());
+        if (spec_.secondaryAction)
+            l.secondary = link(spec_.secondaryAction->label, secondaryStyle());
+        bottom = std::max(l.action.bottom(), l.secondary.bottom());
+    }
+    const double content = std::max({kTile, bottom - kPadTop, kCloseBox});
+    l.card = QRectF(x0, 0, cardWidth, kPadTop + content + kPadBottom);
+    l.text = QRectF(textLeft, kPadTop, textWidth, bottom - kPadTop);
+    return l;
+}
+
+void ToastCard::place() {
+    QWidget* window = parentWidget();
+    const ToastPlacement p = toastPlacement(window->width());
+    layout_ = computeLayout(p.cardWidth);
+    setGeometry(QRectF(p.left, p.top, p.width, layout_.card.height() + kShadowRoom).toRect());
+}
+
+QRectF ToastCard::cardRect() const {
+    return layout_.card;
+}
+QRectF ToastCard::closeButtonRect() const {
+    return layout_.close;
+}
+QRectF ToastCard::actionRect() const {
+    return layout_.action;
+}
+QRectF ToastCard::secondaryActionRect() const {
+    return layout_.secondary;
+}
+
+bool ToastCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+ToastCard::Hit ToastCard::hitAt(QPointF pos) const {
+    if (layout_.close.contains(pos))
+        return Hit::close;
+    if (spec_.action && layout_.action.contains(pos))
+        return Hit::action;
+    if (spec_.secondaryAction && layout_.secondary.contains(pos))
+        return Hit::secondary;
+    if (layout_.card.contains(pos))
+        return Hit::card;
+    return Hit::none;
+}
+
+void ToastCard::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton ? hitAt(event->position()) : Hit::none;
+    if (pressed_ == Hit::none)
+        event->ignore();
+    update();
+}
+
+void ToastCard::mouseReleaseEvent(QMouseEvent* event) {
+    const Hit pressed = pressed_;
+    pressed_ = Hit::none;
+    update();
+    if (pressed == Hit::none || hitAt(event->position()) != pressed)
+        return;
+    // Once leaving, taps do nothing.
+    if (dismissing_)
+        return;
+    if (pressed == Hit::action)
+        spec_.action->handler();
+    else if (pressed == Hit::secondary)
+        spec_.secondaryAction->handler();
+    dismiss();
+}
+
+void ToastCard::paintEvent(QPaintEvent*) {
+    const bool isDark = dark();
+    const double scale = appTextScale();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(std::clamp(opacity(), 0.0, 1.0));
+    // Grow about the top centre of the card.
+    const QPointF pivot(layout_.card.center().x(), layout_.card.top());
+    p.translate(pivot);
+    p.scale(this->scale(), this->scale());
+    p.translate(-pivot);
+
+    const QRectF card = layout_.card;
+    if (isDark) {
+        paintShadow(p, card, kCardRadius, colorAt(AppColors::black, 50), {0, 6}, 20);
+        paintShadow(p, card, kCardRadius, colorAt(AppColors::black, 25), {0, 1}, 2);
+    } else {
+        paintShadow(p, card, kCardRadius, colorAt(AppColors::black, 8), {0, 8}, 24);
+        paintShadow(p, card, kCardRadius, colorAt(AppColors::black, 4), {0, 1}, 2);
+    }
+    p.setPen(QPen(rgb(isDark ? AppColors::slate700 : AppColors::slate200), 1));
+    p.setBrush(rgb(isDark ? AppColors::slate800 : AppColors::slate50));
+    p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+    if (pressed_ == Hit::card) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colorAt(activeTheme().scheme.onSurface, 6));
+        p.drawRoundedRect(card, kCardRadius, kCardRadius);
+    }
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(colorAt(spec_.accent, 14));
+    p.drawRoundedRect(layout_.tile, 12, 12);
+    paintIcon(p, QRectF(layout_.tile.center() - QPointF(10, 10), QSizeF(20, 20)), spec_.iconAsset,
+              spec_.accent);
+
+    drawPlainText(p, spec_.title, titleStyle(),
+                  rgb(isDark ? AppColors::slate200 : AppColors::slate800), layout_.title, scale);
+    drawPlainText(p, spec_.message, messageStyle(), mutedColor(), layout_.message, scale);
+    auto link = [&](const QRectF& r, const QString& label, const TextStyle& style, QColor color,
+                    bool pressed) {
+        if (pressed) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(colorAt(color, 12));
+            p.drawRoundedRect(r, 6, 6);
+        }
+        drawPlainText(p, label, style, color, r.adjusted(8, 4, -8, -4), scale);
+    };
+    if (spec_.action)
+        link(layout_.action, spec_.action->label, actionStyle(), spec_.accent,
+             pressed_ == Hit::action);
+    if (spec_.secondaryAction)
+        link(layout_.secondary, spec_.secondaryAction->label, secondaryStyle(), mutedColor(),
+             pressed_ == Hit::secondary);
+
+    if (pressed_ == Hit::close) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colorAt(activeTheme().scheme.onSurface, 12));
+        p.drawEllipse(layout_.close);
+    }
+    paintIcon(p, layout_.close.adjusted(6, 6, -6, -6),
+              QStringLiteral("assets/images/icons/mingcute--close-line.svg"),
+              rgb(isDark ? AppColors::slate500 : AppColors::slate400));
+}
+
+ToastSpec AppNotification::successSpec(const QString& message, const SuccessOptions& o) {
+    ToastSpec s;
+    s.kind = ToastKind::success;
+    s.title = o.title.isEmpty() ? QStringLiteral("Done") : o.title;
+    s.message = message;
+    s.accent = rgb(AppColors::emerald500);
+    s.iconAsset = QStringLiteral("assets/images/icons/mingcute--check-line.svg");
+    s.durationMs = o.durationMs;
+    s.action = toastAction(o.actionLabel, o.onAction);
+    return s;
+}
+
+ToastSpec AppNotification::errorSpec(const QString& message, const ErrorOptions& o) {
+    ToastSpec s;
+    s.kind = ToastKind::error;
+    s.title = o.title.isEmpty() ? QStringLiteral("Something went wrong") : o.title;
+    s.message = message;
+    s.accent = rgb(AppColors::red500);
+    s.iconAsset = QStringLiteral("assets/images/icons/mingcute--alert-octagon-line.svg");
+    s.durationMs = kErrorDurationMs;
+    return s;
+}
+
+ToastSpec AppNotification::infoSpec(const QString& message, const InfoOptions& o) {
+    ToastSpec s;
+    s.kind = ToastKind::info;
+    s.title = o.title.isEmpty() ? QStringLiteral("Heads up") : o.title;
+    s.message = message;
+    s.accent = rgb(AppColors::sky500);
+    s.iconAsset = QStringLiteral("assets/images/icons/mingcute--information-line.svg");
+    s.durationMs = o.durationMs;
+    return s;
+}
+
+ToastSpec AppNotification::warningSpec(const QString& message, const WarningOptions& o) {
+    ToastSpec s;
+    s.kind = ToastKind::warning;
+    s.title = o.title;
+    s.message = message;
+    s.accent = rgb(AppColors::amber500);
+    s.iconAsset = QStringLiteral("assets/images/icons/mingcute--warning-line.svg");
+    s.durationMs = o.durationMs;
+    s.action = toastAction(o.actionLabel, o.onAction);
+    s.secondaryAction = toastAction(o.secondaryActionLabel, o.onSecondaryAction);
+    return s;
+}
+
+void AppNotification::success(QWidget* context, const QString& message, SuccessOptions options) {
+    show(context, successSpec(message, options));
+}
+
+void AppNotification::error(QWidget* context, const QString& message, ErrorOptions options) {
+    show(context, errorSpec(message, options));
+}
+
+void AppNotification::info(QWidget* context, const QString& message, InfoOptions options) {
+    show(context, infoSpec(message, options));
+}
+
+void AppNotification::warning(QWidget* context, const QString& message, WarningOptions options) {
+    show(context, warningSpec(message, options));
+}
+
+void AppNotification::show(QWidget* context, ToastSpec spec) {
+    if (!context)
+        return;
+    // The window is the overlay: the toast lies on top of everything in it.
+    new ToastCard(std::move(spec), context->window());
+}
+
+} // namespace qv::ui

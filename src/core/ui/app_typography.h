@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <optional>
+
+namespace qv::ui {
+
+// A text style: family, size in logical pixels (unscaled), weight on the
+// 100..900 scale; a colour left unset inherits the surrounding text colour.
+struct TextStyle {
+    QString family;
+    double fontSize = 14;
+    int fontWeight = 400;
+    std::optional<QColor> color;
+    std::optional<double> height; // line height as a multiple of the size
+    std::optional<double> letterSpacing;
+    bool italic = false;
+
+    // The font at the given text scale (1.0 = unscaled).
+    QFont font(double textScale = 1.0) const;
+    QColor colorOr(const QColor& ambient) const { return color.value_or(ambient); }
+    TextStyle withColor(const QColor& c) const;
+    TextStyle withSize(double size) const;
+    TextStyle withWeight(int weight) const;
+};
+
+inline constexpr const char* kFamilyNunito = "Nunito";
+inline constexpr const char* kFamilyBaloo = "Baloo 2";
+inline constexpr const char* kFamilyInter = "Inter";
+
+// The thirteen text styles. Optional arguments override the defaults.
+struct AppTypography {
+    struct BodyArgs {
+        std::optional<QColor> color;
+        std::optional<double> fontSize;
+        std::optional<int> fontWeight;
+        std::optional<double> height;
+    };
+    struct Args {
+        std::optional<QColor> color;
+        std::optional<double> fontSize;
+        std::optional<int> fontWeight;
+    };
+    struct HeadingArgs {
+        std::optional<QColor> color;
+        std::optional<int> fontWeight;
+    };
+    struct ColorArg {
+        std::optional<QColor> color;
+    };
+
+    static TextStyle body(const BodyArgs& args = {});
+    static TextStyle caption(const Args& args = {});
+    static TextStyle label(const Args& args = {});
+    static TextStyle heading(double fontSize, const HeadingArgs& args = {});
+    static TextStyle verseText(const ColorArg& args = {});
+    static TextStyle buttonLabel(const QColor& color, std::optional<double> fontSize = {});
+    static TextStyle transcript(const QColor& color);
+    static TextStyle formInput(const ColorArg& args = {});
+    static TextStyle displayVerse(const QColor& color);
+    static TextStyle displayHeading(const QColor& color);
+    static TextStyle appName(const ColorArg& args = {});
+    static TextStyle badge();
+    static TextStyle verseReference();
+};
+
+// Registers the shipped font files with the font database (once). Returns
+// the families that are available afterwards.
+QStringList loadAppFonts();
+
+} // namespace qv::ui

@@ -1,0 +1,13 @@
+#include "core/ui/curves.h"
+
+#include <QPointF>
+
+namespace qv::ui {
+
+QEasingCurve easeOut() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.0, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+    return curve;
+}
+
+} // namespace qv::ui

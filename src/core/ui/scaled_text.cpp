@@ -1,0 +1,104 @@
+#include "core/ui/scaled_text.h"
+
+#include "core/ui/text_scale.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace qv::ui {
+
+FontScaleFeed& FontScaleFeed::instance() {
+    static FontScaleFeed feed;
+    return feed;
+}
+
+void FontScaleFeed::setValue(double value) {
+    if (value == value_)
+        return;
+    value_ = value;
+    emit changed(value);
+}
+
+ScaledText::ScaledText(QWidget* child, QWidget* parent)
+    : ScaledText(child, FontScaleFeed::instance(), parent) {}
+
+ScaledText::ScaledText(QWidget* child, FontScaleFeed& feed, QWidget* parent)
+    : QWidget(parent), child_(child) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (child)
+        layout->addWidget(child);
+    connect(&feed, &FontScaleFeed::changed, this, &ScaledText::apply);
+    apply(feed.value());
+}
+
+double ScaledText::scale() const {
+    return property("qvTextScale").toDouble();
+}
+
+void ScaledText::apply(double scale) {
+    setProperty("qvTextScale", scale);
+    for (StyledLabel* label : findChildren<StyledLabel*>())
+        label->refreshScale();
+    for (QWidget* w : findChildren<QWidget*>())
+        w->update();
+}
+
+StyledLabel::StyledLabel(const QString& text, TextStyle style, QWidget* parent)
+    : QLabel(parent), style_(std::move(style)) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    refreshScale();
+}
+
+void StyledLabel::setStyle(const TextStyle& style) {
+    style_ = style;
+    refreshScale();
+}
+
+void StyledLabel::refreshScale() {
+    refreshing_ = true;
+    setFont(style_.font(effectiveTextScale(this)));
+    if (style_.color) {
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, *style_.color);
+        setPalette(p);
+    }
+    refreshing_ = false;
+}
+
+void StyledLabel::setElide(bool elide) {
+    elide_ = elide;
+    setWordWrap(false);
+    updateGeometry();
+    update();
+}
+
+QSize StyledLabel::minimumSizeHint() const {
+    if (!elide_)
+        return QLabel::minimumSizeHint();
+    return QSize(0, QLabel::minimumSizeHint().height());
+}
+
+void StyledLabel::paintEvent(QPaintEvent* event) {
+    if (!elide_) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    const QRect r = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(r, int(alignment() | Qt::TextSingleLine), shown);
+}
+
+bool StyledLabel::event(QEvent* event) {
+    // Moving into or out of a ScaledText changes the scale in force.
+    if (event->type() == QEvent::ParentChange && !refreshing_)
+        refreshScale();
+    return QLabel::event(event);
+}
+
+} // namespace qv::ui

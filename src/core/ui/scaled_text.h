@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QLabel>
+#include <QObject>
+#include <QWidget>
+
+#include "core/ui/app_typography.h"
+
+namespace qv::ui {
+
+// The user's font scale (0.9..1.3) as the look sees it; the preference that
+// owns the value feeds it here.
+class FontScaleFeed : public QObject {
+    Q_OBJECT
+public:
+    static FontScaleFeed& instance();
+    double value() const { return value_; }
+    void setValue(double value);
+
+signals:
+    void changed(double value);
+
+private:
+    double value_ = 1.0;
+};
+
+// Gives its subtree the user's font scale as the text scale, in place of
+// (not on top of) the window-wide one.
+class ScaledText : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScaledText(QWidget* child, QWidget* parent = nullptr);
+    // Follows a feed other than the program's one (tests, previews).
+    ScaledText(QWidget* child, FontScaleFeed& feed, QWidget* parent = nullptr);
+
+    double scale() const;
+    QWidget* child() const { return child_; }
+
+private:
+    void apply(double scale);
+    QWidget* child_;
+};
+
+// A label in one of the app's text styles, always plain text; its size
+// follows the text scale in force where it sits.
+class StyledLabel : public QLabel {
+    Q_OBJECT
+public:
+    StyledLabel(const QString& text, TextStyle style, QWidget* parent = nullptr);
+
+    void setStyle(const TextStyle& style);
+    const TextStyle& style() const { return style_; }
+    void refreshScale();
+    // One line, cut with an ellipsis when it does not fit.
+    void setElide(bool elide);
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TextStyle style_;
+    bool elide_ = false;
+    bool refreshing_ = false;
+};
+
+} // namespace qv::ui
