@@ -243,8 +243,14 @@ DropdownPopover::DropdownPopover(QWidget* button, const std::vector<DropdownItem
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setWidgetResizable(true);
+    // A slim thumb instead of the platform's arrowed bar.
     scroll_->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 6px 2px 6px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(148,163,184,140); border-radius: 3px; "
+        "min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     scroll_->setWidget(new DropdownRows(items_, selectedIndex_, [this](int i) { tapRow(i); }));
     scroll_->setGeometry(list_.adjusted(1, 1, -1, -1));
     // Rounded, anti-aliased clipping would need the rows painted through a

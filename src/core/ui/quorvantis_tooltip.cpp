@@ -53,7 +53,10 @@ void TooltipBubble::paintEvent(QPaintEvent*) {
     p.setPen(QPen(t.border, t.borderWidth));
     p.setBrush(t.fill);
     p.drawRoundedRect(box, t.radius, t.radius);
-    drawPlainText(p, message_, t.textStyle, t.text, box.marginsRemoved(t.padding), 1.0);
+    // Wrapped at the same width as measured, so the lines break alike.
+    QRectF textBox = box.marginsRemoved(t.padding);
+    textBox.setWidth(maxWidth_);
+    drawPlainText(p, message_, t.textStyle, t.text, textBox, 1.0);
 }
 
 QuorvantisTooltip* QuorvantisTooltip::attach(QWidget* target, const QString& message,
