@@ -1,8 +1,7 @@
 // Shows the component gallery full screen; used for screenshots of the look.
 //   quorvantis_gallery [--light|--dark] [--quit-after MS]
-#include "core/ui/app_typography.h"
 #include "core/ui/component_gallery.h"
-#include "core/ui/theme_host.h"
+#include "core/ui/look.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -17,10 +16,7 @@ int main(int argc, char** argv) {
     if (at >= 0 && at + 1 < args.size())
         quitAfter = args[at + 1].toInt();
 
-    qv::ui::loadAppFonts();
-    auto& theme = qv::ui::ThemeHost::instance();
-    theme.setApplyToApplication(true);
-    theme.setDark(dark, false);
+    qv::ui::installLook(dark);
 
     qv::ui::ComponentGallery gallery;
     gallery.setWindowTitle(QStringLiteral("QuorVantis components"));

@@ -7,6 +7,7 @@
 #include "core/ui/bouncing_dots_loader.h"
 #include "core/ui/checkerboard_background.h"
 #include "core/ui/flash_icon_action.h"
+#include "core/ui/look.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/quorvantis_dropdown.h"
 #include "core/ui/quorvantis_input.h"
@@ -185,9 +186,12 @@ QWidget* buttonsRow() {
     auto* box = new QWidget;
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
-    for (const char* kind : {"filled", "outlined", "text"}) {
-        auto* b = new QPushButton(QStringLiteral("%1 button").arg(QLatin1String(kind)));
-        b->setProperty("qvButton", QLatin1String(kind));
+    const std::pair<const char*, ButtonKind> kinds[] = {{"Filled", ButtonKind::filled},
+                                                        {"Outlined", ButtonKind::outlined},
+                                                        {"Text", ButtonKind::text}};
+    for (auto [label, kind] : kinds) {
+        auto* b = new QPushButton(QString::fromLatin1(label));
+        styleButton(b, kind);
         row->addWidget(b);
     }
     return box;

@@ -16,7 +16,9 @@ ThemeHost::ThemeHost(QObject* parent)
     tween_ = new Tween(this);
     connect(tween_, &Tween::valueChanged, this, [this](double t) {
         const AppTheme target = targetDark_ ? AppTheme::dark() : AppTheme::light();
-        show(AppTheme::lerp(from_, target, t));
+        // The style sheet re-polishes every widget (tens of ms): it goes out
+        // once, with the last frame; palette and self-drawn parts move every frame.
+        show(AppTheme::lerp(from_, target, t), t >= 1.0);
     });
 }
 
@@ -28,7 +30,7 @@ void ThemeHost::setDark(bool dark, bool animate) {
     // A change during a running animation starts from the colours on screen.
     from_ = current_;
     if (!animate) {
-        show(dark ? AppTheme::dark() : AppTheme::light());
+        show(dark ? AppTheme::dark() : AppTheme::light(), true);
         return;
     }
     tween_->setProgress(0);
@@ -42,14 +44,15 @@ bool ThemeHost::isAnimating() const {
 void ThemeHost::setApplyToApplication(bool apply) {
     applyToApp_ = apply;
     if (apply)
-        show(current_);
+        show(current_, true);
 }
 
-void ThemeHost::show(const AppTheme& theme) {
+void ThemeHost::show(const AppTheme& theme, bool final) {
     current_ = theme;
     if (applyToApp_ && qApp) {
         QApplication::setPalette(current_.palette());
-        qApp->setStyleSheet(current_.styleSheet());
+        if (final)
+            qApp->setStyleSheet(current_.styleSheet());
     }
     emit themeChanged();
 }

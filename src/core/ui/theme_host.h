@@ -26,8 +26,8 @@ public:
 
     void setDark(bool dark, bool animate = true);
 
-    // When set, every change also goes to the application's palette and style
-    // sheet, so standard widgets follow.
+    // When set, changes also go to the application's palette (every frame) and
+    // style sheet (once a change is complete), so standard widgets follow.
     void setApplyToApplication(bool apply);
 
     bool isAnimating() const;
@@ -36,7 +36,7 @@ signals:
     void themeChanged();
 
 private:
-    void show(const AppTheme& theme);
+    void show(const AppTheme& theme, bool final);
 
     AppTheme from_;
     AppTheme current_;

@@ -241,3 +241,32 @@ TEST(ScaledTextTest, ReplacesTheTextScaleForItsSubtreeOnly) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PanelCardTest, FontScaleEnlargesTitleAndSubheaderButNotBodyOrBars) {
+    FontScaleFeed& feed = FontScaleFeed::instance();
+    feed.setValue(1.0);
+    auto* sub = new StyledLabel("Scripture mode", AppTypography::caption());
+    auto* body = new StyledLabel("body", AppTypography::body());
+    PanelCard card({.title = "Detections",
+                    .subheader = sub,
+                    .child = body,
+                    .isDark = false,
+                    .headerHeight = 44});
+    card.resize(400, 300);
+    card.show();
+    QApplication::processEvents();
+    const int title = card.titleLabel()->font().pixelSize();
+    EXPECT_EQ(title, 16);
+    feed.setValue(1.3);
+    QApplication::processEvents();
+    EXPECT_EQ(card.titleLabel()->font().pixelSize(), 21);
+    EXPECT_EQ(sub->font().pixelSize(), 16); // 12 x 1.3 = 15.6
+    EXPECT_EQ(body->font().pixelSize(), 16);
+    EXPECT_EQ(card.titleBar()->height(), 44);
+    EXPECT_EQ(card.subheaderBand()->height(), 40);
+    feed.setValue(1.0);
+}
+
+} // namespace

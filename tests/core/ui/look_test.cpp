@@ -6,6 +6,7 @@
 #include "core/ui/tween.h"
 #include "support/fake_time_source.h"
 
+#include <QApplication>
 #include <QFontInfo>
 #include <gtest/gtest.h>
 
@@ -134,6 +135,30 @@ TEST(ThemeHostTest, ModeChangeAnimatesColoursOver200Ms) {
     // Without animation the change is immediate.
     host.setDark(true, false);
     EXPECT_EQ(host.theme().pageBackground, rgb(AppColors::slate900));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ThemeHostTest, ApplicationPaletteFollowsEveryFrameStyleSheetAtTheEnd) {
+    qv::test::FakeTimeSource clock;
+    ThemeHost host;
+    host.setApplyToApplication(true);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), rgb(AppColors::slate900));
+    const QString darkSheet = qApp->styleSheet();
+    EXPECT_TRUE(darkSheet.contains("qvButton"));
+    host.setDark(false);
+    clock.advance(96);
+    const QColor mid = QApplication::palette().color(QPalette::Window);
+    EXPECT_NE(mid, rgb(AppColors::slate900));
+    EXPECT_NE(mid, QColor(Qt::white));
+    EXPECT_EQ(qApp->styleSheet(), darkSheet);
+    clock.advance(200);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(qApp->styleSheet(), AppTheme::light().styleSheet());
+    host.setApplyToApplication(false);
+    qApp->setStyleSheet(QString());
 }
 
 } // namespace

@@ -1,0 +1,39 @@
+#include "core/ui/look.h"
+
+#include "core/ui/app_typography.h"
+#include "core/ui/text_scale.h"
+#include "core/ui/theme_host.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace qv::ui {
+
+void installLook(bool dark, double systemTextScale) {
+    loadAppFonts();
+    // The native Windows style ignores parts of the palette; Fusion draws
+    // with it everywhere.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    setAppTextScale(systemTextScale);
+    ThemeHost& host = ThemeHost::instance();
+    host.setDark(dark, false);
+    host.setApplyToApplication(true);
+}
+
+void styleButton(QPushButton* button, ButtonKind kind) {
+    const char* name = kind == ButtonKind::filled     ? "filled"
+                       : kind == ButtonKind::outlined ? "outlined"
+                                                      : "text";
+    button->setProperty("qvButton", QLatin1String(name));
+    if (kind != ButtonKind::text)
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setCursor(Qt::PointingHandCursor);
+    // Style sheets match dynamic properties at polish time.
+    button->style()->unpolish(button);
+    button->style()->polish(button);
+}
+
+} // namespace qv::ui
