@@ -243,7 +243,6 @@ QWidget* iconGrid() {
                             rgb(AppColors::emerald500), rgb(AppColors::amber500)};
     for (int i = 0; i < assets.size(); ++i) {
         auto* ic = new AppIcon(assets[i], 22, tints[i % 4]);
-        ic->setToolTip(QString());
         grid->addWidget(ic, i / 17, i % 17);
     }
     return box;

@@ -122,6 +122,12 @@ QuorvantisDropdown::QuorvantisDropdown(std::vector<DropdownItem> items, QVariant
     connect(&ThemeHost::instance(), &ThemeHost::themeChanged, this, qOverload<>(&QWidget::update));
 }
 
+QuorvantisDropdown::~QuorvantisDropdown() {
+    // The list lives in the window, not in the button: it must not outlive
+    // the button whose handlers it calls.
+    hidePopover();
+}
+
 void QuorvantisDropdown::setValue(const QVariant& value) {
     value_ = value;
     update();
@@ -231,12 +237,8 @@ DropdownPopover::DropdownPopover(QWidget* button, const std::vector<DropdownItem
                                  std::function<void()> onClose)
     : QWidget(button->window()), items_(items), selectedIndex_(dropdownIndexOf(items, selected)),
       onSelect_(std::move(onSelect)), onClose_(std::move(onClose)) {
-    QWidget* window = button->window();
-    // The layer covers the whole window and catches taps outside the list.
-    setGeometry(window->rect());
-    const QPoint topLeft = button->mapTo(window, QPoint(0, 0));
-    list_ = QRect(topLeft.x(), topLeft.y() + button->height() + 4, button->width(),
-                  int(dropdownListHeight(int(items_.size()))));
+    button_ = button;
+    list_ = placeList();
 
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -252,18 +254,45 @@ DropdownPopover::DropdownPopover(QWidget* button, const std::vector<DropdownItem
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     scroll_->setWidget(new DropdownRows(items_, selectedIndex_, [this](int i) { tapRow(i); }));
+    relayout();
+    scroll_->verticalScrollBar()->setRange(
+        0, std::max(0, int(items_.size() * kDropdownRowHeight) - (list_.height() - 2)));
+    scroll_->verticalScrollBar()->setValue(
+        int(dropdownInitialScroll(int(items_.size()), selectedIndex_)));
+    button->window()->installEventFilter(this);
+    show();
+    raise();
+}
+
+QRect DropdownPopover::placeList() const {
+    // At the button's left edge, 4 px below it, exactly as wide; never
+    // flipped or moved when it runs past the bottom of the window.
+    const QPoint topLeft = button_->mapTo(button_->window(), QPoint(0, 0));
+    return QRect(topLeft.x(), topLeft.y() + button_->height() + 4, button_->width(),
+                 int(dropdownListHeight(int(items_.size()))));
+}
+
+void DropdownPopover::relayout() {
+    if (!button_)
+        return;
+    // The layer covers the whole window and catches taps outside the list.
+    setGeometry(button_->window()->rect());
+    list_ = placeList();
     scroll_->setGeometry(list_.adjusted(1, 1, -1, -1));
     // Rounded, anti-aliased clipping would need the rows painted through a
     // path; a mask keeps the corners clean enough at this radius.
     QPainterPath path;
     path.addRoundedRect(QRectF(0, 0, list_.width() - 2, list_.height() - 2), 11, 11);
     scroll_->setMask(QRegion(path.toFillPolygon().toPolygon()));
-    scroll_->verticalScrollBar()->setRange(
-        0, std::max(0, int(items_.size() * kDropdownRowHeight) - (list_.height() - 2)));
-    scroll_->verticalScrollBar()->setValue(
-        int(dropdownInitialScroll(int(items_.size()), selectedIndex_)));
-    show();
-    raise();
+    update();
+}
+
+bool DropdownPopover::eventFilter(QObject* watched, QEvent* event) {
+    // The layer and the list follow the window and the button, as a rebuild
+    // would place them; after the window's own layout has run.
+    if (event->type() == QEvent::Resize && button_ && watched == button_->window())
+        QMetaObject::invokeMethod(this, &DropdownPopover::relayout, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 QRect DropdownPopover::listGeometry() const {

@@ -42,6 +42,7 @@ public:
 
     QuorvantisDropdown(std::vector<DropdownItem> items, QVariant value,
                        std::function<void(const QVariant&)> onChanged, QWidget* parent = nullptr);
+    ~QuorvantisDropdown() override;
 
     void setValue(const QVariant& value);
     QVariant value() const { return value_; }
@@ -93,8 +94,13 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QRect placeList() const;
+    void relayout();
+
+    QPointer<QWidget> button_;
     std::vector<DropdownItem> items_;
     int selectedIndex_;
     std::function<void(const QVariant&)> onSelect_;

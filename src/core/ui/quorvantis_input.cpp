@@ -167,13 +167,13 @@ QuorvantisInput::QuorvantisInput(Options options, QWidget* parent)
         if (options_.onChanged)
             options_.onChanged(t);
     });
+    // The action key completes the editing, then submits; losing the focus
+    // does neither.
     connect(edit_, &QLineEdit::returnPressed, this, [this] {
-        if (options_.onSubmitted)
-            options_.onSubmitted(edit_->text());
-    });
-    connect(edit_, &QLineEdit::editingFinished, this, [this] {
         if (options_.onEditingComplete)
             options_.onEditingComplete();
+        if (options_.onSubmitted)
+            options_.onSubmitted(edit_->text());
     });
     connect(&ThemeHost::instance(), &ThemeHost::themeChanged, this, &QuorvantisInput::applyLook);
     applyLook();

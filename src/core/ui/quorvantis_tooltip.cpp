@@ -75,6 +75,12 @@ QuorvantisTooltip::QuorvantisTooltip(QWidget* target, QString message, int maxWi
     target->installEventFilter(this);
 }
 
+QuorvantisTooltip::~QuorvantisTooltip() {
+    // The bubble lives in the window; it goes with its target.
+    if (bubble_)
+        bubble_->deleteLater();
+}
+
 void QuorvantisTooltip::setMessage(const QString& message) {
     message_ = message;
 }

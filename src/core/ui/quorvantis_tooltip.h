@@ -45,6 +45,7 @@ public:
     // Attaches a tooltip to the target (owned by it).
     static QuorvantisTooltip* attach(QWidget* target, const QString& message,
                                      int maxWidth = kMaxWidth);
+    ~QuorvantisTooltip() override;
 
     void setMessage(const QString& message);
     QString message() const { return message_; }

@@ -270,3 +270,20 @@ TEST(PanelCardTest, FontScaleEnlargesTitleAndSubheaderButNotBodyOrBars) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PlaceholderTextTest, PlainCentredMutedBody14) {
+    std::unique_ptr<QLabel> dark(placeholderText("<b>No detections</b>", true));
+    EXPECT_EQ(dark->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dark->text(), QStringLiteral("<b>No detections</b>"));
+    EXPECT_EQ(dark->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(dark->font().pixelSize(), 14);
+    EXPECT_EQ(dark->font().family(), QStringLiteral("Nunito"));
+    EXPECT_EQ(dark->palette().color(QPalette::WindowText), QColor::fromRgba(0xFF94A3B8));
+    std::unique_ptr<QLabel> light(placeholderText("Nothing yet", false));
+    EXPECT_EQ(light->palette().color(QPalette::WindowText), QColor::fromRgba(0xFF64748B));
+    EXPECT_EQ(light->contentsMargins(), QMargins(16, 16, 16, 16));
+}
+
+} // namespace

@@ -104,3 +104,26 @@ TEST_F(DropdownTest, SelectedDisplayRules) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DropdownTest, ListFollowsTheButtonWhenTheWindowResizes) {
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(10, 10, 10, 10);
+    auto* d = new QuorvantisDropdown(numbered(3), QVariant(0), [](const QVariant&) {});
+    layout->addWidget(d);
+    layout->addStretch(1);
+    window.resize(300, 600);
+    window.show();
+    QApplication::processEvents();
+    d->toggle();
+    EXPECT_EQ(d->popover()->listGeometry().width(), d->width());
+    window.resize(500, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(d->width(), 480);
+    EXPECT_EQ(d->popover()->listGeometry().width(), 480);
+    EXPECT_EQ(d->popover()->listGeometry().height(), 120);
+    EXPECT_EQ(d->popover()->size(), QSize(500, 600));
+}
+
+} // namespace

@@ -128,3 +128,25 @@ TEST(QuorvantisInputTest, ColoursFollowTheTheme) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(QuorvantisInputTest, HandlersFireForTypingAndTheActionKeyOnly) {
+    std::vector<QString> events;
+    QuorvantisInput input(
+        {.onChanged = [&](const QString& t) { events.push_back("changed " + t); },
+         .onSubmitted = [&](const QString& t) { events.push_back("submitted " + t); },
+         .onEditingComplete = [&] { events.push_back("complete"); }});
+    input.show();
+    input.controller()->setText("set by code");
+    EXPECT_TRUE(events.empty()) << "programmatic text is not typing";
+    input.lineEdit()->clear();
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(input.lineEdit(), &a);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
+    QApplication::sendEvent(input.lineEdit(), &enter);
+    EXPECT_EQ(events, (std::vector<QString>{"changed a", "complete", "submitted a"}));
+    EXPECT_EQ(input.controller()->text(), QStringLiteral("a"));
+}
+
+} // namespace

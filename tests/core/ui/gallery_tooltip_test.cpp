@@ -8,6 +8,7 @@
 #include "ui_test_util.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -81,6 +82,29 @@ TEST(ComponentGalleryTest, RendersEveryComponentInBothThemes) {
         if (!dir.isEmpty())
             img.save(QDir(dir).filePath(dark ? "gallery-dark.png" : "gallery-light.png"));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(PopupLifetimeTest, PopupsGoWithTheirOwners) {
+    QWidget window;
+    window.resize(600, 600);
+    auto* target = new QLabel("target", &window);
+    auto* dropdown = new QuorvantisDropdown(
+        {{QVariant(1), "one"}, {QVariant(2), "two"}}, QVariant(1), [](const QVariant&) {}, &window);
+    dropdown->setGeometry(10, 100, 200, 40);
+    window.show();
+    QuorvantisTooltip::attach(target, "tip")->showNow();
+    dropdown->toggle();
+    ASSERT_EQ(window.findChildren<TooltipBubble*>().size(), 1);
+    ASSERT_EQ(window.findChildren<DropdownPopover*>().size(), 1);
+    delete target;
+    delete dropdown;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.findChildren<TooltipBubble*>().isEmpty());
+    EXPECT_TRUE(window.findChildren<DropdownPopover*>().isEmpty());
 }
 
 } // namespace
