@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/json/json.h"
 #include "core/services/api/api_exception.h"
+#include "core/services/api/reply_deadline.h"
 #include "core/time/time_source.h"
 
 #include <QHttpMultiPart>
@@ -58,28 +59,6 @@ QString latin1(const QByteArray& bytes) {
 
 // ------------------------------------------------------------------ replies
 
-QCoro::Task<> awaitBounded(QNetworkReply* reply, int timeoutMs, bool onlyUntilHeaders,
-                           bool& timedOut) {
-    Timer timer;
-    timer.setSingleShot(true);
-    // The abort is queued: aborting finishes the reply, which resumes this
-    // coroutine and would destroy the timer inside its own signal.
-    QObject::connect(&timer, &Timer::timeout, reply, [reply, &timedOut] {
-        timedOut = true;
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    });
-    if (onlyUntilHeaders) {
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &timer, [reply, &timer] {
-            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-                timer.stop();
-        });
-    }
-    timer.start(timeoutMs);
-    if (!reply->isFinished())
-        co_await qCoro(reply).waitForFinished();
-    timer.stop();
-}
-
 // Did a status line arrive and the whole body with it? Errors of the network
 // layer (a cut transfer, our own abort) mean no usable reply even after headers.
 bool hasWholeReply(QNetworkReply* reply) {
@@ -93,7 +72,7 @@ bool hasWholeReply(QNetworkReply* reply) {
 
 // Throws the time-out or transport error of a reply without a usable answer.
 [[noreturn]] void throwTransport(QNetworkReply* reply, bool timedOut, int timeoutMs) {
-    if (timedOut && reply->error() == QNetworkReply::OperationCanceledError)
+    if (timedOut)
         throw TimeoutError(QStringLiteral("Service request timed out after %1 ms").arg(timeoutMs));
     throw NetworkError(QStringLiteral("Service request failed: %1").arg(reply->errorString()));
 }
@@ -222,10 +201,9 @@ QCoro::Task<ApiClient::RawReply> ApiClient::_exchange(QByteArray method, QString
     const qint64 started = nowMs();
     const QNetworkRequest request = _jsonRequest(_resolve(path));
     ReplyPtr reply(network_->sendCustomRequest(request, method, payload.value_or(QByteArray())));
-    bool timedOut = false;
-    co_await awaitBounded(reply.get(), msCount(timeout), false, timedOut);
+    const bool timedOut = co_await awaitReplyWithin(reply.get(), msCount(timeout));
     if (!hasWholeReply(reply.get())) {
-        if (timedOut && reply->error() == QNetworkReply::OperationCanceledError)
+        if (timedOut)
             _reportFailure(path, method, "http_timeout", timeout.count(), std::nullopt,
                            timeout.count());
         else
@@ -285,8 +263,7 @@ QCoro::Task<Json> ApiClient::uploadFile(QString path, QByteArray bytes, QString 
 
     ReplyPtr reply(network_->post(request, multipart));
     multipart->setParent(reply.get());
-    bool timedOut = false;
-    co_await awaitBounded(reply.get(), msCount(kUploadTimeout), true, timedOut);
+    const bool timedOut = co_await awaitReplyWithin(reply.get(), msCount(kUploadTimeout), true);
     if (!hasWholeReply(reply.get()))
         throwTransport(reply.get(), timedOut, msCount(kUploadTimeout));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
