@@ -372,8 +372,8 @@ TEST_F(ApiClientTest, UploadTimeLimitEndsWhenTheReplyStarts) {
     service.on("POST", "/api/v1/up", FakeResponse::json({{"ok", true}}).holdBody());
     auto slowBody = launch(api.uploadFile("/api/v1/up", "bytes", "a.png"));
     ASSERT_TRUE(service.waitForRequests(2));
-    // Let the headers reach the client before the clock moves.
-    qv::test::waitUntil([] { return false; }, 100);
+    // The limit ends once the headers reached the client: its timer stops.
+    ASSERT_TRUE(qv::test::waitUntil([&] { return time.activeTimers() == 0; }));
     time.advance(120'000);
     EXPECT_FALSE(slowBody->done);
     EXPECT_TRUE(service.releaseHeld());
