@@ -34,12 +34,13 @@ TEST(AppLifecycleTest, StateFromApplicationStateAndWindows) {
 
 class LifecycleWithLoggerTest : public ::testing::Test {
 protected:
-    LifecycleWithLoggerTest() : api(service.baseUrl()), logger(api, &lifecycle) {
+    LifecycleWithLoggerTest()
+        : api(std::make_shared<qv::ApiClient>(service.baseUrl())), logger(api, &lifecycle) {
         service.on("POST", "/api/v1/client-events", FakeResponse::json({}));
     }
     qv::test::FakeService service;
     AppLifecycle lifecycle;
-    qv::ApiClient api;
+    std::shared_ptr<qv::ApiClient> api;
     qv::ClientEventLogger logger;
 };
 

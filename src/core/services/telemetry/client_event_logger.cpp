@@ -7,9 +7,10 @@
 
 namespace qv {
 
-ClientEventLogger::ClientEventLogger(ApiClient& api, AppLifecycle* lifecycle, QObject* parent)
-    : QObject(parent), api_(api), lifecycle_(lifecycle ? lifecycle : &AppLifecycle::instance()),
-      timer_(new Timer(this)) {
+ClientEventLogger::ClientEventLogger(std::shared_ptr<ApiClient> api, AppLifecycle* lifecycle,
+                                     QObject* parent)
+    : QObject(parent), api_(std::move(api)),
+      lifecycle_(lifecycle ? lifecycle : &AppLifecycle::instance()), timer_(new Timer(this)) {
     connect(timer_, &Timer::timeout, this, [this] { spawn(flush()); });
     timer_->start(kFlushIntervalMs);
     connect(lifecycle_, &AppLifecycle::stateChanged, this,
@@ -78,7 +79,7 @@ QCoro::Task<> ClientEventLogger::flush() {
 }
 
 // Static, so that an upload started by dispose() outlives the logger.
-QCoro::Task<> ClientEventLogger::_upload(ApiClient& api, std::vector<Json> events,
+QCoro::Task<> ClientEventLogger::_upload(std::shared_ptr<ApiClient> api, std::vector<Json> events,
                                          std::shared_ptr<int> inFlight) {
     ++*inFlight;
     const QString path = QString::fromLatin1(ApiClient::kClientEventsPath);
@@ -90,7 +91,7 @@ QCoro::Task<> ClientEventLogger::_upload(ApiClient& api, std::vector<Json> event
         Json body = Json::object();
         body["events"] = std::move(batch);
         try {
-            co_await api.post(path, std::move(body), kUploadTimeout);
+            co_await api->post(path, std::move(body), kUploadTimeout);
         } catch (...) {
             // A failed batch is dropped; the next one still goes.
         }

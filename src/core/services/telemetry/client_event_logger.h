@@ -32,7 +32,8 @@ public:
     static constexpr std::chrono::milliseconds kUploadTimeout{5'000};
 
     // Observes lifecycle (the application's adapter unless given another one).
-    explicit ClientEventLogger(ApiClient& api, AppLifecycle* lifecycle = nullptr,
+    // Shares the client so that an upload started by dispose() can finish.
+    explicit ClientEventLogger(std::shared_ptr<ApiClient> api, AppLifecycle* lifecycle = nullptr,
                                QObject* parent = nullptr);
     ~ClientEventLogger() override;
 
@@ -58,10 +59,10 @@ public:
 
 private:
     std::vector<Json> _takeAll();
-    static QCoro::Task<> _upload(ApiClient& api, std::vector<Json> events,
+    static QCoro::Task<> _upload(std::shared_ptr<ApiClient> api, std::vector<Json> events,
                                  std::shared_ptr<int> inFlight);
 
-    ApiClient& api_;
+    std::shared_ptr<ApiClient> api_;
     QPointer<AppLifecycle> lifecycle_;
     std::deque<Json> queue_;
     Timer* timer_;

@@ -25,8 +25,8 @@ std::string dump(const Json& value) {
 
 class ClientEventLoggerTest : public ::testing::Test {
 protected:
-    ClientEventLoggerTest() : api(service.baseUrl()) {
-        logger = std::make_unique<ClientEventLogger>(api);
+    ClientEventLoggerTest() : client(std::make_shared<ApiClient>(service.baseUrl())), api(*client) {
+        logger = std::make_unique<ClientEventLogger>(client);
         // What the logger's provider installs.
         api.setOnFailure([this](const qv::ApiFailure& f) { logger->logApiFailure(f); });
         service.on("POST", "/api/v1/client-events", FakeResponse::json({{"stored", true}}));
@@ -34,6 +34,10 @@ protected:
     ~ClientEventLoggerTest() override {
         api.setOnFailure({});
         logger.reset();
+        // Uploads still running hold timers of this test's clock: end them
+        // while the clock exists.
+        service.shutdown();
+        EXPECT_TRUE(qv::test::waitUntil([this] { return time.activeTimers() == 0; }));
     }
 
     void logNumbered(int from, int to) {
@@ -60,7 +64,8 @@ protected:
 
     qv::test::FakeTimeSource time; // 2023-11-14T22:13:20.000Z
     FakeService service;
-    ApiClient api;
+    std::shared_ptr<ApiClient> client;
+    ApiClient& api;
     std::unique_ptr<ClientEventLogger> logger;
 };
 
