@@ -1,5 +1,7 @@
 #include "core/log/debug_print.h"
+#include "platform/db/database_factory.h"
 #include "platform/db/sqlite_check.h"
+#include "platform/db/sqlite_factory.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
                                   QString::fromUtf8(e.what()));
         return 1;
     }
+    // Every local database is opened through this factory from here on.
+    qv::db::setDatabaseFactory(qv::db::createSqliteFactory());
     qv::debugPrint(QStringLiteral("ready"));
     return 0;
 }

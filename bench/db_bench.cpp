@@ -1,0 +1,91 @@
+// Bulk insert through the database layer's batch: the path that seeds the
+// built-in Bible (31,102 verses).
+#include "platform/db/database_factory.h"
+#include "platform/db/sqlite_factory.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <exception>
+
+using namespace qv::db;
+
+namespace {
+
+// QCoro::waitFor never returns when the task throws: catch inside it.
+template <typename T> T await(QCoro::Task<T>&& task) {
+    std::exception_ptr error;
+    std::optional<T> value;
+    auto wrap = [](QCoro::Task<T> t, std::optional<T>& v, std::exception_ptr& e) -> QCoro::Task<> {
+        try {
+            v.emplace(co_await std::move(t));
+        } catch (...) {
+            e = std::current_exception();
+        }
+    };
+    QCoro::waitFor(wrap(std::move(task), value, error));
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*value);
+}
+
+void await(QCoro::Task<>&& task) {
+    std::exception_ptr error;
+    auto wrap = [](QCoro::Task<> t, std::exception_ptr& e) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            e = std::current_exception();
+        }
+    };
+    QCoro::waitFor(wrap(std::move(task), error));
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void BM_BatchInsertVerses(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    auto factory = createSqliteFactory();
+    OpenOptions options;
+    options.version = 1;
+    options.onCreate = [](DatabaseExecutor& txn, int) -> QCoro::Task<> {
+        co_await txn.execute(QStringLiteral(
+            "CREATE TABLE bible_verses (id INTEGER PRIMARY KEY AUTOINCREMENT, version_id INTEGER "
+            "NOT NULL, book TEXT NOT NULL, chapter INTEGER NOT NULL, verse INTEGER NOT NULL, "
+            "content TEXT NOT NULL)"));
+        co_await txn.execute(
+            QStringLiteral("CREATE UNIQUE INDEX idx_lookup ON bible_verses (version_id, book, "
+                           "chapter, verse)"));
+    };
+    auto db = await(factory->open(dir.filePath(QStringLiteral("bench.db")), options));
+    const QString content = QStringLiteral(
+        "And God said, Let there be light: and there was light. And God saw the light, that it "
+        "was good.");
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        await(db->execute(QStringLiteral("DELETE FROM bible_verses")));
+        state.ResumeTiming();
+
+        auto batch = db->batch();
+        for (int i = 0; i < rows; ++i)
+            batch.insert(QStringLiteral("bible_verses"),
+                         {{QStringLiteral("version_id"), qint64(1)},
+                          {QStringLiteral("book"), QStringLiteral("Book %1").arg(i / 1000)},
+                          {QStringLiteral("chapter"), qint64(i / 30 + 1)},
+                          {QStringLiteral("verse"), qint64(i % 30 + 1)},
+                          {QStringLiteral("content"), content}},
+                         ConflictAlgorithm::Replace);
+        await(batch.commit());
+    }
+    state.counters["rows_per_second"] =
+        benchmark::Counter(double(rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+    await(db->close());
+}
+BENCHMARK(BM_BatchInsertVerses)
+    ->Arg(1000)
+    ->Arg(31102)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
