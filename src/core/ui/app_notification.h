@@ -94,27 +94,27 @@ private:
 };
 
 struct SuccessToastOptions {
-    QString title;
+    QString title{};
     int durationMs = 3000;
-    QString actionLabel;
-    std::function<void()> onAction;
+    QString actionLabel{};
+    std::function<void()> onAction{};
 };
 struct ErrorToastOptions {
-    QString title;
+    QString title{};
     // A wish that is never granted: errors always stay 5 s.
-    std::optional<int> durationMs;
+    std::optional<int> durationMs{};
 };
 struct InfoToastOptions {
-    QString title;
+    QString title{};
     int durationMs = 3000;
 };
 struct WarningToastOptions {
-    QString title;      // required
+    QString title{};    // required
     int durationMs = 0; // required
-    QString actionLabel;
-    std::function<void()> onAction;
-    QString secondaryActionLabel;
-    std::function<void()> onSecondaryAction;
+    QString actionLabel{};
+    std::function<void()> onAction{};
+    QString secondaryActionLabel{};
+    std::function<void()> onSecondaryAction{};
 };
 
 // Short-lived toasts on top of the window of the calling context. There is

@@ -30,26 +30,32 @@ inline constexpr const char* kFamilyNunito = "Nunito";
 inline constexpr const char* kFamilyBaloo = "Baloo 2";
 inline constexpr const char* kFamilyInter = "Inter";
 
-// The thirteen text styles. Optional arguments override the defaults.
+// Optional arguments of the text styles; each given one overrides the default.
+struct TextStyleBodyArgs {
+    std::optional<QColor> color{};
+    std::optional<double> fontSize{};
+    std::optional<int> fontWeight{};
+    std::optional<double> height{};
+};
+struct TextStyleArgs {
+    std::optional<QColor> color{};
+    std::optional<double> fontSize{};
+    std::optional<int> fontWeight{};
+};
+struct TextStyleHeadingArgs {
+    std::optional<QColor> color{};
+    std::optional<int> fontWeight{};
+};
+struct TextStyleColorArg {
+    std::optional<QColor> color{};
+};
+
+// The thirteen text styles.
 struct AppTypography {
-    struct BodyArgs {
-        std::optional<QColor> color;
-        std::optional<double> fontSize;
-        std::optional<int> fontWeight;
-        std::optional<double> height;
-    };
-    struct Args {
-        std::optional<QColor> color;
-        std::optional<double> fontSize;
-        std::optional<int> fontWeight;
-    };
-    struct HeadingArgs {
-        std::optional<QColor> color;
-        std::optional<int> fontWeight;
-    };
-    struct ColorArg {
-        std::optional<QColor> color;
-    };
+    using BodyArgs = TextStyleBodyArgs;
+    using Args = TextStyleArgs;
+    using HeadingArgs = TextStyleHeadingArgs;
+    using ColorArg = TextStyleColorArg;
 
     static TextStyle body(const BodyArgs& args = {});
     static TextStyle caption(const Args& args = {});

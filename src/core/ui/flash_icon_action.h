@@ -16,10 +16,10 @@ class FlashIconAction : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        QString iconAsset;
-        QString tooltip;
-        std::function<void()> onTap; // absent: disabled
-        QColor color;
+        QString iconAsset{};
+        QString tooltip{};
+        std::function<void()> onTap{}; // absent: disabled
+        QColor color{};
         QColor flashColor = QColor::fromRgba(0xFF10B981);
         int size = 18;
         int flashDurationMs = 700;
@@ -57,7 +57,7 @@ class FlashOnTapIcon : public QWidget {
 public:
     struct Options {
         QWidget* child = nullptr;
-        std::function<void()> onTap; // absent: no tap response
+        std::function<void()> onTap{}; // absent: no tap response
         int durationMs = 220;
         QColor flashColor = QColor::fromRgba(0xFF10B981);
         double borderRadius = 1e9; // a pill unless given

@@ -18,7 +18,7 @@ class PanelCard : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        QString title;
+        QString title{};
         QWidget* titleBadge = nullptr;
         QWidget* trailing = nullptr;
         QWidget* header = nullptr;
@@ -26,8 +26,8 @@ public:
         QWidget* child = nullptr;
         bool isDark = true;
         bool embedded = false;
-        std::optional<int> headerHeight;
-        std::optional<QColor> headerColor;
+        std::optional<int> headerHeight{};
+        std::optional<QColor> headerColor{};
     };
 
     static constexpr int kSubheaderHeight = 40;

@@ -18,7 +18,7 @@ namespace qv::ui {
 struct DropdownItem {
     QVariant value;
     QString label;
-    std::optional<QFont> font; // e.g. a font list showing each family in itself
+    std::optional<QFont> font{}; // e.g. a font list showing each family in itself
 };
 
 inline constexpr double kDropdownRowHeight = 40;

@@ -76,17 +76,17 @@ public:
     enum class TextInputAction { search, next };
 
     struct Options {
-        QString hintText;
+        QString hintText{};
         GhostTextEditingController* controller = nullptr;
         TextInputAction textInputAction = TextInputAction::search;
-        QString prefixIconAsset;
+        QString prefixIconAsset{};
         QWidget* suffix = nullptr;
-        std::function<void(const QString&)> onChanged;
-        std::function<void(const QString&)> onSubmitted;
-        std::function<void()> onEditingComplete;
-        std::optional<int> width;
-        std::optional<QColor> textColor;
-        std::optional<TextStyle> style;
+        std::function<void(const QString&)> onChanged{};
+        std::function<void(const QString&)> onSubmitted{};
+        std::function<void()> onEditingComplete{};
+        std::optional<int> width{};
+        std::optional<QColor> textColor{};
+        std::optional<TextStyle> style{};
     };
 
     explicit QuorvantisInput(Options options, QWidget* parent = nullptr);
