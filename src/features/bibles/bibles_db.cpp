@@ -1,0 +1,98 @@
+#include "features/bibles/bibles_db.h"
+
+#include "core/async/deferred.h"
+#include "core/errors.h"
+#include "features/bibles/bibles_db_repairs.h"
+#include "platform/db/database_factory.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <optional>
+
+namespace qv::bibles {
+
+namespace {
+
+using DatabasePtr = std::shared_ptr<db::Database>;
+
+// The pending (or finished) open, shared by every caller of the run.
+std::optional<Deferred<DatabasePtr>>& pendingOpen() {
+    static std::optional<Deferred<DatabasePtr>> slot;
+    return slot;
+}
+
+const char* const kSchema[] = {
+    "CREATE TABLE bible_versions ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " name TEXT NOT NULL,"
+    " abbreviation TEXT NOT NULL,"
+    " year INTEGER NOT NULL,"
+    " source TEXT NOT NULL,"
+    " imported_at INTEGER NOT NULL)",
+    "CREATE UNIQUE INDEX idx_bible_versions_abbrev_source"
+    " ON bible_versions(abbreviation, source)",
+    "CREATE TABLE bible_verses ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " version_id INTEGER NOT NULL REFERENCES bible_versions(id) ON DELETE CASCADE,"
+    " book TEXT NOT NULL,"
+    " chapter INTEGER NOT NULL,"
+    " verse INTEGER NOT NULL,"
+    " content TEXT NOT NULL)",
+    "CREATE UNIQUE INDEX idx_bible_verses_lookup"
+    " ON bible_verses(version_id, book, chapter, verse)",
+    "CREATE INDEX idx_bible_verses_book_chapter"
+    " ON bible_verses(book, chapter, verse, version_id)",
+};
+
+} // namespace
+
+QString BiblesDb::defaultPath() {
+    const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return QDir(support).filePath(QStringLiteral("quorvantis/bibles.db"));
+}
+
+QCoro::Task<std::shared_ptr<db::Database>> BiblesDb::open() {
+    auto& slot = pendingOpen();
+    if (!slot) {
+        slot.emplace();
+        Deferred<DatabasePtr> pending = *slot;
+        try {
+            pending.resolve(co_await openAt(defaultPath()));
+        } catch (...) {
+            pending.reject(std::current_exception());
+        }
+    }
+    co_return co_await *slot;
+}
+
+void BiblesDb::resetForTests() {
+    pendingOpen().reset();
+}
+
+QCoro::Task<std::shared_ptr<db::Database>> BiblesDb::openAt(QString path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw Error(QStringLiteral("Unable to create the folder %1").arg(folder));
+    db::OpenOptions options;
+    options.version = kVersion;
+    options.onConfigure = &BiblesDb::onConfigure;
+    options.onCreate = &BiblesDb::onCreate;
+    options.onUpgrade = &BiblesDb::onUpgrade;
+    co_return co_await db::databaseFactory().open(path, std::move(options));
+}
+
+QCoro::Task<> BiblesDb::onConfigure(db::DatabaseExecutor& db) {
+    co_await db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+}
+
+QCoro::Task<> BiblesDb::onCreate(db::DatabaseExecutor& db, int) {
+    for (const char* statement : kSchema)
+        co_await db.execute(QString::fromLatin1(statement));
+}
+
+QCoro::Task<> BiblesDb::onUpgrade(db::DatabaseExecutor& db, int oldVersion, int newVersion) {
+    co_await BiblesDbRepairs::upgrade(db, oldVersion, newVersion);
+}
+
+} // namespace qv::bibles

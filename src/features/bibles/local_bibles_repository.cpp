@@ -1,0 +1,73 @@
+#include "features/bibles/local_bibles_repository.h"
+
+#include "features/bibles/bibles_db.h"
+#include "platform/db/database.h"
+
+namespace qv::bibles {
+
+using db::params;
+
+LocalBiblesRepository::LocalBiblesRepository(Opener opener) : opener_(std::move(opener)) {}
+
+QCoro::Task<std::shared_ptr<db::Database>> LocalBiblesRepository::database() {
+    if (opener_)
+        co_return co_await opener_();
+    co_return co_await BiblesDb::open();
+}
+
+QCoro::Task<std::vector<BibleVersion>> LocalBiblesRepository::listVersions() {
+    const auto db = co_await database();
+    const db::Rows rows = co_await db->rawQuery(
+        QStringLiteral("SELECT id, name, abbreviation, year, source FROM bible_versions"
+                       " ORDER BY LOWER(abbreviation) ASC"));
+    std::vector<BibleVersion> versions;
+    versions.reserve(rows.size());
+    for (const db::Row& row : rows) {
+        BibleVersion v;
+        v.id = row.integer(QStringLiteral("id"));
+        v.name = row.text(QStringLiteral("name"));
+        v.abbreviation = row.text(QStringLiteral("abbreviation"));
+        v.year = row.isNull(QStringLiteral("year")) ? 0 : int(row.integer(QStringLiteral("year")));
+        v.source = sourceFromName(
+            row.isNull(QStringLiteral("source")) ? QString() : row.text(QStringLiteral("source")));
+        versions.push_back(std::move(v));
+    }
+    co_return versions;
+}
+
+QCoro::Task<ChapterVerses> LocalBiblesRepository::fetchChapter(QString book, int chapter,
+                                                               qint64 versionId) {
+    const auto db = co_await database();
+    const db::Rows rows = co_await db->rawQuery(
+        QStringLiteral("SELECT verse, content FROM bible_verses"
+                       " WHERE version_id = ? AND book = ? AND chapter = ? ORDER BY verse ASC"),
+        params(versionId, book, qint64(chapter)));
+    ChapterVerses verses;
+    for (const db::Row& row : rows) {
+        if (row.isNull(QStringLiteral("verse")) || row.isNull(QStringLiteral("content")))
+            continue;
+        verses.emplace(int(row.integer(QStringLiteral("verse"))),
+                       row.text(QStringLiteral("content")));
+    }
+    co_return verses;
+}
+
+QCoro::Task<std::optional<QString>> LocalBiblesRepository::fetchVerse(QString book, int chapter,
+                                                                      qint64 versionId, int verse) {
+    const auto db = co_await database();
+    const db::Rows rows = co_await db->rawQuery(
+        QStringLiteral("SELECT content FROM bible_verses"
+                       " WHERE version_id = ? AND book = ? AND chapter = ? AND verse = ? LIMIT 1"),
+        params(versionId, book, qint64(chapter), qint64(verse)));
+    if (rows.empty() || rows.front().isNull(QStringLiteral("content")))
+        co_return std::nullopt;
+    co_return rows.front().text(QStringLiteral("content"));
+}
+
+QCoro::Task<> LocalBiblesRepository::deleteAllFromSource(BibleVersionSource source) {
+    const auto db = co_await database();
+    co_await db->execute(QStringLiteral("DELETE FROM bible_versions WHERE source = ?"),
+                         params(sourceName(source)));
+}
+
+} // namespace qv::bibles
