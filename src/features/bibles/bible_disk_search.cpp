@@ -68,6 +68,28 @@ bool pathExists(const QString& path) {
     return fs::exists(status);
 }
 
+QStringList listFiles(const QString& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(toFs(folder), ec);
+    const auto fail = [&] {
+        throw FileSystemError(
+            QStringLiteral("Directory listing failed, path = '%1' (%2)").arg(folder, describe(ec)));
+    };
+    if (ec)
+        fail();
+    QStringList files;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec)
+            fail();
+        std::error_code typeError;
+        if (it->is_regular_file(typeError))
+            files << fromFs(it->path());
+    }
+    if (ec)
+        fail();
+    return files;
+}
+
 QStringList SystemBibleSearchEnvironment::driveRoots() const {
     QStringList roots;
 #ifdef Q_OS_WIN

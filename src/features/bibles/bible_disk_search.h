@@ -45,6 +45,10 @@ public:
 // system cannot tell (other than "no such file").
 bool pathExists(const QString& path);
 
+// The files directly in a folder (not recursive; links to files count), as
+// paths. Throws FileSystemError when the folder cannot be listed.
+QStringList listFiles(const QString& folder);
+
 // EasyWorship's own Bible folders in the order they are tried; candidates built
 // from an absent environment variable are left out.
 QStringList easyWorshipBibleFolders(const BibleSearchEnvironment& env);
