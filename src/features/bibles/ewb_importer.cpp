@@ -1,0 +1,156 @@
+#include "features/bibles/ewb_importer.h"
+
+#include "core/errors.h"
+#include "core/log/debug_print.h"
+#include "core/time/time_source.h"
+#include "features/bibles/bible_version.h"
+#include "features/bibles/bibles_db.h"
+#include "features/bibles/ewb_reader.h"
+#include "features/bibles/ewb_verse_text.h"
+#include "features/bibles/verse_text_sanitizer.h"
+#include "platform/db/database.h"
+
+#include <vector>
+
+namespace qv::bibles {
+
+using db::params;
+
+namespace {
+
+struct ParsedVerse {
+    QString book;
+    int chapter = 0;
+    int verse = 0;
+    QString text;
+};
+
+// Cuts one book's text into verses, moving EasyWorship's spill-over across
+// verse boundaries back where it belongs.
+std::vector<ParsedVerse> parseBook(const QString& bookName, const EwbBookRow& row) {
+    const QString text = decodeEwbBookText(*row.stream);
+    std::vector<ParsedVerse> verses;
+    for (const EwbVerseRecord& record : decodeEwbVerseInfo(*row.verseInfo)) {
+        if (qsizetype(record.slice.offset) + record.slice.length > text.size())
+            continue;
+        const bool first = record.id.chapter == 1 && record.id.verse == 1;
+        auto [carry, body] =
+            cleanEwbVerseText(text.mid(record.slice.offset, record.slice.length), first);
+        if (!carry.isEmpty() && !verses.empty())
+            verses.back().text = trimRight(verses.back().text + carry);
+        if (body.isEmpty())
+            continue;
+        if (!verses.empty())
+            repairEwbVerseBoundary(verses.back().text, body);
+        verses.push_back({bookName, record.id.chapter, record.id.verse, std::move(body)});
+    }
+    return verses;
+}
+
+QCoro::Task<qint64> replaceVersion(db::Transaction& txn, QString abbreviation, QString name,
+                                   int year) {
+    const QString source = sourceName(BibleVersionSource::easyworship);
+    const db::Rows old = co_await txn.rawQuery(
+        QStringLiteral("SELECT id FROM bible_versions WHERE abbreviation = ? AND source = ?"),
+        params(abbreviation, source));
+    for (const db::Row& row : old)
+        co_await txn.execute(QStringLiteral("DELETE FROM bible_versions WHERE id = ?"),
+                             params(row.integer(QStringLiteral("id"))));
+    db::Columns row{{QStringLiteral("name"), name},
+                    {QStringLiteral("abbreviation"), abbreviation},
+                    {QStringLiteral("year"), qint64(year)},
+                    {QStringLiteral("source"), source},
+                    {QStringLiteral("imported_at"), nowMs()}};
+    co_return co_await txn.insert(QStringLiteral("bible_versions"), std::move(row));
+}
+
+QCoro::Task<> insertVerses(db::Transaction& txn, qint64 versionId, QString abbreviation,
+                           const std::vector<ParsedVerse>& verses) {
+    db::Batch batch = txn.batch();
+    for (const ParsedVerse& v : verses) {
+        batch.insert(
+            QStringLiteral("bible_verses"),
+            {{QStringLiteral("version_id"), versionId},
+             {QStringLiteral("book"), v.book},
+             {QStringLiteral("chapter"), qint64(v.chapter)},
+             {QStringLiteral("verse"), qint64(v.verse)},
+             {QStringLiteral("content"),
+              VerseTextSanitizer::sanitize(v.text, abbreviation, v.book, v.chapter, v.verse)}},
+            db::ConflictAlgorithm::Replace);
+    }
+    co_await batch.commit();
+}
+
+} // namespace
+
+EwbImporter::EwbImporter(Opener opener) : opener_(std::move(opener)) {}
+
+QCoro::Task<std::shared_ptr<db::Database>> EwbImporter::database() {
+    if (opener_)
+        co_return co_await opener_();
+    co_return co_await BiblesDb::open();
+}
+
+QCoro::Task<EwbImportResult> EwbImporter::importFile(QString path, ProgressCallback onProgress) {
+    QString abbreviation, name;
+    std::vector<EwbBookRow> books;
+    {
+        // Everything needed is read up front, so the file is open only briefly.
+        EwbFile file(path);
+        const auto header = file.readHeaderRow();
+        if (!header)
+            throw FormatError(".ewb missing header row");
+        abbreviation = header->abbreviation.trimmed();
+        name = header->name.trimmed();
+        if (abbreviation.isEmpty() || name.isEmpty())
+            throw FormatError(".ewb header has blank name/abbreviation");
+        books = file.readBooks();
+    }
+    const int year = ewbReleaseYear(abbreviation);
+    const int total = int(books.size());
+
+    const std::shared_ptr<db::Database> db = co_await database();
+    // GCC 12 mishandles temporaries with captures inside a co_await expression:
+    // the transaction bodies are named locals.
+    auto replace = [abbreviation, name, year](db::Transaction& txn) {
+        return replaceVersion(txn, abbreviation, name, year);
+    };
+    const qint64 versionId = co_await db->transaction(std::move(replace));
+
+    EwbImportResult result{abbreviation, 0, 0};
+    for (int k = 1; k <= total; ++k) {
+        EwbBookRow& row = books[size_t(k - 1)];
+        const QString bookName = row.bookName.value_or(QString()).trimmed();
+        if (bookName.isEmpty() || !row.verseInfo || !row.stream) {
+            ++result.booksSkipped;
+            continue;
+        }
+        try {
+            std::vector<ParsedVerse> verses = parseBook(canonicaliseBookName(bookName), row);
+            row = EwbBookRow(); // the compressed text is no longer needed
+            const int count = int(verses.size());
+            if (count > 0) {
+                auto insert = [versionId, abbreviation,
+                               verses = std::move(verses)](db::Transaction& txn) {
+                    return insertVerses(txn, versionId, abbreviation, verses);
+                };
+                co_await db->transaction(std::move(insert));
+                result.versesImported += count;
+            }
+        } catch (...) {
+            const QString error = describeException(std::current_exception());
+            debugPrint(QStringLiteral("[ewb] %1: book \"%2\" (index %3/%4) skipped: %5")
+                           .arg(abbreviation, bookName)
+                           .arg(k)
+                           .arg(total)
+                           .arg(error));
+            debugPrint(QStringLiteral("[ewb] stack: (not recorded)"));
+            ++result.booksSkipped;
+        }
+        if (onProgress)
+            onProgress({abbreviation, k, total, result.versesImported});
+    }
+    co_return result;
+}
+
+} // namespace qv::bibles

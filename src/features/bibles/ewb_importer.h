@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv::db {
+class Database;
+class Transaction;
+} // namespace qv::db
+
+namespace qv::bibles {
+
+struct EwbImportProgress {
+    QString abbreviation;
+    int bookIndex = 0;  // 1-based number of the book just handled
+    int totalBooks = 0; // book rows in the file
+    int versesSoFar = 0;
+};
+
+struct EwbImportResult {
+    QString abbreviation;
+    int versesImported = 0;
+    int booksSkipped = 0;
+};
+
+// Turns one EasyWorship Bible file into a local version with source
+// "easyworship", replacing an earlier import of the same abbreviation. The file
+// is only read.
+class EwbImporter {
+public:
+    using Opener = std::function<QCoro::Task<std::shared_ptr<db::Database>>()>;
+    using ProgressCallback = std::function<void(const EwbImportProgress&)>;
+
+    // opener gives the Bible database (BiblesDb::open unless a test names a file).
+    explicit EwbImporter(Opener opener = {});
+
+    // Fails (nothing written) when the file cannot be read or has no usable
+    // header; a book that cannot be read is skipped and counted instead.
+    QCoro::Task<EwbImportResult> importFile(QString path, ProgressCallback onProgress = {});
+
+private:
+    QCoro::Task<std::shared_ptr<db::Database>> database();
+
+    Opener opener_;
+};
+
+} // namespace qv::bibles

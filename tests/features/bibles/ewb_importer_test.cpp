@@ -1,0 +1,318 @@
+#include "core/json/json.h"
+#include "features/bibles/bibles_db.h"
+#include "features/bibles/ewb_importer.h"
+#include "features/bibles/ewb_reader.h"
+#include "platform/db/database.h"
+#include "platform/db/database_factory.h"
+#include "platform/db/sqlite_factory.h"
+#include "support/ewb_writer.h"
+#include "support/test_util.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace qv::bibles;
+using qv::test::EwbFixture;
+using qv::test::EwbFixtureBook;
+
+namespace {
+
+QByteArray sha256(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+QCoro::Task<QString> importError(EwbImporter* importer, QString path) {
+    try {
+        co_await importer->importFile(path);
+    } catch (const std::exception& e) {
+        co_return QString::fromUtf8(e.what());
+    }
+    co_return QString();
+}
+
+class EwbImporterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qv::db::setDatabaseFactory(qv::db::createSqliteFactory());
+        database = qv::test::run(BiblesDb::openAt(dir.filePath(QStringLiteral("bibles.db"))));
+    }
+    void TearDown() override {
+        qv::test::run(database->close());
+        qv::db::setDatabaseFactory(nullptr);
+    }
+    static QCoro::Task<std::shared_ptr<qv::db::Database>>
+    ready(std::shared_ptr<qv::db::Database> db) {
+        co_return db;
+    }
+    EwbImporter importer() {
+        return EwbImporter([db = database] { return ready(db); });
+    }
+    QString write(const QString& name, const EwbFixture& fixture) {
+        const QString path = dir.filePath(name);
+        qv::test::writeEwbFile(path, fixture);
+        return path;
+    }
+    qv::db::Rows query(const QString& sql, qv::db::Args args = {}) {
+        return qv::test::run(database->rawQuery(sql, std::move(args)));
+    }
+    // "book chapter:verse text" of every stored verse, in order.
+    QStringList verses(qint64 versionId) {
+        QStringList out;
+        for (const auto& row :
+             query(QStringLiteral("SELECT book, chapter, verse, content FROM bible_verses "
+                                  "WHERE version_id = ? ORDER BY id"),
+                   qv::db::params(versionId)))
+            out << QStringLiteral("%1 %2:%3 %4")
+                       .arg(row.text(QStringLiteral("book")))
+                       .arg(row.integer(QStringLiteral("chapter")))
+                       .arg(row.integer(QStringLiteral("verse")))
+                       .arg(row.text(QStringLiteral("content")));
+        return out;
+    }
+    std::vector<qint64> versionIds(const QString& abbreviation) {
+        std::vector<qint64> ids;
+        for (const auto& row :
+             query(QStringLiteral("SELECT id FROM bible_versions WHERE abbreviation = ?"),
+                   qv::db::params(abbreviation)))
+            ids.push_back(row.integer(QStringLiteral("id")));
+        return ids;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<qv::db::Database> database;
+};
+
+EwbFixture twoBooks() {
+    EwbFixture f;
+    f.name = QStringLiteral(" Nueva Version ");
+    f.abbreviation = QStringLiteral("NIV");
+    f.books.push_back(EwbFixtureBook{
+        QStringLiteral("Génesis"),
+        {{1, 1, QStringLiteral("#IIn the beginning God created the heaven")},
+         {1, 2,
+          QStringLiteral(". \\1:2\\And the earth was without form; and darkness *was* upon "
+                         "the deep")},
+         {1, 3, QStringLiteral(". And God sai")},
+         {1, 4, QStringLiteral("d Let there be light | *")},
+         {2, 1, QStringLiteral("\" Thus the heavens were finished.")}}});
+    f.books.push_back(EwbFixtureBook{QStringLiteral("  Salmos "),
+                                     {{23, 1, QStringLiteral(". The LORD *is* my shepherd")},
+                                      {23, 2, QStringLiteral("; He maketh me to lie down.")}}});
+    return f;
+}
+
+TEST_F(EwbImporterTest, ImportsVersesCleanedJoinedAndMappedLeavingTheFileUnchanged) {
+    const QString path = write(QStringLiteral("niv.ewb"), twoBooks());
+    const QByteArray hashBefore = sha256(path);
+    std::vector<EwbImportProgress> progress;
+    auto imp = importer();
+    const EwbImportResult result = qv::test::run(
+        imp.importFile(path, [&](const EwbImportProgress& p) { progress.push_back(p); }));
+
+    EXPECT_EQ(result.abbreviation, "NIV");
+    EXPECT_EQ(result.versesImported, 7);
+    EXPECT_EQ(result.booksSkipped, 0);
+    EXPECT_EQ(sha256(path), hashBefore);
+    EXPECT_EQ(EwbFile::openCount(), 0);
+
+    const auto rows = query(QStringLiteral("SELECT id, name, abbreviation, year, source, "
+                                           "imported_at FROM bible_versions"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text(QStringLiteral("name")), "Nueva Version");
+    EXPECT_EQ(rows[0].integer(QStringLiteral("year")), 1978);
+    EXPECT_EQ(rows[0].text(QStringLiteral("source")), "easyworship");
+    EXPECT_GT(rows[0].integer(QStringLiteral("imported_at")), 0);
+
+    EXPECT_EQ(verses(rows[0].integer(QStringLiteral("id"))),
+              (QStringList{
+                  "Genesis 1:1 In the beginning God created the heaven.",
+                  "Genesis 1:2 And the earth was without form; and darkness [was] upon the deep.",
+                  "Genesis 1:3 And God said",
+                  "Genesis 1:4 Let there be light\"",
+                  "Genesis 2:1 Thus the heavens were finished.",
+                  // The carry of a book's first verse never reaches the previous book.
+                  "Psalms 23:1 The LORD [is] my shepherd;",
+                  "Psalms 23:2 He maketh me to lie down.",
+              }));
+
+    ASSERT_EQ(progress.size(), 2u);
+    EXPECT_EQ(progress[0].bookIndex, 1);
+    EXPECT_EQ(progress[0].totalBooks, 2);
+    EXPECT_EQ(progress[0].versesSoFar, 5);
+    EXPECT_EQ(progress[1].bookIndex, 2);
+    EXPECT_EQ(progress[1].versesSoFar, 7);
+    EXPECT_EQ(progress[1].abbreviation, "NIV");
+}
+
+TEST_F(EwbImporterTest, ImportingTwiceLeavesOneVersionWithANewId) {
+    const QString path = write(QStringLiteral("niv.ewb"), twoBooks());
+    auto imp = importer();
+    qv::test::run(imp.importFile(path));
+    const auto first = versionIds(QStringLiteral("NIV"));
+    qv::test::run(imp.importFile(path));
+    const auto second = versionIds(QStringLiteral("NIV"));
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(first[0], second[0]);
+    EXPECT_EQ(verses(second[0]).size(), 7);
+    EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) AS n FROM bible_verses"))[0].integer(
+                  QStringLiteral("n")),
+              7);
+}
+
+TEST_F(EwbImporterTest, ImportKeepsOtherSourcesOfTheSameAbbreviation) {
+    qv::test::run(database->execute(
+        QStringLiteral("INSERT INTO bible_versions (name, abbreviation, year, source, "
+                       "imported_at) VALUES ('King James Version', 'KJV', 1611, 'bundled', 1)")));
+    EwbFixture f = twoBooks();
+    f.abbreviation = QStringLiteral("kjv");
+    auto imp = importer();
+    qv::test::run(imp.importFile(write(QStringLiteral("kjv.ewb"), f)));
+    const auto rows = query(QStringLiteral("SELECT abbreviation, year, source FROM bible_versions "
+                                           "ORDER BY id"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].text(QStringLiteral("source")), "bundled");
+    EXPECT_EQ(rows[1].text(QStringLiteral("abbreviation")), "kjv");
+    EXPECT_EQ(rows[1].integer(QStringLiteral("year")), 1611);
+}
+
+TEST_F(EwbImporterTest, DamagedBooksAreSkippedAloneAndCounted) {
+    EwbFixture f;
+    f.abbreviation = QStringLiteral("ESV");
+    const auto book = [](const char* name, const char* text) {
+        return EwbFixtureBook{QString::fromUtf8(name), {{1, 1, QString::fromUtf8(text)}}};
+    };
+    f.books.push_back(book("Genesis", "In the beginning"));
+    EwbFixtureBook badStream = book("Exodus", "Now these");
+    badStream.rawStream = QByteArray("definitely not zlib");
+    f.books.push_back(badStream);
+    EwbFixtureBook badInfo = book("Leviticus", "And the LORD");
+    badInfo.rawVerseInfo = QByteArray(12, '\0');
+    f.books.push_back(badInfo);
+    EwbFixtureBook textStream = book("Numbers", "And the LORD spake");
+    textStream.streamAsText = true;
+    f.books.push_back(textStream);
+    f.books.push_back(EwbFixtureBook{QStringLiteral("   "), {{1, 1, QStringLiteral("x")}}});
+    f.books.push_back(EwbFixtureBook{std::nullopt, {{1, 1, QStringLiteral("x")}}});
+    EwbFixtureBook beyond = book("Deuteronomy", "These be the words");
+    beyond.extraVerseInfo = qv::test::ewbVerseRecord(10, 500, 1, 2); // ends past the text
+    f.books.push_back(beyond);
+    f.books.push_back(book("Joshua", ". \r\n")); // only carry: nothing stored, not skipped
+
+    std::vector<int> reported;
+    auto imp = importer();
+    const auto result = qv::test::run(
+        imp.importFile(write(QStringLiteral("esv.ewb"), f),
+                       [&](const EwbImportProgress& p) { reported.push_back(p.bookIndex); }));
+    EXPECT_EQ(result.booksSkipped, 5);
+    EXPECT_EQ(result.versesImported, 2);
+    // Unusable rows are skipped without a report; failed books report.
+    EXPECT_EQ(reported, (std::vector<int>{1, 2, 3, 7, 8}));
+    const auto ids = versionIds(QStringLiteral("ESV"));
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(verses(ids[0]),
+              (QStringList{"Genesis 1:1 In the beginning", "Deuteronomy 1:1 These be the words"}));
+}
+
+TEST_F(EwbImporterTest, LaterRecordForTheSameVerseWins) {
+    EwbFixture f;
+    f.books.push_back(EwbFixtureBook{
+        QStringLiteral("John"),
+        {{3, 16, QStringLiteral("First text")}, {3, 16, QStringLiteral(". Second text")}}});
+    auto imp = importer();
+    const auto result = qv::test::run(imp.importFile(write(QStringLiteral("dup.ewb"), f)));
+    EXPECT_EQ(result.versesImported, 2);
+    EXPECT_EQ(verses(versionIds(QStringLiteral("FIX"))[0]), QStringList{"John 3:16 Second text"});
+}
+
+TEST_F(EwbImporterTest, UnusableFilesFailWithoutWritingAndAreClosed) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+        QString error;
+    };
+    const std::vector<Case> cases = {
+        {"text file named .ewb",
+         [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray(2048, 'x'));
+         },
+         {}},
+        {"no header row",
+         [](const QString& p) {
+             EwbFixture f = twoBooks();
+             f.headerRow = false;
+             qv::test::writeEwbFile(p, f);
+         },
+         ".ewb missing header row"},
+        {"blank abbreviation",
+         [](const QString& p) {
+             EwbFixture f = twoBooks();
+             f.abbreviation = QStringLiteral("  ");
+             qv::test::writeEwbFile(p, f);
+         },
+         ".ewb header has blank name/abbreviation"},
+    };
+    auto imp = importer();
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("bad%1.ewb").arg(i++));
+        c.make(path);
+        const QString error = qv::test::run(importError(&imp, path));
+        EXPECT_FALSE(error.isEmpty());
+        if (!c.error.isEmpty())
+            EXPECT_EQ(error, c.error);
+        EXPECT_EQ(EwbFile::openCount(), 0);
+    }
+    EXPECT_TRUE(query(QStringLiteral("SELECT id FROM bible_versions")).empty());
+}
+
+TEST_F(EwbImporterTest, FullSizeBibleRoundTripsToTheTextItWasWrittenFrom) {
+    // Every verse of the built-in text, written the way these files store it
+    // (asterisks, markers, carried closing marks), comes back as it was.
+    const QString path = write(
+        QStringLiteral("full.ewb"),
+        qv::test::generatedFullBible(QStringLiteral("KJV"), QStringLiteral("King James Version")));
+    auto imp = importer();
+    const auto result = qv::test::run(imp.importFile(path));
+    EXPECT_EQ(result.versesImported, 31'102);
+    EXPECT_EQ(result.booksSkipped, 0);
+
+    QFile asset(QStringLiteral(QV_SOURCE_DIR "/assets/data/kjv.json"));
+    ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
+    const qv::Json kjv = qv::parseJson(asset.readAll());
+    QHash<QString, QString> stored;
+    for (const auto& row :
+         query(QStringLiteral("SELECT book, chapter, verse, content FROM bible_verses")))
+        stored.insert(QStringLiteral("%1 %2:%3")
+                          .arg(row.text(QStringLiteral("book")))
+                          .arg(row.integer(QStringLiteral("chapter")))
+                          .arg(row.integer(QStringLiteral("verse"))),
+                      row.text(QStringLiteral("content")));
+    ASSERT_EQ(stored.size(), 31'102);
+    QStringList differences;
+    for (const auto& [book, chapters] : kjv.items())
+        for (const auto& [chapter, verses] : chapters.items())
+            for (const auto& [verse, text] : verses.items()) {
+                const QString key =
+                    QStringLiteral("%1 %2:%3")
+                        .arg(QString::fromStdString(book), QString::fromStdString(chapter),
+                             QString::fromStdString(verse));
+                const QString expected = QString::fromStdString(text.get<std::string>());
+                if (stored.value(key) != expected)
+                    differences << key + QStringLiteral(": ") + stored.value(key);
+            }
+    EXPECT_TRUE(differences.isEmpty()) << differences.size() << " differ, e.g. "
+                                       << differences.mid(0, 5).join(u'\n').toStdString();
+}
+
+} // namespace
