@@ -1,0 +1,365 @@
+#include "core/services/persistence/preferences.h"
+#include "core/services/persistence/preferences_provider.h"
+#include "core/settings/app_settings.h"
+#include "features/bibles/bible_archives.h"
+#include "features/bibles/bible_disk_search.h"
+#include "features/bibles/bibles_db.h"
+#include "features/bibles/ewb_import_notifier.h"
+#include "platform/db/database.h"
+#include "platform/db/database_factory.h"
+#include "platform/db/sqlite_factory.h"
+#include "support/ewb_writer.h"
+#include "support/fake_service.h"
+#include "support/test_util.h"
+#include "support/zip_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace qv::bibles;
+using qv::test::EwbFixture;
+using qv::test::EwbFixtureBook;
+using qv::test::FakeResponse;
+
+namespace {
+
+class TreeEnvironment final : public BibleSearchEnvironment {
+public:
+    QStringList roots;
+    QStringList publicFolders;
+    QHash<QString, QString> variables;
+    QStringList driveRoots() const override { return roots; }
+    QStringList publicEasyWorshipFolders() const override { return publicFolders; }
+    std::optional<QString> environmentVariable(const QString& name) const override {
+        if (!variables.contains(name))
+            return std::nullopt;
+        return variables.value(name);
+    }
+};
+
+QCoro::Task<std::shared_ptr<qv::db::Database>> ready(std::shared_ptr<qv::db::Database> db) {
+    co_return db;
+}
+
+QCoro::Task<std::shared_ptr<qv::db::Database>> unavailable() {
+    throw qv::StateError("database unavailable");
+    co_return std::shared_ptr<qv::db::Database>();
+}
+
+EwbFixture bible(const QString& abbreviation, int books = 2) {
+    EwbFixture f;
+    f.abbreviation = abbreviation;
+    f.name = abbreviation + QStringLiteral(" Bible");
+    const QString names[] = {QStringLiteral("Genesis"), QStringLiteral("Exodus"),
+                             QStringLiteral("Leviticus")};
+    for (int b = 0; b < books; ++b)
+        f.books.push_back(EwbFixtureBook{names[b],
+                                         {{1, 1, QStringLiteral("First verse")},
+                                          {1, 2, QStringLiteral(". Second verse")},
+                                          {1, 3, QStringLiteral(". Third verse.")}}});
+    return f;
+}
+
+class EwbImportNotifierTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qv::AppSettings settings = qv::appSettings();
+        previousSettings = settings;
+        settings.apiBaseUrl = service.baseUrl();
+        qv::setAppSettings(settings);
+        service.on("POST", "/api/v1/client-errors", FakeResponse::json({}));
+        setCloud({"ESV"});
+
+        qv::db::setDatabaseFactory(qv::db::createSqliteFactory());
+        database = qv::test::run(BiblesDb::openAt(dir.filePath(QStringLiteral("bibles.db"))));
+        // The built-in King James text counts as a local version.
+        qv::test::run(database->execute(QStringLiteral(
+            "INSERT INTO bible_versions (name, abbreviation, year, source, imported_at) "
+            "VALUES ('King James Version', 'KJV', 1611, 'bundled', 1)")));
+
+        publicFolder = dir.filePath(QStringLiteral("Public/Softouch/Easyworship/Plugins/Bibles"));
+        env->publicFolders = {publicFolder};
+        env->roots = {dir.filePath(QStringLiteral("drive"))};
+        QDir().mkpath(env->roots[0]);
+        clearZipPeekVerdicts();
+    }
+    void TearDown() override {
+        container.reset();
+        qv::test::run(database->close());
+        qv::db::setDatabaseFactory(nullptr);
+        qv::setAppSettings(previousSettings);
+    }
+
+    void setCloud(const QStringList& abbreviations) {
+        qv::Json list = qv::Json::array();
+        int id = 1;
+        for (const QString& a : abbreviations)
+            list.push_back({{"id", id++},
+                            {"name", a.toStdString() + " Bible"},
+                            {"abbreviation", a.toStdString()},
+                            {"year", 2001}});
+        service.on("GET", "/api/v1/bible-versions", FakeResponse::json(list));
+    }
+
+    EwbImportNotifier& notifier(bool peek = false) {
+        if (!container) {
+            container = std::make_unique<qv::state::Container>();
+            container->overrideWith(qv::preferencesProvider, preferencesOverride);
+            auto deps = std::make_shared<EwbImportDependencies>();
+            deps->environment = env;
+            if (databaseFails)
+                deps->openDatabase = [] { return unavailable(); };
+            else
+                deps->openDatabase = [db = database] { return ready(db); };
+            deps->peekAfterCreation = peek;
+            importOverride = std::make_unique<qv::state::NotifierProvider<EwbImportNotifier>>(
+                "ewbImportProviderForTest", qv::state::Lifetime::KeepAlive,
+                [deps] { return std::make_unique<EwbImportNotifier>(*deps); });
+            container->overrideWith(ewbImportProvider, *importOverride);
+            subscription = container->listen(ewbImportProvider, [this](const EwbImportStatus& s) {
+                messages << s.message.value_or(QString());
+            });
+        }
+        return container->notifier(ewbImportProvider);
+    }
+    const EwbImportStatus& status() { return container->read(ewbImportProvider); }
+
+    void writeBible(const QString& folder, const QString& file, const EwbFixture& fixture) {
+        QDir().mkpath(folder);
+        qv::test::writeEwbFile(QDir(folder).filePath(file), fixture);
+    }
+    QStringList diagnostics() {
+        qv::test::waitUntil(
+            [&] { return !service.requests("POST", "/api/v1/client-errors").isEmpty(); });
+        QStringList texts;
+        for (const auto& r : service.requests("POST", "/api/v1/client-errors")) {
+            const qv::Json body = r.json();
+            EXPECT_EQ(body.value("error_code", ""), "bibles-002");
+            EXPECT_EQ(body.value("context", ""), "bible sync diagnostic");
+            texts << QString::fromStdString(body.value("message", ""));
+        }
+        return texts;
+    }
+    int versionCount(const QString& source) {
+        return int(qv::test::run(
+                       database->rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM bible_versions "
+                                                         "WHERE source = ?"),
+                                          qv::db::params(source)))[0]
+                       .integer(QStringLiteral("n")));
+    }
+
+    QTemporaryDir dir;
+    qv::test::FakeService service;
+    qv::AppSettings previousSettings;
+    std::shared_ptr<qv::db::Database> database;
+    std::shared_ptr<TreeEnvironment> env = std::make_shared<TreeEnvironment>();
+    QString publicFolder;
+    qv::state::Provider<std::shared_ptr<qv::Preferences>> preferencesOverride{
+        "preferencesForTest", [this](qv::state::Ref&) { return preferences; }};
+    std::shared_ptr<qv::MemoryPreferences> preferences = std::make_shared<qv::MemoryPreferences>();
+    std::unique_ptr<qv::state::NotifierProvider<EwbImportNotifier>> importOverride;
+    std::unique_ptr<qv::state::Container> container;
+    qv::state::Subscription subscription;
+    QStringList messages;
+    bool databaseFails = false;
+};
+
+TEST_F(EwbImportNotifierTest, ImportsTheNewBibleLeavesTheCloudOneAndSaysSoThenIsSynced) {
+    writeBible(publicFolder, QStringLiteral("NIV.ewb"), bible(QStringLiteral("NIV")));
+    writeBible(publicFolder, QStringLiteral("ESV.ewb"), bible(QStringLiteral("ESV")));
+    auto& n = notifier();
+    EXPECT_EQ(status().displayText(), "Tap to sync");
+
+    qv::test::run(n.runSync());
+    EXPECT_EQ(status().phase, EwbImportPhase::success);
+    EXPECT_EQ(status().message, "1 imported · 6 verses · 1 in cloud (ESV)");
+    EXPECT_EQ(status().importedCount, 1);
+    EXPECT_EQ(status().verseCount, 6);
+    EXPECT_TRUE(status().finishedAt.has_value());
+    EXPECT_EQ(versionCount("easyworship"), 1);
+    EXPECT_TRUE(messages.contains("Comparing bibles against cloud + local…"));
+    EXPECT_TRUE(messages.contains("Importing NIV (1/2 · 3)"));
+    EXPECT_TRUE(messages.contains("Importing NIV (2/2 · 6)"));
+    const QStringList diag = diagnostics();
+    ASSERT_EQ(diag.size(), 1);
+    EXPECT_TRUE(diag[0].contains("classified: import=1 cloud=ESV local= unreadable="))
+        << diag[0].toStdString();
+    EXPECT_TRUE(diag[0].contains("result: imported=1 verses=6 failures="));
+
+    qv::test::run(n.runSync());
+    EXPECT_EQ(status().phase, EwbImportPhase::success);
+    EXPECT_EQ(status().message, "All 2 bibles already synced");
+    EXPECT_EQ(status().importedCount, 0);
+}
+
+TEST_F(EwbImportNotifierTest, TapDuringARunIsIgnored) {
+    writeBible(publicFolder, QStringLiteral("NIV.ewb"), bible(QStringLiteral("NIV")));
+    auto& n = notifier();
+    bool firstDone = false;
+    qv::spawn([](EwbImportNotifier* n, bool* done) -> QCoro::Task<> {
+        co_await n->runSync();
+        *done = true;
+    }(&n, &firstDone));
+    ASSERT_TRUE(n.isRunning());
+    auto second = n.runSync(); // returns at once
+    EXPECT_TRUE(second.isReady());
+    ASSERT_TRUE(qv::test::waitUntil([&] { return firstDone; }, 20000));
+    EXPECT_EQ(status().message, "1 imported · 6 verses");
+    EXPECT_EQ(versionCount("easyworship"), 1);
+    EXPECT_EQ(diagnostics().size(), 1);
+}
+
+TEST_F(EwbImportNotifierTest, WholeDiskSearchFindsBiblesInArchivesAndRemembersTheFolder) {
+    const QString downloads = QDir(env->roots[0]).filePath(QStringLiteral("Users/a/Downloads"));
+    QDir().mkpath(downloads);
+    qv::test::writeEwbFile(dir.filePath(QStringLiteral("web.ewb")),
+                           bible(QStringLiteral("WEB"), 1));
+    QFile web(dir.filePath(QStringLiteral("web.ewb")));
+    ASSERT_TRUE(web.open(QIODevice::ReadOnly));
+    qv::test::writeZip(QDir(downloads).filePath(QStringLiteral("bibles.zip")),
+                       {{QStringLiteral("Bibles/WEB.ewb"), web.readAll()},
+                        {QStringLiteral("readme.txt"), "hello"}});
+    auto& n = notifier();
+    qv::test::run(n.runSync());
+    EXPECT_EQ(status().message, "1 imported · 3 verses");
+    EXPECT_TRUE(messages.contains("Searching for EasyWorship bibles…"));
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const QString& m) {
+        return m.startsWith("Searching… ") && m.endsWith(" files · 1 matches");
+    }));
+    EXPECT_EQ(preferences->getString(EwbImportNotifier::kLastFoundPathKey), downloads);
+    const QString diag = diagnostics().value(0);
+    EXPECT_TRUE(diag.contains("peek bibles.zip: lists .ewb")) << diag.toStdString();
+    EXPECT_TRUE(diag.contains("zip bibles.zip: entries=[Bibles/WEB.ewb,readme.txt] extracted=1"));
+    // The extraction folder is gone after the run.
+    EXPECT_TRUE(QDir(QDir::tempPath())
+                    .entryList({QStringLiteral("quorvantis_ewb_zip_*")}, QDir::Dirs)
+                    .isEmpty());
+}
+
+TEST_F(EwbImportNotifierTest, NothingAnywhereFailsWithNoBiblesFound) {
+    auto& n = notifier();
+    qv::test::run(n.runSync());
+    EXPECT_EQ(status().phase, EwbImportPhase::fail);
+    EXPECT_EQ(status().message, "No EasyWorship bibles found");
+    EXPECT_EQ(diagnostics().size(), 1);
+}
+
+TEST_F(EwbImportNotifierTest, BrokenFilesAmongGoodOnesAndDuplicates) {
+    writeBible(publicFolder, QStringLiteral("A_NIV.ewb"), bible(QStringLiteral("NIV")));
+    writeBible(publicFolder, QStringLiteral("B_NIV.ewb"), bible(QStringLiteral("NIV")));
+    EwbFixture oneBad = bible(QStringLiteral("NLT"), 3);
+    oneBad.books[1].rawStream = QByteArray("garbage");
+    writeBible(publicFolder, QStringLiteral("C_NLT.ewb"), oneBad);
+    // A readable header but no book tables: the import itself fails.
+    const QString noBooks = QDir(publicFolder).filePath(QStringLiteral("D_ASV.ewb"));
+    qv::test::writeEwbFile(noBooks, bible(QStringLiteral("ASV")));
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(noBooks).constData(), &raw), SQLITE_OK);
+    sqlite3_exec(raw, "DROP TABLE books", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    QFile text(QDir(publicFolder).filePath(QStringLiteral("E_notes.ewb")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("just some text");
+    text.close();
+
+    auto& n = notifier();
+    qv::test::run(n.runSync());
+    EXPECT_EQ(status().phase, EwbImportPhase::fail);
+    EXPECT_EQ(status().message, "2 imported · 12 verses · NLT (1 book skipped) · D_ASV.ewb failed");
+    ASSERT_EQ(status().failures.size(), 1u);
+    EXPECT_EQ(status().failures[0].file, "D_ASV.ewb");
+    EXPECT_EQ(versionCount("easyworship"), 2);
+    const QString diag = diagnostics().value(0);
+    EXPECT_TRUE(diag.contains("dup NIV skipped: ")) << diag.toStdString();
+    EXPECT_TRUE(diag.contains("unreadable=E_notes.ewb")) << diag.toStdString();
+}
+
+TEST_F(EwbImportNotifierTest, AFailureOutsideAnyFileEndsTheRunAsFailedAndReportsIt) {
+    writeBible(publicFolder, QStringLiteral("NIV.ewb"), bible(QStringLiteral("NIV")));
+    databaseFails = true;
+    auto& n = notifier();
+    qv::test::run(n.runSync());
+    EXPECT_EQ(status().phase, EwbImportPhase::fail);
+    EXPECT_EQ(status().message, "Sync failed — tap to retry");
+    EXPECT_FALSE(n.isRunning());
+    const QString diag = diagnostics().value(0);
+    EXPECT_TRUE(diag.contains("UNHANDLED: database unavailable")) << diag.toStdString();
+}
+
+TEST_F(EwbImportNotifierTest, OnlyUnreadableFilesAreCountedNotFailed) {
+    QDir().mkpath(publicFolder);
+    QFile text(QDir(publicFolder).filePath(QStringLiteral("notes.ewb")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("just some text");
+    text.close();
+    auto& n = notifier();
+    qv::test::run(n.runSync());
+    EXPECT_EQ(status().phase, EwbImportPhase::success);
+    EXPECT_EQ(status().message, "1 already synced · 1 unreadable");
+}
+
+TEST_F(EwbImportNotifierTest, OverrideWipesImportsAndImportsAgainFromTheWholeDisk) {
+    const QString folder = QDir(env->roots[0]).filePath(QStringLiteral("Church/Bibles"));
+    writeBible(folder, QStringLiteral("NIV.ewb"), bible(QStringLiteral("NIV")));
+    writeBible(folder, QStringLiteral("ESV.ewb"), bible(QStringLiteral("ESV")));
+    setCloud({});
+    auto& n = notifier();
+    qv::test::run(n.runSync());
+    EXPECT_EQ(status().message, "2 imported · 12 verses");
+    const auto before = qv::test::run(database->rawQuery(
+        QStringLiteral("SELECT id FROM bible_versions WHERE source = 'easyworship' ORDER BY id")));
+
+    qv::test::run(n.runOverride());
+    EXPECT_EQ(status().message, "2 imported · 12 verses");
+    const auto after = qv::test::run(database->rawQuery(
+        QStringLiteral("SELECT id FROM bible_versions WHERE source = 'easyworship' ORDER BY id")));
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_GT(after[0].integer(QStringLiteral("id")), before[1].integer(QStringLiteral("id")));
+    EXPECT_EQ(versionCount("bundled"), 1);
+}
+
+TEST_F(EwbImportNotifierTest, QuietLookAfterCreationAnnouncesNewBibles) {
+    writeBible(publicFolder, QStringLiteral("NIV.ewb"), bible(QStringLiteral("NIV")));
+    writeBible(publicFolder, QStringLiteral("ESV.ewb"), bible(QStringLiteral("ESV")));
+    writeBible(publicFolder, QStringLiteral("NLT.ewb"), bible(QStringLiteral("NLT")));
+    notifier(/*peek=*/true);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return status().phase == EwbImportPhase::diff; }));
+    EXPECT_EQ(status().message, "2 new bibles to sync");
+    EXPECT_EQ(versionCount("easyworship"), 0); // a look never imports
+}
+
+TEST_F(EwbImportNotifierTest, QuietLookNamesASingleNewBible) {
+    writeBible(publicFolder, QStringLiteral("NIV.ewb"), bible(QStringLiteral("NIV")));
+    notifier(/*peek=*/true);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return status().phase == EwbImportPhase::diff; }));
+    EXPECT_EQ(status().message, "1 new bible to sync (NIV)");
+}
+
+TEST(EwbImportTextsTest, ThousandsAndClippedDiagnostics) {
+    EXPECT_EQ(formatThousands(0), "0");
+    EXPECT_EQ(formatThousands(999), "999");
+    EXPECT_EQ(formatThousands(1000), "1,000");
+    EXPECT_EQ(formatThousands(31102), "31,102");
+    EXPECT_EQ(formatThousands(1234567), "1,234,567");
+    const QString long_ = QString(1000, u'a') + QString(3500, u'b');
+    EXPECT_EQ(clipEwbDiagnostics(long_), QStringLiteral("[clipped]…") + QString(3500, u'b'));
+    EXPECT_EQ(clipEwbDiagnostics(QStringLiteral("short")), "short");
+}
+
+TEST(EwbImportTextsTest, StatusLineAndBusyPhases) {
+    EwbImportStatus s;
+    EXPECT_EQ(s.displayText(), "Tap to sync");
+    EXPECT_FALSE(s.isBusy());
+    s.phase = EwbImportPhase::importing;
+    s.message = QStringLiteral("Importing NIV (3/66 · 1,234)  bible 1/2");
+    EXPECT_TRUE(s.isBusy());
+    EXPECT_EQ(s.displayText(), "Importing NIV (3/66 · 1,234)  bible 1/2");
+    EXPECT_TRUE(isEwTreePath(QStringLiteral("C:\\ProgramData\\SOFTOUCH\\x")));
+    EXPECT_FALSE(isEwTreePath(QStringLiteral("C:\\Users\\a\\Downloads")));
+}
+
+} // namespace
