@@ -41,6 +41,10 @@ protected:
         container->read(qv::apiClientProvider)->setToken(QStringLiteral("tok-42"));
     }
     ~RealtimeClientProviderTest() override {
+        // Send the queued telemetry now: disposing the logger would start an
+        // upload that outlives this test's clock and service.
+        if (container->exists(qv::clientEventLoggerProvider))
+            qv::test::run(container->read(qv::clientEventLoggerProvider)->flush());
         container.reset();
         qv::setAppSettings(saved);
     }
