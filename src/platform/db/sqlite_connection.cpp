@@ -136,8 +136,11 @@ SqliteConnection::SqliteConnection(const QString& path) {
             throw DatabaseException(SQLITE_CANTOPEN, SQLITE_CANTOPEN,
                                     QStringLiteral("cannot create the folder %1").arg(folder));
     }
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // Only the worker thread touches the handle, one job at a time: SQLite's own
+    // per-call locking is not needed.
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message =
             db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
