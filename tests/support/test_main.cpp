@@ -1,5 +1,7 @@
-// Shared main of every test binary: a headless QApplication, so widget,
+// Shared main of every test binary: a headless application, so widget,
 // network and timer code runs exactly as in the program.
+#include "core/startup/uncaught_errors.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -26,7 +28,9 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
 
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    // The program's own application class, whose event dispatch lets no
+    // exception through.
+    qv::startup::GuardedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("QuorVantisTests"));
     QCoreApplication::setApplicationName(QStringLiteral("quorvantis-tests"));
     return RUN_ALL_TESTS();
