@@ -1,0 +1,24 @@
+#pragma once
+
+// Strict readers of one member of a JSON object: absent or null gives
+// nothing, a value of another JSON type throws FormatError.
+
+#include "core/json/json.h"
+
+#include <QStringList>
+#include <optional>
+#include <string_view>
+
+namespace qv::verses::jsonread {
+
+std::optional<QString> optText(const Json& object, std::string_view key);
+// Any JSON number, its fraction dropped.
+std::optional<qint64> optWhole(const Json& object, std::string_view key);
+// A list member: absent or null gives nothing; only its text elements are kept.
+std::optional<QStringList> optTextList(const Json& object, std::string_view key);
+// A list member's object elements; absent or null gives none.
+QList<const Json*> objectElements(const Json& object, std::string_view key);
+// Throws FormatError unless json is an object.
+void requireObject(const Json& json, const char* what);
+
+} // namespace qv::verses::jsonread
