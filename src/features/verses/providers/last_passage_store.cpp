@@ -1,0 +1,69 @@
+#include "features/verses/providers/last_passage_store.h"
+
+#include "core/services/persistence/persistent_store.h"
+#include "core/services/persistence/preferences.h"
+#include "core/services/persistence/preferences_provider.h"
+#include "features/verses/data/json_read.h"
+
+namespace qv::verses {
+
+std::optional<LastPassage> LastPassage::fromJson(const Json& json) {
+    jsonread::requireObject(json, "last passage");
+    const auto book = jsonread::optText(json, "book");
+    const auto chapter = jsonread::optWhole(json, "chapter");
+    if (!book || book->isEmpty() || !chapter || *chapter < 1)
+        return std::nullopt;
+    LastPassage p;
+    p.book = *book;
+    p.chapter = int(*chapter);
+    if (auto verse = jsonread::optWhole(json, "verse"))
+        p.verse = int(*verse);
+    return p;
+}
+
+Json LastPassage::toJson() const {
+    Json j = Json::object();
+    j["book"] = toStd(book);
+    j["chapter"] = chapter;
+    if (verse)
+        j["verse"] = *verse;
+    return j;
+}
+
+std::optional<LastPassage> LastPassageStore::build(state::Ref&) {
+    return std::nullopt;
+}
+
+QCoro::Task<> LastPassageStore::remember(QString book, int chapter, std::optional<int> verse) {
+    const LastPassage passage{book, chapter, verse};
+    setState(passage);
+    try {
+        PersistentStore store(*ref().read(preferencesProvider));
+        store.writeJson(QString::fromLatin1(kKey), passage.toJson());
+    } catch (...) {
+        // The in-memory value stands; the disk copy only helps the next start.
+    }
+    co_return;
+}
+
+QCoro::Task<std::optional<LastPassage>> LastPassageStore::loadIfFresh() {
+    try {
+        PersistentStore store(*ref().read(preferencesProvider));
+        const std::optional<Json> data = store.readJson(QString::fromLatin1(kKey));
+        if (!data)
+            co_return std::nullopt;
+        std::optional<LastPassage> passage = LastPassage::fromJson(*data);
+        setState(passage);
+        co_return passage;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+const state::NotifierProvider<LastPassageStore>
+    lastPassageStoreProvider("lastPassageStoreProvider");
+
+const state::StateProvider<std::optional<CopiedVerse>> copiedVerseProvider("copiedVerseProvider",
+                                                                           std::nullopt);
+
+} // namespace qv::verses

@@ -1,0 +1,132 @@
+#pragma once
+
+// The single owner of what is loaded, selected, in preview and live. Every
+// change replaces the whole state and reaches every listener, also when the
+// new state looks like the old one.
+
+#include "features/verses/models/live_state.h"
+#include "platform/state/providers.h"
+
+#include <QHash>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv::notes {
+struct NoteDisplay;
+}
+namespace qv::bibles {
+struct BibleVersion;
+}
+
+namespace qv::verses {
+
+class VersesController : public state::Notifier<VersesState> {
+public:
+    VersesController() = default;
+    ~VersesController() override;
+
+    VersesState build(state::Ref& ref) override;
+
+    // True only while applyRemoteLiveState replaces the state, so that a
+    // state taken from the followed device is not published back.
+    bool applyingRemote() const { return applyingRemote_; }
+
+    // Chapter and selection.
+    QCoro::Task<> loadChapter(QString book, int chapter);
+    QCoro::Task<> reloadForSelectedVersion();
+    void scrollToVerse(int verse);
+
+    // Verses into preview and live.
+    void sendToPreview(int verse);
+    void sendToLive(int verse);
+    void sendRangeToPreview(int start, int end);
+    void sendRangeToLive(int start, int end);
+    QCoro::Task<> previewRef(QString book, int chapter, int verse,
+                             std::optional<int> verseEnd = std::nullopt);
+    QCoro::Task<> presentRef(QString book, int chapter, int verse,
+                             std::optional<int> verseEnd = std::nullopt);
+    QCoro::Task<> sendPreviewToLive();
+    QCoro::Task<> stageDetectionRef(VerseRefPtr ref, bool goLive,
+                                    bool switchReadingVersion = false);
+    void selectAdjacent(int delta);
+    QCoro::Task<> moveAdjacent(int delta, bool goLive);
+
+    // Follow mode: takes over another device's live side (the video excepted).
+    struct RemoteLiveState {
+        VerseRefPtr liveVerse;
+        WordEntryPtr liveWord;
+        int liveWordPage = 0;
+        StagedStrongsPtr liveStrongs;
+        int liveStrongsPage = 0;
+        LiveBg liveBg = LiveBg::live;
+        std::optional<QString> liveLibraryImage;
+    };
+    void applyRemoteLiveState(const RemoteLiveState& remote);
+
+    // Clearing and notes.
+    void clearPreview();
+    void clearLive();
+    void stageNoteText(const notes::NoteDisplay& note);
+
+    // Dictionary words and Strong's entries.
+    void sendWordToPreview(WordEntryPtr word, int pageIndex = 0);
+    void sendWordToLive(WordEntryPtr word, int pageIndex = 0);
+    void presentWord(WordEntryPtr word, int pageIndex = 0);
+    void sendStrongsToPreview(const StrongsEntry& entry, const SelectedStrongsTag& tag, int page);
+    void sendStrongsToLive(const StrongsEntry& entry, const SelectedStrongsTag& tag, int page);
+    void presentStrongs(const StrongsEntry& entry, const SelectedStrongsTag& tag, int page);
+    void setPreviewWordPage(int page);
+    void setLiveWordPage(int page);
+    void setPreviewStrongsPage(int page);
+    void setLiveStrongsPage(int page);
+
+    // Media and background.
+    void sendLibraryImageToPreview(const QString& url);
+    void sendLibraryImageToLive(const QString& url);
+    void sendVideoToPreview(const QString& path);
+    void sendVideoToLive(const QString& path);
+    void clearPreviewVideo();
+    void clearLiveVideo();
+    void setLiveBg(LiveBg bg);
+
+    // Deck.
+    void addToDeck(int verse);
+    void addRefToDeck(VerseRefPtr ref);
+    void addWordToDeck(WordEntryPtr word);
+    void addStrongsToDeck(const StrongsEntry& entry, const SelectedStrongsTag& tag, int page);
+    void removeFromDeck(int index);
+    QCoro::Task<> presentFromDeck(int index);
+    void clearDeck();
+
+    static const QString kNetworkError;
+    static const QString kLocalReadError;
+
+private:
+    using Changes = VersesState::Changes;
+    enum Sides { kNone = 0, kPreviewSide = 1, kLiveSide = 2, kBothSides = 3 };
+
+    QCoro::Task<std::optional<bibles::BibleVersion>> _resolveSelectedVersion();
+    static QString _cacheKey(const QString& book, int chapter, const bibles::BibleVersion& version);
+    void _rememberLastPassage(const QString& book, int chapter, std::optional<int> verse = {});
+    void _clearSongPreview();
+    void _clearNotePreview();
+    void _clearSongLive();
+    void _clearNoteLive();
+    // Replaces the state, then empties the song and note holders of the sides.
+    void _stage(const Changes& changes, int holders);
+    VerseRefPtr _verseOfLoadedChapter(int verse) const;
+    VerseRefPtr _rangeOfLoadedChapter(int start, int end) const;
+    void _selectVersion(const std::optional<QString>& version);
+
+    QHash<QString, QList<VerseEntry>> _chapterCache;
+    bool applyingRemote_ = false;
+    // Raised by every load request; an answer for an older request is not shown.
+    quint64 loadGeneration_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+extern const state::NotifierProvider<VersesController> versesControllerProvider;
+
+} // namespace qv::verses
