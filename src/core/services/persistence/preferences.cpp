@@ -94,15 +94,15 @@ std::optional<QVariant> SettingsPreferences::value(const QString& key) const {
     return decode(settings_->value(key).toString());
 }
 
+// QSettings writes the file on its own shortly after a change (and when it is
+// destroyed); a sync per write would put a disk flush on every verse step.
 bool SettingsPreferences::setValue(const QString& key, const QVariant& value) {
     settings_->setValue(key, encode(value));
-    settings_->sync();
     return settings_->status() == QSettings::NoError;
 }
 
 bool SettingsPreferences::remove(const QString& key) {
     settings_->remove(key);
-    settings_->sync();
     return settings_->status() == QSettings::NoError;
 }
 
