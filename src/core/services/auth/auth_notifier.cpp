@@ -1,0 +1,329 @@
+#include "core/services/auth/auth_notifier.h"
+
+#include "core/async/spawn.h"
+#include "core/errors.h"
+#include "core/services/api/api_client.h"
+#include "core/services/api/api_client_provider.h"
+#include "core/services/api/api_exception.h"
+#include "core/services/auth/auth_repository.h"
+#include "core/services/auth/auth_service.h"
+#include "core/services/auth/browser_launcher.h"
+#include "core/services/auth/google_auth_service.h"
+#include "core/services/auth/google_sign_in_facility.h"
+#include "core/services/auth/token_store.h"
+#include "core/services/error/app_error_handler.h"
+#include "core/services/error/report_codes.h"
+#include "core/services/realtime/realtime_client_provider.h"
+#include "core/services/realtime/user_prefs_publisher.h"
+#include "core/settings/app_settings.h"
+#include "features/bibles/bible_versions_providers.h"
+#include "features/notes/notes_controller.h"
+#include "features/presenter/presenter_layout.h"
+#include "features/transcription/session_usage_notifier.h"
+#include "features/transcription/transcription_controller.h"
+#include "features/verses/verses_controller.h"
+
+#include <QCoreApplication>
+
+namespace qv {
+
+namespace {
+
+void report(const char* code, const QString& text, const QString& context) {
+    spawn(AppErrorHandler::report(QString::fromLatin1(code), text, context));
+}
+
+void report(const char* code, std::exception_ptr error, const QString& context) {
+    spawn(AppErrorHandler::report(QString::fromLatin1(code), error, context));
+}
+
+bool containsAny(const QString& text, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (text.contains(QLatin1String(w)))
+            return true;
+    return false;
+}
+
+// Only the service's refusal of the token makes it worthless; an unreachable
+// or failing service says nothing about it.
+bool tokenRefused(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException& e) {
+        return e.statusCode() == 401 || e.statusCode() == 403;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+const state::Provider<std::shared_ptr<AuthRepository>>
+    authRepositoryProvider("authRepositoryProvider", [](state::Ref& ref) {
+        return std::make_shared<AuthRepository>(ref.watch(apiClientProvider));
+    });
+
+const state::Provider<std::shared_ptr<AuthService>>
+    authServiceProvider("authServiceProvider", [](state::Ref&) {
+        return std::make_shared<AuthService>(
+            std::make_shared<KeychainTokenStore>(QString::fromLatin1(AuthService::kStorageService),
+                                                 QString::fromLatin1(AuthService::kTokenKey)));
+    });
+
+const state::Provider<std::shared_ptr<GoogleAuthService>>
+    googleAuthServiceProvider("googleAuthServiceProvider", [](state::Ref&) {
+        return std::make_shared<GoogleAuthService>(std::make_shared<DesktopGoogleSignInFacility>(),
+                                                   std::make_shared<DesktopBrowserLauncher>(),
+                                                   appSettings().googleClientId,
+                                                   appSettings().productWebsite);
+    });
+
+const state::NotifierProvider<AuthNotifier> authNotifierProvider("authNotifierProvider");
+
+AuthNotifier::AuthNotifier() : alive_(std::make_shared<bool>(true)) {}
+
+AuthNotifier::~AuthNotifier() {
+    *alive_ = false;
+    _disconnectGoogleEvents();
+}
+
+std::vector<const state::ProviderBase*> AuthNotifier::userBoundProviders() {
+    return {
+        &realtimeClientProvider,
+        &userPrefsPublisherProvider,
+        &transcription::transcriptionControllerProvider,
+        &transcription::sessionUsageProvider,
+        &verses::versesControllerProvider,
+        &notes::notesControllerProvider,
+        &presenter::presenterLayoutProvider,
+        &bibles::cloudBibleVersionsProvider,
+        &bibles::mergedBibleVersionsProvider,
+    };
+}
+
+AuthState AuthNotifier::build(state::Ref& ref) {
+    ref.onDispose([this, alive = alive_] {
+        if (*alive)
+            _disconnectGoogleEvents();
+    });
+    if (!started_) {
+        started_ = true;
+        // Started after the build has returned its state, so that the restore
+        // may replace it even when storage answers at once.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, alive = alive_] {
+                if (*alive)
+                    spawn(_initialize());
+            },
+            Qt::QueuedConnection);
+    }
+    return AuthState::starting();
+}
+
+std::shared_ptr<AuthRepository> AuthNotifier::repository() {
+    if (!repository_)
+        repository_ = ref().read(authRepositoryProvider);
+    return repository_;
+}
+
+std::shared_ptr<AuthService> AuthNotifier::authService() {
+    if (!authService_)
+        authService_ = ref().read(authServiceProvider);
+    return authService_;
+}
+
+std::shared_ptr<GoogleAuthService> AuthNotifier::googleAuth() {
+    if (!googleAuth_)
+        googleAuth_ = ref().read(googleAuthServiceProvider);
+    return googleAuth_;
+}
+
+std::shared_ptr<ApiClient> AuthNotifier::apiClient() {
+    if (!apiClient_)
+        apiClient_ = ref().read(apiClientProvider);
+    return apiClient_;
+}
+
+QCoro::Task<> AuthNotifier::_initialize() {
+    auto alive = alive_;
+    auto google = googleAuth();
+    co_await google->initialize();
+    if (!*alive)
+        co_return;
+
+    GoogleSignInFacility& events = google->events();
+    googleEvents_.push_back(QObject::connect(&events, &GoogleSignInFacility::authEvent, &events,
+                                             [this, alive](GoogleAuthEventKind kind) {
+                                                 if (*alive)
+                                                     _onGoogleAuthEvent(kind);
+                                             }));
+    googleEvents_.push_back(QObject::connect(&events, &GoogleSignInFacility::streamError, &events,
+                                             [this, alive](const QString& error) {
+                                                 if (*alive)
+                                                     _onGoogleStreamError(error);
+                                             }));
+
+    auto service = authService();
+    const std::optional<QString> token = co_await service->readToken();
+    if (!*alive)
+        co_return;
+    if (!token) {
+        setState(AuthState::signedOut());
+        co_return;
+    }
+
+    _propagateToken(token);
+    std::optional<User> user;
+    std::exception_ptr failure;
+    try {
+        user = co_await repository()->getCurrentUser();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    if (user) {
+        setState(AuthState::signedIn(*user));
+        co_return;
+    }
+
+    report(report_codes::kAuthRestoreSessionFetchUser, failure,
+           QStringLiteral("session restore /user fetch"));
+    if (tokenRefused(failure)) {
+        co_await service->clearToken();
+        if (!*alive)
+            co_return;
+    }
+    _propagateToken(std::nullopt);
+    setState(AuthState::signedOut());
+}
+
+void AuthNotifier::_onGoogleAuthEvent(GoogleAuthEventKind kind) {
+    if (kind != GoogleAuthEventKind::signOut || !state().isAuthenticated())
+        return;
+    auto alive = alive_;
+    spawn([](AuthNotifier* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+        co_await self->authService()->clearToken();
+        if (!*alive)
+            co_return;
+        self->_propagateToken(std::nullopt);
+        self->setState(AuthState::signedOut());
+    }(this, alive));
+}
+
+void AuthNotifier::_onGoogleStreamError(const QString& error) {
+    const bool cancelled = containsAny(error, {"canceled", "cancelled"});
+    if (!cancelled)
+        report(report_codes::kAuthGoogleEventStream, error,
+               QStringLiteral("Google sign-in event stream"));
+    if (state().isAuthenticated())
+        return;
+    setState(cancelled ? AuthState::signedOut() : AuthState::failed(error));
+}
+
+QCoro::Task<> AuthNotifier::signInWithGoogle() {
+    auto alive = alive_;
+    setState(AuthState::signingIn());
+    std::exception_ptr failure;
+    try {
+        const std::optional<GoogleDesktopAuthResult> result =
+            co_await googleAuth()->triggerSignInDesktop();
+        if (!*alive)
+            co_return;
+        report(report_codes::kAuthLoopbackEnded,
+               QStringLiteral("desktop OAuth loopback ") +
+                   (result ? QStringLiteral("got code") : QStringLiteral("cancelled/failed")),
+               QStringLiteral("loopback callback completed"));
+        if (!result) {
+            setState(AuthState::signedOut());
+            co_return;
+        }
+        auto [token, user] = co_await repository()->signInWithGoogleDesktop(
+            result->code, result->codeVerifier, result->redirectUri);
+        if (!*alive)
+            co_return;
+        report(report_codes::kAuthCodeExchanged, QStringLiteral("/auth/google-desktop success"),
+               QStringLiteral("user=") + user.email);
+        co_await authService()->writeToken(token);
+        if (!*alive)
+            co_return;
+        _propagateToken(token);
+        setState(AuthState::signedIn(user));
+        report(report_codes::kAuthAuthenticated, QStringLiteral("state → authenticated"),
+               QStringLiteral("router expected to move from /login to /presenter"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !*alive)
+        co_return;
+    const QString text = describeException(failure);
+    const bool cancelled = containsAny(text, {"canceled", "cancelled", "USER_CANCELED"});
+    if (!cancelled)
+        report(report_codes::kAuthDesktopSignIn, failure,
+               QStringLiteral("desktop OAuth loopback flow"));
+    setState(cancelled ? AuthState::signedOut() : AuthState::failed(text));
+}
+
+QCoro::Task<> AuthNotifier::signOut() {
+    auto alive = alive_;
+    co_await repository()->logout();
+    if (!*alive)
+        co_return;
+    co_await googleAuth()->signOut();
+    if (!*alive)
+        co_return;
+    co_await authService()->clearToken();
+    if (!*alive)
+        co_return;
+    _propagateToken(std::nullopt);
+    _invalidateUserBoundProviders();
+    setState(AuthState::signedOut());
+}
+
+QCoro::Task<> AuthNotifier::refreshUser() {
+    if (!state().isAuthenticated())
+        co_return;
+    auto alive = alive_;
+    std::optional<User> user;
+    std::exception_ptr failure;
+    try {
+        user = co_await repository()->getCurrentUser();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    if (failure) {
+        report(report_codes::kAuthUserRefresh, failure, QStringLiteral("manual user refresh"));
+        co_return;
+    }
+    // A sign-out meanwhile wins over the late record.
+    if (state().isAuthenticated())
+        setState(AuthState::signedIn(*user));
+}
+
+void AuthNotifier::replaceUser(User user) {
+    const AuthState& current = state();
+    if (!current.isAuthenticated() || !current.user || current.user->id != user.id)
+        return;
+    setState(AuthState::signedIn(std::move(user)));
+}
+
+void AuthNotifier::_propagateToken(std::optional<QString> token) {
+    apiClient()->setToken(token);
+    AppErrorHandler::setSessionToken(token);
+}
+
+void AuthNotifier::_invalidateUserBoundProviders() {
+    for (const state::ProviderBase* provider : userBoundProviders())
+        ref().container().invalidate(*provider);
+}
+
+void AuthNotifier::_disconnectGoogleEvents() {
+    for (auto& connection : googleEvents_)
+        QObject::disconnect(connection);
+    googleEvents_.clear();
+}
+
+} // namespace qv

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/services/auth/auth_state.h"
+#include "platform/state/providers.h"
+
+#include <QMetaObject>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv {
+
+class ApiClient;
+class AuthRepository;
+class AuthService;
+class GoogleAuthService;
+enum class GoogleAuthEventKind;
+
+extern const state::Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider;
+extern const state::Provider<std::shared_ptr<AuthService>> authServiceProvider;
+extern const state::Provider<std::shared_ptr<GoogleAuthService>> googleAuthServiceProvider;
+
+// Owns who is signed in: restores the stored session at start-up, runs the
+// desktop Google sign-in and exchanges its code for a session token, signs
+// out and resets everything that belongs to the user.
+class AuthNotifier : public state::Notifier<AuthState> {
+public:
+    AuthNotifier();
+    ~AuthNotifier() override;
+
+    // The starting state; the restore starts right after.
+    AuthState build(state::Ref& ref) override;
+
+    QCoro::Task<> signInWithGoogle();
+    QCoro::Task<> signOut();
+    QCoro::Task<> refreshUser();
+    // A newer record of the signed-in account (after a preference save);
+    // ignored for any other account.
+    void replaceUser(User user);
+
+    // The providers that belong to the signed-in user, in the order sign-out
+    // resets them.
+    static std::vector<const state::ProviderBase*> userBoundProviders();
+
+private:
+    QCoro::Task<> _initialize();
+    void _onGoogleAuthEvent(GoogleAuthEventKind kind);
+    void _onGoogleStreamError(const QString& error);
+    void _propagateToken(std::optional<QString> token);
+    void _invalidateUserBoundProviders();
+    void _disconnectGoogleEvents();
+
+    std::shared_ptr<AuthRepository> repository();
+    std::shared_ptr<AuthService> authService();
+    std::shared_ptr<GoogleAuthService> googleAuth();
+    std::shared_ptr<ApiClient> apiClient();
+
+    std::shared_ptr<AuthRepository> repository_;
+    std::shared_ptr<AuthService> authService_;
+    std::shared_ptr<GoogleAuthService> googleAuth_;
+    std::shared_ptr<ApiClient> apiClient_;
+    std::vector<QMetaObject::Connection> googleEvents_;
+    bool started_ = false;
+    std::shared_ptr<bool> alive_;
+};
+
+extern const state::NotifierProvider<AuthNotifier> authNotifierProvider;
+
+} // namespace qv

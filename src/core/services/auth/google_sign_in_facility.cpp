@@ -1,0 +1,17 @@
+#include "core/services/auth/google_sign_in_facility.h"
+
+#include "core/errors.h"
+
+namespace qv {
+
+QCoro::Task<> DesktopGoogleSignInFacility::initialize(QString clientId) {
+    if (clientId.trimmed().isEmpty())
+        throw StateError("no Google OAuth client identifier is configured");
+    co_return;
+}
+
+QCoro::Task<> DesktopGoogleSignInFacility::disconnect() {
+    co_return;
+}
+
+} // namespace qv

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv {
+
+// One secret text in the operating system's secure storage. Failures raise.
+class TokenStore {
+public:
+    virtual ~TokenStore() = default;
+    // The stored text, or nothing when there is no entry.
+    virtual QCoro::Task<std::optional<QString>> read() = 0;
+    virtual QCoro::Task<> write(QString value) = 0;
+    // Removing an entry that does not exist succeeds.
+    virtual QCoro::Task<> remove() = 0;
+};
+
+// The platform's secure storage through QtKeychain: the Windows credential
+// store, the Secret Service on Linux. Never falls back to storing the secret
+// in plain text: when secure storage fails, the failure is raised.
+class KeychainTokenStore final : public TokenStore {
+public:
+    KeychainTokenStore(QString service, QString key);
+
+    QCoro::Task<std::optional<QString>> read() override;
+    QCoro::Task<> write(QString value) override;
+    QCoro::Task<> remove() override;
+
+private:
+    QString service_;
+    QString key_;
+};
+
+} // namespace qv

@@ -1,0 +1,420 @@
+#include "auth_test_fixture.h"
+
+#include "core/services/api/api_exception.h"
+#include "core/services/auth/auth_repository.h"
+#include "core/services/realtime/realtime_client_provider.h"
+#include "core/services/realtime/user_prefs_publisher.h"
+#include "features/bibles/bible_versions_providers.h"
+#include "features/notes/notes_controller.h"
+#include "features/presenter/presenter_layout.h"
+#include "features/transcription/session_usage_notifier.h"
+#include "features/transcription/transcription_controller.h"
+#include "features/verses/verses_controller.h"
+#include "support/task_probe.h"
+
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+namespace qv::test {
+namespace {
+
+class AuthNotifierTest : public AuthFixture {};
+
+// ------------------------------------------------------------------ restore
+
+TEST_F(AuthNotifierTest, StartsAndRestoresTheStoredSession) {
+    store->value = QStringLiteral("tok-stored");
+    service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
+    EXPECT_EQ(authState().status, AuthStatus::initial);
+    EXPECT_FALSE(authState().initialized);
+    ASSERT_TRUE(waitInitialized());
+    EXPECT_EQ(authState().status, AuthStatus::authenticated);
+    EXPECT_EQ(authState().user->email, QStringLiteral("pastor@example.org"));
+    EXPECT_EQ(service.requests("GET", "/api/v1/user").value(0).header("Authorization"),
+              QByteArray("Bearer tok-stored"));
+    EXPECT_EQ(api->token(), QStringLiteral("tok-stored"));
+    EXPECT_EQ(google->initializeCalls, 1);
+}
+
+TEST_F(AuthNotifierTest, WithoutAStoredTokenItIsSignedOutWithoutAsking) {
+    ASSERT_TRUE(waitInitialized());
+    EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
+    EXPECT_EQ(service.requests("GET", "/api/v1/user").size(), 0);
+}
+
+TEST_F(AuthNotifierTest, AStorageReadThatNeverAnswersCountsAsNoTokenAfterFiveSeconds) {
+    struct HangingStore final : TokenStore {
+        QCoro::Task<std::optional<QString>> read() override {
+            co_await never;
+            co_return std::nullopt;
+        }
+        QCoro::Task<> write(QString) override { co_return; }
+        QCoro::Task<> remove() override { co_return; }
+        Deferred<void> never;
+    };
+    AuthService storage(std::make_shared<HangingStore>());
+    auto probe = launch(storage.readToken());
+    time.advance(4'999);
+    EXPECT_FALSE(probe->done);
+    time.advance(1);
+    ASSERT_TRUE(probe->done);
+    EXPECT_EQ(probe->get(), std::nullopt);
+}
+
+struct RestoreCase {
+    const char* name;
+    // What the user fetch meets.
+    std::function<void(FakeService&)> script;
+    bool tokenKept;
+};
+
+class RestoreFailureTest : public AuthFixture, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(RestoreFailureTest, ReportsAndEndsSignedOutKeepingTheTokenUnlessRefused) {
+    store->value = QStringLiteral("tok-stored");
+    GetParam().script(service);
+    ASSERT_TRUE(waitInitialized());
+    EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
+    EXPECT_TRUE(authState().initialized);
+    EXPECT_EQ(api->token(), std::nullopt);
+    if (GetParam().tokenKept) {
+        EXPECT_EQ(store->value, QStringLiteral("tok-stored"));
+        EXPECT_EQ(store->removes, 0);
+    } else {
+        EXPECT_EQ(store->value, std::nullopt);
+    }
+    ASSERT_TRUE(waitForReport("auth-001"));
+    EXPECT_EQ(lastReport("auth-001")["context"], "session restore /user fetch");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoreFailureTest,
+    ::testing::Values(
+        RestoreCase{"Refused401",
+                    [](FakeService& s) {
+                        s.on("GET", "/api/v1/user",
+                             FakeResponse::json(401, {{"message", "Unauthenticated."}}));
+                    },
+                    false},
+        RestoreCase{"Refused403",
+                    [](FakeService& s) {
+                        s.on("GET", "/api/v1/user", FakeResponse::json(403, {{"message", "no"}}));
+                    },
+                    false},
+        RestoreCase{"ServiceError500",
+                    [](FakeService& s) {
+                        s.on("GET", "/api/v1/user", FakeResponse::json(500, {{"message", "x"}}));
+                    },
+                    true},
+        RestoreCase{"ConnectionDropped",
+                    [](FakeService& s) { s.on("GET", "/api/v1/user", FakeResponse().drop()); },
+                    true},
+        RestoreCase{"ReplyWithoutUser",
+                    [](FakeService& s) { s.on("GET", "/api/v1/user", FakeResponse::json({})); },
+                    true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AuthNotifierTest, AnUnreachableServiceAtStartKeepsTheTokenForTheNextTry) {
+    store->value = QStringLiteral("tok-stored");
+    // Another fake on a port that is then closed: the connection is refused.
+    FakeService gone;
+    api = std::make_shared<ApiClient>(gone.baseUrl());
+    gone.shutdown();
+    ASSERT_TRUE(waitInitialized());
+    EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
+    ASSERT_TRUE(waitForReport("auth-001"));
+    EXPECT_EQ(store->value, QStringLiteral("tok-stored"));
+}
+
+TEST_F(AuthNotifierTest, AServiceThatNeverAnswersTimesOutAndKeepsTheToken) {
+    store->value = QStringLiteral("tok-stored");
+    service.on("GET", "/api/v1/user", FakeResponse::json({}).hang());
+    container.read(authNotifierProvider);
+    ASSERT_TRUE(service.waitForRequests(1));
+    time.advance(ApiClient::kDefaultTimeout.count());
+    ASSERT_TRUE(waitUntil([this] { return authState().initialized; }));
+    EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
+    EXPECT_EQ(store->value, QStringLiteral("tok-stored"));
+    service.releaseHeld();
+}
+
+TEST_F(AuthNotifierTest, AFailedGoogleInitialisationIsReportedAndTheRestoreGoesOn) {
+    google->failInitialize = true;
+    store->value = QStringLiteral("tok-stored");
+    service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
+    ASSERT_TRUE(waitInitialized());
+    EXPECT_EQ(authState().status, AuthStatus::authenticated);
+    ASSERT_TRUE(waitForReport("auth-011"));
+}
+
+// ------------------------------------------------------------------ sign-in
+
+TEST_F(AuthNotifierTest, TheFullDesktopFlowSignsInStoresTheTokenAndUsesIt) {
+    ASSERT_TRUE(waitInitialized());
+    Json exchanged;
+    service.on("POST", "/api/v1/auth/google-desktop", [&](const RecordedRequest& r) {
+        exchanged = r.json();
+        return FakeResponse::json({{"token", "tok-new"}, {"user", userJson()}});
+    });
+    service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
+
+    auto signingIn = launch(auth().signInWithGoogle());
+    EXPECT_EQ(authState().status, AuthStatus::loading);
+    ASSERT_TRUE(signingIn->wait());
+    signingIn->get();
+
+    // What the service received is what the authorization request promised.
+    ASSERT_EQ(launcher->opened.size(), 1);
+    const QUrl url = launcher->opened[0];
+    EXPECT_EQ(url.scheme(), QStringLiteral("https"));
+    EXPECT_EQ(url.host(), QStringLiteral("accounts.google.com"));
+    EXPECT_EQ(url.path(), QStringLiteral("/o/oauth2/v2/auth"));
+    const QUrlQuery query(url);
+    const QString redirectUri =
+        query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
+    EXPECT_TRUE(redirectUri.startsWith(QStringLiteral("http://127.0.0.1:")));
+    EXPECT_FALSE(redirectUri.endsWith(QLatin1Char('/')));
+    const QString verifier = fromStd(exchanged.value("code_verifier", std::string()));
+    EXPECT_EQ(verifier.size(), 64);
+    EXPECT_EQ(GoogleAuthService::codeChallengeS256(verifier),
+              query.queryItemValue(QStringLiteral("code_challenge"), QUrl::FullyDecoded));
+    EXPECT_EQ(exchanged["code"], "4/0AQlEd8x-test code/");
+    EXPECT_EQ(fromStd(exchanged["redirect_uri"].get<std::string>()), redirectUri);
+    const auto exchange = service.requests("POST", "/api/v1/auth/google-desktop").value(0);
+    EXPECT_TRUE(exchange.body.startsWith("{\"code\":"));
+    EXPECT_LT(exchange.body.indexOf("\"code_verifier\""),
+              exchange.body.indexOf("\"redirect_uri\""));
+
+    // Signed in, stored, and used by the next call.
+    EXPECT_EQ(authState().status, AuthStatus::authenticated);
+    EXPECT_EQ(authState().user->id, QStringLiteral("7"));
+    EXPECT_EQ(store->value, QStringLiteral("tok-new"));
+    test::run(api->get(QStringLiteral("/api/v1/user")));
+    EXPECT_EQ(service.requests("GET", "/api/v1/user").value(0).header("Authorization"),
+              QByteArray("Bearer tok-new"));
+
+    // The browser got the success page.
+    ASSERT_TRUE(waitUntil([this] { return launcher->answered; }));
+    EXPECT_EQ(launcher->answerStatus, 200);
+    EXPECT_TRUE(launcher->answerContentType.startsWith("text/html"));
+    EXPECT_TRUE(launcher->answerBody.contains("Sign-in complete"));
+
+    // The milestones.
+    ASSERT_TRUE(waitUntil([this] { return reportCodes().size() >= 3; }));
+    EXPECT_TRUE(reportCodes().contains("auth-019"));
+    EXPECT_TRUE(reportCodes().contains("auth-020"));
+    EXPECT_TRUE(reportCodes().contains("auth-021"));
+    EXPECT_EQ(lastReport("auth-019")["message"], "desktop OAuth loopback got code");
+    EXPECT_EQ(lastReport("auth-020")["context"], "user=pastor@example.org");
+    EXPECT_EQ(lastReport("auth-021")["message"], "state → authenticated");
+    // The session token goes with the reports, never inside them.
+    for (const auto& r : service.requests("POST", QStringLiteral("/api/v1/client-errors")))
+        EXPECT_FALSE(r.body.contains("tok-new"));
+}
+
+TEST_F(AuthNotifierTest, AWrongStateEndsSignedOutAndTheLoopbackPortIsClosed) {
+    ASSERT_TRUE(waitInitialized());
+    launcher->redirectQuery = [](const QUrlQuery&) {
+        return QByteArray("code=abc&state=forged-state-value");
+    };
+    auto signingIn = launch(auth().signInWithGoogle());
+    ASSERT_TRUE(signingIn->wait());
+    signingIn->get();
+    EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
+    EXPECT_EQ(authState().errorMessage, std::nullopt);
+    EXPECT_EQ(service.requests("POST", "/api/v1/auth/google-desktop").size(), 0);
+    ASSERT_TRUE(waitForReport("auth-016"));
+    EXPECT_EQ(lastReport("auth-016")["context"], "desktop OAuth CSRF guard");
+    ASSERT_TRUE(waitForReport("auth-019"));
+    EXPECT_EQ(lastReport("auth-019")["message"], "desktop OAuth loopback cancelled/failed");
+
+    const QUrl redirect(QUrlQuery(launcher->opened[0])
+                            .queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+    QTcpSocket probe;
+    probe.connectToHost(QStringLiteral("127.0.0.1"), quint16(redirect.port()));
+    EXPECT_FALSE(probe.waitForConnected(2000));
+    EXPECT_EQ(probe.error(), QAbstractSocket::ConnectionRefusedError);
+}
+
+TEST_F(AuthNotifierTest, ABrowserThatNeverReturnsEndsSignedOutAfterFiveMinutes) {
+    ASSERT_TRUE(waitInitialized());
+    launcher->mode = RedirectFollowingLauncher::Mode::NeverReturn;
+    auto signingIn = launch(auth().signInWithGoogle());
+    time.advance(GoogleAuthService::kRedirectTimeoutMs - 1);
+    EXPECT_FALSE(signingIn->done);
+    EXPECT_EQ(authState().status, AuthStatus::loading);
+    time.advance(1);
+    ASSERT_TRUE(signingIn->wait());
+    EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
+    ASSERT_TRUE(waitForReport("auth-013"));
+}
+
+TEST_F(AuthNotifierTest, AFailedExchangeShowsTheServiceErrorAndReportsIt) {
+    ASSERT_TRUE(waitInitialized());
+    service.on("POST", "/api/v1/auth/google-desktop",
+               FakeResponse::json(422, {{"message", "Invalid authorization code"}}));
+    auto signingIn = launch(auth().signInWithGoogle());
+    ASSERT_TRUE(signingIn->wait());
+    EXPECT_EQ(authState().status, AuthStatus::error);
+    ASSERT_TRUE(authState().errorMessage.has_value());
+    EXPECT_TRUE(authState().errorMessage->contains(QStringLiteral("Invalid authorization code")));
+    EXPECT_EQ(store->value, std::nullopt);
+    ASSERT_TRUE(waitForReport("auth-003"));
+}
+
+TEST_F(AuthNotifierTest, ACancelledFlowEndsSignedOutWithoutAReport) {
+    ASSERT_TRUE(waitInitialized());
+    service.on("POST", "/api/v1/auth/google-desktop",
+               FakeResponse::json(400, {{"message", "USER_CANCELED by the user"}}));
+    auto signingIn = launch(auth().signInWithGoogle());
+    ASSERT_TRUE(signingIn->wait());
+    EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
+    ASSERT_TRUE(waitForReport("auth-019"));
+    EXPECT_FALSE(reportCodes().contains("auth-003"));
+}
+
+TEST_F(AuthNotifierTest, AFailedTokenWriteLeavesTheSessionWorkingForThisRun) {
+    ASSERT_TRUE(waitInitialized());
+    store->failWrites = true;
+    service.on("POST", "/api/v1/auth/google-desktop",
+               FakeResponse::json({{"token", "tok-new"}, {"user", userJson()}}));
+    auto signingIn = launch(auth().signInWithGoogle());
+    ASSERT_TRUE(signingIn->wait());
+    EXPECT_EQ(authState().status, AuthStatus::authenticated);
+    EXPECT_EQ(api->token(), QStringLiteral("tok-new"));
+    EXPECT_EQ(store->value, std::nullopt);
+}
+
+// ------------------------------------------------------------------ sign-out
+
+TEST_F(AuthNotifierTest, SignOutWhileOfflineClearsTheTokenAndResetsUserProvidersInOrder) {
+    store->value = QStringLiteral("tok-stored");
+    service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
+    ASSERT_TRUE(waitInitialized());
+    ASSERT_EQ(authState().status, AuthStatus::authenticated);
+
+    // The local Bible list stays out of the way (no database, no seeding).
+    static state::FutureProvider<bool> noSeed(
+        "noSeed", [](state::Ref&) -> QCoro::Task<bool> { co_return false; });
+    static state::FutureProvider<bibles::BibleVersionList> noLocalVersions(
+        "noLocalVersions",
+        [](state::Ref&) -> QCoro::Task<bibles::BibleVersionList> { co_return {}; });
+    container.overrideWith(bibles::kjvSeedProvider, noSeed);
+    container.overrideWith(bibles::localBibleVersionsProvider, noLocalVersions);
+    service.on("GET", "/api/v1/bible-versions", FakeResponse::json({{"data", Json::array()}}));
+
+    // Every user-bound provider is alive and watched; a reset rebuilds it at
+    // once, which tells its listener.
+    std::vector<std::string> rebuilt;
+    std::vector<state::Subscription> watching;
+    auto note = [&rebuilt](std::string name) {
+        if (rebuilt.empty() || rebuilt.back() != name)
+            rebuilt.push_back(std::move(name));
+    };
+    auto watch = [&](const auto& provider) {
+        container.read(provider);
+        watching.push_back(
+            container.listen(provider, [&, name = provider.name()](const auto&) { note(name); }));
+    };
+    watch(realtimeClientProvider);
+    watch(userPrefsPublisherProvider);
+    watch(transcription::transcriptionControllerProvider);
+    watch(transcription::sessionUsageProvider);
+    watch(verses::versesControllerProvider);
+    watch(notes::notesControllerProvider);
+    watch(presenter::presenterLayoutProvider);
+    watch(bibles::cloudBibleVersionsProvider);
+    watch(bibles::mergedBibleVersionsProvider);
+    ASSERT_TRUE(waitUntil([&] {
+        return !container.read(realtimeClientProvider).isLoading() &&
+               !container.read(bibles::mergedBibleVersionsProvider).isLoading();
+    }));
+    rebuilt.clear();
+
+    service.shutdown();
+    auto signingOut = launch(auth().signOut());
+    ASSERT_TRUE(signingOut->wait());
+    signingOut->get();
+
+    EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
+    EXPECT_EQ(store->value, std::nullopt);
+    EXPECT_EQ(api->token(), std::nullopt);
+    EXPECT_EQ(google->disconnectCalls, 1);
+    EXPECT_EQ(rebuilt,
+              (std::vector<std::string>{"realtimeClientProvider", "userPrefsPublisherProvider",
+                                        "transcriptionControllerProvider", "sessionUsageProvider",
+                                        "versesControllerProvider", "notesControllerProvider",
+                                        "presenterLayoutProvider", "cloudBibleVersionsProvider",
+                                        "mergedBibleVersionsProvider"}));
+}
+
+TEST_F(AuthNotifierTest, SignOutTellsTheServiceFirstWithTheTokenStillSet) {
+    store->value = QStringLiteral("tok-stored");
+    service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
+    service.on("POST", "/api/v1/auth/logout", FakeResponse::json({}));
+    ASSERT_TRUE(waitInitialized());
+    google->failDisconnect = true;
+    test::run(auth().signOut());
+    const auto logout = service.requests("POST", "/api/v1/auth/logout");
+    ASSERT_EQ(logout.size(), 1);
+    EXPECT_EQ(logout[0].header("Authorization"), QByteArray("Bearer tok-stored"));
+    EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
+}
+
+// ------------------------------------------------------------------ later changes
+
+TEST_F(AuthNotifierTest, ReplaceUserOnlyTakesARecordOfTheSignedInAccount) {
+    store->value = QStringLiteral("tok-stored");
+    service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
+    ASSERT_TRUE(waitInitialized());
+    auth().replaceUser(User::fromJson(userJson("8", "other@example.org")));
+    EXPECT_EQ(authState().user->email, QStringLiteral("pastor@example.org"));
+    auth().replaceUser(User::fromJson(userJson("7", "new@example.org")));
+    EXPECT_EQ(authState().user->email, QStringLiteral("new@example.org"));
+}
+
+TEST_F(AuthNotifierTest, ARefreshFailureIsReportedAndChangesNothing) {
+    store->value = QStringLiteral("tok-stored");
+    service.onSequence("GET", "/api/v1/user",
+                       {FakeResponse::json({{"user", userJson()}}), FakeResponse::status(502)});
+    ASSERT_TRUE(waitInitialized());
+    test::run(auth().refreshUser());
+    EXPECT_EQ(authState().status, AuthStatus::authenticated);
+    ASSERT_TRUE(waitForReport("auth-009"));
+    EXPECT_EQ(lastReport("auth-009")["context"], "manual user refresh");
+}
+
+TEST_F(AuthNotifierTest, AGoogleSignOutEventEndsTheSession) {
+    store->value = QStringLiteral("tok-stored");
+    service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
+    ASSERT_TRUE(waitInitialized());
+    Q_EMIT google->authEvent(GoogleAuthEventKind::signIn);
+    EXPECT_EQ(authState().status, AuthStatus::authenticated);
+    Q_EMIT google->authEvent(GoogleAuthEventKind::signOut);
+    ASSERT_TRUE(waitUntil([this] { return authState().status == AuthStatus::unauthenticated; }));
+    EXPECT_EQ(store->value, std::nullopt);
+}
+
+TEST_F(AuthNotifierTest, StreamErrorsWhileSignedInChangeNothing) {
+    store->value = QStringLiteral("tok-stored");
+    service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
+    ASSERT_TRUE(waitInitialized());
+    Q_EMIT google->streamError(QStringLiteral("sign_in_failed"));
+    Q_EMIT google->streamError(QStringLiteral("popup cancelled"));
+    EXPECT_EQ(authState().status, AuthStatus::authenticated);
+    ASSERT_TRUE(waitForReport("auth-010"));
+}
+
+TEST_F(AuthNotifierTest, AStreamCancellationWhileSignedOutIsSilent) {
+    ASSERT_TRUE(waitInitialized());
+    Q_EMIT google->streamError(QStringLiteral("The user cancelled the sign-in"));
+    EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
+    Q_EMIT google->streamError(QStringLiteral("network_error"));
+    EXPECT_EQ(authState().status, AuthStatus::error);
+    EXPECT_EQ(authState().errorMessage, QStringLiteral("network_error"));
+    ASSERT_TRUE(waitForReport("auth-010"));
+    EXPECT_EQ(reportCodes().count("auth-010"), 1);
+}
+
+} // namespace
+} // namespace qv::test
