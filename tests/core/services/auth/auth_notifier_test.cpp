@@ -13,6 +13,7 @@
 #include "support/task_probe.h"
 
 #include <QTcpSocket>
+#include <algorithm>
 #include <QUrlQuery>
 
 namespace qv::test {
@@ -308,7 +309,9 @@ TEST_F(AuthNotifierTest, SignOutWhileOfflineClearsTheTokenAndResetsUserProviders
     std::vector<std::string> rebuilt;
     std::vector<state::Subscription> watching;
     auto note = [&rebuilt](std::string name) {
-        if (rebuilt.empty() || rebuilt.back() != name)
+        // The first rebuild of each tells the order; later answers of
+        // asynchronous builds come whenever they come.
+        if (std::find(rebuilt.begin(), rebuilt.end(), name) == rebuilt.end())
             rebuilt.push_back(std::move(name));
     };
     auto watch = [&](const auto& provider) {
