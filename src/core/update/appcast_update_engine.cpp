@@ -91,6 +91,7 @@ AppcastUpdateEngine::AppcastUpdateEngine(QString installedVersion)
     : installedVersion_(std::move(installedVersion)), network_(new QNetworkAccessManager) {}
 
 AppcastUpdateEngine::~AppcastUpdateEngine() {
+    *alive_ = false;
     network_->deleteLater();
 }
 
@@ -118,7 +119,10 @@ QCoro::Task<> AppcastUpdateEngine::checkForUpdates(bool) {
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::NoLessSafeRedirectPolicy);
         QNetworkReply* reply = network_->get(request);
+        const std::shared_ptr<bool> alive = alive_;
         const bool timedOut = co_await awaitReplyWithin(reply, kFetchTimeoutMs);
+        if (!*alive)
+            co_return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (timedOut)
             failure = UpdateError{QStringLiteral("feed fetch timed out")};

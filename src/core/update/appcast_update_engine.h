@@ -3,6 +3,7 @@
 #include "core/update/update_engine.h"
 
 #include <QUrl>
+#include <memory>
 
 class QNetworkAccessManager;
 
@@ -34,6 +35,8 @@ private:
     QUrl feedUrl_;
     int interval_ = -1;
     QNetworkAccessManager* network_;
+    // A check still waiting for the feed must not touch a destroyed engine.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Reads the items of an appcast (RSS with the sparkle namespace). Throws
