@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+// Cutting Strong's and dictionary entries into slide pages: text helpers,
+// the two-column packing over an injected line measurer, compact paging.
+namespace qv::verses::pagination {
+
+// Width of one body column of the 1920 x 1080 canvas:
+// (1920 - 2 * 58 margin - 24 gap - 1 rule - 24 gap) / 2.
+inline constexpr double kColumnWidth = (1920.0 - 2 * 58 - 24 - 1 - 24) / 2;
+inline constexpr int kLinesPerColumn = 10;
+inline constexpr int kMaxMeasuredLines = 100;
+inline constexpr int kDefinitionsPerCompactPage = 5;
+
+struct EntryLine {
+    enum class Kind { Heading, LabelValue, Phrase, ItalicPhrase };
+    Kind kind = Kind::Phrase;
+    QString text;  // heading, prose or the value of a label-value line
+    QString label; // label-value lines only
+    bool operator==(const EntryLine&) const = default;
+};
+
+struct StreamItem {
+    EntryLine line;
+    QString section;
+    bool operator==(const StreamItem&) const = default;
+};
+
+struct EntryPage {
+    std::vector<StreamItem> left;
+    std::vector<StreamItem> right;
+    QString section;
+};
+
+// Number of laid-out lines of one item at the column width.
+using LineMeasurer = std::function<int(const EntryLine&)>;
+
+// Definition text as lines of at most three comma/semicolon pieces and
+// 70 characters (a longer piece is never cut).
+QStringList splitDefinitionToLines(const QString& text);
+
+// Chunks of at most 50 characters split after the given punctuation when it
+// is followed by whitespace; a longer piece stays whole.
+QStringList chunkPhrase(const QString& text, const QString& splitAfter = QStringLiteral(".;,"));
+
+// Tags and "&nbsp;" become blanks, whitespace collapsed, trimmed.
+QString stripHtmlTags(const QString& html);
+
+// Marker of the index-th item (0-based) of an ordered list at a depth.
+QString olPrefix(int depth, int index);
+
+// The texts of the top-level <li> items; nested items stay in their parent.
+QStringList splitTopLevelLis(const QString& text);
+
+// Lexicon HTML as lines: ordered-list items with their markers, or the
+// stripped text in chunks when there is no list item.
+QStringList flattenHtmlToLines(const QString& html);
+
+// Tokens joined by ", " into lines of at most three tokens and 50 characters.
+QStringList packTokens(const QStringList& tokens);
+
+// Two columns of at most ten measured lines a page; never an empty result.
+std::vector<EntryPage> packVisually(const std::vector<StreamItem>& items,
+                                    const LineMeasurer& measure);
+
+// The page index to show; safe for any count (a count below 1 gives 0).
+int clampPage(int requested, int pageCount);
+
+// Lines of an item laid out in Inter at the column width, clamped to 1..100.
+// `placeFont` is the default font of the place the view is shown in.
+int measureVisibleLines(const EntryLine& line, const QFont& placeFont);
+
+struct CompactSlice {
+    int meaningIndex = 0;
+    std::vector<int> definitionIndices;
+    bool endsMeaning = false;
+    bool operator==(const CompactSlice&) const = default;
+};
+
+struct CompactPage {
+    std::vector<CompactSlice> slices;
+    bool operator==(const CompactPage&) const = default;
+};
+
+// Pages of five definitions, given each meaning's number of definitions.
+std::vector<CompactPage> paginateCompact(const std::vector<int>& definitionCounts);
+
+} // namespace qv::verses::pagination

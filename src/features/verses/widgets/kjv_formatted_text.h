@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/ui/app_typography.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <nlohmann/json_fwd.hpp>
+#include <vector>
+
+class QPainter;
+class QTextLayout;
+
+namespace qv::verses {
+
+// Character offsets into the unchanged verse text (brackets included),
+// start inclusive, end exclusive.
+struct HighlightRange {
+    int start = 0;
+    int end = 0;
+    bool operator==(const HighlightRange&) const = default;
+};
+
+// One styled run of a drawn verse. `text` is what is drawn (small-capital
+// runs hold lower-case letters); `offset` points into the unchanged text.
+struct KjvRun {
+    QString text;
+    int offset = 0;
+    bool italic = false;
+    bool smallCaps = false;
+    bool highlighted = false;
+    bool operator==(const KjvRun&) const = default;
+};
+
+inline constexpr QRgb kHighlightBackground = 0xFFFCE588;
+inline constexpr QRgb kHighlightText = 0xFF1A1A1A;
+
+// Ranges of verse words matched by already-normalised search words.
+std::vector<HighlightRange> kjvHighlightRanges(const QString& text,
+                                               const QStringList& highlightWords);
+
+// The runs a verse is drawn with: supplied words (brackets dropped) in
+// italics when asked, LORD/GOD as a capital plus small capitals, highlights.
+std::vector<KjvRun> kjvBuildRuns(const QString& text, bool showKjvItalics,
+                                 const QStringList& highlightWords = {});
+
+// The plain text for the clipboard: each bracketed run becomes its inner text.
+QString kjvStripBrackets(const QString& text);
+
+// Insert-only rich-text operations (a JSON array) for the notes editor.
+nlohmann::ordered_json kjvVerseToOps(const QString& text, bool italic);
+
+// Fills a text layout with the runs' text and formats, ready for layout.
+void kjvPrepareLayout(QTextLayout& layout, const std::vector<KjvRun>& runs, const QFont& base);
+
+// Lays the runs out at the width and paints them into the rectangle (clipped).
+// Returns the height the text needs at that width.
+double kjvPaintRuns(QPainter* painter, const QRectF& rect, const std::vector<KjvRun>& runs,
+                    const QFont& base, const QColor& color, Qt::Alignment align);
+
+// A verse drawn from its run model. Never interprets the text as markup.
+class KjvFormattedText : public QWidget {
+    Q_OBJECT
+public:
+    explicit KjvFormattedText(QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const { return text_; }
+    void setTextStyle(const ui::TextStyle& style);
+    const ui::TextStyle& textStyle() const { return style_; }
+    void setTextAlign(Qt::Alignment align);
+    Qt::Alignment textAlign() const { return align_; }
+    void setShowKjvItalics(bool on);
+    bool showKjvItalics() const { return showKjvItalics_; }
+    void setHighlightWords(const QStringList& words);
+    QStringList highlightWords() const { return highlightWords_; }
+
+    const std::vector<KjvRun>& runs() const { return runs_; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuild();
+
+    QString text_;
+    ui::TextStyle style_;
+    Qt::Alignment align_ = Qt::AlignLeft;
+    bool showKjvItalics_ = true;
+    QStringList highlightWords_;
+    std::vector<KjvRun> runs_;
+};
+
+} // namespace qv::verses

@@ -1,0 +1,214 @@
+#include "features/verses/widgets/kjv_formatted_text.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTextLayout>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <ostream>
+
+namespace qv::verses {
+
+void PrintTo(const KjvRun& r, std::ostream* os) {
+    *os << '"' << r.text.toStdString() << "\"@" << r.offset << (r.italic ? " italic" : "")
+        << (r.smallCaps ? " smcp" : "") << (r.highlighted ? " hl" : "");
+}
+
+void PrintTo(const HighlightRange& r, std::ostream* os) {
+    *os << '[' << r.start << ',' << r.end << ')';
+}
+
+} // namespace qv::verses
+
+namespace {
+
+using namespace qv::verses;
+
+KjvRun plain(const char* t, int off) {
+    return {QString::fromUtf8(t), off, false, false, false};
+}
+KjvRun ital(const char* t, int off) {
+    return {QString::fromUtf8(t), off, true, false, false};
+}
+KjvRun smcp(const char* t, int off, bool italic = false) {
+    return {QString::fromUtf8(t), off, italic, true, false};
+}
+KjvRun hl(const char* t, int off) {
+    return {QString::fromUtf8(t), off, false, false, true};
+}
+
+struct RunCase {
+    const char* name;
+    QString text;
+    bool italics;
+    QStringList highlight;
+    std::vector<KjvRun> expected;
+};
+
+class KjvRunsTest : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(KjvRunsTest, BuildsRuns) {
+    const auto& c = GetParam();
+    EXPECT_EQ(kjvBuildRuns(c.text, c.italics, c.highlight), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KjvRunsTest,
+    ::testing::Values(
+        RunCase{"PlainIsOneRun",
+                "For God so loved the world",
+                true,
+                {},
+                {plain("For God so loved the world", 0)}},
+        RunCase{"EmptyTextNoRun", "", true, {}, {}},
+        RunCase{"PossessiveSmallCaps",
+                "the LORD'S house",
+                true,
+                {},
+                {plain("the ", 0), plain("L", 4), smcp("ord's", 5), plain(" house", 10)}},
+        RunCase{"GodPossessive", "GOD'S", true, {}, {plain("G", 0), smcp("od's", 1)}},
+        RunCase{"MixedCaseStaysPlain",
+                "Lord and lord and Lords",
+                true,
+                {},
+                {plain("Lord and lord and Lords", 0)}},
+        RunCase{
+            "NotInsideLongerWord", "LORDS GODLY xLORD", true, {}, {plain("LORDS GODLY xLORD", 0)}},
+        RunCase{"EmptyBracketsLiteral", "a [] b [word", true, {}, {plain("a [] b [word", 0)}},
+        RunCase{"SuppliedWordsItalic",
+                "In the beginning [was] the Word",
+                true,
+                {},
+                {plain("In the beginning ", 0), ital("was", 18), plain(" the Word", 22)}},
+        RunCase{"SuppliedWordsPlainWhenOff",
+                "In [was] it",
+                false,
+                {},
+                {plain("In ", 0), plain("was", 4), plain(" it", 8)}},
+        RunCase{"BracketedLordItalicSmallCaps",
+                "[the LORD]",
+                true,
+                {},
+                {ital("the ", 1), ital("L", 5), smcp("ord", 6, true)}},
+        RunCase{"PhraseHighlight",
+                "For God so loved the world",
+                true,
+                {"so", "loved"},
+                {plain("For God ", 0), hl("so loved", 8), plain(" the world", 16)}},
+        RunCase{"ShortSingleWordNoHighlight",
+                "For God so loved the world",
+                true,
+                {"so"},
+                {plain("For God so loved the world", 0)}},
+        RunCase{"SingleLongWordHighlight",
+                "For God so loved the world",
+                true,
+                {"world"},
+                {plain("For God so loved the ", 0), hl("world", 21)}},
+        RunCase{"HighlightNeverOnSmallCaps",
+                "the LORD is my shepherd",
+                true,
+                {"lord", "is", "my"},
+                {plain("the ", 0), plain("L", 4), smcp("ord", 5), hl(" is my", 8),
+                 plain(" shepherd", 14)}},
+        RunCase{"HighlightInsideItalic",
+                "he [was] glad",
+                true,
+                {"was", "glad"},
+                {plain("he ", 0), {QStringLiteral("was"), 4, true, false, true}, hl(" glad", 8)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KjvHighlightRanges, PhraseIsOneRangeAndApostropheIsDropped) {
+    const QString text = QStringLiteral("For God so loved the world");
+    EXPECT_EQ(kjvHighlightRanges(text, {"so", "loved"}), (std::vector<HighlightRange>{{8, 16}}));
+    EXPECT_TRUE(kjvHighlightRanges(text, {"so"}).empty());
+    EXPECT_TRUE(kjvHighlightRanges(text, {}).empty());
+    // "LORD'S" normalises to "lords"; two consecutive matching words make one range.
+    EXPECT_EQ(kjvHighlightRanges(QStringLiteral("in the LORD'S house"), {"lords", "house"}),
+              (std::vector<HighlightRange>{{7, 19}}));
+    // Search words start anywhere in the query; the longest run wins.
+    EXPECT_EQ(kjvHighlightRanges(text, {"x", "god", "so", "loved", "the"}),
+              (std::vector<HighlightRange>{{4, 20}}));
+}
+
+TEST(KjvStripBrackets, RemovesOnlyMatchedBrackets) {
+    const QString text =
+        QStringLiteral("And God said, Let there be light: and there [was] light [indeed] [] [x");
+    const QString stripped = kjvStripBrackets(text);
+    EXPECT_EQ(stripped,
+              QStringLiteral("And God said, Let there be light: and there was light indeed [] [x"));
+    EXPECT_EQ(text.size() - stripped.size(), 4);
+}
+
+TEST(KjvVerseToOps, ThreeOpsWithItalicAttributeOnlyWhenAsked) {
+    const QString text = QStringLiteral("In the beginning [was] the Word");
+    EXPECT_EQ(kjvVerseToOps(text, true).dump(),
+              R"([{"insert":"In the beginning "},{"insert":"was","attributes":{"italic":true}},)"
+              R"({"insert":" the Word"}])");
+    EXPECT_EQ(kjvVerseToOps(text, false).dump(),
+              R"([{"insert":"In the beginning "},{"insert":"was"},{"insert":" the Word"}])");
+    EXPECT_EQ(kjvVerseToOps(QString(), true).dump(), "[]");
+    // Adjacent bracketed runs are not merged and nothing is appended.
+    EXPECT_EQ(kjvVerseToOps(QStringLiteral("[a][b]"), true).size(), 2u);
+}
+
+QImage render(KjvFormattedText& w) {
+    w.resize(600, w.heightForWidth(600));
+    QImage img(w.size(), QImage::Format_ARGB32);
+    img.fill(Qt::black);
+    w.render(&img, {}, {}, QWidget::DrawChildren);
+    return img;
+}
+
+int countColor(const QImage& img, QRgb rgb) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += (img.pixel(x, y) | 0xFF000000) == rgb;
+    return n;
+}
+
+TEST(KjvFormattedTextWidget, PaintsHighlightAndTreatsMarkupAsText) {
+    qv::ui::loadAppFonts();
+    KjvFormattedText w;
+    w.setTextStyle(qv::ui::AppTypography::verseText({QColor(Qt::white)}));
+    w.setText(QStringLiteral("<b>For</b> God so loved the world"));
+    EXPECT_EQ(w.runs().front().text, QStringLiteral("<b>For</b> God so loved the world"));
+    const QImage none = render(w);
+    EXPECT_EQ(countColor(none, qv::verses::kHighlightBackground), 0);
+    w.setHighlightWords({"so", "loved"});
+    const QImage lit = render(w);
+    EXPECT_GT(countColor(lit, qv::verses::kHighlightBackground), 100);
+}
+
+TEST(KjvFormattedTextWidget, ItalicsAndSmallCapsChangeTheDrawing) {
+    qv::ui::loadAppFonts();
+    KjvFormattedText w;
+    w.setTextStyle(qv::ui::AppTypography::verseText({QColor(Qt::white)}));
+    w.setText(QStringLiteral("The [LORD] is my shepherd"));
+    const QImage italic = render(w);
+    w.setShowKjvItalics(false);
+    const QImage upright = render(w);
+    EXPECT_TRUE(italic != upright);
+
+    // Small capitals: a capital L plus smaller capitals is narrower than all
+    // capitals and wider than the mixed-case word.
+    const QFont font = qv::ui::AppTypography::verseText().font();
+    auto widthOf = [&](const std::vector<KjvRun>& runs) {
+        QTextLayout layout;
+        kjvPrepareLayout(layout, runs, font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(10000);
+        layout.endLayout();
+        return line.naturalTextWidth();
+    };
+    const double smallCaps = widthOf(kjvBuildRuns(QStringLiteral("LORD"), true));
+    const double caps = widthOf({plain("LORD", 0)});
+    const double mixed = widthOf({plain("Lord", 0)});
+    EXPECT_LT(smallCaps, caps);
+    EXPECT_GT(smallCaps, mixed);
+}
+
+} // namespace
