@@ -6,7 +6,7 @@
 #include "features/bibles/bible_verses_repository.h"
 #include "features/bibles/bible_version.h"
 #include "features/bibles/bible_versions_providers.h"
-#include "features/bibles/selected_bible_version.h"
+#include "features/bibles/selected_bible_version_notifier.h"
 #include "features/notes/note_display_providers.h"
 #include "features/songs/song_chunk_providers.h"
 #include "features/verses/providers/last_passage_store.h"

@@ -4,7 +4,7 @@
 #include "core/services/persistence/preferences_provider.h"
 #include "features/bibles/bible_version.h"
 #include "features/bibles/bible_versions_providers.h"
-#include "features/bibles/selected_bible_version.h"
+#include "features/bibles/selected_bible_version_notifier.h"
 #include "features/media/video_intent.h"
 #include "features/notes/note_display_providers.h"
 #include "features/songs/song_chunk_providers.h"
