@@ -1,5 +1,7 @@
 #include "support/ewb_writer.h"
 
+#include "features/verses/services/bible_book_maps.h"
+
 #include "core/json/json.h"
 
 #include <QFile>
@@ -133,77 +135,8 @@ void writeEwbFile(const QString& path, const EwbFixture& fixture) {
 }
 
 const std::vector<QString>& canonicalBookOrder() {
-    static const std::vector<QString> books = [] {
-        std::vector<QString> out;
-        for (const char* name : {"Genesis",
-                                 "Exodus",
-                                 "Leviticus",
-                                 "Numbers",
-                                 "Deuteronomy",
-                                 "Joshua",
-                                 "Judges",
-                                 "Ruth",
-                                 "1 Samuel",
-                                 "2 Samuel",
-                                 "1 Kings",
-                                 "2 Kings",
-                                 "1 Chronicles",
-                                 "2 Chronicles",
-                                 "Ezra",
-                                 "Nehemiah",
-                                 "Esther",
-                                 "Job",
-                                 "Psalms",
-                                 "Proverbs",
-                                 "Ecclesiastes",
-                                 "Song of Solomon",
-                                 "Isaiah",
-                                 "Jeremiah",
-                                 "Lamentations",
-                                 "Ezekiel",
-                                 "Daniel",
-                                 "Hosea",
-                                 "Joel",
-                                 "Amos",
-                                 "Obadiah",
-                                 "Jonah",
-                                 "Micah",
-                                 "Nahum",
-                                 "Habakkuk",
-                                 "Zephaniah",
-                                 "Haggai",
-                                 "Zechariah",
-                                 "Malachi",
-                                 "Matthew",
-                                 "Mark",
-                                 "Luke",
-                                 "John",
-                                 "Acts",
-                                 "Romans",
-                                 "1 Corinthians",
-                                 "2 Corinthians",
-                                 "Galatians",
-                                 "Ephesians",
-                                 "Philippians",
-                                 "Colossians",
-                                 "1 Thessalonians",
-                                 "2 Thessalonians",
-                                 "1 Timothy",
-                                 "2 Timothy",
-                                 "Titus",
-                                 "Philemon",
-                                 "Hebrews",
-                                 "James",
-                                 "1 Peter",
-                                 "2 Peter",
-                                 "1 John",
-                                 "2 John",
-                                 "3 John",
-                                 "Jude",
-                                 "Revelation"})
-            out.push_back(QString::fromUtf8(name));
-        return out;
-    }();
+    static const std::vector<QString> books(qv::verses::bibleBooks().begin(),
+                                            qv::verses::bibleBooks().end());
     return books;
 }
 
