@@ -1,5 +1,7 @@
 #include "features/bibles/ewb_verse_text.h"
 
+#include "features/verses/services/reference_text.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -17,27 +19,7 @@ namespace {
     "[^\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}"         \
     "\\x{205F}\\x{3000}\\x{FEFF}]"
 
-bool isEsSpace(QChar c) {
-    switch (c.unicode()) {
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x20:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-    case 0xFEFF:
-        return true;
-    default:
-        return c.unicode() >= 0x2000 && c.unicode() <= 0x200A;
-    }
-}
+bool isEsSpace(QChar c) { return verses::detail::isBlank(c.unicode()); }
 
 struct Patterns {
     QRegularExpression leadingVerseMarker{QStringLiteral("^\\\\\\d+:\\d+\\\\?")};
