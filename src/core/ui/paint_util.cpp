@@ -49,6 +49,10 @@ void boxBlurAlpha(QImage& img, int r) {
 
 } // namespace
 
+void blurAlpha(QImage& image, int radius) {
+    boxBlurAlpha(image, radius);
+}
+
 void paintShadow(QPainter& painter, const QRectF& box, double radius, const QColor& color,
                  QPointF offset, double blur) {
     if (color.alpha() == 0 || box.isEmpty())

@@ -8,6 +8,7 @@
 
 #include "core/ui/app_typography.h"
 
+class QImage;
 class QPainter;
 
 namespace qv::ui {
@@ -15,6 +16,10 @@ namespace qv::ui {
 // A soft shadow of a rounded box, as a blurred copy offset under it.
 void paintShadow(QPainter& painter, const QRectF& box, double radius, const QColor& color,
                  QPointF offset, double blur);
+
+// Blurs the alpha channel of a 32-bit image (three box passes, about a
+// Gaussian); for one-colour shadows drawn in black and tinted afterwards.
+void blurAlpha(QImage& image, int radius);
 
 // Size of text laid out as plain text (never rich text) wrapped at maxWidth,
 // with the style's line height.

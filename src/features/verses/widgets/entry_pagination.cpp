@@ -309,14 +309,15 @@ int clampPage(int requested, int pageCount) {
     return std::max(0, std::min(requested, pageCount - 1));
 }
 
-int measureVisibleLines(const EntryLine& line, const QFont& placeFont) {
+EntryLineText entryLineText(const EntryLine& line, const QFont& placeFont) {
+    EntryLineText out;
     QFont font = placeFont;
     font.setFamily(QString::fromLatin1(ui::kFamilyInter));
+    font.setFamilies({QString::fromLatin1(ui::kFamilyInter)});
     font.setItalic(false);
     font.setWeight(QFont::Normal);
     font.setPixelSize(44);
-    QString text = line.text;
-    QList<QTextLayout::FormatRange> formats;
+    out.text = line.text;
     switch (line.kind) {
     case EntryLine::Kind::Heading:
         font.setPixelSize(38);
@@ -327,23 +328,30 @@ int measureVisibleLines(const EntryLine& line, const QFont& placeFont) {
         break;
     case EntryLine::Kind::LabelValue: {
         const QString head = line.label + QStringLiteral(": ");
-        QTextLayout::FormatRange range;
-        range.start = 0;
-        range.length = int(head.size());
-        range.format.setFontItalic(true);
-        formats.append(range);
-        text = head + line.text;
+        out.italicPrefix = int(head.size());
+        out.text = head + line.text;
         break;
     }
     case EntryLine::Kind::Phrase:
         break;
     }
-    QTextLayout layout(text, font);
+    out.font = font;
+    return out;
+}
+
+int measureVisibleLines(const EntryLine& line, const QFont& placeFont) {
+    const EntryLineText prepared = entryLineText(line, placeFont);
+    QList<QTextLayout::FormatRange> formats;
+    if (prepared.italicPrefix > 0) {
+        QTextLayout::FormatRange range;
+        range.start = 0;
+        range.length = prepared.italicPrefix;
+        range.format.setFontItalic(true);
+        formats.append(range);
+    }
+    QTextLayout layout(prepared.text, prepared.font);
     layout.setFormats(formats);
-    QTextOption option(Qt::AlignLeft);
-    option.setTextDirection(Qt::LeftToRight);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    layout.setTextOption(entryLineOption());
     int count = 0;
     layout.beginLayout();
     for (QTextLine l = layout.createLine(); l.isValid() && count < kMaxMeasuredLines;
@@ -353,6 +361,13 @@ int measureVisibleLines(const EntryLine& line, const QFont& placeFont) {
     }
     layout.endLayout();
     return std::clamp(count, 1, kMaxMeasuredLines);
+}
+
+QTextOption entryLineOption() {
+    QTextOption option(Qt::AlignLeft);
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
 }
 
 std::vector<CompactPage> paginateCompact(const std::vector<int>& definitionCounts) {

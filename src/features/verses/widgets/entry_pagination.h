@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <QTextOption>
 #include <functional>
 #include <vector>
 
@@ -70,6 +71,18 @@ std::vector<EntryPage> packVisually(const std::vector<StreamItem>& items,
 
 // The page index to show; safe for any count (a count below 1 gives 0).
 int clampPage(int requested, int pageCount);
+
+// What an item is laid out with, so that measuring and drawing agree: the
+// text, the base font (the place's default font turned into the item's Inter
+// style) and the length of the italic "label: " prefix of a label-value line.
+struct EntryLineText {
+    QString text;
+    QFont font;
+    int italicPrefix = 0;
+};
+EntryLineText entryLineText(const EntryLine& line, const QFont& placeFont);
+// Left to right, wrapping at word boundaries (or anywhere in a long word).
+QTextOption entryLineOption();
 
 // Lines of an item laid out in Inter at the column width, clamped to 1..100.
 // `placeFont` is the default font of the place the view is shown in.
