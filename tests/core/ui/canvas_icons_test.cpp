@@ -81,8 +81,9 @@ TEST(CheckerboardTest, CellsAndColours) {
 
 TEST(AppIconTest, AllIconsLoadAndTintingKeepsAlpha) {
     const QStringList icons = allIconAssets();
-    ASSERT_EQ(icons.size(), 67);
+    ASSERT_EQ(icons.size(), 68);
     EXPECT_TRUE(icons.contains("assets/images/icons/ms--text-increase-rounded.svg"));
+    EXPECT_TRUE(icons.contains("assets/images/icons/mingcute--exit-line.svg"));
     EXPECT_TRUE(icons.contains("assets/images/icons/mingcute--check-line.svg"));
     for (const QString& asset : icons) {
         const QImage own = renderIcon(asset, 24).convertToFormat(QImage::Format_ARGB32);

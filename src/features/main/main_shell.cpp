@@ -1,0 +1,277 @@
+#include "features/main/main_shell.h"
+
+#include "core/async/spawn.h"
+#include "core/errors.h"
+#include "core/providers/app_version_provider.h"
+#include "core/providers/font_scale.h"
+#include "core/providers/theme_mode_notifier.h"
+#include "core/services/auth/auth_notifier.h"
+#include "core/services/realtime/user_prefs_publisher.h"
+#include "core/ui/app_notification.h"
+#include "core/ui/breakpoints.h"
+#include "core/ui/theme_host.h"
+#include "features/bibles/bible_versions_providers.h"
+#include "features/main/nav_drawer.h"
+#include "features/main/shell_app_bar.h"
+#include "features/presenter/presenter_layout.h"
+#include "features/settings/settings_dialog.h"
+#include "platform/router/router.h"
+#include "platform/state/providers.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace qv::shell {
+
+namespace {
+
+state::Container& runContainer() {
+    state::Container* container = state::appContainer();
+    if (!container)
+        throw StateError("the main shell needs the run's container");
+    return *container;
+}
+
+// The page background behind the branches, unless the shell is bare.
+class ShellBody : public QWidget {
+public:
+    explicit ShellBody(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("shellBody"));
+        connect(&ui::ThemeHost::instance(), &ui::ThemeHost::themeChanged, this,
+                qOverload<>(&QWidget::update));
+    }
+    void setPainted(bool painted) {
+        painted_ = painted;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!painted_)
+            return;
+        QPainter p(this);
+        p.fillRect(rect(), ui::activeTheme().pageBackground);
+    }
+
+private:
+    bool painted_ = true;
+};
+
+// Darkens the page behind the open drawer; a tap on it closes the drawer.
+class Scrim : public QWidget {
+public:
+    Scrim(QWidget* parent, std::function<void()> onTap)
+        : QWidget(parent), onTap_(std::move(onTap)) {
+        setObjectName(QStringLiteral("drawerScrim"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, 138));
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        if (onTap_)
+            onTap_();
+    }
+
+private:
+    std::function<void()> onTap_;
+};
+
+} // namespace
+
+QString labelForBranch(int index) {
+    switch (index) {
+    case 0:
+        return QStringLiteral("Profile");
+    case 1:
+        return QStringLiteral("Presenter");
+    case 2:
+        return QStringLiteral("Follow Live Display");
+    case 3:
+        return QStringLiteral("Admin");
+    case 4:
+        return QStringLiteral("Studio");
+    default:
+        return {};
+    }
+}
+
+void refreshAppInfo(state::Container& container, QWidget* context) {
+    spawn(container.notifier(authNotifierProvider).refreshUser());
+    container.invalidate(bibles::localBibleVersionsProvider);
+    container.invalidate(bibles::cloudBibleVersionsProvider);
+    container.invalidate(bibles::mergedBibleVersionsProvider);
+    ui::AppNotification::success(
+        context, QStringLiteral("Your account and Bible versions were pulled fresh."),
+        {.title = QStringLiteral("Refreshed"), .durationMs = 1500});
+}
+
+MainShell::MainShell(router::Router& router, QWidget* branchArea, QWidget* parent)
+    : QWidget(parent), router_(router), container_(runContainer()), branchArea_(branchArea),
+      appBar_(new ShellAppBar(this)), body_(new ShellBody(this)) {
+    setObjectName(QStringLiteral("mainShell"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(appBar_);
+    column->addWidget(body_, 1);
+    _wrapWithNdiCapture();
+
+    scrim_ = new Scrim(this, [this] { closeDrawer(); });
+    scrim_->hide();
+    drawer_ = new NavDrawer(
+        router_.currentBranch(), drawerEntries(false),
+        [this](int branch) {
+            _goToIndex(branch);
+            closeDrawer();
+        },
+        this);
+    drawer_->hide();
+    connect(drawer_, &NavDrawer::signOutRequested, this, [this] {
+        closeDrawer();
+        spawn(container_.notifier(authNotifierProvider).signOut());
+    });
+
+    connectActions();
+
+    // The preference publisher lives as long as the shell.
+    container_.listenWhile(this, userPrefsPublisherProvider, [](const auto&) {});
+    container_.listenWhile(
+        this, authNotifierProvider,
+        [this](const AuthState& auth) {
+            const bool admin = auth.isAuthenticated() && auth.user && auth.user->isAdmin;
+            drawer_->setEntries(drawerEntries(admin));
+            drawer_->setCurrentIndex(router_.currentBranch());
+            drawer_->setUser(auth.isAuthenticated() ? auth.user : std::nullopt);
+        },
+        true);
+    container_.listenWhile(
+        this, appVersionProvider,
+        [this](const state::AsyncValue<QString>& version) {
+            std::optional<QString> known;
+            if (!version.isLoading() && !version.hasError() && version.hasValue())
+                known = version.value();
+            drawer_->setVersionLine(drawerVersionLine(known));
+        },
+        true);
+    container_.listenWhile(
+        this, themeModeNotifierProvider,
+        [this](ThemeMode mode) { appBar_->setDarkMode(mode == ThemeMode::dark); }, true);
+
+    connect(&router_, &router::Router::locationChanged, this, &MainShell::rebuild);
+    rebuild();
+}
+
+MainShell::~MainShell() = default;
+
+void MainShell::connectActions() {
+    connect(appBar_->menuButton(), &QAbstractButton::clicked, this, &MainShell::openDrawer);
+    connect(appBar_->productMark(), &QAbstractButton::clicked, this,
+            [this] { refreshAppInfo(container_, this); });
+    connect(appBar_->resetButton(), &QAbstractButton::clicked, this, [this] {
+        container_.notifier(presenter::presenterLayoutProvider).resetToDefaults();
+        container_.notifier(fontScaleProvider).reset();
+        refreshAppInfo(container_, this);
+    });
+    connect(appBar_->fontDecreaseButton(), &QAbstractButton::clicked, this,
+            [this] { container_.notifier(fontScaleProvider).decrease(); });
+    connect(appBar_->fontIncreaseButton(), &QAbstractButton::clicked, this,
+            [this] { container_.notifier(fontScaleProvider).increase(); });
+    connect(appBar_->settingsButton(), &QAbstractButton::clicked, this,
+            [this] { spawn(settings::showSettings(this)); });
+    connect(appBar_->themeToggleButton(), &QAbstractButton::clicked, this,
+            [this] { container_.notifier(themeModeNotifierProvider).toggle(); });
+}
+
+int MainShell::currentIndex() const {
+    return router_.currentBranch();
+}
+
+void MainShell::_wrapWithNdiCapture() {
+    auto* stack = new QVBoxLayout(body_);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    branchArea_->setParent(body_);
+    stack->addWidget(branchArea_);
+    // The capture surface of the live output joins the body here, beside the
+    // branches and outside the visible area (see captureSurface_).
+}
+
+void MainShell::_goToIndex(int index) {
+    router_.goBranch(index);
+}
+
+void MainShell::rebuild() {
+    const int index = router_.currentBranch();
+    if (index < 0)
+        return; // a flat page is taking over; the shell is about to go
+    Mode mode = Mode::framed;
+    if (index == kFollowDisplayBranch)
+        mode = Mode::bare;
+    else if (ui::Breakpoints::isMobile(this))
+        mode = Mode::narrow;
+    mode_ = mode;
+
+    appBar_->setVisible(mode == Mode::framed);
+    appBar_->setTitle(labelForBranch(index));
+    static_cast<ShellBody*>(body_)->setPainted(mode != Mode::bare);
+    drawer_->setCurrentIndex(index);
+    if (mode != Mode::framed)
+        closeDrawer();
+}
+
+bool MainShell::isDrawerOpen() const {
+    return drawer_->isVisible();
+}
+
+void MainShell::openDrawer() {
+    if (!hasDrawer())
+        return;
+    placeOverlays();
+    scrim_->show();
+    scrim_->raise();
+    drawer_->show();
+    drawer_->raise();
+}
+
+void MainShell::closeDrawer() {
+    drawer_->hide();
+    scrim_->hide();
+}
+
+void MainShell::placeOverlays() {
+    scrim_->setGeometry(rect());
+    drawer_->setGeometry(0, 0, std::min(NavDrawer::kWidth, width()), height());
+}
+
+void MainShell::resizeEvent(QResizeEvent*) {
+    placeOverlays();
+    rebuild();
+}
+
+void MainShell::showEvent(QShowEvent*) {
+    // The narrow layout follows the window's width, which can change without
+    // the shell's own size changing.
+    QWidget* window = this->window();
+    if (window != this && window != watchedWindow_) {
+        if (watchedWindow_)
+            watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = window;
+        watchedWindow_->installEventFilter(this);
+    }
+    rebuild();
+}
+
+bool MainShell::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_ && event->type() == QEvent::Resize)
+        rebuild();
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace qv::shell

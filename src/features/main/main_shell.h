@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace qv::router {
+class Router;
+}
+
+namespace qv::state {
+class Container;
+}
+
+namespace qv::shell {
+
+class NavDrawer;
+class ShellAppBar;
+
+// The title of a branch of the shell; any other index gives "".
+QString labelForBranch(int index);
+
+// Pulls the account and the Bible version lists afresh and says so with a
+// short notification over the context's window. The account refresh runs on
+// its own; the notification does not wait for it.
+void refreshAppInfo(state::Container& container, QWidget* context);
+
+// The frame around the router's branches: app bar, drawer and body. The
+// follow display branch is shown bare, and narrow windows get no app bar or
+// drawer.
+class MainShell : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kFollowDisplayBranch = 2;
+
+    // Takes the router's branch area into its body. Works in the run's
+    // container.
+    MainShell(router::Router& router, QWidget* branchArea, QWidget* parent = nullptr);
+    ~MainShell() override;
+
+    int currentIndex() const;
+    // Bare: the follow display, nothing around it.
+    bool isBare() const { return mode_ == Mode::bare; }
+    bool hasAppBar() const { return mode_ == Mode::framed; }
+    bool hasDrawer() const { return mode_ == Mode::framed; }
+    bool isDrawerOpen() const;
+    void openDrawer();
+    void closeDrawer();
+
+    ShellAppBar* appBar() const { return appBar_; }
+    NavDrawer* drawer() const { return drawer_; }
+    QWidget* body() const { return body_; }
+    QWidget* branchArea() const { return branchArea_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class Mode { bare, narrow, framed };
+
+    void rebuild();
+    void placeOverlays();
+    void _goToIndex(int index);
+    void _wrapWithNdiCapture();
+    void connectActions();
+
+    router::Router& router_;
+    state::Container& container_;
+    QWidget* branchArea_;
+    ShellAppBar* appBar_;
+    QWidget* body_;
+    QWidget* scrim_;
+    NavDrawer* drawer_;
+    QPointer<QWidget> watchedWindow_;
+    Mode mode_ = Mode::framed;
+
+    // Places kept for what later work adds around the branches: the live
+    // output's off-screen capture surface (drawn at 1920 by 1080, 10000 px
+    // to the left of and above the frame, out of reach of the pointer; never
+    // on the follow display) and the keyboard shortcut layer that wraps the
+    // whole content in every mode. Both are empty until then.
+    QWidget* captureSurface_ = nullptr;
+    QObject* globalShortcuts_ = nullptr;
+};
+
+} // namespace qv::shell

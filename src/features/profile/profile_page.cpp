@@ -1,0 +1,178 @@
+#include "features/profile/profile_page.h"
+
+#include "core/errors.h"
+#include "core/services/auth/auth_notifier.h"
+#include "core/ui/app_colors.h"
+#include "core/ui/app_typography.h"
+#include "core/ui/breakpoints.h"
+#include "core/ui/scaled_text.h"
+#include "core/ui/text_scale.h"
+#include "core/ui/theme_host.h"
+#include "platform/state/providers.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qv::profile {
+
+namespace {
+
+constexpr int kAppBarHeight = 56;
+
+state::Container& runContainer() {
+    state::Container* container = state::appContainer();
+    if (!container)
+        throw StateError("the profile page needs the run's container");
+    return *container;
+}
+
+QColor muted() {
+    return QColor::fromRgba(ui::activeThemeIsDark() ? ui::AppColors::slate400
+                                                    : ui::AppColors::slate500);
+}
+
+// The page's own app bar on narrow windows: the title alone, centred.
+class PageAppBar : public QWidget {
+public:
+    PageAppBar(QString title, QWidget* parent) : QWidget(parent), title_(std::move(title)) {
+        setObjectName(QStringLiteral("profileAppBar"));
+        setFixedHeight(kAppBarHeight);
+        connect(&ui::ThemeHost::instance(), &ui::ThemeHost::themeChanged, this,
+                qOverload<>(&QWidget::update));
+    }
+    QString title() const { return title_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const ui::AppBarTheme& theme = ui::activeTheme().appBar;
+        p.fillRect(rect(), theme.background);
+        p.setFont(theme.title.font(ui::effectiveTextScale(this)));
+        p.setPen(theme.title.colorOr(theme.foreground));
+        p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, title_);
+    }
+
+private:
+    QString title_;
+};
+
+} // namespace
+
+ProfilePage::ProfilePage(QWidget* parent)
+    : QWidget(parent), appBar_(new PageAppBar(QStringLiteral("Profile"), this)),
+      scroll_(new QScrollArea(this)), content_(new QWidget), column_(new QWidget(content_)) {
+    setObjectName(QStringLiteral("profilePage"));
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(appBar_);
+    page->addWidget(scroll_, 1);
+    appBar_->hide();
+
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->setWidget(content_);
+    scroll_->viewport()->setAutoFillBackground(false);
+    content_->setAutoFillBackground(false);
+    scroll_->viewport()->installEventFilter(this);
+
+    auto* header = new QVBoxLayout(column_);
+    header->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    header->setSpacing(0);
+    welcome_ =
+        new ui::StyledLabel(QStringLiteral("Welcome"), ui::AppTypography::caption(), column_);
+    name_ = new ui::StyledLabel(QString(), ui::AppTypography::heading(28), column_);
+    name_->setWordWrap(true);
+    email_ = new ui::StyledLabel(QString(), ui::AppTypography::body(), column_);
+    email_->setWordWrap(true);
+    header->addWidget(welcome_);
+    header->addSpacing(4);
+    header->addWidget(name_);
+    header->addSpacing(4);
+    header->addWidget(email_);
+
+    restyle();
+    connect(&ui::ThemeHost::instance(), &ui::ThemeHost::themeChanged, this, [this] {
+        restyle();
+        update();
+    });
+
+    runContainer().listenWhile(
+        this, authNotifierProvider,
+        [this](const AuthState& auth) {
+            const std::optional<User>& user = auth.user;
+            const QString fullName = user ? user->fullName() : QString();
+            name_->setText(fullName.isEmpty() ? QStringLiteral("Signed in") : fullName);
+            email_->setText(user ? user->email : QString());
+            relayout();
+        },
+        true);
+}
+
+void ProfilePage::restyle() {
+    welcome_->setStyle(welcome_->style().withColor(muted()));
+    email_->setStyle(email_->style().withColor(muted()));
+    name_->setStyle(name_->style().withColor(ui::activeTheme().scheme.onSurface));
+}
+
+int ProfilePage::columnMaxWidth() const {
+    const bool wide = width() >= kWideFrom && !ui::Breakpoints::isMobile(this);
+    return wide ? kWideMaxWidth : kNarrowMaxWidth;
+}
+
+bool ProfilePage::hasOwnAppBar() const {
+    return !appBar_->isHidden();
+}
+
+void ProfilePage::relayout() {
+    const bool narrow = ui::Breakpoints::isMobile(this);
+    if (narrow != narrow_ || appBar_->isHidden() == narrow) {
+        narrow_ = narrow;
+        appBar_->setVisible(narrow);
+        update();
+    }
+    const int available = scroll_->viewport()->width();
+    const int columnWidth = std::max(0, std::min(columnMaxWidth(), available));
+    const int columnHeight = column_->layout()->hasHeightForWidth()
+                                 ? column_->layout()->totalHeightForWidth(columnWidth)
+                                 : column_->sizeHint().height();
+    content_->setMinimumHeight(columnHeight);
+    column_->setGeometry((available - columnWidth) / 2, 0, columnWidth, columnHeight);
+}
+
+void ProfilePage::resizeEvent(QResizeEvent*) {
+    relayout();
+}
+
+void ProfilePage::showEvent(QShowEvent*) {
+    // Narrowness is the window's, which can change apart from the page.
+    QWidget* window = this->window();
+    if (window != this && window != watchedWindow_) {
+        if (watchedWindow_)
+            watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = window;
+        watchedWindow_->installEventFilter(this);
+    }
+    relayout();
+}
+
+bool ProfilePage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() || watched == watchedWindow_) {
+        if (event->type() == QEvent::Resize)
+            relayout();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProfilePage::paintEvent(QPaintEvent*) {
+    // Framed by the page itself only where the shell shows no frame.
+    if (!narrow_)
+        return;
+    QPainter p(this);
+    p.fillRect(rect(), ui::activeTheme().pageBackground);
+}
+
+} // namespace qv::profile
