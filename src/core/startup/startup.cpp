@@ -1,14 +1,15 @@
 #include "core/startup/startup.h"
 
 #include "core/async/spawn.h"
+#include "core/build_info.h"
 #include "core/errors.h"
 #include "core/log/debug_print.h"
 #include "core/providers/app_version_provider.h"
-#include "core/build_info.h"
 #include "core/services/error/app_error_handler.h"
 #include "core/settings/app_settings.h"
 #include "core/startup/uncaught_errors.h"
 #include "core/update/auto_updater.h"
+#include "features/casting/cast_crash_recovery.h"
 #include "platform/db/sqlite_check.h"
 #include "platform/state/providers.h"
 
@@ -62,8 +63,8 @@ StartupResult runStartup(StartupSeams seams) {
         installDebugPrint();
         // 4. The version for error reports.
         spawn(AppErrorHandler::bootstrap());
-        // 5. The cast-window crash trace of the previous run belongs to the
-        //    cast windows, which this build does not have yet.
+        // 5. A crash trace the cast-window host left in the previous run.
+        spawn(casting::CastCrashRecovery::checkAndUpload());
         // 6. The auto-updater, not awaited.
         result.updateEngine = update::createPlatformUpdateEngine(
             installedVersionText(QStringLiteral(QV_VERSION), QStringLiteral(QV_BUILD_NUMBER)));

@@ -11,14 +11,14 @@
 
 namespace qv::ui {
 
-void installLook(bool dark, double systemTextScale) {
+void installLook(bool dark, double systemTextScale, ThemeHost* themeHost) {
     loadAppFonts();
     // The native Windows style ignores parts of the palette; Fusion draws
     // with it everywhere.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
     setAppTextScale(systemTextScale);
-    ThemeHost& host = ThemeHost::instance();
+    ThemeHost& host = themeHost ? *themeHost : ThemeHost::instance();
     host.setDark(dark, false);
     host.setApplyToApplication(true);
 }

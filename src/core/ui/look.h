@@ -4,10 +4,13 @@ class QPushButton;
 
 namespace qv::ui {
 
+class ThemeHost;
+
 // Sets up the look of the whole program once at start: the shipped fonts, a
 // style that honours palettes on every platform, the theme on the
-// application and the window-wide text scale (the system's, clamped).
-void installLook(bool dark, double systemTextScale = 1.0);
+// application and the window-wide text scale (the system's, clamped). The
+// theme goes to host, or to the program's one ThemeHost when none is given.
+void installLook(bool dark, double systemTextScale = 1.0, ThemeHost* host = nullptr);
 
 enum class ButtonKind { filled, outlined, text };
 

@@ -4,6 +4,11 @@
 #include "core/update/update_engine.h"
 #include "platform/state/providers.h"
 #include "support/fake_service.h"
+#include "support/test_util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +74,38 @@ TEST_F(StartupTest, RealLibrariesLoadAndTheRootRunsInTheContainer) {
     // The update check was asked for, on the feed of the product web site.
     EXPECT_TRUE(service.waitForRequests(1));
     EXPECT_EQ(service.requests("GET", "/updates/appcast-windows.xml").size(), 1);
+}
+
+TEST_F(StartupTest, ACastCrashTraceOfThePreviousRunIsReportedWithoutHoldingUpTheRoot) {
+    QTemporaryDir local;
+    const QString folder = QDir(local.path()).filePath("QuorVantis");
+    QDir().mkpath(folder);
+    QFile trace(QDir(folder).filePath("cast-crash-trace.txt"));
+    ASSERT_TRUE(trace.open(QIODevice::WriteOnly));
+    trace.write("cast host stopped");
+    trace.close();
+    qputenv("LOCALAPPDATA", local.path().toUtf8());
+    // The report waits for the service; the root runs meanwhile.
+    service.on("POST", "/api/v1/client-errors",
+               qv::test::FakeResponse::json(201, {{"ok", true}}).hang());
+
+    bool rootRan = false;
+    StartupSeams seams;
+    seams.runRoot = [&](qv::state::Container&) { rootRan = true; };
+    StartupResult result = runStartup(seams);
+    qunsetenv("LOCALAPPDATA");
+    EXPECT_TRUE(rootRan);
+    EXPECT_FALSE(trace.exists());
+    auto sent = [&] {
+        std::vector<qv::Json> out;
+        for (const auto& r : service.requests("POST", "/api/v1/client-errors"))
+            if (r.json().value("error_code", "") == "presenter-009")
+                out.push_back(r.json());
+        return out;
+    };
+    ASSERT_TRUE(qv::test::waitUntil([&] { return sent().size() == 1; }));
+    EXPECT_EQ(sent()[0]["message"], "Cast crash trace from prior launch:\ncast host stopped");
+    service.releaseHeld();
 }
 
 } // namespace
