@@ -5,6 +5,9 @@
 #include "features/admin/admin_events_page.h"
 #include "features/admin/admin_people_page.h"
 #include "features/admin/admin_shell.h"
+#include "features/auth/login_page.h"
+#include "features/auth/placeholder_pages.h"
+#include "features/auth/splash_page.h"
 #include "features/follow/follow_display_page.h"
 #include "features/presenter/live_display_page.h"
 #include "features/presenter/presenter_page.h"
@@ -40,22 +43,20 @@ QWidget* mainShell(router::Router&, QWidget* branchArea) {
     layout->addWidget(branchArea);
     return frame;
 }
-QWidget* splashPage(router::Router&) {
-    return standIn("splashPage", QStringLiteral("QuorVantis")); // -> new signin::SplashPage(router)
+QWidget* splashPage(router::Router& router) {
+    return new signin::SplashPage(router);
 }
-QWidget* loginPage(router::Router&) {
-    return standIn("loginPage", QStringLiteral("Sign in")); // -> new signin::LoginPage(router)
+QWidget* loginPage(router::Router& router) {
+    return new signin::LoginPage(router);
 }
-QWidget* signupPage(router::Router&) {
-    return standIn("signupPage", QStringLiteral("Sign up")); // -> new signin::SignupPage(router)
+QWidget* signupPage(router::Router& router) {
+    return new signin::SignupPage(router);
 }
-QWidget* forgotPasswordPage(router::Router&) {
-    return standIn("forgotPasswordPage",
-                   QStringLiteral("Forgot password")); // -> new signin::ForgotPasswordPage(router)
+QWidget* forgotPasswordPage(router::Router& router) {
+    return new signin::ForgotPasswordPage(router);
 }
-QWidget* resetPasswordPage(router::Router&) {
-    return standIn("resetPasswordPage",
-                   QStringLiteral("Reset password")); // -> new signin::ResetPasswordPage(router)
+QWidget* resetPasswordPage(router::Router& router) {
+    return new signin::ResetPasswordPage(router);
 }
 QWidget* profilePage(router::Router&) {
     return standIn("profilePage", QStringLiteral("Profile")); // -> new profile::ProfilePage

@@ -20,6 +20,8 @@ const Key kKeys[] = {
     {"QUORVANTIS_API_BASE_URL", "api_base_url", &AppSettings::apiBaseUrl},
     {"QUORVANTIS_WEBSITE", "product_website", &AppSettings::productWebsite},
     {"QUORVANTIS_GOOGLE_CLIENT_ID", "google_client_id", &AppSettings::googleClientId},
+    {"QUORVANTIS_GOOGLE_AUTH_ENDPOINT", "google_auth_endpoint",
+     &AppSettings::googleAuthorizationEndpoint},
     {"QUORVANTIS_DICTIONARY_HOST", "dictionary_host", &AppSettings::dictionaryHost},
 };
 

@@ -15,6 +15,10 @@ struct AppSettings {
     QString productWebsite = QStringLiteral("https://quorvantis.app");
     // Google OAuth client identifier of the desktop client.
     QString googleClientId;
+    // Where the browser is sent to choose the Google account (a local
+    // identity provider during development).
+    QString googleAuthorizationEndpoint =
+        QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth");
     // Host of the public dictionary web API.
     QString dictionaryHost = QStringLiteral("https://api.dictionaryapi.dev");
 

@@ -72,10 +72,10 @@ const state::Provider<std::shared_ptr<AuthService>>
 
 const state::Provider<std::shared_ptr<GoogleAuthService>>
     googleAuthServiceProvider("googleAuthServiceProvider", [](state::Ref&) {
-        return std::make_shared<GoogleAuthService>(std::make_shared<DesktopGoogleSignInFacility>(),
-                                                   std::make_shared<DesktopBrowserLauncher>(),
-                                                   appSettings().googleClientId,
-                                                   appSettings().productWebsite);
+        return std::make_shared<GoogleAuthService>(
+            std::make_shared<DesktopGoogleSignInFacility>(),
+            std::make_shared<DesktopBrowserLauncher>(), appSettings().googleClientId,
+            appSettings().productWebsite, appSettings().googleAuthorizationEndpoint);
     });
 
 const state::NotifierProvider<AuthNotifier> authNotifierProvider("authNotifierProvider");

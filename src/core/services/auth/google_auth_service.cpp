@@ -77,9 +77,10 @@ QString jsString(const QString& text) {
 
 GoogleAuthService::GoogleAuthService(std::shared_ptr<GoogleSignInFacility> facility,
                                      std::shared_ptr<BrowserLauncher> launcher, QString clientId,
-                                     QString productWebsite)
+                                     QString productWebsite, QString authorizationEndpoint)
     : facility_(std::move(facility)), launcher_(std::move(launcher)),
-      clientId_(std::move(clientId)), productWebsite_(std::move(productWebsite)) {}
+      clientId_(std::move(clientId)), productWebsite_(std::move(productWebsite)),
+      authorizationEndpoint_(std::move(authorizationEndpoint)) {}
 
 GoogleAuthService::~GoogleAuthService() = default;
 
@@ -116,7 +117,7 @@ QString GoogleAuthService::codeChallengeS256(const QString& verifier) {
 
 QUrl GoogleAuthService::authorizationUrl(const QString& redirectUri, const QString& challenge,
                                          const QString& state) const {
-    QUrl url(QString::fromLatin1(kAuthorizationEndpoint));
+    QUrl url(authorizationEndpoint_);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("response_type"), QStringLiteral("code"));
     query.addQueryItem(QStringLiteral("client_id"), clientId_);

@@ -27,12 +27,12 @@ class GoogleAuthService {
 public:
     static constexpr int kInitTimeoutMs = 5'000;
     static constexpr int kRedirectTimeoutMs = 300'000;
-    static constexpr const char* kAuthorizationEndpoint =
-        "https://accounts.google.com/o/oauth2/v2/auth";
 
+    // authorizationEndpoint: the identity provider's authorization URL,
+    // without a query.
     GoogleAuthService(std::shared_ptr<GoogleSignInFacility> facility,
                       std::shared_ptr<BrowserLauncher> launcher, QString clientId,
-                      QString productWebsite);
+                      QString productWebsite, QString authorizationEndpoint);
     ~GoogleAuthService();
 
     // Initialises the facility once; a failure is reported, never raised, and
@@ -65,6 +65,7 @@ private:
     std::shared_ptr<BrowserLauncher> launcher_;
     QString clientId_;
     QString productWebsite_;
+    QString authorizationEndpoint_;
     bool initialized_ = false;
 };
 

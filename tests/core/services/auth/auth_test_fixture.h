@@ -85,7 +85,7 @@ protected:
         std::make_shared<RedirectFollowingLauncher>();
     std::shared_ptr<GoogleAuthService> googleAuth = std::make_shared<GoogleAuthService>(
         google, launcher, QStringLiteral("123456789012-abcdefghijklmnopqrstuvwxyz012345"),
-        QStringLiteral("https://quorvantis.app"));
+        QStringLiteral("https://quorvantis.app"), AppSettings{}.googleAuthorizationEndpoint);
 
     state::Provider<std::shared_ptr<ApiClient>> apiOverride{"testApi",
                                                             [this](state::Ref&) { return api; }};

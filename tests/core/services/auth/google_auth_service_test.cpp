@@ -64,6 +64,25 @@ TEST_F(GoogleAuthServiceTest, TheAuthorizationUrlCarriesItsParametersInOrder) {
                              "&code_challenge_method=S256&state=st-ate&prompt=select_account"));
 }
 
+TEST_F(GoogleAuthServiceTest, TheBrowserIsSentToTheConfiguredAuthorizationEndpoint) {
+    // The run's provider takes the endpoint from the settings, so a local
+    // identity provider can stand in for Google's.
+    AppSettings settings = appSettings();
+    settings.googleAuthorizationEndpoint =
+        QStringLiteral("http://127.0.0.1:47800/o/oauth2/v2/auth");
+    setAppSettings(settings);
+    state::Container own;
+    const QUrl url = own.read(googleAuthServiceProvider)
+                         ->authorizationUrl(QStringLiteral("http://127.0.0.1:51234"),
+                                            QStringLiteral("ch"), QStringLiteral("st"));
+    EXPECT_EQ(url.toString(QUrl::FullyEncoded | QUrl::RemoveQuery),
+              QStringLiteral("http://127.0.0.1:47800/o/oauth2/v2/auth"));
+    const QUrlQuery query(url);
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded),
+              QStringLiteral("http://127.0.0.1:51234"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("state")), QStringLiteral("st"));
+}
+
 TEST_F(GoogleAuthServiceTest, AProviderErrorAnswersTheFailurePageAndReports) {
     launcher->redirectQuery = [](const QUrlQuery& q) {
         return "error=access_denied&state=" + q.queryItemValue(QStringLiteral("state")).toUtf8();
@@ -150,7 +169,8 @@ TEST_F(GoogleAuthServiceTest, AFailingLauncherRaisesAfterClosingTheServer) {
         QUrl url;
     };
     auto throwing = std::make_shared<ThrowingLauncher>();
-    GoogleAuthService service(google, throwing, QStringLiteral("id"), QStringLiteral("https://x"));
+    GoogleAuthService service(google, throwing, QStringLiteral("id"), QStringLiteral("https://x"),
+                              AppSettings{}.googleAuthorizationEndpoint);
     EXPECT_THROW(test::run(service.triggerSignInDesktop()), Error);
     const QUrl redirect(QUrlQuery(throwing->url)
                             .queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));

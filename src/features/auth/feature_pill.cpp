@@ -1,0 +1,52 @@
+#include "features/auth/feature_pill.h"
+
+#include "core/ui/app_icon.h"
+#include "core/ui/app_typography.h"
+#include "core/ui/text_scale.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+#include <cmath>
+
+namespace qv::signin {
+
+FeaturePill::FeaturePill(QString iconAsset, QString label, QColor color, QWidget* parent)
+    : QWidget(parent), iconAsset_(std::move(iconAsset)), label_(std::move(label)), color_(color) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void FeaturePill::setColor(const QColor& color) {
+    color_ = color;
+    update();
+}
+
+QFont FeaturePill::labelFont() const {
+    return ui::AppTypography::label({.fontSize = 12, .fontWeight = 500})
+        .font(ui::effectiveTextScale(this));
+}
+
+QSize FeaturePill::sizeHint() const {
+    const QFontMetrics metrics(labelFont());
+    const int text = int(std::ceil(metrics.horizontalAdvance(label_)));
+    return {kIconSize + kGap + text, std::max(kIconSize, metrics.height())};
+}
+
+void FeaturePill::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ParentChange)
+        updateGeometry();
+    QWidget::changeEvent(event);
+}
+
+void FeaturePill::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal iconTop = (height() - kIconSize) / 2.0;
+    ui::paintIcon(p, QRectF(0, iconTop, kIconSize, kIconSize), iconAsset_, color_);
+    p.setFont(labelFont());
+    p.setPen(color_);
+    const QRect textRect(kIconSize + kGap, 0, width() - kIconSize - kGap, height());
+    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label_);
+}
+
+} // namespace qv::signin
