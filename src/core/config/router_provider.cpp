@@ -9,14 +9,15 @@
 #include "features/auth/placeholder_pages.h"
 #include "features/auth/splash_page.h"
 #include "features/follow/follow_display_page.h"
+#include "features/main/main_shell.h"
 #include "features/presenter/live_display_page.h"
 #include "features/presenter/presenter_page.h"
+#include "features/profile/profile_page.h"
 #include "features/studio/studio_page.h"
 #include "platform/router/router.h"
 
 #include "core/ui/notice_page.h"
 
-#include <QVBoxLayout>
 #include <optional>
 
 namespace qv::config {
@@ -35,13 +36,8 @@ QWidget* standIn(const char* objectName, const QString& title) {
     return page;
 }
 
-QWidget* mainShell(router::Router&, QWidget* branchArea) {
-    auto* frame = new QWidget; // -> new shell::MainShell(router, branchArea)
-    frame->setObjectName(QStringLiteral("mainShell"));
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(branchArea);
-    return frame;
+QWidget* mainShell(router::Router& router, QWidget* branchArea) {
+    return new shell::MainShell(router, branchArea);
 }
 QWidget* splashPage(router::Router& router) {
     return new signin::SplashPage(router);
@@ -59,7 +55,7 @@ QWidget* resetPasswordPage(router::Router& router) {
     return new signin::ResetPasswordPage(router);
 }
 QWidget* profilePage(router::Router&) {
-    return standIn("profilePage", QStringLiteral("Profile")); // -> new profile::ProfilePage
+    return new profile::ProfilePage;
 }
 
 // ---- The table.

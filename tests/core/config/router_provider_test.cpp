@@ -3,6 +3,7 @@
 #include "core/services/auth/user.h"
 #include "features/admin/admin_shell.h"
 #include "features/follow/follow_display_page.h"
+#include "features/main/main_shell.h"
 #include "features/presenter/live_display_page.h"
 #include "features/presenter/presenter_page.h"
 #include "features/studio/studio_page.h"
@@ -50,7 +51,7 @@ TEST_P(DeepLinkTest, ShowsTheSplashWhileTheCheckRunsThenLandsWhereTheStateSays) 
     EXPECT_EQ(config::pendingDeepLink(), QString::fromLatin1(c.kept));
     if (c.session) {
         EXPECT_EQ(r.currentBranch(), 4);
-        EXPECT_NE(view.shell(), nullptr);
+        EXPECT_NE(qobject_cast<shell::MainShell*>(view.shell()), nullptr);
         EXPECT_NE(qobject_cast<studio::StudioPage*>(view.currentPage()), nullptr);
     } else {
         EXPECT_EQ(view.shell(), nullptr);
@@ -150,20 +151,22 @@ TEST_P(NavigationTest, LandsOnThePageTheStateAllows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NavigationTest,
-    ::testing::Values(NavigationCase{"NonAdminAtAdminEvents", true, false, "/admin/events",
-                                     "/presenter", "presenterPage", ""},
-                      NavigationCase{"NonAdminAtAdmin", true, false, "/admin", "/presenter",
-                                     "presenterPage", ""},
-                      NavigationCase{"AdminAtAdmin", true, true, "/admin", "/admin/people",
-                                     "adminShell", "adminPeoplePage"},
-                      NavigationCase{"AdminAtAdminEvents", true, true, "/admin/events",
-                                     "/admin/events", "adminShell", "adminEventsPage"},
-                      NavigationCase{"FollowTranscriptSignedIn", true, false, "/follow/transcript",
-                                     "/follow/display", "followDisplayPage", ""},
-                      NavigationCase{"FollowTranscriptSignedOut", false, false,
-                                     "/follow/transcript", "/login", "", ""},
-                      NavigationCase{"SignUpWhileSignedIn", true, false, "/signup", "/presenter",
-                                     "presenterPage", ""}),
+    ::testing::Values(
+        NavigationCase{"NonAdminAtAdminEvents", true, false, "/admin/events", "/presenter",
+                       "presenterPage", ""},
+        NavigationCase{"NonAdminAtAdmin", true, false, "/admin", "/presenter", "presenterPage", ""},
+        NavigationCase{"AdminAtAdmin", true, true, "/admin", "/admin/people", "adminShell",
+                       "adminPeoplePage"},
+        NavigationCase{"AdminAtAdminEvents", true, true, "/admin/events", "/admin/events",
+                       "adminShell", "adminEventsPage"},
+        NavigationCase{"FollowTranscriptSignedIn", true, false, "/follow/transcript",
+                       "/follow/display", "followDisplayPage", ""},
+        NavigationCase{"FollowTranscriptSignedOut", false, false, "/follow/transcript", "/login",
+                       "", ""},
+        NavigationCase{"SignUpWhileSignedIn", true, false, "/signup", "/presenter", "presenterPage",
+                       ""},
+        NavigationCase{"Profile", true, false, "/profile", "/profile", "profilePage", ""},
+        NavigationCase{"ProfileSignedOut", false, false, "/profile", "/login", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RouterProviderTest, AnUnknownPathShowsTheErrorPage) {
