@@ -16,8 +16,6 @@
 #include "features/studio/studio_page.h"
 #include "platform/router/router.h"
 
-#include "core/ui/notice_page.h"
-
 #include <optional>
 
 namespace qv::config {
@@ -27,14 +25,7 @@ namespace {
 // Asked for before the sign-in state was known; handed out once after sign-in.
 QString g_pendingDeepLink;
 
-// ---- Pages built elsewhere. Until each one lands, a stand-in shows its
-// ---- name; swapping in the real page is the one line of its function.
-
-QWidget* standIn(const char* objectName, const QString& title) {
-    auto* page = new ui::NoticePage(title, QString());
-    page->setObjectName(QLatin1String(objectName));
-    return page;
-}
+// ---- Pages whose constructors take the router.
 
 QWidget* mainShell(router::Router& router, QWidget* branchArea) {
     return new shell::MainShell(router, branchArea);
