@@ -43,9 +43,17 @@ QuorvantisApp::QuorvantisApp(state::Container& container, Options options, QWidg
     container.listenWhile(this, themeModeNotifierProvider, [this](const ThemeMode& mode) {
         themeHost().setDark(mode == ThemeMode::dark); // animated
     });
-    for (QScreen* screen : QGuiApplication::screens())
+    auto followScreen = [this](QScreen* screen) {
         connect(screen, &QScreen::logicalDotsPerInchChanged, this,
                 &QuorvantisApp::refreshTextScale);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        followScreen(screen);
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::screenAdded, this, followScreen);
+        connect(gui, &QGuiApplication::primaryScreenChanged, this,
+                &QuorvantisApp::refreshTextScale);
+    }
 
     router_ = container.read(config::routerProvider);
     view_ = new router::RouterView(*router_, this);
