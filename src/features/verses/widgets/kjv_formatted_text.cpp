@@ -185,13 +185,24 @@ void kjvPrepareLayout(QTextLayout& layout, const std::vector<KjvRun>& runs, cons
         range.length = int(run.text.size());
         if (run.italic)
             range.format.setFontItalic(true);
-        if (run.smallCaps)
-            range.format.setFontCapitalization(QFont::SmallCaps);
         if (run.highlighted) {
             range.format.setBackground(QColor::fromRgba(kHighlightBackground));
             range.format.setForeground(QColor::fromRgba(kHighlightText));
         }
-        all += run.text;
+        if (run.smallCaps) {
+            // A layout's format ranges never get Qt's small capitals (only a
+            // document's do), and 6.4 cannot switch on "smcp": draw capitals
+            // at the size Qt's own small capitals use.
+            if (base.pixelSize() > 0)
+                range.format.setProperty(
+                    QTextFormat::FontPixelSize,
+                    std::max(1, int(std::lround(base.pixelSize() * kSmallCapsScale))));
+            else
+                range.format.setFontPointSize(base.pointSizeF() * kSmallCapsScale);
+            all += run.text.toUpper();
+        } else {
+            all += run.text;
+        }
         if (run.italic || run.smallCaps || run.highlighted)
             formats.append(range);
     }
@@ -200,23 +211,35 @@ void kjvPrepareLayout(QTextLayout& layout, const std::vector<KjvRun>& runs, cons
     layout.setFormats(formats);
 }
 
-double kjvPaintRuns(QPainter* painter, const QRectF& rect, const std::vector<KjvRun>& runs,
-                    const QFont& base, const QColor& color, Qt::Alignment align) {
-    QTextLayout layout;
-    kjvPrepareLayout(layout, runs, base);
+double kjvLayoutLines(QTextLayout& layout, double width, Qt::Alignment align, double lineHeight) {
     QTextOption option;
     option.setAlignment(align & Qt::AlignHorizontal_Mask);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    const double width = std::max(1.0, rect.width());
+    const int pixelSize = layout.font().pixelSize();
+    const double box = lineHeight > 0 && pixelSize > 0 ? lineHeight * pixelSize : 0;
     double y = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
+        line.setLineWidth(std::max(1.0, width));
+        if (box > 0) {
+            line.setPosition(QPointF(0, y + (box - line.height()) / 2.0));
+            y += box;
+        } else {
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
     }
     layout.endLayout();
+    return y;
+}
+
+double kjvPaintRuns(QPainter* painter, const QRectF& rect, const std::vector<KjvRun>& runs,
+                    const QFont& base, const QColor& color, Qt::Alignment align,
+                    double lineHeight) {
+    QTextLayout layout;
+    kjvPrepareLayout(layout, runs, base);
+    const double y = kjvLayoutLines(layout, rect.width(), align, lineHeight);
     if (painter) {
         double top = rect.top();
         if (align & Qt::AlignVCenter)
@@ -278,8 +301,8 @@ void KjvFormattedText::rebuild() {
 }
 
 int KjvFormattedText::heightForWidth(int width) const {
-    return int(std::ceil(
-        kjvPaintRuns(nullptr, QRectF(0, 0, width, 0), runs_, style_.font(), QColor(), align_)));
+    return int(std::ceil(kjvPaintRuns(nullptr, QRectF(0, 0, width, 0), runs_, style_.font(),
+                                      QColor(), align_, style_.height.value_or(0))));
 }
 
 QSize KjvFormattedText::sizeHint() const {
@@ -291,7 +314,8 @@ void KjvFormattedText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     kjvPaintRuns(&painter, QRectF(rect()), runs_, style_.font(),
-                 style_.colorOr(palette().color(QPalette::WindowText)), align_);
+                 style_.colorOr(palette().color(QPalette::WindowText)), align_,
+                 style_.height.value_or(0));
 }
 
 } // namespace qv::verses

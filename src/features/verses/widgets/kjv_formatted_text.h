@@ -33,6 +33,8 @@ struct KjvRun {
 
 inline constexpr QRgb kHighlightBackground = 0xFFFCE588;
 inline constexpr QRgb kHighlightText = 0xFF1A1A1A;
+// Small capitals are capitals at this part of the text size.
+inline constexpr double kSmallCapsScale = 0.7;
 
 // Ranges of verse words matched by already-normalised search words.
 std::vector<HighlightRange> kjvHighlightRanges(const QString& text,
@@ -52,10 +54,18 @@ nlohmann::ordered_json kjvVerseToOps(const QString& text, bool italic);
 // Fills a text layout with the runs' text and formats, ready for layout.
 void kjvPrepareLayout(QTextLayout& layout, const std::vector<KjvRun>& runs, const QFont& base);
 
+// Breaks a prepared layout into lines of the width with the horizontal part of
+// align. lineHeight is a multiple of the font's pixel size (0: the font's own
+// line height); glyphs sit in the middle of a taller or shorter line box.
+// Returns the height of all lines.
+double kjvLayoutLines(QTextLayout& layout, double width, Qt::Alignment align,
+                      double lineHeight = 0);
+
 // Lays the runs out at the width and paints them into the rectangle (clipped).
 // Returns the height the text needs at that width.
 double kjvPaintRuns(QPainter* painter, const QRectF& rect, const std::vector<KjvRun>& runs,
-                    const QFont& base, const QColor& color, Qt::Alignment align);
+                    const QFont& base, const QColor& color, Qt::Alignment align,
+                    double lineHeight = 0);
 
 // A verse drawn from its run model. Never interprets the text as markup.
 class KjvFormattedText : public QWidget {

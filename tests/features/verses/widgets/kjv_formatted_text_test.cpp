@@ -212,3 +212,72 @@ TEST(KjvFormattedTextWidget, ItalicsAndSmallCapsChangeTheDrawing) {
 }
 
 } // namespace
+
+namespace {
+
+// Top ink row left and right of a split point, for text drawn white on black.
+struct InkTops {
+    int left = -1;
+    int right = -1;
+    int capHeight = 0;
+};
+
+InkTops inkTops(const QString& text) {
+    KjvFormattedText w;
+    auto style = qv::ui::AppTypography::verseText({QColor(Qt::white)});
+    style.family = QStringLiteral("Inter");
+    style.fontSize = 96;
+    w.setTextStyle(style);
+    w.setText(text);
+    w.resize(1000, w.heightForWidth(1000));
+    QImage img(w.size(), QImage::Format_RGB32);
+    img.fill(Qt::black);
+    w.render(&img, {}, {}, QWidget::DrawChildren);
+    auto lit = [&](int x, int y) { return qGray(img.pixel(x, y)) > 128; };
+    int minX = img.width(), maxX = -1, maxY = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (lit(x, y)) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                maxY = std::max(maxY, y);
+            }
+    // The capital L takes roughly the first quarter of the word.
+    const int split = minX + (maxX - minX) * 35 / 100;
+    InkTops tops;
+    for (int y = 0; y < img.height() && (tops.left < 0 || tops.right < 0); ++y)
+        for (int x = minX; x <= maxX; ++x)
+            if (lit(x, y)) {
+                int& top = x < split ? tops.left : tops.right;
+                if (top < 0)
+                    top = y;
+            }
+    tops.capHeight = maxY - tops.left;
+    return tops;
+}
+
+TEST(KjvFormattedTextWidget, SmallCapitalsAreDrawnAsSmallerCapitals) {
+    qv::ui::loadAppFonts();
+    struct Case {
+        const char* name;
+        QString text;
+        bool lowered; // the letters after L stand clearly lower than the L
+    };
+    const Case cases[] = {
+        {"LORD in small capitals", QStringLiteral("LORD"), true},
+        {"mixed-case Lord keeps its ascender", QStringLiteral("Lord"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InkTops tops = inkTops(c.text);
+        ASSERT_GE(tops.left, 0);
+        ASSERT_GE(tops.right, 0);
+        const int drop = tops.right - tops.left;
+        if (c.lowered)
+            EXPECT_GT(drop, tops.capHeight / 5);
+        else
+            EXPECT_LT(drop, tops.capHeight / 20 + 1);
+    }
+}
+
+} // namespace
