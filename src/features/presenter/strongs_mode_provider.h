@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/state/providers.h"
+
+namespace qv::presenter {
+
+// True while the console's Strong's column and word overlay are on.
+extern const state::StateProvider<bool> strongsModeProvider;
+
+} // namespace qv::presenter
