@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Takes a screenshot of Psalms 23:1 in the auto-fit verse column on the
+# 1920x1080 projected-screen canvas under Xvfb: OUT_DIR/verse-psalms-23-1.png.
+#   scripts/verse-screenshot.sh [OUT_DIR]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${QV_BUILD_DIR:-$root/build}"
+out="$(realpath -m "${1:-$build/screenshots}")"
+mkdir -p "$out"
+
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QV_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake --build "$build" -j "${QV_JOBS:-$(nproc)}" --target quorvantis_verse_shot
+
+runtime="$(mktemp -d)"
+chmod 700 "$runtime"
+trap 'rm -rf "$runtime"' EXIT
+
+shot="$out/verse-psalms-23-1.png"
+
+XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+    "$1" --quit-after 5000 &
+    app=$!
+    sleep 3
+    import -window root "$2"
+    wait "$app"
+  ' _ "$build/quorvantis_verse_shot" "$shot"
+echo "wrote $shot"
