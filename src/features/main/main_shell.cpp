@@ -19,6 +19,7 @@
 #include "platform/state/providers.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -238,11 +239,21 @@ void MainShell::openDrawer() {
     scrim_->raise();
     drawer_->show();
     drawer_->raise();
+    // So that Escape reaches the shell while the drawer is open.
+    drawer_->setFocus(Qt::PopupFocusReason);
 }
 
 void MainShell::closeDrawer() {
     drawer_->hide();
     scrim_->hide();
+}
+
+void MainShell::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && isDrawerOpen()) {
+        closeDrawer();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MainShell::placeOverlays() {

@@ -252,6 +252,7 @@ NavDrawer::NavDrawer(int currentIndex, std::vector<DrawerEntry> entries,
     : QWidget(parent), currentIndex_(currentIndex), entries_(std::move(entries)),
       onSelect_(std::move(onSelect)) {
     setObjectName(QStringLiteral("navDrawer"));
+    setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(0);

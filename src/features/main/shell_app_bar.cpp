@@ -118,8 +118,8 @@ void ProductMark::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------- app bar
 
 ShellAppBar::ShellAppBar(QWidget* parent)
-    : QWidget(parent),
-      menu_(new AppBarIconButton(QLatin1String(kMenuIcon), QStringLiteral("Menu"), this)),
+    : QWidget(parent), menu_(new AppBarIconButton(QLatin1String(kMenuIcon),
+                                                  QStringLiteral("Open navigation menu"), this)),
       mark_(new ProductMark(this)),
       reset_(new AppBarIconButton(QLatin1String(kResetIcon),
                                   QStringLiteral("Reset layout & refresh app info"), this)),

@@ -10,6 +10,7 @@
 #include "shell_fixture.h"
 #include "support/test_util.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 
 namespace qv::shell::test {
@@ -235,10 +236,13 @@ TEST_F(ShellTest, DrawerEntriesSwitchBranchesAndTheCurrentOneGoesBackToItsFirstP
         const char* entry;
         const char* lands;
     } cases[] = {
-        {"Presenter", "/presenter"}, {"Admin", "/admin/events"}, // another branch: shown with the
-                                                                 // page it had
+        {"Presenter", "/presenter"},
+        {"Admin", "/admin/events"}, // another branch: shown with the
+                                    // page it had
         {"Admin", "/admin/people"}, // the current branch: back to its first page
-        {"Studio", "/studio"},       {"Studio", "/studio"},      {"Profile", "/profile"},
+        {"Studio", "/studio"},
+        {"Studio", "/studio"},
+        {"Profile", "/profile"},
     };
     for (const Case& c : cases) {
         s->openDrawer();
@@ -280,6 +284,13 @@ TEST_F(ShellTest, MenuButtonOpensTheDrawerAndTheScrimClosesIt) {
     tap(scrim, QPointF(1000, 400));
     EXPECT_FALSE(s->isDrawerOpen());
     EXPECT_EQ(router->location(), "/studio");
+
+    // Escape closes it too.
+    tap(s->appBar()->menuButton());
+    ASSERT_TRUE(s->isDrawerOpen());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(s->drawer(), &escape);
+    EXPECT_FALSE(s->isDrawerOpen());
 }
 
 TEST_F(ShellTest, AppBarDrawsTitleMarkAndActionsInItsColours) {
