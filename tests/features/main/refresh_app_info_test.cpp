@@ -44,7 +44,13 @@ QByteArray png(QColor colour) {
     return bytes;
 }
 
-class SignedInShell : public qv::test::AuthFixture {
+// The program's one ThemeHost keeps the clock it was made with: it is made on
+// the system clock, before the fixture installs the fake one.
+struct ThemeHostOnSystemClock {
+    ThemeHostOnSystemClock() { ui::ThemeHost::instance(); }
+};
+
+class SignedInShell : private ThemeHostOnSystemClock, public qv::test::AuthFixture {
 protected:
     void SetUp() override {
         ui::ThemeHost::instance().setDark(true, false);
