@@ -1,0 +1,427 @@
+#include "features/verses/widgets/word_entry_view.h"
+
+#include "core/ui/app_colors.h"
+#include "core/ui/virtual_canvas.h"
+#include "features/display_settings/display_settings.h"
+#include "platform/state/container.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <algorithm>
+
+namespace qv::verses {
+
+using pagination::CompactPage;
+using pagination::EntryLine;
+using pagination::EntryPage;
+using pagination::StreamItem;
+
+namespace {
+
+const QString kSplitAfter = QStringLiteral(".;,:");
+
+struct Block {
+    QString label;
+    std::vector<EntryLine> lines;
+};
+
+QString quoted(const QString& text) {
+    return u'"' + text + u'"';
+}
+
+void appendQuoted(std::vector<EntryLine>& lines, const QStringList& examples) {
+    for (const QString& example : examples)
+        for (const QString& chunk : pagination::chunkPhrase(quoted(example), kSplitAfter))
+            lines.push_back({EntryLine::Kind::ItalicPhrase, chunk, {}});
+}
+
+QStringList pooled(const WordEntry& entry, QStringList WordMeaning::*list) {
+    QStringList out;
+    for (const WordMeaning& meaning : entry.meanings)
+        for (const QString& token : meaning.*list)
+            if (!out.contains(token))
+                out.append(token);
+    return out;
+}
+
+std::vector<Block> sections(const WordEntry& entry) {
+    std::vector<Block> blocks;
+    for (const WordMeaning& meaning : entry.meanings) {
+        Block block{meaning.partOfSpeech, {}};
+        int number = 0;
+        for (const WordDefinition& definition : meaning.definitions) {
+            // An empty definition still takes its number.
+            ++number;
+            const QStringList chunks = pagination::chunkPhrase(definition.definition, kSplitAfter);
+            for (int i = 0; i < chunks.size(); ++i)
+                block.lines.push_back(
+                    {EntryLine::Kind::Phrase,
+                     i == 0 ? QStringLiteral("%1. %2").arg(number).arg(chunks[i]) : chunks[i],
+                     {}});
+            appendQuoted(block.lines, definition.examples);
+        }
+        appendQuoted(block.lines, meaning.examples);
+        if (!block.lines.empty())
+            blocks.push_back(std::move(block));
+    }
+    const std::pair<const char*, QStringList WordMeaning::*> pools[] = {
+        {"Synonyms", &WordMeaning::synonyms}, {"Antonyms", &WordMeaning::antonyms}};
+    for (const auto& [label, list] : pools) {
+        const QStringList tokens = pooled(entry, list);
+        if (tokens.isEmpty())
+            continue;
+        Block block{QString::fromLatin1(label), {}};
+        for (const QString& line : pagination::packTokens(tokens))
+            block.lines.push_back({EntryLine::Kind::Phrase, line, {}});
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
+pagination::LineMeasurer measurerFor(const QFont& placeFont) {
+    return [placeFont](const EntryLine& line) {
+        return pagination::measureVisibleLines(line, placeFont);
+    };
+}
+
+// Compact sizes, in logical pixels.
+constexpr double kCompactLabel = 12;
+constexpr int kCompactChevron = 28;
+constexpr double kNumberColumn = 24;
+
+} // namespace
+
+std::vector<StreamItem> wordEntryStream(const WordEntry& entry) {
+    std::vector<StreamItem> stream;
+    for (const Block& block : sections(entry)) {
+        stream.push_back({{EntryLine::Kind::Heading, block.label, {}}, block.label});
+        for (const EntryLine& line : block.lines)
+            stream.push_back({line, block.label});
+    }
+    return stream;
+}
+
+std::vector<EntryPage> paginateWordCanvas(const WordEntry& entry,
+                                          const pagination::LineMeasurer& measure) {
+    return pagination::packVisually(wordEntryStream(entry), measure);
+}
+
+std::vector<CompactPage> paginateWordCompact(const WordEntry& entry) {
+    std::vector<int> counts;
+    for (const WordMeaning& meaning : entry.meanings)
+        counts.push_back(int(meaning.definitions.size()));
+    return pagination::paginateCompact(counts);
+}
+
+QColor lightenedHeadingColor(const QColor& reference) {
+    ui::Hsl hsl = ui::toHsl(reference);
+    hsl.lightness = std::clamp(hsl.lightness + 0.18, 0.0, 1.0);
+    return ui::fromHsl(hsl);
+}
+
+int WordEntryView::canvasPageCount(const WordEntry& entry, const QFont& placeFont) {
+    return int(paginateWordCanvas(entry, measurerFor(placeFont)).size());
+}
+
+int WordEntryView::pageCount(const WordEntry& entry, const QWidget* context) {
+    if (!context)
+        return int(paginateWordCompact(entry).size());
+    return canvasPageCount(entry, context->font());
+}
+
+WordEntryView::WordEntryView(state::Container* container, QWidget* parent)
+    : PagedEntryWidget(parent),
+      referenceColor_(display_settings::DisplaySettings{}.reference.color) {
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    if (container) {
+        container->listenWhile(
+            this,
+            state::select(
+                display_settings::displaySettingsNotifierProvider,
+                [](const display_settings::DisplaySettings& s) { return s.reference.color; }),
+            [this](const QColor& color) {
+                referenceColor_ = color;
+                update();
+            },
+            true);
+    }
+}
+
+void WordEntryView::setEntry(const WordEntry& entry) {
+    entry_ = entry;
+    invalidatePages();
+}
+
+void WordEntryView::setPage(int page) {
+    page_ = page;
+    update();
+}
+
+void WordEntryView::setTextColor(const QColor& color) {
+    textColor_ = color;
+    update();
+}
+
+void WordEntryView::setMutedColor(const QColor& color) {
+    mutedColor_ = color;
+    update();
+}
+
+void WordEntryView::setShadows(std::vector<EntryTextShadow> shadows) {
+    shadows_ = std::move(shadows);
+    update();
+}
+
+void WordEntryView::setCompact(bool compact) {
+    compact_ = compact;
+    updateGeometry();
+    update();
+}
+
+void WordEntryView::invalidatePages() {
+    canvasPages_.reset();
+    updateGeometry();
+    update();
+}
+
+const std::vector<EntryPage>& WordEntryView::canvasPages() const {
+    if (!canvasPages_)
+        canvasPages_ = paginateWordCanvas(entry_, measurerFor(font()));
+    return *canvasPages_;
+}
+
+int WordEntryView::currentPageCount() const {
+    return compact_ ? int(paginateWordCompact(entry_).size()) : int(canvasPages().size());
+}
+
+int WordEntryView::shownPage() const {
+    return pagination::clampPage(page_, currentPageCount());
+}
+
+EntryCanvasModel WordEntryView::canvasModel() const {
+    const auto& pages = canvasPages();
+    EntryCanvasModel model;
+    model.pageCount = int(pages.size());
+    model.page = pagination::clampPage(page_, model.pageCount);
+    const EntryPage& shown = pages[size_t(model.page)];
+    model.header = entry_.source;
+    model.left = shown.left;
+    model.right = shown.right;
+    model.pager = hasPageCallback() && model.pageCount > 1;
+    model.chevronSize = 56;
+    model.title.push_back({entry_.word, 700, textColor_});
+    if (entry_.phonetic && !entry_.phonetic->isEmpty())
+        model.title.push_back({QStringLiteral("   ") + *entry_.phonetic, 400, mutedColor_});
+    return model;
+}
+
+EntryCanvasLook WordEntryView::canvasLook() const {
+    EntryCanvasLook look;
+    look.text = textColor_;
+    look.muted = mutedColor_;
+    look.heading = headingColor();
+    look.headerColor = referenceColor_;
+    look.headerWeight = 700;
+    look.shadows = shadows_;
+    return look;
+}
+
+void WordEntryView::paintCanvas(QPainter& painter) const {
+    paintEntryCanvas(painter, canvasModel(), canvasLook(), font(), hovered());
+}
+
+WordEntryView::CompactLayout WordEntryView::compactLayout(double width) const {
+    CompactLayout out;
+    const QFont place = font();
+    const std::vector<CompactPage> pages = paginateWordCompact(entry_);
+    const int count = int(pages.size());
+    const int p = pagination::clampPage(page_, count);
+    double y = 0;
+
+    auto add = [&](const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
+                   bool elide = false) {
+        out.texts.push_back({rect, text, font, color, elide});
+    };
+    // Wrapped text at a width; returns its height.
+    auto wrapped = [&](double x, double top, double w, const QString& text, const QFont& font,
+                       const QColor& color) {
+        const QRectF bounds = QFontMetricsF(font).boundingRect(
+            QRectF(0, 0, std::max(1.0, w), 1e6), Qt::TextWordWrap | Qt::AlignLeft, text);
+        add(QRectF(x, top, w, bounds.height()), text, font, color);
+        return bounds.height();
+    };
+
+    // Header row: the source, then the indicator or the pager.
+    const QFont sourceFont = interFont(place, kCompactLabel, 700);
+    const QFont indicatorFont = interFont(place, kCompactLabel, 600);
+    const QString indicator = pageIndicatorText(p, count);
+    const double labelWidth = QFontMetricsF(indicatorFont).horizontalAdvance(indicator);
+    out.hasPager = hasPageCallback() && count > 1;
+    double rowHeight = QFontMetricsF(indicatorFont).height();
+    double indicatorLeft = width - labelWidth;
+    if (out.hasPager) {
+        rowHeight = std::max(rowHeight, kCompactChevron + 4.0);
+        out.pager = pagerRects(width, 0, rowHeight, labelWidth, kCompactChevron);
+        indicatorLeft = out.pager.whole.left();
+    } else {
+        add(QRectF(indicatorLeft, 0, labelWidth, rowHeight), indicator, indicatorFont, mutedColor_);
+    }
+    add(QRectF(0, 0, std::max(0.0, indicatorLeft), rowHeight), entry_.source, sourceFont,
+        referenceColor_, true);
+    y += rowHeight + 4;
+
+    // The word (wrapping) and its phonetic spelling, aligned at the bottom.
+    const QFont wordFont = interFont(place, 22, 700);
+    const QFont phoneticFont = interFont(place, 13, 400);
+    const bool hasPhonetic = entry_.phonetic && !entry_.phonetic->isEmpty();
+    const double phoneticWidth =
+        hasPhonetic ? QFontMetricsF(phoneticFont).horizontalAdvance(*entry_.phonetic) : 0;
+    const double wordRoom = std::max(1.0, width - (hasPhonetic ? phoneticWidth + 8 : 0));
+    const double wordNatural = QFontMetricsF(wordFont).horizontalAdvance(entry_.word);
+    const double wordWidth = std::min(wordNatural + 1, wordRoom);
+    const double wordHeight = wrapped(0, y, wordWidth, entry_.word, wordFont, textColor_);
+    if (hasPhonetic) {
+        const double h = QFontMetricsF(phoneticFont).height();
+        const double rowBottom = y + std::max(wordHeight, h);
+        add(QRectF(wordWidth + 8, rowBottom - h, phoneticWidth + 1, h), *entry_.phonetic,
+            phoneticFont, mutedColor_);
+        y = rowBottom;
+    } else {
+        y += wordHeight;
+    }
+
+    const QColor heading = headingColor();
+    const QFont headingFont = interFont(place, 14, 700);
+    const QFont bodyFont = interFont(place, 14, 400);
+    const QFont exampleFont = interFont(place, 14, 400, true);
+    const QFont smallExampleFont = interFont(place, 12.88, 400, true);
+    for (const pagination::CompactSlice& slice : pages[size_t(p)].slices) {
+        if (slice.meaningIndex < 0 || slice.meaningIndex >= entry_.meanings.size())
+            continue;
+        const WordMeaning& meaning = entry_.meanings[slice.meaningIndex];
+        y += 10;
+        y += wrapped(0, y, width, meaning.partOfSpeech, headingFont, heading) + 4;
+        for (int index : slice.definitionIndices) {
+            if (index < 0 || index >= meaning.definitions.size())
+                continue;
+            const WordDefinition& definition = meaning.definitions[index];
+            const double top = y;
+            add(QRectF(0, top, kNumberColumn, QFontMetricsF(bodyFont).height()),
+                QStringLiteral("%1.").arg(index + 1), bodyFont, mutedColor_);
+            const double textWidth = std::max(1.0, width - kNumberColumn);
+            y += wrapped(kNumberColumn, y, textWidth, definition.definition, bodyFont, textColor_);
+            for (const QString& example : definition.examples)
+                y += wrapped(kNumberColumn, y, textWidth, quoted(example), smallExampleFont,
+                             mutedColor_);
+            y += 4;
+        }
+        if (!slice.endsMeaning)
+            continue;
+        for (const QString& example : meaning.examples)
+            y += wrapped(0, y, width, quoted(example), exampleFont, mutedColor_) + 2;
+        const std::pair<const char*, const QStringList*> lists[] = {
+            {"Synonyms", &meaning.synonyms}, {"Antonyms", &meaning.antonyms}};
+        for (const auto& [label, list] : lists) {
+            if (list->isEmpty())
+                continue;
+            y += 4;
+            y += wrapped(0, y, width, QString::fromLatin1(label), headingFont, heading);
+            y += wrapped(0, y, width, list->mid(0, 8).join(QStringLiteral(", ")), bodyFont,
+                         textColor_);
+        }
+    }
+    out.height = std::ceil(y);
+    return out;
+}
+
+double WordEntryView::scale() const {
+    return std::min(width() / ui::VirtualCanvas::kDesignWidth,
+                    height() / ui::VirtualCanvas::kDesignHeight);
+}
+
+PagedEntryWidget::PagerArea WordEntryView::pagerArea() const {
+    PagerArea area;
+    if (compact_) {
+        const CompactLayout layout = compactLayout(width());
+        const int count = int(paginateWordCompact(entry_).size());
+        area.page = pagination::clampPage(page_, count);
+        if (!layout.hasPager)
+            return area;
+        area.previous = layout.pager.previous;
+        area.next = layout.pager.next;
+        area.previousEnabled = area.page > 0;
+        area.nextEnabled = area.page < count - 1;
+        return area;
+    }
+    const EntryCanvasModel model = canvasModel();
+    area.page = model.page;
+    if (!model.pager)
+        return area;
+    const EntryCanvasGeometry g = entryCanvasGeometry(model, font());
+    const double s = scale();
+    auto toWidget = [s](const QRectF& r) {
+        return QRectF(r.left() * s, r.top() * s, r.width() * s, r.height() * s);
+    };
+    area.previous = toWidget(g.previousButton);
+    area.next = toWidget(g.nextButton);
+    area.previousEnabled = model.canGoBack();
+    area.nextEnabled = model.canGoForward();
+    return area;
+}
+
+int WordEntryView::heightForWidth(int width) const {
+    if (compact_)
+        return int(compactLayout(width).height);
+    return int(width * ui::VirtualCanvas::kDesignHeight / ui::VirtualCanvas::kDesignWidth);
+}
+
+QSize WordEntryView::sizeHint() const {
+    if (compact_)
+        return {320, heightForWidth(320)};
+    return {480, 270};
+}
+
+void WordEntryView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (!compact_) {
+        const double s = scale();
+        painter.scale(s, s);
+        painter.setClipRect(
+            QRectF(0, 0, ui::VirtualCanvas::kDesignWidth, ui::VirtualCanvas::kDesignHeight));
+        paintCanvas(painter);
+        return;
+    }
+    const CompactLayout layout = compactLayout(width());
+    for (const CompactText& t : layout.texts) {
+        painter.setFont(t.font);
+        painter.setPen(t.color);
+        if (t.elide) {
+            const QFontMetricsF fm(t.font);
+            painter.drawText(t.rect, Qt::AlignLeft | Qt::AlignVCenter,
+                             fm.elidedText(t.text, Qt::ElideRight, t.rect.width()));
+        } else {
+            painter.drawText(t.rect, Qt::TextWordWrap | Qt::AlignLeft, t.text);
+        }
+    }
+    if (layout.hasPager) {
+        const int p = shownPage();
+        const int count = currentPageCount();
+        paintInlinePager(painter, layout.pager, pageIndicatorText(p, count),
+                         interFont(font(), kCompactLabel, 600), mutedColor_, p > 0, p < count - 1,
+                         hovered(), {});
+    }
+}
+
+void WordEntryView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        invalidatePages();
+    PagedEntryWidget::changeEvent(event);
+}
+
+} // namespace qv::verses

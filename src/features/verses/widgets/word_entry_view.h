@@ -1,0 +1,104 @@
+#pragma once
+
+// A dictionary word in two layouts: the 1920 x 1080 slide of two measured
+// columns (preview, live, projector) and a compact panel paged by five
+// definitions (the presenter's dictionary card). The page is an input.
+
+#include "features/verses/models/live_state.h"
+#include "features/verses/widgets/entry_canvas.h"
+
+#include <QColor>
+#include <vector>
+
+namespace qv::state {
+class Container;
+}
+
+namespace qv::verses {
+
+// The slide's lines: per meaning its numbered definitions and quoted
+// examples under the part of speech, then the pooled synonyms and antonyms.
+std::vector<pagination::StreamItem> wordEntryStream(const WordEntry& entry);
+std::vector<pagination::EntryPage> paginateWordCanvas(const WordEntry& entry,
+                                                      const pagination::LineMeasurer& measure);
+std::vector<pagination::CompactPage> paginateWordCompact(const WordEntry& entry);
+
+// Section headings: the reference colour 0.18 lighter (HSL), clamped.
+QColor lightenedHeadingColor(const QColor& reference);
+
+// One text of the compact layout, placed in widget pixels.
+struct CompactText {
+    QRectF rect;
+    QString text;
+    QFont font;
+    QColor color;
+    bool elide = false;
+};
+
+class WordEntryView : public PagedEntryWidget {
+    Q_OBJECT
+public:
+    // With a container the reference colour follows the display settings;
+    // without one it is the settings' factory colour.
+    explicit WordEntryView(state::Container* container, QWidget* parent = nullptr);
+
+    // Without a context: the compact pages. With one: the slide's pages
+    // measured with the context's default font.
+    static int pageCount(const WordEntry& entry, const QWidget* context = nullptr);
+    static int canvasPageCount(const WordEntry& entry, const QFont& placeFont);
+
+    void setEntry(const WordEntry& entry);
+    void setPage(int page);
+    void setTextColor(const QColor& color);
+    void setMutedColor(const QColor& color);
+    void setShadows(std::vector<EntryTextShadow> shadows);
+    void setCompact(bool compact);
+
+    const WordEntry& entry() const { return entry_; }
+    bool compact() const { return compact_; }
+    QColor referenceColor() const { return referenceColor_; }
+    QColor headingColor() const { return lightenedHeadingColor(referenceColor_); }
+
+    // The page shown after clamping, and the count of the layout in force.
+    int shownPage() const;
+    int currentPageCount() const;
+
+    EntryCanvasModel canvasModel() const;
+    EntryCanvasLook canvasLook() const;
+    void paintCanvas(QPainter& painter) const;
+
+    // The compact layout at a width: its texts and total height.
+    struct CompactLayout {
+        std::vector<CompactText> texts;
+        PagerRects pager; // empty without a pager
+        bool hasPager = false;
+        double height = 0;
+    };
+    CompactLayout compactLayout(double width) const;
+
+    PagerArea pagerArea() const override;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    double scale() const;
+    void invalidatePages();
+    const std::vector<pagination::EntryPage>& canvasPages() const;
+
+    WordEntry entry_;
+    int page_ = 0;
+    bool compact_ = false;
+    QColor textColor_ = Qt::white;
+    QColor mutedColor_ = Qt::gray;
+    QColor referenceColor_;
+    std::vector<EntryTextShadow> shadows_;
+    mutable std::optional<std::vector<pagination::EntryPage>> canvasPages_;
+};
+
+} // namespace qv::verses
