@@ -144,16 +144,18 @@ public:
     Subscription listen(const P& provider, F&& onChange, bool fireImmediately = false) {
         using S = typename P::Value;
         auto& element = typed(provider);
-        auto last = element.valuePtr();
+        // Shared, not captured by value: the listener may be called through a
+        // copy, and the next call must still see this call's value as previous.
+        auto last = std::make_shared<std::shared_ptr<const S>>(element.valuePtr());
         auto callback =
             std::function<void(const S&, const S&)>(adapt<S>(std::forward<F>(onChange)));
         if (fireImmediately)
-            callback(*last, *last);
-        return subscribe(element, [&element, last, callback]() mutable {
+            callback(**last, **last);
+        return subscribe(element, [&element, last, callback] {
             auto next = element.currentPtr();
             if (!next)
                 return;
-            auto previous = std::exchange(last, next);
+            auto previous = std::exchange(*last, next);
             callback(*previous, *next);
         });
     }

@@ -67,8 +67,11 @@ TEST(ContainerTest, ListenDeliversSynchronouslyWithPreviousAndNext) {
     });
     inside = true;
     c.notifier(counterProvider).increment();
+    c.notifier(counterProvider).increment();
+    c.notifier(counterProvider).increment();
     inside = false;
-    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 1}}));
+    // Each call's next is the following call's previous.
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}, {2, 3}}));
 }
 
 TEST(ContainerTest, EveryReplacementIsAnnouncedEvenWhenEqual) {
