@@ -8,6 +8,7 @@
 #include "features/verses/providers/strongs_provider.h"
 #include "features/verses/verses_controller.h"
 #include "features/verses/widgets/strongs_entry_view.h"
+#include "features/verses/widgets/verse_action_buttons.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -227,8 +228,35 @@ StrongsCardWrapper::StrongsCardWrapper(state::Container& container, bool isDark,
 void StrongsCardWrapper::buildActionRow() {
     auto* row = new QHBoxLayout(actionRow_);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(kVerseActionSpacing);
     row->addStretch(1);
+}
+
+// The buttons act on the card's entry, tag and shown page at the moment of
+// the tap; the copy text is made anew whenever the content changes.
+void StrongsCardWrapper::rebuildButtons() {
+    auto* row = static_cast<QHBoxLayout*>(actionRow_->layout());
+    while (row->count() > 1) {
+        QLayoutItem* item = row->takeAt(0);
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
+    state::Container* c = &container_;
+    auto* present = new PresentButton(
+        [this, c] {
+            c->notifier(versesControllerProvider).presentStrongs(entry_, tag_, shownPage_);
+        },
+        actionRow_);
+    auto* deck = new DeckButton(
+        [this, c] {
+            c->notifier(versesControllerProvider).addStrongsToDeck(entry_, tag_, shownPage_);
+        },
+        actionRow_);
+    auto* copy = new CopyButton(container_, StrongsCard::clipboardText(entry_, tag_), actionRow_);
+    row->insertWidget(0, present);
+    row->insertWidget(1, deck);
+    row->insertWidget(2, copy);
 }
 
 void StrongsCardWrapper::setContent(const StrongsEntry& entry, const SelectedStrongsTag& tag,
@@ -239,6 +267,7 @@ void StrongsCardWrapper::setContent(const StrongsEntry& entry, const SelectedStr
     setOwnPage_ = std::move(setOwnPage);
     view_->setEntry(entry_);
     view_->setTag(tag_);
+    rebuildButtons();
     refresh();
 }
 

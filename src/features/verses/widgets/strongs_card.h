@@ -104,6 +104,7 @@ private:
     void tap();
     void doubleTap();
     void buildActionRow();
+    void rebuildButtons();
 
     state::Container& container_;
     StrongsCardColors colors_;

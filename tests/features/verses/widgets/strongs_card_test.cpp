@@ -7,8 +7,10 @@
 #include "features/verses/providers/strongs_provider.h"
 #include "features/verses/verses_controller.h"
 #include "features/verses/widgets/strongs_entry_view.h"
+#include "features/verses/widgets/verse_action_buttons.h"
 #include "support/fake_service.h"
 #include "support/fake_time_source.h"
+#include "support/memory_clipboard.h"
 #include "support/test_util.h"
 
 #include <QApplication>
@@ -57,6 +59,7 @@ class StrongsCardTest : public ::testing::Test {
 protected:
     StrongsCardTest() : client(std::make_shared<qv::ApiClient>(service.baseUrl())) {
         container.overrideWith(qv::apiClientProvider, testClient);
+        container.overrideWith(qv::clipboardProvider, testClipboard);
         EXPECT_TRUE(qv::ui::loadAppFonts().contains("Inter"));
         // Three pages of the slide: 2 label lines and 45 one-line phrases.
         service.on("GET", "/api/v1/strongs/G3056", FakeResponse::json(entryJson("G3056", 45)));
@@ -107,6 +110,10 @@ protected:
     std::shared_ptr<qv::ApiClient> client;
     qv::state::Provider<std::shared_ptr<qv::ApiClient>> testClient{
         "apiClientProvider", [this](qv::state::Ref&) { return client; }};
+    std::shared_ptr<qv::test::MemoryClipboard> clipboard =
+        std::make_shared<qv::test::MemoryClipboard>();
+    qv::state::Provider<std::shared_ptr<qv::Clipboard>> testClipboard{
+        "clipboardProvider", [this](qv::state::Ref&) { return clipboard; }};
     qv::state::Container container;
 };
 
@@ -255,6 +262,48 @@ TEST_F(StrongsCardTest, SelectionFadesOver200Ms) {
     time.advance(100 + qv::ui::Tween::kFrameMs);
     EXPECT_EQ(wrapper->currentFill(), colors.selectedFill);
     EXPECT_EQ(wrapper->currentBorder(), colors.selectedBorder);
+}
+
+TEST_F(StrongsCardTest, SelectedCardsButtonsPresentCollectAndCopy) {
+    auto card = shownCard();
+    select("G3056", "John 1:1", "Word");
+    ASSERT_TRUE(settle(*card));
+    const StrongsEntry entry = card->wrapper()->view()->entry();
+    container.notifier(versesControllerProvider)
+        .sendStrongsToPreview(entry, SelectedStrongsTag{"G3056", {"John 1:1"}, {"Word"}}, 1);
+    QCoreApplication::sendPostedEvents();
+    QWidget* row = card->wrapper()->actionRow();
+    ASSERT_FALSE(row->isHidden());
+    auto* present = row->findChild<PresentButton*>();
+    auto* deck = row->findChild<DeckButton*>();
+    auto* copy = row->findChild<CopyButton*>();
+    ASSERT_TRUE(present && deck && copy);
+    // Present, deck, copy from left to right.
+    QCoreApplication::processEvents();
+    EXPECT_LT(present->x(), deck->x());
+    EXPECT_LT(deck->x(), copy->x());
+
+    const QPoint centre(VerseActionButton::kSize / 2, VerseActionButton::kSize / 2);
+    click(deck, centre);
+    ASSERT_EQ(verses().deck.size(), 1);
+    const auto* collected = dynamic_cast<const DeckStrongs*>(verses().deck[0].get());
+    ASSERT_NE(collected, nullptr);
+    EXPECT_EQ(collected->entry.id, "G3056");
+    EXPECT_EQ(collected->page, 1);
+
+    click(copy, centre);
+    ASSERT_EQ(clipboard->history.size(), 1);
+    EXPECT_EQ(
+        clipboard->history[0],
+        StrongsCard::clipboardText(entry, SelectedStrongsTag{"G3056", {"John 1:1"}, {"Word"}}));
+
+    click(present, centre);
+    ASSERT_NE(verses().liveStrongs, nullptr);
+    EXPECT_EQ(verses().liveStrongs->entry.id, "G3056");
+    EXPECT_EQ(verses().liveStrongsPage, 1);
+    time.advance(1000);
+    // A button's click is not also a tap on the card, which would preview anew.
+    EXPECT_EQ(verses().previewStrongs, verses().liveStrongs);
 }
 
 TEST(StrongsCardCopy, ClipboardText) {
