@@ -160,8 +160,16 @@ AutoFitVerseColumn::Placement AutoFitVerseColumn::placementFor(QSizeF size) cons
     return p;
 }
 
+const AutoFitVerseColumn::Placement& AutoFitVerseColumn::placement() const {
+    if (placedFor_ != size()) {
+        placement_ = placementFor(size());
+        placedFor_ = size();
+    }
+    return placement_;
+}
+
 void AutoFitVerseColumn::replace() {
-    placement_ = placementFor(size());
+    placedFor_.reset();
     update();
 }
 
@@ -183,7 +191,7 @@ void AutoFitVerseColumn::paintEvent(QPaintEvent*) {
     const QColor ambient = palette().color(QPalette::WindowText);
     const ui::TextStyle reference = mergedReferenceStyle();
     const ui::TextStyle verse = mergedVerseStyle();
-    const Placement& pl = placement_;
+    const Placement& pl = placement();
     kjvPaintRuns(&p, pl.referenceRect, plainRun(inputs_.reference),
                  reference.withSize(pl.sizes.reference).font(), reference.colorOr(ambient),
                  inputs_.referenceAlign, reference.height.value_or(0));

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace qv::verses {
 
@@ -75,7 +76,8 @@ public:
     // The sizes to draw at for an area; an infinite height draws the bases.
     AutoFitSizes fitSizes(double width, double height) const;
     Placement placementFor(QSizeF size) const;
-    const Placement& placement() const { return placement_; }
+    // The placement for the current size (computed once per size and inputs).
+    const Placement& placement() const;
 
     // The styles as measured and drawn: merged over the ambient text style.
     ui::TextStyle mergedVerseStyle() const;
@@ -96,7 +98,8 @@ private:
 
     AutoFitVerseInputs inputs_;
     TextMeasurer measurer_;
-    Placement placement_;
+    mutable Placement placement_;
+    mutable std::optional<QSize> placedFor_;
 };
 
 } // namespace qv::verses

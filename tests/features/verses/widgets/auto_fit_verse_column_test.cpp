@@ -212,3 +212,43 @@ TEST(AutoFitColumnDrawing, TextStaysInsideItsThird) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AutoFitMeasure, LineHeightSetsTheLineBox) {
+    qv::ui::loadAppFonts();
+    TextStyle style = inter(96);
+    style.height = 1.25;
+    // One line, and two lines once the width forces a break.
+    EXPECT_DOUBLE_EQ(
+        measureTextHeight(QStringLiteral("Jesus wept."), style, 96, Qt::AlignLeft, 1800), 120);
+    EXPECT_DOUBLE_EQ(
+        measureTextHeight(QStringLiteral("Jesus wept."), style, 48, Qt::AlignLeft, 1800), 60);
+    EXPECT_DOUBLE_EQ(
+        measureTextHeight(QStringLiteral("Jesus wept."), style, 96, Qt::AlignLeft, 400), 240);
+}
+
+TEST(AutoFitColumnDrawing, SuppliedWordsFollowTheItalicsSetting) {
+    qv::ui::loadAppFonts();
+    AutoFitVerseColumn::Placement placement;
+    auto draw = [&placement](bool italics) {
+        AutoFitVerseColumn column;
+        auto in = inputs(96, 64, QStringLiteral("The LORD [is] my shepherd; I shall not want."));
+        in.showKjvItalics = italics;
+        column.setInputs(in);
+        column.resize(1804, 1016);
+        placement = column.placement();
+        QImage img(column.size(), QImage::Format_RGB32);
+        img.fill(Qt::black);
+        column.render(&img, {}, {}, QWidget::DrawChildren);
+        return img;
+    };
+    const QImage italic = draw(true);
+    const QImage upright = draw(false);
+    const QRect reference = placement.referenceRect.toAlignedRect();
+    const QRect verse = placement.verseRect.toAlignedRect();
+    EXPECT_EQ(italic.copy(reference), upright.copy(reference));
+    EXPECT_NE(italic.copy(verse), upright.copy(verse));
+}
+
+} // namespace
