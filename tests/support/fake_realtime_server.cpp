@@ -108,6 +108,12 @@ bool FakeRealtimeServer::listen() {
     return true;
 }
 
+bool FakeRealtimeServer::listenOn(quint16 port) {
+    stop();
+    port_ = port;
+    return listen();
+}
+
 void FakeRealtimeServer::stop() {
     server_->close();
     dropAll(DropMode::Abort);

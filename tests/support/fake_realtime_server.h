@@ -152,6 +152,8 @@ public:
     // the same port.
     void stop();
     bool listen();
+    // Stops, then listens on that port instead (0: any free one).
+    bool listenOn(quint16 port);
 
 private:
     struct Connection;

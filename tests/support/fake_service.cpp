@@ -274,6 +274,11 @@ quint16 FakeService::port() const {
     return server_->serverPort();
 }
 
+bool FakeService::listenOn(quint16 port) {
+    server_->close();
+    return server_->listen(QHostAddress::LocalHost, port);
+}
+
 QString FakeService::baseUrl() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(port());
 }

@@ -123,6 +123,9 @@ public:
     ~FakeService() override;
 
     quint16 port() const;
+    // Listens on that port of 127.0.0.1 instead (0: any free one); false when
+    // it is taken, and then nothing listens. Open connections stay.
+    bool listenOn(quint16 port);
     // "http://127.0.0.1:<port>", no trailing slash.
     QString baseUrl() const;
 

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Development tooling: runs the application against the local development
+# service instead of the real service and Google. Builds both, starts the
+# service on loopback (ports QV_DEV_PORT, default 47800, and
+# QV_DEV_REALTIME_PORT, default 47801), then the application pointed at it.
+# "Continue with Google" opens your browser on the service's sign-in step,
+# which comes straight back signed in as its seeded staff account.
+#   scripts/dev-run.sh [application arguments]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${QV_BUILD_DIR:-$root/build}"
+
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QV_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake --build "$build" -j "${QV_JOBS:-$(nproc)}" --target quorvantis quorvantis_dev_service
+
+work="$(mktemp -d)"
+"$build/quorvantis_dev_service" --port "${QV_DEV_PORT:-47800}" \
+  --realtime-port "${QV_DEV_REALTIME_PORT:-47801}" --env-file "$work/env" &
+dev=$!
+trap 'kill "$dev" 2>/dev/null || true; wait "$dev" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+for _ in $(seq 100); do
+  [ -s "$work/env" ] && break
+  kill -0 "$dev" 2>/dev/null || { echo "the development service did not start" >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$work/env" ] || { echo "the development service did not start in time" >&2; exit 1; }
+# shellcheck disable=SC1091
+. "$work/env"
+"$build/quorvantis" "$@"

@@ -1,0 +1,223 @@
+#include "support/dev_service.h"
+
+#include "core/services/auth/google_auth_service.h"
+#include "support/fake_realtime_server.h"
+#include "support/fake_service.h"
+
+#include <QUrlQuery>
+#include <cstdio>
+
+namespace qv::test {
+
+namespace {
+
+// One line per answered request, without its query or body: they carry codes
+// and tokens.
+FakeResponse logged(const RecordedRequest& request, FakeResponse response) {
+    std::fprintf(stderr, "[dev-service] %s %s -> %d\n", request.method.constData(),
+                 request.path().constData(), response.statusCode);
+    return response;
+}
+
+FakeResponse message(int status, const char* text) {
+    return FakeResponse::json(status, {{"message", text}});
+}
+
+QUrlQuery queryOf(const RecordedRequest& request) {
+    return QUrlQuery(QString::fromUtf8(request.query()));
+}
+
+QString queryValue(const QUrlQuery& query, const char* key) {
+    return query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
+}
+
+// The redirect to the application with the parameters of the answer, encoded
+// here so that the state travels back byte for byte.
+FakeResponse redirectTo(QUrl target, const QList<QPair<QString, QString>>& parameters) {
+    QStringList pairs;
+    if (target.hasQuery())
+        pairs << target.query(QUrl::FullyEncoded);
+    for (const auto& [key, value] : parameters)
+        pairs << key + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value));
+    target.setQuery(pairs.join(QLatin1Char('&')), QUrl::StrictMode);
+    return FakeResponse::raw(302, "Redirecting to the application.\n", "text/plain; charset=utf-8")
+        .header("Location", target.toEncoded())
+        .header("Cache-Control", "no-store");
+}
+
+QByteArray emptyAppcast() {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/"
+           "sparkle\">\n<channel>\n<title>QuorVantis (development)</title>\n</channel>\n</rss>\n";
+}
+
+} // namespace
+
+DevService::DevService(quint16 port, quint16 realtimePort, QObject* parent)
+    : QObject(parent), service_(std::make_unique<FakeService>()),
+      realtime_(std::make_unique<FakeRealtimeServer>()) {
+    listening_ = service_->listenOn(port) && realtime_->listenOn(realtimePort);
+    // Staff rights, so that every page of the application can be reached.
+    user_ = Json{{"id", 1},
+                 {"first_name", "Dev"},
+                 {"last_name", "Operator"},
+                 {"email", "dev@quorvantis.localhost"},
+                 {"avatar", nullptr},
+                 {"is_admin", true},
+                 {"display_settings", nullptr},
+                 {"transcription_engine", "cloud1"}};
+    installRoutes();
+}
+
+DevService::~DevService() = default;
+
+quint16 DevService::port() const {
+    return service_->port();
+}
+
+quint16 DevService::realtimePort() const {
+    return realtime_->port();
+}
+
+QString DevService::baseUrl() const {
+    return service_->baseUrl();
+}
+
+QString DevService::authorizationEndpoint() const {
+    return baseUrl() + QLatin1String(kAuthorizePath);
+}
+
+QList<QPair<QString, QString>> DevService::environment() const {
+    return {
+        {QStringLiteral("QUORVANTIS_API_BASE_URL"), baseUrl()},
+        {QStringLiteral("QUORVANTIS_GOOGLE_AUTH_ENDPOINT"), authorizationEndpoint()},
+        {QStringLiteral("QUORVANTIS_GOOGLE_CLIENT_ID"), QString::fromLatin1(kClientId)},
+        {QStringLiteral("QUORVANTIS_WEBSITE"), baseUrl()},
+    };
+}
+
+std::optional<QUrl> DevService::loopbackRedirectUri(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("http"))
+        return std::nullopt;
+    const QString host = url.host();
+    const bool loopback = host == QLatin1String("127.0.0.1") ||
+                          host == QLatin1String("localhost") || host == QLatin1String("::1");
+    if (!loopback || url.port() <= 0 || !url.userInfo().isEmpty() || url.hasFragment())
+        return std::nullopt;
+    return url;
+}
+
+void DevService::installRoutes() {
+    FakeService& s = *service_;
+    realtime_->serveConfigAndAuth(s);
+    s.on("GET", QString::fromLatin1(kAuthorizePath),
+         [this](const RecordedRequest& r) { return logged(r, authorize(r)); });
+    s.on("POST", "/api/v1/auth/google-desktop",
+         [this](const RecordedRequest& r) { return logged(r, exchange(r)); });
+    s.on("GET", "/api/v1/user",
+         [this](const RecordedRequest& r) { return logged(r, currentUser(r)); });
+    s.on("POST", "/api/v1/auth/logout",
+         [this](const RecordedRequest& r) { return logged(r, logout(r)); });
+    s.on("GET", "/api/v1/bible-versions",
+         [](const RecordedRequest& r) { return logged(r, FakeResponse::json(Json::array())); });
+    s.on("POST", "/api/v1/client-events", FakeResponse::json({{"ok", true}}));
+    s.on("POST", "/api/v1/client-errors", [](const RecordedRequest& r) {
+        Json report;
+        try {
+            report = r.json();
+        } catch (...) {
+        }
+        std::fprintf(stderr, "[dev-service] error report %s\n",
+                     report.value("error_code", std::string("?")).c_str());
+        return FakeResponse::json(201, {{"ok", true}});
+    });
+    s.on("GET", "/updates/appcast-windows.xml",
+         FakeResponse::raw(200, emptyAppcast(), "application/xml"));
+    s.on("GET", "/", [](const RecordedRequest& r) {
+        return logged(r, FakeResponse::raw(200,
+                                           "<!DOCTYPE html><title>QuorVantis</title>"
+                                           "<p>QuorVantis development service.</p>\n",
+                                           "text/html; charset=utf-8"));
+    });
+}
+
+FakeResponse DevService::authorize(const RecordedRequest& request) {
+    const QUrlQuery query = queryOf(request);
+    // Until the redirect URI is known to lead back to this machine, failures
+    // are shown here and never redirected.
+    const std::optional<QUrl> redirect = loopbackRedirectUri(queryValue(query, "redirect_uri"));
+    if (!redirect)
+        return FakeResponse::raw(400, "redirect_uri must be a loopback http URL with a port\n",
+                                 "text/plain; charset=utf-8");
+    if (queryValue(query, "client_id").isEmpty())
+        return FakeResponse::raw(400, "client_id is missing\n", "text/plain; charset=utf-8");
+
+    QList<QPair<QString, QString>> answer;
+    const QString challenge = queryValue(query, "code_challenge");
+    if (queryValue(query, "response_type") != QLatin1String("code")) {
+        answer = {{QStringLiteral("error"), QStringLiteral("unsupported_response_type")}};
+    } else if (challenge.isEmpty() ||
+               queryValue(query, "code_challenge_method") != QLatin1String("S256")) {
+        answer = {{QStringLiteral("error"), QStringLiteral("invalid_request")}};
+    } else {
+        const QString code = GoogleAuthService::randomUrlSafe(32);
+        grants_.insert(code, Grant{challenge, queryValue(query, "redirect_uri")});
+        answer = {{QStringLiteral("code"), code}};
+    }
+    if (query.hasQueryItem(QStringLiteral("state")))
+        answer.append({QStringLiteral("state"), queryValue(query, "state")});
+    return redirectTo(*redirect, answer);
+}
+
+FakeResponse DevService::exchange(const RecordedRequest& request) {
+    Json body;
+    try {
+        body = request.json();
+    } catch (...) {
+        return message(400, "The body is not JSON.");
+    }
+    if (!body.is_object() || !body.value("code", Json()).is_string() ||
+        !body.value("code_verifier", Json()).is_string() ||
+        !body.value("redirect_uri", Json()).is_string())
+        return message(422, "code, code_verifier and redirect_uri are required.");
+    const QString code = fromStd(body["code"].get<std::string>());
+    // A code is good once, whatever the outcome.
+    const auto grant = grants_.find(code);
+    if (grant == grants_.end())
+        return message(422, "Invalid authorization code");
+    const Grant granted = *grant;
+    grants_.erase(grant);
+    if (fromStd(body["redirect_uri"].get<std::string>()) != granted.redirectUri)
+        return message(422, "redirect_uri does not match the authorization request");
+    if (GoogleAuthService::codeChallengeS256(fromStd(body["code_verifier"].get<std::string>())) !=
+        granted.challenge)
+        return message(422, "The code verifier does not match the code challenge");
+    const QString token = QStringLiteral("dev-") + GoogleAuthService::randomUrlSafe(40);
+    tokens_.insert(token);
+    return FakeResponse::json({{"token", toStd(token)}, {"user", user_}});
+}
+
+std::optional<QString> DevService::bearer(const RecordedRequest& request) const {
+    const std::optional<QByteArray> header = request.header("Authorization");
+    if (!header || !header->startsWith("Bearer "))
+        return std::nullopt;
+    const QString token = QString::fromUtf8(header->mid(7));
+    if (!tokens_.contains(token))
+        return std::nullopt;
+    return token;
+}
+
+FakeResponse DevService::currentUser(const RecordedRequest& request) {
+    if (!bearer(request))
+        return message(401, "Unauthenticated.");
+    return FakeResponse::json({{"user", user_}});
+}
+
+FakeResponse DevService::logout(const RecordedRequest& request) {
+    if (const auto token = bearer(request))
+        tokens_.remove(*token);
+    return FakeResponse::json({{"message", "Logged out"}});
+}
+
+} // namespace qv::test

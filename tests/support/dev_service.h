@@ -1,0 +1,93 @@
+#pragma once
+
+// The service fakes run as one local development service: the service API
+// with a seeded staff account, the realtime server, and an identity provider's
+// authorization step, so that the whole application can be signed in and used
+// on a developer's machine without the real service or Google.
+//
+//   qv::test::DevService dev;                  // 127.0.0.1:47800 and :47801
+//   dev.environment();                         // what the application needs
+//
+// Sign-in: the browser is sent to GET "/o/oauth2/v2/auth" with the usual
+// authorization-code and PKCE (S256) parameters; the answer is a 302 to the
+// redirect_uri, which must be a loopback http URL with a port, carrying a new
+// code and the same state. The application then posts the code, its verifier
+// and the redirect URI to "/api/v1/auth/google-desktop"; the code is good once,
+// for that redirect URI and verifier, and gives a session token for the seeded
+// account.
+
+#include "core/json/json.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+namespace qv::test {
+
+class FakeRealtimeServer;
+class FakeResponse;
+class FakeService;
+struct RecordedRequest;
+
+class DevService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr quint16 kDefaultPort = 47800;
+    static constexpr quint16 kDefaultRealtimePort = 47801;
+    static constexpr const char* kAuthorizePath = "/o/oauth2/v2/auth";
+    // Shaped like a desktop client identifier; it identifies nothing.
+    static constexpr const char* kClientId =
+        "000000000000-localdevelopmentservice000000000.apps.googleusercontent.com";
+
+    // Port 0 takes any free one. Check isListening() afterwards.
+    explicit DevService(quint16 port = kDefaultPort, quint16 realtimePort = kDefaultRealtimePort,
+                        QObject* parent = nullptr);
+    ~DevService() override;
+
+    bool isListening() const { return listening_; }
+    quint16 port() const;
+    quint16 realtimePort() const;
+    // "http://127.0.0.1:<port>"
+    QString baseUrl() const;
+    QString authorizationEndpoint() const;
+    // The seeded account, as "/api/v1/user" answers it.
+    const Json& user() const { return user_; }
+
+    // The variables that point the application at this service, in order.
+    QList<QPair<QString, QString>> environment() const;
+
+    // The redirect URI when it is a loopback http URL with a port and nothing
+    // else (no user, no fragment); nothing otherwise.
+    static std::optional<QUrl> loopbackRedirectUri(const QString& text);
+
+    FakeService& service() { return *service_; }
+    FakeRealtimeServer& realtime() { return *realtime_; }
+
+private:
+    struct Grant {
+        QString challenge;
+        QString redirectUri;
+    };
+
+    void installRoutes();
+    FakeResponse authorize(const RecordedRequest& request);
+    FakeResponse exchange(const RecordedRequest& request);
+    FakeResponse currentUser(const RecordedRequest& request);
+    FakeResponse logout(const RecordedRequest& request);
+    std::optional<QString> bearer(const RecordedRequest& request) const;
+
+    std::unique_ptr<FakeService> service_;
+    std::unique_ptr<FakeRealtimeServer> realtime_;
+    bool listening_ = false;
+    Json user_;
+    QHash<QString, Grant> grants_;
+    QSet<QString> tokens_;
+};
+
+} // namespace qv::test

@@ -1,0 +1,274 @@
+#include "support/dev_service.h"
+
+#include "core/services/api/api_client.h"
+#include "core/services/api/api_client_provider.h"
+#include "core/services/api/api_exception.h"
+#include "core/services/auth/auth_notifier.h"
+#include "core/services/auth/auth_service.h"
+#include "core/services/auth/browser_launcher.h"
+#include "core/services/auth/google_auth_service.h"
+#include "core/services/auth/google_sign_in_facility.h"
+#include "core/services/error/app_error_handler.h"
+#include "core/settings/app_settings.h"
+#include "platform/state/providers.h"
+#include "support/memory_token_store.h"
+#include "support/test_util.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+struct Answer {
+    int status = 0;
+    QByteArray location;
+    QByteArray body;
+};
+
+// One GET as a browser sends it, redirects followed or not.
+Answer fetch(const QUrl& url, bool followRedirects) {
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                         : QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = network.get(request);
+    EXPECT_TRUE(waitUntil([reply] { return reply->isFinished(); }));
+    Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                  reply->rawHeader("Location"), reply->readAll()};
+    delete reply;
+    return answer;
+}
+
+// The user's browser: opens the authorization URL and follows its redirect
+// to the application's loopback server, without holding up the application.
+class FollowingBrowser final : public BrowserLauncher {
+public:
+    FollowingBrowser() { network_.setProxy(QNetworkProxy::NoProxy); }
+    QCoro::Task<bool> openExternal(QUrl url) override {
+        opened = url;
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
+        QNetworkReply* reply = network_.get(request);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
+            answer = {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                      {},
+                      reply->readAll()};
+            finalUrl = reply->url();
+            reply->deleteLater();
+        });
+        co_return true;
+    }
+    QUrl opened;
+    QUrl finalUrl;
+    Answer answer;
+
+private:
+    QNetworkAccessManager network_;
+};
+
+QUrl authorizeUrl(const DevService& dev, const QString& redirectUri,
+                  const QString& state = QStringLiteral("st-8_Z")) {
+    QUrl url(dev.authorizationEndpoint());
+    QUrlQuery query;
+    query.addQueryItem("response_type", "code");
+    query.addQueryItem("client_id", DevService::kClientId);
+    query.addQueryItem("redirect_uri", QUrl::toPercentEncoding(redirectUri));
+    query.addQueryItem("code_challenge", GoogleAuthService::codeChallengeS256("verifier-1"));
+    query.addQueryItem("code_challenge_method", "S256");
+    query.addQueryItem("state", state);
+    url.setQuery(query);
+    return url;
+}
+
+class DevServiceTest : public ::testing::Test {
+protected:
+    DevServiceTest() : saved_(appSettings()) {
+        AppSettings settings = saved_;
+        settings.apiBaseUrl = dev.baseUrl();
+        settings.googleClientId = QString::fromLatin1(DevService::kClientId);
+        settings.googleAuthorizationEndpoint = dev.authorizationEndpoint();
+        setAppSettings(settings);
+        AppErrorHandler::resetForTests();
+    }
+    ~DevServiceTest() override {
+        AppErrorHandler::resetForTests();
+        setAppSettings(saved_);
+    }
+
+    // A code granted for the redirect URI (the challenge of "verifier-1").
+    QString grantedCode(const QString& redirectUri) {
+        const Answer a = fetch(authorizeUrl(dev, redirectUri), false);
+        EXPECT_EQ(a.status, 302);
+        return QUrlQuery(QUrl::fromEncoded(a.location))
+            .queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+    }
+
+    DevService dev{0, 0};
+
+private:
+    AppSettings saved_;
+};
+
+TEST_F(DevServiceTest, TheAuthorizeStepRedirectsOnlyToALoopbackUriWithTheSameState) {
+    ASSERT_TRUE(dev.isListening());
+    struct Case {
+        const char* redirectUri;
+        bool redirected;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:51234", true},
+        {"http://localhost:8080/callback", true},
+        {"http://[::1]:9000", true},
+        {"https://127.0.0.1:51234", false},
+        {"http://127.0.0.1", false},
+        {"http://evil.example:80", false},
+        {"http://127.0.0.1.evil.example:51234", false},
+        {"http://me@127.0.0.1:51234", false},
+        {"http://127.0.0.1:51234/#frag", false},
+        {"javascript:alert(1)", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.redirectUri);
+        const QString state = QStringLiteral("s/t+ a%1");
+        const Answer a = fetch(authorizeUrl(dev, QString::fromLatin1(c.redirectUri), state), false);
+        if (!c.redirected) {
+            EXPECT_EQ(a.status, 400);
+            EXPECT_TRUE(a.location.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(a.status, 302);
+        const QUrl location = QUrl::fromEncoded(a.location, QUrl::StrictMode);
+        const QUrl expected(QString::fromLatin1(c.redirectUri));
+        EXPECT_EQ(location.adjusted(QUrl::RemoveQuery), expected);
+        const QUrlQuery query(location);
+        EXPECT_EQ(query.queryItemValue("state", QUrl::FullyDecoded), state);
+        EXPECT_EQ(query.queryItemValue("code", QUrl::FullyDecoded).size(), 32);
+        EXPECT_FALSE(query.hasQueryItem("error"));
+    }
+}
+
+TEST_F(DevServiceTest, ARequestWithoutPkceIsRedirectedWithAnError) {
+    QUrl url = authorizeUrl(dev, QStringLiteral("http://127.0.0.1:51234"));
+    QUrlQuery query(url);
+    query.removeQueryItem("code_challenge_method");
+    query.addQueryItem("code_challenge_method", "plain");
+    url.setQuery(query);
+    const Answer a = fetch(url, false);
+    EXPECT_EQ(a.status, 302);
+    const QUrlQuery back(QUrl::fromEncoded(a.location));
+    EXPECT_EQ(back.queryItemValue("error"), QStringLiteral("invalid_request"));
+    EXPECT_FALSE(back.hasQueryItem("code"));
+    EXPECT_EQ(back.queryItemValue("state"), QStringLiteral("st-8_Z"));
+}
+
+TEST_F(DevServiceTest, ACodeIsExchangedOnceForItsRedirectUriAndVerifierOnly) {
+    const QString redirect = QStringLiteral("http://127.0.0.1:51234");
+    ApiClient api(dev.baseUrl());
+    auto exchange = [&](const QString& code, const QString& verifier, const QString& uri) {
+        const Json body{{"code", toStd(code)},
+                        {"code_verifier", toStd(verifier)},
+                        {"redirect_uri", toStd(uri)}};
+        return test::run(api.post(QStringLiteral("/api/v1/auth/google-desktop"), body));
+    };
+    struct Case {
+        const char* name;
+        const char* verifier;
+        const char* redirectUri;
+        const char* refusal;
+    };
+    const Case refused[] = {
+        {"wrong verifier", "verifier-2", "http://127.0.0.1:51234", "code verifier"},
+        {"other redirect URI", "verifier-1", "http://127.0.0.1:51235", "redirect_uri"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        const QString code = grantedCode(redirect);
+        try {
+            exchange(code, c.verifier, c.redirectUri);
+            ADD_FAILURE() << "accepted";
+        } catch (const ApiException& e) {
+            EXPECT_EQ(e.statusCode(), 422);
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.refusal)))
+                << e.message().toStdString();
+        }
+        // A refused attempt spends the code too.
+        EXPECT_THROW(exchange(code, "verifier-1", redirect), ApiException);
+    }
+
+    const QString code = grantedCode(redirect);
+    const Json answer = exchange(code, "verifier-1", redirect);
+    EXPECT_EQ(answer["user"]["is_admin"], true);
+    ASSERT_TRUE(answer["token"].is_string());
+    try {
+        exchange(code, "verifier-1", redirect);
+        ADD_FAILURE() << "a code was accepted twice";
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.statusCode(), 422);
+    }
+    EXPECT_THROW(exchange("never-granted", "verifier-1", redirect), ApiException);
+}
+
+// The application's own sign-in against the development service: the real
+// notifier, Google flow, loopback server and API client; only the browser is
+// a stand-in that follows the redirect as a real one does.
+TEST_F(DevServiceTest, TheApplicationSignsInAsTheSeededStaffAccountAndOut) {
+    auto api = std::make_shared<ApiClient>(dev.baseUrl());
+    auto store = std::make_shared<MemoryTokenStore>();
+    auto browser = std::make_shared<FollowingBrowser>();
+    auto google = std::make_shared<GoogleAuthService>(
+        std::make_shared<DesktopGoogleSignInFacility>(), browser,
+        QString::fromLatin1(DevService::kClientId), dev.baseUrl(), dev.authorizationEndpoint());
+    state::Provider<std::shared_ptr<ApiClient>> apiOverride{"devApi",
+                                                            [&](state::Ref&) { return api; }};
+    state::Provider<std::shared_ptr<AuthService>> storeOverride{
+        "devStore", [&](state::Ref&) { return std::make_shared<AuthService>(store); }};
+    state::Provider<std::shared_ptr<GoogleAuthService>> googleOverride{
+        "devGoogle", [&](state::Ref&) { return google; }};
+    state::Container container;
+    container.overrideWith(apiClientProvider, apiOverride);
+    container.overrideWith(authServiceProvider, storeOverride);
+    container.overrideWith(googleAuthServiceProvider, googleOverride);
+
+    container.read(authNotifierProvider);
+    ASSERT_TRUE(waitUntil([&] { return container.read(authNotifierProvider).initialized; }));
+    test::run(container.notifier(authNotifierProvider).signInWithGoogle());
+
+    const AuthState& signedIn = container.read(authNotifierProvider);
+    ASSERT_EQ(signedIn.status, AuthStatus::authenticated)
+        << signedIn.errorMessage.value_or("").toStdString();
+    EXPECT_TRUE(signedIn.user->isAdmin);
+    EXPECT_EQ(signedIn.user->email, QStringLiteral("dev@quorvantis.localhost"));
+    EXPECT_TRUE(browser->opened.toString().startsWith(dev.authorizationEndpoint() + "?"));
+    ASSERT_TRUE(waitUntil([&] { return browser->answer.status != 0; }));
+    EXPECT_EQ(browser->answer.status, 200);
+    EXPECT_EQ(browser->finalUrl.host(), QStringLiteral("127.0.0.1"));
+    EXPECT_NE(browser->finalUrl.port(), int(dev.port()));
+    EXPECT_TRUE(browser->answer.body.contains("Sign-in complete"));
+    ASSERT_TRUE(store->value.has_value());
+
+    // The stored token is the session: the user is fetched with it, and
+    // signing out ends it on the service.
+    const Json user = test::run(api->get(QStringLiteral("/api/v1/user")));
+    EXPECT_EQ(user["user"]["id"], 1);
+    const QString token = *store->value;
+    test::run(container.notifier(authNotifierProvider).signOut());
+    EXPECT_EQ(container.read(authNotifierProvider).status, AuthStatus::unauthenticated);
+    api->setToken(token);
+    try {
+        test::run(api->get(QStringLiteral("/api/v1/user")));
+        ADD_FAILURE() << "the token outlived the sign-out";
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.statusCode(), 401);
+    }
+}
+
+} // namespace
+} // namespace qv::test

@@ -1,0 +1,83 @@
+// The local development service: the service API with a seeded staff account,
+// the realtime server and the sign-in step, on loopback ports.
+//   quorvantis_dev_service [--port N] [--realtime-port N] [--env-file PATH]
+// It prints the environment that points the application at it
+// (scripts/dev-run.sh does all of this in one command).
+#include "support/dev_service.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <cstdio>
+
+namespace {
+
+quint16 portOption(const QCommandLineParser& args, const QString& name, quint16 fallback) {
+    if (!args.isSet(name))
+        return fallback;
+    bool ok = false;
+    const uint port = args.value(name).toUInt(&ok);
+    if (!ok || port > 65535) {
+        std::fprintf(stderr, "--%s takes a port number (0 for any free one)\n", qPrintable(name));
+        std::exit(2);
+    }
+    return quint16(port);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser args;
+    args.setApplicationDescription(QStringLiteral("QuorVantis local development service"));
+    args.addHelpOption();
+    args.addOption({QStringLiteral("port"),
+                    QStringLiteral("API and sign-in port (default %1).")
+                        .arg(qv::test::DevService::kDefaultPort),
+                    QStringLiteral("port")});
+    args.addOption({QStringLiteral("realtime-port"),
+                    QStringLiteral("Realtime port (default %1).")
+                        .arg(qv::test::DevService::kDefaultRealtimePort),
+                    QStringLiteral("port")});
+    args.addOption({QStringLiteral("env-file"),
+                    QStringLiteral("Also write the environment, as shell assignments, to this "
+                                   "file once listening."),
+                    QStringLiteral("path")});
+    args.process(app);
+
+    qv::test::DevService dev(
+        portOption(args, QStringLiteral("port"), qv::test::DevService::kDefaultPort),
+        portOption(args, QStringLiteral("realtime-port"),
+                   qv::test::DevService::kDefaultRealtimePort));
+    if (!dev.isListening()) {
+        std::fprintf(stderr,
+                     "The development service could not listen on 127.0.0.1 ports %s and "
+                     "%s: are they taken?\n",
+                     qPrintable(args.value(QStringLiteral("port"))),
+                     qPrintable(args.value(QStringLiteral("realtime-port"))));
+        return 1;
+    }
+
+    QByteArray exports;
+    for (const auto& [name, value] : dev.environment())
+        exports += "export " + name.toUtf8() + "='" + value.toUtf8() + "'\n";
+    if (args.isSet(QStringLiteral("env-file"))) {
+        QSaveFile file(args.value(QStringLiteral("env-file")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(exports) != exports.size() ||
+            !file.commit()) {
+            std::fprintf(stderr, "Cannot write %s\n",
+                         qPrintable(args.value(QStringLiteral("env-file"))));
+            return 1;
+        }
+    }
+    std::printf("QuorVantis development service\n"
+                "  API and sign-in  %s\n"
+                "  realtime         ws://127.0.0.1:%u\n"
+                "  account          %s (staff)\n"
+                "Start the application with:\n%s",
+                qPrintable(dev.baseUrl()), unsigned(dev.realtimePort()),
+                dev.user().value("email", std::string()).c_str(), exports.constData());
+    std::fflush(stdout);
+    return app.exec();
+}
