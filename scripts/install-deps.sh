@@ -10,7 +10,7 @@ packages=(
   qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev libsecret-1-0
   libmpv-dev libzip-dev zipcmp zipmerge ziptool libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth imagemagick fonts-inter
+  xvfb xauth imagemagick fonts-inter xdotool curl
   dbus dbus-x11 gnome-keyring
 )
 
