@@ -4,6 +4,7 @@
 #include "core/ui/tween.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -13,6 +14,12 @@ namespace {
 constexpr double kMargin = 4;
 constexpr double kBoxHeight = 24;
 } // namespace
+
+// A widget cannot paint outside itself, so the box grows by what the highest
+// dot rises above it, on both sides to keep the resting row centred.
+static double overflow(double dotSize, double bounceHeight) {
+    return std::max(0.0, bounceHeight - (kBoxHeight - dotSize) / 2.0);
+}
 
 DotFrame bouncingDot(double v, int index, double bounceHeight) {
     const double shifted = v + 0.2 * index;
@@ -34,7 +41,8 @@ double BouncingDotsLoader::controllerValue() const {
 }
 
 QSize BouncingDotsLoader::sizeHint() const {
-    return QSize(int(std::ceil(3 * (dotSize_ + 2 * kMargin))), int(kBoxHeight));
+    return QSize(int(std::ceil(3 * (dotSize_ + 2 * kMargin))),
+                 int(std::ceil(kBoxHeight + 2 * overflow(dotSize_, bounceHeight_))));
 }
 
 void BouncingDotsLoader::paintEvent(QPaintEvent*) {

@@ -143,6 +143,27 @@ TEST(BouncingDotsTest, DotsAtControllerValueZero) {
     EXPECT_NEAR(loader.controllerValue(), 0.5, 0.02) << "repeats every 1200 ms";
 }
 
+TEST(BouncingDotsTest, HighestDotIsDrawnWhole) {
+    qv::test::FakeTimeSource clock;
+    BouncingDotsLoader loader;
+    loader.resize(loader.sizeHint());
+    clock.advance(600); // the first dot at the top of its bounce
+    QImage image(loader.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    loader.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int dotColumns = int(12 + 2 * 4);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < dotColumns; ++x)
+            if (qAlpha(image.pixel(x, y)) > 0) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+    ASSERT_GE(top, 0);
+    EXPECT_GE(bottom - top + 1, 12) << "the top of the dot is cut off";
+}
+
 TEST(FlashIconActionTest, FlashesGreenAndFadesBack) {
     qv::test::FakeTimeSource clock;
     int taps = 0;
