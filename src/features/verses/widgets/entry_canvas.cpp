@@ -355,6 +355,62 @@ void PagedEntryWidget::setOnPageChanged(PageChanged onPageChanged) {
     updateGeometry();
 }
 
+void PagedEntryWidget::setPage(int page) {
+    page_ = page;
+    update();
+}
+
+void PagedEntryWidget::setTextColor(const QColor& color) {
+    textColor_ = color;
+    update();
+}
+
+void PagedEntryWidget::setMutedColor(const QColor& color) {
+    mutedColor_ = color;
+    update();
+}
+
+void PagedEntryWidget::setShadows(std::vector<EntryTextShadow> shadows) {
+    shadows_ = std::move(shadows);
+    update();
+}
+
+double PagedEntryWidget::canvasScale() const {
+    return std::min(width() / ui::VirtualCanvas::kDesignWidth,
+                    height() / ui::VirtualCanvas::kDesignHeight);
+}
+
+void PagedEntryWidget::paintScaledCanvas(QPainter& painter) const {
+    const double s = canvasScale();
+    painter.scale(s, s);
+    painter.setClipRect(
+        QRectF(0, 0, ui::VirtualCanvas::kDesignWidth, ui::VirtualCanvas::kDesignHeight));
+    paintCanvas(painter);
+}
+
+PagedEntryWidget::PagerArea PagedEntryWidget::canvasPagerArea(const EntryCanvasModel& model) const {
+    PagerArea area;
+    area.page = model.page;
+    if (!model.pager)
+        return area;
+    const EntryCanvasGeometry g = entryCanvasGeometry(model, font());
+    const double s = canvasScale();
+    auto toWidget = [s](const QRectF& r) {
+        return QRectF(r.left() * s, r.top() * s, r.width() * s, r.height() * s);
+    };
+    area.previous = toWidget(g.previousButton);
+    area.next = toWidget(g.nextButton);
+    area.previousEnabled = model.canGoBack();
+    area.nextEnabled = model.canGoForward();
+    return area;
+}
+
+void PagedEntryWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        invalidatePages();
+    QWidget::changeEvent(event);
+}
+
 PagerButton PagedEntryWidget::buttonAt(const QPointF& pos) const {
     const PagerArea area = pagerArea();
     if (area.previous.contains(pos))

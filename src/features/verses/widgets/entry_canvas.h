@@ -112,8 +112,9 @@ double entryItemHeight(const pagination::EntryLine& line, const QFont& placeFont
 inline constexpr const char* kPreviousPageTip = "Previous page";
 inline constexpr const char* kNextPageTip = "Next page";
 
-// Base of the entry views: an optional page callback, the pager's hover,
-// clicks and tooltips. Clicks elsewhere are left to the parent (the card).
+// Base of the entry views: the page and colours they draw with, the slide's
+// scaling, an optional page callback, the pager's hover, clicks and tooltips.
+// Clicks elsewhere are left to the parent (the card).
 class PagedEntryWidget : public QWidget {
     Q_OBJECT
 public:
@@ -123,6 +124,15 @@ public:
 
     void setOnPageChanged(PageChanged onPageChanged);
     bool hasPageCallback() const { return bool(onPageChanged_); }
+
+    void setPage(int page);
+    void setTextColor(const QColor& color);
+    void setMutedColor(const QColor& color);
+    void setShadows(std::vector<EntryTextShadow> shadows);
+    int requestedPage() const { return page_; }
+
+    // Draws the slide at 1920 x 1080 design pixels.
+    virtual void paintCanvas(QPainter& painter) const = 0;
 
     // The pager's buttons in widget coordinates (empty without a pager).
     struct PagerArea {
@@ -137,6 +147,18 @@ public:
 
 protected:
     PagerButton hovered() const { return hovered_; }
+    // Pages measured for the current entry and font are stale.
+    virtual void invalidatePages() = 0;
+    // The slide scaled as one picture into the widget, anchored top left.
+    double canvasScale() const;
+    void paintScaledCanvas(QPainter& painter) const;
+    PagerArea canvasPagerArea(const EntryCanvasModel& model) const;
+    void changeEvent(QEvent* event) override;
+
+    int page_ = 0;
+    QColor textColor_ = Qt::white;
+    QColor mutedColor_ = Qt::gray;
+    std::vector<EntryTextShadow> shadows_;
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

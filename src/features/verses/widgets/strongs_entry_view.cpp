@@ -140,26 +140,6 @@ void StrongsEntryView::setTag(const SelectedStrongsTag& tag) {
     update();
 }
 
-void StrongsEntryView::setPage(int page) {
-    page_ = page;
-    update();
-}
-
-void StrongsEntryView::setTextColor(const QColor& color) {
-    textColor_ = color;
-    update();
-}
-
-void StrongsEntryView::setMutedColor(const QColor& color) {
-    mutedColor_ = color;
-    update();
-}
-
-void StrongsEntryView::setShadows(std::vector<EntryTextShadow> shadows) {
-    shadows_ = std::move(shadows);
-    update();
-}
-
 void StrongsEntryView::invalidatePages() {
     pages_.reset();
     update();
@@ -208,27 +188,8 @@ void StrongsEntryView::paintCanvas(QPainter& painter) const {
     paintEntryCanvas(painter, canvasModel(), canvasLook(), font(), hovered());
 }
 
-double StrongsEntryView::scale() const {
-    return std::min(width() / ui::VirtualCanvas::kDesignWidth,
-                    height() / ui::VirtualCanvas::kDesignHeight);
-}
-
 PagedEntryWidget::PagerArea StrongsEntryView::pagerArea() const {
-    const EntryCanvasModel model = canvasModel();
-    PagerArea area;
-    area.page = model.page;
-    if (!model.pager)
-        return area;
-    const EntryCanvasGeometry g = entryCanvasGeometry(model, font());
-    const double s = scale();
-    auto toWidget = [s](const QRectF& r) {
-        return QRectF(r.left() * s, r.top() * s, r.width() * s, r.height() * s);
-    };
-    area.previous = toWidget(g.previousButton);
-    area.next = toWidget(g.nextButton);
-    area.previousEnabled = model.canGoBack();
-    area.nextEnabled = model.canGoForward();
-    return area;
+    return canvasPagerArea(canvasModel());
 }
 
 int StrongsEntryView::heightForWidth(int width) const {
@@ -241,18 +202,7 @@ QSize StrongsEntryView::sizeHint() const {
 
 void StrongsEntryView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    // Scaled as one picture, anchored at the top left.
-    const double s = scale();
-    painter.scale(s, s);
-    painter.setClipRect(
-        QRectF(0, 0, ui::VirtualCanvas::kDesignWidth, ui::VirtualCanvas::kDesignHeight));
-    paintCanvas(painter);
-}
-
-void StrongsEntryView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange)
-        invalidatePages();
-    PagedEntryWidget::changeEvent(event);
+    paintScaledCanvas(painter);
 }
 
 } // namespace qv::verses

@@ -35,19 +35,14 @@ public:
     void setEntry(const StrongsEntry& entry);
     void setTag(const SelectedStrongsTag& tag);
     // The requested page; any value, clamped when drawn.
-    void setPage(int page);
-    void setTextColor(const QColor& color);
-    void setMutedColor(const QColor& color);
-    void setShadows(std::vector<EntryTextShadow> shadows);
 
     const StrongsEntry& entry() const { return entry_; }
-    int requestedPage() const { return page_; }
 
     // What the view draws now, in design pixels.
     EntryCanvasModel canvasModel() const;
     EntryCanvasLook canvasLook() const;
     // Draws the slide at 1920 x 1080 design pixels.
-    void paintCanvas(QPainter& painter) const;
+    void paintCanvas(QPainter& painter) const override;
 
     PagerArea pagerArea() const override;
 
@@ -57,19 +52,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    double scale() const;
-    void invalidatePages();
+    void invalidatePages() override;
     const std::vector<pagination::EntryPage>& pages() const;
 
     StrongsEntry entry_;
     SelectedStrongsTag tag_;
-    int page_ = 0;
-    QColor textColor_ = Qt::white;
-    QColor mutedColor_ = Qt::gray;
-    std::vector<EntryTextShadow> shadows_;
     // Pagination of the current entry and font, dropped whenever either
     // changes (a paint and a click of the same state need not measure twice).
     mutable std::optional<std::vector<pagination::EntryPage>> pages_;

@@ -156,26 +156,6 @@ void WordEntryView::setEntry(const WordEntry& entry) {
     invalidatePages();
 }
 
-void WordEntryView::setPage(int page) {
-    page_ = page;
-    update();
-}
-
-void WordEntryView::setTextColor(const QColor& color) {
-    textColor_ = color;
-    update();
-}
-
-void WordEntryView::setMutedColor(const QColor& color) {
-    mutedColor_ = color;
-    update();
-}
-
-void WordEntryView::setShadows(std::vector<EntryTextShadow> shadows) {
-    shadows_ = std::move(shadows);
-    update();
-}
-
 void WordEntryView::setCompact(bool compact) {
     compact_ = compact;
     updateGeometry();
@@ -338,11 +318,6 @@ WordEntryView::CompactLayout WordEntryView::compactLayout(double width) const {
     return out;
 }
 
-double WordEntryView::scale() const {
-    return std::min(width() / ui::VirtualCanvas::kDesignWidth,
-                    height() / ui::VirtualCanvas::kDesignHeight);
-}
-
 PagedEntryWidget::PagerArea WordEntryView::pagerArea() const {
     PagerArea area;
     if (compact_) {
@@ -357,20 +332,7 @@ PagedEntryWidget::PagerArea WordEntryView::pagerArea() const {
         area.nextEnabled = area.page < count - 1;
         return area;
     }
-    const EntryCanvasModel model = canvasModel();
-    area.page = model.page;
-    if (!model.pager)
-        return area;
-    const EntryCanvasGeometry g = entryCanvasGeometry(model, font());
-    const double s = scale();
-    auto toWidget = [s](const QRectF& r) {
-        return QRectF(r.left() * s, r.top() * s, r.width() * s, r.height() * s);
-    };
-    area.previous = toWidget(g.previousButton);
-    area.next = toWidget(g.nextButton);
-    area.previousEnabled = model.canGoBack();
-    area.nextEnabled = model.canGoForward();
-    return area;
+    return canvasPagerArea(canvasModel());
 }
 
 int WordEntryView::heightForWidth(int width) const {
@@ -390,11 +352,7 @@ void WordEntryView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     if (!compact_) {
-        const double s = scale();
-        painter.scale(s, s);
-        painter.setClipRect(
-            QRectF(0, 0, ui::VirtualCanvas::kDesignWidth, ui::VirtualCanvas::kDesignHeight));
-        paintCanvas(painter);
+        paintScaledCanvas(painter);
         return;
     }
     const CompactLayout layout = compactLayout(width());
@@ -416,12 +374,6 @@ void WordEntryView::paintEvent(QPaintEvent*) {
                          interFont(font(), kCompactLabel, 600), mutedColor_, p > 0, p < count - 1,
                          hovered(), {});
     }
-}
-
-void WordEntryView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange)
-        invalidatePages();
-    PagedEntryWidget::changeEvent(event);
 }
 
 } // namespace qv::verses

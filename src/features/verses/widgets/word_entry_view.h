@@ -48,10 +48,6 @@ public:
     static int canvasPageCount(const WordEntry& entry, const QFont& placeFont);
 
     void setEntry(const WordEntry& entry);
-    void setPage(int page);
-    void setTextColor(const QColor& color);
-    void setMutedColor(const QColor& color);
-    void setShadows(std::vector<EntryTextShadow> shadows);
     void setCompact(bool compact);
 
     const WordEntry& entry() const { return entry_; }
@@ -65,7 +61,7 @@ public:
 
     EntryCanvasModel canvasModel() const;
     EntryCanvasLook canvasLook() const;
-    void paintCanvas(QPainter& painter) const;
+    void paintCanvas(QPainter& painter) const override;
 
     // The compact layout at a width: its texts and total height.
     struct CompactLayout {
@@ -84,20 +80,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    double scale() const;
-    void invalidatePages();
+    void invalidatePages() override;
     const std::vector<pagination::EntryPage>& canvasPages() const;
 
     WordEntry entry_;
-    int page_ = 0;
     bool compact_ = false;
-    QColor textColor_ = Qt::white;
-    QColor mutedColor_ = Qt::gray;
     QColor referenceColor_;
-    std::vector<EntryTextShadow> shadows_;
     mutable std::optional<std::vector<pagination::EntryPage>> canvasPages_;
 };
 
