@@ -1,5 +1,7 @@
 #include "features/main/main_shell.h"
 
+#include "core/ui/window_resize_watch.h"
+
 #include "core/async/spawn.h"
 #include "core/errors.h"
 #include "core/providers/app_version_provider.h"
@@ -123,6 +125,8 @@ MainShell::MainShell(router::Router& router, QWidget* branchArea, QWidget* paren
     column->addWidget(appBar_);
     column->addWidget(body_, 1);
     _wrapWithNdiCapture();
+    // Narrow or not follows the window's width.
+    windowWatch_ = new ui::WindowResizeWatch(this, [this] { rebuild(); });
 
     scrim_ = new Scrim(this, [this] { closeDrawer(); });
     scrim_->hide();
@@ -267,22 +271,8 @@ void MainShell::resizeEvent(QResizeEvent*) {
 }
 
 void MainShell::showEvent(QShowEvent*) {
-    // The narrow layout follows the window's width, which can change without
-    // the shell's own size changing.
-    QWidget* window = this->window();
-    if (window != this && window != watchedWindow_) {
-        if (watchedWindow_)
-            watchedWindow_->removeEventFilter(this);
-        watchedWindow_ = window;
-        watchedWindow_->installEventFilter(this);
-    }
+    windowWatch_->follow();
     rebuild();
-}
-
-bool MainShell::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == watchedWindow_ && event->type() == QEvent::Resize)
-        rebuild();
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace qv::shell

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -10,6 +9,10 @@ class Router;
 
 namespace qv::state {
 class Container;
+}
+
+namespace qv::ui {
+class WindowResizeWatch;
 }
 
 namespace qv::shell {
@@ -56,7 +59,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Mode { bare, narrow, framed };
@@ -74,7 +76,7 @@ private:
     QWidget* body_;
     QWidget* scrim_;
     NavDrawer* drawer_;
-    QPointer<QWidget> watchedWindow_;
+    ui::WindowResizeWatch* windowWatch_ = nullptr;
     Mode mode_ = Mode::framed;
 
     // Places kept for what later work adds around the branches: the live

@@ -1,5 +1,7 @@
 #include "features/profile/profile_page.h"
 
+#include "core/ui/window_resize_watch.h"
+
 #include "core/errors.h"
 #include "core/services/auth/auth_notifier.h"
 #include "core/ui/app_colors.h"
@@ -78,6 +80,8 @@ ProfilePage::ProfilePage(QWidget* parent)
     scroll_->viewport()->setAutoFillBackground(false);
     content_->setAutoFillBackground(false);
     scroll_->viewport()->installEventFilter(this);
+    // Narrow or not follows the window's width.
+    windowWatch_ = new ui::WindowResizeWatch(this, [this] { relayout(); });
 
     auto* header = new QVBoxLayout(column_);
     header->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -148,19 +152,12 @@ void ProfilePage::resizeEvent(QResizeEvent*) {
 }
 
 void ProfilePage::showEvent(QShowEvent*) {
-    // Narrowness is the window's, which can change apart from the page.
-    QWidget* window = this->window();
-    if (window != this && window != watchedWindow_) {
-        if (watchedWindow_)
-            watchedWindow_->removeEventFilter(this);
-        watchedWindow_ = window;
-        watchedWindow_->installEventFilter(this);
-    }
+    windowWatch_->follow();
     relayout();
 }
 
 bool ProfilePage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == scroll_->viewport() || watched == watchedWindow_) {
+    if (watched == scroll_->viewport()) {
         if (event->type() == QEvent::Resize)
             relayout();
     }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 class QScrollArea;
 
 namespace qv::ui {
 class StyledLabel;
-}
+class WindowResizeWatch;
+} // namespace qv::ui
 
 namespace qv::profile {
 
@@ -52,7 +52,7 @@ private:
     ui::StyledLabel* welcome_;
     ui::StyledLabel* name_;
     ui::StyledLabel* email_;
-    QPointer<QWidget> watchedWindow_;
+    ui::WindowResizeWatch* windowWatch_ = nullptr;
     bool narrow_ = false;
 };
 
