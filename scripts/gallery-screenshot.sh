@@ -3,14 +3,8 @@
 # network needed): OUT_DIR/gallery-dark.png and OUT_DIR/gallery-light.png.
 #   scripts/gallery-screenshot.sh [OUT_DIR]
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${QV_BUILD_DIR:-$root/build}"
-out="$(realpath -m "${1:-$build/screenshots}")"
-mkdir -p "$out"
-
-"$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QV_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build "$build" -j "${QV_JOBS:-$(nproc)}" --target quorvantis_gallery
+source "$(dirname "$0")/lib/screenshot-common.sh"
+build_targets quorvantis_gallery
 
 runtime="$(mktemp -d)"
 chmod 700 "$runtime"

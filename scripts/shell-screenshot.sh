@@ -8,14 +8,8 @@
 # keyring and settings are not touched.
 #   scripts/shell-screenshot.sh [OUT_DIR]
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${QV_BUILD_DIR:-$root/build}"
-out="$(realpath -m "${1:-$build/screenshots}")"
-mkdir -p "$out"
-
-"$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QV_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build "$build" -j "${QV_JOBS:-$(nproc)}" --target quorvantis quorvantis_dev_service
+source "$(dirname "$0")/lib/screenshot-common.sh"
+build_targets quorvantis quorvantis_dev_service
 
 work="$(mktemp -d)"
 chmod 700 "$work"

@@ -3,14 +3,8 @@
 # 1920x1080 projected-screen canvas under Xvfb: OUT_DIR/verse-psalms-23-1.png.
 #   scripts/verse-screenshot.sh [OUT_DIR]
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${QV_BUILD_DIR:-$root/build}"
-out="$(realpath -m "${1:-$build/screenshots}")"
-mkdir -p "$out"
-
-"$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QV_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build "$build" -j "${QV_JOBS:-$(nproc)}" --target quorvantis_verse_shot
+source "$(dirname "$0")/lib/screenshot-common.sh"
+build_targets quorvantis_verse_shot
 
 runtime="$(mktemp -d)"
 chmod 700 "$runtime"
