@@ -54,17 +54,15 @@ private:
 
 // ---------------------------------------------------------------- Notifier
 
-template <typename N> class NotifierProvider;
+namespace detail {
 
-// Base of stateful logic: build gives the first state (and runs again when a
-// watched provider changes); setState replaces it whole and tells every
-// listener, also when the new state equals the old one.
-template <typename S> class Notifier {
+template <typename N, typename S> class NotifierSlot;
+
+// What every notifier shares: its state and its Ref, wired by the element
+// that holds it while it is mounted.
+template <typename S> class NotifierCore {
 public:
-    using State = S;
-    virtual ~Notifier() = default;
-
-    virtual S build(Ref& ref) = 0;
+    virtual ~NotifierCore() = default;
 
     const S& state() const {
         auto current = current_ ? current_() : nullptr;
@@ -87,10 +85,62 @@ protected:
     bool mounted() const { return ref_ != nullptr; }
 
 private:
-    template <typename> friend class NotifierProvider;
+    template <typename, typename> friend class NotifierSlot;
     Ref* ref_ = nullptr;
     std::function<std::shared_ptr<const S>()> current_;
     std::function<void(S)> setter_;
+};
+
+// An element's notifier object: made on first build, unwired when it goes.
+template <typename N, typename S> class NotifierSlot {
+public:
+    explicit NotifierSlot(ElementBase& element) : ref_(element) {}
+    ~NotifierSlot() { detach(); }
+    NotifierSlot(const NotifierSlot&) = delete;
+    NotifierSlot& operator=(const NotifierSlot&) = delete;
+
+    // Makes the notifier when there is none; true when it was made now.
+    template <typename Factory, typename Current, typename Setter>
+    bool ensure(const Factory& factory, Current current, Setter setter) {
+        if (notifier_)
+            return false;
+        notifier_ = factory();
+        notifier_->ref_ = &ref_;
+        notifier_->current_ = std::move(current);
+        notifier_->setter_ = std::move(setter);
+        return true;
+    }
+    void reset() {
+        detach();
+        notifier_.reset();
+    }
+    N& notifier() { return *notifier_; }
+    Ref& ref() { return ref_; }
+
+private:
+    void detach() {
+        if (notifier_) {
+            notifier_->ref_ = nullptr;
+            notifier_->setter_ = nullptr;
+            notifier_->current_ = nullptr;
+        }
+    }
+    Ref ref_;
+    std::unique_ptr<N> notifier_;
+};
+
+} // namespace detail
+
+template <typename N> class NotifierProvider;
+
+// Base of stateful logic: build gives the first state (and runs again when a
+// watched provider changes); setState replaces it whole and tells every
+// listener, also when the new state equals the old one.
+template <typename S> class Notifier : public detail::NotifierCore<S> {
+public:
+    using State = S;
+
+    virtual S build(Ref& ref) = 0;
 };
 
 template <typename N> class NotifierProvider : public ProviderBase {
@@ -102,38 +152,25 @@ public:
     class Element : public ValueElement<Value> {
     public:
         Element(Container& c, const ProviderBase& origin, const NotifierProvider& recipe)
-            : ValueElement<Value>(c, origin), recipe_(recipe), ref_(*this) {}
-        ~Element() override { detach(); }
+            : ValueElement<Value>(c, origin), recipe_(recipe), slot_(*this) {}
 
-        N& notifierObject() { return *notifier_; }
+        N& notifierObject() { return slot_.notifier(); }
 
     protected:
         void performBuild(Ref&) override {
-            if (!notifier_) {
-                notifier_ = recipe_.factory_();
-                notifier_->ref_ = &ref_;
-                notifier_->current_ = [this] { return this->value_; };
-                notifier_->setter_ = [this](Value next) { this->setValue(std::move(next)); };
-            }
-            this->setValue(notifier_->build(ref_));
+            slot_.ensure(
+                recipe_.factory_, [this] { return this->value_; },
+                [this](Value next) { this->setValue(std::move(next)); });
+            this->setValue(slot_.notifier().build(slot_.ref()));
         }
         void resetForInvalidate() override {
-            detach();
-            notifier_.reset();
+            slot_.reset();
             this->value_.reset();
         }
 
     private:
-        void detach() {
-            if (notifier_) {
-                notifier_->ref_ = nullptr;
-                notifier_->setter_ = nullptr;
-                notifier_->current_ = nullptr;
-            }
-        }
         const NotifierProvider& recipe_;
-        Ref ref_;
-        std::unique_ptr<N> notifier_;
+        detail::NotifierSlot<N, Value> slot_;
     };
     using ElementType = Element;
 
@@ -312,41 +349,18 @@ private:
 template <typename N> class AsyncNotifierProvider;
 
 // A notifier whose first state comes from an asynchronous build.
-template <typename T> class AsyncNotifier {
+template <typename T> class AsyncNotifier : public detail::NotifierCore<AsyncValue<T>> {
 public:
     using State = AsyncValue<T>;
     using ValueType = T;
-    virtual ~AsyncNotifier() = default;
 
     virtual QCoro::Task<T> build(Ref& ref) = 0;
 
-    const AsyncValue<T>& state() const {
-        auto current = current_ ? current_() : nullptr;
-        if (!current)
-            throw StateError("notifier state read before its build");
-        return *current;
-    }
-    void setState(AsyncValue<T> next) {
-        if (!setter_)
-            throw StateError("notifier state set before its build");
-        setter_(std::move(next));
-    }
     // Completes with the value of the build in force.
     QCoro::Task<T> future() { return futureGetter_(); }
 
-protected:
-    Ref& ref() {
-        if (!ref_)
-            throw StateError("notifier used outside its container");
-        return *ref_;
-    }
-    bool mounted() const { return ref_ != nullptr; }
-
 private:
     template <typename> friend class AsyncNotifierProvider;
-    Ref* ref_ = nullptr;
-    std::function<std::shared_ptr<const AsyncValue<T>>()> current_;
-    std::function<void(AsyncValue<T>)> setter_;
     std::function<QCoro::Task<T>()> futureGetter_;
 };
 
@@ -360,42 +374,27 @@ public:
     class Element : public AsyncElement<T> {
     public:
         Element(Container& c, const ProviderBase& origin, const AsyncNotifierProvider& recipe)
-            : AsyncElement<T>(c, origin), recipe_(recipe), ref_(*this) {}
-        ~Element() override { detach(); }
+            : AsyncElement<T>(c, origin), recipe_(recipe), slot_(*this) {}
 
-        N& notifierObject() { return *notifier_; }
+        N& notifierObject() { return slot_.notifier(); }
 
     protected:
         void performBuild(Ref&) override {
-            if (!notifier_) {
-                notifier_ = recipe_.factory_();
-                notifier_->ref_ = &ref_;
-                notifier_->current_ = [this] { return this->value_; };
-                notifier_->setter_ = [this](AsyncValue<T> next) {
-                    this->setAsync(std::move(next));
-                };
-                notifier_->futureGetter_ = [this] { return this->future(); };
-            }
+            if (slot_.ensure(
+                    recipe_.factory_, [this] { return this->value_; },
+                    [this](AsyncValue<T> next) { this->setAsync(std::move(next)); }))
+                slot_.notifier().futureGetter_ = [this] { return this->future(); };
             this->startBuild();
         }
-        QCoro::Task<T> runBuild() override { return notifier_->build(ref_); }
+        QCoro::Task<T> runBuild() override { return slot_.notifier().build(slot_.ref()); }
         void resetForInvalidate() override {
-            detach();
-            notifier_.reset();
+            slot_.reset();
             this->value_.reset();
         }
 
     private:
-        void detach() {
-            if (notifier_) {
-                notifier_->ref_ = nullptr;
-                notifier_->setter_ = nullptr;
-                notifier_->current_ = nullptr;
-            }
-        }
         const AsyncNotifierProvider& recipe_;
-        Ref ref_;
-        std::unique_ptr<N> notifier_;
+        detail::NotifierSlot<N, AsyncValue<T>> slot_;
     };
     using ElementType = Element;
 
