@@ -61,11 +61,11 @@ QCoro::Task<> StudioController::generate(StudioPanel panel) {
     started.errors.remove(signature);
     setState(std::move(started));
 
-    const std::shared_ptr<StudioRepository> repository = ref().read(studioRepositoryProvider);
     const std::shared_ptr<bool> alive = alive_;
     std::optional<StudioGeneration> generation;
     QString error;
     try {
+        const std::shared_ptr<StudioRepository> repository = ref().read(studioRepositoryProvider);
         generation = co_await repository->generate(panel, params, ids);
     } catch (...) {
         error = describeException(std::current_exception());
