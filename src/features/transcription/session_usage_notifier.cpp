@@ -1,9 +1,113 @@
 #include "features/transcription/session_usage_notifier.h"
 
+#include "core/services/persistence/preferences.h"
+#include "core/services/persistence/preferences_provider.h"
+#include "features/transcription/service_time.h"
+
+#include <QCoreApplication>
+
 namespace qv::transcription {
 
+namespace {
+
+QString key(const char* name) {
+    return QString::fromLatin1(name);
+}
+
+} // namespace
+
+SessionUsageState SessionUsageState::copyWith(bool clearSessionId, bool clearSessionStartedAt,
+                                              std::optional<bool> endedElsewhere) const {
+    SessionUsageState next = *this;
+    if (clearSessionId)
+        next.sessionId.reset();
+    if (clearSessionStartedAt)
+        next.sessionStartedAt.reset();
+    if (endedElsewhere)
+        next.sessionEndedElsewhere = *endedElsewhere;
+    return next;
+}
+
+SessionUsageNotifier::SessionUsageNotifier() : alive_(std::make_shared<bool>(true)) {}
+
+SessionUsageNotifier::~SessionUsageNotifier() {
+    *alive_ = false;
+}
+
 SessionUsageState SessionUsageNotifier::build(state::Ref&) {
+    // After the build has returned, so the stored session replaces its state.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, alive = alive_] {
+            if (*alive && mounted())
+                _hydrateFromPrefs();
+        },
+        Qt::QueuedConnection);
     return {};
+}
+
+Preferences& SessionUsageNotifier::_prefs() {
+    if (!prefs_)
+        prefs_ = ref().read(preferencesProvider);
+    return *prefs_;
+}
+
+void SessionUsageNotifier::_hydrateFromPrefs() {
+    const auto id = _prefs().getString(key(kSessionIdKey));
+    const auto startedAt = _prefs().getString(key(kSessionStartedAtKey));
+    if (id && startedAt)
+        setState(SessionUsageState{*id, parseIsoTime(*startedAt), false});
+    else
+        setState({});
+}
+
+void SessionUsageNotifier::_removeSessionKeys() {
+    _prefs().remove(key(kSessionIdKey));
+    _prefs().remove(key(kSessionStartedAtKey));
+}
+
+QCoro::Task<> SessionUsageNotifier::hydrateFromStart(QString sessionId, QDateTime startedAt) {
+    _prefs().setString(key(kSessionIdKey), sessionId);
+    _prefs().setString(key(kSessionStartedAtKey), isoUtcText(startedAt));
+    setState(SessionUsageState{sessionId, startedAt, false});
+    co_return;
+}
+
+QCoro::Task<> SessionUsageNotifier::applyEndedUsage() {
+    _removeSessionKeys();
+    setState({});
+    co_return;
+}
+
+QCoro::Task<> SessionUsageNotifier::clearLocal(bool kickedFromElsewhere) {
+    _removeSessionKeys();
+    setState(state().copyWith(true, true, kickedFromElsewhere));
+    co_return;
+}
+
+void SessionUsageNotifier::acknowledgeKick() {
+    setState(state().copyWith(false, false, false));
+}
+
+QCoro::Task<> SessionUsageNotifier::queuePendingEnd(QString reason, QString sessionId) {
+    _prefs().setString(key(kPendingEndIdKey), sessionId);
+    _prefs().setString(key(kPendingEndReasonKey), reason);
+    co_return;
+}
+
+QCoro::Task<std::optional<PendingSessionEnd>> SessionUsageNotifier::readPendingEnd() {
+    const auto id = _prefs().getString(key(kPendingEndIdKey));
+    const auto reason = _prefs().getString(key(kPendingEndReasonKey));
+    std::optional<PendingSessionEnd> pending;
+    if (id && reason)
+        pending = PendingSessionEnd{*id, *reason};
+    co_return pending;
+}
+
+QCoro::Task<> SessionUsageNotifier::clearPendingEnd() {
+    _prefs().remove(key(kPendingEndIdKey));
+    _prefs().remove(key(kPendingEndReasonKey));
+    co_return;
 }
 
 const state::NotifierProvider<SessionUsageNotifier> sessionUsageProvider("sessionUsageProvider");

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "features/transcription/multi_device_conflict.h"
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv {
+class ApiClient;
+}
+
+namespace qv::transcription {
+
+// The label this program's sessions carry on the service.
+inline const QString kSessionDeviceLabel = QStringLiteral("QuorVantis · windows");
+
+// End reasons the service is told.
+inline const QString kEndReasonManual = QStringLiteral("manual");
+inline const QString kEndReasonKicked = QStringLiteral("kicked");
+inline const QString kEndReasonSettingsChange = QStringLiteral("settings_change");
+
+// A session the service has opened.
+struct StartedSession {
+    QString id;
+    QDateTime startedAt;
+};
+
+// Opens and ends transcription sessions on the service. Keeps no state: make
+// one for each call.
+class SessionRepository {
+public:
+    // Waits before the second and third attempt of an end.
+    static constexpr int kEndRetryBaseMs = 500;
+    static constexpr int kEndAttempts = 3;
+
+    explicit SessionRepository(std::shared_ptr<ApiClient> api);
+
+    // Opens a session. Raises MultiDeviceConflict when the account already runs
+    // one elsewhere (HTTP 409) and takeover was not asked for; FormatError when
+    // the reply lacks the session; any other failure of the call unchanged.
+    QCoro::Task<StartedSession> start(QString deviceLabel, bool forceTakeover);
+    // Ends a session, in up to three attempts 500 and 1000 ms apart; raises the
+    // last attempt's error.
+    QCoro::Task<> end(QString reason, QString sessionId);
+
+    // "/api/v1/sessions/<id>" + suffix, the id as one escaped path segment.
+    static QString sessionPath(const QString& sessionId, const char* suffix);
+
+private:
+    std::shared_ptr<ApiClient> api_;
+};
+
+} // namespace qv::transcription
