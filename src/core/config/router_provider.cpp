@@ -58,8 +58,8 @@ template <typename Page> router::PageBuilder page() {
     return [](router::Router&, const router::RouteState&) -> QWidget* { return new Page; };
 }
 template <typename Page> router::PageBuilder adminPage() {
-    return [](router::Router&, const router::RouteState&) -> QWidget* {
-        return new admin::AdminShell(new Page);
+    return [](router::Router& r, const router::RouteState& at) -> QWidget* {
+        return new admin::AdminShell(&r, at.path, new Page);
     };
 }
 

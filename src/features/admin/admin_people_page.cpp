@@ -1,11 +1,226 @@
 #include "features/admin/admin_people_page.h"
 
+#include "core/async/spawn.h"
+#include "core/errors.h"
+#include "core/time/time_source.h"
+#include "core/ui/bouncing_dots_loader.h"
+#include "core/ui/quorvantis_input.h"
+#include "core/ui/theme_host.h"
+#include "core/ui/window_resize_watch.h"
+#include "features/admin/admin_look.h"
+#include "features/admin/admin_people_views.h"
+#include "features/admin/edit_admin_user_dialog.h"
+#include "features/admin/system_info_strip.h"
+#include "platform/state/providers.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 namespace qv::admin {
 
+namespace {
+
+state::Container& runContainer() {
+    state::Container* container = state::appContainer();
+    if (!container)
+        throw StateError("the people page needs the run's container");
+    return *container;
+}
+
+const QList<QPair<AdminFilter, QString>>& chipLabels() {
+    static const QList<QPair<AdminFilter, QString>> labels{
+        {AdminFilter::all, QStringLiteral("All")},
+        {AdminFilter::active, QStringLiteral("Active")},
+        {AdminFilter::blocked, QStringLiteral("Blocked")},
+        {AdminFilter::admins, QStringLiteral("Admins")},
+    };
+    return labels;
+}
+
+QString chipStyle(bool dark) {
+    const QColor a = AdminColors::accent();
+    return QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px "
+                          "12px; color: %2; background: transparent; font-weight: 500; }"
+                          "QPushButton:checked { border-color: %3; color: %3; font-weight: 700; "
+                          "background: rgba(%4,%5,%6,0.12); }")
+        .arg(AdminColors::border(dark).name(), AdminColors::muted(dark).name(), a.name())
+        .arg(a.red())
+        .arg(a.green())
+        .arg(a.blue());
+}
+
+} // namespace
+
 AdminPeoplePage::AdminPeoplePage(QWidget* parent)
-    : ui::NoticePage(QStringLiteral("People"),
-                     QStringLiteral("The people console comes in a later version."), parent) {
+    : QWidget(parent), container_(runContainer()), dark_(ui::activeThemeIsDark()) {
     setObjectName(QStringLiteral("adminPeoplePage"));
+    auto* page = new QVBoxLayout(this);
+    page->setSpacing(0);
+    strip_ = new SystemInfoStrip(dark_, this);
+    page->addWidget(strip_);
+    page->addSpacing(8);
+
+    auto* toolbar = new QHBoxLayout;
+    toolbar->setSpacing(12);
+    ui::QuorvantisInput::Options search;
+    search.hintText = QStringLiteral("Search by name or email");
+    search.prefixIconAsset = QStringLiteral("assets/images/icons/mingcute--search-2-fill.svg");
+    search.textInputAction = ui::QuorvantisInput::TextInputAction::next;
+    search.width = 280;
+    search.onChanged = [this](const QString& text) { _onSearchChanged(text); };
+    search_ = new ui::QuorvantisInput(search, this);
+    search_->setObjectName(QStringLiteral("peopleSearch"));
+    toolbar->addWidget(search_);
+    for (const auto& [filter, label] : chipLabels()) {
+        auto* chip = new QPushButton(label, this);
+        chip->setObjectName(QStringLiteral("filterChip") + label);
+        chip->setCheckable(true);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setStyleSheet(chipStyle(dark_));
+        connect(chip, &QPushButton::clicked, this, [this, filter = filter] {
+            container_.notifier(adminPeopleProvider).setFilter(filter);
+        });
+        chips_.append(chip);
+        toolbar->addWidget(chip);
+    }
+    counter_ = new BadgeLabel(QString(), AdminColors::accent(), this);
+    counter_->setObjectName(QStringLiteral("peopleCounter"));
+    toolbar->addWidget(counter_);
+    toolbar->addStretch(1);
+    page->addLayout(toolbar);
+    page->addSpacing(12);
+    body_ = new QVBoxLayout;
+    page->addLayout(body_, 1);
+
+    searchTimer_ = new Timer(this);
+    searchTimer_->setSingleShot(true);
+    connect(searchTimer_, &Timer::timeout, this, [this] {
+        container_.notifier(adminPeopleProvider).setSearch(search_->controller()->text().trimmed());
+    });
+    windowWatch_ =
+        new ui::WindowResizeWatch(this, [this] { render(container_.read(adminPeopleProvider)); });
+    container_.listenWhile(
+        this, adminPeopleProvider, [this](const AdminPeopleState& state) { render(state); }, true);
+}
+
+QString AdminPeoplePage::counterText(int total, int filtered) {
+    if (filtered == total)
+        return QString::number(total) +
+               (total == 1 ? QStringLiteral(" user") : QStringLiteral(" users"));
+    return QStringLiteral("%1 of %2").arg(filtered).arg(total);
+}
+
+QPushButton* AdminPeoplePage::filterChip(AdminFilter filter) const {
+    return chips_.value(int(filter));
+}
+
+QString AdminPeoplePage::counter() const {
+    return counter_->text();
+}
+
+QString AdminPeoplePage::bodyMessage() const {
+    return message_ ? message_->text() : QString();
+}
+
+bool AdminPeoplePage::showsProgress() const {
+    return bodyWidget_ && bodyWidget_->objectName() == QLatin1String("peopleProgress");
+}
+
+bool AdminPeoplePage::wide() const {
+    return window()->width() >= kWideFrom;
+}
+
+void AdminPeoplePage::_onSearchChanged(const QString&) {
+    // At most one search pending: each keystroke starts the wait again.
+    searchTimer_->start(kSearchDebounceMs);
+}
+
+void AdminPeoplePage::_openEdit(const AdminUser& user) {
+    EditAdminUserDialog::open(user, this);
+}
+
+void AdminPeoplePage::render(const AdminPeopleState& state) {
+    const int margin = wide() ? 24 : 12;
+    layout()->setContentsMargins(margin, 16, margin, 16);
+    for (int i = 0; i < chips_.size(); ++i)
+        chips_[i]->setChecked(int(state.query.filter) == i);
+    const QList<AdminUser> filtered = state.filtered();
+    counter_->setText(counterText(int(state.users.size()), int(filtered.size())));
+    renderBody(state);
+}
+
+void AdminPeoplePage::clearBody() {
+    if (bodyWidget_) {
+        body_->removeWidget(bodyWidget_);
+        bodyWidget_->hide();
+        bodyWidget_->deleteLater();
+    }
+    bodyWidget_ = nullptr;
+    table_ = nullptr;
+    cards_ = nullptr;
+    message_ = nullptr;
+    retry_ = nullptr;
+}
+
+void AdminPeoplePage::renderBody(const AdminPeopleState& state) {
+    const QList<AdminUser> filtered = state.filtered();
+    auto edit = [this](const AdminUser& user) { _openEdit(user); };
+    if (!state.loading && !state.error && !filtered.isEmpty()) {
+        // The table keeps its sort while it stays on the page.
+        if (wide() && table_) {
+            table_->setUsers(filtered);
+            return;
+        }
+        if (!wide() && cards_ && cards_->users() == filtered)
+            return;
+        clearBody();
+        if (wide()) {
+            table_ = new PeopleTable(edit, dark_, this);
+            table_->setUsers(filtered);
+            bodyWidget_ = table_;
+        } else {
+            cards_ = new PeopleCardList(filtered, edit, dark_, this);
+            bodyWidget_ = cards_;
+        }
+        body_->addWidget(bodyWidget_);
+        return;
+    }
+    clearBody();
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->addStretch(1);
+    if (state.loading) {
+        box->setObjectName(QStringLiteral("peopleProgress"));
+        column->addWidget(new ui::BouncingDotsLoader(12, 8, box), 0, Qt::AlignCenter);
+    } else {
+        QString text = state.error ? *state.error
+                       : state.users.isEmpty()
+                           ? QStringLiteral("No users yet.")
+                           : QStringLiteral("No users match the current filter.");
+        message_ = new QLabel(text, box);
+        message_->setAlignment(Qt::AlignCenter);
+        message_->setStyleSheet(QStringLiteral("color: %1;").arg(AdminColors::muted(dark_).name()));
+        column->addWidget(message_, 0, Qt::AlignCenter);
+        if (state.error) {
+            column->addSpacing(12);
+            retry_ = new QPushButton(QStringLiteral("Retry"), box);
+            retry_->setObjectName(QStringLiteral("peopleRetry"));
+            retry_->setCursor(Qt::PointingHandCursor);
+            connect(retry_, &QPushButton::clicked, this,
+                    [this] { spawn(container_.notifier(adminPeopleProvider).load()); });
+            column->addWidget(retry_, 0, Qt::AlignCenter);
+        }
+    }
+    column->addStretch(1);
+    bodyWidget_ = box;
+    body_->addWidget(box);
+}
+
+void AdminPeoplePage::showEvent(QShowEvent*) {
+    windowWatch_->follow();
+    render(container_.read(adminPeopleProvider));
 }
 
 } // namespace qv::admin

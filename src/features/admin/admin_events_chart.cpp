@@ -1,0 +1,216 @@
+#include "features/admin/admin_events_chart.h"
+
+#include "core/async/spawn.h"
+#include "core/errors.h"
+#include "core/services/api/api_client_provider.h"
+#include "core/services/auth/auth_notifier.h"
+#include "core/time/time_source.h"
+#include "features/admin/admin_events_repository.h"
+
+#include <QCoreApplication>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv::admin {
+
+namespace {
+
+// The charts run for a signed-in staff account only.
+QString signedInAdminId(const AuthState& auth) {
+    return auth.isAuthenticated() && auth.user && auth.user->isAdmin ? auth.user->id : QString();
+}
+
+QSet<QString> toggled(QSet<QString> set, const QString& name) {
+    if (!set.remove(name))
+        set.insert(name);
+    return set;
+}
+
+// One request's outcome, so that both can be awaited before either applies.
+template <typename T> struct Outcome {
+    std::optional<T> value;
+    QString failure;
+};
+
+template <typename T> QCoro::Task<> capture(QCoro::Task<T> task, Outcome<T>& into) {
+    try {
+        into.value = co_await std::move(task);
+    } catch (...) {
+        into.failure = describeException(std::current_exception());
+    }
+}
+
+} // namespace
+
+// One build's poll and fetch order. Fetches are numbered: an answer older
+// than one already applied, or for a range or user no longer chosen, is
+// dropped so that a slow reply never replaces newer data.
+struct AdminEventsChartNotifier::Run {
+    bool live = true;
+    quint64 started = 0;
+    quint64 applied = 0;
+    std::unique_ptr<Timer> poll;
+};
+
+AdminEventsChartState AdminEventsChartState::copyWith(Changes changes) const {
+    AdminEventsChartState next = *this;
+    if (changes.range)
+        next.range = *changes.range;
+    if (changes.clearUserId)
+        next.userId.reset();
+    else if (changes.userId)
+        next.userId = changes.userId;
+    if (changes.hiddenSeries)
+        next.hiddenSeries = *changes.hiddenSeries;
+    if (changes.data)
+        next.data = std::move(changes.data);
+    if (changes.detectLatency)
+        next.detectLatency = std::move(changes.detectLatency);
+    if (changes.hiddenDetectLatencyLines)
+        next.hiddenDetectLatencyLines = *changes.hiddenDetectLatencyLines;
+    if (changes.loading)
+        next.loading = *changes.loading;
+    if (changes.clearError)
+        next.error.reset();
+    else if (changes.error)
+        next.error = changes.error;
+    return next;
+}
+
+AdminEventsChartNotifier::~AdminEventsChartNotifier() {
+    if (run_)
+        run_->live = false;
+}
+
+AdminEventsChartState AdminEventsChartNotifier::build(state::Ref& ref) {
+    const QString viewer = ref.watch(state::select(authNotifierProvider, signedInAdminId));
+    auto run = std::make_shared<Run>();
+    run_ = run;
+    ref.onDispose([run] {
+        run->live = false;
+        run->poll.reset();
+    });
+    if (viewer.isEmpty())
+        return AdminEventsChartState{}.copyWith({.loading = false});
+    // The fetch reads the state, which exists once build has returned.
+    QMetaObject::invokeMethod(
+        qApp,
+        [this, run] {
+            if (run->live)
+                spawn(_fetch());
+        },
+        Qt::QueuedConnection);
+    _restartPoll();
+    return AdminEventsChartState{};
+}
+
+QCoro::Task<> AdminEventsChartNotifier::setRange(QString range) {
+    if (range == state().range)
+        co_return;
+    setState(state().copyWith({.range = range, .loading = true}));
+    _restartPoll();
+    co_await _fetch();
+}
+
+QCoro::Task<> AdminEventsChartNotifier::setUserId(std::optional<QString> userId) {
+    setState(state().copyWith({.userId = userId, .clearUserId = !userId, .loading = true}));
+    co_await _fetch();
+}
+
+void AdminEventsChartNotifier::toggleSeriesVisible(const QString& name) {
+    setState(state().copyWith({.hiddenSeries = toggled(state().hiddenSeries, name)}));
+}
+
+void AdminEventsChartNotifier::toggleDetectLatencyLine(const QString& line) {
+    setState(state().copyWith(
+        {.hiddenDetectLatencyLines = toggled(state().hiddenDetectLatencyLines, line)}));
+}
+
+QCoro::Task<> AdminEventsChartNotifier::refresh() {
+    co_await _fetch();
+}
+
+QCoro::Task<> AdminEventsChartNotifier::_fetch() {
+    std::shared_ptr<Run> run = run_;
+    if (!run || !run->live)
+        co_return;
+    const quint64 ticket = ++run->started;
+    const QString range = state().range;
+    const std::optional<QString> userId = state().userId;
+    auto api = ref().read(apiClientProvider);
+    Outcome<AdminEventTimeseries> series;
+    Outcome<DetectLatencyData> latency;
+    AdminEventsRepository seriesRepo(api);
+    AdminEventsRepository latencyRepo(api);
+    QCoro::Task<> seriesTask = capture(seriesRepo.timeseries(range, userId), series);
+    QCoro::Task<> latencyTask = capture(latencyRepo.detectLatency(range), latency);
+    co_await seriesTask;
+    co_await latencyTask;
+    if (!run->live || ticket < run->applied)
+        co_return;
+    if (state().range != range || state().userId != userId)
+        co_return;
+    run->applied = ticket;
+    if (series.value && latency.value) {
+        setState(state().copyWith({.data = std::move(series.value),
+                                   .detectLatency = std::move(latency.value),
+                                   .loading = false,
+                                   .clearError = true}));
+        co_return;
+    }
+    const QString failure = series.value ? latency.failure : series.failure;
+    setState(state().copyWith({.loading = false, .error = failure}));
+}
+
+void AdminEventsChartNotifier::_restartPoll() {
+    std::shared_ptr<Run> run = run_;
+    run->poll = std::make_unique<Timer>();
+    QObject::connect(run->poll.get(), &Timer::timeout, run->poll.get(),
+                     [this] { spawn(_fetch()); });
+    run->poll->start(kPollMs);
+}
+
+const state::NotifierProvider<AdminEventsChartNotifier>
+    adminEventsChartProvider("adminEventsChartProvider");
+
+const state::Family<QString, state::FutureProvider<QList<AdminEventStat>>>
+    adminEventsStatsProvider = state::futureFamily<QList<AdminEventStat>, QString>(
+        "adminEventsStatsProvider",
+        [](state::Ref& ref, QString range) -> QCoro::Task<QList<AdminEventStat>> {
+            AdminEventsRepository repository(ref.read(apiClientProvider));
+            co_return co_await repository.stats(adminEventsRangeToFrom(range));
+        },
+        state::Lifetime::AutoDispose);
+
+std::optional<QDateTime> adminEventsRangeToFrom(const QString& range) {
+    static const QList<QPair<QString, qint64>> lengths{
+        {QStringLiteral("10m"), 600},    {QStringLiteral("30m"), 1'800},
+        {QStringLiteral("1h"), 3'600},   {QStringLiteral("3h"), 10'800},
+        {QStringLiteral("6h"), 21'600},  {QStringLiteral("24h"), 86'400},
+        {QStringLiteral("1w"), 604'800}, {QStringLiteral("1m"), 2'592'000},
+    };
+    if (range == QLatin1String("all"))
+        return std::nullopt;
+    qint64 seconds = 86'400;
+    for (const auto& [code, length] : lengths) {
+        if (code == range)
+            seconds = length;
+    }
+    return QDateTime::fromMSecsSinceEpoch(nowMs() - seconds * 1000);
+}
+
+QString displayUserName(const QList<AdminUser>& users, const std::optional<QString>& userId) {
+    if (!userId)
+        return QStringLiteral("Everyone");
+    for (const AdminUser& user : users) {
+        if (user.id != *userId)
+            continue;
+        const QString first = user.firstName.trimmed();
+        return first.isEmpty() ? user.email : first;
+    }
+    if (userId->size() <= 8)
+        return *userId;
+    return userId->left(8) + QChar(0x2026);
+}
+
+} // namespace qv::admin

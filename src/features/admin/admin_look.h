@@ -1,0 +1,58 @@
+#pragma once
+
+// Colours, pills and the date form shared by the administration pages.
+
+#include <QColor>
+#include <QDateTime>
+#include <QLabel>
+#include <QString>
+#include <optional>
+
+namespace qv::admin {
+
+struct AdminColors {
+    static QColor accent();         // #0EA5E9
+    static QColor red();            // #EF4444
+    static QColor green();          // #10B981
+    static QColor amber();          // #F59E0B
+    static QColor muted(bool dark); // #94A3B8 dark, #64748B light
+    static QColor text(bool dark);
+    static QColor border(bool dark);
+};
+
+// "05 Mar 2024", the calendar date in the zone the value is held in.
+QString formatDate(const QDateTime& date);
+
+// A small rounded pill: bold 11-point text, a faint fill and a border of its
+// colour.
+class BadgeLabel : public QLabel {
+    Q_OBJECT
+public:
+    BadgeLabel(const QString& text, const QColor& color, QWidget* parent = nullptr);
+    QColor color() const { return color_; }
+
+private:
+    QColor color_;
+};
+
+// "Blocked" in red, or "Active" in green.
+BadgeLabel* makeStatusBadge(bool blocked, QWidget* parent = nullptr);
+// "Admin" in the accent colour, or "User" in the muted one.
+BadgeLabel* makeAdminBadge(bool admin, const QColor& muted, QWidget* parent = nullptr);
+
+// The account's letter in a circle of the accent colour.
+class AvatarCircle : public QWidget {
+    Q_OBJECT
+public:
+    AvatarCircle(const QString& initial, int radius, QWidget* parent = nullptr);
+    QString initial() const { return initial_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString initial_;
+    int radius_;
+};
+
+} // namespace qv::admin

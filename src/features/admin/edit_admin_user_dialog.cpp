@@ -1,0 +1,250 @@
+#include "features/admin/edit_admin_user_dialog.h"
+
+#include "core/async/spawn.h"
+#include "core/ui/app_notification.h"
+#include "core/ui/theme_host.h"
+#include "features/admin/admin_look.h"
+#include "features/admin/admin_people.h"
+#include "platform/state/providers.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace qv::admin {
+
+namespace {
+
+// The small white ring the "Save" button shows while the change is sent.
+class SavingRing : public QWidget {
+public:
+    explicit SavingRing(QWidget* parent) : QWidget(parent) {
+        setFixedSize(16, 16);
+        auto* spin = new QVariantAnimation(this);
+        spin->setStartValue(0);
+        spin->setEndValue(360);
+        spin->setDuration(900);
+        spin->setLoopCount(-1);
+        connect(spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            angle_ = v.toInt();
+            update();
+        });
+        spin->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(1, 1, 14, 14), -angle_ * 16, 270 * 16);
+    }
+
+private:
+    int angle_ = 0;
+};
+
+QWidget* switchRow(QCheckBox* box, const QString& subtitle, bool dark, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 6, 0, 6);
+    column->setSpacing(2);
+    column->addWidget(box);
+    auto* caption = new QLabel(subtitle, row);
+    caption->setWordWrap(true);
+    caption->setStyleSheet(QStringLiteral("color: %1;").arg(AdminColors::muted(dark).name()));
+    column->addWidget(caption);
+    return row;
+}
+
+} // namespace
+
+EditAdminUserDialog* EditAdminUserDialog::open(const AdminUser& user, QWidget* context,
+                                               Closed onClosed) {
+    auto* dialog = new EditAdminUserDialog(user, context->window(), std::move(onClosed));
+    dialog->show();
+    dialog->raise();
+    dialog->setFocus(Qt::PopupFocusReason);
+    return dialog;
+}
+
+EditAdminUserDialog::EditAdminUserDialog(AdminUser user, QWidget* window, Closed onClosed)
+    : QWidget(window), user_(std::move(user)), onClosed_(std::move(onClosed)),
+      card_(new QWidget(this)), blocked_(new QCheckBox(QStringLiteral("Blocked"))),
+      admin_(new QCheckBox(QStringLiteral("Admin"))),
+      cancel_(new QPushButton(QStringLiteral("Cancel"))),
+      save_(new QPushButton(QStringLiteral("Save"))), spinner_(new SavingRing(save_)),
+      isBlocked_(user_.isBlocked), isAdmin_(user_.isAdmin) {
+    setObjectName(QStringLiteral("editAdminUserDialog"));
+    setFocusPolicy(Qt::StrongFocus);
+    const bool dark = ui::activeThemeIsDark();
+    card_->setObjectName(QStringLiteral("editAdminUserCard"));
+    card_->setAttribute(Qt::WA_StyledBackground);
+    card_->setStyleSheet(
+        QStringLiteral("QWidget#editAdminUserCard { background: %1; border-radius: 16px; }")
+            .arg(ui::activeTheme().cards.fill.name()));
+
+    auto* outer = new QVBoxLayout(card_);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(card_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(0);
+
+    auto* heading = new QLabel(QStringLiteral("Edit user"), content);
+    QFont hf = heading->font();
+    hf.setPixelSize(18);
+    hf.setBold(true);
+    heading->setFont(hf);
+    heading->setStyleSheet(QStringLiteral("color: %1;").arg(AdminColors::text(dark).name()));
+    auto* email = new QLabel(user_.email, content);
+    email->setObjectName(QStringLiteral("editUserEmail"));
+    email->setStyleSheet(QStringLiteral("color: %1;").arg(AdminColors::muted(dark).name()));
+    column->addWidget(heading);
+    column->addSpacing(4);
+    column->addWidget(email);
+    column->addSpacing(16);
+
+    blocked_->setChecked(isBlocked_);
+    admin_->setChecked(isAdmin_);
+    for (QCheckBox* box : {blocked_, admin_})
+        box->setStyleSheet(QStringLiteral("color: %1;").arg(AdminColors::text(dark).name()));
+    column->addWidget(switchRow(
+        blocked_, QStringLiteral("Blocked users can sign in but every API call returns 403."), dark,
+        content));
+    column->addWidget(switchRow(
+        admin_, QStringLiteral("Admins can see this page and edit any user."), dark, content));
+    connect(blocked_, &QCheckBox::toggled, this, [this](bool on) { isBlocked_ = on; });
+    connect(admin_, &QCheckBox::toggled, this, [this](bool on) { isAdmin_ = on; });
+
+    column->addSpacing(16);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel_);
+    buttons->addSpacing(8);
+    buttons->addWidget(save_);
+    column->addLayout(buttons);
+    cancel_->setFlat(true);
+    cancel_->setCursor(Qt::PointingHandCursor);
+    save_->setCursor(Qt::PointingHandCursor);
+    save_->setMinimumSize(80, 40);
+    save_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                        "border-radius: 8px; padding: 0 16px; font-weight: 600; }")
+                             .arg(AdminColors::accent().name()));
+    spinner_->hide();
+    connect(cancel_, &QPushButton::clicked, this, [this] { finish(false); });
+    connect(save_, &QPushButton::clicked, this, [this] { _onSave(); });
+
+    window->installEventFilter(this);
+    place();
+}
+
+void EditAdminUserDialog::place() {
+    QWidget* window = parentWidget();
+    setGeometry(window->rect());
+    const int width = std::min(kMaxWidth, std::max(0, window->width() - 2 * kEdge));
+    const int height =
+        std::min(card_->sizeHint().height() + 8, std::max(0, window->height() - 2 * kEdge));
+    card_->setGeometry((window->width() - width) / 2, (window->height() - height) / 2, width,
+                       height);
+    spinner_->move((save_->width() - spinner_->width()) / 2,
+                   (save_->height() - spinner_->height()) / 2);
+}
+
+void EditAdminUserDialog::_onSave() {
+    if (saving_)
+        return;
+    setSaving(true);
+    const std::optional<bool> blocked =
+        isBlocked_ != user_.isBlocked ? std::optional(isBlocked_) : std::nullopt;
+    const std::optional<bool> admin =
+        isAdmin_ != user_.isAdmin ? std::optional(isAdmin_) : std::nullopt;
+    spawn(_save(QPointer<EditAdminUserDialog>(this), state::appContainer(), user_.id, admin,
+                blocked));
+}
+
+QCoro::Task<> EditAdminUserDialog::_save(QPointer<EditAdminUserDialog> dialog,
+                                         state::Container* container, QString id,
+                                         std::optional<bool> isAdmin,
+                                         std::optional<bool> isBlocked) {
+    bool saved = true;
+    try {
+        co_await container->notifier(adminPeopleProvider).updateUser(id, isAdmin, isBlocked);
+    } catch (...) {
+        saved = false;
+    }
+    // Closed meanwhile (Escape, a tap outside): the list is updated, nothing
+    // else is told.
+    if (!dialog || dialog->isHidden())
+        co_return;
+    QWidget* window = dialog->parentWidget();
+    if (saved) {
+        ui::AppNotification::success(window, QStringLiteral("User updated."));
+        dialog->finish(true);
+    } else {
+        ui::AppNotification::error(window, QStringLiteral("Could not save changes."));
+        dialog->setSaving(false);
+    }
+}
+
+void EditAdminUserDialog::setSaving(bool saving) {
+    saving_ = saving;
+    for (QWidget* w : std::initializer_list<QWidget*>{blocked_, admin_, cancel_, save_})
+        w->setEnabled(!saving);
+    save_->setText(saving ? QString() : QStringLiteral("Save"));
+    spinner_->move((save_->width() - spinner_->width()) / 2,
+                   (save_->height() - spinner_->height()) / 2);
+    spinner_->setVisible(saving);
+}
+
+void EditAdminUserDialog::finish(std::optional<bool> result) {
+    if (finished_)
+        return;
+    finished_ = true;
+    parentWidget()->removeEventFilter(this);
+    hide();
+    deleteLater();
+    if (onClosed_)
+        onClosed_(result);
+}
+
+void EditAdminUserDialog::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 138));
+}
+
+void EditAdminUserDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        finish(std::nullopt);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void EditAdminUserDialog::mousePressEvent(QMouseEvent* event) {
+    if (!card_->geometry().contains(event->position().toPoint()))
+        finish(std::nullopt);
+}
+
+bool EditAdminUserDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace qv::admin
