@@ -1,0 +1,289 @@
+#include "admin_fixture.h"
+
+#include "core/ui/app_notification.h"
+#include "core/ui/quorvantis_input.h"
+#include "features/admin/admin_look.h"
+#include "features/admin/admin_people_page.h"
+#include "features/admin/admin_people_views.h"
+#include "features/admin/edit_admin_user_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qv::admin::test {
+namespace {
+
+void typeText(QWidget* target, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(target, &press);
+    }
+}
+
+void pressKey(QWidget* target, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+}
+
+void click(QWidget* w, std::optional<QPoint> at = std::nullopt) {
+    const QPointF p = at ? QPointF(*at) : QRectF(w->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+// 41 accounts: three named with "abc", one in four without a join date.
+Json fortyOne() {
+    Json users = Json::array();
+    for (int i = 1; i <= 41; ++i) {
+        const std::string id = std::to_string(i);
+        const std::string first = i <= 3 ? "Abcde" + id : "Person" + id;
+        Json created = nullptr;
+        if (i % 4 != 0)
+            created = QDate(2020, 1, 1).addDays(i * 10).toString(Qt::ISODate).toStdString() +
+                      "T10:00:00Z";
+        users.push_back(account(id.c_str(), first.c_str(), ("p" + id + "@example.org").c_str(),
+                                false, false, created));
+    }
+    return Json{{"users", users}};
+}
+
+class AdminPeoplePageTest : public AdminFixture {
+protected:
+    AdminPeoplePageTest() {
+        service.on("GET", "/api/v1/admin/system",
+                   FakeResponse::json({{"detection", {{"gemini_model", "gm-2"}}}}));
+        signIn(staff());
+    }
+    ~AdminPeoplePageTest() override { window.reset(); }
+
+    AdminPeoplePage* open(int width, Json users) {
+        service.on("GET", "/api/v1/admin/users", FakeResponse::json(users));
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        page = new AdminPeoplePage(window.get());
+        layout->addWidget(page);
+        window->resize(width, 800);
+        window->show();
+        EXPECT_TRUE(waitUntil([&] { return !container->read(adminPeopleProvider).loading; }));
+        settle();
+        return page;
+    }
+    void resizeWindow(int width) {
+        window->resize(width, 800);
+        settle();
+    }
+    QStringList rowIds() const {
+        QStringList out;
+        for (const auto& u : page->table()->rows())
+            out << u.id;
+        return out;
+    }
+    EditAdminUserDialog* dialog() const {
+        for (auto* d : window->findChildren<EditAdminUserDialog*>())
+            if (!d->isHidden())
+                return d;
+        return nullptr;
+    }
+    QStringList toasts() const {
+        QStringList out;
+        for (auto* t : window->findChildren<ui::ToastCard*>())
+            out << t->spec().message;
+        return out;
+    }
+    bool waitSaved() {
+        return waitUntil(
+            [&] { return !service.requests("PATCH", "/api/v1/admin/users/*").isEmpty(); });
+    }
+
+    std::unique_ptr<QWidget> window;
+    AdminPeoplePage* page = nullptr;
+};
+
+TEST_F(AdminPeoplePageTest, WideWindowsShowTheTableNarrowOnesTheCards) {
+    open(720, fortyOne());
+    ASSERT_NE(page->table(), nullptr) << "exactly 720 is wide";
+    EXPECT_EQ(page->cards(), nullptr);
+    EXPECT_EQ(page->table()->table()->rowCount(), 41);
+    const QImage wide = window->grab().toImage();
+    EXPECT_EQ(wide.width(), 720);
+
+    resizeWindow(719);
+    EXPECT_EQ(page->table(), nullptr);
+    ASSERT_NE(page->cards(), nullptr);
+    EXPECT_EQ(page->cards()->cards().size(), 41);
+    const QImage narrow = window->grab().toImage();
+    EXPECT_EQ(narrow.width(), 719);
+    EXPECT_NE(wide, narrow);
+    EXPECT_EQ(page->counter(), "41 users");
+}
+
+TEST_F(AdminPeoplePageTest, AFreshTableSortsByJoinedNewestFirstUndatedLast) {
+    open(1000, fortyOne());
+    ASSERT_NE(page->table(), nullptr);
+    EXPECT_EQ(page->table()->sortColumn(), PeopleSortColumn::joined);
+    QStringList ids = rowIds();
+    EXPECT_EQ(ids.first(), "41");
+    EXPECT_EQ(ids.mid(31).size(), 10);
+    for (const QString& id : ids.mid(31))
+        EXPECT_EQ(id.toInt() % 4, 0) << "undated accounts come last";
+    QTableWidget* table = page->table()->table();
+    EXPECT_EQ(table->item(0, 2)->text(), formatDate(*page->table()->rows()[0].createdAt));
+    EXPECT_EQ(table->item(40, 2)->text(), "—");
+
+    page->table()->onSort(int(PeopleSortColumn::joined));
+    ids = rowIds();
+    EXPECT_EQ(ids.first().toInt() % 4, 0) << "oldest first puts the undated first";
+    EXPECT_EQ(ids.last(), "41");
+
+    page->table()->onSort(int(PeopleSortColumn::email));
+    EXPECT_TRUE(page->table()->ascending());
+    EXPECT_EQ(rowIds().first(), "10") << "p10@ before p1@: '0' comes before '@'";
+}
+
+TEST_F(AdminPeoplePageTest, TypingIsAppliedOnce300MsAfterTheLastKeystroke) {
+    open(1000, fortyOne());
+    int searches = 0;
+    auto counting =
+        container->listen(state::select(adminPeopleProvider,
+                                        [](const AdminPeopleState& s) { return s.query.search; }),
+                          [&](const QString&) { ++searches; });
+    QWidget* edit = page->searchInput()->lineEdit();
+    typeText(edit, QStringLiteral("ab"));
+    time.advance(200);
+    typeText(edit, QStringLiteral("c"));
+    time.advance(299);
+    EXPECT_EQ(searches, 0);
+    time.advance(1);
+    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(container->read(adminPeopleProvider).query.search, "abc");
+    EXPECT_EQ(page->counter(), "3 of 41");
+    EXPECT_EQ(page->table()->rows().size(), 3);
+
+    typeText(edit, QStringLiteral("zz"));
+    window.reset();
+    time.advance(1000);
+    EXPECT_EQ(container->read(adminPeopleProvider).query.search, "abc")
+        << "a page closed within the wait applies nothing";
+}
+
+TEST_F(AdminPeoplePageTest, CounterAndEmptyBodies) {
+    open(1000, Json{{"users", {account("5", "Solo", "solo@example.org")}}});
+    EXPECT_EQ(page->counter(), "1 user");
+    click(page->filterChip(AdminFilter::blocked));
+    EXPECT_EQ(page->bodyMessage(), "No users match the current filter.");
+    EXPECT_TRUE(page->filterChip(AdminFilter::blocked)->isChecked());
+    EXPECT_FALSE(page->filterChip(AdminFilter::all)->isChecked());
+    EXPECT_EQ(page->counter(), "0 of 1");
+
+    window.reset();
+    container->invalidate(adminPeopleProvider);
+    open(1000, Json{{"users", Json::array()}});
+    EXPECT_EQ(page->bodyMessage(), "No users yet.");
+}
+
+TEST_F(AdminPeoplePageTest, AFailedLoadOffersRetry) {
+    service.on("GET", "/api/v1/admin/users", FakeResponse::json(500, {{"message", "x"}}));
+    window = std::make_unique<QWidget>();
+    page = new AdminPeoplePage(window.get());
+    window->resize(1000, 800);
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return page->retryButton() != nullptr; }));
+    EXPECT_EQ(page->bodyMessage(), "Could not load users. Try again.");
+    service.on("GET", "/api/v1/admin/users", FakeResponse::json(fortyOne()));
+    click(page->retryButton());
+    ASSERT_TRUE(waitUntil([&] { return page->table() != nullptr; }));
+    EXPECT_EQ(page->counter(), "41 users");
+}
+
+TEST_F(AdminPeoplePageTest, OnlyTheChangedFlagTravelsAndTheRowIsUpdated) {
+    service.on("PATCH", "/api/v1/admin/users/7",
+               FakeResponse::json({{"user", {{"id", 7}, {"is_blocked", true}}}}));
+    open(1000, Json{{"users", {1, {{"id", 7}}, nullptr}}});
+    ASSERT_NE(page->table(), nullptr);
+    ASSERT_EQ(page->table()->rows().size(), 1);
+    EXPECT_EQ(page->table()->rows()[0].id, "7");
+    auto* edit = page->table()->table()->findChild<QToolButton*>(QStringLiteral("editUserButton"));
+    ASSERT_NE(edit, nullptr);
+    edit->click();
+    ASSERT_NE(dialog(), nullptr);
+    dialog()->blockedSwitch()->setChecked(true);
+    dialog()->adminSwitch()->setChecked(true);
+    dialog()->adminSwitch()->setChecked(false);
+    dialog()->saveButton()->click();
+    EXPECT_TRUE(dialog()->isSaving());
+    ASSERT_TRUE(waitUntil([&] { return dialog() == nullptr; }));
+    const auto sent = service.requests("PATCH", "/api/v1/admin/users/*");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].body, R"({"is_blocked":true})");
+    EXPECT_EQ(toasts(), QStringList{"User updated."});
+    EXPECT_TRUE(container->read(adminPeopleProvider).users[0].isBlocked);
+}
+
+TEST_F(AdminPeoplePageTest, SavingWithoutChangesSendsAnEmptyBody) {
+    service.on("PATCH", "/api/v1/admin/users/7", FakeResponse::json({{"user", {{"id", 7}}}}));
+    open(600, Json{{"users", {{{"id", 7}, {"email", "seven@example.org"}}}}});
+    ASSERT_NE(page->cards(), nullptr);
+    click(page->cards()->cards().first());
+    ASSERT_NE(dialog(), nullptr);
+    dialog()->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return toasts().contains(QStringLiteral("User updated.")); }));
+    EXPECT_EQ(service.requests("PATCH", "/api/v1/admin/users/*")[0].body, "{}");
+    EXPECT_EQ(dialog(), nullptr);
+}
+
+TEST_F(AdminPeoplePageTest, AFailedSaveKeepsTheDialogAndItsChoices) {
+    service.on("PATCH", "/api/v1/admin/users/7", FakeResponse::json(500, {{"message", "no"}}));
+    open(1000, Json{{"users", {{{"id", 7}}}}});
+    EditAdminUserDialog::open(page->table()->rows()[0], page);
+    ASSERT_NE(dialog(), nullptr);
+    dialog()->adminSwitch()->setChecked(true);
+    dialog()->saveButton()->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return toasts().contains(QStringLiteral("Could not save changes.")); }));
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_FALSE(dialog()->isSaving());
+    EXPECT_TRUE(dialog()->saveButton()->isEnabled());
+    EXPECT_TRUE(dialog()->adminSwitch()->isChecked());
+}
+
+TEST_F(AdminPeoplePageTest, ASaveOutlivesTheDialogClosedByEscapeOrATapOutside) {
+    open(1000, Json{{"users", {{{"id", 7}}}}});
+    for (const bool byEscape : {true, false}) {
+        // The first round makes the account an admin, the second takes it back.
+        const bool admin = byEscape;
+        service.clearRequests();
+        service.on("PATCH", "/api/v1/admin/users/7",
+                   FakeResponse::json({{"user", {{"id", 7}, {"is_admin", admin}}}}).delay(150));
+        EditAdminUserDialog::open(page->table()->rows()[0], page);
+        EditAdminUserDialog* d = dialog();
+        ASSERT_NE(d, nullptr);
+        d->adminSwitch()->setChecked(admin);
+        d->saveButton()->click();
+        if (byEscape)
+            pressKey(d, Qt::Key_Escape);
+        else
+            click(d, QPoint(2, 2));
+        EXPECT_EQ(dialog(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(waitSaved());
+        ASSERT_TRUE(waitUntil(
+            [&] { return container->read(adminPeopleProvider).users[0].isAdmin == admin; }));
+        settle(10);
+        EXPECT_TRUE(toasts().isEmpty()) << "no toast once the dialog is gone";
+    }
+}
+
+} // namespace
+} // namespace qv::admin::test
