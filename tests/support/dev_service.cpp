@@ -1,6 +1,7 @@
 #include "support/dev_service.h"
 
 #include "core/services/auth/google_auth_service.h"
+#include "support/dev_admin_data.h"
 #include "support/fake_realtime_server.h"
 #include "support/fake_service.h"
 
@@ -111,6 +112,10 @@ std::optional<QUrl> DevService::loopbackRedirectUri(const QString& text) {
 void DevService::installRoutes() {
     FakeService& s = *service_;
     realtime_->serveConfigAndAuth(s);
+    // Staff endpoints answer only the signed-in staff account.
+    admin_ = std::make_unique<DevAdminData>(s, *realtime_, [this](const RecordedRequest& r) {
+        return bearer(r).has_value() && user_.value("is_admin", false);
+    });
     s.on("GET", QString::fromLatin1(kAuthorizePath),
          [this](const RecordedRequest& r) { return logged(r, authorize(r)); });
     s.on("POST", "/api/v1/auth/google-desktop",

@@ -30,6 +30,7 @@
 
 namespace qv::test {
 
+class DevAdminData;
 class FakeRealtimeServer;
 class FakeResponse;
 class FakeService;
@@ -68,6 +69,9 @@ public:
 
     FakeService& service() { return *service_; }
     FakeRealtimeServer& realtime() { return *realtime_; }
+    // The staff console's accounts and telemetry (startEventStream() sends
+    // new events on the admin channel).
+    DevAdminData& admin() { return *admin_; }
 
 private:
     struct Grant {
@@ -84,6 +88,7 @@ private:
 
     std::unique_ptr<FakeService> service_;
     std::unique_ptr<FakeRealtimeServer> realtime_;
+    std::unique_ptr<DevAdminData> admin_;
     bool listening_ = false;
     Json user_;
     QHash<QString, Grant> grants_;

@@ -3,6 +3,7 @@
 //   quorvantis_dev_service [--port N] [--realtime-port N] [--env-file PATH]
 // It prints the environment that points the application at it
 // (scripts/dev-run.sh does all of this in one command).
+#include "support/dev_admin_data.h"
 #include "support/dev_service.h"
 
 #include <QCommandLineParser>
@@ -58,6 +59,9 @@ int main(int argc, char** argv) {
                      qPrintable(args.value(QStringLiteral("realtime-port"))));
         return 1;
     }
+
+    // New telemetry on the admin channel, so the console's live feed moves.
+    dev.admin().startEventStream();
 
     QByteArray exports;
     for (const auto& [name, value] : dev.environment())

@@ -1,5 +1,12 @@
 #include "support/dev_service.h"
 
+#include "core/services/realtime/realtime_config.h"
+#include "core/services/realtime/reverb_client.h"
+#include "features/admin/admin_events_repository.h"
+#include "features/admin/admin_repository.h"
+#include "support/dev_admin_data.h"
+#include "support/fake_realtime_server.h"
+
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_client_provider.h"
 #include "core/services/api/api_exception.h"
@@ -214,6 +221,60 @@ TEST_F(DevServiceTest, ACodeIsExchangedOnceForItsRedirectUriAndVerifierOnly) {
         EXPECT_EQ(e.statusCode(), 422);
     }
     EXPECT_THROW(exchange("never-granted", "verifier-1", redirect), ApiException);
+}
+
+// The staff console against the development service: its accounts change,
+// its event endpoints parse, and new events come on the admin channel.
+TEST_F(DevServiceTest, TheStaffEndpointsAnswerTheSignedInStaffAccountAndEventsStream) {
+    const QString redirect = QStringLiteral("http://127.0.0.1:51234");
+    auto api = std::make_shared<ApiClient>(dev.baseUrl());
+    admin::AdminRepository people(api);
+    EXPECT_THROW(test::run(people.listUsers()), ApiException) << "signed out";
+
+    const Json body{{"code", toStd(grantedCode(redirect))},
+                    {"code_verifier", "verifier-1"},
+                    {"redirect_uri", toStd(redirect)}};
+    const Json answer = test::run(api->post(QStringLiteral("/api/v1/auth/google-desktop"), body));
+    api->setToken(fromStd(answer["token"].get<std::string>()));
+
+    const QList<admin::AdminUser> users = test::run(people.listUsers());
+    ASSERT_GE(users.size(), 5);
+    EXPECT_EQ(users[0].email, "dev@quorvantis.localhost");
+    const admin::AdminUser blocked = test::run(people.updateUser(users[1].id, std::nullopt, true));
+    EXPECT_TRUE(blocked.isBlocked);
+    EXPECT_TRUE(test::run(people.listUsers())[1].isBlocked) << "the change is kept";
+    EXPECT_FALSE(test::run(people.getSystem()).geminiModel.isEmpty());
+
+    admin::AdminEventsRepository events(api);
+    const QList<admin::AdminEvent> recent = test::run(events.list());
+    EXPECT_EQ(recent.size(), 120);
+    EXPECT_GT(recent.first().id, recent.last().id) << "newest first";
+    EXPECT_FALSE(test::run(events.stats(std::nullopt)).isEmpty());
+    const admin::AdminEventTimeseries series =
+        test::run(events.timeseries(QStringLiteral("6h"), users[1].id));
+    EXPECT_EQ(series.range, "6h");
+    EXPECT_FALSE(series.series.isEmpty());
+    EXPECT_GT(test::run(events.detectLatency(QStringLiteral("1h"))).kpis.total, 0);
+
+    // A subscriber on the admin channel hears what the stream publishes.
+    const QString channel = QString::fromLatin1(DevAdminData::kChannel);
+    ReverbClient client(
+        QStringLiteral("127.0.0.1"), dev.realtimePort(), QStringLiteral("http"),
+        dev.realtime().appKey(),
+        [api](QString socketId, QString name) {
+            return authorizeChannel(*api, std::move(socketId), std::move(name));
+        },
+        [](const QString&) {});
+    QList<Json> heard;
+    QObject context;
+    client.subscribe(channel)->listen(&context,
+                                      [&](const RealtimeEvent& e) { heard.append(e.data); });
+    ASSERT_TRUE(dev.realtime().waitForSubscriber(channel));
+    dev.admin().startEventStream(20);
+    ASSERT_TRUE(waitUntil([&] { return heard.size() >= 3; }));
+    const admin::AdminEvent first = admin::AdminEvent::fromJson(heard[0]["event"]);
+    EXPECT_GT(first.id, recent.first().id);
+    EXPECT_EQ(test::run(events.list()).first().id >= first.id, true);
 }
 
 // The application's own sign-in against the development service: the real
