@@ -316,6 +316,25 @@ std::optional<QString> resolveExact(const QString& normalized) {
     return std::nullopt;
 }
 
+// The digits of a number word, nullptr for any other token. Scanning the 28
+// words is several times faster than hashing a short string: the live
+// transcript runs every word through here.
+const char* numberWordDigits(QStringView token) {
+    static const std::array<QLatin1String, kNumberWords.size()> words = [] {
+        std::array<QLatin1String, kNumberWords.size()> w;
+        for (std::size_t i = 0; i < w.size(); ++i)
+            w[i] = QLatin1String(kNumberWords[i].word);
+        return w;
+    }();
+    if (token.size() < 3 || token.size() > 9)
+        return nullptr;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (token == words[i])
+            return kNumberWords[i].digits;
+    }
+    return nullptr;
+}
+
 struct Fold {
     int value = 0;
     int consumed = 0;
@@ -484,7 +503,6 @@ std::optional<QString> resolveBookPrefix(const QString& text) {
 }
 
 QString replaceNumberWords(const QString& text) {
-    const auto& words = numberWords();
     QString out;
     out.reserve(text.size());
     qsizetype i = 0;
@@ -496,9 +514,8 @@ QString replaceNumberWords(const QString& text) {
         while (end < n && !detail::isBlank(text[end].unicode()))
             ++end;
         const QStringView token = QStringView(text).sliced(i, end - i);
-        auto it = token.isEmpty() ? words.cend() : words.constFind(token.toString());
-        if (it != words.cend())
-            out.append(*it);
+        if (const char* digits = numberWordDigits(token))
+            out.append(QLatin1String(digits));
         else
             out.append(token);
         if (end == n)

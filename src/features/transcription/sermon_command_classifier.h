@@ -1,0 +1,77 @@
+#pragma once
+
+#include "features/bibles/bible_version.h"
+
+#include <QList>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace qv::transcription {
+
+// Show the verse after the current one.
+struct NextVerseCommand {
+    bool operator==(const NextVerseCommand&) const = default;
+};
+
+// Show the verse before the current one.
+struct PreviousVerseCommand {
+    bool operator==(const PreviousVerseCommand&) const = default;
+};
+
+// Show verse N of the loaded chapter.
+struct GotoVerseCommand {
+    int verse = 0; // 1..999
+    bool operator==(const GotoVerseCommand&) const = default;
+};
+
+// Look a word up in the dictionary.
+struct DefineCommand {
+    QString word; // one word, lower case
+    bool operator==(const DefineCommand&) const = default;
+};
+
+// Switch the reading version.
+struct TranslationCommand {
+    QString abbreviation; // upper case
+    bool operator==(const TranslationCommand&) const = default;
+};
+
+// What a preacher asked of the display in one spoken line, told apart by type.
+using SermonCommand = std::variant<NextVerseCommand, PreviousVerseCommand, GotoVerseCommand,
+                                   DefineCommand, TranslationCommand>;
+
+// The 56 spoken version names (lower case, no apostrophes) with their
+// abbreviations, in their listed order.
+const QList<std::pair<QString, QString>>& bibleVersionNames();
+// Words that follow "define" or "what does" without being the word to define.
+const QSet<QString>& defineStopWords();
+
+// Turns one spoken line into at most one command. No state beyond a cache of
+// the pattern for the last list of installed versions; use from one thread.
+class SermonCommandClassifier {
+public:
+    // The line as every pattern expects it: lower case, every character other
+    // than a-z, 0-9 and blanks turned into a space, single spaces, trimmed.
+    static QString normalize(const QString& text);
+
+    // The first command the line holds, trying next, previous, a verse number,
+    // a word to define, a spoken version name and finally the abbreviation of
+    // an installed version; nullopt for none.
+    std::optional<SermonCommand> classify(const QString& line,
+                                          const QList<bibles::BibleVersion>& versions) const;
+
+private:
+    std::optional<SermonCommand>
+    installedAbbreviation(const QString& line, const QList<bibles::BibleVersion>& versions) const;
+
+    // The versions' abbreviations the pattern below was built from.
+    mutable QStringList cachedAbbreviations_;
+    mutable QRegularExpression cachedAbbreviationPattern_;
+};
+
+} // namespace qv::transcription

@@ -1,0 +1,111 @@
+#include "features/transcription/spoken_book_names.h"
+
+#include "features/verses/services/bible_book_maps.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <array>
+
+namespace qv::transcription {
+
+namespace {
+
+struct SpokenAlias {
+    const char* spoken;
+    const char* book;
+};
+
+// Only forms a speech recogniser writes; the typed abbreviations ("jn",
+// "1 cor") would turn ordinary words into books.
+constexpr std::array<SpokenAlias, 37> kSpokenBookAliases = {{
+    {"first samuel", "1 Samuel"},
+    {"1st samuel", "1 Samuel"},
+    {"second samuel", "2 Samuel"},
+    {"2nd samuel", "2 Samuel"},
+    {"first kings", "1 Kings"},
+    {"1st kings", "1 Kings"},
+    {"second kings", "2 Kings"},
+    {"2nd kings", "2 Kings"},
+    {"first chronicles", "1 Chronicles"},
+    {"1st chronicles", "1 Chronicles"},
+    {"second chronicles", "2 Chronicles"},
+    {"2nd chronicles", "2 Chronicles"},
+    {"first corinthians", "1 Corinthians"},
+    {"1st corinthians", "1 Corinthians"},
+    {"second corinthians", "2 Corinthians"},
+    {"2nd corinthians", "2 Corinthians"},
+    {"first thessalonians", "1 Thessalonians"},
+    {"1st thessalonians", "1 Thessalonians"},
+    {"second thessalonians", "2 Thessalonians"},
+    {"2nd thessalonians", "2 Thessalonians"},
+    {"first timothy", "1 Timothy"},
+    {"1st timothy", "1 Timothy"},
+    {"second timothy", "2 Timothy"},
+    {"2nd timothy", "2 Timothy"},
+    {"first peter", "1 Peter"},
+    {"1st peter", "1 Peter"},
+    {"second peter", "2 Peter"},
+    {"2nd peter", "2 Peter"},
+    {"first john", "1 John"},
+    {"1st john", "1 John"},
+    {"second john", "2 John"},
+    {"2nd john", "2 John"},
+    {"third john", "3 John"},
+    {"3rd john", "3 John"},
+    {"revelations", "Revelation"},
+    {"songs of solomon", "Song of Solomon"},
+    {"proverb", "Proverbs"},
+}};
+
+constexpr std::array<const char*, 5> kSingleChapterBooks = {"Obadiah", "Philemon", "2 John",
+                                                            "3 John", "Jude"};
+
+SpokenBook bookNamed(const QString& name) {
+    const bool single = std::any_of(kSingleChapterBooks.begin(), kSingleChapterBooks.end(),
+                                    [&](const char* one) { return name == QLatin1String(one); });
+    return {name, verses::bookChapterCounts().value(name), single};
+}
+
+QRegularExpression patternFor(const QList<std::pair<QString, SpokenBook>>& byForm) {
+    QStringList forms;
+    for (const auto& entry : byForm)
+        forms << entry.first;
+    // Ties are ordered too, so the pattern is the same on every run.
+    std::sort(forms.begin(), forms.end(), [](const QString& a, const QString& b) {
+        return a.size() != b.size() ? a.size() > b.size() : a < b;
+    });
+    for (QString& form : forms)
+        form = QRegularExpression::escape(form);
+    QRegularExpression re(QStringLiteral("\\b(") + forms.join(u'|') + QStringLiteral(")\\b"));
+    re.optimize();
+    return re;
+}
+
+bool formBefore(const std::pair<QString, SpokenBook>& entry, QStringView form) {
+    return QStringView(entry.first) < form;
+}
+
+} // namespace
+
+const SpokenBook* SpokenBookNames::find(QStringView form) const {
+    const auto it = std::lower_bound(byForm.cbegin(), byForm.cend(), form, formBefore);
+    return it != byForm.cend() && it->first == form ? &it->second : nullptr;
+}
+
+const SpokenBookNames& spokenBookNames() {
+    static const SpokenBookNames names = [] {
+        SpokenBookNames n;
+        for (const QString& book : verses::bibleBooks())
+            n.byForm.append({book.toLower(), bookNamed(book)});
+        for (const auto& alias : kSpokenBookAliases)
+            n.byForm.append(
+                {QString::fromLatin1(alias.spoken), bookNamed(QString::fromLatin1(alias.book))});
+        std::sort(n.byForm.begin(), n.byForm.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        n.pattern = patternFor(n.byForm);
+        return n;
+    }();
+    return names;
+}
+
+} // namespace qv::transcription

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringView>
+#include <utility>
+
+namespace qv::transcription {
+
+// A book as the spoken reference detector needs it.
+struct SpokenBook {
+    // Canonical name ("1 John").
+    QString name;
+    int chapters = 0;
+    // Obadiah, Philemon, 2 John, 3 John, Jude: the first number said is the verse.
+    bool singleChapter = false;
+};
+
+// How books are named aloud: the 66 canonical names in lower case plus the
+// spoken forms a recogniser writes ("second kings", "revelations").
+struct SpokenBookNames {
+    // Spoken form to book, sorted by form. A binary search beats hashing here:
+    // hashing a short string costs more than the whole search.
+    QList<std::pair<QString, SpokenBook>> byForm;
+    // Any spoken form as whole words; longer forms are tried first so that
+    // "1 john" wins over "john" where both start.
+    QRegularExpression pattern;
+
+    // The book a spoken form names; nullptr for none.
+    const SpokenBook* find(QStringView form) const;
+};
+
+// Built once on first use.
+const SpokenBookNames& spokenBookNames();
+
+} // namespace qv::transcription

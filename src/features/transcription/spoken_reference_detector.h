@@ -1,0 +1,50 @@
+#pragma once
+
+#include "features/transcription/spoken_book_names.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace qv::transcription {
+
+// A Bible reference heard in the newest words of the transcript.
+struct SpokenRefResult {
+    // Canonical book name ("1 Corinthians").
+    QString book;
+    int chapter = 0;
+    // Absent when only a chapter was said.
+    std::optional<int> verse;
+    // End of a spoken range; always greater than verse when present.
+    std::optional<int> verseEnd;
+    // The cleaned words from their start through the last word of the reference.
+    QString matchedText;
+    // The book was not in the words but carried over from recent speech.
+    bool isContinuation = false;
+
+    bool operator==(const SpokenRefResult&) const = default;
+};
+
+// Finds a reference in the last words a preacher said, on this device and
+// without the network. Knows canonical book names, a few spoken forms, chapter
+// counts and number words; never checks that the verse exists. Its only state
+// is the book heard most recently, which a following utterance may continue
+// for 15 seconds ("... John." then "chapter three verse sixteen").
+class SpokenReferenceDetector {
+public:
+    // How long a heard book may be continued by words that name none.
+    static constexpr qint64 kBookMemoryMs = 15'000;
+
+    // The reference after the last book name in the words (or opening them,
+    // for a continuation); nullopt when there is none. Remembers any book it
+    // sees, also when the words after it are no reference.
+    std::optional<SpokenRefResult> detect(const QStringList& words);
+    // Forgets the remembered book.
+    void reset();
+
+private:
+    std::optional<SpokenBook> lastBook_;
+    qint64 lastBookAt_ = 0;
+};
+
+} // namespace qv::transcription

@@ -1,0 +1,261 @@
+#include "features/transcription/sermon_command_classifier.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+namespace qv::transcription {
+
+// Readable failures instead of byte dumps.
+void PrintTo(const SermonCommand& command, std::ostream* os) {
+    std::visit(
+        [os](const auto& c) {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, NextVerseCommand>)
+                *os << "next";
+            else if constexpr (std::is_same_v<T, PreviousVerseCommand>)
+                *os << "previous";
+            else if constexpr (std::is_same_v<T, GotoVerseCommand>)
+                *os << "goto " << c.verse;
+            else if constexpr (std::is_same_v<T, DefineCommand>)
+                *os << "define " << c.word.toStdString();
+            else
+                *os << "translation " << c.abbreviation.toStdString();
+        },
+        command);
+}
+
+} // namespace qv::transcription
+
+namespace {
+
+using namespace qv::transcription;
+using qv::bibles::BibleVersion;
+
+QList<BibleVersion> installed(const QStringList& abbreviations) {
+    QList<BibleVersion> versions;
+    for (const QString& abbreviation : abbreviations) {
+        BibleVersion v;
+        v.abbreviation = abbreviation;
+        v.name = abbreviation + " version";
+        versions.append(v);
+    }
+    return versions;
+}
+
+struct ClassifyCase {
+    const char* name;
+    QString line;
+    QStringList versions;
+    std::optional<SermonCommand> expected;
+};
+
+void PrintTo(const ClassifyCase& c, std::ostream* os) {
+    *os << '"' << c.line.toStdString() << "\" with [" << c.versions.join(u',').toStdString() << ']';
+}
+
+class ClassifyTest : public ::testing::TestWithParam<ClassifyCase> {};
+
+TEST_P(ClassifyTest, GivesTheFirstCommand) {
+    const SermonCommandClassifier classifier;
+    EXPECT_EQ(classifier.classify(GetParam().line, installed(GetParam().versions)),
+              GetParam().expected);
+}
+
+const std::optional<SermonCommand> none = std::nullopt;
+const SermonCommand next = NextVerseCommand{};
+const SermonCommand previous = PreviousVerseCommand{};
+
+SermonCommand gotoVerse(int verse) {
+    return GotoVerseCommand{verse};
+}
+SermonCommand define(const char* word) {
+    return DefineCommand{QString::fromUtf8(word)};
+}
+SermonCommand translation(const char* abbreviation) {
+    return TranslationCommand{QString::fromUtf8(abbreviation)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClassifyTest,
+    ::testing::Values(
+        // Next and previous.
+        ClassifyCase{"NextVerse", "Next verse, please", {}, next},
+        ClassifyCase{"BareNextAtTheEnd", "Go to the next", {}, next},
+        ClassifyCase{"NextFollowedByOtherWords", "next time we meet", {}, none},
+        ClassifyCase{"NextBeforePunctuationAtTheEnd", "and the next...", {}, next},
+        ClassifyCase{"GoBackToThePrevious", "Go back to the previous", {}, previous},
+        ClassifyCase{"PreviousVerse", "previous verse", {}, previous},
+        ClassifyCase{"PreviousFollowedByOtherWords", "the previous chapter said", {}, none},
+        ClassifyCase{"BarePrevious", "the one before, previous", {}, previous},
+        ClassifyCase{"EarliestRuleWins", "next verse in the king james", {}, next},
+        // A verse of the open chapter.
+        ClassifyCase{"VerseNumber", "Look at verse 12", {}, gotoVerse(12)},
+        ClassifyCase{"VerseThreeDigits", "verse 176 of the psalm", {}, gotoVerse(176)},
+        ClassifyCase{"VerseZero", "verse 0", {}, none},
+        ClassifyCase{"VerseFourDigits", "verse 1234", {}, none},
+        ClassifyCase{"VerseNumberWord", "verse twelve", {}, none},
+        ClassifyCase{"VerseZeroFallsThrough", "verse 0 what does grace mean", {}, define("grace")},
+        ClassifyCase{
+            "FullReferenceInDigitsIsAVerseCommand", "john chapter 3 verse 16", {}, gotoVerse(16)},
+        // A word to define.
+        ClassifyCase{
+            "DefineByQuestion", "What does propitiation mean?", {}, define("propitiation")},
+        ClassifyCase{"DefineByMeaningOf", "the meaning of grace", {}, define("grace")},
+        ClassifyCase{"DefineByVerb", "Define righteousness", {}, define("righteousness")},
+        ClassifyCase{"DefineStopWord", "define it", {}, none},
+        ClassifyCase{"StopWordEndsTheDefineStep", "define the word grace", {}, none},
+        ClassifyCase{"StopWordSkipsOnlyTheQuestion", "define the what does grace mean", {}, none},
+        ClassifyCase{"QuestionStopWord", "what does it mean", {}, none},
+        ClassifyCase{"DefineInsideAWordIsNoVerb", "undefined grace", {}, none},
+        ClassifyCase{
+            "StopWordThenVersionName", "define the new living translation", {}, translation("NLT")},
+        // Spoken version names.
+        ClassifyCase{
+            "LongerNameWins", "Read it in the New King James Version", {}, translation("NKJV")},
+        ClassifyCase{"AmplifiedClassic", "in the Amplified Classic", {}, translation("AMPC")},
+        ClassifyCase{"LongestNameWinsWhereverItStands",
+                     "king james or the new international version",
+                     {},
+                     translation("NIV")},
+        ClassifyCase{"ApostropheSplitsTheName", "Today's English Version", {}, none},
+        ClassifyCase{"NameWithoutApostrophe", "todays english version", {}, translation("GNT")},
+        ClassifyCase{"AmericanBibleIsNasb", "in the american bible", {}, translation("NASB")},
+        ClassifyCase{"NewAmericanBibleIsNabre", "the new american bible", {}, translation("NABRE")},
+        ClassifyCase{"NameInsideAWord", "the message bibles", {}, none},
+        ClassifyCase{
+            "NameBeforeAbbreviation", "the niv and the king james", {"NIV"}, translation("KJV")},
+        // Installed abbreviations.
+        ClassifyCase{"SpelledOutAbbreviation", "switch to the N.I.V.", {"NIV"}, translation("NIV")},
+        ClassifyCase{"NoVersionsNoAbbreviations", "switch to the N.I.V.", {}, none},
+        ClassifyCase{"AbbreviationOfAnotherVersion", "switch to the N.I.V.", {"ESV"}, none},
+        ClassifyCase{
+            "LeftmostAbbreviationWins", "the esv or the niv", {"NIV", "ESV"}, translation("ESV")},
+        ClassifyCase{"AbbreviationInLowerCase", "read the kjv", {"kjv"}, translation("KJV")},
+        ClassifyCase{
+            "AbbreviationAsAWord", "cast your net on the right side", {"NET"}, translation("NET")},
+        ClassifyCase{
+            "AbbreviationAsAnotherWord", "a web of lies", {"KJV", "WEB"}, translation("WEB")},
+        ClassifyCase{"AbbreviationInsideAWord", "the internet", {"NET"}, none},
+        // A version without abbreviation must not match every word boundary.
+        ClassifyCase{"EmptyAbbreviationIgnored", "hello there", {""}, none},
+        ClassifyCase{
+            "EmptyAbbreviationBesideOthers", "in the niv", {"", "NIV"}, translation("NIV")},
+        // Nothing to classify.
+        ClassifyCase{"EmptyLine", "", {"NIV"}, none},
+        ClassifyCase{"OnlyPunctuation", "?! \u2019 ...", {"NIV"}, none},
+        ClassifyCase{"OrdinarySpeech", "for god so loved the world", {"KJV", "NIV"}, none}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SermonCommandClassifierTest, NormalizeKeepsLettersDigitsAndSingleSpaces) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"Today\u2019s  GOD'S word!", "today s god s word"},
+        {"  N.I.V.  ", "n i v"},
+        {"verse\t12\nnext", "verse 12 next"},
+        {"caf\u00e9 \u00a0 grace", "caf grace"},
+        {"", ""},
+        {" \t ", ""},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(SermonCommandClassifier::normalize(text), expected) << text.toStdString();
+}
+
+// The table written out again, so a slip in either copy shows.
+TEST(SermonCommandClassifierTest, EveryVersionNameAloneGivesItsAbbreviation) {
+    const std::vector<std::pair<QString, QString>> names = {
+        {"king james version", "KJV"},
+        {"king james", "KJV"},
+        {"authorized version", "KJV"},
+        {"new king james version", "NKJV"},
+        {"new king james", "NKJV"},
+        {"new international version", "NIV"},
+        {"new international readers version", "NIRV"},
+        {"new living translation", "NLT"},
+        {"living translation", "NLT"},
+        {"the living bible", "TLB"},
+        {"living bible", "TLB"},
+        {"new american standard bible", "NASB"},
+        {"new american standard", "NASB"},
+        {"american bible", "NASB"},
+        {"american standard version", "ASV"},
+        {"legacy standard bible", "LSB"},
+        {"english standard version", "ESV"},
+        {"contemporary english version", "CEV"},
+        {"good news translation", "GNT"},
+        {"good news bible", "GNT"},
+        {"todays english version", "GNT"},
+        {"easy to read version", "ERV"},
+        {"new century version", "NCV"},
+        {"new life version", "NLV"},
+        {"gods word translation", "GW"},
+        {"modern english version", "MEV"},
+        {"christian standard bible", "CSB"},
+        {"holman christian standard", "HCSB"},
+        {"revised standard version", "RSV"},
+        {"revised standard", "RSV"},
+        {"new revised standard version", "NRSV"},
+        {"world english bible", "WEB"},
+        {"new english translation", "NET"},
+        {"evangelical heritage version", "EHV"},
+        {"the passion translation", "TPT"},
+        {"passion translation", "TPT"},
+        {"the message bible", "MSG"},
+        {"message bible", "MSG"},
+        {"amplified bible", "AMP"},
+        {"in the amplified", "AMP"},
+        {"in amplified", "AMP"},
+        {"amplified classic edition", "AMPC"},
+        {"amplified classic", "AMPC"},
+        {"classic amplified", "AMPC"},
+        {"new american bible revised edition", "NABRE"},
+        {"new american bible", "NABRE"},
+        {"douay rheims bible", "DRA"},
+        {"douay rheims", "DRA"},
+        {"wycliffe bible", "WYC"},
+        {"geneva bible", "GNV"},
+        {"tyndale bible", "TYN"},
+        {"complete jewish bible", "CJB"},
+        {"orthodox jewish bible", "OJB"},
+        {"youngs literal translation", "YLT"},
+        {"reina valera antigua", "RVA"},
+        {"reina valera", "RVA"},
+    };
+    ASSERT_EQ(bibleVersionNames().size(), qsizetype(names.size()));
+    const SermonCommandClassifier classifier;
+    for (const auto& [spoken, abbreviation] : names) {
+        EXPECT_TRUE(bibleVersionNames().contains(std::pair{spoken, abbreviation}))
+            << spoken.toStdString();
+        const auto command = classifier.classify(spoken.toUpper(), {});
+        EXPECT_EQ(command, std::optional<SermonCommand>(TranslationCommand{abbreviation}))
+            << spoken.toStdString();
+    }
+}
+
+TEST(SermonCommandClassifierTest, EveryStopWordBlocksBothDefineForms) {
+    const QStringList stopWords = {
+        "this",  "that", "these", "those", "it",    "them",   "they", "he",  "she",  "we",  "you",
+        "i",     "us",   "him",   "her",   "the",   "a",      "an",   "my",  "your", "our", "his",
+        "their", "its",  "one",   "word",  "thing", "things", "all",  "any", "some", "none"};
+    ASSERT_EQ(defineStopWords().size(), stopWords.size());
+    const SermonCommandClassifier classifier;
+    for (const QString& word : stopWords) {
+        EXPECT_EQ(classifier.classify("define " + word, {}), none) << word.toStdString();
+        EXPECT_EQ(classifier.classify("what does " + word + " mean", {}), none)
+            << word.toStdString();
+    }
+}
+
+// The pattern of the installed abbreviations is kept between calls: a new list
+// must still be read afresh.
+TEST(SermonCommandClassifierTest, FollowsAChangedVersionList) {
+    const SermonCommandClassifier classifier;
+    const std::optional<SermonCommand> niv = TranslationCommand{"NIV"};
+    EXPECT_EQ(classifier.classify("in the niv", installed({"NIV"})), niv);
+    EXPECT_EQ(classifier.classify("in the niv", installed({"ESV"})), none);
+    EXPECT_EQ(classifier.classify("in the esv", installed({"ESV"})),
+              std::optional<SermonCommand>(TranslationCommand{"ESV"}));
+    EXPECT_EQ(classifier.classify("in the niv", installed({"ESV", "NIV"})), niv);
+}
+
+} // namespace

@@ -1,0 +1,354 @@
+#include "features/transcription/spoken_reference_detector.h"
+
+#include "features/verses/services/bible_book_maps.h"
+#include "support/fake_time_source.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+namespace qv::transcription {
+
+// Readable failures instead of byte dumps.
+void PrintTo(const SpokenRefResult& r, std::ostream* os) {
+    *os << r.book.toStdString() << ' ' << r.chapter << ':'
+        << (r.verse ? std::to_string(*r.verse) : "-") << '-'
+        << (r.verseEnd ? std::to_string(*r.verseEnd) : "-") << " '" << r.matchedText.toStdString()
+        << '\'' << (r.isContinuation ? " continuation" : "");
+}
+
+} // namespace qv::transcription
+
+namespace {
+
+using qv::transcription::SpokenReferenceDetector;
+using qv::transcription::SpokenRefResult;
+using std::nullopt;
+
+QStringList words(const QString& text) {
+    return text.split(u' ', Qt::SkipEmptyParts);
+}
+
+SpokenRefResult ref(const char* book, int chapter, std::optional<int> verse, std::optional<int> end,
+                    const char* matched) {
+    return {QString::fromUtf8(book), chapter, verse, end, QString::fromUtf8(matched), false};
+}
+
+SpokenRefResult carried(const char* book, int chapter, std::optional<int> verse,
+                        std::optional<int> end, const char* matched) {
+    SpokenRefResult r = ref(book, chapter, verse, end, matched);
+    r.isContinuation = true;
+    return r;
+}
+
+struct DetectCase {
+    const char* name;
+    // Said a moment earlier, to the same detector.
+    std::vector<const char*> before;
+    QStringList words;
+    std::optional<SpokenRefResult> expected;
+};
+
+void PrintTo(const DetectCase& c, std::ostream* os) {
+    *os << '"' << c.words.join(u' ').toStdString() << '"';
+}
+
+class DetectTest : public ::testing::TestWithParam<DetectCase> {};
+
+TEST_P(DetectTest, FindsTheReference) {
+    qv::test::FakeTimeSource time;
+    SpokenReferenceDetector detector;
+    for (const char* earlier : GetParam().before) {
+        detector.detect(words(earlier));
+        time.advance(1000);
+    }
+    EXPECT_EQ(detector.detect(GetParam().words), GetParam().expected);
+}
+
+const std::optional<SpokenRefResult> nothing = nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DetectTest,
+    ::testing::Values(
+        // The reference after a book name.
+        DetectCase{"RecogniserColonJoinsTheDigits",
+                   {},
+                   {"John", "3:16"},
+                   ref("John", 3, 16, nullopt, "john 316")},
+        DetectCase{"PreambleDroppedAndWordsFolded",
+                   {},
+                   words("turn to john chapter three verse sixteen"),
+                   ref("John", 3, 16, nullopt, "john chapter 3 verse 16")},
+        DetectCase{"OrdinalBook",
+                   {},
+                   words("first corinthians thirteen four"),
+                   ref("1 Corinthians", 13, 4, nullopt, "1 corinthians 13 4")},
+        DetectCase{"CompoundsFoldOnlyAfterChapterOrVerse",
+                   {},
+                   words("psalms twenty three"),
+                   ref("Psalms", 20, 3, nullopt, "psalms 20 3")},
+        DetectCase{"ChapterWordFoldsTheCompound",
+                   {},
+                   words("psalms chapter twenty three"),
+                   ref("Psalms", 23, nullopt, nullopt, "psalms chapter 20 3")},
+        DetectCase{"VerseWordFoldsTheCompound",
+                   {},
+                   words("psalms chapter 23 verse twenty one"),
+                   ref("Psalms", 23, 21, nullopt, "psalms chapter 23 verse 20 1")},
+        DetectCase{"SingularPsalmIsNoSpokenBook", {}, words("psalm twenty three"), nothing},
+        DetectCase{"TwoTokensAreChapterAndVerse",
+                   {},
+                   words("romans twelve one"),
+                   ref("Romans", 12, 1, nullopt, "romans 12 1")},
+        DetectCase{"RunTogetherSplitsShortestChapterFirst",
+                   {},
+                   {"Romans", "12:1"},
+                   ref("Romans", 1, 21, nullopt, "romans 121")},
+        DetectCase{"RunTogetherAboveChapterCount",
+                   {},
+                   words("john 316"),
+                   ref("John", 3, 16, nullopt, "john 316")},
+        DetectCase{"RunTogetherWithoutVerseFindsNothing", {}, words("john 30"), nothing},
+        DetectCase{"RunTogetherVerseDroppedWhenWordsFollow",
+                   {},
+                   words("john 316 for god so loved"),
+                   ref("John", 3, nullopt, nullopt, "john 316")},
+        DetectCase{"RunTogetherVerseKeptBeforeTheWordVerse",
+                   {},
+                   words("john 316 verse"),
+                   ref("John", 3, 16, nullopt, "john 316")},
+        DetectCase{"ChapterWordSkipsTheChapterCount",
+                   {},
+                   words("john chapter 30"),
+                   ref("John", 30, nullopt, nullopt, "john chapter 30")},
+        DetectCase{"ChapterWordWithoutNumber", {}, words("john chapter and verse"), nothing},
+        DetectCase{"ChapterZero", {}, words("john 0 5"), nothing},
+        DetectCase{"VerseZeroLeavesTheChapter",
+                   {},
+                   words("john 3 0"),
+                   ref("John", 3, nullopt, nullopt, "john 3")},
+        DetectCase{"WordsAfterTheChapterAreNoVerse",
+                   {},
+                   words("john 3 and then"),
+                   ref("John", 3, nullopt, nullopt, "john 3")},
+        // Ranges.
+        DetectCase{
+            "RangeWithTo", {}, words("john 3 16 to 18"), ref("John", 3, 16, 18, "john 3 16 to 18")},
+        DetectCase{"RangeWithThrough",
+                   {},
+                   words("john 3 16 through 18"),
+                   ref("John", 3, 16, 18, "john 3 16 through 18")},
+        DetectCase{"RangeWithHyphen",
+                   {},
+                   words("john 3 16 - 18"),
+                   ref("John", 3, 16, 18, "john 3 16 - 18")},
+        DetectCase{"RangeWithEnDash",
+                   {},
+                   words("john 3 16 \u2013 18"),
+                   ref("John", 3, 16, 18, "john 3 16 \u2013 18")},
+        DetectCase{"RangeEndFoldsACompound",
+                   {},
+                   words("psalms 23 verse one to twenty two"),
+                   ref("Psalms", 23, 1, 22, "psalms 23 verse 1 to 20 2")},
+        DetectCase{"RangeEndNotAboveStartKeepsTheConnector",
+                   {},
+                   words("john 3 16 to 12"),
+                   ref("John", 3, 16, nullopt, "john 3 16 to")},
+        DetectCase{"RangeEndTooLongForAnInt",
+                   {},
+                   words("john 3 16 to 99999999999"),
+                   ref("John", 3, 16, nullopt, "john 3 16 to")},
+        // Numbers that do not fit an int are no numbers.
+        DetectCase{"ChapterTooLongForAnInt", {}, words("john 99999999999 5"), nothing},
+        DetectCase{"RunTogetherTooLongForAnInt", {}, words("john 21474836470"), nothing},
+        DetectCase{"VerseTooLongForAnInt",
+                   {},
+                   words("john 3 99999999999"),
+                   ref("John", 3, nullopt, nullopt, "john 3")},
+        // One-chapter books: the first number is the verse.
+        DetectCase{
+            "SingleChapterBookVerse", {}, words("jude 24"), ref("Jude", 1, 24, nullopt, "jude 24")},
+        DetectCase{"SingleChapterBookSaysChapterOne",
+                   {},
+                   words("jude chapter 1 verse 3"),
+                   ref("Jude", 1, 3, nullopt, "jude chapter 1 verse 3")},
+        DetectCase{"SingleChapterBookWithoutVerse", {}, words("jude chapter 1"), nothing},
+        DetectCase{"SingleChapterBookRange",
+                   {},
+                   words("third john verse two to four"),
+                   ref("3 John", 1, 2, 4, "3 john verse 2 to 4")},
+        // Book names.
+        DetectCase{"WholeWordsOnly", {}, words("johnson 3 16"), nothing},
+        DetectCase{"LongestFormWins",
+                   {},
+                   words("1st john 4 8"),
+                   ref("1 John", 4, 8, nullopt, "1 john 4 8")},
+        DetectCase{"SpokenPlural",
+                   {},
+                   words("revelations 3 20"),
+                   ref("Revelation", 3, 20, nullopt, "revelations 3 20")},
+        DetectCase{"MultiWordBook",
+                   {},
+                   words("songs of solomon 2 4"),
+                   ref("Song of Solomon", 2, 4, nullopt, "songs of solomon 2 4")},
+        DetectCase{"LastBookWins",
+                   {},
+                   words("from john 3 to romans 8 28"),
+                   ref("Romans", 8, 28, nullopt, "from john 3 to romans 8 28")},
+        DetectCase{"SentenceMarksDropped",
+                   {},
+                   words("It says, in Romans 8:28!"),
+                   ref("Romans", 8, 28, nullopt, "romans 828")},
+        // Apostrophes stay, so "let's read" is no lead-in and stays in the text.
+        DetectCase{"ApostropheIsNoPunctuation",
+                   {},
+                   words("let's read john 3 16"),
+                   ref("John", 3, 16, nullopt, "let's read john 3 16")},
+        DetectCase{"LeadInWithoutApostrophe",
+                   {},
+                   words("lets read john 3 16"),
+                   ref("John", 3, 16, nullopt, "john 3 16")},
+        DetectCase{"BookOnly", {}, words("turn to john"), nothing},
+        DetectCase{"SingleWord", {}, words("john"), nothing},
+        DetectCase{"NoWords", {}, {}, nothing},
+        DetectCase{"OnlyLeadIn", {}, words("turn to "), nothing},
+        // The remembered book.
+        DetectCase{"ContinuationWithChapterWord",
+                   {"acts two"},
+                   words("chapter 4 verse 12"),
+                   carried("Acts", 4, 12, nullopt, "chapter 4 verse 12")},
+        DetectCase{
+            "ContinuationMustStartWithAChapter", {"acts two"}, words("and then verse 5"), nothing},
+        DetectCase{"BareVerseIsNoContinuation", {"turn to john 3"}, words("verse 5"), nothing},
+        DetectCase{"ContinuationWithTwoNumbers",
+                   {"turn to romans"},
+                   words("8 28"),
+                   carried("Romans", 8, 28, nullopt, "8 28")},
+        DetectCase{"ContinuationTakesTheWholeText",
+                   {"acts two"},
+                   words("2 38 to 40"),
+                   carried("Acts", 2, 38, 40, "2 38 to 40")},
+        DetectCase{"ContinuationOfOneChapterBook",
+                   {"the book of jude"},
+                   words("verse 24"),
+                   carried("Jude", 1, 24, nullopt, "verse 24")},
+        DetectCase{"ContinuationNeedsReferenceWords", {"acts two"}, words("2 and more"), nothing},
+        DetectCase{"BookRememberedWithoutReference",
+                   {"turn to john"},
+                   words("chapter three verse sixteen"),
+                   carried("John", 3, 16, nullopt, "chapter 3 verse 16")},
+        DetectCase{"SingleWordRemembersNothing", {"john"}, words("3 16"), nothing}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every canonical name in lower case names its book aloud.
+TEST(SpokenReferenceDetectorTest, EveryCanonicalBookIsHeard) {
+    qv::test::FakeTimeSource time;
+    for (const QString& book : qv::verses::bibleBooks()) {
+        SpokenReferenceDetector detector;
+        const auto found = detector.detect(words(book.toLower() + " 1 1"));
+        ASSERT_TRUE(found) << book.toStdString();
+        EXPECT_EQ(found->book, book);
+        EXPECT_EQ(found->chapter, 1) << book.toStdString();
+        EXPECT_EQ(found->verse, 1) << book.toStdString();
+    }
+}
+
+TEST(SpokenReferenceDetectorTest, SpokenFormsNameTheirBooks) {
+    const std::vector<std::pair<const char*, const char*>> forms = {
+        {"first samuel", "1 Samuel"},
+        {"1st samuel", "1 Samuel"},
+        {"second samuel", "2 Samuel"},
+        {"2nd samuel", "2 Samuel"},
+        {"first kings", "1 Kings"},
+        {"1st kings", "1 Kings"},
+        {"second kings", "2 Kings"},
+        {"2nd kings", "2 Kings"},
+        {"first chronicles", "1 Chronicles"},
+        {"1st chronicles", "1 Chronicles"},
+        {"second chronicles", "2 Chronicles"},
+        {"2nd chronicles", "2 Chronicles"},
+        {"first corinthians", "1 Corinthians"},
+        {"1st corinthians", "1 Corinthians"},
+        {"second corinthians", "2 Corinthians"},
+        {"2nd corinthians", "2 Corinthians"},
+        {"first thessalonians", "1 Thessalonians"},
+        {"1st thessalonians", "1 Thessalonians"},
+        {"second thessalonians", "2 Thessalonians"},
+        {"2nd thessalonians", "2 Thessalonians"},
+        {"first timothy", "1 Timothy"},
+        {"1st timothy", "1 Timothy"},
+        {"second timothy", "2 Timothy"},
+        {"2nd timothy", "2 Timothy"},
+        {"first peter", "1 Peter"},
+        {"1st peter", "1 Peter"},
+        {"second peter", "2 Peter"},
+        {"2nd peter", "2 Peter"},
+        {"first john", "1 John"},
+        {"1st john", "1 John"},
+        {"second john", "2 John"},
+        {"2nd john", "2 John"},
+        {"third john", "3 John"},
+        {"3rd john", "3 John"},
+        {"revelations", "Revelation"},
+        {"songs of solomon", "Song of Solomon"},
+        {"proverb", "Proverbs"},
+    };
+    qv::test::FakeTimeSource time;
+    for (const auto& [spoken, book] : forms) {
+        SpokenReferenceDetector detector;
+        const auto found = detector.detect(words(QString(spoken) + " 1 1"));
+        ASSERT_TRUE(found) << spoken;
+        EXPECT_EQ(found->book, QString(book)) << spoken;
+    }
+}
+
+// The remembered book lasts 15 seconds from when it was heard, on the fake clock.
+class BookMemoryTest : public ::testing::Test {
+protected:
+    qv::test::FakeTimeSource time;
+    SpokenReferenceDetector detector;
+};
+
+TEST_F(BookMemoryTest, LastsJustUnderFifteenSeconds) {
+    EXPECT_EQ(detector.detect(words("turn to john 3")), ref("John", 3, nullopt, nullopt, "john 3"));
+    time.advance(14'900);
+    EXPECT_EQ(detector.detect(words("3 16")), carried("John", 3, 16, nullopt, "3 16"));
+}
+
+TEST_F(BookMemoryTest, GoneAtFifteenSeconds) {
+    detector.detect(words("turn to john 3"));
+    time.advance(15'000);
+    EXPECT_EQ(detector.detect(words("3 16")), nothing);
+    EXPECT_EQ(detector.detect(words("chapter 4 verse 12")), nothing);
+}
+
+TEST_F(BookMemoryTest, ContinuationDoesNotRefreshIt) {
+    detector.detect(words("turn to john"));
+    time.advance(10'000);
+    EXPECT_TRUE(detector.detect(words("3 16")));
+    time.advance(5'000);
+    EXPECT_EQ(detector.detect(words("3 17")), nothing);
+}
+
+TEST_F(BookMemoryTest, BookHeardAgainRefreshesItEvenWithoutReference) {
+    detector.detect(words("acts two"));
+    time.advance(10'000);
+    EXPECT_EQ(detector.detect(words("as john said")), nothing);
+    time.advance(14'900);
+    EXPECT_EQ(detector.detect(words("3 16")), carried("John", 3, 16, nullopt, "3 16"));
+}
+
+TEST_F(BookMemoryTest, ResetForgetsIt) {
+    detector.detect(words("turn to john"));
+    detector.reset();
+    EXPECT_EQ(detector.detect(words("3 16")), nothing);
+}
+
+TEST_F(BookMemoryTest, ClockSetBackCountsAsExpired) {
+    detector.detect(words("turn to john"));
+    time.setNowMs(time.nowMs() - 60'000);
+    EXPECT_EQ(detector.detect(words("3 16")), nothing);
+}
+
+} // namespace
