@@ -13,6 +13,7 @@ packages=(
   xvfb xauth imagemagick fonts-inter xdotool curl
   dbus dbus-x11 gnome-keyring
   poppler-utils qpdf libreoffice-writer-nogui
+  pulseaudio pulseaudio-utils
 )
 
 missing=()

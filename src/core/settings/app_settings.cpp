@@ -23,6 +23,7 @@ const Key kKeys[] = {
     {"QUORVANTIS_GOOGLE_AUTH_ENDPOINT", "google_auth_endpoint",
      &AppSettings::googleAuthorizationEndpoint},
     {"QUORVANTIS_DICTIONARY_HOST", "dictionary_host", &AppSettings::dictionaryHost},
+    {"QUORVANTIS_AUDIO_FILE", "audio_input_file", &AppSettings::audioInputFile},
 };
 
 QString defaultConfigPath() {

@@ -21,6 +21,9 @@ struct AppSettings {
         QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth");
     // Host of the public dictionary web API.
     QString dictionaryHost = QStringLiteral("https://api.dictionaryapi.dev");
+    // A WAV or raw 16 kHz mono PCM file that stands in for the microphone
+    // (development runs without one); empty: the real microphones.
+    QString audioInputFile;
 
     // Reads the settings. configPath empty: "quorvantis.ini" beside the
     // executable, else "config.ini" in the user's QuorVantis configuration

@@ -58,3 +58,17 @@ TEST(AppSettingsTest, TheGoogleAuthorizationEndpointComesFromEnvironmentThenFile
     }
     EXPECT_EQ(qv::AppSettings{}.googleAuthorizationEndpoint, real);
 }
+
+TEST(AppSettingsTest, TheStandInAudioFileComesFromEnvironmentThenFileAndIsOffByDefault) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    {
+        QSettings file(path, QSettings::IniFormat);
+        file.setValue("audio_input_file", "/srv/fixtures/sermon.wav");
+    }
+    QProcessEnvironment env;
+    EXPECT_EQ(qv::AppSettings::load(env, path).audioInputFile, "/srv/fixtures/sermon.wav");
+    env.insert("QUORVANTIS_AUDIO_FILE", "/tmp/from-env.wav");
+    EXPECT_EQ(qv::AppSettings::load(env, path).audioInputFile, "/tmp/from-env.wav");
+    EXPECT_TRUE(qv::AppSettings::load({}, dir.filePath("none.ini")).audioInputFile.isEmpty());
+}
