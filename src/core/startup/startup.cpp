@@ -10,7 +10,9 @@
 #include "core/startup/uncaught_errors.h"
 #include "core/update/auto_updater.h"
 #include "features/casting/cast_crash_recovery.h"
+#include "platform/db/database_factory.h"
 #include "platform/db/sqlite_check.h"
+#include "platform/db/sqlite_factory.h"
 #include "platform/state/providers.h"
 
 #include <QMessageBox>
@@ -71,14 +73,18 @@ StartupResult runStartup(StartupSeams seams) {
         result.diagnostics = std::make_unique<update::UpdaterDiagnostics>();
         spawn(update::initAutoUpdater(*result.updateEngine, *result.diagnostics,
                                       appSettings().productWebsite));
-        // 7-8. SQLite; every database opens through the worker-backed layer.
+        // 7. SQLite.
         seams.loadSqlite();
+        // 8. Every database opens through the worker-backed layer.
+        db::setDatabaseFactory(db::createSqliteFactory());
         // 9. The framework hook lives in GuardedApplication::notify.
         // 10. The platform hook.
         installPlatformErrorHook();
         // 11. The one container of the run.
         result.container = std::make_unique<state::Container>();
         state::setAppContainer(result.container.get());
+        if (seams.prepareContainer)
+            seams.prepareContainer(*result.container);
         // 12. The root.
         if (seams.runRoot)
             seams.runRoot(*result.container);

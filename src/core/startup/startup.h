@@ -40,6 +40,9 @@ struct StartupSeams {
     std::function<void()> loadSqlite = ensureDatabaseReady;
     // Tells the user which library is missing (a message box by default).
     std::function<void(const QString& library, const QString& detail)> showLoadFailure;
+    // Runs on the new container before the root (tests swap the browser and
+    // the keyring there).
+    std::function<void(state::Container&)> prepareContainer;
     // Runs the root inside the container (step 12).
     std::function<void(state::Container&)> runRoot;
 };

@@ -10,6 +10,7 @@
 #include "features/bibles/verse_text_sanitizer.h"
 #include "platform/db/database.h"
 
+#include <optional>
 #include <vector>
 
 namespace qv::bibles {
@@ -47,18 +48,23 @@ std::vector<ParsedVerse> parseBook(const QString& bookName, const EwbBookRow& ro
     return verses;
 }
 
-QCoro::Task<qint64> replaceVersion(db::Transaction& txn, QString abbreviation, QString name,
-                                   int year) {
+struct VersionRow {
+    QString abbreviation;
+    QString name;
+    int year = 0;
+};
+
+QCoro::Task<qint64> replaceVersion(db::Transaction& txn, const VersionRow& version) {
     const QString source = sourceName(BibleVersionSource::easyworship);
     const db::Rows old = co_await txn.rawQuery(
         QStringLiteral("SELECT id FROM bible_versions WHERE abbreviation = ? AND source = ?"),
-        params(abbreviation, source));
+        params(version.abbreviation, source));
     for (const db::Row& row : old)
         co_await txn.execute(QStringLiteral("DELETE FROM bible_versions WHERE id = ?"),
                              params(row.integer(QStringLiteral("id"))));
-    db::Columns row{{QStringLiteral("name"), name},
-                    {QStringLiteral("abbreviation"), abbreviation},
-                    {QStringLiteral("year"), qint64(year)},
+    db::Columns row{{QStringLiteral("name"), version.name},
+                    {QStringLiteral("abbreviation"), version.abbreviation},
+                    {QStringLiteral("year"), qint64(version.year)},
                     {QStringLiteral("source"), source},
                     {QStringLiteral("imported_at"), nowMs()}};
     co_return co_await txn.insert(QStringLiteral("bible_versions"), std::move(row));
@@ -79,6 +85,20 @@ QCoro::Task<> insertVerses(db::Transaction& txn, qint64 versionId, QString abbre
             db::ConflictAlgorithm::Replace);
     }
     co_await batch.commit();
+}
+
+// Writes one book's verses. The first book that holds verses also replaces the
+// earlier import in the same transaction, so a file that yields nothing never
+// costs the version already on the device. Gives the new version's id.
+QCoro::Task<qint64> writeBook(db::Transaction& txn, std::optional<qint64> versionId,
+                              const VersionRow& version, const std::vector<ParsedVerse>& verses) {
+    qint64 id = 0;
+    if (versionId)
+        id = *versionId;
+    else
+        id = co_await replaceVersion(txn, version);
+    co_await insertVerses(txn, id, version.abbreviation, verses);
+    co_return id;
 }
 
 } // namespace
@@ -106,17 +126,11 @@ QCoro::Task<EwbImportResult> EwbImporter::importFile(QString path, ProgressCallb
             throw FormatError(".ewb header has blank name/abbreviation");
         books = file.readBooks();
     }
-    const int year = ewbReleaseYear(abbreviation);
+    const VersionRow version{abbreviation, name, ewbReleaseYear(abbreviation)};
     const int total = int(books.size());
 
     const std::shared_ptr<db::Database> db = co_await database();
-    // GCC 12 mishandles temporaries with captures inside a co_await expression:
-    // the transaction bodies are named locals.
-    auto replace = [abbreviation, name, year](db::Transaction& txn) {
-        return replaceVersion(txn, abbreviation, name, year);
-    };
-    const qint64 versionId = co_await db->transaction(std::move(replace));
-
+    std::optional<qint64> versionId;
     EwbImportResult result{abbreviation, 0, 0};
     for (int k = 1; k <= total; ++k) {
         EwbBookRow& row = books[size_t(k - 1)];
@@ -130,11 +144,13 @@ QCoro::Task<EwbImportResult> EwbImporter::importFile(QString path, ProgressCallb
             row = EwbBookRow(); // the compressed text is no longer needed
             const int count = int(verses.size());
             if (count > 0) {
-                auto insert = [versionId, abbreviation,
-                               verses = std::move(verses)](db::Transaction& txn) {
-                    return insertVerses(txn, versionId, abbreviation, verses);
+                // GCC 12 mishandles temporaries with captures inside a co_await
+                // expression: the transaction body is a named local.
+                auto write = [versionId, version,
+                              verses = std::move(verses)](db::Transaction& txn) {
+                    return writeBook(txn, versionId, version, verses);
                 };
-                co_await db->transaction(std::move(insert));
+                versionId = co_await db->transaction(std::move(write));
                 result.versesImported += count;
             }
         } catch (...) {
@@ -150,6 +166,10 @@ QCoro::Task<EwbImportResult> EwbImporter::importFile(QString path, ProgressCallb
         if (onProgress)
             onProgress({abbreviation, k, total, result.versesImported});
     }
+    if (!versionId)
+        throw FormatError(QStringLiteral(".ewb yielded no verse (%1 of %2 books unreadable)")
+                              .arg(result.booksSkipped)
+                              .arg(total));
     co_return result;
 }
 

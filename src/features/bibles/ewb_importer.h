@@ -37,8 +37,10 @@ public:
     // opener gives the Bible database (BiblesDb::open unless a test names a file).
     explicit EwbImporter(Opener opener = {});
 
-    // Fails (nothing written) when the file cannot be read or has no usable
-    // header; a book that cannot be read is skipped and counted instead.
+    // Fails (nothing written) when the file cannot be read, has no usable
+    // header or yields no verse at all; a book that cannot be read is skipped
+    // and counted instead. An earlier import of the same abbreviation goes only
+    // together with the first verses of the new one.
     QCoro::Task<EwbImportResult> importFile(QString path, ProgressCallback onProgress = {});
 
 private:

@@ -1,7 +1,9 @@
 #include "core/async/spawn.h"
+#include "core/errors.h"
 #include "core/settings/app_settings.h"
 #include "core/startup/startup.h"
 #include "core/update/update_engine.h"
+#include "platform/db/database_factory.h"
 #include "platform/state/providers.h"
 #include "support/fake_service.h"
 #include "support/test_util.h"
@@ -26,6 +28,7 @@ protected:
     }
     ~StartupTest() override {
         qv::state::setAppContainer(nullptr);
+        qv::db::setDatabaseFactory(nullptr);
         qv::setUnhandledErrorHook({});
         qv::setAppSettings(saved);
     }
@@ -56,6 +59,7 @@ TEST_F(StartupTest, MissingNativeLibraryIsNamedAndExitsNonZero) {
         EXPECT_FALSE(rootRan) << c.name;
         EXPECT_EQ(result.container, nullptr) << c.name;
         EXPECT_EQ(qv::state::appContainer(), nullptr) << c.name;
+        EXPECT_THROW(qv::db::databaseFactory(), qv::StateError) << c.name;
     }
 }
 
@@ -71,6 +75,8 @@ TEST_F(StartupTest, RealLibrariesLoadAndTheRootRunsInTheContainer) {
     ASSERT_NE(result.container, nullptr);
     EXPECT_EQ(seen, result.container.get());
     EXPECT_EQ(qv::state::appContainer(), result.container.get());
+    // Every database of the run opens through the worker-backed factory.
+    EXPECT_NO_THROW(qv::db::databaseFactory());
     // The update check was asked for, on the feed of the product web site.
     EXPECT_TRUE(service.waitForRequests(1));
     EXPECT_EQ(service.requests("GET", "/updates/appcast-windows.xml").size(), 1);

@@ -278,6 +278,23 @@ TEST_F(EwbImportNotifierTest, BrokenFilesAmongGoodOnesAndDuplicates) {
     EXPECT_TRUE(diag.contains("unreadable=E_notes.ewb")) << diag.toStdString();
 }
 
+TEST_F(EwbImportNotifierTest, AFileWhoseBooksAllFailToReadIsReportedAsFailed) {
+    EwbFixture damaged = bible(QStringLiteral("NLT"), 3);
+    for (EwbFixtureBook& book : damaged.books)
+        book.rawStream = QByteArray("does not inflate");
+    writeBible(publicFolder, QStringLiteral("NLT.ewb"), damaged);
+    auto& n = notifier();
+    qv::test::run(n.runSync());
+    EXPECT_EQ(status().phase, EwbImportPhase::fail);
+    EXPECT_EQ(status().message, "NLT.ewb failed");
+    EXPECT_EQ(status().importedCount, 0);
+    ASSERT_EQ(status().failures.size(), 1u);
+    EXPECT_EQ(status().failures[0].file, "NLT.ewb");
+    EXPECT_TRUE(status().failures[0].error.startsWith(".ewb yielded no verse"))
+        << status().failures[0].error.toStdString();
+    EXPECT_EQ(versionCount("easyworship"), 0);
+}
+
 TEST_F(EwbImportNotifierTest, AFailureOutsideAnyFileEndsTheRunAsFailedAndReportsIt) {
     writeBible(publicFolder, QStringLiteral("NIV.ewb"), bible(QStringLiteral("NIV")));
     databaseFails = true;

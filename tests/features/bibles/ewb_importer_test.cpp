@@ -1,3 +1,4 @@
+#include "core/errors.h"
 #include "core/json/json.h"
 #include "features/bibles/bibles_db.h"
 #include "features/bibles/ewb_importer.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace qv::bibles;
@@ -219,6 +221,63 @@ TEST_F(EwbImporterTest, DamagedBooksAreSkippedAloneAndCounted) {
     ASSERT_EQ(ids.size(), 1u);
     EXPECT_EQ(verses(ids[0]),
               (QStringList{"Genesis 1:1 In the beginning", "Deuteronomy 1:1 These be the words"}));
+}
+
+TEST_F(EwbImporterTest, AFileThatYieldsNoVerseFailsAndKeepsTheEarlierImport) {
+    auto imp = importer();
+    qv::test::run(imp.importFile(write(QStringLiteral("niv.ewb"), twoBooks())));
+    const auto earlier = versionIds(QStringLiteral("NIV"));
+    ASSERT_EQ(earlier.size(), 1u);
+    const QStringList earlierVerses = verses(earlier[0]);
+    ASSERT_EQ(earlierVerses.size(), 7);
+
+    struct Case {
+        const char* name;
+        std::function<void(EwbFixtureBook&)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"streams that do not inflate",
+         [](EwbFixtureBook& b) { b.rawStream = QByteArray("x\x9c not a zlib stream"); }},
+        {"verse tables of a foreign layout", [](EwbFixtureBook& b) { b.rawVerseInfo = "1234567"; }},
+        {"books of carry-over only",
+         [](EwbFixtureBook& b) {
+             for (auto& v : b.verses)
+                 v.slice = QStringLiteral(". ");
+         }},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EwbFixture damaged = twoBooks();
+        for (EwbFixtureBook& b : damaged.books)
+            c.damage(b);
+        std::vector<EwbImportProgress> progress;
+        auto onProgress = [&](const EwbImportProgress& p) { progress.push_back(p); };
+        const QString path = write(QStringLiteral("damaged%1.ewb").arg(i++), damaged);
+        try {
+            qv::test::run(imp.importFile(path, onProgress));
+            ADD_FAILURE() << "reported as imported";
+        } catch (const qv::FormatError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(".ewb yielded no verse"))
+                << e.what();
+        }
+        EXPECT_EQ(progress.size(), 2u);
+        EXPECT_EQ(versionIds(QStringLiteral("NIV")), earlier);
+        EXPECT_EQ(verses(earlier[0]), earlierVerses);
+        EXPECT_EQ(EwbFile::openCount(), 0);
+    }
+
+    // A file with one readable book replaces the earlier import.
+    EwbFixture oneGood = twoBooks();
+    oneGood.books[0].rawStream = QByteArray("not zlib");
+    const auto result = qv::test::run(imp.importFile(write(QStringLiteral("half.ewb"), oneGood)));
+    EXPECT_EQ(result.versesImported, 2);
+    EXPECT_EQ(result.booksSkipped, 1);
+    const auto now = versionIds(QStringLiteral("NIV"));
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_NE(now[0], earlier[0]);
+    EXPECT_EQ(verses(now[0]), (QStringList{"Psalms 23:1 The LORD [is] my shepherd;",
+                                           "Psalms 23:2 He maketh me to lie down."}));
 }
 
 TEST_F(EwbImporterTest, LaterRecordForTheSameVerseWins) {
