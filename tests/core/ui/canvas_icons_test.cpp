@@ -209,11 +209,15 @@ TEST(FlashOnTapIconTest, HaloGoesOut220MsAfterTheFirstTap) {
     EXPECT_FALSE(halo->isLit());
     EXPECT_EQ(halo->haloColor().alpha(), 0) << "the halo has faded out";
 
-    // Removed within 220 ms of a tap: nothing touches it afterwards.
+    // Removed within 220 ms of a tap: its timers go with it, so nothing
+    // touches it afterwards.
     qv::test::click(halo, QPointF(60, 18));
+    EXPECT_TRUE(halo->isLit());
+    EXPECT_GT(clock.activeTimers(), 0);
     delete halo;
+    EXPECT_EQ(clock.activeTimers(), 0);
     clock.advance(500);
-    SUCCEED();
+    EXPECT_EQ(taps, 3);
 }
 
 TEST(PanelCardTest, FramedTitleElidesAndTrailingStaysWhole) {

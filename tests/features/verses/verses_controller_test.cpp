@@ -521,7 +521,12 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"clearLiveVideo", "KKKKK", "KKKKC", {}, "", [](C& c, Ct&) { c.clearLiveVideo(); }},
         Row{"setLiveBgClear", "KKKKK", "KKKCK", LiveBg::clear, "",
             [](C& c, Ct&) { c.setLiveBg(LiveBg::clear); }},
-        Row{"setPreviewWordPage", "KKKKK", "KKKKK", {}, "", [](C& c, Ct&) { c.setPreviewWordPage(2); }},
+        Row{"setPreviewWordPage", "KKKKK", "KKKKK", {}, "",
+            [](C& c, Ct& container) {
+                ASSERT_NE(container.read(versesControllerProvider).previewWordPage, 2);
+                c.setPreviewWordPage(2);
+                EXPECT_EQ(container.read(versesControllerProvider).previewWordPage, 2);
+            }},
         Row{"addRefToDeck", "KKKKK", "KKKKK", {}, "", [](C& c, Ct&) { c.addRefToDeck(detected()); }},
         // Exception: a remote live state keeps the local live video.
         Row{"applyRemoteLiveState", "KKKKK", "SSSSK", LiveBg::white, "L",

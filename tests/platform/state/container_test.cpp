@@ -17,6 +17,11 @@ void drainEvents() {
 
 class Counter : public Notifier<int> {
 public:
+    Counter() { ++created; }
+    ~Counter() { ++destroyed; }
+    static inline int created = 0;
+    static inline int destroyed = 0;
+
     int build(Ref&) override { return 0; }
     void increment() { setState(state() + 1); }
 };
@@ -178,10 +183,14 @@ TEST(ContainerTest, InvalidateWithoutListenersRebuildsOnNextRead) {
 TEST(ContainerTest, InvalidatedNotifierStartsFromAFreshInstance) {
     Container c;
     c.notifier(counterProvider).increment();
-    Counter* before = &c.notifier(counterProvider);
+    const int created = Counter::created;
+    const int destroyed = Counter::destroyed;
     c.invalidate(counterProvider);
     EXPECT_EQ(c.read(counterProvider), 0);
-    (void)before;
+    EXPECT_EQ(Counter::created, created + 1) << "a new notifier";
+    EXPECT_EQ(Counter::destroyed, destroyed + 1) << "the old one is gone";
+    c.notifier(counterProvider).increment();
+    EXPECT_EQ(c.read(counterProvider), 1);
 }
 
 // ---- auto-dispose
