@@ -35,12 +35,6 @@ TextStyle TextStyle::withSize(double size) const {
     return s;
 }
 
-TextStyle TextStyle::withWeight(int weight) const {
-    TextStyle s = *this;
-    s.fontWeight = weight;
-    return s;
-}
-
 namespace {
 
 TextStyle make(const char* family, double size, int weight, std::optional<QColor> color = {},

@@ -23,7 +23,6 @@ struct TextStyle {
     QColor colorOr(const QColor& ambient) const { return color.value_or(ambient); }
     TextStyle withColor(const QColor& c) const;
     TextStyle withSize(double size) const;
-    TextStyle withWeight(int weight) const;
 };
 
 inline constexpr const char* kFamilyNunito = "Nunito";

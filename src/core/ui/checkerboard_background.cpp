@@ -25,13 +25,6 @@ std::vector<CheckerCell> checkerboardCells(QSizeF box, double cellSize, QRgb lig
 CheckerboardBackground::CheckerboardBackground(double cellSize, QWidget* parent)
     : QWidget(parent), cellSize_(cellSize) {}
 
-void CheckerboardBackground::setCellSize(double cellSize) {
-    if (cellSize == cellSize_)
-        return;
-    cellSize_ = cellSize;
-    update();
-}
-
 void CheckerboardBackground::paintEvent(QPaintEvent*) {
     QPainter p(this);
     for (const CheckerCell& cell : checkerboardCells(size(), cellSize_, lightColor_, darkColor_))

@@ -26,7 +26,6 @@ public:
 
     explicit CheckerboardBackground(double cellSize, QWidget* parent = nullptr);
 
-    void setCellSize(double cellSize);
     double cellSize() const { return cellSize_; }
 
 protected:

@@ -47,13 +47,6 @@ VerticalAlignIcon::VerticalAlignIcon(VerticalAlignSlot slot, QColor color, int s
     setFixedSize(size, size);
 }
 
-void VerticalAlignIcon::setSlot(VerticalAlignSlot slot) {
-    if (slot == slot_)
-        return;
-    slot_ = slot;
-    update();
-}
-
 void VerticalAlignIcon::setColor(const QColor& color) {
     if (color == color_)
         return;

@@ -22,7 +22,6 @@ class VerticalAlignIcon : public QWidget {
 public:
     VerticalAlignIcon(VerticalAlignSlot slot, QColor color, int size, QWidget* parent = nullptr);
 
-    void setSlot(VerticalAlignSlot slot);
     void setColor(const QColor& color);
     QSize sizeHint() const override { return {size_, size_}; }
 

@@ -97,10 +97,4 @@ void Router::goBranch(int index) {
         go(branchLocations_[size_t(index)]);
 }
 
-QString Router::branchLocation(int index) const {
-    if (index < 0 || size_t(index) >= branchLocations_.size())
-        return {};
-    return branchLocations_[size_t(index)];
-}
-
 } // namespace qv::router

@@ -87,7 +87,6 @@ public:
     QString location() const { return current_.location; }
     QString path() const { return current_.path; }
     int currentBranch() const { return current_.branch; }
-    QString branchLocation(int index) const;
 
     Resolution resolve(const QString& location) const;
 

@@ -27,11 +27,6 @@ QString RouterView::errorText() const {
     return showsError() ? errorPage_->text() : QString();
 }
 
-QWidget* RouterView::branchPage(int branch) const {
-    auto it = branches_.find(branch);
-    return it == branches_.end() ? nullptr : it->second.page;
-}
-
 void RouterView::sync() {
     const Resolution& at = router_.current();
     if (!at.ok()) {

@@ -27,7 +27,6 @@ public:
 
 private:
     void sync();
-    QWidget* branchPage(int branch) const;
 
     struct BranchPage {
         QString location;

@@ -266,10 +266,6 @@ EntryCanvasGeometry entryCanvasGeometry(const EntryCanvasModel& model, const QFo
     return g;
 }
 
-double entryItemHeight(const EntryLine& line, const QFont& placeFont) {
-    return prepareLine(line, placeFont).height;
-}
-
 void paintEntryCanvas(QPainter& painter, const EntryCanvasModel& model, const EntryCanvasLook& look,
                       const QFont& placeFont, PagerButton hovered) {
     const EntryCanvasGeometry g = entryCanvasGeometry(model, placeFont);

@@ -105,9 +105,6 @@ void paintWithShadows(QPainter& painter, const QRectF& bounds,
                       const std::vector<EntryTextShadow>& shadows,
                       const std::function<void(QPainter&, const QColor& tint)>& draw);
 
-// Height of an item as drawn in a column (a heading has 8 px above it).
-double entryItemHeight(const pagination::EntryLine& line, const QFont& placeFont);
-
 // The tooltips of the pager buttons.
 inline constexpr const char* kPreviousPageTip = "Previous page";
 inline constexpr const char* kNextPageTip = "Next page";

@@ -275,11 +275,6 @@ void KjvFormattedText::setTextStyle(const ui::TextStyle& style) {
     update();
 }
 
-void KjvFormattedText::setTextAlign(Qt::Alignment align) {
-    align_ = align;
-    update();
-}
-
 void KjvFormattedText::setShowKjvItalics(bool on) {
     if (on == showKjvItalics_)
         return;

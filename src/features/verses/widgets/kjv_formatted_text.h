@@ -77,7 +77,6 @@ public:
     QString text() const { return text_; }
     void setTextStyle(const ui::TextStyle& style);
     const ui::TextStyle& textStyle() const { return style_; }
-    void setTextAlign(Qt::Alignment align);
     Qt::Alignment textAlign() const { return align_; }
     void setShowKjvItalics(bool on);
     bool showKjvItalics() const { return showKjvItalics_; }
