@@ -26,17 +26,23 @@ QCoro::Task<bool> RedirectFollowingLauncher::openExternal(QUrl url) {
         co_return false;
     if (mode == Mode::NeverReturn)
         co_return true;
-    const QUrlQuery authorization(url);
-    const QString redirectUri =
-        authorization.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
-    const QUrl target =
-        QUrl::fromEncoded(redirectUri.toUtf8() + "/?" + redirectQuery(authorization));
-    QNetworkReply* reply = network_->get(QNetworkRequest(target));
+    QUrl target = url;
+    if (mode == Mode::Follow) {
+        const QUrlQuery authorization(url);
+        const QString redirectUri =
+            authorization.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
+        target = QUrl::fromEncoded(redirectUri.toUtf8() + "/?" + redirectQuery(authorization));
+    }
+    QNetworkRequest request(target);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = network_->get(request);
     QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
         answered = true;
         answerStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         answerBody = reply->readAll();
         answerContentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        answerUrl = reply->url();
         reply->deleteLater();
     });
     co_return true;

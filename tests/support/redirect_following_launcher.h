@@ -12,11 +12,14 @@ class QNetworkAccessManager;
 
 namespace qv::test {
 
-// A browser for sign-in tests: it opens the authorization URL by sending the
-// loopback redirect that Google would send, as a real HTTP request.
+// A browser for sign-in tests. Follow: it opens the authorization URL by
+// sending the loopback redirect that Google would send, as a real HTTP request.
+// Browse: it fetches the authorization URL itself and follows the redirects
+// the sign-in page answers with, as a real browser does (the development
+// service's sign-in step).
 class RedirectFollowingLauncher final : public BrowserLauncher {
 public:
-    enum class Mode { Follow, Refuse, NeverReturn };
+    enum class Mode { Follow, Browse, Refuse, NeverReturn };
 
     RedirectFollowingLauncher();
     ~RedirectFollowingLauncher() override;
@@ -35,6 +38,8 @@ public:
     int answerStatus = 0;
     QByteArray answerBody;
     QByteArray answerContentType;
+    // Where the last redirect led.
+    QUrl answerUrl;
 
 private:
     std::unique_ptr<QNetworkAccessManager> network_;

@@ -19,6 +19,7 @@
 #include "core/settings/app_settings.h"
 #include "platform/state/providers.h"
 #include "support/memory_token_store.h"
+#include "support/redirect_following_launcher.h"
 #include "support/test_util.h"
 
 #include <QNetworkAccessManager>
@@ -51,34 +52,6 @@ Answer fetch(const QUrl& url, bool followRedirects) {
     delete reply;
     return answer;
 }
-
-// The user's browser: opens the authorization URL and follows its redirect
-// to the application's loopback server, without holding up the application.
-class FollowingBrowser final : public BrowserLauncher {
-public:
-    FollowingBrowser() { network_.setProxy(QNetworkProxy::NoProxy); }
-    QCoro::Task<bool> openExternal(QUrl url) override {
-        opened = url;
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::NoLessSafeRedirectPolicy);
-        QNetworkReply* reply = network_.get(request);
-        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
-            answer = {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                      {},
-                      reply->readAll()};
-            finalUrl = reply->url();
-            reply->deleteLater();
-        });
-        co_return true;
-    }
-    QUrl opened;
-    QUrl finalUrl;
-    Answer answer;
-
-private:
-    QNetworkAccessManager network_;
-};
 
 QUrl authorizeUrl(const DevService& dev, const QString& redirectUri,
                   const QString& state = QStringLiteral("st-8_Z")) {
@@ -283,7 +256,8 @@ TEST_F(DevServiceTest, TheStaffEndpointsAnswerTheSignedInStaffAccountAndEventsSt
 TEST_F(DevServiceTest, TheApplicationSignsInAsTheSeededStaffAccountAndOut) {
     auto api = std::make_shared<ApiClient>(dev.baseUrl());
     auto store = std::make_shared<MemoryTokenStore>();
-    auto browser = std::make_shared<FollowingBrowser>();
+    auto browser = std::make_shared<RedirectFollowingLauncher>();
+    browser->mode = RedirectFollowingLauncher::Mode::Browse;
     auto google = std::make_shared<GoogleAuthService>(
         std::make_shared<DesktopGoogleSignInFacility>(), browser,
         QString::fromLatin1(DevService::kClientId), dev.baseUrl(), dev.authorizationEndpoint());
@@ -307,12 +281,13 @@ TEST_F(DevServiceTest, TheApplicationSignsInAsTheSeededStaffAccountAndOut) {
         << signedIn.errorMessage.value_or("").toStdString();
     EXPECT_TRUE(signedIn.user->isAdmin);
     EXPECT_EQ(signedIn.user->email, QStringLiteral("dev@quorvantis.localhost"));
-    EXPECT_TRUE(browser->opened.toString().startsWith(dev.authorizationEndpoint() + "?"));
-    ASSERT_TRUE(waitUntil([&] { return browser->answer.status != 0; }));
-    EXPECT_EQ(browser->answer.status, 200);
-    EXPECT_EQ(browser->finalUrl.host(), QStringLiteral("127.0.0.1"));
-    EXPECT_NE(browser->finalUrl.port(), int(dev.port()));
-    EXPECT_TRUE(browser->answer.body.contains("Sign-in complete"));
+    ASSERT_EQ(browser->opened.size(), 1);
+    EXPECT_TRUE(browser->opened[0].toString().startsWith(dev.authorizationEndpoint() + "?"));
+    ASSERT_TRUE(waitUntil([&] { return browser->answered; }));
+    EXPECT_EQ(browser->answerStatus, 200);
+    EXPECT_EQ(browser->answerUrl.host(), QStringLiteral("127.0.0.1"));
+    EXPECT_NE(browser->answerUrl.port(), int(dev.port()));
+    EXPECT_TRUE(browser->answerBody.contains("Sign-in complete"));
     ASSERT_TRUE(store->value.has_value());
 
     // The stored token is the session: the user is fetched with it, and

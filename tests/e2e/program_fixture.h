@@ -1,0 +1,63 @@
+#pragma once
+
+// The real program's start-up against the development service, in a fresh
+// profile: what `main` runs, with two stand-ins only, the user's browser (it
+// fetches the sign-in page and follows its redirect back to the program) and
+// the keyring (kept in memory). Each path of the program that a later change
+// wires in gets its own test on this fixture.
+
+#include "core/settings/app_settings.h"
+#include "core/startup/program.h"
+#include "platform/state/providers.h"
+#include "support/dev_service.h"
+#include "support/memory_token_store.h"
+#include "support/redirect_following_launcher.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+namespace qv {
+class AuthService;
+class GoogleAuthService;
+} // namespace qv
+
+namespace qv::test {
+
+class ProgramFixture : public ::testing::Test {
+protected:
+    ProgramFixture();
+    ~ProgramFixture() override;
+
+    // Start-up as `main` runs it; the root window is shown (off screen).
+    void startProgram();
+    // "Continue with Google" on the sign-in page, through the loopback flow,
+    // until the signed-in shell shows the presenter.
+    void signIn();
+
+    startup::Program& program() { return *program_; }
+    state::Container& container() { return *program_->container(); }
+    // A path inside the fresh profile's home folder.
+    QString homePath(const QString& relative = {}) const;
+
+    DevService dev{0, 0};
+    std::shared_ptr<RedirectFollowingLauncher> browser;
+    std::shared_ptr<MemoryTokenStore> keyring = std::make_shared<MemoryTokenStore>();
+
+private:
+    void setEnvironment(const QByteArray& name, const QString& value);
+    void overrideSeams(state::Container& container);
+
+    QTemporaryDir home_;
+    QHash<QByteArray, std::optional<QByteArray>> savedEnvironment_;
+    AppSettings savedSettings_;
+    state::Provider<std::shared_ptr<AuthService>> keyringOverride_;
+    state::Provider<std::shared_ptr<GoogleAuthService>> browserOverride_;
+    std::unique_ptr<startup::Program> program_;
+};
+
+} // namespace qv::test
