@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev qt6-httpserver-dev qt6-websockets-dev
   qt6-multimedia-dev qt6-charts-dev qt6-svg-dev qt6-image-formats-plugins
   qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev libsecret-1-0
-  libmpv-dev libzip-dev zipcmp zipmerge ziptool libsqlite3-dev libhpdf-dev
+  libmpv-dev libzip-dev zipcmp zipmerge ziptool libsqlite3-dev sqlite3 libhpdf-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-inter xdotool curl
   dbus dbus-x11 gnome-keyring

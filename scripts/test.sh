@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test headless.
+# Installs what is missing, builds everything and runs every test headless,
+# inside a private session bus with a throw-away unlocked keyring, so that the
+# tests of the real keyring and screensaver services run too. Skipped tests
+# are listed at the end with their reasons.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QV_BUILD_DIR:-$root/build}"
@@ -8,12 +11,12 @@ jobs="${QV_JOBS:-$(nproc)}"
 "$root/scripts/install-deps.sh"
 
 export QT_QPA_PLATFORM=offscreen
-runtime="$(mktemp -d)"
-chmod 700 "$runtime"
-export XDG_RUNTIME_DIR="$runtime"
-trap 'rm -rf "$runtime"' EXIT
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QV_BUILD_TYPE:-RelWithDebInfo}"
 cmake --build "$build" -j "$jobs"
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 300 "$@"
+status=0
+"$root/scripts/with-session-bus.sh" ctest --output-on-failure -j "$jobs" --timeout 300 "$@" ||
+  status=$?
+"$root/scripts/lib/print-skips.sh" "$build/Testing/Temporary/LastTest.log"
+exit "$status"

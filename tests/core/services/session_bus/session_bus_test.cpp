@@ -11,7 +11,7 @@
 namespace qv {
 namespace {
 
-// Run by scripts/with-session-bus.sh (CTest "SessionBus.RealServices").
+// The suite runs inside scripts/with-session-bus.sh (scripts/test.sh).
 bool onPrivateBus() {
     return qEnvironmentVariable("QV_SESSION_BUS_TESTS") == QLatin1String("1");
 }
