@@ -42,6 +42,10 @@ std::unique_ptr<PulseAudioServer> PulseAudioServer::start(QString* whyNot) {
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
     env.remove(QStringLiteral("PULSE_SERVER"));
+    // Off the session bus: a daemon there claims the bus's one PulseAudio
+    // name, and every other test's daemon on the same bus would refuse to run.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-session-bus")));
     server->daemon_.setProcessEnvironment(env);
     server->daemon_.setProcessChannelMode(QProcess::MergedChannels);
     server->daemon_.start(
