@@ -9,6 +9,9 @@
 #include <QThread>
 #include <optional>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace qv::test {
 
 namespace {
@@ -48,6 +51,8 @@ std::unique_ptr<PulseAudioServer> PulseAudioServer::start(QString* whyNot) {
                QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-session-bus")));
     server->daemon_.setProcessEnvironment(env);
     server->daemon_.setProcessChannelMode(QProcess::MergedChannels);
+    // A test process that crashes takes its daemon with it.
+    server->daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     server->daemon_.start(
         daemon,
         {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
