@@ -240,25 +240,31 @@ TEST_F(TranscriptSaveBufferTest, StartWithTheBoundIdKeepsTheQueueAnotherStartsOv
 
 TEST_F(TranscriptSaveBufferTest, UploadsRunEvery25To35SecondsWhileSavingIsOn) {
     buffer->start("sess-1");
+    recordLines(0, 2);
     buffer->enable();
     buffer->enable();
     EXPECT_EQ(random->bounds, (std::vector<int>{10'000})) << "enabling twice schedules once";
     EXPECT_EQ(time.nextDueInMs(), 25'000) << "a draw of 0 waits 25 s";
-    recordLines(0, 2);
-    time.advance(24'999);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(uploads().empty());
-    time.advance(1);
     waitUploads(1);
     waitIdle();
+    EXPECT_EQ(uploads().size(), 1) << "enabling twice uploads once";
     EXPECT_EQ(indexesOf(uploads()[0]), range(0, 2));
+
+    recordLines(2, 4);
+    time.advance(24'999);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(uploads().size(), 1);
+    time.advance(1);
+    waitUploads(2);
+    waitIdle();
+    EXPECT_EQ(indexesOf(uploads()[1]), range(2, 4));
     ASSERT_TRUE(waitUntil([&] { return time.nextDueInMs() == 34'999; }))
         << "a draw of 9999 waits just under 35 s";
     EXPECT_EQ(time.activeTimers(), 1);
 
     buffer->disable();
     EXPECT_FALSE(buffer->timerActive());
-    EXPECT_EQ(buffer->recordChunk("still buffered", 0, 1), 2) << "lines are kept while off";
+    EXPECT_EQ(buffer->recordChunk("still buffered", 0, 1), 4) << "lines are kept while off";
 }
 
 TEST_F(TranscriptSaveBufferTest, DisableDropsWhatIsBuffered) {
