@@ -39,11 +39,14 @@ std::string isoUtc(qint64 ms) {
 Json sampleUser(int id, const char* first, const char* last, bool blocked, bool admin,
                 int daysAgo) {
     const qint64 created = QDateTime::currentMSecsSinceEpoch() - qint64(daysAgo) * 86'400'000;
-    Json user{
-        {"id", id},          {"first_name", first},
-        {"last_name", last}, {"email", std::string(first) + "@church.example"},
-        {"avatar", nullptr}, {"is_blocked", blocked},
-        {"is_admin", admin}, {"created_at", daysAgo < 0 ? Json(nullptr) : Json(isoUtc(created))}};
+    Json user{{"id", id},
+              {"first_name", first},
+              {"last_name", last},
+              {"email", QString::fromLatin1(first).toLower().toStdString() + "@church.example"},
+              {"avatar", nullptr},
+              {"is_blocked", blocked},
+              {"is_admin", admin},
+              {"created_at", daysAgo < 0 ? Json(nullptr) : Json(isoUtc(created))}};
     return user;
 }
 

@@ -2,11 +2,18 @@
 
 #include "core/ui/app_colors.h"
 
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
 
 namespace qv::admin {
 
 namespace {
+
+constexpr qint64 kMaxPictureBytes = 4 * 1024 * 1024;
 
 QString rgba(const QColor& c, double alpha) {
     return QStringLiteral("rgba(%1,%2,%3,%4)")
@@ -74,9 +81,37 @@ BadgeLabel* makeAdminBadge(bool admin, const QColor& muted, QWidget* parent) {
                  : new BadgeLabel(QStringLiteral("User"), muted, parent);
 }
 
-AvatarCircle::AvatarCircle(const QString& initial, int radius, QWidget* parent)
+AvatarCircle::AvatarCircle(const QString& initial, int radius,
+                           const std::optional<QString>& imageUrl, QWidget* parent)
     : QWidget(parent), initial_(initial), radius_(radius) {
     setFixedSize(radius * 2, radius * 2);
+    if (imageUrl && !imageUrl->isEmpty()) {
+        const QUrl url(*imageUrl);
+        if (url.isValid() &&
+            (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
+            fetch(url);
+    }
+}
+
+void AvatarCircle::fetch(const QUrl& url) {
+    // One network access for every avatar of the run; pictures are small.
+    static QNetworkAccessManager* network = new QNetworkAccessManager(qApp);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(15'000);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = network->get(request);
+    QPointer<AvatarCircle> self(this);
+    connect(reply, &QNetworkReply::finished, reply, [self, reply] {
+        reply->deleteLater();
+        if (!self || reply->error() != QNetworkReply::NoError)
+            return;
+        QImage image;
+        if (image.loadFromData(reply->read(kMaxPictureBytes))) {
+            self->picture_ = image;
+            self->update();
+        }
+    });
 }
 
 void AvatarCircle::paintEvent(QPaintEvent*) {
@@ -85,6 +120,18 @@ void AvatarCircle::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(AdminColors::accent());
     p.drawEllipse(rect());
+    if (!picture_.isNull()) {
+        QPainterPath circle;
+        circle.addEllipse(QRectF(rect()));
+        p.setClipPath(circle);
+        const QImage scaled = picture_.scaled(
+            size() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        p.drawImage(QRectF(rect()), scaled,
+                    QRectF(QPointF((scaled.width() - width() * devicePixelRatioF()) / 2,
+                                   (scaled.height() - height() * devicePixelRatioF()) / 2),
+                           QSizeF(size()) * devicePixelRatioF()));
+        return;
+    }
     QFont f = font();
     f.setPixelSize(13);
     f.setBold(true);

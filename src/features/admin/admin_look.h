@@ -4,8 +4,10 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QImage>
 #include <QLabel>
 #include <QString>
+#include <QUrl>
 #include <optional>
 
 namespace qv::admin {
@@ -40,19 +42,25 @@ BadgeLabel* makeStatusBadge(bool blocked, QWidget* parent = nullptr);
 // "Admin" in the accent colour, or "User" in the muted one.
 BadgeLabel* makeAdminBadge(bool admin, const QColor& muted, QWidget* parent = nullptr);
 
-// The account's letter in a circle of the accent colour.
+// A circle of the accent colour with the account's picture, or its letter
+// while there is none (no URL, not loaded yet, or not an image).
 class AvatarCircle : public QWidget {
     Q_OBJECT
 public:
-    AvatarCircle(const QString& initial, int radius, QWidget* parent = nullptr);
+    AvatarCircle(const QString& initial, int radius, const std::optional<QString>& imageUrl = {},
+                 QWidget* parent = nullptr);
     QString initial() const { return initial_; }
+    bool hasPicture() const { return !picture_.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void fetch(const QUrl& url);
+
     QString initial_;
     int radius_;
+    QImage picture_;
 };
 
 } // namespace qv::admin

@@ -38,7 +38,7 @@ QWidget* nameCell(const AdminUser& user, bool dark) {
     auto* row = new QHBoxLayout(cell);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(10);
-    row->addWidget(new AvatarCircle(user.initial(), 16, cell));
+    row->addWidget(new AvatarCircle(user.initial(), 16, user.avatar, cell));
     auto* name = new QLabel(nameOrDash(user), cell);
     QFont f = name->font();
     f.setPixelSize(14);
@@ -173,7 +173,7 @@ UserCard::UserCard(AdminUser user, EditHandler onTap, bool dark, QWidget* parent
     column->setSpacing(12);
     auto* top = new QHBoxLayout;
     top->setSpacing(10);
-    top->addWidget(new AvatarCircle(user_.initial(), 18, this));
+    top->addWidget(new AvatarCircle(user_.initial(), 18, user_.avatar, this));
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
     auto* name = new QLabel(nameOrDash(user_), this);

@@ -47,6 +47,7 @@ AdminTabBar::AdminTabBar(router::Router* router, QString path, QWidget* parent)
     group->setExclusive(true);
     for (QPushButton* b : {people_, events_}) {
         b->setCheckable(true);
+        b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::PointingHandCursor);
         group->addButton(b);
     }

@@ -5,6 +5,7 @@
 #include "features/admin/system_info_strip.h"
 #include "platform/router/router.h"
 
+#include <QBuffer>
 #include <QLabel>
 #include <QPushButton>
 
@@ -81,6 +82,39 @@ TEST_F(AdminShellTest, AFailedSystemRequestSaysUnavailable) {
     SystemInfoStrip strip(true);
     ASSERT_TRUE(
         waitUntil([&] { return strip.caption() == QStringLiteral("System info unavailable"); }));
+}
+
+} // namespace
+} // namespace qv::admin::test
+
+namespace qv::admin::test {
+namespace {
+
+class AvatarCircleTest : public AdminFixture {};
+
+TEST_F(AvatarCircleTest, ShowsThePictureOfTheUrlAndKeepsTheLetterOtherwise) {
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    service.on("GET", "/avatars/1.png", FakeResponse::raw(200, png, "image/png"));
+    service.on("GET", "/avatars/2.png", FakeResponse::raw(200, "not an image", "image/png"));
+
+    AvatarCircle picture(QStringLiteral("A"), 16,
+                         service.baseUrl() + QStringLiteral("/avatars/1.png"));
+    AvatarCircle broken(QStringLiteral("B"), 16,
+                        service.baseUrl() + QStringLiteral("/avatars/2.png"));
+    AvatarCircle none(QStringLiteral("C"), 16, QString());
+    ASSERT_TRUE(waitUntil([&] { return picture.hasPicture(); }));
+    ASSERT_TRUE(service.waitForRequests(2));
+    settle(10);
+    EXPECT_FALSE(broken.hasPicture());
+    EXPECT_FALSE(none.hasPicture());
+    const QImage drawn = picture.grab().toImage();
+    EXPECT_EQ(QColor(drawn.pixel(16, 16)), QColor(Qt::red));
+    EXPECT_EQ(QColor(broken.grab().toImage().pixel(2, 16)).rgb(), AdminColors::accent().rgb());
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# End-to-end screenshots of the administration console under Xvfb: signs in
+# against the local development service (see lib/signed-in-session.sh), opens
+# the console from the drawer and saves OUT_DIR (default build/screenshots)
+# admin-people.png (the table, 1280 px wide), admin-people-narrow.png (the
+# cards, 700 px wide), admin-edit.png (the edit dialog of the first account)
+# and admin-events.png (the Events segment).
+#   scripts/admin-screenshot.sh [OUT_DIR]
+set -euo pipefail
+source "$(dirname "$0")/lib/screenshot-common.sh"
+build_targets quorvantis quorvantis_dev_service
+source "$root/scripts/lib/signed-in-session.sh"
+
+cat >"$work/steps.sh" <<'SH'
+. "$2/signin.sh"
+out="$(dirname "$shot")"
+# Drawer, then its "Admin" entry.
+xdotool mousemove --window "$wid" 28 28 click 1
+sleep 2
+xdotool mousemove --window "$wid" 86 342 click 1
+sleep 3
+import -window "$wid" "$out/admin-people.png"
+
+xdotool windowsize "$wid" 700 800
+sleep 2
+import -window "$wid" "$out/admin-people-narrow.png"
+# The first card opens the edit dialog.
+xdotool mousemove --window "$wid" 200 "${QV_SHOT_CARD_Y:-200}" click 1
+sleep 2
+import -window "$wid" "$out/admin-edit.png"
+xdotool key --clearmodifiers Escape
+sleep 1
+
+xdotool windowsize "$wid" 1280 800
+sleep 2
+xdotool mousemove --window "$wid" "${QV_SHOT_EVENTS_X:-130}" "${QV_SHOT_TABS_Y:-82}" click 1
+sleep 2
+import -window "$wid" "$out/admin-events.png"
+SH
+
+xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/steps.sh" "$build" "$work" "$out/admin.png"
+echo "wrote $out/admin-people.png, admin-people-narrow.png, admin-edit.png, admin-events.png"
