@@ -1,6 +1,7 @@
 #include "features/bibles/ewb_reader.h"
 
-#include <QUrl>
+#include "platform/db/untrusted_sqlite.h"
+
 #include <atomic>
 #include <sqlite3.h>
 #include <zlib.h>
@@ -100,18 +101,7 @@ QString decodeEwbBookText(QByteArrayView compressed) {
     return QString::fromUtf8(inflateEwbStream(compressed));
 }
 
-EwbFile::EwbFile(const QString& path) : path_(path) {
-    // immutable=1: no locks, no journal, no side files; the file stays untouched.
-    const QByteArray uri =
-        QUrl::fromLocalFile(path).toEncoded(QUrl::FullyEncoded) + QByteArrayLiteral("?immutable=1");
-    const int rc =
-        sqlite3_open_v2(uri.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-        throw FormatError(QStringLiteral("cannot open %1: %2").arg(path, msg));
-    }
+EwbFile::EwbFile(const QString& path) : db_(db::openUntrustedSqlite(path)), path_(path) {
     ++g_openFiles;
 }
 

@@ -1,4 +1,5 @@
 #include "features/bibles/ewb_reader.h"
+#include "platform/db/untrusted_sqlite.h"
 #include "support/ewb_writer.h"
 
 #include <QCryptographicHash>
@@ -237,3 +238,59 @@ TEST_F(EwbFileTest, OpeningATextFileOrMissingTableFailsAndCloses) {
 }
 
 } // namespace
+
+namespace {
+
+// Writes an SQLite file with the given statements, outside the reader.
+void writeDatabase(const QString& file, const QStringList& statements) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    for (const QString& sql : statements)
+        ASSERT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sql.left(80).toStdString() << ": " << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+QString failureOf(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const qv::FormatError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no FormatError>");
+}
+
+} // namespace
+
+// A damaged file may claim a huge blob, a huge schema or thousands of columns:
+// the reader refuses them instead of allocating for them.
+TEST_F(EwbFileTest, AFileBeyondTheLimitsIsRefusedNotAllocatedFor) {
+    qv::test::EwbFixture fixture;
+    qv::test::EwbFixtureBook big{QStringLiteral("Genesis"), {{1, 1, QStringLiteral("x")}}};
+    big.rawStream = QByteArray(qv::db::kUntrustedMaxLength + 1, 'z');
+    fixture.books.push_back(big);
+    qv::test::writeEwbFile(path("big.ewb"), fixture);
+    EXPECT_TRUE(failureOf([&] { EwbFile(path("big.ewb")).readBooks(); }).contains("too big"));
+
+    QStringList columns;
+    for (int i = 0; i <= qv::db::kUntrustedMaxColumns; ++i)
+        columns << QStringLiteral("c%1").arg(i);
+    writeDatabase(path("wide.ewb"),
+                  {"CREATE TABLE header(name, abbrev_name)", "INSERT INTO header VALUES('W','W')",
+                   "CREATE TABLE wide(" + columns.join(',') + ")"});
+    EXPECT_TRUE(
+        failureOf([&] { EwbFile(path("wide.ewb")).readHeaderRow(); }).contains("too many columns"));
+
+    const QString longView = "CREATE VIEW v AS SELECT '" +
+                             QString(qv::db::kUntrustedMaxSqlLength, QLatin1Char('a')) + "' AS t";
+    writeDatabase(path("long.ewb"), {"CREATE TABLE header(name, abbrev_name)", longView});
+    EXPECT_FALSE(failureOf([&] { EwbFile(path("long.ewb")).readHeaderRow(); }).startsWith("<no"));
+    EXPECT_FALSE(peekEwbHeader(path("long.ewb")));
+    EXPECT_EQ(EwbFile::openCount(), 0);
+
+    // Within the limits the same shapes read normally.
+    qv::test::EwbFixture fine;
+    fine.books.push_back({QStringLiteral("Genesis"), {{1, 1, QStringLiteral("In the beginning")}}});
+    qv::test::writeEwbFile(path("fine.ewb"), fine);
+    EXPECT_EQ(EwbFile(path("fine.ewb")).readBooks().size(), 1u);
+}
