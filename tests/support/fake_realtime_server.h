@@ -106,7 +106,8 @@ public:
     QString channelAuth(const QString& socketId, const QString& channel) const;
 
     // The activity timeout (seconds) announced to later connections.
-    void setActivityTimeout(std::optional<int> seconds) { activityTimeout_ = seconds; }
+    // Any JSON value goes, so hostile figures (1e300, -5) can be announced.
+    void setActivityTimeout(std::optional<Json> seconds) { activityTimeout_ = std::move(seconds); }
 
     // ---- observation
     // Socket ids of the open connections, oldest first.
@@ -173,7 +174,7 @@ private:
     QByteArray appSecret_;
     QWebSocketServer* server_;
     quint16 port_ = 0;
-    std::optional<int> activityTimeout_ = 30;
+    std::optional<Json> activityTimeout_ = Json(30);
     bool refusing_ = false;
     int accepted_ = 0;
     int handshakes_ = 0;

@@ -2,9 +2,43 @@
 
 #include "core/errors.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 namespace qv {
 
+bool jsonNestsDeeperThan(QByteArrayView text, int maxDepth) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth)
+                return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            // Up to the first syntax error this is the parser's own depth.
+            --depth;
+        }
+    }
+    return false;
+}
+
 Json parseJson(QByteArrayView text) {
+    if (jsonNestsDeeperThan(text))
+        throw FormatError("invalid JSON: nested deeper than " + std::to_string(kMaxJsonDepth) +
+                          " levels");
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) {
@@ -13,6 +47,8 @@ Json parseJson(QByteArrayView text) {
 }
 
 std::optional<Json> tryParseJson(QByteArrayView text) {
+    if (jsonNestsDeeperThan(text))
+        return std::nullopt;
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded())
         return std::nullopt;
@@ -22,6 +58,34 @@ std::optional<Json> tryParseJson(QByteArrayView text) {
 QByteArray dumpJson(const Json& value) {
     const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+std::optional<qint64> jsonWhole(const Json& value, qint64 min, qint64 max, Fraction fraction) {
+    qint64 whole = 0;
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        if (u > std::uint64_t(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        whole = qint64(u);
+    } else if (value.is_number_integer()) {
+        whole = value.get<std::int64_t>();
+    } else if (value.is_number_float()) {
+        const double d = value.get<double>();
+        const double t = std::trunc(d);
+        if (!std::isfinite(d) || (t != d && fraction == Fraction::Refuse))
+            return std::nullopt;
+        // -2^63 and 2^63 are exact doubles; everything strictly between
+        // converts without overflow.
+        constexpr double kLimit = 9223372036854775808.0;
+        if (!(t >= -kLimit && t < kLimit))
+            return std::nullopt;
+        whole = qint64(t);
+    } else {
+        return std::nullopt;
+    }
+    if (whole < min || whole > max)
+        return std::nullopt;
+    return whole;
 }
 
 namespace {
@@ -44,7 +108,7 @@ std::optional<qint64> jsonInt(const Json& object, std::string_view key) {
     const Json* v = member(object, key);
     if (!v || !v->is_number_integer())
         return std::nullopt;
-    return v->get<qint64>();
+    return jsonWhole(*v, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
 }
 
 std::optional<double> jsonNumber(const Json& object, std::string_view key) {

@@ -1,6 +1,7 @@
 #include "core/time/time_source.h"
 
 #include <QTimer>
+#include <cmath>
 #include <qcoro/qcorosignal.h>
 
 namespace qv {
@@ -84,6 +85,14 @@ void Timer::singleShot(int ms, QObject* context, std::function<void()> fn) {
         fn();
     });
     timer->start(ms);
+}
+
+int boundedIntervalMs(double ms, int minMs, int maxMs) {
+    if (!(ms >= minMs))
+        return minMs;
+    if (ms >= maxMs)
+        return maxMs;
+    return int(std::llround(ms));
 }
 
 QCoro::Task<> delay(int ms) {

@@ -80,6 +80,11 @@ private:
     bool active_ = false;
 };
 
+// An interval computed from outside numbers, rounded and clamped to
+// [minMs, maxMs] (NaN gives minMs), so that no wrapped, zero or negative value
+// reaches a timer: Qt refuses negatives and a periodic zero is a busy loop.
+int boundedIntervalMs(double ms, int minMs, int maxMs);
+
 // Completes after ms on the current time source.
 QCoro::Task<> delay(int ms);
 

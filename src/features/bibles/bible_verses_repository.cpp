@@ -39,22 +39,10 @@ QCoro::Task<ChapterVerses> BibleVersesRepository::fetchChapter(QString book, int
     co_return co_await _fetchFromLocal(std::move(book), chapter, std::move(version));
 }
 
-QString BibleVersesRepository::cloudChapterPath(const QString& book, int chapter,
-                                                std::optional<qint64> versionId) {
-    QString path = QStringLiteral("/api/v1/verses?book=") + encodeQueryComponent(book) +
-                   QStringLiteral("&chapter=") + QString::number(chapter) +
-                   QStringLiteral("&verse_start=1&verse_end=200");
-    if (versionId)
-        path += QStringLiteral("&version_id=") + QString::number(*versionId);
-    return path;
-}
-
-QCoro::Task<ChapterVerses> BibleVersesRepository::_fetchFromCloud(QString book, int chapter,
-                                                                  BibleVersion version) {
-    const Json reply = co_await api_->get(cloudChapterPath(book, chapter, version.id));
+ChapterVerses chapterVersesFromReply(const Json& reply) {
     const auto verses = reply.find("verses");
     if (verses != reply.end() && verses->is_array() && verses->empty())
-        co_return ChapterVerses{};
+        return ChapterVerses{};
     if (verses == reply.end() || !verses->is_object())
         throw FormatError("Unexpected verses payload");
 
@@ -69,7 +57,23 @@ QCoro::Task<ChapterVerses> BibleVersesRepository::_fetchFromCloud(QString book, 
             continue;
         result[number] = QString::fromStdString(it.value().get<std::string>());
     }
-    co_return result;
+    return result;
+}
+
+QString BibleVersesRepository::cloudChapterPath(const QString& book, int chapter,
+                                                std::optional<qint64> versionId) {
+    QString path = QStringLiteral("/api/v1/verses?book=") + encodeQueryComponent(book) +
+                   QStringLiteral("&chapter=") + QString::number(chapter) +
+                   QStringLiteral("&verse_start=1&verse_end=200");
+    if (versionId)
+        path += QStringLiteral("&version_id=") + QString::number(*versionId);
+    return path;
+}
+
+QCoro::Task<ChapterVerses> BibleVersesRepository::_fetchFromCloud(QString book, int chapter,
+                                                                  BibleVersion version) {
+    const Json reply = co_await api_->get(cloudChapterPath(book, chapter, version.id));
+    co_return chapterVersesFromReply(reply);
 }
 
 QCoro::Task<ChapterVerses> BibleVersesRepository::_fetchFromLocal(QString book, int chapter,

@@ -34,6 +34,11 @@ private:
     LocalBiblesRepository local_;
 };
 
+// The verses of a chapter reply: "verses" maps whole numbers from 1 (as text)
+// to texts, other entries skipped; an empty list is an empty chapter, any other
+// shape throws FormatError ("Unexpected verses payload").
+ChapterVerses chapterVersesFromReply(const Json& reply);
+
 // Percent-encodes a query value the way form data is written: letters, digits
 // and - . _ ~ stay, a blank becomes "+", every other byte of UTF-8 is %XX.
 QString encodeQueryComponent(const QString& value);

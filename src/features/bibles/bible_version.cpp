@@ -2,8 +2,7 @@
 
 #include "core/errors.h"
 
-#include <climits>
-#include <cmath>
+#include <limits>
 
 namespace qv::bibles {
 
@@ -31,19 +30,18 @@ const Json* member(const Json& json, const char* key) {
     return &*it;
 }
 
-std::optional<qint64> integerMember(const Json& json, const char* key) {
+// A number made an integer (its fraction dropped) within [min, max]; one
+// outside is refused like a value of the wrong type, never wrapped.
+std::optional<qint64> integerMember(const Json& json, const char* key, qint64 min, qint64 max) {
     const Json* value = member(json, key);
     if (!value)
         return std::nullopt;
-    if (value->is_number_integer())
-        return value->get<qint64>();
-    if (value->is_number_float()) {
-        const double d = value->get<double>();
-        if (!std::isfinite(d) || std::abs(d) > 9.0e15)
-            throw FormatError(QStringLiteral("Bible version \"%1\" is out of range").arg(key));
-        return static_cast<qint64>(std::trunc(d));
-    }
-    throw FormatError(QStringLiteral("Bible version \"%1\" is not a number").arg(key));
+    if (!value->is_number())
+        throw FormatError(QStringLiteral("Bible version \"%1\" is not a number").arg(key));
+    const auto whole = jsonWhole(*value, min, max, Fraction::Drop);
+    if (!whole)
+        throw FormatError(QStringLiteral("Bible version \"%1\" is out of range").arg(key));
+    return whole;
 }
 
 QString textMember(const Json& json, const char* key) {
@@ -75,12 +73,10 @@ BibleVersion BibleVersion::fromCloudJson(const Json& json) {
     if (!json.is_object())
         throw FormatError("Bible version is not an object");
     BibleVersion version;
-    version.id = integerMember(json, "id");
+    version.id = integerMember(json, "id", 1, std::numeric_limits<qint64>::max());
     version.name = textMember(json, "name");
     version.abbreviation = textMember(json, "abbreviation");
-    const auto year = integerMember(json, "year");
-    if (year && (*year < INT_MIN || *year > INT_MAX))
-        throw FormatError("Bible version \"year\" is out of range");
+    const auto year = integerMember(json, "year", 0, std::numeric_limits<int>::max());
     version.year = year ? int(*year) : 0;
     version.source = BibleVersionSource::cloud;
     return version;

@@ -17,20 +17,12 @@ namespace qv::bibles {
 
 using db::params;
 
-namespace {
-
-struct ParsedVerse {
-    QString book;
-    int chapter = 0;
-    int verse = 0;
-    QString text;
-};
-
-// Cuts one book's text into verses, moving EasyWorship's spill-over across
-// verse boundaries back where it belongs.
-std::vector<ParsedVerse> parseBook(const QString& bookName, const EwbBookRow& row) {
+// Moves EasyWorship's spill-over across verse boundaries back where it belongs.
+std::vector<EwbParsedVerse> parseEwbBook(const QString& bookName, const EwbBookRow& row) {
+    if (!row.stream || !row.verseInfo)
+        throw FormatError("book row without its text or verse table");
     const QString text = decodeEwbBookText(*row.stream);
-    std::vector<ParsedVerse> verses;
+    std::vector<EwbParsedVerse> verses;
     for (const EwbVerseRecord& record : decodeEwbVerseInfo(*row.verseInfo)) {
         if (qsizetype(record.slice.offset) + record.slice.length > text.size())
             continue;
@@ -47,6 +39,8 @@ std::vector<ParsedVerse> parseBook(const QString& bookName, const EwbBookRow& ro
     }
     return verses;
 }
+
+namespace {
 
 struct VersionRow {
     QString abbreviation;
@@ -71,9 +65,9 @@ QCoro::Task<qint64> replaceVersion(db::Transaction& txn, const VersionRow& versi
 }
 
 QCoro::Task<> insertVerses(db::Transaction& txn, qint64 versionId, QString abbreviation,
-                           const std::vector<ParsedVerse>& verses) {
+                           const std::vector<EwbParsedVerse>& verses) {
     db::Batch batch = txn.batch();
-    for (const ParsedVerse& v : verses) {
+    for (const EwbParsedVerse& v : verses) {
         batch.insert(
             QStringLiteral("bible_verses"),
             {{QStringLiteral("version_id"), versionId},
@@ -91,7 +85,8 @@ QCoro::Task<> insertVerses(db::Transaction& txn, qint64 versionId, QString abbre
 // earlier import in the same transaction, so a file that yields nothing never
 // costs the version already on the device. Gives the new version's id.
 QCoro::Task<qint64> writeBook(db::Transaction& txn, std::optional<qint64> versionId,
-                              const VersionRow& version, const std::vector<ParsedVerse>& verses) {
+                              const VersionRow& version,
+                              const std::vector<EwbParsedVerse>& verses) {
     qint64 id = 0;
     if (versionId)
         id = *versionId;
@@ -140,7 +135,7 @@ QCoro::Task<EwbImportResult> EwbImporter::importFile(QString path, ProgressCallb
             continue;
         }
         try {
-            std::vector<ParsedVerse> verses = parseBook(canonicaliseBookName(bookName), row);
+            std::vector<EwbParsedVerse> verses = parseEwbBook(canonicaliseBookName(bookName), row);
             row = EwbBookRow(); // the compressed text is no longer needed
             const int count = int(verses.size());
             if (count > 0) {

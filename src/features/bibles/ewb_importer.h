@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -19,6 +20,20 @@ struct EwbImportProgress {
     int totalBooks = 0; // book rows in the file
     int versesSoFar = 0;
 };
+
+struct EwbBookRow;
+
+// One verse cut from a book, ready to store (text before sanitising).
+struct EwbParsedVerse {
+    QString book;
+    int chapter = 0;
+    int verse = 0;
+    QString text;
+};
+
+// Cuts one book row into verses. Throws a qv::Error when the row lacks its text
+// or verse table, or either is damaged.
+std::vector<EwbParsedVerse> parseEwbBook(const QString& bookName, const EwbBookRow& row);
 
 struct EwbImportResult {
     QString abbreviation;

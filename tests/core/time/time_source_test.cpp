@@ -4,6 +4,7 @@
 #include "support/fake_time_source.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -37,6 +38,26 @@ TEST(FakeTimeTest, RepeatingTimerFiresEveryInterval) {
     t.stop();
     time.advance(60'000);
     EXPECT_EQ(count, 3);
+}
+
+TEST(BoundedIntervalTest, ClampsWhatOutsideNumbersComputeBeforeATimerSeesIt) {
+    struct Case {
+        double ms;
+        int expected;
+    };
+    const Case cases[] = {
+        {27'000.4, 27'000},
+        {27'000.5, 27'001},
+        {0.0, 1'000},
+        {-4'500.0, 1'000},
+        {1e300, 600'000},
+        {-1e300, 1'000},
+        {4294967296.0, 600'000},
+        {std::numeric_limits<double>::quiet_NaN(), 1'000},
+        {std::numeric_limits<double>::infinity(), 600'000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qv::boundedIntervalMs(c.ms, 1'000, 600'000), c.expected) << c.ms;
 }
 
 QCoro::Task<> waitThenSet(bool& flag) {

@@ -46,8 +46,14 @@ TEST(BibleVersionFromCloud, ReadsTheServiceElement) {
               version(std::nullopt, "", BibleVersionSource::cloud));
     // Numbers are made integers.
     EXPECT_EQ(BibleVersion::fromCloudJson(Json::parse(R"({"id":12.0,"year":1995.0})")).id, 12);
+    EXPECT_EQ(BibleVersion::fromCloudJson(Json::parse(R"({"id":9223372036854775807})")).id,
+              std::numeric_limits<qint64>::max());
+    // Out of range is refused like a wrong type, with or without a decimal point.
     for (const char* bad :
-         {R"({"id":"7"})", R"({"name":5})", R"({"abbreviation":["NIV"]})", R"({"year":"2011"})"})
+         {R"({"id":"7"})", R"({"name":5})", R"({"abbreviation":["NIV"]})", R"({"year":"2011"})",
+          R"({"id":9223372036854775808})", R"({"id":9223372036854775808.0})",
+          R"({"id":18446744073709551615})", R"({"id":18446744073709551615.0})", R"({"id":-1})",
+          R"({"id":-1.0})", R"({"year":4294967297})", R"({"year":4294967297.0})", R"({"year":-1})"})
         EXPECT_THROW(BibleVersion::fromCloudJson(Json::parse(bad)), FormatError) << bad;
 }
 

@@ -370,6 +370,12 @@ TEST(LastPassageJson, Rules) {
         EXPECT_FALSE(LastPassage::fromJson(Json::parse(none))) << none;
     EXPECT_THROW(LastPassage::fromJson(Json::parse(R"({"book":"John","chapter":"3"})")),
                  qv::FormatError);
+    // A chapter or verse beyond an int is refused (and so forgotten), never wrapped.
+    for (const char* bad :
+         {R"({"book":"John","chapter":4294967297})", R"({"book":"John","chapter":4294967297.0})",
+          R"({"book":"John","chapter":18446744073709551615})",
+          R"({"book":"John","chapter":3,"verse":4294967297})"})
+        EXPECT_THROW(LastPassage::fromJson(Json::parse(bad)), qv::FormatError) << bad;
 }
 
 // ---- What each staging operation writes, on both sides, the background and

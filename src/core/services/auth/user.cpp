@@ -3,6 +3,8 @@
 #include "core/errors.h"
 #include "core/json/json.h"
 
+#include <limits>
+
 namespace qv {
 
 namespace {
@@ -20,6 +22,12 @@ QString text(const Json& json, const char* key, QString absent = {}) {
     return fromStd(it->get<std::string>());
 }
 
+// Account ids are positive whole numbers; one that does not fit (or a
+// fraction) is refused, never wrapped into another account's id.
+std::optional<qint64> numericId(const Json& value) {
+    return jsonWhole(value, 1, std::numeric_limits<qint64>::max());
+}
+
 } // namespace
 
 User User::fromJson(const Json& json) {
@@ -29,10 +37,8 @@ User User::fromJson(const Json& json) {
     if (auto it = json.find("id"); it != json.end() && !it->is_null()) {
         if (it->is_string())
             user.id = fromStd(it->get<std::string>());
-        else if (it->is_number_integer())
-            user.id = QString::number(it->get<qint64>());
-        else if (it->is_number())
-            user.id = fromStd(it->dump());
+        else if (const auto number = numericId(*it))
+            user.id = QString::number(*number);
         else
             wrongType("id");
     }

@@ -3,26 +3,24 @@
 #include "core/errors.h"
 #include "core/services/api/api_client.h"
 
-#include <cmath>
-
 namespace qv {
 
 namespace {
 
+// A port outside 1..65535, however it is written, is no port: 443 is used.
 int portOf(const Json& reply) {
     constexpr int kDefault = 443;
+    constexpr int kMax = 65535;
     const auto it = reply.find("port");
     if (it == reply.end())
         return kDefault;
-    if (it->is_number_integer())
-        return int(it->get<qint64>());
     if (it->is_number())
-        return int(std::trunc(it->get<double>()));
+        return int(jsonWhole(*it, 1, kMax, Fraction::Drop).value_or(kDefault));
     const QString text =
         it->is_string() ? fromStd(it->get<std::string>()) : QString::fromUtf8(dumpJson(*it));
     bool ok = false;
     const int port = text.trimmed().toInt(&ok);
-    return ok ? port : kDefault;
+    return ok && port >= 1 && port <= kMax ? port : kDefault;
 }
 
 Json authRequestBody(const QString& socketId, const QString& channelName) {

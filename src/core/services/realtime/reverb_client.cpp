@@ -6,11 +6,11 @@
 #include "core/log/debug_print.h"
 #include "core/services/error/app_error_handler.h"
 #include "core/services/error/report_codes.h"
+#include "core/services/realtime/reverb_frame.h"
 #include "core/time/time_source.h"
 
 #include <QPointer>
 #include <QWebSocket>
-#include <cmath>
 
 namespace qv {
 
@@ -70,22 +70,6 @@ QCoro::Task<> awaitEstablished(Deferred<void> established) {
     co_await established;
 }
 
-// A frame's data: a JSON text holding an object, or an object; anything else
-// is an empty map.
-Json frameData(const Json& frame) {
-    auto it = frame.find("data");
-    if (it == frame.end())
-        return Json::object();
-    if (it->is_object())
-        return *it;
-    if (it->is_string()) {
-        const auto parsed = tryParseJson(QByteArray::fromStdString(it->get<std::string>()));
-        if (parsed && parsed->is_object())
-            return *parsed;
-    }
-    return Json::object();
-}
-
 } // namespace
 
 ReverbClient::ReverbClient(QString host, int port, QString scheme, QString key,
@@ -110,6 +94,14 @@ QUrl ReverbClient::url() const {
     text += QStringLiteral("/app/") + key_ + QStringLiteral("?protocol=7&client=") +
             QLatin1String(kClientName) + QStringLiteral("&version=1.0");
     return QUrl(text, QUrl::StrictMode);
+}
+
+int ReverbClient::announcedActivityTimeoutMs(const Json& data, int currentMs) {
+    const auto timeout = jsonNumber(data, "activity_timeout");
+    if (!timeout || !(*timeout >= kMinActivityTimeoutS))
+        return currentMs;
+    return boundedIntervalMs(*timeout * 1000.0, kMinActivityTimeoutS * 1000,
+                             kMaxActivityTimeoutS * 1000);
 }
 
 int ReverbClient::reconnectDelayMs(int attempt) {
@@ -319,20 +311,16 @@ void ReverbClient::_scheduleReconnect() {
 void ReverbClient::_onMessage(const QString& text) {
     // Any frame counts as activity, whatever it holds.
     lastReceivedMs_ = nowMs();
-    const auto frame = tryParseJson(text.toUtf8());
-    if (!frame || !frame->is_object())
+    const auto frame = parseReverbFrame(text.toUtf8());
+    if (!frame || !frame->event)
         return;
-    const auto event = jsonString(*frame, "event");
-    const auto channel = jsonString(*frame, "channel");
-    const Json data = frameData(*frame);
-    if (!event)
-        return;
+    const auto& event = frame->event;
+    const auto& channel = frame->channel;
+    const Json& data = frame->data;
 
     if (*event == QLatin1String("pusher:connection_established")) {
         socketId_ = jsonString(data, "socket_id").value_or(QString());
-        if (const auto timeout = jsonNumber(data, "activity_timeout");
-            timeout && *timeout >= kMinActivityTimeoutS)
-            activityTimeoutMs_ = int(std::llround(*timeout * 1000.0));
+        activityTimeoutMs_ = announcedActivityTimeoutMs(data, activityTimeoutMs_);
         debugPrint(QStringLiteral("Reverb connected: socket=") + *socketId_ +
                    QStringLiteral(" · activity_timeout=") +
                    QString::number(activityTimeoutMs_ / 1000) + QStringLiteral("s"));
@@ -429,7 +417,8 @@ void ReverbClient::_startHeartbeat() {
     _stopHeartbeat();
     heartbeatTimer_ = new Timer(this);
     QObject::connect(heartbeatTimer_, &Timer::timeout, this, &ReverbClient::_heartbeatTick);
-    heartbeatTimer_->start(int(std::llround(activityTimeoutMs_ * 0.9)));
+    heartbeatTimer_->start(boundedIntervalMs(activityTimeoutMs_ * 0.9, kMinActivityTimeoutS * 900,
+                                             kMaxActivityTimeoutS * 900));
 }
 
 void ReverbClient::_stopHeartbeat() {

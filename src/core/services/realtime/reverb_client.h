@@ -78,6 +78,9 @@ public:
     static constexpr int kDefaultActivityTimeoutMs = 30'000;
     // Announced timeouts below this are ignored.
     static constexpr int kMinActivityTimeoutS = 30;
+    // The server's figure is only trusted up to this: beyond it a silent
+    // connection would go unpinged for too long.
+    static constexpr int kMaxActivityTimeoutS = 300;
     static constexpr int kWhenSubscribedTimeoutMs = 10'000;
     static constexpr int kLateReconnectDelayMs = 30'000;
     static constexpr const char* kClientName = "quorvantis-desktop";
@@ -121,6 +124,10 @@ public:
 
     // The reconnect delay after the given number of consecutive attempts.
     static int reconnectDelayMs(int attempt);
+    // The activity timeout a connection_established frame's data leads to: an
+    // "activity_timeout" number of at least the minimum, clamped to the
+    // maximum; otherwise the current one stays.
+    static int announcedActivityTimeoutMs(const Json& data, int currentMs);
 
 Q_SIGNALS:
     void changed();

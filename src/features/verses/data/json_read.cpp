@@ -2,9 +2,6 @@
 
 #include "core/errors.h"
 
-#include <cmath>
-#include <limits>
-
 namespace qv::verses::jsonread {
 
 namespace {
@@ -38,19 +35,16 @@ std::optional<QString> optText(const Json& object, std::string_view key) {
     return fromStd(v->get<std::string>());
 }
 
-std::optional<qint64> optWhole(const Json& object, std::string_view key) {
+std::optional<qint64> optWhole(const Json& object, std::string_view key, qint64 min, qint64 max) {
     const Json* v = present(object, key);
     if (!v)
         return std::nullopt;
-    if (v->is_number_integer())
-        return v->get<qint64>();
     if (!v->is_number())
         wrongType(key, "a number", *v);
-    const double d = std::trunc(v->get<double>());
-    if (!(d >= double(std::numeric_limits<qint64>::min()) &&
-          d < double(std::numeric_limits<qint64>::max())))
+    const auto whole = jsonWhole(*v, min, max, Fraction::Drop);
+    if (!whole)
         wrongType(key, "a number in range", *v);
-    return qint64(d);
+    return whole;
 }
 
 std::optional<QStringList> optTextList(const Json& object, std::string_view key) {

@@ -7,6 +7,8 @@
 #include "core/time/time_source.h"
 #include "features/verses/data/json_read.h"
 
+#include <limits>
+
 namespace qv::verses {
 
 using namespace jsonread;
@@ -34,7 +36,7 @@ UsagePhrase UsagePhrase::fromJson(const Json& json) {
     requireObject(json, "usage phrase");
     UsagePhrase p;
     p.phrase = optText(json, "phrase").value_or(QString());
-    p.count = int(optWhole(json, "count").value_or(0));
+    p.count = int(optWhole(json, "count", 0, std::numeric_limits<int>::max()).value_or(0));
     p.refs = lenientTextList(json, "refs");
     return p;
 }
@@ -64,7 +66,7 @@ StrongsEntry StrongsEntry::fromJson(const Json& json) {
     e.kjvUsage = optText(json, "kjv_usage");
     e.derivation = optText(json, "derivation");
     e.crossRef = optText(json, "cross_ref");
-    e.usageTotalCount = optWhole(json, "usage_total_count");
+    e.usageTotalCount = optWhole(json, "usage_total_count", 0, std::numeric_limits<qint64>::max());
     auto breakdown = json.find("usage_breakdown");
     if (breakdown != json.end() && breakdown->is_array())
         for (const Json& p : *breakdown)
@@ -100,9 +102,9 @@ VerseWordTag VerseWordTag::fromJson(const Json& json) {
     VerseWordTag t;
     auto position = json.find("position");
     if (position != json.end() && !position->is_null()) {
-        if (!position->is_number_integer())
-            throw FormatError("\"position\" must be a whole number");
-        t.position = position->get<qint64>();
+        t.position = jsonWhole(*position, 0, std::numeric_limits<int>::max());
+        if (!t.position)
+            throw FormatError("\"position\" must be a whole number from 0");
     }
     t.englishWord = optText(json, "english_word").value_or(QString());
     t.originalWord = optText(json, "original_word");
@@ -149,10 +151,14 @@ QCoro::Task<std::optional<StrongsEntry>> StrongsRepository::fetchEntry(QString i
 
 QCoro::Task<ChapterTags> StrongsRepository::fetchChapterTags(QString book, int chapter) {
     const Json reply = co_await _getWithRetry(api_, chapterTagsPath(book, chapter));
+    co_return chapterTagsFromReply(reply);
+}
+
+ChapterTags chapterTagsFromReply(const Json& reply) {
     ChapterTags tags;
     auto all = reply.find("tags");
     if (all == reply.end() || !all->is_object())
-        co_return tags;
+        return tags;
     for (auto it = all->begin(); it != all->end(); ++it) {
         bool ok = false;
         const int verse = QString::fromStdString(it.key()).toInt(&ok, 10);
@@ -164,7 +170,7 @@ QCoro::Task<ChapterTags> StrongsRepository::fetchChapterTags(QString book, int c
                 words.append(VerseWordTag::fromJson(w));
         tags[verse] = words;
     }
-    co_return tags;
+    return tags;
 }
 
 } // namespace qv::verses

@@ -68,6 +68,10 @@ struct VerseWordTag {
 // Verse number to the tags of its words, in the service's order.
 using ChapterTags = std::map<int, QList<VerseWordTag>>;
 
+// The chapter tags of a reply: "tags" keys that are decimal integers with a list
+// value; a word tag of the wrong shape throws FormatError.
+ChapterTags chapterTagsFromReply(const Json& reply);
+
 class StrongsRepository {
 public:
     static constexpr int kRetryDelayMs = 200;

@@ -5,18 +5,22 @@
 #include "core/services/persistence/preferences_provider.h"
 #include "features/verses/data/json_read.h"
 
+#include <limits>
+
 namespace qv::verses {
 
 std::optional<LastPassage> LastPassage::fromJson(const Json& json) {
     jsonread::requireObject(json, "last passage");
     const auto book = jsonread::optText(json, "book");
-    const auto chapter = jsonread::optWhole(json, "chapter");
+    constexpr qint64 kMin = std::numeric_limits<int>::min();
+    constexpr qint64 kMax = std::numeric_limits<int>::max();
+    const auto chapter = jsonread::optWhole(json, "chapter", kMin, kMax);
     if (!book || book->isEmpty() || !chapter || *chapter < 1)
         return std::nullopt;
     LastPassage p;
     p.book = *book;
     p.chapter = int(*chapter);
-    if (auto verse = jsonread::optWhole(json, "verse"))
+    if (auto verse = jsonread::optWhole(json, "verse", kMin, kMax))
         p.verse = int(*verse);
     return p;
 }

@@ -13,8 +13,8 @@
 #include "support/task_probe.h"
 
 #include <QTcpSocket>
-#include <algorithm>
 #include <QUrlQuery>
+#include <algorithm>
 
 namespace qv::test {
 namespace {
@@ -112,6 +112,24 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         RestoreCase{"ReplyWithoutUser",
                     [](FakeService& s) { s.on("GET", "/api/v1/user", FakeResponse::json({})); },
+                    true},
+        // Display settings nested 100,000 deep once overflowed the stack when
+        // the record was copied; now the reply is refused as unreadable.
+        RestoreCase{"UserNestedTooDeep",
+                    [](FakeService& s) {
+                        const QByteArray deep = R"({"user":{"id":7,"display_settings":{"a":)" +
+                                                QByteArray("[").repeated(100'000) +
+                                                QByteArray("]").repeated(100'000) + "}}}";
+                        s.on("GET", "/api/v1/user",
+                             FakeResponse::raw(200, deep, "application/json"));
+                    },
+                    true},
+        RestoreCase{"UserIdThatWouldWrap",
+                    [](FakeService& s) {
+                        s.on("GET", "/api/v1/user",
+                             FakeResponse::raw(200, R"({"user":{"id":18446744073709551615}})",
+                                               "application/json"));
+                    },
                     true}),
     [](const auto& info) { return std::string(info.param.name); });
 

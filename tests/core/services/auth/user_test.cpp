@@ -41,6 +41,19 @@ TEST(User, AValueOfTheWrongTypeFailsTheParse) {
         EXPECT_THROW(User::fromJson(parseJson(text)), FormatError) << text;
 }
 
+// A numeric id is a positive whole number; one that does not fit is refused,
+// never wrapped into someone else's id ("18446744073709551615" once read "-1").
+TEST(User, NumericIdsAreTakenOnlyWhenTheyFit) {
+    EXPECT_EQ(User::fromJson(parseJson(R"({"id":9223372036854775807})")).id,
+              QStringLiteral("9223372036854775807"));
+    EXPECT_EQ(User::fromJson(parseJson(R"({"id":42.0})")).id, QStringLiteral("42"));
+    for (const char* text :
+         {R"({"id":9223372036854775808})", R"({"id":9223372036854775808.0})",
+          R"({"id":18446744073709551615})", R"({"id":18446744073709551615.0})", R"({"id":-1})",
+          R"({"id":-1.0})", R"({"id":0})", R"({"id":42.5})", R"({"id":1e300})"})
+        EXPECT_THROW(User::fromJson(parseJson(text)), FormatError) << text;
+}
+
 TEST(User, WritesTheKeysInTableOrder) {
     User user = User::fromJson(parseJson(R"({"id":"9","email":"e@x.y"})"));
     EXPECT_EQ(

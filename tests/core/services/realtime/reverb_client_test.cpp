@@ -131,6 +131,20 @@ TEST_F(ReverbClientTest, ConfigurationReadsPortAsNumberOrTextAndFallsBackTo443) 
          "http"},
         {"port missing", {{"key", "k"}, {"host", "h"}}, 443, "https"},
         {"port not a number", {{"key", "k"}, {"host", "h"}, {"port", "x1"}}, 443, "https"},
+        {"port beyond an int", {{"key", "k"}, {"host", "h"}, {"port", 4294967297}}, 443, "https"},
+        {"port beyond an int, real",
+         {{"key", "k"}, {"host", "h"}, {"port", 4294967297.0}},
+         443,
+         "https"},
+        {"port 2^64 - 1",
+         {{"key", "k"}, {"host", "h"}, {"port", 18446744073709551615ULL}},
+         443,
+         "https"},
+        {"port negative", {{"key", "k"}, {"host", "h"}, {"port", -1}}, 443, "https"},
+        {"port above 65535 as text",
+         {{"key", "k"}, {"host", "h"}, {"port", "70000"}},
+         443,
+         "https"},
     };
     for (const auto& c : cases) {
         const auto config = qv::parseRealtimeConfig(c.config);
@@ -411,6 +425,41 @@ TEST_F(ReverbClientTest, ShortActivityTimeoutKeepsThirtySeconds) {
     EXPECT_EQ(time.nextDueInMs(), 27'000);
     time.advance(27'000);
     EXPECT_TRUE(server.waitForFrames("pusher:ping", 1));
+}
+
+// Hostile figures once wrapped to a 0 ms heartbeat (a ping flood) or a negative
+// one (no heartbeat at all): each must give a heartbeat within the clamp.
+TEST_F(ReverbClientTest, HostileActivityTimeoutsGiveABoundedHeartbeat) {
+    struct Case {
+        Json announced;
+        int timeoutMs;
+    };
+    const Case cases[] = {
+        {Json(1e300), 300'000},   {Json(4294967.296), 300'000}, {Json(3e6), 300'000},
+        {Json(3000000), 300'000}, {Json(-5), 30'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.announced.dump());
+        server.setActivityTimeout(c.announced);
+        auto client = makeClient();
+        subscribed(*client, kChannel);
+        EXPECT_EQ(client->activityTimeoutMs(), c.timeoutMs);
+        EXPECT_EQ(time.nextDueInMs(), c.timeoutMs * 9 / 10) << "the heartbeat runs";
+
+        // A silent minute: at most one tick per 27 s can ping.
+        const int before = int(server.frames("pusher:ping").size());
+        for (int s = 0; s < 60; ++s)
+            time.advance(1'000);
+        waitUntil([] { return false; }, 100);
+        const int inMinute = int(server.frames("pusher:ping").size()) - before;
+        EXPECT_LE(inMinute, 2);
+
+        // And the heartbeat never stops: within one period a ping follows.
+        time.advance(c.timeoutMs);
+        EXPECT_TRUE(server.waitForFrames("pusher:ping", before + inMinute + 1));
+        client->close();
+        ASSERT_TRUE(server.waitForConnections(0));
+    }
 }
 
 TEST_F(ReverbClientTest, CloseEndsStreamsAndNothingReconnects) {

@@ -117,6 +117,27 @@ TEST_F(PassageRepositoryTest, ServiceAndTransportFailuresReachTheCaller) {
     EXPECT_THROW(probe->get(), qv::TimeoutError);
 }
 
+// An answer nested 200,000 deep once overflowed the stack when printed: it is
+// refused as an unreadable reply, and the next search works.
+TEST_F(PassageRepositoryTest, AnAnswerNestedTooDeepIsRefusedAndSearchGoesOn) {
+    const QByteArray deep = "{\"matches\":" + QByteArray("[").repeated(200'000) +
+                            QByteArray("]").repeated(200'000) + "}";
+    service.on("POST", "/api/v1/passage/lookup", FakeResponse::raw(200, deep, "application/json"));
+    try {
+        await(repository.lookup("grace"));
+        ADD_FAILURE() << "no failure";
+    } catch (const qv::ApiException& e) {
+        EXPECT_EQ(e.statusCode(), 200);
+        EXPECT_EQ(e.message(), "Invalid JSON response");
+    }
+
+    service.on("POST", "/api/v1/passage/lookup",
+               FakeResponse::json({{"matches", Json::array({Json{{"book", "Ruth"}}})}}));
+    const PassageMatches hits = await(repository.lookup("grace"));
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits[0].book, "Ruth");
+}
+
 TEST(PassageMatchTest, NumbersAreTruncatedAndOutOfRangeCountsAsMissing) {
     struct Case {
         const char* name;
@@ -142,6 +163,17 @@ TEST(PassageMatchTest, NumbersAreTruncatedAndOutOfRangeCountsAsMissing) {
          "John 1:1",
          1},
         {"text is no number", {{"book", "John"}, {"chapter", "3"}}, "John 1:1", 1},
+        {"2^64 - 1 and -1 are missing",
+         {{"book", "John"}, {"chapter", 18446744073709551615ULL}, {"verse_start", -1}},
+         "John 1:1",
+         1},
+        {"2^63 and beyond an int as reals are missing",
+         {{"book", "John"},
+          {"chapter", 9223372036854775808.0},
+          {"verse_start", 4294967297.0},
+          {"verse_end", 4294967297}},
+         "John 1:1",
+         1},
     };
     for (const Case& c : cases) {
         const PassageMatch m = PassageMatch::fromJson(c.wire);

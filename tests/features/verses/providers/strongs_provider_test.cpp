@@ -9,6 +9,7 @@
 #include "support/task_probe.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -124,6 +125,25 @@ TEST_F(StrongsTest, EntryParsingRules) {
     EXPECT_THROW(StrongsEntry::fromJson(Json{{"id", "G26"}, {"kjv_usage", 3}}), qv::FormatError);
     EXPECT_THROW(StrongsEntry::fromJson(Json{{"id", "G26"}, {"usage_total_count", "3"}}),
                  qv::FormatError);
+
+    // Counts and positions out of range fail the parse as a wrong type does,
+    // however they are written; none wraps.
+    for (const char* bad : {R"({"id":"G1","usage_total_count":9223372036854775808})",
+                            R"({"id":"G1","usage_total_count":18446744073709551615.0})",
+                            R"({"id":"G1","usage_total_count":-1})",
+                            R"({"id":"G1","usage_breakdown":[{"count":4294967297}]})",
+                            R"({"id":"G1","usage_breakdown":[{"count":4294967297.0}]})",
+                            R"({"id":"G1","usage_breakdown":[{"count":-1}]})"})
+        EXPECT_THROW(StrongsEntry::fromJson(Json::parse(bad)), qv::FormatError) << bad;
+    EXPECT_EQ(StrongsEntry::fromJson(
+                  Json::parse(R"({"id":"G1","usage_total_count":9223372036854775807})"))
+                  .usageTotalCount,
+              std::numeric_limits<qint64>::max());
+    for (const char* bad :
+         {R"({"position":4294967297})", R"({"position":4294967297.0})",
+          R"({"position":18446744073709551615})", R"({"position":-1})", R"({"position":2.5})"})
+        EXPECT_THROW(VerseWordTag::fromJson(Json::parse(bad)), qv::FormatError) << bad;
+    EXPECT_EQ(VerseWordTag::fromJson(Json::parse(R"({"position":3.0})")).position, 3);
 
     EXPECT_TRUE(StrongsEntry{.id = "G3056"}.isGreek());
     EXPECT_FALSE(StrongsEntry{.id = "H7225"}.isGreek());
