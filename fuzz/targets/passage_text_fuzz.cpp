@@ -1,0 +1,28 @@
+// The passage parsers and the book and number-word tables they lean on, fed
+// with whatever text an operator, a transcript or a search box can hold.
+
+#include "features/verses/services/bible_book_maps.h"
+#include "features/verses/services/passage_parser.h"
+#include "fuzz_input.h"
+
+#include <QRegularExpression>
+
+using namespace qv::verses;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QString text = QString::fromUtf8(qv::fuzz::bytesOf(data, size));
+    (void)parsePassage(text);
+    (void)parsePartialReference(text, false);
+    (void)parsePartialReference(text, true);
+    (void)resolveBook(text);
+    (void)resolveBookPrefix(text);
+    (void)compactBook(text);
+    const QString words = replaceNumberWords(text);
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList tokens = words.split(blanks, Qt::SkipEmptyParts);
+    for (int i = 0; i <= tokens.size() && i < 64; ++i) {
+        (void)foldCompoundNumber(tokens, i);
+        (void)foldConsumed(tokens, i);
+    }
+    return 0;
+}

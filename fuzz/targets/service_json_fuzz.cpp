@@ -1,0 +1,62 @@
+// Every reader of the service's JSON answers (and of the JSON snapshots kept on
+// disk), fed through the client's own reply decoding.
+
+#include "core/json/json.h"
+#include "core/services/api/api_client.h"
+#include "core/services/auth/user.h"
+#include "core/services/realtime/realtime_config.h"
+#include "features/bibles/bible_verses_repository.h"
+#include "features/bibles/bible_version.h"
+#include "features/verses/data/passage_repository.h"
+#include "features/verses/data/strongs_repository.h"
+#include "features/verses/providers/last_passage_store.h"
+#include "fuzz_input.h"
+
+using namespace qv;
+
+namespace {
+
+void readAll(const Json& reply) {
+    fuzz::expectOnlyErrors([&] { (void)User::fromJson(reply).toJson(); });
+    if (const Json* user = jsonObject(reply, "user"))
+        fuzz::expectOnlyErrors([&] { (void)User::fromJson(*user).toJson(); });
+    fuzz::expectOnlyErrors([&] {
+        for (const auto& match : verses::passageMatchesFromReply(reply))
+            (void)match.displayRef();
+    });
+    fuzz::expectOnlyErrors([&] {
+        const auto entry = verses::StrongsEntry::fromJson(reply);
+        (void)dumpJson(entry.toJson());
+    });
+    fuzz::expectOnlyErrors([&] { (void)verses::chapterTagsFromReply(reply); });
+    fuzz::expectOnlyErrors([&] { (void)bibles::chapterVersesFromReply(reply); });
+    fuzz::expectOnlyErrors([&] { (void)bibles::BibleVersion::fromCloudJson(reply); });
+    if (const Json* list = jsonArray(reply, "data"))
+        for (const Json& element : *list)
+            fuzz::expectOnlyErrors([&] { (void)bibles::BibleVersion::fromCloudJson(element); });
+    fuzz::expectOnlyErrors([&] { (void)parseRealtimeConfig(reply); });
+    fuzz::expectOnlyErrors([&] {
+        if (reply.is_object())
+            (void)verses::LastPassage::fromJson(reply);
+    });
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes = fuzz::bytesOf(data, size);
+    Json reply;
+    try {
+        reply = decodeApiReply(200, bytes, "application/json");
+    } catch (const Error&) {
+        return 0;
+    }
+    // Copying, comparing and printing recurse over the value: the depth limit
+    // at the door is what keeps them on the stack.
+    const Json copy = reply;
+    if (copy != reply)
+        __builtin_trap();
+    (void)dumpJson(copy);
+    readAll(reply);
+    return 0;
+}
