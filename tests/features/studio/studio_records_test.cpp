@@ -71,7 +71,11 @@ TEST(StudioTranscriptTest, ReadingRules) {
     EXPECT_FALSE(StudioTranscript::fromJson(Json::parse(R"({"id":"c","started_at":7})")).startedAt);
 
     for (const char* bad : {R"({"id": 5})", R"({"title": "x"})", R"({"id":"a","title":3})",
-                            R"({"id":"a","duration_seconds":"60"})", R"("a1")"})
+                            R"({"id":"a","duration_seconds":"60"})", R"("a1")",
+                            // Too large however written: refused, never wrapped.
+                            R"({"id":"a","duration_seconds":18446744073709551615})",
+                            R"({"id":"a","duration_seconds":9223372036854775808})",
+                            R"({"id":"a","duration_seconds":9223372036854775808.0})"})
         EXPECT_THROW(StudioTranscript::fromJson(Json::parse(bad)), FormatError) << bad;
 }
 

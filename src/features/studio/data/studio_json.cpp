@@ -3,8 +3,6 @@
 #include "core/errors.h"
 #include "features/studio/data/studio_date.h"
 
-#include <cmath>
-
 namespace qv::studio::json {
 
 namespace {
@@ -41,17 +39,18 @@ std::optional<QString> optText(const Json& object, std::string_view key) {
 }
 
 std::optional<qint64> optWhole(const Json& object, std::string_view key) {
+    // Beyond this the service sends no count or id; the bound holds however
+    // the number is written, so nothing wraps.
+    constexpr qint64 kLimit = 9'000'000'000'000'000;
     const Json* v = present(object, key);
     if (!v)
         return std::nullopt;
-    if (v->is_number_integer())
-        return v->get<qint64>();
     if (!v->is_number())
         wrongType(key, "a number or null");
-    const double d = std::trunc(v->get<double>());
-    if (!std::isfinite(d) || std::fabs(d) > 9.0e15)
+    const auto whole = jsonWhole(*v, -kLimit, kLimit, Fraction::Drop);
+    if (!whole)
         wrongType(key, "a number in range");
-    return qint64(d);
+    return whole;
 }
 
 std::optional<double> optReal(const Json& object, std::string_view key) {
