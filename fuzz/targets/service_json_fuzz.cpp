@@ -7,6 +7,9 @@
 #include "core/services/realtime/realtime_config.h"
 #include "features/bibles/bible_verses_repository.h"
 #include "features/bibles/bible_version.h"
+#include "features/studio/data/studio_date.h"
+#include "features/studio/data/studio_records.h"
+#include "features/transcription/service_time.h"
 #include "features/verses/data/passage_repository.h"
 #include "features/verses/data/strongs_repository.h"
 #include "features/verses/providers/last_passage_store.h"
@@ -39,6 +42,17 @@ void readAll(const Json& reply) {
         if (reply.is_object())
             (void)verses::LastPassage::fromJson(reply);
     });
+    fuzz::expectOnlyErrors([&] { (void)studio::StudioTranscript::fromJson(reply); });
+    fuzz::expectOnlyErrors([&] {
+        const auto generation = studio::StudioGeneration::fromJson(reply);
+        (void)generation.itemsGrouped();
+    });
+    if (const auto startedAt = jsonString(reply, "started_at")) {
+        (void)studio::parseStudioDate(*startedAt);
+        (void)transcription::parseIsoTime(*startedAt);
+        fuzz::expectOnlyErrors(
+            [&] { (void)transcription::parseIsoTimeStrict(*startedAt, "started_at"); });
+    }
 }
 
 } // namespace
