@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "features/admin/admin_user.h"
 
-#include <cmath>
+#include <limits>
 
 namespace qv::admin {
 
@@ -22,11 +22,18 @@ const Json* present(const Json& object, std::string_view key) {
     return &*it;
 }
 
-// Integers unchanged, reals truncated toward zero.
-qint64 wholeNumber(const Json& value) {
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    return qint64(std::trunc(value.get<double>()));
+// Integers unchanged, reals truncated toward zero; nothing for a number that
+// does not fit, however it is written (never wrapped).
+std::optional<qint64> wholeNumber(const Json& value) {
+    return jsonWhole(value, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                     Fraction::Drop);
+}
+
+qint64 fittingNumber(const Json& value, std::string_view key) {
+    const auto whole = wholeNumber(value);
+    if (!whole)
+        broken(key, "is out of range");
+    return *whole;
 }
 
 QString requiredText(const Json& object, std::string_view key) {
@@ -49,7 +56,7 @@ qint64 requiredNumber(const Json& object, std::string_view key) {
     const Json* value = present(object, key);
     if (!value || !value->is_number())
         broken(key, "must be a number");
-    return wholeNumber(*value);
+    return fittingNumber(*value, key);
 }
 
 std::optional<qint64> optionalNumber(const Json& object, std::string_view key) {
@@ -58,12 +65,12 @@ std::optional<qint64> optionalNumber(const Json& object, std::string_view key) {
         return std::nullopt;
     if (!value->is_number())
         broken(key, "must be a number or null");
-    return wholeNumber(*value);
+    return fittingNumber(*value, key);
 }
 
 std::optional<qint64> lenientNumber(const Json& object, std::string_view key) {
     const Json* value = present(object, key);
-    if (!value || !value->is_number())
+    if (!value)
         return std::nullopt;
     return wholeNumber(*value);
 }
@@ -123,8 +130,8 @@ std::map<qint64, qint64> histogramOf(const Json& object, std::string_view key) {
     for (const auto& [threshold, count] : value->items()) {
         bool ok = false;
         const qint64 ms = fromStd(threshold).toLongLong(&ok);
-        if (ok && count.is_number())
-            out[ms] = wholeNumber(count);
+        if (const auto whole = wholeNumber(count); ok && whole)
+            out[ms] = *whole;
     }
     return out;
 }

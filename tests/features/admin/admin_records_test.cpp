@@ -106,6 +106,12 @@ TEST(AdminEventStatTest, HistogramDropsUnreadableEntriesAndTruncatesReals) {
     EXPECT_TRUE(AdminEventStat::fromJson(
                     Json{{"category", "c"}, {"name", "n"}, {"count", 1}, {"under_ms", {1, 2}}})
                     .underMs.empty());
+    const AdminEventStat huge = AdminEventStat::fromJson(
+        Json{{"category", "c"},
+             {"name", "n"},
+             {"count", 1},
+             {"under_ms", {{"100", 1e300}, {"200", 18446744073709551615ULL}, {"300", 4}}}});
+    EXPECT_EQ(huge.underMs, (std::map<qint64, qint64>{{300, 4}}));
 }
 
 Json eventJson(qint64 id) {
@@ -135,6 +141,13 @@ TEST(AdminEventTest, ParsesByItsRulesAndFailsTheWholeListOnOneBadEvent) {
     nameless.erase("name");
     EXPECT_THROW(AdminEvent::fromJson(nameless), FormatError);
     EXPECT_THROW(parseEventList(Json{{"events", {eventJson(1), 3}}}), FormatError);
+    // Numbers that do not fit are refused however written, never wrapped.
+    for (const Json& id :
+         {Json(18446744073709551615ULL), Json(9223372036854775808.0), Json(1e300)}) {
+        Json huge = eventJson(8);
+        huge["id"] = id;
+        EXPECT_THROW(AdminEvent::fromJson(huge), FormatError) << id.dump();
+    }
     EXPECT_TRUE(parseEventList(Json{{"events", nullptr}}).isEmpty());
     EXPECT_TRUE(parseEventList(Json{{"data", Json::array()}}).isEmpty());
 }
@@ -148,6 +161,9 @@ TEST(AdminEventTest, LatencyRecordsAreLenientWhereTheRulesSaySo) {
              {"kpis", nullptr}});
     ASSERT_EQ(data.buckets.size(), 1);
     EXPECT_FALSE(data.buckets[0].p95Ms);
+    EXPECT_FALSE(DetectLatencyBucket::fromJson(
+                     Json{{"t", "2026-03-01T09:59:00Z"}, {"count", 3}, {"p50_ms", 1e300}})
+                     .p50Ms);
     EXPECT_FALSE(data.from);
     EXPECT_EQ(data.kpis, DetectLatencyKpis{});
     EXPECT_THROW(DetectLatencyData::fromJson(Json{{"range", "1h"},
