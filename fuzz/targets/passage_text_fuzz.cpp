@@ -1,6 +1,10 @@
-// The passage parsers and the book and number-word tables they lean on, fed
-// with whatever text an operator, a transcript or a search box can hold.
+// The passage parsers, the transcript's reference detector and command
+// classifier, and the book and number-word tables they lean on, fed with
+// whatever text an operator, a transcript or a search box can hold.
 
+#include "features/bibles/bible_version.h"
+#include "features/transcription/sermon_command_classifier.h"
+#include "features/transcription/spoken_reference_detector.h"
 #include "features/verses/services/bible_book_maps.h"
 #include "features/verses/services/passage_parser.h"
 #include "fuzz_input.h"
@@ -24,5 +28,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)foldCompoundNumber(tokens, i);
         (void)foldConsumed(tokens, i);
     }
+
+    // The same text as one line of the live transcript.
+    qv::transcription::SpokenReferenceDetector detector;
+    (void)detector.detect(text.split(blanks, Qt::SkipEmptyParts));
+    (void)detector.detect(tokens);
+    static const QList<qv::bibles::BibleVersion> versions = [] {
+        QList<qv::bibles::BibleVersion> list;
+        for (const char* abbreviation : {"KJV", "NIV", "ESV", "RVR1960"}) {
+            qv::bibles::BibleVersion version;
+            version.abbreviation = QString::fromLatin1(abbreviation);
+            list.append(version);
+        }
+        return list;
+    }();
+    const qv::transcription::SermonCommandClassifier classifier;
+    (void)classifier.classify(text, versions);
     return 0;
 }

@@ -5,6 +5,8 @@
 #include "core/services/api/api_client.h"
 #include "core/services/auth/user.h"
 #include "core/services/realtime/realtime_config.h"
+#include "features/admin/admin_event.h"
+#include "features/admin/admin_user.h"
 #include "features/bibles/bible_verses_repository.h"
 #include "features/bibles/bible_version.h"
 #include "features/studio/data/studio_date.h"
@@ -47,6 +49,13 @@ void readAll(const Json& reply) {
         const auto generation = studio::StudioGeneration::fromJson(reply);
         (void)generation.itemsGrouped();
     });
+    fuzz::expectOnlyErrors([&] { (void)admin::AdminUser::fromJson(reply); });
+    fuzz::expectOnlyErrors([&] { (void)admin::SystemInfo::fromJson(reply); });
+    fuzz::expectOnlyErrors([&] { (void)admin::AdminEvent::fromJson(reply); });
+    fuzz::expectOnlyErrors([&] { (void)admin::parseEventList(reply); });
+    fuzz::expectOnlyErrors([&] { (void)admin::AdminEventStat::fromJson(reply); });
+    fuzz::expectOnlyErrors([&] { (void)admin::AdminEventTimeseries::fromJson(reply); });
+    fuzz::expectOnlyErrors([&] { (void)admin::DetectLatencyData::fromJson(reply); });
     if (const auto startedAt = jsonString(reply, "started_at")) {
         (void)studio::parseStudioDate(*startedAt);
         (void)transcription::parseIsoTime(*startedAt);
