@@ -4,11 +4,13 @@
 #include "core/errors.h"
 #include "core/time/time_source.h"
 #include "core/ui/bouncing_dots_loader.h"
+#include "core/ui/breakpoints.h"
 #include "core/ui/quorvantis_input.h"
 #include "core/ui/theme_host.h"
 #include "core/ui/window_resize_watch.h"
 #include "features/admin/admin_look.h"
 #include "features/admin/admin_people_views.h"
+#include "features/admin/admin_widgets.h"
 #include "features/admin/edit_admin_user_dialog.h"
 #include "features/admin/system_info_strip.h"
 #include "platform/state/providers.h"
@@ -62,8 +64,8 @@ AdminPeoplePage::AdminPeoplePage(QWidget* parent)
     page->addWidget(strip_);
     page->addSpacing(8);
 
-    auto* toolbar = new QHBoxLayout;
-    toolbar->setSpacing(12);
+    auto* toolbarBox = new QWidget(this);
+    auto* toolbar = new WrapLayout(12, 8, toolbarBox);
     ui::QuorvantisInput::Options search;
     search.hintText = QStringLiteral("Search by name or email");
     search.prefixIconAsset = QStringLiteral("assets/images/icons/mingcute--search-2-fill.svg");
@@ -88,8 +90,7 @@ AdminPeoplePage::AdminPeoplePage(QWidget* parent)
     counter_ = new BadgeLabel(QString(), AdminColors::accent(), this);
     counter_->setObjectName(QStringLiteral("peopleCounter"));
     toolbar->addWidget(counter_);
-    toolbar->addStretch(1);
-    page->addLayout(toolbar);
+    page->addWidget(toolbarBox);
     page->addSpacing(12);
     body_ = new QVBoxLayout;
     page->addLayout(body_, 1);
@@ -142,7 +143,7 @@ void AdminPeoplePage::_openEdit(const AdminUser& user) {
 }
 
 void AdminPeoplePage::render(const AdminPeopleState& state) {
-    const int margin = wide() ? 24 : 12;
+    const int margin = ui::Breakpoints::isMobile(window()->width()) ? 12 : 24;
     layout()->setContentsMargins(margin, 16, margin, 16);
     for (int i = 0; i < chips_.size(); ++i)
         chips_[i]->setChecked(int(state.query.filter) == i);

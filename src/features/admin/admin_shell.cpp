@@ -48,6 +48,8 @@ AdminTabBar::AdminTabBar(router::Router* router, QString path, QWidget* parent)
     for (QPushButton* b : {people_, events_}) {
         b->setCheckable(true);
         b->setFocusPolicy(Qt::NoFocus);
+        // The application's style sheet may widen the label after this hint.
+        b->setMinimumWidth(96);
         b->setCursor(Qt::PointingHandCursor);
         group->addButton(b);
     }

@@ -5,9 +5,9 @@
 #include "core/ui/theme_host.h"
 #include "features/admin/admin_look.h"
 #include "features/admin/admin_people.h"
+#include "features/admin/admin_widgets.h"
 #include "platform/state/providers.h"
 
-#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -52,16 +52,26 @@ private:
     int angle_ = 0;
 };
 
-QWidget* switchRow(QCheckBox* box, const QString& subtitle, bool dark, QWidget* parent) {
+// A title and its explanation on the left, the switch on the right.
+QWidget* switchRow(ToggleSwitch* toggle, const QString& title, const QString& subtitle, bool dark,
+                   QWidget* parent) {
     auto* row = new QWidget(parent);
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 6, 0, 6);
-    column->setSpacing(2);
-    column->addWidget(box);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 6, 0, 6);
+    line->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* heading = new QLabel(title, row);
+    heading->setStyleSheet(QStringLiteral("color: %1;").arg(AdminColors::text(dark).name()));
     auto* caption = new QLabel(subtitle, row);
     caption->setWordWrap(true);
     caption->setStyleSheet(QStringLiteral("color: %1;").arg(AdminColors::muted(dark).name()));
-    column->addWidget(caption);
+    texts->addWidget(heading);
+    texts->addWidget(caption);
+    line->addLayout(texts, 1);
+    toggle->setParent(row);
+    toggle->setAccessibleName(title);
+    line->addWidget(toggle, 0, Qt::AlignVCenter);
     return row;
 }
 
@@ -78,8 +88,7 @@ EditAdminUserDialog* EditAdminUserDialog::open(const AdminUser& user, QWidget* c
 
 EditAdminUserDialog::EditAdminUserDialog(AdminUser user, QWidget* window, Closed onClosed)
     : QWidget(window), user_(std::move(user)), onClosed_(std::move(onClosed)),
-      card_(new QWidget(this)), blocked_(new QCheckBox(QStringLiteral("Blocked"))),
-      admin_(new QCheckBox(QStringLiteral("Admin"))),
+      card_(new QWidget(this)), blocked_(new ToggleSwitch), admin_(new ToggleSwitch),
       cancel_(new QPushButton(QStringLiteral("Cancel"))),
       save_(new QPushButton(QStringLiteral("Save"))), spinner_(new SavingRing(save_)),
       isBlocked_(user_.isBlocked), isAdmin_(user_.isAdmin) {
@@ -122,15 +131,15 @@ EditAdminUserDialog::EditAdminUserDialog(AdminUser user, QWidget* window, Closed
 
     blocked_->setChecked(isBlocked_);
     admin_->setChecked(isAdmin_);
-    for (QCheckBox* box : {blocked_, admin_})
-        box->setStyleSheet(QStringLiteral("color: %1;").arg(AdminColors::text(dark).name()));
-    column->addWidget(switchRow(
-        blocked_, QStringLiteral("Blocked users can sign in but every API call returns 403."), dark,
-        content));
-    column->addWidget(switchRow(
-        admin_, QStringLiteral("Admins can see this page and edit any user."), dark, content));
-    connect(blocked_, &QCheckBox::toggled, this, [this](bool on) { isBlocked_ = on; });
-    connect(admin_, &QCheckBox::toggled, this, [this](bool on) { isAdmin_ = on; });
+    column->addWidget(
+        switchRow(blocked_, QStringLiteral("Blocked"),
+                  QStringLiteral("Blocked users can sign in but every API call returns 403."), dark,
+                  content));
+    column->addWidget(switchRow(admin_, QStringLiteral("Admin"),
+                                QStringLiteral("Admins can see this page and edit any user."), dark,
+                                content));
+    connect(blocked_, &ToggleSwitch::toggled, this, [this](bool on) { isBlocked_ = on; });
+    connect(admin_, &ToggleSwitch::toggled, this, [this](bool on) { isAdmin_ = on; });
 
     column->addSpacing(16);
     auto* buttons = new QHBoxLayout;

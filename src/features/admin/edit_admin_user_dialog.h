@@ -13,7 +13,6 @@
 
 #include <qcoro/qcorotask.h>
 
-class QCheckBox;
 class QPushButton;
 
 namespace qv::state {
@@ -21,6 +20,8 @@ class Container;
 }
 
 namespace qv::admin {
+
+class ToggleSwitch;
 
 class EditAdminUserDialog : public QWidget {
     Q_OBJECT
@@ -35,8 +36,8 @@ public:
 
     const AdminUser& user() const { return user_; }
     bool isSaving() const { return saving_; }
-    QCheckBox* blockedSwitch() const { return blocked_; }
-    QCheckBox* adminSwitch() const { return admin_; }
+    ToggleSwitch* blockedSwitch() const { return blocked_; }
+    ToggleSwitch* adminSwitch() const { return admin_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* cancelButton() const { return cancel_; }
     QWidget* card() const { return card_; }
@@ -62,8 +63,8 @@ private:
     AdminUser user_;
     Closed onClosed_;
     QWidget* card_;
-    QCheckBox* blocked_;
-    QCheckBox* admin_;
+    ToggleSwitch* blocked_;
+    ToggleSwitch* admin_;
     QPushButton* cancel_;
     QPushButton* save_;
     QWidget* spinner_;

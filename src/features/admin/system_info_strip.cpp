@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "features/admin/admin_look.h"
 #include "features/admin/admin_repository.h"
+#include "features/admin/admin_widgets.h"
 #include "platform/state/providers.h"
 
 #include <QHBoxLayout>
@@ -88,12 +89,9 @@ SystemInfoStrip::SystemInfoStrip(bool dark, QWidget* parent)
     column->setContentsMargins(0, 6, 0, 6);
     column->addWidget(caption_);
     column->addWidget(pills_);
-    auto* row = new QHBoxLayout(pills_);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    auto* row = new WrapLayout(16, 4, pills_);
     row->addWidget(detection_);
     row->addWidget(transcription_);
-    row->addStretch(1);
     caption_->setStyleSheet(colorRule(withAlpha(AdminColors::muted(dark), 0.7)));
 
     state::Container* container = state::appContainer();

@@ -77,6 +77,9 @@ protected:
         state::setAppContainer(nullptr);
         container.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Requests still on their way (a poll's, a load's) hold deadline
+        // timers on this test's clock: let them end before the clock goes.
+        waitUntil([this] { return time.activeTimers() == 0; }, 2000);
         AppErrorHandler::resetForTests();
         setAppSettings(saved_);
     }

@@ -7,8 +7,8 @@
 #include "features/admin/admin_people_views.h"
 #include "features/admin/edit_admin_user_dialog.h"
 
+#include "features/admin/admin_widgets.h"
 #include <QApplication>
-#include <QCheckBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>

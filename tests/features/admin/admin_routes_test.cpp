@@ -2,7 +2,9 @@
 
 #include "core/config/router_fixture.h"
 #include "features/admin/admin_events_page.h"
+#include "features/admin/admin_people.h"
 #include "features/admin/admin_people_page.h"
+#include "features/admin/admin_repository.h"
 #include "features/admin/admin_shell.h"
 #include "features/main/main_shell.h"
 #include "features/main/nav_drawer.h"
@@ -42,6 +44,12 @@ TEST_F(AdminRoutesTest, TheAdminEntryLeadsToPeopleAndTheSegmentsSwitchPages) {
     ASSERT_NE(events, nullptr);
     EXPECT_NE(qobject_cast<admin::AdminEventsPage*>(events->child()), nullptr);
     EXPECT_TRUE(events->tabBar()->segment(1)->isChecked());
+
+    // The people page's requests end before this test's clock goes.
+    EXPECT_TRUE(waitUntil([&] {
+        return !container.read(admin::adminPeopleProvider).loading &&
+               !container.read(admin::adminSystemInfoProvider).isLoading();
+    }));
 }
 
 TEST_F(AdminRoutesTest, AnAccountWithoutTheFlagNeverReachesTheConsole) {
