@@ -149,7 +149,7 @@ void AdminPeoplePage::render(const AdminPeopleState& state) {
         chips_[i]->setChecked(int(state.query.filter) == i);
     const QList<AdminUser> filtered = state.filtered();
     counter_->setText(counterText(int(state.users.size()), int(filtered.size())));
-    renderBody(state);
+    renderBody(state, filtered);
 }
 
 void AdminPeoplePage::clearBody() {
@@ -165,8 +165,7 @@ void AdminPeoplePage::clearBody() {
     retry_ = nullptr;
 }
 
-void AdminPeoplePage::renderBody(const AdminPeopleState& state) {
-    const QList<AdminUser> filtered = state.filtered();
+void AdminPeoplePage::renderBody(const AdminPeopleState& state, const QList<AdminUser>& filtered) {
     auto edit = [this](const AdminUser& user) { _openEdit(user); };
     if (!state.loading && !state.error && !filtered.isEmpty()) {
         // The table keeps its sort while it stays on the page.

@@ -57,7 +57,7 @@ private:
     void _onSearchChanged(const QString& text);
     void _openEdit(const AdminUser& user);
     void render(const AdminPeopleState& state);
-    void renderBody(const AdminPeopleState& state);
+    void renderBody(const AdminPeopleState& state, const QList<AdminUser>& filtered);
     void clearBody();
     bool wide() const;
 
