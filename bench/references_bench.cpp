@@ -1,14 +1,14 @@
 // Throughput of the typed-reference parsers over a mixed corpus of typed and
 // spoken references, as the search box and the transcript feed them.
-#include "features/verses/services/bible_book_maps.h"
-#include "features/verses/services/passage_parser.h"
+#include "features/references/bible_book_maps.h"
+#include "features/references/passage_parser.h"
 
 #include <QStringList>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-using namespace qv::verses;
+using namespace qv::references;
 
 QString spokenNumber(int n) {
     static const char* units[] = {"",        "one",     "two",       "three",    "four",

@@ -4,7 +4,7 @@
 // LLVMFuzzerTestOneInput that libFuzzer drives (scripts/fuzz.sh) and that the
 // regression replay (replay_main.cpp) feeds with every seed and past finding.
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 #include <QByteArray>
 #include <QDir>

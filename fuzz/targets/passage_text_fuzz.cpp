@@ -3,15 +3,15 @@
 // whatever text an operator, a transcript or a search box can hold.
 
 #include "features/bibles/bible_version.h"
+#include "features/references/bible_book_maps.h"
+#include "features/references/passage_parser.h"
 #include "features/transcription/sermon_command_classifier.h"
 #include "features/transcription/spoken_reference_detector.h"
-#include "features/verses/services/bible_book_maps.h"
-#include "features/verses/services/passage_parser.h"
 #include "fuzz_input.h"
 
 #include <QRegularExpression>
 
-using namespace qv::verses;
+using namespace qv::references;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QString text = QString::fromUtf8(qv::fuzz::bytesOf(data, size));

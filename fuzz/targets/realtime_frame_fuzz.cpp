@@ -1,9 +1,9 @@
 // Text frames of the realtime connection: parsing, and the heartbeat figures a
 // connection_established frame leads to.
 
+#include "base/time/time_source.h"
 #include "core/services/realtime/reverb_client.h"
 #include "core/services/realtime/reverb_frame.h"
-#include "core/time/time_source.h"
 #include "fuzz_input.h"
 
 using namespace qv;

@@ -1,7 +1,7 @@
 // Every reader of the service's JSON answers (and of the JSON snapshots kept on
 // disk), fed through the client's own reply decoding.
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 #include "core/services/api/api_client.h"
 #include "core/services/auth/user.h"
 #include "core/services/realtime/realtime_config.h"

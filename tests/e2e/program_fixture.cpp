@@ -1,11 +1,11 @@
 #include "program_fixture.h"
 
+#include "app/quorvantis_app.h"
 #include "core/services/auth/auth_notifier.h"
 #include "core/services/auth/auth_service.h"
 #include "core/services/auth/google_auth_service.h"
 #include "core/services/auth/google_sign_in_facility.h"
 #include "core/services/error/app_error_handler.h"
-#include "core/startup/quorvantis_app.h"
 #include "features/bibles/bibles_db.h"
 #include "platform/db/database.h"
 #include "platform/db/database_factory.h"

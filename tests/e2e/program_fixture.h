@@ -6,8 +6,8 @@
 // the keyring (kept in memory). Each path of the program that a later change
 // wires in gets its own test on this fixture.
 
+#include "app/program.h"
 #include "core/settings/app_settings.h"
-#include "core/startup/program.h"
 #include "platform/state/providers.h"
 #include "support/dev_service.h"
 #include "support/memory_token_store.h"

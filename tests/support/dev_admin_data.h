@@ -5,7 +5,7 @@
 // events with their statistics and charts, and a stream of new events on the
 // admin channel of the realtime server.
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 
 #include <QObject>
 #include <functional>

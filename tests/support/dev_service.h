@@ -16,7 +16,7 @@
 // for that redirect URI and verifier, and gives a session token for the seeded
 // account.
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 
 #include <QHash>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "support/ewb_writer.h"
 
-#include "features/verses/services/bible_book_maps.h"
+#include "features/references/bible_book_maps.h"
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -135,8 +135,8 @@ void writeEwbFile(const QString& path, const EwbFixture& fixture) {
 }
 
 const std::vector<QString>& canonicalBookOrder() {
-    static const std::vector<QString> books(qv::verses::bibleBooks().begin(),
-                                            qv::verses::bibleBooks().end());
+    static const std::vector<QString> books(qv::references::bibleBooks().begin(),
+                                            qv::references::bibleBooks().end());
     return books;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "core/services/auth/google_sign_in_facility.h"
 
 namespace qv::test {

@@ -38,7 +38,7 @@
 // handshakes (so reconnects fail) or stop listening. Nothing here runs on a
 // timer: the server never pings or times out by itself.
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -35,7 +35,7 @@
 // Content-Length or chunked transfer coding and recorded raw (multipart bodies
 // included; parseMultipart() splits them for assertions).
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 
 #include <QByteArray>
 #include <QList>

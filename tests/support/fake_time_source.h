@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/time/time_source.h"
+#include "base/time/time_source.h"
 
 #include <map>
 

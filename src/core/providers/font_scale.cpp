@@ -1,8 +1,8 @@
 #include "core/providers/font_scale.h"
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 #include "core/services/auth/auth_notifier.h"
-#include "features/display_settings/display_settings_writer.h"
+#include "core/services/preferences/display_settings_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +70,7 @@ void FontScale::_apply(double value) {
         return;
     unsaved_ = value;
     setState(value);
-    ref().notifier(display_settings::displaySettingsWriterProvider).schedule();
+    ref().notifier(qv::displaySettingsWriterProvider).schedule();
 }
 
 const state::NotifierProvider<FontScale> fontScaleProvider("fontScaleProvider");

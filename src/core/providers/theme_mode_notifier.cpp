@@ -1,8 +1,8 @@
 #include "core/providers/theme_mode_notifier.h"
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 #include "core/services/auth/auth_notifier.h"
-#include "features/display_settings/display_settings_writer.h"
+#include "core/services/preferences/display_settings_writer.h"
 
 namespace qv {
 
@@ -43,7 +43,7 @@ void ThemeModeNotifier::set(ThemeMode mode) {
         return;
     unsaved_ = mode;
     setState(mode);
-    ref().notifier(display_settings::displaySettingsWriterProvider).schedule();
+    ref().notifier(qv::displaySettingsWriterProvider).schedule();
 }
 
 void ThemeModeNotifier::applyRemote(ThemeMode mode) {

@@ -1,9 +1,9 @@
 #include "core/startup/uncaught_errors.h"
 
-#include "core/async/spawn.h"
-#include "core/errors.h"
-#include "core/json/json.h"
-#include "core/log/debug_print.h"
+#include "base/async/spawn.h"
+#include "base/errors.h"
+#include "base/json/json.h"
+#include "base/log/debug_print.h"
 #include "core/services/telemetry/client_event_logger.h"
 #include "core/services/telemetry/client_event_logger_provider.h"
 #include "platform/state/providers.h"
@@ -34,12 +34,11 @@ void safeLogUncaught(const QString& source, const QString& error,
                 lines = lines.mid(0, kUncaughtStackLines);
             cutStack = lines.join(QLatin1Char('\n'));
         }
-        logger->log(QStringLiteral("client_error"),
-                    Json{{"source", toStd(source)},
-                         {"error", toStd(cutError)},
-                         {"stack", toStd(cutStack)}},
-                    QStringLiteral("uncaught_exception"), std::nullopt, std::nullopt,
-                    QStringLiteral("error"));
+        logger->log(
+            QStringLiteral("client_error"),
+            Json{{"source", toStd(source)}, {"error", toStd(cutError)}, {"stack", toStd(cutStack)}},
+            QStringLiteral("uncaught_exception"), std::nullopt, std::nullopt,
+            QStringLiteral("error"));
     } catch (...) {
     }
 }

@@ -1,6 +1,6 @@
 #include "core/ui/flash_icon_action.h"
 
-#include "core/time/time_source.h"
+#include "base/time/time_source.h"
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/curves.h"

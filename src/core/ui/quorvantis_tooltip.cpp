@@ -1,6 +1,6 @@
 #include "core/ui/quorvantis_tooltip.h"
 
-#include "core/time/time_source.h"
+#include "base/time/time_source.h"
 #include "core/ui/paint_util.h"
 #include "core/ui/text_scale.h"
 #include "core/ui/theme_host.h"

@@ -1,6 +1,6 @@
 #include "core/ui/tween.h"
 
-#include "core/time/time_source.h"
+#include "base/time/time_source.h"
 
 #include <algorithm>
 #include <cmath>

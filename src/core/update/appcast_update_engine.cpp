@@ -1,6 +1,6 @@
 #include "core/update/appcast_update_engine.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "core/services/api/reply_deadline.h"
 
 #include <QNetworkAccessManager>
@@ -60,14 +60,14 @@ Appcast parseAppcast(const QByteArray& xml) {
                 const auto attrs = reader.attributes();
                 if (auto url = nonEmpty(attrs.value(QStringLiteral("url")).toString()))
                     item->fileUrl = url;
-                if (auto v = nonEmpty(attrs.value(QLatin1String(kSparkleNs),
-                                                  QStringLiteral("version"))
-                                          .toString());
+                if (auto v =
+                        nonEmpty(attrs.value(QLatin1String(kSparkleNs), QStringLiteral("version"))
+                                     .toString());
                     v && !item->versionString)
                     item->versionString = v;
-                if (auto v = nonEmpty(attrs.value(QLatin1String(kSparkleNs),
-                                                  QStringLiteral("shortVersionString"))
-                                          .toString());
+                if (auto v = nonEmpty(
+                        attrs.value(QLatin1String(kSparkleNs), QStringLiteral("shortVersionString"))
+                            .toString());
                     v && !item->displayVersionString)
                     item->displayVersionString = v;
             } else if (item && sparkle && name == QLatin1String("version")) {
@@ -97,8 +97,8 @@ AppcastUpdateEngine::~AppcastUpdateEngine() {
 
 QCoro::Task<> AppcastUpdateEngine::setFeedUrl(QString url) {
     const QUrl parsed(url);
-    if (!parsed.isValid() || (parsed.scheme() != QLatin1String("https") &&
-                              parsed.scheme() != QLatin1String("http")))
+    if (!parsed.isValid() ||
+        (parsed.scheme() != QLatin1String("https") && parsed.scheme() != QLatin1String("http")))
         throw ArgumentError(QStringLiteral("not a feed URL: ") + url);
     feedUrl_ = parsed;
     co_return;

@@ -1,7 +1,7 @@
 #include "core/update/auto_updater.h"
 
-#include "core/async/spawn.h"
-#include "core/errors.h"
+#include "base/async/spawn.h"
+#include "base/errors.h"
 #include "core/services/error/app_error_handler.h"
 #include "core/services/error/report_codes.h"
 #include "core/update/appcast_update_engine.h"
@@ -86,9 +86,10 @@ QCoro::Task<> initAutoUpdater(UpdateEngine& engine, UpdaterDiagnostics& diagnost
         co_await engine.checkForUpdates(true);
     } catch (...) {
         try {
-            reporter(QLatin1String(report_codes::kUpdateStart),
-                     describeException(std::current_exception()),
-                     QStringLiteral("auto-updater init and feed fetch failed (appcast-windows.xml)"));
+            reporter(
+                QLatin1String(report_codes::kUpdateStart),
+                describeException(std::current_exception()),
+                QStringLiteral("auto-updater init and feed fetch failed (appcast-windows.xml)"));
         } catch (...) {
         }
     }

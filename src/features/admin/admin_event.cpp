@@ -1,6 +1,6 @@
 #include "features/admin/admin_event.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "features/admin/admin_user.h"
 
 #include <limits>

@@ -4,7 +4,7 @@
 // parser raises FormatError when a rule is broken; one bad element fails the
 // whole reply.
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 
 #include <QDateTime>
 #include <QList>

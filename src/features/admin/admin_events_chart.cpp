@@ -1,10 +1,10 @@
 #include "features/admin/admin_events_chart.h"
 
-#include "core/async/spawn.h"
-#include "core/errors.h"
+#include "base/async/spawn.h"
+#include "base/errors.h"
+#include "base/time/time_source.h"
 #include "core/services/api/api_client_provider.h"
 #include "core/services/auth/auth_notifier.h"
-#include "core/time/time_source.h"
 #include "features/admin/admin_events_repository.h"
 
 #include <QCoreApplication>

@@ -1,13 +1,13 @@
 #include "features/admin/admin_events_notifier.h"
 
-#include "core/async/spawn.h"
-#include "core/errors.h"
-#include "core/log/debug_print.h"
+#include "base/async/spawn.h"
+#include "base/errors.h"
+#include "base/log/debug_print.h"
+#include "base/time/time_source.h"
 #include "core/services/api/api_client_provider.h"
 #include "core/services/auth/auth_notifier.h"
 #include "core/services/realtime/realtime_client_provider.h"
 #include "core/services/realtime/reverb_client.h"
-#include "core/time/time_source.h"
 #include "features/admin/admin_events_repository.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "features/admin/admin_people.h"
 
-#include "core/async/spawn.h"
-#include "core/errors.h"
-#include "core/log/debug_print.h"
+#include "base/async/spawn.h"
+#include "base/errors.h"
+#include "base/log/debug_print.h"
 #include "core/services/api/api_client_provider.h"
 #include "core/services/auth/auth_notifier.h"
 #include "features/admin/admin_repository.h"

@@ -1,8 +1,8 @@
 #include "features/admin/admin_people_page.h"
 
-#include "core/async/spawn.h"
-#include "core/errors.h"
-#include "core/time/time_source.h"
+#include "base/async/spawn.h"
+#include "base/errors.h"
+#include "base/time/time_source.h"
 #include "core/ui/bouncing_dots_loader.h"
 #include "core/ui/breakpoints.h"
 #include "core/ui/quorvantis_input.h"
@@ -23,13 +23,6 @@
 namespace qv::admin {
 
 namespace {
-
-state::Container& runContainer() {
-    state::Container* container = state::appContainer();
-    if (!container)
-        throw StateError("the people page needs the run's container");
-    return *container;
-}
 
 const QList<QPair<AdminFilter, QString>>& chipLabels() {
     static const QList<QPair<AdminFilter, QString>> labels{
@@ -55,12 +48,12 @@ QString chipStyle(bool dark) {
 
 } // namespace
 
-AdminPeoplePage::AdminPeoplePage(QWidget* parent)
-    : QWidget(parent), container_(runContainer()), dark_(ui::activeThemeIsDark()) {
+AdminPeoplePage::AdminPeoplePage(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container), dark_(ui::activeThemeIsDark()) {
     setObjectName(QStringLiteral("adminPeoplePage"));
     auto* page = new QVBoxLayout(this);
     page->setSpacing(0);
-    strip_ = new SystemInfoStrip(dark_, this);
+    strip_ = new SystemInfoStrip(container_, dark_, this);
     page->addWidget(strip_);
     page->addSpacing(8);
 
@@ -139,7 +132,7 @@ void AdminPeoplePage::_onSearchChanged(const QString&) {
 }
 
 void AdminPeoplePage::_openEdit(const AdminUser& user) {
-    EditAdminUserDialog::open(user, this);
+    EditAdminUserDialog::open(container_, user, this);
 }
 
 void AdminPeoplePage::render(const AdminPeopleState& state) {

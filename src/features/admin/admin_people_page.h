@@ -33,7 +33,7 @@ public:
     static constexpr int kWideFrom = 720;
     static constexpr int kSearchDebounceMs = 300;
 
-    explicit AdminPeoplePage(QWidget* parent = nullptr);
+    explicit AdminPeoplePage(state::Container& container, QWidget* parent = nullptr);
 
     // "41 users", "1 user" or "3 of 41".
     static QString counterText(int total, int filtered);

@@ -1,6 +1,6 @@
 #include "features/admin/admin_user.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace qv::admin {
 

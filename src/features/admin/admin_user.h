@@ -2,7 +2,7 @@
 
 // What the console knows of an account and of the service's own set-up.
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "features/admin/edit_admin_user_dialog.h"
 
-#include "core/async/spawn.h"
+#include "base/async/spawn.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/theme_host.h"
 #include "features/admin/admin_look.h"
@@ -77,19 +77,20 @@ QWidget* switchRow(ToggleSwitch* toggle, const QString& title, const QString& su
 
 } // namespace
 
-EditAdminUserDialog* EditAdminUserDialog::open(const AdminUser& user, QWidget* context,
-                                               Closed onClosed) {
-    auto* dialog = new EditAdminUserDialog(user, context->window(), std::move(onClosed));
+EditAdminUserDialog* EditAdminUserDialog::open(state::Container& container, const AdminUser& user,
+                                               QWidget* context, Closed onClosed) {
+    auto* dialog = new EditAdminUserDialog(container, user, context->window(), std::move(onClosed));
     dialog->show();
     dialog->raise();
     dialog->setFocus(Qt::PopupFocusReason);
     return dialog;
 }
 
-EditAdminUserDialog::EditAdminUserDialog(AdminUser user, QWidget* window, Closed onClosed)
-    : QWidget(window), user_(std::move(user)), onClosed_(std::move(onClosed)),
-      card_(new QWidget(this)), blocked_(new ToggleSwitch), admin_(new ToggleSwitch),
-      cancel_(new QPushButton(QStringLiteral("Cancel"))),
+EditAdminUserDialog::EditAdminUserDialog(state::Container& container, AdminUser user,
+                                         QWidget* window, Closed onClosed)
+    : QWidget(window), container_(container), user_(std::move(user)),
+      onClosed_(std::move(onClosed)), card_(new QWidget(this)), blocked_(new ToggleSwitch),
+      admin_(new ToggleSwitch), cancel_(new QPushButton(QStringLiteral("Cancel"))),
       save_(new QPushButton(QStringLiteral("Save"))), spinner_(new SavingRing(save_)),
       isBlocked_(user_.isBlocked), isAdmin_(user_.isAdmin) {
     setObjectName(QStringLiteral("editAdminUserDialog"));
@@ -183,8 +184,7 @@ void EditAdminUserDialog::_onSave() {
         isBlocked_ != user_.isBlocked ? std::optional(isBlocked_) : std::nullopt;
     const std::optional<bool> admin =
         isAdmin_ != user_.isAdmin ? std::optional(isAdmin_) : std::nullopt;
-    spawn(_save(QPointer<EditAdminUserDialog>(this), state::appContainer(), user_.id, admin,
-                blocked));
+    spawn(_save(QPointer<EditAdminUserDialog>(this), &container_, user_.id, admin, blocked));
 }
 
 QCoro::Task<> EditAdminUserDialog::_save(QPointer<EditAdminUserDialog> dialog,

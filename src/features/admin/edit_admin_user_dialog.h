@@ -32,7 +32,8 @@ public:
     static constexpr int kEdge = 24;
 
     // Shows the dialog over context's window.
-    static EditAdminUserDialog* open(const AdminUser& user, QWidget* context, Closed onClosed = {});
+    static EditAdminUserDialog* open(state::Container& container, const AdminUser& user,
+                                     QWidget* context, Closed onClosed = {});
 
     const AdminUser& user() const { return user_; }
     bool isSaving() const { return saving_; }
@@ -52,7 +53,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    EditAdminUserDialog(AdminUser user, QWidget* window, Closed onClosed);
+    EditAdminUserDialog(state::Container& container, AdminUser user, QWidget* window,
+                        Closed onClosed);
     void _onSave();
     static QCoro::Task<> _save(QPointer<EditAdminUserDialog> dialog, state::Container* container,
                                QString id, std::optional<bool> isAdmin,
@@ -60,6 +62,7 @@ private:
     void setSaving(bool saving);
     void place();
 
+    state::Container& container_;
     AdminUser user_;
     Closed onClosed_;
     QWidget* card_;

@@ -1,6 +1,6 @@
 #include "features/admin/system_info_strip.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "features/admin/admin_look.h"
 #include "features/admin/admin_repository.h"
 #include "features/admin/admin_widgets.h"
@@ -80,7 +80,7 @@ QColor SystemInfoPill::modelColor() const {
                                                         : AdminColors::text(dark_);
 }
 
-SystemInfoStrip::SystemInfoStrip(bool dark, QWidget* parent)
+SystemInfoStrip::SystemInfoStrip(state::Container& container, bool dark, QWidget* parent)
     : QWidget(parent), dark_(dark), caption_(new QLabel(this)), pills_(new QWidget(this)),
       detection_(new SystemInfoPill(QStringLiteral("Detection"), dark, pills_)),
       transcription_(new SystemInfoPill(QStringLiteral("Transcription"), dark, pills_)) {
@@ -94,10 +94,7 @@ SystemInfoStrip::SystemInfoStrip(bool dark, QWidget* parent)
     row->addWidget(transcription_);
     caption_->setStyleSheet(colorRule(withAlpha(AdminColors::muted(dark), 0.7)));
 
-    state::Container* container = state::appContainer();
-    if (!container)
-        throw StateError("the system info strip needs the run's container");
-    container->listenWhile(
+    container.listenWhile(
         this, adminSystemInfoProvider,
         [this](const state::AsyncValue<SystemInfo>& info) {
             const bool ready = !info.isLoading() && info.hasValue() && !info.hasError();

@@ -7,6 +7,10 @@
 
 class QLabel;
 
+namespace qv::state {
+class Container;
+}
+
 namespace qv::admin {
 
 class SystemInfoPill;
@@ -14,7 +18,7 @@ class SystemInfoPill;
 class SystemInfoStrip : public QWidget {
     Q_OBJECT
 public:
-    explicit SystemInfoStrip(bool dark, QWidget* parent = nullptr);
+    SystemInfoStrip(state::Container& container, bool dark, QWidget* parent = nullptr);
 
     // The caption while loading or failed; empty when the pills show.
     QString caption() const;

@@ -1,7 +1,7 @@
 #include "features/auth/login_page.h"
 
-#include "core/async/spawn.h"
-#include "core/errors.h"
+#include "base/async/spawn.h"
+#include "base/errors.h"
 #include "core/providers/app_version_provider.h"
 #include "core/services/auth/auth_notifier.h"
 #include "core/ui/app_colors.h"
@@ -25,13 +25,6 @@ namespace qv::signin {
 
 namespace {
 
-state::Container& requireContainer() {
-    state::Container* container = state::appContainer();
-    if (!container)
-        throw StateError("the sign-in page needs the application's provider container");
-    return *container;
-}
-
 QString icon(const char* name) {
     return QStringLiteral("assets/images/icons/") + QLatin1String(name) + QStringLiteral(".svg");
 }
@@ -53,8 +46,8 @@ QIcon googleLogo() {
 
 } // namespace
 
-LoginPage::LoginPage(router::Router&, QWidget* parent)
-    : PageSurface(parent), container_(requireContainer()) {
+LoginPage::LoginPage(router::Router&, state::Container& container, QWidget* parent)
+    : PageSurface(parent), container_(container) {
     setObjectName(QStringLiteral("loginPage"));
     // Placed in resizeEvent: centred, at most kMaxColumnWidth wide, at least
     // kSideMargin from either side.

@@ -36,7 +36,7 @@ public:
     static constexpr int kSideMargin = 32;
     static constexpr int kGoogleLogoSize = 26;
 
-    explicit LoginPage(router::Router& router, QWidget* parent = nullptr);
+    LoginPage(router::Router& router, state::Container& container, QWidget* parent = nullptr);
 
     QPushButton* signInButton() const { return button_; }
     ui::BouncingDotsLoader* loader() const { return loader_; }

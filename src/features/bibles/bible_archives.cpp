@@ -1,7 +1,7 @@
 #include "features/bibles/bible_archives.h"
 
-#include "core/errors.h"
-#include "core/log/debug_print.h"
+#include "base/errors.h"
+#include "base/log/debug_print.h"
 
 #include <QDateTime>
 #include <QDir>

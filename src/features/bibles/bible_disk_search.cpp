@@ -1,7 +1,7 @@
 #include "features/bibles/bible_disk_search.h"
 
-#include "core/log/debug_print.h"
-#include "core/time/time_source.h"
+#include "base/log/debug_print.h"
+#include "base/time/time_source.h"
 #include "features/bibles/bible_archives.h"
 
 #include <QCoreApplication>

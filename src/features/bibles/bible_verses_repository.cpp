@@ -1,6 +1,6 @@
 #include "features/bibles/bible_verses_repository.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "core/services/api/api_client.h"
 
 #include <QRegularExpression>

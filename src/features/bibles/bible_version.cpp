@@ -1,6 +1,6 @@
 #include "features/bibles/bible_version.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 #include <limits>
 

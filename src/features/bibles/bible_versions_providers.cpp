@@ -1,5 +1,7 @@
 #include "features/bibles/bible_versions_providers.h"
 
+#include "core/services/auth/signed_in_session.h"
+
 #include "core/services/api/api_client_provider.h"
 #include "core/services/persistence/preferences_provider.h"
 #include "features/bibles/bible_verses_repository.h"
@@ -28,12 +30,14 @@ const state::FutureProvider<BibleVersionList>
 const state::FutureProvider<BibleVersionList>
     cloudBibleVersionsProvider("cloudBibleVersionsProvider",
                                [](state::Ref& ref) -> QCoro::Task<BibleVersionList> {
+                                   bindToSignedInSession(ref);
                                    BibleVersionsRepository repository(ref.read(apiClientProvider));
                                    co_return co_await repository.fetchCloudVersions();
                                });
 
 const state::FutureProvider<BibleVersionList> mergedBibleVersionsProvider(
     "mergedBibleVersionsProvider", [](state::Ref& ref) -> QCoro::Task<BibleVersionList> {
+        bindToSignedInSession(ref);
         // Watched so that invalidating either list recomputes the merge.
         ref.watch(cloudBibleVersionsProvider);
         ref.watch(localBibleVersionsProvider);

@@ -1,7 +1,7 @@
 #include "features/bibles/bible_versions_repository.h"
 
-#include "core/async/spawn.h"
-#include "core/log/debug_print.h"
+#include "base/async/spawn.h"
+#include "base/log/debug_print.h"
 #include "core/services/api/api_client.h"
 #include "core/services/error/app_error_handler.h"
 #include "core/services/error/report_codes.h"

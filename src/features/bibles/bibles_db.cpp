@@ -1,7 +1,7 @@
 #include "features/bibles/bibles_db.h"
 
-#include "core/async/deferred.h"
-#include "core/errors.h"
+#include "base/async/deferred.h"
+#include "base/errors.h"
 #include "features/bibles/bibles_db_repairs.h"
 #include "platform/db/database_factory.h"
 

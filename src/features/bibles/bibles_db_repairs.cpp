@@ -1,6 +1,6 @@
 #include "features/bibles/bibles_db_repairs.h"
 
-#include "core/log/debug_print.h"
+#include "base/log/debug_print.h"
 #include "features/bibles/verse_text_sanitizer.h"
 #include "platform/db/database.h"
 

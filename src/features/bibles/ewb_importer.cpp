@@ -1,8 +1,8 @@
 #include "features/bibles/ewb_importer.h"
 
-#include "core/errors.h"
-#include "core/log/debug_print.h"
-#include "core/time/time_source.h"
+#include "base/errors.h"
+#include "base/log/debug_print.h"
+#include "base/time/time_source.h"
 #include "features/bibles/bible_version.h"
 #include "features/bibles/bibles_db.h"
 #include "features/bibles/ewb_reader.h"

@@ -1,6 +1,6 @@
 #include "features/bibles/ewb_verse_text.h"
 
-#include "features/verses/services/reference_text.h"
+#include "features/references/reference_text.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -19,7 +19,9 @@ namespace {
     "[^\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}"         \
     "\\x{205F}\\x{3000}\\x{FEFF}]"
 
-bool isEsSpace(QChar c) { return verses::detail::isBlank(c.unicode()); }
+bool isEsSpace(QChar c) {
+    return references::detail::isBlank(c.unicode());
+}
 
 struct Patterns {
     QRegularExpression leadingVerseMarker{QStringLiteral("^\\\\\\d+:\\d+\\\\?")};

@@ -1,6 +1,6 @@
 #include "features/bibles/kjv_asset.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
 #include "features/bibles/kjv_seeder.h"
 
-#include "core/errors.h"
-#include "core/json/json.h"
+#include "base/errors.h"
+#include "base/json/json.h"
+#include "base/time/time_source.h"
 #include "core/services/persistence/preferences.h"
-#include "core/time/time_source.h"
 #include "features/bibles/bible_version.h"
 #include "features/bibles/bibles_db.h"
 #include "features/bibles/kjv_asset.h"

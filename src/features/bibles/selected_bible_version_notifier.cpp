@@ -1,9 +1,9 @@
 #include "features/bibles/selected_bible_version_notifier.h"
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 #include "core/services/auth/auth_notifier.h"
 #include "core/services/auth/auth_state.h"
-#include "features/display_settings/display_settings_writer.h"
+#include "core/services/preferences/display_settings_writer.h"
 
 namespace qv::bibles {
 
@@ -44,7 +44,7 @@ void SelectedBibleVersionNotifier::set(std::optional<QString> abbreviation) {
     if (abbreviation == state())
         return;
     setState(std::move(abbreviation));
-    ref().notifier(display_settings::displaySettingsWriterProvider).schedule();
+    ref().notifier(qv::displaySettingsWriterProvider).schedule();
 }
 
 const state::NotifierProvider<SelectedBibleVersionNotifier>

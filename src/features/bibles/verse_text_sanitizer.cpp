@@ -1,6 +1,6 @@
 #include "features/bibles/verse_text_sanitizer.h"
 
-#include "features/verses/services/bible_book_maps.h"
+#include "features/references/bible_book_maps.h"
 
 #include <QRegularExpression>
 
@@ -38,7 +38,7 @@ QString ws(const char* pattern) {
 
 QString bookAlternation() {
     QStringList names;
-    for (const QString& name : verses::bibleBooks()) {
+    for (const QString& name : references::bibleBooks()) {
         names << QRegularExpression::escape(name);
         if (name == QLatin1String("Psalms"))
             names << QRegularExpression::escape(QStringLiteral("Psalm"));

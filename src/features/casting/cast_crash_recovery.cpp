@@ -1,6 +1,6 @@
 #include "features/casting/cast_crash_recovery.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "core/services/error/app_error_handler.h"
 #include "core/services/error/report_codes.h"
 

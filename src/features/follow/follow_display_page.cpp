@@ -7,13 +7,12 @@
 
 namespace qv::follow {
 
-FollowDisplayPage::FollowDisplayPage(QWidget* parent)
+FollowDisplayPage::FollowDisplayPage(state::Container& container, QWidget* parent)
     : ui::NoticePage(QString(), QString::fromUtf8(kWaiting), parent) {
     setObjectName(QStringLiteral("followDisplayPage"));
     // The wake lock is held while anything listens to it: this page, for as
     // long as it lives.
-    if (state::Container* container = state::appContainer())
-        container->listenWhile(this, followWakelockProvider, [](const std::monostate&) {});
+    container.listenWhile(this, followWakelockProvider, [](const std::monostate&) {});
 }
 
 } // namespace qv::follow

@@ -2,6 +2,10 @@
 
 #include "core/ui/notice_page.h"
 
+namespace qv::state {
+class Container;
+}
+
 namespace qv::follow {
 
 // What a following device shows (shell branch 2). It keeps the display awake
@@ -12,7 +16,7 @@ class FollowDisplayPage : public ui::NoticePage {
 public:
     static constexpr const char* kWaiting = "Waiting for the presenter to go live…";
 
-    explicit FollowDisplayPage(QWidget* parent = nullptr);
+    explicit FollowDisplayPage(state::Container& container, QWidget* parent = nullptr);
 };
 
 } // namespace qv::follow

@@ -2,8 +2,8 @@
 
 #include "core/ui/window_resize_watch.h"
 
-#include "core/async/spawn.h"
-#include "core/errors.h"
+#include "base/async/spawn.h"
+#include "base/errors.h"
 #include "core/providers/app_version_provider.h"
 #include "core/providers/font_scale.h"
 #include "core/providers/theme_mode_notifier.h"
@@ -30,13 +30,6 @@
 namespace qv::shell {
 
 namespace {
-
-state::Container& runContainer() {
-    state::Container* container = state::appContainer();
-    if (!container)
-        throw StateError("the main shell needs the run's container");
-    return *container;
-}
 
 // The page background behind the branches, unless the shell is bare.
 class ShellBody : public QWidget {
@@ -115,8 +108,9 @@ void refreshAppInfo(state::Container& container, QWidget* context) {
         {.title = QStringLiteral("Refreshed"), .durationMs = 1500});
 }
 
-MainShell::MainShell(router::Router& router, QWidget* branchArea, QWidget* parent)
-    : QWidget(parent), router_(router), container_(runContainer()), branchArea_(branchArea),
+MainShell::MainShell(router::Router& router, state::Container& container, QWidget* branchArea,
+                     QWidget* parent)
+    : QWidget(parent), router_(router), container_(container), branchArea_(branchArea),
       appBar_(new ShellAppBar(this)), body_(new ShellBody(this)) {
     setObjectName(QStringLiteral("mainShell"));
     auto* column = new QVBoxLayout(this);

@@ -38,7 +38,8 @@ public:
 
     // Takes the router's branch area into its body. Works in the run's
     // container.
-    MainShell(router::Router& router, QWidget* branchArea, QWidget* parent = nullptr);
+    MainShell(router::Router& router, state::Container& container, QWidget* branchArea,
+              QWidget* parent = nullptr);
     ~MainShell() override;
 
     int currentIndex() const;

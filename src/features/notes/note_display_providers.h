@@ -4,7 +4,7 @@
 // the verses controller's stageNoteText put notes here; every verse-side
 // change of the controller empties them.
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 #include "platform/state/providers.h"
 
 #include <QString>

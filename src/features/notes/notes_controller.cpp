@@ -1,8 +1,11 @@
 #include "features/notes/notes_controller.h"
 
+#include "core/services/auth/signed_in_session.h"
+
 namespace qv::notes {
 
-NotesState NotesController::build(state::Ref&) {
+NotesState NotesController::build(state::Ref& ref) {
+    bindToSignedInSession(ref);
     return {};
 }
 

@@ -1,6 +1,6 @@
 #include "features/presenter/live_display_page.h"
 
-#include "core/async/spawn.h"
+#include "base/async/spawn.h"
 #include "core/services/wakelock/wakelock_manager.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/virtual_canvas.h"

@@ -2,7 +2,7 @@
 
 #include "core/ui/window_resize_watch.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "core/services/auth/auth_notifier.h"
 #include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
@@ -22,13 +22,6 @@ namespace qv::profile {
 namespace {
 
 constexpr int kAppBarHeight = 56;
-
-state::Container& runContainer() {
-    state::Container* container = state::appContainer();
-    if (!container)
-        throw StateError("the profile page needs the run's container");
-    return *container;
-}
 
 QColor muted() {
     return QColor::fromRgba(ui::activeThemeIsDark() ? ui::AppColors::slate400
@@ -62,7 +55,7 @@ private:
 
 } // namespace
 
-ProfilePage::ProfilePage(QWidget* parent)
+ProfilePage::ProfilePage(state::Container& container, QWidget* parent)
     : QWidget(parent), appBar_(new PageAppBar(QStringLiteral("Profile"), this)),
       scroll_(new QScrollArea(this)), content_(new QWidget), column_(new QWidget(content_)) {
     setObjectName(QStringLiteral("profilePage"));
@@ -104,7 +97,7 @@ ProfilePage::ProfilePage(QWidget* parent)
         update();
     });
 
-    runContainer().listenWhile(
+    container.listenWhile(
         this, authNotifierProvider,
         [this](const AuthState& auth) {
             const std::optional<User>& user = auth.user;

@@ -4,6 +4,10 @@
 
 class QScrollArea;
 
+namespace qv::state {
+class Container;
+}
+
 namespace qv::ui {
 class StyledLabel;
 class WindowResizeWatch;
@@ -23,7 +27,7 @@ public:
     static constexpr int kWideFrom = 760;
     static constexpr int kPadding = 24;
 
-    explicit ProfilePage(QWidget* parent = nullptr);
+    explicit ProfilePage(state::Container& container, QWidget* parent = nullptr);
 
     // The widest the header column may be at the page's current width.
     int columnMaxWidth() const;

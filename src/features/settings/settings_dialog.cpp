@@ -1,6 +1,6 @@
 #include "features/settings/settings_dialog.h"
 
-#include "core/async/deferred.h"
+#include "base/async/deferred.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/look.h"
 #include "core/ui/scaled_text.h"

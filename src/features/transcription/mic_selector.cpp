@@ -1,13 +1,13 @@
 #include "features/transcription/mic_selector.h"
 
-#include "core/async/spawn.h"
-#include "core/json/json.h"
-#include "core/log/debug_print.h"
+#include "base/async/spawn.h"
+#include "base/json/json.h"
+#include "base/log/debug_print.h"
+#include "base/time/time_source.h"
 #include "core/services/persistence/preferences.h"
 #include "core/services/persistence/preferences_provider.h"
 #include "core/services/telemetry/client_event_logger.h"
 #include "core/services/telemetry/client_event_logger_provider.h"
-#include "core/time/time_source.h"
 #include "features/transcription/audio_providers.h"
 #include "platform/audio/audio_recorder.h"
 

@@ -1,6 +1,6 @@
 #include "features/transcription/sermon_command_classifier.h"
 
-#include "features/verses/services/reference_text.h"
+#include "features/references/reference_text.h"
 
 #include <algorithm>
 #include <array>
@@ -253,7 +253,7 @@ SermonCommandClassifier::installedAbbreviation(const QString& line,
     if (!m.hasMatch())
         return std::nullopt;
     QString spoken = m.captured(1);
-    spoken.removeIf([](QChar c) { return c == u'.' || verses::detail::isBlank(c.unicode()); });
+    spoken.removeIf([](QChar c) { return c == u'.' || references::detail::isBlank(c.unicode()); });
     return TranslationCommand{spoken.toUpper()};
 }
 

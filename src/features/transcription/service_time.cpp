@@ -1,6 +1,6 @@
 #include "features/transcription/service_time.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace qv::transcription {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/async/deferred.h"
-#include "core/async/spawn.h"
-#include "core/errors.h"
-#include "core/json/json.h"
-#include "core/log/debug_print.h"
+#include "base/async/deferred.h"
+#include "base/async/spawn.h"
+#include "base/errors.h"
+#include "base/json/json.h"
+#include "base/log/debug_print.h"
+#include "base/time/time_source.h"
 #include "core/services/api/api_client.h"
-#include "core/time/time_source.h"
 #include "features/transcription/session_repository.h"
 #include "features/transcription/upload_schedule.h"
 

@@ -1,10 +1,10 @@
 #include "features/transcription/session_repository.h"
 
-#include "core/json/json.h"
+#include "base/json/json.h"
+#include "base/time/time_source.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_exception.h"
 #include "core/services/api/uri_component.h"
-#include "core/time/time_source.h"
 #include "features/transcription/service_time.h"
 
 #include <exception>

@@ -1,5 +1,6 @@
 #include "features/transcription/session_usage_notifier.h"
 
+#include "core/services/auth/signed_in_session.h"
 #include "core/services/persistence/preferences.h"
 #include "core/services/persistence/preferences_provider.h"
 #include "features/transcription/service_time.h"
@@ -34,7 +35,8 @@ SessionUsageNotifier::~SessionUsageNotifier() {
     *alive_ = false;
 }
 
-SessionUsageState SessionUsageNotifier::build(state::Ref&) {
+SessionUsageState SessionUsageNotifier::build(state::Ref& ref) {
+    bindToSignedInSession(ref);
     // After the build has returned, so the stored session replaces its state.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),

@@ -1,6 +1,6 @@
 #include "features/transcription/spoken_book_names.h"
 
-#include "features/verses/services/bible_book_maps.h"
+#include "features/references/bible_book_maps.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -63,7 +63,7 @@ constexpr std::array<const char*, 5> kSingleChapterBooks = {"Obadiah", "Philemon
 SpokenBook bookNamed(const QString& name) {
     const bool single = std::any_of(kSingleChapterBooks.begin(), kSingleChapterBooks.end(),
                                     [&](const char* one) { return name == QLatin1String(one); });
-    return {name, verses::bookChapterCounts().value(name), single};
+    return {name, references::bookChapterCounts().value(name), single};
 }
 
 QRegularExpression patternFor(const QList<std::pair<QString, SpokenBook>>& byForm) {
@@ -95,7 +95,7 @@ const SpokenBook* SpokenBookNames::find(QStringView form) const {
 const SpokenBookNames& spokenBookNames() {
     static const SpokenBookNames names = [] {
         SpokenBookNames n;
-        for (const QString& book : verses::bibleBooks())
+        for (const QString& book : references::bibleBooks())
             n.byForm.append({book.toLower(), bookNamed(book)});
         for (const auto& alias : kSpokenBookAliases)
             n.byForm.append(

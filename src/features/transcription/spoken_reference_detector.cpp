@@ -1,9 +1,9 @@
 #include "features/transcription/spoken_reference_detector.h"
 
-#include "core/time/time_source.h"
+#include "base/time/time_source.h"
+#include "features/references/bible_book_maps.h"
+#include "features/references/reference_text.h"
 #include "features/transcription/spoken_book_names.h"
-#include "features/verses/services/bible_book_maps.h"
-#include "features/verses/services/reference_text.h"
 
 #include <QRegularExpression>
 
@@ -11,8 +11,8 @@ namespace qv::transcription {
 
 namespace {
 
-using verses::detail::isBlank;
-using verses::detail::parseInt;
+using references::detail::isBlank;
+using references::detail::parseInt;
 
 const QRegularExpression& ordinalPattern() {
     static const QRegularExpression re(QStringLiteral("\\b(1st|2nd|3rd|first|second|third)\\b"));
@@ -95,7 +95,7 @@ QString collapseBlanks(const QString& text) {
 QString cleanWords(const QStringList& words) {
     QString text = words.join(u' ').toLower();
     text.removeIf(isPunct);
-    text = verses::replaceNumberWords(replaceOrdinals(text));
+    text = references::replaceNumberWords(replaceOrdinals(text));
     text.remove(preamblePattern());
     return collapseBlanks(text);
 }
@@ -144,10 +144,10 @@ struct VerseReading {
 // is a single token, as a recogniser writes it.
 VerseReading readVerse(const QStringList& tokens, int at) {
     if (at < tokens.size() && isVerseWord(tokens[at])) {
-        const auto verse = verses::foldCompoundNumber(tokens, at + 1);
+        const auto verse = references::foldCompoundNumber(tokens, at + 1);
         if (!verse)
             return {std::nullopt, at};
-        return {verse, at + 1 + verses::foldConsumed(tokens, at + 1)};
+        return {verse, at + 1 + references::foldConsumed(tokens, at + 1)};
     }
     int verse = 0;
     if (at < tokens.size() && parseInt(tokens[at], verse) && verse >= 1)
@@ -160,11 +160,11 @@ int readRangeEnd(const QStringList& tokens, int at, int verse, std::optional<int
     if (at >= tokens.size() || !isRangeWord(tokens[at]))
         return at;
     ++at;
-    const auto last = verses::foldCompoundNumber(tokens, at);
+    const auto last = references::foldCompoundNumber(tokens, at);
     if (!last || *last <= verse)
         return at;
     end = last;
-    return at + verses::foldConsumed(tokens, at);
+    return at + references::foldConsumed(tokens, at);
 }
 
 // "316" said for John 3:16: the shortest chapter part that names a chapter of
@@ -207,11 +207,11 @@ std::optional<SpokenRefResult> parseReference(const SpokenBook& book, const Span
     int chapter = 0;
     int at = 0;
     if (chapterSaid) {
-        const auto folded = verses::foldCompoundNumber(tokens, 1);
+        const auto folded = references::foldCompoundNumber(tokens, 1);
         if (!folded)
             return std::nullopt;
         chapter = *folded;
-        at = 1 + verses::foldConsumed(tokens, 1);
+        at = 1 + references::foldConsumed(tokens, 1);
     } else {
         if (!parseInt(tokens[0], chapter) || chapter < 1)
             return std::nullopt;

@@ -1,6 +1,7 @@
 #include "features/transcription/transcription_controller.h"
 
-#include "core/async/spawn.h"
+#include "base/async/spawn.h"
+#include "core/services/auth/signed_in_session.h"
 #include "features/transcription/detect_metrics_buffer.h"
 #include "features/transcription/transcript_save_buffer.h"
 #include "features/transcription/transcription_timer.h"
@@ -9,6 +10,7 @@
 namespace qv::transcription {
 
 TranscriptionState TranscriptionController::build(state::Ref& ref) {
+    bindToSignedInSession(ref);
     if (!lifecycleListener_)
         _watchLifecycle(AppLifecycle::instance());
     ref.onDispose([this] { lifecycleListener_.reset(); });

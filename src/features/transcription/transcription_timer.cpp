@@ -1,8 +1,8 @@
 #include "features/transcription/transcription_timer.h"
 
+#include "base/time/time_source.h"
 #include "core/services/persistence/preferences.h"
 #include "core/services/persistence/preferences_provider.h"
-#include "core/time/time_source.h"
 #include "features/transcription/service_time.h"
 
 #include <QCoreApplication>

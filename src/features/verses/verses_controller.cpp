@@ -1,8 +1,10 @@
 #include "features/verses/verses_controller.h"
 
-#include "core/async/spawn.h"
-#include "core/errors.h"
-#include "core/log/debug_print.h"
+#include "core/services/auth/signed_in_session.h"
+
+#include "base/async/spawn.h"
+#include "base/errors.h"
+#include "base/log/debug_print.h"
 #include "features/bibles/bible_verses_repository.h"
 #include "features/bibles/bible_version.h"
 #include "features/bibles/bible_versions_providers.h"
@@ -28,7 +30,8 @@ VersesController::~VersesController() {
     *alive_ = false;
 }
 
-VersesState VersesController::build(state::Ref&) {
+VersesState VersesController::build(state::Ref& ref) {
+    bindToSignedInSession(ref);
     return VersesState{};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "platform/audio/input_device.h"
 #include "platform/audio/pcm_stream.h"
 

@@ -1,6 +1,6 @@
 #include "platform/audio/file_audio_recorder.h"
 
-#include "core/time/time_source.h"
+#include "base/time/time_source.h"
 
 #include <QFileInfo>
 #include <QtEndian>

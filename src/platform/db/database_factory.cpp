@@ -1,6 +1,6 @@
 #include "platform/db/database_factory.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace qv::db {
 

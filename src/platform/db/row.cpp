@@ -1,6 +1,6 @@
 #include "platform/db/row.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace qv::db {
 

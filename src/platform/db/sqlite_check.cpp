@@ -1,6 +1,6 @@
 #include "platform/db/sqlite_check.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 #include <sqlite3.h>
 

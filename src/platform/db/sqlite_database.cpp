@@ -1,6 +1,6 @@
 #include "platform/db/sqlite_database.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "platform/db/sqlite_connection.h"
 #include "platform/db/sqlite_worker.h"
 

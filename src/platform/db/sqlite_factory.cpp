@@ -1,7 +1,7 @@
 #include "platform/db/sqlite_factory.h"
 
-#include "core/async/deferred.h"
-#include "core/errors.h"
+#include "base/async/deferred.h"
+#include "base/errors.h"
 #include "platform/db/database_factory.h"
 #include "platform/db/sqlite_connection.h"
 #include "platform/db/sqlite_database.h"

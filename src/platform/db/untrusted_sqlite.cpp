@@ -1,6 +1,6 @@
 #include "platform/db/untrusted_sqlite.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 #include <QUrl>
 #include <sqlite3.h>

@@ -1,5 +1,7 @@
 #include "platform/router/router.h"
 
+#include "base/errors.h"
+
 #include <QUrl>
 
 namespace qv::router {
@@ -16,6 +18,12 @@ QString pathOf(const QString& location) {
     return path;
 }
 } // namespace
+
+state::Container& Router::container() const {
+    if (!config_.container)
+        throw StateError("the router was made without a container for its pages");
+    return *config_.container;
+}
 
 Router::Router(RouterConfig config, QObject* parent) : QObject(parent), config_(std::move(config)) {
     if (config_.shell) {

@@ -9,6 +9,10 @@
 
 class QWidget;
 
+namespace qv::state {
+class Container;
+}
+
 namespace qv::router {
 
 class Router;
@@ -20,7 +24,9 @@ struct RouteState {
     QUrlQuery query;
 };
 
-using PageBuilder = std::function<QWidget*(Router&, const RouteState&)>;
+// A page gets the router and the run's container, so that it never reaches for
+// a global.
+using PageBuilder = std::function<QWidget*(Router&, state::Container&, const RouteState&)>;
 
 // One path. A route with redirectTo never shows a page of its own.
 struct RouteDef {
@@ -38,7 +44,7 @@ struct BranchDef {
 
 // The shell gets the area in which the current branch's page is shown and
 // places it in its own frame.
-using ShellBuilder = std::function<QWidget*(Router&, QWidget* branchArea)>;
+using ShellBuilder = std::function<QWidget*(Router&, state::Container&, QWidget* branchArea)>;
 
 struct ShellDef {
     ShellBuilder builder;
@@ -55,6 +61,8 @@ struct RouterConfig {
     std::optional<ShellDef> shell;
     Redirect redirect;
     int redirectLimit = 8;
+    // Handed to every page the router builds; must outlive the router.
+    state::Container* container = nullptr;
 };
 
 // Where a location leads after every redirect.
@@ -75,6 +83,8 @@ public:
     explicit Router(RouterConfig config, QObject* parent = nullptr);
 
     const RouterConfig& config() const { return config_; }
+    // The container of the run; StateError when the router was made without one.
+    state::Container& container() const;
 
     void go(const QString& location);
     // Runs the redirect again for the current location.

@@ -40,7 +40,7 @@ void RouterView::sync() {
     if (at.branch < 0) {
         // A flat page replaces the previous one (and the shell goes away).
         if (!flatPage_ || flatLocation_ != at.location) {
-            QWidget* page = at.route->builder(router_, state);
+            QWidget* page = at.route->builder(router_, router_.container(), state);
             layout_->addWidget(page);
             if (flatPage_) {
                 layout_->removeWidget(flatPage_);
@@ -63,12 +63,12 @@ void RouterView::sync() {
 
     if (!shell_) {
         branchArea_ = new QStackedWidget;
-        shell_ = router_.config().shell->builder(router_, branchArea_);
+        shell_ = router_.config().shell->builder(router_, router_.container(), branchArea_);
         layout_->addWidget(shell_);
     }
     BranchPage& entry = branches_[at.branch];
     if (!entry.page || entry.location != at.location) {
-        QWidget* page = at.route->builder(router_, state);
+        QWidget* page = at.route->builder(router_, router_.container(), state);
         branchArea_->addWidget(page);
         if (entry.page) {
             branchArea_->removeWidget(entry.page);

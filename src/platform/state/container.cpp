@@ -1,6 +1,6 @@
 #include "platform/state/container.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -102,6 +102,8 @@ public:
     explicit Ref(ElementBase& self) : self_(&self) {}
 
     Container& container() const { return self_->container(); }
+    // The provider being built.
+    const ProviderBase& provider() const { return self_->origin(); }
 
     // Reads a provider and rebuilds this one whenever it changes.
     template <typename P> const typename P::Value& watch(const P& provider);

@@ -4,9 +4,9 @@
 // replaced whole (NotifierProvider, StateProvider), asynchronous values
 // (FutureProvider, AsyncNotifierProvider) and families keyed by an argument.
 
-#include "core/async/deferred.h"
-#include "core/async/spawn.h"
-#include "core/errors.h"
+#include "base/async/deferred.h"
+#include "base/async/spawn.h"
+#include "base/errors.h"
 #include "platform/state/container.h"
 
 #include <map>

@@ -1,8 +1,8 @@
-#include "core/json/json.h"
+#include "base/json/json.h"
 #include "core/providers/font_scale.h"
 #include "core/providers/theme_mode_notifier.h"
 #include "core/services/auth/auth_notifier.h"
-#include "features/display_settings/display_settings_writer.h"
+#include "core/services/preferences/display_settings_writer.h"
 #include "platform/state/providers.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 namespace qv {
 namespace {
 
-using display_settings::displaySettingsWriterProvider;
+using qv::displaySettingsWriterProvider;
 
 // The sign-in state as a test sets it.
 class ScriptedAuth : public AuthNotifier {

@@ -1,4 +1,4 @@
-#include "core/errors.h"
+#include "base/errors.h"
 #include "core/update/appcast_update_engine.h"
 #include "core/update/auto_updater.h"
 #include "support/fake_service.h"
@@ -42,27 +42,37 @@ TEST(UpdaterDiagnosticsTest, EachEventGivesItsOneReport) {
         Report expected;
     };
     const Case cases[] = {
-        {"internal error", [](auto& d) { d.onUpdaterError(UpdateError{"bad signature"}); },
+        {"internal error",
+         [](auto& d) { d.onUpdaterError(UpdateError{"bad signature"}); },
          {"update-002", "bad signature", "Sparkle/WinSparkle internal error"}},
-        {"internal error without message", [](auto& d) { d.onUpdaterError(std::nullopt); },
+        {"internal error without message",
+         [](auto& d) { d.onUpdaterError(std::nullopt); },
          {"update-002", "unknown", "Sparkle/WinSparkle internal error"}},
         {"checking with feed",
-         [](auto& d) { d.onCheckingForUpdate(Appcast{{UpdateItem{}, UpdateItem{}, UpdateItem{}}}); },
+         [](auto& d) {
+             d.onCheckingForUpdate(Appcast{{UpdateItem{}, UpdateItem{}, UpdateItem{}}});
+         },
          {"update-003", "checking for update", "feed has 3 items"}},
-        {"checking without feed", [](auto& d) { d.onCheckingForUpdate(std::nullopt); },
+        {"checking without feed",
+         [](auto& d) { d.onCheckingForUpdate(std::nullopt); },
          {"update-003", "checking for update", "feed has 0 items"}},
-        {"available", [&](auto& d) { d.onUpdateAvailable(item("1.5.0+60", "1.5.0", url)); },
+        {"available",
+         [&](auto& d) { d.onUpdateAvailable(item("1.5.0+60", "1.5.0", url)); },
          {"update-004", "update available: 1.5.0+60", "displayVersion=1.5.0 fileURL=" + url}},
-        {"available without fields", [](auto& d) { d.onUpdateAvailable(UpdateItem{}); },
+        {"available without fields",
+         [](auto& d) { d.onUpdateAvailable(UpdateItem{}); },
          {"update-004", "update available: ?", "displayVersion=null fileURL=null"}},
-        {"not available", [](auto& d) { d.onUpdateNotAvailable(std::nullopt); },
+        {"not available",
+         [](auto& d) { d.onUpdateNotAvailable(std::nullopt); },
          {"update-005", "no update available", "up to date or check failed"}},
         {"not available after error",
          [](auto& d) { d.onUpdateNotAvailable(UpdateError{"HTTP 404"}); },
          {"update-005", "no update available (HTTP 404)", "up to date or check failed"}},
-        {"downloaded", [&](auto& d) { d.onUpdateDownloaded(item("1.5.0+60", {}, url)); },
+        {"downloaded",
+         [&](auto& d) { d.onUpdateDownloaded(item("1.5.0+60", {}, url)); },
          {"update-006", "update downloaded: 1.5.0+60", "pre-install, fileURL=" + url}},
-        {"about to quit", [](auto& d) { d.onBeforeQuitForUpdate(UpdateItem{}); },
+        {"about to quit",
+         [](auto& d) { d.onBeforeQuitForUpdate(UpdateItem{}); },
          {"update-007", "about to quit for update to ?", "last event before restart"}},
     };
     for (const Case& c : cases) {
@@ -105,7 +115,8 @@ TEST(AppcastTest, ReadsItemsFromAttributesAndElements) {
     EXPECT_EQ(feed.items[0].versionString, QStringLiteral("1.4.2+57"));
     EXPECT_EQ(feed.items[0].displayVersionString, QStringLiteral("1.4.2"));
     EXPECT_EQ(feed.items[1].versionString, QStringLiteral("1.5.0+61"));
-    EXPECT_EQ(feed.items[1].fileUrl, QStringLiteral("https://quorvantis.app/d/QuorVantis-1.5.0.exe"));
+    EXPECT_EQ(feed.items[1].fileUrl,
+              QStringLiteral("https://quorvantis.app/d/QuorVantis-1.5.0.exe"));
     EXPECT_THROW(parseAppcast("<rss><channel><item></channel>"), qv::FormatError);
     EXPECT_THROW(parseAppcast("<html/>"), qv::FormatError);
 }
@@ -116,7 +127,8 @@ protected:
         AppcastUpdateEngine engine(installed);
         Recorder rec;
         UpdaterDiagnostics diagnostics(rec.reporter());
-        qv::test::run(initAutoUpdater(engine, diagnostics, service.baseUrl() + "/", rec.reporter()));
+        qv::test::run(
+            initAutoUpdater(engine, diagnostics, service.baseUrl() + "/", rec.reporter()));
         EXPECT_EQ(engine.checkInterval(), 0);
         return rec.reports;
     }
@@ -139,7 +151,8 @@ TEST_F(AutoUpdaterTest, NothingNewerIsUpToDate) {
                FakeResponse::raw(200, kFeed, "application/rss+xml"));
     const auto reports = check("1.5.0+61");
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[1], (Report{"update-005", "no update available", "up to date or check failed"}));
+    EXPECT_EQ(reports[1],
+              (Report{"update-005", "no update available", "up to date or check failed"}));
 }
 
 TEST_F(AutoUpdaterTest, FailedFetchIsReportedAndTheProgramGoesOn) {

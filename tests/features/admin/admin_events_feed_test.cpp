@@ -176,7 +176,10 @@ TEST_F(AdminEventsFeedTest, SignOutEndsTheFeed) {
     signOut();
     EXPECT_TRUE(feed().events.isEmpty());
     EXPECT_FALSE(feed().loading);
-    publishEvents(90, 90);
+    // The realtime client went with the session, the test's stream with it:
+    // whatever still arrives must not reach the feed.
+    realtime.publish(kChannel, QStringLiteral("AdminEventCreated"), Json{{"event", eventJson(90)}});
+    settle();
     time.advance(2000);
     EXPECT_TRUE(feed().events.isEmpty()) << "no listener, no timers";
     EXPECT_EQ(feed().eventsPerSecond, 0);

@@ -70,11 +70,9 @@ protected:
         container = std::make_unique<state::Container>();
         container->overrideWith(apiClientProvider, apiOverride);
         container->overrideWith(authNotifierProvider, scriptedAuth);
-        state::setAppContainer(container.get());
     }
     ~AdminFixture() override {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state::setAppContainer(nullptr);
         container.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // Requests still on their way (a poll's, a load's) hold deadline

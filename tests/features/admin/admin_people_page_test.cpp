@@ -72,7 +72,7 @@ protected:
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        page = new AdminPeoplePage(window.get());
+        page = new AdminPeoplePage(*container, window.get());
         layout->addWidget(page);
         window->resize(width, 800);
         window->show();
@@ -196,7 +196,7 @@ TEST_F(AdminPeoplePageTest, CounterAndEmptyBodies) {
 TEST_F(AdminPeoplePageTest, AFailedLoadOffersRetry) {
     service.on("GET", "/api/v1/admin/users", FakeResponse::json(500, {{"message", "x"}}));
     window = std::make_unique<QWidget>();
-    page = new AdminPeoplePage(window.get());
+    page = new AdminPeoplePage(*container, window.get());
     window->resize(1000, 800);
     window->show();
     ASSERT_TRUE(waitUntil([&] { return page->retryButton() != nullptr; }));
@@ -246,7 +246,7 @@ TEST_F(AdminPeoplePageTest, SavingWithoutChangesSendsAnEmptyBody) {
 TEST_F(AdminPeoplePageTest, AFailedSaveKeepsTheDialogAndItsChoices) {
     service.on("PATCH", "/api/v1/admin/users/7", FakeResponse::json(500, {{"message", "no"}}));
     open(1000, Json{{"users", {{{"id", 7}}}}});
-    EditAdminUserDialog::open(page->table()->rows()[0], page);
+    EditAdminUserDialog::open(*container, page->table()->rows()[0], page);
     ASSERT_NE(dialog(), nullptr);
     dialog()->adminSwitch()->setChecked(true);
     dialog()->saveButton()->click();
@@ -266,7 +266,7 @@ TEST_F(AdminPeoplePageTest, ASaveOutlivesTheDialogClosedByEscapeOrATapOutside) {
         service.clearRequests();
         service.on("PATCH", "/api/v1/admin/users/7",
                    FakeResponse::json({{"user", {{"id", 7}, {"is_admin", admin}}}}).delay(150));
-        EditAdminUserDialog::open(page->table()->rows()[0], page);
+        EditAdminUserDialog::open(*container, page->table()->rows()[0], page);
         EditAdminUserDialog* d = dialog();
         ASSERT_NE(d, nullptr);
         d->adminSwitch()->setChecked(admin);

@@ -4,7 +4,7 @@
 #include "features/admin/admin_look.h"
 #include "features/admin/admin_user.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 

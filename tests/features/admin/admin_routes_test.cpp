@@ -1,6 +1,6 @@
 // The administration pages as the program's own route table builds them.
 
-#include "core/config/router_fixture.h"
+#include "app/router_fixture.h"
 #include "features/admin/admin_events_page.h"
 #include "features/admin/admin_people.h"
 #include "features/admin/admin_people_page.h"

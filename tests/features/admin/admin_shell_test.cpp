@@ -14,7 +14,7 @@ namespace {
 
 router::RouteDef labelPage(const char* path) {
     return {QString::fromLatin1(path),
-            [](router::Router&, const router::RouteState& at) -> QWidget* {
+            [](router::Router&, state::Container&, const router::RouteState& at) -> QWidget* {
                 return new QLabel(at.location);
             },
             {}};
@@ -61,7 +61,7 @@ TEST_F(AdminShellTest, StripShowsLoadingThenPillsWithAMissingModelInAmber) {
                    {{"detection", {{"gemini_model", ""}, {"gemini_key_loaded", false}}},
                     {"transcription", {{"deepgram_model", "dg-3"}, {"deepgram_key_loaded", true}}}})
                    .delay(100));
-    SystemInfoStrip strip(true);
+    SystemInfoStrip strip(*container, true);
     EXPECT_EQ(strip.caption(), QStringLiteral("Loading system info…"));
     ASSERT_TRUE(waitUntil([&] { return strip.caption().isEmpty(); }));
     EXPECT_EQ(strip.detectionPill()->modelText(), "(missing)");
@@ -71,7 +71,7 @@ TEST_F(AdminShellTest, StripShowsLoadingThenPillsWithAMissingModelInAmber) {
     EXPECT_EQ(strip.transcriptionPill()->dotColor(), AdminColors::green());
     EXPECT_EQ(strip.pillsToolTip(), QStringLiteral("Env:  · SSM: "));
 
-    SystemInfoStrip again(false);
+    SystemInfoStrip again(*container, false);
     EXPECT_TRUE(again.caption().isEmpty()) << "the answer stays for the run";
     EXPECT_EQ(service.requests("GET", "/api/v1/admin/system").size(), 1);
 }
@@ -79,7 +79,7 @@ TEST_F(AdminShellTest, StripShowsLoadingThenPillsWithAMissingModelInAmber) {
 TEST_F(AdminShellTest, AFailedSystemRequestSaysUnavailable) {
     signIn(staff());
     service.on("GET", "/api/v1/admin/system", FakeResponse::json(403, {{"message", "no"}}));
-    SystemInfoStrip strip(true);
+    SystemInfoStrip strip(*container, true);
     ASSERT_TRUE(
         waitUntil([&] { return strip.caption() == QStringLiteral("System info unavailable"); }));
 }

@@ -21,7 +21,7 @@ class LoginPageTest : public SignInPageFixture {
 protected:
     std::unique_ptr<LoginPage> signedOutPage() {
         EXPECT_TRUE(waitInitialized());
-        auto page = std::make_unique<LoginPage>(router);
+        auto page = std::make_unique<LoginPage>(router, container);
         page->resize(800, 760);
         page->show();
         return page;

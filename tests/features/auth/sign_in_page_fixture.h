@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/router_fixture.h"
 #include "core/config/app_redirect.h"
-#include "core/config/router_fixture.h"
 #include "core/ui/theme_host.h"
 #include "platform/router/router.h"
 
@@ -10,15 +10,11 @@
 
 namespace qv::test {
 
-// The sign-in fixture as the run's container, with a router that redirects
+// The sign-in fixture's container, with a router that redirects
 // the way the application does, by the container's sign-in state.
 class SignInPageFixture : private ThemeHostOnSystemClock, public AuthFixture {
 protected:
-    SignInPageFixture() {
-        state::setAppContainer(&container);
-        ui::ThemeHost::instance().setDark(true, false);
-    }
-    ~SignInPageFixture() override { state::setAppContainer(nullptr); }
+    SignInPageFixture() { ui::ThemeHost::instance().setDark(true, false); }
 
     static config::RedirectAuth::Status redirectStatus(AuthStatus status) {
         using S = config::RedirectAuth::Status;
@@ -39,6 +35,7 @@ protected:
 
     static router::RouterConfig routes(SignInPageFixture* self) {
         router::RouterConfig config;
+        config.container = &self->container;
         for (const char* path :
              {"/", "/login", "/signup", "/forgot-password", "/reset-password", "/presenter"})
             config.routes.push_back({QString::fromLatin1(path), {}, {}});

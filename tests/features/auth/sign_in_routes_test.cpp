@@ -1,4 +1,4 @@
-#include "core/config/router_fixture.h"
+#include "app/router_fixture.h"
 
 #include "features/auth/login_page.h"
 #include "features/auth/placeholder_pages.h"

@@ -1,5 +1,5 @@
+#include "base/errors.h"
 #include "bibles_fixture.h"
-#include "core/errors.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_client_provider.h"
 #include "core/services/api/api_exception.h"

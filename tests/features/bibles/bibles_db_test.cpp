@@ -1,5 +1,5 @@
+#include "base/errors.h"
 #include "bibles_fixture.h"
-#include "core/errors.h"
 #include "features/bibles/bibles_db.h"
 #include "features/bibles/bibles_db_repairs.h"
 #include "platform/db/database.h"

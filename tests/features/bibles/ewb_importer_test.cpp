@@ -1,5 +1,5 @@
-#include "core/errors.h"
-#include "core/json/json.h"
+#include "base/errors.h"
+#include "base/json/json.h"
 #include "features/bibles/bibles_db.h"
 #include "features/bibles/ewb_importer.h"
 #include "features/bibles/ewb_reader.h"

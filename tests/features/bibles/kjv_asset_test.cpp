@@ -1,4 +1,4 @@
-#include "core/json/json.h"
+#include "base/json/json.h"
 #include "features/bibles/kjv_asset.h"
 
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
+#include "base/errors.h"
 #include "bibles_fixture.h"
-#include "core/errors.h"
 #include "core/services/persistence/preferences.h"
 #include "features/bibles/bibles_db.h"
 #include "features/bibles/kjv_asset.h"

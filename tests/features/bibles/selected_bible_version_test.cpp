@@ -1,8 +1,8 @@
-#include "core/json/json.h"
+#include "base/json/json.h"
 #include "core/services/auth/auth_notifier.h"
 #include "core/services/auth/auth_state.h"
+#include "core/services/preferences/display_settings_writer.h"
 #include "features/bibles/selected_bible_version_notifier.h"
-#include "features/display_settings/display_settings_writer.h"
 #include "platform/state/container.h"
 
 #include <gtest/gtest.h>
@@ -36,9 +36,7 @@ protected:
         container.overrideWith(authNotifierProvider, *authOverride);
     }
     std::optional<QString> selected() { return container.read(selectedBibleVersionProvider); }
-    int saves() {
-        return container.read(display_settings::displaySettingsWriterProvider).scheduled;
-    }
+    int saves() { return container.read(qv::displaySettingsWriterProvider).scheduled; }
     void signIn(User u) {
         container.notifier(authNotifierProvider).setState(AuthState::signedIn(u));
     }

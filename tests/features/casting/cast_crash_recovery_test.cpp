@@ -1,6 +1,6 @@
 #include "features/casting/cast_crash_recovery.h"
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 #include "core/services/error/app_error_handler.h"
 #include "core/settings/app_settings.h"
 #include "support/fake_service.h"

@@ -1,7 +1,7 @@
 // The shell and the profile page as the program's own route table builds
 // them, for a session restored at start.
 
-#include "core/config/router_fixture.h"
+#include "app/router_fixture.h"
 #include "core/ui/scaled_text.h"
 #include "features/main/main_shell.h"
 #include "features/main/nav_drawer.h"

@@ -1,10 +1,10 @@
 #include "core/providers/font_scale.h"
 #include "core/providers/theme_mode_notifier.h"
+#include "core/services/preferences/display_settings_writer.h"
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/quorvantis_tooltip.h"
-#include "features/display_settings/display_settings_writer.h"
 #include "features/presenter/presenter_layout.h"
 #include "features/settings/settings_dialog.h"
 #include "shell_fixture.h"
@@ -109,7 +109,7 @@ TEST_F(ShellTest, WidthIsTheWindowsNotTheShells) {
     // itself narrower than the breakpoint.
     QWidget window;
     window.resize(1000, 600);
-    router = std::make_unique<router::Router>(shellRoutes(QStringLiteral("/presenter")));
+    router = std::make_unique<router::Router>(shellRoutes(QStringLiteral("/presenter"), container));
     view = std::make_unique<router::RouterView>(*router, &window);
     view->setGeometry(0, 0, 500, 600);
     window.show();
@@ -360,7 +360,7 @@ TEST_F(ShellTest, ThemeButtonOffersTheOtherMode) {
                   QStringLiteral("assets/images/icons/%1.svg").arg(QLatin1String(step.icon)));
         EXPECT_EQ(button->tooltipText(), QString::fromUtf8(step.tooltip));
     }
-    EXPECT_EQ(container.read(display_settings::displaySettingsWriterProvider).scheduled, 3);
+    EXPECT_EQ(container.read(qv::displaySettingsWriterProvider).scheduled, 3);
 }
 
 TEST_F(ShellTest, FontButtonsStepTheScale) {
@@ -391,8 +391,7 @@ TEST_F(ShellTest, SettingsButtonOpensTheSettingsDialog) {
 TEST_F(ShellTest, ResetButtonResetsLayoutAndScaleThenRefreshes) {
     MainShell* s = open();
     tap(s->appBar()->fontIncreaseButton());
-    const int savesBefore =
-        container.read(display_settings::displaySettingsWriterProvider).scheduled;
+    const int savesBefore = container.read(qv::displaySettingsWriterProvider).scheduled;
     auto layoutChanges = 0;
     auto sub = container.listen(presenter::presenterLayoutProvider,
                                 [&](const presenter::PresenterLayoutState&) { ++layoutChanges; });
@@ -404,8 +403,7 @@ TEST_F(ShellTest, ResetButtonResetsLayoutAndScaleThenRefreshes) {
     EXPECT_EQ(layout.columnSplits, (std::array<double, 4>{0.25, 0.25, 0.25, 0.25}));
     EXPECT_DOUBLE_EQ(container.read(fontScaleProvider), 1.0);
     // One save for the layout, one for the scale.
-    EXPECT_EQ(container.read(display_settings::displaySettingsWriterProvider).scheduled,
-              savesBefore + 2);
+    EXPECT_EQ(container.read(qv::displaySettingsWriterProvider).scheduled, savesBefore + 2);
     const auto toasts = view->window()->findChildren<ui::ToastCard*>();
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts.first()->spec().title, "Refreshed");

@@ -63,8 +63,8 @@ protected:
         store->value = QStringLiteral("session-token");
         ASSERT_TRUE(waitInitialized());
         ASSERT_TRUE(authState().isAuthenticated());
-        state::setAppContainer(&container);
-        router = std::make_unique<router::Router>(shellRoutes(QStringLiteral("/presenter")));
+        router =
+            std::make_unique<router::Router>(shellRoutes(QStringLiteral("/presenter"), container));
         view = std::make_unique<router::RouterView>(*router);
         view->resize(1200, 800);
         view->show();
@@ -74,7 +74,6 @@ protected:
         view.reset();
         router.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state::setAppContainer(nullptr);
     }
 
     MainShell* shell() const { return qobject_cast<MainShell*>(view->shell()); }

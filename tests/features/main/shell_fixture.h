@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "core/providers/app_version_provider.h"
 #include "core/services/auth/auth_notifier.h"
 #include "core/ui/theme_host.h"
@@ -54,7 +54,7 @@ inline void tap(QWidget* w, std::optional<QPointF> point = std::nullopt) {
 // A page that names its location.
 inline router::RouteDef page(const char* path) {
     return {QString::fromLatin1(path),
-            [](router::Router&, const router::RouteState& at) -> QWidget* {
+            [](router::Router&, state::Container&, const router::RouteState& at) -> QWidget* {
                 auto* label = new QLabel(at.location);
                 label->setObjectName(at.location);
                 return label;
@@ -63,13 +63,14 @@ inline router::RouteDef page(const char* path) {
 }
 
 // The five branches of the shell, each with a page per path.
-inline router::RouterConfig shellRoutes(const QString& start) {
+inline router::RouterConfig shellRoutes(const QString& start, state::Container& container) {
     router::RouterConfig config;
+    config.container = &container;
     config.initialLocation = start;
     config.routes.push_back(page("/login"));
     router::ShellDef shell;
-    shell.builder = [](router::Router& router, QWidget* area) -> QWidget* {
-        return new MainShell(router, area);
+    shell.builder = [](router::Router& router, state::Container& c, QWidget* area) -> QWidget* {
+        return new MainShell(router, c, area);
     };
     shell.branches = {
         {{page("/profile")}, QStringLiteral("/profile")},
@@ -90,19 +91,17 @@ protected:
         ui::ThemeHost::instance().setDark(true, false);
         container.overrideWith(authNotifierProvider, scriptedAuth);
         container.overrideWith(appVersionProvider, versionOverride);
-        state::setAppContainer(&container);
     }
     void TearDown() override {
         view.reset();
         router.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state::setAppContainer(nullptr);
         ui::ThemeHost::instance().setDark(true, false);
     }
 
     MainShell* open(const QString& start = QStringLiteral("/presenter"), int width = 1200,
                     int height = 800) {
-        router = std::make_unique<router::Router>(shellRoutes(start));
+        router = std::make_unique<router::Router>(shellRoutes(start, container));
         view = std::make_unique<router::RouterView>(*router);
         view->resize(width, height);
         view->show();

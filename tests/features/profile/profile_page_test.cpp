@@ -38,12 +38,8 @@ protected:
     void SetUp() override {
         ui::ThemeHost::instance().setDark(true, false);
         container.overrideWith(authNotifierProvider, scriptedAuth);
-        state::setAppContainer(&container);
     }
-    void TearDown() override {
-        window.reset();
-        state::setAppContainer(nullptr);
-    }
+    void TearDown() override { window.reset(); }
     ScriptedAuth& auth() {
         return static_cast<ScriptedAuth&>(container.notifier(authNotifierProvider));
     }
@@ -52,7 +48,7 @@ protected:
     ProfilePage* open(int windowWidth, int pageWidth, int height = 600) {
         window = std::make_unique<QWidget>();
         window->resize(windowWidth, height);
-        auto* page = new ProfilePage(window.get());
+        auto* page = new ProfilePage(container, window.get());
         page->setGeometry(windowWidth - pageWidth, 0, pageWidth, height);
         window->show();
         QApplication::processEvents();

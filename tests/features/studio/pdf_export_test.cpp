@@ -1,4 +1,4 @@
-#include "core/errors.h"
+#include "base/errors.h"
 #include "document_tools.h"
 #include "features/studio/export/pdf_document.h"
 #include "features/studio/export/studio_export_service.h"

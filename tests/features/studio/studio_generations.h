@@ -2,7 +2,7 @@
 
 // Generations for the export tests, written as the service sends them.
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 #include "features/studio/data/studio_records.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "core/services/auth/auth_notifier.h"
 #include "core/services/auth/auth_state.h"
-#include "features/display_settings/display_settings_writer.h"
+#include "core/services/preferences/display_settings_writer.h"
 #include "features/studio/state/studio_layout.h"
 #include "platform/state/container.h"
 
@@ -26,9 +26,7 @@ protected:
     StudioLayoutTest() { container.overrideWith(authNotifierProvider, auth); }
     const StudioLayoutState& layout() { return container.read(studioLayoutProvider); }
     StudioLayout& notifier() { return container.notifier(studioLayoutProvider); }
-    int saves() {
-        return container.read(display_settings::displaySettingsWriterProvider).scheduled;
-    }
+    int saves() { return container.read(qv::displaySettingsWriterProvider).scheduled; }
     void signIn(const char* displaySettings) {
         container.notifier(authNotifierProvider)
             .setState(AuthState::signedIn(userWith(displaySettings)));

@@ -1,4 +1,4 @@
-#include "core/errors.h"
+#include "base/errors.h"
 #include "features/studio/data/studio_date.h"
 #include "features/studio/data/studio_panel.h"
 #include "features/studio/data/studio_records.h"

@@ -1,4 +1,4 @@
-#include "core/errors.h"
+#include "base/errors.h"
 #include "core/services/api/api_exception.h"
 #include "features/studio/data/studio_repository.h"
 #include "studio_fixture.h"

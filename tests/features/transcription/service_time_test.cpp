@@ -1,4 +1,4 @@
-#include "core/errors.h"
+#include "base/errors.h"
 #include "features/transcription/service_time.h"
 
 #include <gtest/gtest.h>

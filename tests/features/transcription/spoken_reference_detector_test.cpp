@@ -1,6 +1,6 @@
 #include "features/transcription/spoken_reference_detector.h"
 
-#include "features/verses/services/bible_book_maps.h"
+#include "features/references/bible_book_maps.h"
 #include "support/fake_time_source.h"
 
 #include <gtest/gtest.h>
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Every canonical name in lower case names its book aloud.
 TEST(SpokenReferenceDetectorTest, EveryCanonicalBookIsHeard) {
     qv::test::FakeTimeSource time;
-    for (const QString& book : qv::verses::bibleBooks()) {
+    for (const QString& book : qv::references::bibleBooks()) {
         SpokenReferenceDetector detector;
         const auto found = detector.detect(words(book.toLower() + " 1 1"));
         ASSERT_TRUE(found) << book.toStdString();

@@ -1,4 +1,4 @@
-#include "core/json/json.h"
+#include "base/json/json.h"
 #include "core/services/api/api_client.h"
 #include "features/transcription/transcript_save_buffer.h"
 #include "scripted_random.h"

@@ -1,6 +1,6 @@
 #include "db_test_support.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "platform/db/database_exception.h"
 #include "support/test_util.h"
 

@@ -1,7 +1,7 @@
 #include "db_test_support.h"
 
-#include "core/async/deferred.h"
-#include "core/errors.h"
+#include "base/async/deferred.h"
+#include "base/errors.h"
 #include "platform/db/database_exception.h"
 #include "support/test_util.h"
 

@@ -1,4 +1,4 @@
-#include "core/json/json.h"
+#include "base/json/json.h"
 #include "core/services/api/api_client.h"
 #include "core/services/telemetry/client_event_logger.h"
 #include "platform/lifecycle/app_lifecycle.h"

@@ -1,5 +1,6 @@
 #include "platform/router/router.h"
 #include "platform/router/router_view.h"
+#include "platform/state/container.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -15,7 +16,7 @@ struct Builds {
 };
 
 PageBuilder page(Builds& builds, const QString& name) {
-    return [&builds, name](Router&, const RouteState& state) {
+    return [&builds, name](Router&, qv::state::Container&, const RouteState& state) {
         ++builds.count[name];
         auto* label = new QLabel(name + "|" + state.location);
         label->setObjectName(name);
@@ -29,7 +30,7 @@ RouterConfig config(Builds& builds, Redirect redirect = {}) {
                 {"/login", page(builds, "login"), {}},
                 {"/follow/transcript", {}, "/follow/display"}};
     ShellDef shell;
-    shell.builder = [&builds](Router&, QWidget* area) {
+    shell.builder = [&builds](Router&, qv::state::Container&, QWidget* area) {
         ++builds.count["shell"];
         auto* frame = new QWidget;
         auto* layout = new QVBoxLayout(frame);
@@ -47,6 +48,9 @@ RouterConfig config(Builds& builds, Redirect redirect = {}) {
     };
     c.shell = std::move(shell);
     c.redirect = std::move(redirect);
+    // Pages get it; these pages do not use it.
+    static qv::state::Container container;
+    c.container = &container;
     return c;
 }
 

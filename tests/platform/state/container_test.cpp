@@ -1,4 +1,4 @@
-#include "core/async/deferred.h"
+#include "base/async/deferred.h"
 #include "platform/state/providers.h"
 #include "support/test_util.h"
 

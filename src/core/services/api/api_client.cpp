@@ -1,10 +1,10 @@
 #include "core/services/api/api_client.h"
 
-#include "core/errors.h"
-#include "core/json/json.h"
+#include "base/errors.h"
+#include "base/json/json.h"
+#include "base/time/time_source.h"
 #include "core/services/api/api_exception.h"
 #include "core/services/api/reply_deadline.h"
-#include "core/time/time_source.h"
 
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>

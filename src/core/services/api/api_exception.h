@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/errors.h"
-#include "core/json/json.h"
+#include "base/errors.h"
+#include "base/json/json.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #include "core/services/api/reply_deadline.h"
 
-#include "core/time/time_source.h"
+#include "base/time/time_source.h"
 
 #include <QNetworkReply>
 

@@ -1,7 +1,7 @@
 #include "core/services/auth/auth_notifier.h"
 
-#include "core/async/spawn.h"
-#include "core/errors.h"
+#include "base/async/spawn.h"
+#include "base/errors.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_client_provider.h"
 #include "core/services/api/api_exception.h"
@@ -10,18 +10,11 @@
 #include "core/services/auth/browser_launcher.h"
 #include "core/services/auth/google_auth_service.h"
 #include "core/services/auth/google_sign_in_facility.h"
+#include "core/services/auth/signed_in_session.h"
 #include "core/services/auth/token_store.h"
 #include "core/services/error/app_error_handler.h"
 #include "core/services/error/report_codes.h"
-#include "core/services/realtime/realtime_client_provider.h"
-#include "core/services/realtime/user_prefs_publisher.h"
 #include "core/settings/app_settings.h"
-#include "features/bibles/bible_versions_providers.h"
-#include "features/notes/notes_controller.h"
-#include "features/presenter/presenter_layout.h"
-#include "features/transcription/session_usage_notifier.h"
-#include "features/transcription/transcription_controller.h"
-#include "features/verses/verses_controller.h"
 
 #include <QCoreApplication>
 
@@ -85,20 +78,6 @@ AuthNotifier::AuthNotifier() : alive_(std::make_shared<bool>(true)) {}
 AuthNotifier::~AuthNotifier() {
     *alive_ = false;
     _disconnectGoogleEvents();
-}
-
-std::vector<const state::ProviderBase*> AuthNotifier::userBoundProviders() {
-    return {
-        &realtimeClientProvider,
-        &userPrefsPublisherProvider,
-        &transcription::transcriptionControllerProvider,
-        &transcription::sessionUsageProvider,
-        &verses::versesControllerProvider,
-        &notes::notesControllerProvider,
-        &presenter::presenterLayoutProvider,
-        &bibles::cloudBibleVersionsProvider,
-        &bibles::mergedBibleVersionsProvider,
-    };
 }
 
 AuthState AuthNotifier::build(state::Ref& ref) {
@@ -277,7 +256,6 @@ QCoro::Task<> AuthNotifier::signOut() {
     if (!*alive)
         co_return;
     _propagateToken(std::nullopt);
-    _invalidateUserBoundProviders();
     setState(AuthState::signedOut());
 }
 
@@ -315,9 +293,13 @@ void AuthNotifier::_propagateToken(std::optional<QString> token) {
     AppErrorHandler::setSessionToken(token);
 }
 
-void AuthNotifier::_invalidateUserBoundProviders() {
-    for (const state::ProviderBase* provider : userBoundProviders())
-        ref().container().invalidate(*provider);
+void AuthNotifier::setState(AuthState next) {
+    // The user-bound providers are reset before anybody hears of the new state.
+    std::optional<QString> userId;
+    if (next.isAuthenticated() && next.user)
+        userId = next.user->id;
+    ref().notifier(signedInSessionProvider).update(std::move(userId));
+    state::Notifier<AuthState>::setState(std::move(next));
 }
 
 void AuthNotifier::_disconnectGoogleEvents() {

@@ -24,7 +24,7 @@ extern const state::Provider<std::shared_ptr<GoogleAuthService>> googleAuthServi
 
 // Owns who is signed in: restores the stored session at start-up, runs the
 // desktop Google sign-in and exchanges its code for a session token, signs
-// out and resets everything that belongs to the user.
+// out. Whatever belongs to the user follows the signed-in session.
 class AuthNotifier : public state::Notifier<AuthState> {
 public:
     AuthNotifier();
@@ -40,16 +40,15 @@ public:
     // ignored for any other account.
     void replaceUser(User user);
 
-    // The providers that belong to the signed-in user, in the order sign-out
-    // resets them.
-    static std::vector<const state::ProviderBase*> userBoundProviders();
+    // Replaces the state; a change of user starts a new signed-in session
+    // (signed_in_session.h) before anybody hears of the new state.
+    void setState(AuthState next);
 
 private:
     QCoro::Task<> _initialize();
     void _onGoogleAuthEvent(GoogleAuthEventKind kind);
     void _onGoogleStreamError(const QString& error);
     void _propagateToken(std::optional<QString> token);
-    void _invalidateUserBoundProviders();
     void _disconnectGoogleEvents();
 
     std::shared_ptr<AuthRepository> repository();

@@ -1,7 +1,7 @@
 #include "core/services/auth/auth_repository.h"
 
-#include "core/errors.h"
-#include "core/json/json.h"
+#include "base/errors.h"
+#include "base/json/json.h"
 #include "core/services/api/api_client.h"
 
 namespace qv {

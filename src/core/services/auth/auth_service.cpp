@@ -1,11 +1,11 @@
 #include "core/services/auth/auth_service.h"
 
-#include "core/async/deferred.h"
-#include "core/async/spawn.h"
-#include "core/errors.h"
-#include "core/log/debug_print.h"
+#include "base/async/deferred.h"
+#include "base/async/spawn.h"
+#include "base/errors.h"
+#include "base/log/debug_print.h"
+#include "base/time/time_source.h"
 #include "core/services/auth/token_store.h"
-#include "core/time/time_source.h"
 
 namespace qv {
 

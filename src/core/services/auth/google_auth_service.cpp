@@ -1,14 +1,14 @@
 #include "core/services/auth/google_auth_service.h"
 
-#include "core/async/deferred.h"
-#include "core/async/spawn.h"
-#include "core/errors.h"
+#include "base/async/deferred.h"
+#include "base/async/spawn.h"
+#include "base/errors.h"
+#include "base/time/time_source.h"
 #include "core/services/auth/browser_launcher.h"
 #include "core/services/auth/google_sign_in_facility.h"
 #include "core/services/auth/loopback_redirect_server.h"
 #include "core/services/error/app_error_handler.h"
 #include "core/services/error/report_codes.h"
-#include "core/time/time_source.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>

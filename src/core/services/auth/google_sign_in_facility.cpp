@@ -1,6 +1,6 @@
 #include "core/services/auth/google_sign_in_facility.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace qv {
 

@@ -1,8 +1,8 @@
 #include "core/services/auth/loopback_redirect_server.h"
 
-#include "core/async/deferred.h"
-#include "core/errors.h"
-#include "core/time/time_source.h"
+#include "base/async/deferred.h"
+#include "base/errors.h"
+#include "base/time/time_source.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

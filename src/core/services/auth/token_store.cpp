@@ -1,6 +1,6 @@
 #include "core/services/auth/token_store.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 #include <qt6keychain/keychain.h>
 

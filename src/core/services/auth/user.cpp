@@ -1,7 +1,7 @@
 #include "core/services/auth/user.h"
 
-#include "core/errors.h"
-#include "core/json/json.h"
+#include "base/errors.h"
+#include "base/json/json.h"
 
 #include <limits>
 

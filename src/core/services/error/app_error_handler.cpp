@@ -1,12 +1,12 @@
 #include "core/services/error/app_error_handler.h"
 
+#include "base/json/json.h"
+#include "base/time/time_source.h"
+#include "base/time/utc_timestamp.h"
 #include "core/build_info.h"
-#include "core/json/json.h"
 #include "core/services/api/api_exception.h"
 #include "core/services/api/reply_deadline.h"
 #include "core/settings/app_settings.h"
-#include "core/time/time_source.h"
-#include "core/time/utc_timestamp.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

@@ -1,7 +1,7 @@
 #include "core/services/persistence/persistent_store.h"
 
+#include "base/time/time_source.h"
 #include "core/services/persistence/preferences.h"
-#include "core/time/time_source.h"
 
 namespace qv {
 

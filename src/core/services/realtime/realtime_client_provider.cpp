@@ -1,5 +1,7 @@
 #include "core/services/realtime/realtime_client_provider.h"
 
+#include "core/services/auth/signed_in_session.h"
+
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_client_provider.h"
 #include "core/services/realtime/realtime_config.h"
@@ -32,6 +34,7 @@ std::shared_ptr<ReverbClient> makeClient(const Json& reply, std::shared_ptr<ApiC
 }
 
 QCoro::Task<std::shared_ptr<ReverbClient>> buildClient(state::Ref& ref) {
+    bindToSignedInSession(ref);
     std::shared_ptr<ApiClient> api = ref.read(apiClientProvider);
     state::Container* container = &ref.container();
     auto slot = std::make_shared<BuildSlot>();

@@ -1,6 +1,6 @@
 #include "core/services/realtime/realtime_config.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "core/services/api/api_client.h"
 
 namespace qv {

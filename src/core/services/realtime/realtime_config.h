@@ -4,7 +4,7 @@
 // address from "/api/v1/config/realtime" and channel authorisation through
 // "/api/v1/broadcasting/auth".
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
 #include "core/services/realtime/reverb_client.h"
 
-#include "core/async/deferred.h"
-#include "core/async/spawn.h"
-#include "core/errors.h"
-#include "core/log/debug_print.h"
+#include "base/async/deferred.h"
+#include "base/async/spawn.h"
+#include "base/errors.h"
+#include "base/log/debug_print.h"
+#include "base/time/time_source.h"
 #include "core/services/error/app_error_handler.h"
 #include "core/services/error/report_codes.h"
 #include "core/services/realtime/reverb_frame.h"
-#include "core/time/time_source.h"
 
 #include <QPointer>
 #include <QWebSocket>

@@ -4,7 +4,7 @@
 // protocol 7): private channels authorised through the service, subscriptions
 // kept across reconnects, heartbeat, back-off and client events.
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "core/services/reveal_in_folder/process_runner.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 #include <QProcess>
 

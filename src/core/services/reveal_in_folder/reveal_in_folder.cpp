@@ -1,7 +1,7 @@
 #include "core/services/reveal_in_folder/reveal_in_folder.h"
 
-#include "core/errors.h"
-#include "core/log/debug_print.h"
+#include "base/errors.h"
+#include "base/log/debug_print.h"
 #include "core/services/reveal_in_folder/process_runner.h"
 
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "core/services/telemetry/client_event_logger.h"
 
-#include "core/async/spawn.h"
+#include "base/async/spawn.h"
+#include "base/time/time_source.h"
+#include "base/time/utc_timestamp.h"
 #include "core/services/api/api_client.h"
-#include "core/time/time_source.h"
-#include "core/time/utc_timestamp.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #include "core/services/wakelock/platform_wake_lock.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 #include <QtGlobal>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "core/services/wakelock/wakelock_manager.h"
 
-#include "core/async/spawn.h"
+#include "base/async/spawn.h"
 #include "core/services/wakelock/platform_wake_lock.h"
 
 namespace qv {

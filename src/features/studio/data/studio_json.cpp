@@ -1,6 +1,6 @@
 #include "features/studio/data/studio_json.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "features/studio/data/studio_date.h"
 
 namespace qv::studio::json {

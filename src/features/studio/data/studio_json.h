@@ -4,7 +4,7 @@
 // value of the wrong JSON type throws FormatError, which fails the record and
 // with it the whole reply.
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 
 #include <QDateTime>
 #include <QString>

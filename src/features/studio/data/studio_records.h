@@ -4,7 +4,7 @@
 // study material generated from them. Immutable values; fromJson throws
 // FormatError for a record that breaks the reading rules.
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "features/studio/data/studio_repository.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_client_provider.h"
 #include "features/studio/data/studio_json.h"

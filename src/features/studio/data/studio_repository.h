@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 #include "features/studio/data/studio_panel.h"
 #include "features/studio/data/studio_records.h"
 #include "platform/state/providers.h"

@@ -1,6 +1,6 @@
 #include "features/studio/export/docx_document.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #include "features/studio/export/pdf_document.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "features/studio/export/win_ansi.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "features/studio/export/studio_export_service.h"
 
-#include "core/errors.h"
-#include "core/time/time_source.h"
+#include "base/errors.h"
+#include "base/time/time_source.h"
 #include "features/studio/export/docx_document.h"
 #include "features/studio/export/export_lines.h"
 

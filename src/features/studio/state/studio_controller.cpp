@@ -1,6 +1,6 @@
 #include "features/studio/state/studio_controller.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "features/studio/data/studio_repository.h"
 
 #include <algorithm>

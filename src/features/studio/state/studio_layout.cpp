@@ -1,7 +1,7 @@
 #include "features/studio/state/studio_layout.h"
 
 #include "core/services/auth/auth_notifier.h"
-#include "features/display_settings/display_settings_writer.h"
+#include "core/services/preferences/display_settings_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +66,7 @@ void StudioLayout::setQaSplit(double value) {
 
 void StudioLayout::update(StudioLayoutState next) {
     setState(next);
-    ref().notifier(display_settings::displaySettingsWriterProvider).schedule();
+    ref().notifier(qv::displaySettingsWriterProvider).schedule();
 }
 
 void StudioLayout::applyRemote(StudioLayoutState next) {

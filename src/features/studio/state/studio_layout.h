@@ -3,7 +3,7 @@
 // The studio page's two split fractions, saved with the user's preference
 // bundle under "studio" so that they follow the user to other devices.
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 #include "platform/state/providers.h"
 
 #include <optional>

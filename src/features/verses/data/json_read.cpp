@@ -1,6 +1,6 @@
 #include "features/verses/data/json_read.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace qv::verses::jsonread {
 

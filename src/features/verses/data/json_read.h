@@ -3,7 +3,7 @@
 // Strict readers of one member of a JSON object: absent or null gives
 // nothing, a value of another JSON type throws FormatError.
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 
 #include <QStringList>
 #include <optional>

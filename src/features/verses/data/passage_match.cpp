@@ -1,6 +1,6 @@
 #include "features/verses/data/passage_match.h"
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 
 #include <limits>
 

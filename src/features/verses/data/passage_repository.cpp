@@ -1,6 +1,6 @@
 #include "features/verses/data/passage_repository.h"
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 #include "core/services/api/api_client.h"
 
 namespace qv::verses {

@@ -1,10 +1,10 @@
 #include "features/verses/data/strongs_repository.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
+#include "base/time/time_source.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_exception.h"
 #include "core/services/api/uri_component.h"
-#include "core/time/time_source.h"
 #include "features/verses/data/json_read.h"
 
 #include <limits>

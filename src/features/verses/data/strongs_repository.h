@@ -3,7 +3,7 @@
 // Strong's lexicon entries and the word tags of a chapter, as the service
 // sends them, and the repository that fetches them.
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "features/verses/models/live_state.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "features/verses/data/json_read.h"
 
 namespace qv::verses {

@@ -5,7 +5,7 @@
 // fields, so staging a new value is always a change, even when its fields
 // equal the old one's.
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 #include "features/verses/data/strongs_repository.h"
 
 #include <QList>

@@ -4,7 +4,7 @@
 // restart soon after reopens it; and the verse last put on the clipboard by a
 // copy button.
 
-#include "core/json/json.h"
+#include "base/json/json.h"
 #include "platform/state/providers.h"
 
 #include <QString>

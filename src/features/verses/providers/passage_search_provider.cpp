@@ -1,6 +1,6 @@
 #include "features/verses/providers/passage_search_provider.h"
 
-#include "core/async/spawn.h"
+#include "base/async/spawn.h"
 #include "core/services/api/api_client_provider.h"
 #include "features/verses/data/passage_repository.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/async/deferred.h"
+#include "base/async/deferred.h"
 #include "features/verses/data/passage_match.h"
 #include "platform/state/providers.h"
 

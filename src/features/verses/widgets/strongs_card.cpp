@@ -1,6 +1,6 @@
 #include "features/verses/widgets/strongs_card.h"
 
-#include "core/time/time_source.h"
+#include "base/time/time_source.h"
 #include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/scaled_text.h"

@@ -2,14 +2,7 @@
 
 #include "core/services/api/api_exception.h"
 #include "core/services/auth/auth_repository.h"
-#include "core/services/realtime/realtime_client_provider.h"
-#include "core/services/realtime/user_prefs_publisher.h"
-#include "features/bibles/bible_versions_providers.h"
-#include "features/notes/notes_controller.h"
-#include "features/presenter/presenter_layout.h"
-#include "features/transcription/session_usage_notifier.h"
-#include "features/transcription/transcription_controller.h"
-#include "features/verses/verses_controller.h"
+#include "core/services/auth/signed_in_session.h"
 #include "support/task_probe.h"
 
 #include <QTcpSocket>
@@ -306,51 +299,11 @@ TEST_F(AuthNotifierTest, AFailedTokenWriteLeavesTheSessionWorkingForThisRun) {
 
 // ------------------------------------------------------------------ sign-out
 
-TEST_F(AuthNotifierTest, SignOutWhileOfflineClearsTheTokenAndResetsUserProvidersInOrder) {
+TEST_F(AuthNotifierTest, SignOutWhileOfflineClearsTheToken) {
     store->value = QStringLiteral("tok-stored");
     service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
     ASSERT_TRUE(waitInitialized());
     ASSERT_EQ(authState().status, AuthStatus::authenticated);
-
-    // The local Bible list stays out of the way (no database, no seeding).
-    static state::FutureProvider<bool> noSeed(
-        "noSeed", [](state::Ref&) -> QCoro::Task<bool> { co_return false; });
-    static state::FutureProvider<bibles::BibleVersionList> noLocalVersions(
-        "noLocalVersions",
-        [](state::Ref&) -> QCoro::Task<bibles::BibleVersionList> { co_return {}; });
-    container.overrideWith(bibles::kjvSeedProvider, noSeed);
-    container.overrideWith(bibles::localBibleVersionsProvider, noLocalVersions);
-    service.on("GET", "/api/v1/bible-versions", FakeResponse::json({{"data", Json::array()}}));
-
-    // Every user-bound provider is alive and watched; a reset rebuilds it at
-    // once, which tells its listener.
-    std::vector<std::string> rebuilt;
-    std::vector<state::Subscription> watching;
-    auto note = [&rebuilt](std::string name) {
-        // The first rebuild of each tells the order; later answers of
-        // asynchronous builds come whenever they come.
-        if (std::find(rebuilt.begin(), rebuilt.end(), name) == rebuilt.end())
-            rebuilt.push_back(std::move(name));
-    };
-    auto watch = [&](const auto& provider) {
-        container.read(provider);
-        watching.push_back(
-            container.listen(provider, [&, name = provider.name()](const auto&) { note(name); }));
-    };
-    watch(realtimeClientProvider);
-    watch(userPrefsPublisherProvider);
-    watch(transcription::transcriptionControllerProvider);
-    watch(transcription::sessionUsageProvider);
-    watch(verses::versesControllerProvider);
-    watch(notes::notesControllerProvider);
-    watch(presenter::presenterLayoutProvider);
-    watch(bibles::cloudBibleVersionsProvider);
-    watch(bibles::mergedBibleVersionsProvider);
-    ASSERT_TRUE(waitUntil([&] {
-        return !container.read(realtimeClientProvider).isLoading() &&
-               !container.read(bibles::mergedBibleVersionsProvider).isLoading();
-    }));
-    rebuilt.clear();
 
     service.shutdown();
     auto signingOut = launch(auth().signOut());
@@ -361,12 +314,38 @@ TEST_F(AuthNotifierTest, SignOutWhileOfflineClearsTheTokenAndResetsUserProviders
     EXPECT_EQ(store->value, std::nullopt);
     EXPECT_EQ(api->token(), std::nullopt);
     EXPECT_EQ(google->disconnectCalls, 1);
-    EXPECT_EQ(rebuilt,
-              (std::vector<std::string>{"realtimeClientProvider", "userPrefsPublisherProvider",
-                                        "transcriptionControllerProvider", "sessionUsageProvider",
-                                        "versesControllerProvider", "notesControllerProvider",
-                                        "presenterLayoutProvider", "cloudBibleVersionsProvider",
-                                        "mergedBibleVersionsProvider"}));
+}
+
+// Each path that changes the signed-in user starts a new session, before the
+// new sign-in state is heard; a change within one user's session does not.
+TEST_F(AuthNotifierTest, EveryChangeOfUserStartsANewSignedInSession) {
+    std::vector<std::pair<SignedInSession, AuthStatus>> heard;
+    auto sub = container.listen(signedInSessionProvider, [&](const SignedInSession& s) {
+        heard.push_back({s, authState().status});
+    });
+    store->value = QStringLiteral("tok-stored");
+    service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
+    service.on("POST", "/api/v1/auth/logout", FakeResponse::json({}));
+    ASSERT_TRUE(waitInitialized());
+    auth().replaceUser(User::fromJson(userJson("7", "new@example.org")));
+    test::run(auth().refreshUser());
+    test::run(auth().signOut());
+    auth().setState(AuthState::signedIn(User::fromJson(userJson("8"))));
+    Q_EMIT google->authEvent(GoogleAuthEventKind::signOut);
+    ASSERT_TRUE(waitUntil([this] { return authState().status == AuthStatus::unauthenticated; }));
+
+    using S = SignedInSession;
+    const std::vector<std::pair<SignedInSession, AuthStatus>> expected{
+        {S{QStringLiteral("7"), 1}, AuthStatus::initial},
+        {S{std::nullopt, 2}, AuthStatus::authenticated},
+        {S{QStringLiteral("8"), 3}, AuthStatus::unauthenticated},
+        {S{std::nullopt, 4}, AuthStatus::authenticated},
+    };
+    ASSERT_EQ(heard.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(heard[i].first, expected[i].first) << i;
+        EXPECT_EQ(heard[i].second, expected[i].second) << i;
+    }
 }
 
 TEST_F(AuthNotifierTest, SignOutTellsTheServiceFirstWithTheTokenStillSet) {

@@ -1,5 +1,5 @@
-#include "core/errors.h"
-#include "core/json/json.h"
+#include "base/errors.h"
+#include "base/json/json.h"
 #include "core/services/auth/auth_state.h"
 #include "core/services/auth/user.h"
 

@@ -1,6 +1,6 @@
+#include "base/errors.h"
+#include "base/json/json.h"
 #include "core/build_info.h"
-#include "core/errors.h"
-#include "core/json/json.h"
 #include "core/services/api/api_exception.h"
 #include "core/services/error/app_error_handler.h"
 #include "core/services/error/report_codes.h"

@@ -1,4 +1,4 @@
-#include "core/errors.h"
+#include "base/errors.h"
 #include "core/services/api/api_client.h"
 #include "core/services/error/app_error_handler.h"
 #include "core/services/realtime/realtime_config.h"

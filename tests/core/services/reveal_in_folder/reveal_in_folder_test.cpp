@@ -1,7 +1,7 @@
 #include "core/services/reveal_in_folder/process_runner.h"
 #include "core/services/reveal_in_folder/reveal_in_folder.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "support/test_util.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "core/json/json.h"
+#include "base/json/json.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_client_provider.h"
 #include "core/services/api/api_exception.h"

@@ -1,8 +1,8 @@
 #include "core/services/wakelock/platform_wake_lock.h"
 #include "core/services/wakelock/wakelock_manager.h"
 
-#include "core/async/deferred.h"
-#include "core/errors.h"
+#include "base/async/deferred.h"
+#include "base/errors.h"
 #include "platform/state/providers.h"
 #include "support/task_probe.h"
 #include "support/test_util.h"
@@ -103,8 +103,8 @@ TEST_F(WakelockManagerTest, TheFollowDisplayInsideASessionDoesNotEndTheLock) {
 
 TEST_F(WakelockManagerTest, TheFollowDisplayAloneHoldsTheLockWhileShown) {
     state::Container container;
-    auto watching =
-        std::make_unique<state::Subscription>(container.listen(followWakelockProvider, [](const std::monostate&) {}));
+    auto watching = std::make_unique<state::Subscription>(
+        container.listen(followWakelockProvider, [](const std::monostate&) {}));
     ASSERT_TRUE(test::waitUntil([this] { return lock->calls.size() == 1; }));
     watching.reset();
     ASSERT_TRUE(test::waitUntil([this] { return lock->calls.size() == 2; }));

@@ -1,5 +1,5 @@
-#include "core/errors.h"
-#include "core/json/json.h"
+#include "base/errors.h"
+#include "base/json/json.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_exception.h"
 #include "features/verses/data/passage_repository.h"

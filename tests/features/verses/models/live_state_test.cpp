@@ -1,4 +1,4 @@
-#include "core/errors.h"
+#include "base/errors.h"
 #include "features/verses/models/live_state.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,49 @@
+# Layer and feature targets. Every target gets its own include root in the
+# build tree holding one link to its source folder ("features/verses" ->
+# src/features/verses), exported only to the targets that link it, so an
+# include of a layer above or of an undeclared feature does not compile.
+
+set(QV_INCLUDE_ROOTS "${PROJECT_BINARY_DIR}/include")
+
+# qv_add_layer(<target> <folder under src> [SOURCES_EXCLUDE files...] [LINKS targets...])
+function(qv_add_layer target folder)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;LINKS;RESOURCES" ${ARGN})
+  set(dir "${PROJECT_SOURCE_DIR}/src/${folder}")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources "${dir}/${excluded}")
+  endforeach()
+  add_library(${target} SHARED ${sources} ${ARG_RESOURCES})
+  # Autogen learns of headers only from its own previous run and reruns when a
+  # list file of this folder changes, so a QObject header added to an existing
+  # build would never be moc'ed: include a list file that changes with the glob.
+  string(REPLACE ";" "\n# " listing "${sources}")
+  file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.cmake"
+    CONTENT "# ${listing}\n")
+  include("${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.cmake")
+
+  set(root "${QV_INCLUDE_ROOTS}/${target}")
+  get_filename_component(parent "${root}/${folder}" DIRECTORY)
+  file(MAKE_DIRECTORY "${parent}")
+  file(CREATE_LINK "${dir}" "${root}/${folder}" SYMBOLIC)
+  target_include_directories(${target} PUBLIC "${root}")
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+  set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}")
+  set_property(GLOBAL APPEND PROPERTY QV_LAYER_TARGETS ${target})
+endfunction()
+
+# qv_add_feature(<name> [DEPENDS <feature>...] [LINKS <library>...]) in
+# src/features/<name>/CMakeLists.txt: the target qv_feature_<name> links core,
+# the features it declares and the outside libraries only it uses.
+function(qv_add_feature name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LINKS;RESOURCES" ${ARGN})
+  set(links qv_core ${ARG_LINKS})
+  foreach(dep IN LISTS ARG_DEPENDS)
+    list(APPEND links qv_feature_${dep})
+  endforeach()
+  qv_add_layer(qv_feature_${name} "features/${name}" LINKS ${links} RESOURCES ${ARG_RESOURCES})
+  set_property(GLOBAL APPEND PROPERTY QV_FEATURES ${name})
+  list(JOIN ARG_DEPENDS "," deps)
+  set_property(GLOBAL APPEND PROPERTY QV_FEATURE_GRAPH "${name}:${deps}")
+endfunction()

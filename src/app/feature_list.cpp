@@ -1,0 +1,41 @@
+#include "app/feature_list.h"
+
+#include "core/registry/feature_registry.h"
+#include "features/admin/admin_feature.h"
+#include "features/auth/auth_feature.h"
+#include "features/casting/casting_feature.h"
+#include "features/follow/follow_feature.h"
+#include "features/main/main_feature.h"
+#include "features/presenter/presenter_feature.h"
+#include "features/profile/profile_feature.h"
+#include "features/studio/studio_feature.h"
+
+namespace qv::app {
+
+// A new feature adds its folder under src/features (with its CMakeLists.txt)
+// and, when it has pages or start-up steps, one line here.
+//
+// Features that only offer providers, models and widgets to other features
+// register nothing: bibles, display_settings, media, notes, references,
+// settings, songs, transcription, verses.
+void registerFeatures(registry::FeatureRegistry& registry) {
+    casting::registerFeature(registry);   // start-up: the cast-window crash trace
+    signin::registerFeature(registry);    // "/", "/login" and the other sign-in pages
+    shell::registerFeature(registry);     // the main shell and the order of its branches
+    profile::registerFeature(registry);   // branch "profile"
+    presenter::registerFeature(registry); // branch "presenter", "/live-display"
+    follow::registerFeature(registry);    // branch "follow", "/follow/transcript"
+    admin::registerFeature(registry);     // branch "admin"
+    studio::registerFeature(registry);    // branch "studio"
+}
+
+const registry::FeatureRegistry& programFeatures() {
+    static const registry::FeatureRegistry features = [] {
+        registry::FeatureRegistry r;
+        registerFeatures(r);
+        return r;
+    }();
+    return features;
+}
+
+} // namespace qv::app

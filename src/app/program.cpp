@@ -1,0 +1,45 @@
+#include "app/program.h"
+
+#include "app/quorvantis_app.h"
+#include "core/services/auth/auth_notifier.h"
+#include "features/bibles/bible_versions_providers.h"
+#include "platform/state/providers.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace qv::startup {
+
+Program::Program(StartupSeams seams) {
+    QCoreApplication::setOrganizationName(QString::fromLatin1(kName));
+    QCoreApplication::setApplicationName(QString::fromLatin1(kName));
+    seams.runRoot = [this](state::Container& container) {
+        root_ = std::make_unique<QuorvantisApp>(container);
+        root_->show();
+    };
+    started_ = runStartup(std::move(seams));
+    if (started_.exitCode == 0)
+        loadBiblesOnSignIn(*started_.container);
+}
+
+Program::~Program() {
+    signedIn_ = {};
+    root_.reset();
+    state::setAppContainer(nullptr);
+    started_.container.reset();
+}
+
+// The console finds the Bible versions, the built-in text among them,
+// already on the device once an operator is signed in.
+void Program::loadBiblesOnSignIn(state::Container& container) {
+    auto load = [this, &container](const AuthState& auth) {
+        if (!auth.isAuthenticated())
+            return;
+        // Not from inside the sign-in state's own notification.
+        QTimer::singleShot(0, root_.get(),
+                           [&container] { container.read(bibles::mergedBibleVersionsProvider); });
+    };
+    signedIn_ = container.listen(authNotifierProvider, load, true);
+}
+
+} // namespace qv::startup

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/startup.h"
+#include "platform/state/container.h"
+
+#include <memory>
+
+namespace qv::startup {
+
+class QuorvantisApp;
+
+// The program as `main` runs it once the application object exists: its
+// names, the start-up steps and the root window shown. End-to-end tests run
+// this same object.
+class Program {
+public:
+    static constexpr const char* kName = "QuorVantis";
+
+    explicit Program(StartupSeams seams = {});
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Non-zero when start-up ended early; the event loop is then not run.
+    int exitCode() const { return started_.exitCode; }
+    state::Container* container() const { return started_.container.get(); }
+    QuorvantisApp* root() const { return root_.get(); }
+
+private:
+    void loadBiblesOnSignIn(state::Container& container);
+
+    StartupResult started_;
+    // Destroyed before the container it reads.
+    std::unique_ptr<QuorvantisApp> root_;
+    state::Subscription signedIn_;
+};
+
+} // namespace qv::startup

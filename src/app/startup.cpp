@@ -1,0 +1,107 @@
+#include "app/startup.h"
+
+#include "app/feature_list.h"
+#include "core/registry/feature_registry.h"
+
+#include "base/async/spawn.h"
+#include "base/errors.h"
+#include "base/log/debug_print.h"
+#include "core/build_info.h"
+#include "core/providers/app_version_provider.h"
+#include "core/services/error/app_error_handler.h"
+#include "core/settings/app_settings.h"
+#include "core/startup/uncaught_errors.h"
+#include "core/update/auto_updater.h"
+#include "platform/db/database_factory.h"
+#include "platform/db/sqlite_check.h"
+#include "platform/db/sqlite_factory.h"
+#include "platform/state/providers.h"
+
+#include <QMessageBox>
+#include <clocale>
+#include <mpv/client.h>
+
+namespace qv::startup {
+
+void ensureMediaPlayerReady() {
+    // libmpv refuses to start under any other numeric locale.
+    std::setlocale(LC_NUMERIC, "C");
+    mpv_handle* core = mpv_create();
+    if (!core)
+        throw NativeLibraryError(QStringLiteral("libmpv"),
+                                 QStringLiteral("the media player library could not be started"));
+    mpv_terminate_destroy(core);
+}
+
+void ensureDatabaseReady() {
+    try {
+        db::ensureSqliteReady();
+    } catch (const std::exception& e) {
+        throw NativeLibraryError(QStringLiteral("SQLite"), QString::fromUtf8(e.what()));
+    }
+}
+
+namespace {
+void messageBox(const QString& library, const QString& detail) {
+    QMessageBox::critical(nullptr, QStringLiteral("QuorVantis"),
+                          QStringLiteral("QuorVantis cannot start: the %1 library could not be "
+                                         "loaded.\n\n%2")
+                              .arg(library, detail));
+}
+} // namespace
+
+StartupResult::StartupResult() = default;
+StartupResult::StartupResult(StartupResult&&) noexcept = default;
+StartupResult& StartupResult::operator=(StartupResult&&) noexcept = default;
+StartupResult::~StartupResult() = default;
+
+StartupResult runStartup(StartupSeams seams) {
+    StartupResult result;
+    if (!seams.showLoadFailure)
+        seams.showLoadFailure = messageBox;
+    try {
+        // 1. The UI binding is the application object, made by the caller.
+        // 2. The media player library.
+        seams.initMediaPlayer();
+        // 3. Time-stamped debug print.
+        installDebugPrint();
+        // 4. The version for error reports.
+        spawn(AppErrorHandler::bootstrap());
+        // 5. The features' own start-up steps (the cast-window crash trace).
+        for (const registry::StartupStep& step : app::programFeatures().startupSteps())
+            step.run();
+        // 6. The auto-updater, not awaited.
+        result.updateEngine = update::createPlatformUpdateEngine(
+            installedVersionText(QStringLiteral(QV_VERSION), QStringLiteral(QV_BUILD_NUMBER)));
+        result.diagnostics = std::make_unique<update::UpdaterDiagnostics>();
+        spawn(update::initAutoUpdater(*result.updateEngine, *result.diagnostics,
+                                      appSettings().productWebsite));
+        // 7. SQLite.
+        seams.loadSqlite();
+        // 8. Every database opens through the worker-backed layer.
+        db::setDatabaseFactory(db::createSqliteFactory());
+        // 9. The framework hook lives in GuardedApplication::notify.
+        // 10. The platform hook.
+        installPlatformErrorHook();
+        // 11. The one container of the run.
+        result.container = std::make_unique<state::Container>();
+        state::setAppContainer(result.container.get());
+        if (seams.prepareContainer)
+            seams.prepareContainer(*result.container);
+        // 12. The root.
+        if (seams.runRoot)
+            seams.runRoot(*result.container);
+    } catch (const NativeLibraryError& e) {
+        debugPrint(QStringLiteral("Start-up failed: ") + QString::fromUtf8(e.what()));
+        seams.showLoadFailure(e.library(), QString::fromUtf8(e.what()));
+        result.exitCode = 2;
+    } catch (...) {
+        const QString text = describeException(std::current_exception());
+        debugPrint(QStringLiteral("Start-up failed: ") + text);
+        safeLogUncaught(QLatin1String(kZoneSource), text, currentStackTrace());
+        result.exitCode = 1;
+    }
+    return result;
+}
+
+} // namespace qv::startup

@@ -1,0 +1,105 @@
+#include "base/time/time_source.h"
+
+#include <QTimer>
+#include <cmath>
+#include <qcoro/qcorosignal.h>
+
+namespace qv {
+
+class SystemTimeSource final : public TimeSource {
+public:
+    qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
+
+protected:
+    void startTimer(Timer& timer, int ms) override {
+        if (!timer.qtimer_) {
+            timer.qtimer_ = std::make_unique<QTimer>();
+            timer.qtimer_->setTimerType(Qt::PreciseTimer);
+            QObject::connect(timer.qtimer_.get(), &QTimer::timeout, &timer,
+                             [&timer] { fire(timer); });
+        }
+        timer.qtimer_->setSingleShot(timer.singleShot_);
+        timer.qtimer_->start(ms);
+    }
+    void stopTimer(Timer& timer) override {
+        if (timer.qtimer_)
+            timer.qtimer_->stop();
+    }
+};
+
+namespace {
+SystemTimeSource& systemSource() {
+    static SystemTimeSource source;
+    return source;
+}
+TimeSource* g_source = nullptr;
+} // namespace
+
+void TimeSource::fire(Timer& timer) {
+    timer.fire();
+}
+
+TimeSource& timeSource() {
+    return g_source ? *g_source : systemSource();
+}
+
+void setTimeSource(TimeSource* source) {
+    g_source = source;
+}
+
+Timer::Timer(QObject* parent) : QObject(parent), source_(&timeSource()) {}
+
+Timer::~Timer() {
+    if (active_)
+        source_->stopTimer(*this);
+}
+
+void Timer::start(int ms) {
+    if (active_)
+        source_->stopTimer(*this);
+    interval_ = ms;
+    active_ = true;
+    source_->startTimer(*this, ms);
+}
+
+void Timer::stop() {
+    if (!active_)
+        return;
+    active_ = false;
+    source_->stopTimer(*this);
+}
+
+void Timer::fire() {
+    if (!active_)
+        return;
+    if (singleShot_)
+        active_ = false;
+    Q_EMIT timeout();
+}
+
+void Timer::singleShot(int ms, QObject* context, std::function<void()> fn) {
+    auto* timer = new Timer(context);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &Timer::timeout, timer, [timer, fn = std::move(fn)] {
+        timer->deleteLater();
+        fn();
+    });
+    timer->start(ms);
+}
+
+int boundedIntervalMs(double ms, int minMs, int maxMs) {
+    if (!(ms >= minMs))
+        return minMs;
+    if (ms >= maxMs)
+        return maxMs;
+    return int(std::llround(ms));
+}
+
+QCoro::Task<> delay(int ms) {
+    Timer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await qCoro(&timer, &Timer::timeout);
+}
+
+} // namespace qv

@@ -1,0 +1,18 @@
+#include "features/follow/follow_feature.h"
+
+#include "core/registry/feature_registry.h"
+#include "features/follow/follow_display_page.h"
+
+namespace qv::follow {
+
+void registerFeature(registry::FeatureRegistry& registry) {
+    registry.addRoute(
+        {QStringLiteral("/follow/transcript"), {}, QStringLiteral("/follow/display")});
+    registry.addBranch(QStringLiteral("follow"),
+                       {{{QStringLiteral("/follow/display"),
+                          registry::pageWithContainer<FollowDisplayPage>(),
+                          {}}},
+                        QStringLiteral("/follow/display")});
+}
+
+} // namespace qv::follow

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace qv::registry {
+class FeatureRegistry;
+}
+
+namespace qv::profile {
+
+// What this feature adds to the program (called from the app's feature list).
+void registerFeature(registry::FeatureRegistry& registry);
+
+} // namespace qv::profile

@@ -1,0 +1,14 @@
+#include "features/studio/studio_feature.h"
+
+#include "core/registry/feature_registry.h"
+#include "features/studio/studio_page.h"
+
+namespace qv::studio {
+
+void registerFeature(registry::FeatureRegistry& registry) {
+    registry.addBranch(QStringLiteral("studio"),
+                       {{{QStringLiteral("/studio"), registry::plainPage<StudioPage>(), {}}},
+                        QStringLiteral("/studio")});
+}
+
+} // namespace qv::studio
