@@ -5,6 +5,7 @@
 #include "base/time/time_source.h"
 #include "core/services/api/api_client_provider.h"
 #include "core/services/auth/auth_notifier.h"
+#include "core/services/auth/signed_in_session.h"
 #include "features/admin/admin_events_repository.h"
 
 #include <QCoreApplication>
@@ -83,6 +84,7 @@ AdminEventsChartNotifier::~AdminEventsChartNotifier() {
 }
 
 AdminEventsChartState AdminEventsChartNotifier::build(state::Ref& ref) {
+    bindToSignedInSession(ref);
     const QString viewer = ref.watch(state::select(authNotifierProvider, signedInAdminId));
     auto run = std::make_shared<Run>();
     run_ = run;

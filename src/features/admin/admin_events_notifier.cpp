@@ -6,10 +6,12 @@
 #include "base/time/time_source.h"
 #include "core/services/api/api_client_provider.h"
 #include "core/services/auth/auth_notifier.h"
+#include "core/services/auth/signed_in_session.h"
 #include "core/services/realtime/realtime_client_provider.h"
 #include "core/services/realtime/reverb_client.h"
 #include "features/admin/admin_events_repository.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace qv::admin {
@@ -66,6 +68,7 @@ AdminEventsNotifier::~AdminEventsNotifier() {
 }
 
 AdminEventsState AdminEventsNotifier::build(state::Ref& ref) {
+    bindToSignedInSession(ref);
     const Viewer viewer = ref.watch(state::select(authNotifierProvider, viewerOf));
     auto feed = std::make_shared<Feed>();
     feed->viewer = viewer;
@@ -77,7 +80,15 @@ AdminEventsState AdminEventsNotifier::build(state::Ref& ref) {
     });
     if (viewer.id.isEmpty())
         return AdminEventsState{}.copyWith({.loading = false});
-    spawn(_init(feed));
+    // Started once the build has returned: a build replaced at once (a new
+    // session's, before its sign-in state is known) costs no request.
+    QMetaObject::invokeMethod(
+        qApp,
+        [this, feed] {
+            if (feed->live)
+                spawn(_init(feed));
+        },
+        Qt::QueuedConnection);
     return AdminEventsState{};
 }
 

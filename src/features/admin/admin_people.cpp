@@ -5,6 +5,7 @@
 #include "base/log/debug_print.h"
 #include "core/services/api/api_client_provider.h"
 #include "core/services/auth/auth_notifier.h"
+#include "core/services/auth/signed_in_session.h"
 #include "features/admin/admin_repository.h"
 #include <QCoreApplication>
 
@@ -75,6 +76,9 @@ QList<AdminUser> AdminPeopleState::filtered() const {
 }
 
 AdminPeopleState AdminPeople::build(state::Ref& ref) {
+    // A fresh list for every signed-in account; the watch also rebuilds it
+    // once the sign-in state of the new session is known.
+    bindToSignedInSession(ref);
     ref.watch(state::select(authNotifierProvider, signedInId));
     auto session = std::make_shared<Session>();
     session_ = session;
