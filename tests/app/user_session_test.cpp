@@ -8,6 +8,7 @@
 #include "features/bibles/bible_versions_providers.h"
 #include "features/notes/notes_controller.h"
 #include "features/presenter/presenter_layout.h"
+#include "features/studio/state/studio_controller.h"
 #include "features/transcription/session_usage_notifier.h"
 #include "features/transcription/transcription_controller.h"
 #include "features/verses/verses_controller.h"
@@ -20,9 +21,10 @@ namespace qv::test {
 namespace {
 
 const std::set<std::string> kUserBound{
-    "realtimeClientProvider",  "userPrefsPublisherProvider", "transcriptionControllerProvider",
-    "sessionUsageProvider",    "versesControllerProvider",   "notesControllerProvider",
-    "presenterLayoutProvider", "cloudBibleVersionsProvider", "mergedBibleVersionsProvider"};
+    "realtimeClientProvider",   "userPrefsPublisherProvider", "transcriptionControllerProvider",
+    "sessionUsageProvider",     "versesControllerProvider",   "notesControllerProvider",
+    "presenterLayoutProvider",  "cloudBibleVersionsProvider", "mergedBibleVersionsProvider",
+    "studioControllerProvider", "studioTranscriptsProvider"};
 
 enum class SignOutPath { operatorSignOut, googleEvent };
 
@@ -41,6 +43,8 @@ protected:
         container.overrideWith(bibles::kjvSeedProvider, noSeed);
         container.overrideWith(bibles::localBibleVersionsProvider, noLocalVersions);
         service.on("GET", "/api/v1/bible-versions", FakeResponse::json(Json::array()));
+        service.on("GET", "/api/v1/studio/transcripts",
+                   FakeResponse::json({{"transcripts", Json::array()}}));
         service.on("POST", "/api/v1/auth/logout", FakeResponse::json({}));
         realtime.serveConfigAndAuth(service);
     }
@@ -62,13 +66,16 @@ protected:
         watch(presenter::presenterLayoutProvider);
         watch(bibles::cloudBibleVersionsProvider);
         watch(bibles::mergedBibleVersionsProvider);
+        watch(studio::studioControllerProvider);
+        watch(studio::studioTranscriptsProvider);
         ASSERT_TRUE(settled());
     }
     bool settled() {
         return waitUntil([&] {
             return !container.read(realtimeClientProvider).isLoading() &&
                    !container.read(userPrefsPublisherProvider).isLoading() &&
-                   !container.read(bibles::mergedBibleVersionsProvider).isLoading();
+                   !container.read(bibles::mergedBibleVersionsProvider).isLoading() &&
+                   !container.read(studio::studioTranscriptsProvider).isLoading();
         });
     }
     void signOut() {
@@ -110,6 +117,7 @@ TEST_P(UserSessionTest, SignOutAndTheNextSignInLeaveNothingOfThePreviousUser) {
     presenter::PresenterLayoutState layout;
     layout.columnFlexes = {40, 20, 20, 20};
     container.notifier(presenter::presenterLayoutProvider).setState(layout);
+    container.notifier(studio::studioControllerProvider).toggleSession(QStringLiteral("t1"));
     bool firstClientDone = false;
     auto stream = firstClient->subscribe(QStringLiteral("private-user.7"));
     stream->listen(
@@ -124,6 +132,7 @@ TEST_P(UserSessionTest, SignOutAndTheNextSignInLeaveNothingOfThePreviousUser) {
     EXPECT_EQ(container.read(verses::versesControllerProvider).selectedVerse, std::nullopt);
     EXPECT_EQ(container.read(presenter::presenterLayoutProvider),
               presenter::PresenterLayoutState{});
+    EXPECT_EQ(container.read(studio::studioControllerProvider), studio::StudioState{});
     ASSERT_TRUE(settled());
 
     // The next user gets a session of their own.

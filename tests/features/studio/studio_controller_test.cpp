@@ -1,3 +1,4 @@
+#include "core/services/auth/signed_in_session.h"
 #include "features/studio/data/studio_repository.h"
 #include "features/studio/state/studio_controller.h"
 #include "studio_fixture.h"
@@ -160,6 +161,27 @@ TEST_F(StudioControllerTest, AnswersAreFiledUnderTheAskingSelectionAndDoNotOverw
     controller().toggleSession("b2");
     EXPECT_EQ(controller().generationFor(StudioPanel::summary)->id, "summary-gen");
     EXPECT_EQ(controller().generationFor(StudioPanel::quotes)->id, "quotes-gen");
+    EXPECT_TRUE(current().inFlight.isEmpty());
+}
+
+TEST_F(StudioControllerTest, AnotherUserStartsWithNothingOfThePrevious) {
+    container.notifier(signedInSessionProvider).update(QString("u1"));
+    controller().toggleSession("a1");
+    answer(FakeResponse::json(generationJson("g1", "summary", "complete")));
+    generate(StudioPanel::summary);
+    answer(FakeResponse::json(generationJson("g2", "quotes", "complete")).hang());
+    auto late = qv::test::launch(controller().generate(StudioPanel::quotes));
+    ASSERT_TRUE(service.waitForRequests(2));
+
+    container.notifier(signedInSessionProvider).update(std::nullopt);
+    EXPECT_EQ(current(), StudioState{});
+    container.notifier(signedInSessionProvider).update(QString("u2"));
+    controller().toggleSession("a1");
+    EXPECT_FALSE(controller().generationFor(StudioPanel::summary));
+    service.releaseHeld();
+    ASSERT_TRUE(late->wait());
+    EXPECT_FALSE(controller().generationFor(StudioPanel::quotes))
+        << "an answer asked for by the previous user is dropped";
     EXPECT_TRUE(current().inFlight.isEmpty());
 }
 

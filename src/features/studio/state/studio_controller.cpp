@@ -1,6 +1,7 @@
 #include "features/studio/state/studio_controller.h"
 
 #include "base/errors.h"
+#include "core/services/auth/signed_in_session.h"
 #include "features/studio/data/studio_repository.h"
 
 #include <algorithm>
@@ -11,7 +12,9 @@ StudioController::~StudioController() {
     *alive_ = false;
 }
 
-StudioState StudioController::build(state::Ref&) {
+StudioState StudioController::build(state::Ref& ref) {
+    // Another account must not see, nor export, what this one generated.
+    bindToSignedInSession(ref);
     return StudioState{};
 }
 
@@ -92,6 +95,7 @@ const state::NotifierProvider<StudioController>
 const state::FutureProvider<QList<StudioTranscript>> studioTranscriptsProvider(
     "studioTranscriptsProvider",
     [](state::Ref& ref) -> QCoro::Task<QList<StudioTranscript>> {
+        bindToSignedInSession(ref);
         const std::shared_ptr<StudioRepository> repository = ref.read(studioRepositoryProvider);
         co_return co_await repository->listTranscripts();
     },

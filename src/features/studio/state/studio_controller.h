@@ -1,7 +1,8 @@
 #pragma once
 
 // Which transcripts are selected, the active tab, the devotional length, and
-// every generation received in this run, by panel and selection.
+// every generation received in this run, by panel and selection; all of it
+// belongs to the signed-in user and starts afresh when the user changes.
 
 #include "features/studio/data/studio_records.h"
 #include "features/studio/state/studio_state.h"
