@@ -9,6 +9,8 @@
 #include "features/admin/admin_user.h"
 #include "features/bibles/bible_verses_repository.h"
 #include "features/bibles/bible_version.h"
+#include "features/dictionary/dictionary_fetch.h"
+#include "features/dictionary/dictionary_search_state.h"
 #include "features/studio/data/studio_date.h"
 #include "features/studio/data/studio_records.h"
 #include "features/transcription/service_time.h"
@@ -49,6 +51,12 @@ void readAll(const Json& reply) {
         const auto generation = studio::StudioGeneration::fromJson(reply);
         (void)generation.itemsGrouped();
     });
+    for (const auto source : dictionary::kDictionarySources)
+        fuzz::expectOnlyErrors([&] {
+            const auto outcome = dictionary::readServiceAnswer(reply, source);
+            (void)dumpJson(outcome.toJson());
+        });
+    (void)dumpJson(dictionary::DictionarySearchState::fromSnapshot(reply).toJson());
     fuzz::expectOnlyErrors([&] { (void)admin::AdminUser::fromJson(reply); });
     fuzz::expectOnlyErrors([&] { (void)admin::SystemInfo::fromJson(reply); });
     fuzz::expectOnlyErrors([&] { (void)admin::AdminEvent::fromJson(reply); });
@@ -68,6 +76,11 @@ void readAll(const Json& reply) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes = fuzz::bytesOf(data, size);
+    // The public dictionary's answer is read from the raw bytes, as they came.
+    fuzz::expectOnlyErrors([&] {
+        const auto outcome = dictionary::readPublicAnswer(200, bytes);
+        (void)dumpJson(outcome.toJson());
+    });
     Json reply;
     try {
         reply = decodeApiReply(200, bytes, "application/json");
