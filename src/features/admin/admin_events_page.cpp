@@ -1,11 +1,266 @@
 #include "features/admin/admin_events_page.h"
 
+#include "base/async/spawn.h"
+#include "core/ui/theme_host.h"
+#include "features/admin/admin_people.h"
+#include "features/admin/events/chart_views.h"
+#include "features/admin/events/events_panels.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
 namespace qv::admin {
 
-AdminEventsPage::AdminEventsPage(QWidget* parent)
-    : ui::NoticePage(QStringLiteral("Events"),
-                     QStringLiteral("The events console comes in a later version."), parent) {
+namespace {
+const QStringList kRanges{"10m", "30m", "1h", "3h", "6h", "24h", "1w", "1m", "all"};
+
+QString sortKey(const AdminUser& u) {
+    return (u.firstName.trimmed().isEmpty() ? u.email : u.firstName).toLower();
+}
+} // namespace
+
+AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
+    : QScrollArea(parent), container_(container), dark_(ui::activeThemeIsDark()) {
     setObjectName(QStringLiteral("adminEventsPage"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget;
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(16, 12, 16, 24);
+    col->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("Events"), body);
+    QFont f = title->font();
+    f.setPointSize(22);
+    f.setBold(true);
+    title->setFont(f);
+    header->addWidget(title);
+    header->addSpacing(12);
+    updated_ = new QLabel(body);
+    updated_->setTextFormat(Qt::PlainText);
+    header->addWidget(updated_);
+    header->addStretch();
+    userButton_ = new QPushButton(body);
+    userButton_->setFlat(true);
+    userButton_->setToolTip(QStringLiteral("Filter by user (Everyone shown by default)"));
+    connect(userButton_, &QPushButton::clicked, this, &AdminEventsPage::pickUser);
+    header->addWidget(userButton_);
+    refresh_ = new QPushButton(QStringLiteral("⟳"), body);
+    refresh_->setFlat(true);
+    refresh_->setToolTip(QStringLiteral("Re-fetch timeseries from server"));
+    connect(refresh_, &QPushButton::clicked, this,
+            [this] { qv::spawn(container_.notifier(adminEventsChartProvider).refresh()); });
+    header->addWidget(refresh_);
+    col->addLayout(header);
+    col->addSpacing(8);
+
+    auto* pills = new QHBoxLayout;
+    pills->setSpacing(6);
+    for (const QString& code : kRanges) {
+        auto* pill = new QPushButton(code, body);
+        pill->setCheckable(true);
+        pill->setAutoExclusive(false);
+        connect(pill, &QPushButton::clicked, this, [this, code] {
+            qv::spawn(container_.notifier(adminEventsChartProvider).setRange(code));
+        });
+        pills_.append(pill);
+        pills->addWidget(pill);
+    }
+    pills->addStretch();
+    col->addLayout(pills);
+    col->addSpacing(12);
+
+    strip_ = new events::StatsStrip(container_, dark_, body);
+    col->addWidget(strip_);
+    col->addSpacing(16);
+
+    charts_ = new QWidget(body);
+    chartsBox_ = new QVBoxLayout(charts_);
+    chartsBox_->setContentsMargins(0, 0, 0, 0);
+    chartsBox_->setSpacing(16);
+    col->addWidget(charts_);
+    distribution_ = new events::DistributionPanel(
+        container_, dark_, threshold_, [this](int t) { threshold_ = t; }, body);
+    col->addSpacing(16);
+    col->addWidget(distribution_);
+    col->addSpacing(16);
+    feedBox_ = new QVBoxLayout;
+    col->addLayout(feedBox_);
+    col->addStretch();
+    setWidget(body);
+    rebuildFeed();
+
+    // The header follows the accounts too (and opening the page loads them).
+    container_.listenWhile(
+        this, adminPeopleProvider,
+        [this](const AdminPeopleState&) {
+            renderHeader(container_.read(adminEventsChartProvider));
+        },
+        true);
+    container_.listenWhile(
+        this, adminEventsChartProvider,
+        [this](const AdminEventsChartState& previous, const AdminEventsChartState& next) {
+            renderHeader(next);
+            if (previous.data != next.data || previous.detectLatency != next.detectLatency ||
+                previous.hiddenSeries != next.hiddenSeries ||
+                previous.hiddenDetectLatencyLines != next.hiddenDetectLatencyLines ||
+                previous.loading != next.loading || previous.error != next.error ||
+                charts_->layout()->count() == 0)
+                renderCharts(next);
+        },
+        true);
+}
+
+void AdminEventsPage::renderHeader(const AdminEventsChartState& state) {
+    updated_->setText(state.data
+                          ? QStringLiteral("updated ") +
+                                state.data->to.toLocalTime().toString(QStringLiteral("HH:mm:ss"))
+                          : QString());
+    const auto& people = container_.read(adminPeopleProvider);
+    userButton_->setText(QStringLiteral("👤 ") + displayUserName(people.users, state.userId));
+    for (QPushButton* pill : pills_)
+        pill->setChecked(pill->text() == state.range);
+}
+
+void AdminEventsPage::renderCharts(const AdminEventsChartState& state) {
+    while (QLayoutItem* item = chartsBox_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    distribution_->setVisible(state.data.has_value() && !state.error);
+    if (state.loading && !state.data) {
+        auto* busy = new QProgressBar(charts_);
+        busy->setRange(0, 0);
+        busy->setMaximumWidth(120);
+        busy->setObjectName(QStringLiteral("chartsLoading"));
+        chartsBox_->addSpacing(40);
+        chartsBox_->addWidget(busy, 0, Qt::AlignHCenter);
+        chartsBox_->addSpacing(40);
+        return;
+    }
+    if (state.error) {
+        auto* message = new QLabel(QStringLiteral("Error: ") + *state.error, charts_);
+        message->setObjectName(QStringLiteral("chartsMessage"));
+        message->setTextFormat(Qt::PlainText);
+        message->setAlignment(Qt::AlignCenter);
+        message->setWordWrap(true);
+        message->setContentsMargins(0, 40, 0, 40);
+        chartsBox_->addWidget(message);
+        return;
+    }
+    if (!state.data)
+        return;
+    chartsBox_->addWidget(
+        new events::ChartRow(events::makeDetectLatencyPanel(container_, state, dark_),
+                             events::makeOverheadPanel(state, dark_), charts_));
+    chartsBox_->addWidget(
+        new events::ChartRow(events::makeVolumePanel(container_, state, dark_),
+                             events::makeFailureRatePanel(container_, state, dark_), charts_));
+}
+
+void AdminEventsPage::rebuildFeed() {
+    delete feed_;
+    feed_ = new events::LiveFeedSection(
+        container_, expanded_,
+        [this] {
+            expanded_ = !expanded_;
+            // Rebuilt after the click that asked has returned.
+            QMetaObject::invokeMethod(
+                this, [this] { rebuildFeed(); }, Qt::QueuedConnection);
+        },
+        dark_, widget());
+    feedBox_->addWidget(feed_);
+}
+
+QString AdminEventsPage::updatedText() const {
+    return updated_->text();
+}
+
+QPushButton* AdminEventsPage::rangePill(const QString& code) const {
+    for (QPushButton* pill : pills_)
+        if (pill->text() == code)
+            return pill;
+    return nullptr;
+}
+
+QWidget* AdminEventsPage::chartPanel(const QString& name) const {
+    return charts_->findChild<QWidget*>(name);
+}
+
+QString AdminEventsPage::chartMessage() const {
+    auto* l = charts_->findChild<QLabel*>(QStringLiteral("chartsMessage"));
+    return l ? l->text() : QString();
+}
+
+void AdminEventsPage::pickUser() {
+    const auto state = container_.read(adminEventsChartProvider);
+    QList<AdminUser> users = container_.read(adminPeopleProvider).users;
+    auto setUser = [this](std::optional<QString> id) {
+        qv::spawn(container_.notifier(adminEventsChartProvider).setUserId(std::move(id)));
+    };
+    if (users.isEmpty()) {
+        auto* dialog = new QDialog(this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setObjectName(QStringLiteral("userIdDialog"));
+        dialog->setWindowTitle(QStringLiteral("Filter by user"));
+        auto* col = new QVBoxLayout(dialog);
+        auto* field = new QLineEdit(state.userId.value_or(QString()), dialog);
+        field->setPlaceholderText(
+            QStringLiteral("paste user UUID (blank = Everyone) — people list still loading"));
+        col->addWidget(field);
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        auto* everyone = new QPushButton(QStringLiteral("Everyone"), dialog);
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+        auto* apply = new QPushButton(QStringLiteral("Apply"), dialog);
+        apply->setDefault(true);
+        for (QPushButton* b : {everyone, cancel, apply})
+            row->addWidget(b);
+        col->addLayout(row);
+        connect(everyone, &QPushButton::clicked, dialog, [dialog, setUser] {
+            setUser(std::nullopt);
+            dialog->close();
+        });
+        connect(cancel, &QPushButton::clicked, dialog, &QDialog::close);
+        connect(apply, &QPushButton::clicked, dialog, [dialog, field, setUser] {
+            const QString text = field->text().trimmed();
+            setUser(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+            dialog->close();
+        });
+        dialog->show();
+        field->setFocus();
+        return;
+    }
+    std::sort(users.begin(), users.end(),
+              [](const AdminUser& a, const AdminUser& b) { return sortKey(a) < sortKey(b); });
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("userMenu"));
+    menu->addSection(QStringLiteral("Filter chart by user"));
+    QAction* all = menu->addAction(QStringLiteral("Everyone"));
+    all->setCheckable(true);
+    all->setChecked(!state.userId);
+    connect(all, &QAction::triggered, this, [setUser] { setUser(std::nullopt); });
+    menu->addSeparator();
+    for (const AdminUser& u : users) {
+        const QString title = u.firstName.isEmpty() ? u.email : u.fullName();
+        QAction* a =
+            menu->addAction(u.firstName.isEmpty() ? title : title + QStringLiteral("\n") + u.email);
+        a->setCheckable(true);
+        a->setChecked(state.userId == u.id);
+        const QString id = u.id;
+        connect(a, &QAction::triggered, this, [setUser, id] { setUser(id); });
+    }
+    menu->popup(userButton_->mapToGlobal(QPoint(0, userButton_->height())));
 }
 
 } // namespace qv::admin

@@ -1,14 +1,67 @@
 #pragma once
 
-#include "core/ui/notice_page.h"
+// The "Events" tab of the administration console: header, range choices,
+// summary cards, the chart panels, the latency distribution and the live feed.
+
+#include "features/admin/admin_events_chart.h"
+#include "platform/state/providers.h"
+
+#include <QScrollArea>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
 
 namespace qv::admin {
 
-// The events console (inside AdminShell); not built yet.
-class AdminEventsPage : public ui::NoticePage {
+namespace events {
+class DistributionPanel;
+class LiveFeedSection;
+class StatsStrip;
+} // namespace events
+
+class AdminEventsPage : public QScrollArea {
     Q_OBJECT
 public:
-    explicit AdminEventsPage(QWidget* parent = nullptr);
+    explicit AdminEventsPage(state::Container& container, QWidget* parent = nullptr);
+
+    QString updatedText() const;
+    QPushButton* userButton() const { return userButton_; }
+    QPushButton* refreshButton() const { return refresh_; }
+    QPushButton* rangePill(const QString& code) const;
+    events::StatsStrip* statsStrip() const { return strip_; }
+    events::DistributionPanel* distribution() const { return distribution_; }
+    events::LiveFeedSection* liveFeed() const { return feed_; }
+    // The panels of the chart rows by object name ("volumePanel" ...), or
+    // the centred message shown instead.
+    QWidget* chartPanel(const QString& name) const;
+    QString chartMessage() const;
+    int distributionThreshold() const { return threshold_; }
+    bool feedExpanded() const { return expanded_; }
+
+    // Runs the user filter: an id dialog while the account list is empty,
+    // else a list of the accounts.
+    void pickUser();
+
+private:
+    void renderHeader(const AdminEventsChartState& state);
+    void renderCharts(const AdminEventsChartState& state);
+    void rebuildFeed();
+
+    state::Container& container_;
+    bool dark_;
+    QLabel* updated_;
+    QPushButton* userButton_;
+    QPushButton* refresh_;
+    QList<QPushButton*> pills_;
+    events::StatsStrip* strip_;
+    QWidget* charts_ = nullptr;
+    QVBoxLayout* chartsBox_;
+    events::DistributionPanel* distribution_;
+    QVBoxLayout* feedBox_;
+    events::LiveFeedSection* feed_ = nullptr;
+    int threshold_ = 1000;
+    bool expanded_ = false;
 };
 
 } // namespace qv::admin

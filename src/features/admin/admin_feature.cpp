@@ -23,7 +23,7 @@ void registerFeature(registry::FeatureRegistry& registry) {
                           adminPage([](state::Container& c) { return new AdminPeoplePage(c); }),
                           {}},
                          {QStringLiteral("/admin/events"),
-                          adminPage([](state::Container&) { return new AdminEventsPage; }),
+                          adminPage([](state::Container& c) { return new AdminEventsPage(c); }),
                           {}}},
                         QStringLiteral("/admin/people")});
 }

@@ -1,0 +1,261 @@
+#include "features/admin/events/chart_views.h"
+
+#include "features/admin/events/events_format.h"
+
+#include <QAreaSeries>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <cmath>
+
+namespace qv::admin::events {
+
+namespace {
+QString rgba(const QColor& c) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alphaF());
+}
+QColor withAlpha(QColor c, double a) {
+    c.setAlphaF(float(a));
+    return c;
+}
+} // namespace
+
+ChartPanel::ChartPanel(const QString& title, const QString& subtitle, QWidget* content, bool dark,
+                       QWidget* parent)
+    : QFrame(parent) {
+    const ChartTheme theme = ChartTheme::of(dark);
+    setObjectName(QStringLiteral("chartPanel"));
+    setStyleSheet(
+        QStringLiteral("#chartPanel{background:%1;border:1px solid %2;border-radius:14px;}")
+            .arg(rgba(theme.background), theme.border.name()));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 14, 16, 16);
+    column->setSpacing(0);
+    auto* heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("panelTitle"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setWordWrap(true);
+    QFont f = heading->font();
+    f.setPointSize(16);
+    f.setBold(true);
+    heading->setFont(f);
+    column->addWidget(heading);
+    auto* sub = new QLabel(subtitle, this);
+    sub->setObjectName(QStringLiteral("panelSubtitle"));
+    sub->setTextFormat(Qt::PlainText);
+    sub->setWordWrap(true);
+    sub->setStyleSheet(QStringLiteral("color:%1;").arg(theme.muted.name()));
+    sub->setVisible(!subtitle.isEmpty());
+    column->addSpacing(subtitle.isEmpty() ? 0 : 2);
+    column->addWidget(sub);
+    column->addSpacing(12);
+    column->addWidget(content);
+}
+
+QString ChartPanel::title() const {
+    return findChild<QLabel*>(QStringLiteral("panelTitle"))->text();
+}
+QString ChartPanel::subtitle() const {
+    return findChild<QLabel*>(QStringLiteral("panelSubtitle"))->text();
+}
+
+ChartRow::ChartRow(QWidget* first, QWidget* second, QWidget* parent)
+    : QWidget(parent), first_(first), second_(second) {
+    first_->setParent(this);
+    second_->setParent(this);
+    arrange(width());
+}
+
+void ChartRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange(event->size().width());
+}
+
+void ChartRow::arrange(int width) {
+    const bool side = width >= kSideBySideFrom;
+    if (layout() && side == sideBySide_)
+        return;
+    sideBySide_ = side;
+    delete layout();
+    QBoxLayout* box = side ? static_cast<QBoxLayout*>(new QHBoxLayout(this))
+                           : static_cast<QBoxLayout*>(new QVBoxLayout(this));
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(16);
+    box->addWidget(first_, 1, side ? Qt::AlignTop : Qt::Alignment());
+    box->addWidget(second_, 1, side ? Qt::AlignTop : Qt::Alignment());
+}
+
+LegendChip::LegendChip(const QString& name, const QColor& color, bool hidden, bool round,
+                       QWidget* parent)
+    : QAbstractButton(parent), color_(color), hidden_(hidden), round_(round) {
+    setText(name);
+    setCursor(Qt::PointingHandCursor);
+    QFont f = font();
+    f.setStrikeOut(hidden);
+    setFont(f);
+}
+
+QSize LegendChip::sizeHint() const {
+    return {4 + 10 + 6 + fontMetrics().horizontalAdvance(text()) + 4,
+            std::max(14, fontMetrics().height()) + 4};
+}
+
+void LegendChip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF mark(4, (height() - 10) / 2.0, 10, 10);
+    p.setPen(Qt::NoPen);
+    p.setBrush(hidden_ ? withAlpha(color_, 0.25) : color_);
+    if (round_)
+        p.drawEllipse(mark);
+    else
+        p.drawRoundedRect(mark, 2, 2);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(QRect(20, 0, width() - 20, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+QWidget* captionBox(const QString& text, int height, bool dark, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("chartCaption"));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFixedHeight(height);
+    label->setStyleSheet(QStringLiteral("color:%1;").arg(ChartTheme::of(dark).muted.name()));
+    return label;
+}
+
+namespace {
+QCategoryAxis* yAxis(const LineChartSpec& spec, const ChartTheme& theme) {
+    auto* axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setRange(0, spec.axes.yMax);
+    // Tick texts Qt cannot format are placed by value.
+    int blank = 0;
+    for (double v = 0; v <= spec.axes.yMax + 1e-9; v += spec.axes.gridInterval) {
+        const bool labelled = spec.labelEvery <= 0 || std::fmod(v, spec.labelEvery) == 0;
+        // Unlabelled grid lines still need a text of their own.
+        axis->append(labelled ? formatYTick(spec.unit, v) : QString(++blank, QLatin1Char(' ')), v);
+    }
+    axis->setGridLineColor(withAlpha(theme.border, 0.5));
+    axis->setLabelsColor(theme.muted);
+    axis->setLineVisible(false);
+    QFont f = axis->labelsFont();
+    f.setPointSize(10);
+    axis->setLabelsFont(f);
+    return axis;
+}
+
+QDateTimeAxis* xAxis(const LineChartSpec& spec, const ChartTheme& theme) {
+    auto* axis = new QDateTimeAxis;
+    axis->setFormat(QStringLiteral("HH:mm"));
+    axis->setRange(
+        QDateTime::fromMSecsSinceEpoch(qint64(spec.axes.xMin)),
+        QDateTime::fromMSecsSinceEpoch(qint64(std::max(spec.axes.xMax, spec.axes.xMin + 1))));
+    axis->setTickCount(5);
+    axis->setGridLineVisible(false);
+    axis->setLabelsColor(theme.muted);
+    axis->setLineVisible(false);
+    QFont f = axis->labelsFont();
+    f.setPointSize(10);
+    axis->setLabelsFont(f);
+    return axis;
+}
+
+QLineSeries* dashed(QPointF a, QPointF b, const QColor& color) {
+    auto* s = new QLineSeries;
+    s->append(a);
+    s->append(b);
+    QPen pen(color, 1, Qt::CustomDashLine);
+    pen.setDashPattern({4, 4});
+    s->setPen(pen);
+    return s;
+}
+} // namespace
+
+LineChartView::LineChartView(const LineChartSpec& spec, bool dark, int height, QWidget* parent)
+    : QWidget(parent) {
+    const ChartTheme theme = ChartTheme::of(dark);
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    chart->setBackgroundVisible(false);
+    chart->setMargins(QMargins(0, 0, 0, 0));
+    chart->setAnimationOptions(QChart::SeriesAnimations);
+    chart->setAnimationDuration(150);
+    auto* x = xAxis(spec, theme);
+    auto* y = yAxis(spec, theme);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    const auto attach = [&](QAbstractSeries* s) {
+        chart->addSeries(s);
+        s->attachAxis(x);
+        s->attachAxis(y);
+    };
+    for (const ChartLine& line : spec.lines) {
+        auto* s = new QLineSeries;
+        s->setName(line.name);
+        s->append(line.points);
+        s->setPen(QPen(line.color, spec.fillBelow ? 2.5 : 2));
+        if (spec.fillBelow) {
+            auto* area = new QAreaSeries(s);
+            area->setName(line.name);
+            area->setPen(QPen(line.color, 2.5));
+            area->setBrush(withAlpha(line.color, 0.08));
+            attach(area);
+        } else {
+            attach(s);
+        }
+    }
+    const QColor deployColor =
+        withAlpha(dark ? QColor(0x94, 0xA3, 0xB8) : QColor(0x64, 0x74, 0x8B), 0.5);
+    for (const DeployLine& d : spec.deploys) {
+        auto* s = dashed({d.x, 0}, {d.x, spec.axes.yMax}, deployColor);
+        s->setName(d.label);
+        attach(s);
+    }
+    for (int i = 0; i < spec.references.size(); ++i) {
+        const auto& [value, label] = spec.references[i];
+        auto* s = dashed({spec.axes.xMin, value}, {spec.axes.xMax, value},
+                         withAlpha(spec.referenceColors.value(i), 0.35));
+        s->setName(label);
+        attach(s);
+    }
+    view_ = new QChartView(chart, this);
+    view_->setRenderHint(QPainter::Antialiasing);
+    view_->setStyleSheet(QStringLiteral("background:transparent;"));
+    view_->setFixedHeight(height);
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(view_);
+    // Labels of deploys and reference lines, placed by us above their lines.
+    for (const DeployLine& d : spec.deploys) {
+        auto* t = new QGraphicsSimpleTextItem(d.label, chart);
+        t->setBrush(QColor(0x64, 0x74, 0x8B));
+        QFont f = t->font();
+        f.setPointSize(9);
+        t->setFont(f);
+        t->setData(0, d.x);
+    }
+    connect(chart, &QChart::plotAreaChanged, chart, [chart, spec](const QRectF&) {
+        for (QGraphicsItem* item : chart->childItems()) {
+            auto* t = dynamic_cast<QGraphicsSimpleTextItem*>(item);
+            if (!t || !t->data(0).isValid())
+                continue;
+            const QPointF at = chart->mapToPosition(QPointF(t->data(0).toDouble(), spec.axes.yMax));
+            t->setPos(at.x() - t->boundingRect().width() - 2, at.y());
+        }
+    });
+}
+
+} // namespace qv::admin::events

@@ -1,0 +1,82 @@
+#include "features/admin/events/events_format.h"
+
+#include <QDateTime>
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace qv::admin::events {
+
+QString rangeLabel(const QString& code) {
+    static const std::array<std::pair<const char*, const char*>, 9> labels{{
+        {"10m", "last 10 min"},
+        {"30m", "last 30 min"},
+        {"1h", "last hour"},
+        {"3h", "last 3 hours"},
+        {"6h", "last 6 hours"},
+        {"24h", "last 24 hours"},
+        {"1w", "last week"},
+        {"1m", "last month"},
+        {"all", "all time"},
+    }};
+    for (const auto& [c, label] : labels)
+        if (code == QLatin1String(c))
+            return QString::fromLatin1(label);
+    return code;
+}
+
+QString formatYTick(const QString& unit, double value) {
+    if (unit == QLatin1String("ms")) {
+        if (value < 1000)
+            return QString::number(qint64(std::trunc(value))) + QStringLiteral("ms");
+        const double s = value / 1000;
+        if (s == std::floor(s))
+            return QString::number(qint64(s)) + QStringLiteral("s");
+        return QString::number(s, 'f', 1) + QStringLiteral("s");
+    }
+    if (unit == QLatin1String("%")) {
+        if (value >= 1)
+            return QString::number(qint64(std::trunc(value))) + QStringLiteral("%");
+        if (value > 0)
+            return QString::number(value, 'f', 1) + QStringLiteral("%");
+        return QStringLiteral("0%");
+    }
+    if (value >= 1000)
+        return QString::number(value / 1000, 'f', 1) + QStringLiteral("k");
+    return QString::number(qint64(std::trunc(value)));
+}
+
+QString timeLabel(qint64 epochMs) {
+    return QDateTime::fromMSecsSinceEpoch(epochMs).toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
+QString deployShortLabel(const QString& kind) {
+    const QString arrow = QString(QChar(0x2B06)) + QLatin1Char(' ');
+    if (kind == QLatin1String("ship_prod_backend"))
+        return arrow + QStringLiteral("backend");
+    if (kind == QLatin1String("ship_prod_web"))
+        return arrow + QStringLiteral("web");
+    if (kind == QLatin1String("ship_prod_dmg"))
+        return arrow + QStringLiteral("dmg");
+    return arrow + QStringLiteral("deploy");
+}
+
+QColor seriesColor(int position) {
+    static const std::array<QRgb, 8> palette{0x0EA5E9, 0x10B981, 0xF59E0B, 0xEF4444,
+                                             0xA855F7, 0x14B8A6, 0xEC4899, 0x84CC16};
+    const int p = ((position % 8) + 8) % 8;
+    return QColor::fromRgb(palette[std::size_t(p)]);
+}
+
+ChartTheme ChartTheme::of(bool dark) {
+    if (dark) {
+        QColor bg(0x0F, 0x17, 0x2A);
+        bg.setAlphaF(0.4f);
+        QColor tip(0, 0, 0);
+        tip.setAlphaF(0.87f);
+        return {bg, QColor(0x33, 0x41, 0x55), QColor(0x94, 0xA3, 0xB8), tip};
+    }
+    return {Qt::white, QColor(0xE2, 0xE8, 0xF0), QColor(0x64, 0x74, 0x8B), Qt::white};
+}
+
+} // namespace qv::admin::events

@@ -1,0 +1,37 @@
+#pragma once
+
+// Texts and colours every panel of the events page shares.
+
+#include <QColor>
+#include <QString>
+#include <optional>
+
+namespace qv::admin::events {
+
+// "last hour" for "1h"; an unknown code is shown as it is.
+QString rangeLabel(const QString& code);
+
+// Axis text: "250ms", "1.5s" for "ms"; "0.5%", "33%" for "%"; "1.5k", "950" otherwise.
+QString formatYTick(const QString& unit, double value);
+
+// Local "HH:mm" of a time in milliseconds since the epoch.
+QString timeLabel(qint64 epochMs);
+
+// "⬆ backend", "⬆ web", "⬆ dmg", else "⬆ deploy".
+QString deployShortLabel(const QString& kind);
+
+// The series colours, by position in the list drawn (wrapping after eight).
+QColor seriesColor(int position);
+
+// The help text of a known event name (exact match), else none.
+std::optional<QString> describeEvent(const QString& name);
+
+struct ChartTheme {
+    QColor background;
+    QColor border; // also the grid's base colour
+    QColor muted;
+    QColor tooltipBackground;
+    static ChartTheme of(bool dark);
+};
+
+} // namespace qv::admin::events

@@ -1,0 +1,659 @@
+#include "features/admin/events/events_panels.h"
+
+#include "base/log/debug_print.h"
+#include "core/services/clipboard/clipboard.h"
+#include "features/admin/admin_people.h"
+#include "features/admin/admin_widgets.h"
+#include "features/admin/events/chart_views.h"
+#include "features/admin/events/event_text.h"
+#include "features/admin/events/events_format.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace qv::admin::events {
+
+namespace {
+QColor textColor(bool dark) {
+    return dark ? QColor(0xE2, 0xE8, 0xF0) : QColor(0x1E, 0x29, 0x3B);
+}
+
+QLabel* plain(const QString& text, QWidget* parent, const QColor& color, int points = 0,
+              bool bold = false) {
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(QStringLiteral("color:%1;").arg(color.name(QColor::HexArgb)));
+    QFont f = l->font();
+    if (points > 0)
+        f.setPointSize(points);
+    f.setBold(bold);
+    l->setFont(f);
+    return l;
+}
+
+QString statsErrorText(const state::AsyncValue<QList<AdminEventStat>>& v) {
+    return v.errorText();
+}
+} // namespace
+
+StatCard::StatCard(const StatCardModel& model, bool dark, QWidget* parent)
+    : QFrame(parent), model_(model) {
+    const ChartTheme theme = ChartTheme::of(dark);
+    setObjectName(QStringLiteral("statCard"));
+    setStyleSheet(QStringLiteral("#statCard{border:1px solid %1;border-radius:12px;}")
+                      .arg(model.alert ? QStringLiteral("#EF4444") : theme.border.name()));
+    setToolTip(model.help);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(12, 10, 12, 10);
+    col->setSpacing(0);
+    col->addWidget(plain(model.title, this, theme.muted));
+    col->addSpacing(4);
+    col->addWidget(plain(model.value, this,
+                         model.alert ? QColor(0xEF, 0x44, 0x44) : textColor(dark), 22, true));
+    if (!model.second.isEmpty()) {
+        col->addSpacing(2);
+        col->addWidget(plain(model.second, this, theme.muted));
+    }
+    col->addSpacing(6);
+    QColor helpColor = theme.muted;
+    helpColor.setAlphaF(helpColor.alphaF() * 0.75f);
+    auto* help = plain(model.help, this, helpColor, 10);
+    help->setWordWrap(true);
+    QFont f = help->font();
+    f.setItalic(true);
+    help->setFont(f);
+    help->setMaximumHeight(help->fontMetrics().lineSpacing() * 4);
+    col->addWidget(help);
+    col->addStretch();
+}
+
+StatsStrip::StatsStrip(state::Container& container, bool dark, QWidget* parent)
+    : QWidget(parent), container_(container), dark_(dark), box_(new QVBoxLayout(this)) {
+    box_->setContentsMargins(0, 0, 0, 0);
+    auto range = state::select(adminEventsChartProvider,
+                               [](const AdminEventsChartState& s) { return s.range; });
+    container_.listenWhile(
+        this, range, [this](const QString& r) { showRange(r); }, true);
+}
+
+void StatsStrip::showRange(const QString& range) {
+    range_ = range;
+    const auto& member = adminEventsStatsProvider(range);
+    statsSub_ = container_.listen(
+        member,
+        [this, range](const state::AsyncValue<QList<AdminEventStat>>& v) { render(range, v); },
+        true);
+}
+
+void StatsStrip::render(const QString& range,
+                        const state::AsyncValue<QList<AdminEventStat>>& stats) {
+    if (range != range_)
+        return;
+    delete body_;
+    const QString label = rangeLabel(range);
+    QString message;
+    if (stats.hasError())
+        message = QStringLiteral("Stats unavailable: ") + statsErrorText(stats);
+    else if (stats.isLoading() || !stats.hasValue())
+        message = QStringLiteral("Loading ") + label + QStringLiteral("…");
+    else if (stats.value().isEmpty())
+        message = QStringLiteral("No events in the ") + label + QStringLiteral(" window");
+    if (!message.isEmpty()) {
+        auto* l = plain(message, this, ChartTheme::of(dark_).muted);
+        l->setObjectName(QStringLiteral("statsMessage"));
+        l->setAlignment(Qt::AlignCenter);
+        l->setFixedHeight(60);
+        body_ = l;
+    } else {
+        body_ = new QWidget(this);
+        auto* row = new QHBoxLayout(body_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        for (const StatCardModel& card : statCards(stats.value(), range))
+            row->addWidget(new StatCard(card, dark_, body_), 1);
+    }
+    box_->addWidget(body_);
+}
+
+QList<StatCard*> StatsStrip::cards() const {
+    return findChildren<StatCard*>();
+}
+
+QString StatsStrip::message() const {
+    auto* l = findChild<QLabel*>(QStringLiteral("statsMessage"));
+    return l ? l->text() : QString();
+}
+
+QWidget* makeLegend(state::Container& c, const QList<AdminEventSeries>& series,
+                    const QSet<QString>& hidden) {
+    auto* legend = new QWidget;
+    auto* wrap = new WrapLayout(12, 6, legend);
+    for (int p = 0; p < series.size(); ++p) {
+        const QString name = series[p].name;
+        auto* chip = new LegendChip(name, seriesColor(p), hidden.contains(name), false, legend);
+        chip->setToolTip(describeEvent(name).value_or(QStringLiteral("Tap to toggle this series")));
+        QObject::connect(chip, &QAbstractButton::clicked, chip, [&c, name] {
+            c.notifier(adminEventsChartProvider).toggleSeriesVisible(name);
+        });
+        wrap->addWidget(chip);
+    }
+    return legend;
+}
+
+namespace {
+QWidget* multiLineContent(state::Container& c, const QList<AdminEventSeries>& series,
+                          const AdminEventsChartState& s, const BucketValue& value,
+                          const QString& unit, bool dark) {
+    const auto model = multiLineChart(series, s.hiddenSeries, s.data->deployMarkers, value, unit);
+    auto* content = new QWidget;
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    if (model.caption)
+        col->addWidget(captionBox(*model.caption, 220, dark, content));
+    else
+        col->addWidget(new LineChartView({model.axes, model.lines, unit, 0, model.deploys}, dark,
+                                         220, content));
+    col->addSpacing(12);
+    col->addWidget(makeLegend(c, series, s.hiddenSeries));
+    return content;
+}
+
+QWidget* emptyBox(int height) {
+    auto* w = new QWidget;
+    w->setFixedHeight(height);
+    return w;
+}
+} // namespace
+
+QWidget* makeVolumePanel(state::Container& c, const AdminEventsChartState& s, bool dark) {
+    auto* panel = new ChartPanel(
+        QStringLiteral("Volume over time (calls per bucket)"),
+        QStringLiteral("How often each endpoint is firing. Tap a legend entry to toggle. Same "
+                       "series + colours as the latency chart."),
+        multiLineContent(c, s.data->series, s, volumeValue, QStringLiteral("calls"), dark), dark);
+    panel->setObjectName(QStringLiteral("volumePanel"));
+    return panel;
+}
+
+QWidget* makeFailureRatePanel(state::Container& c, const AdminEventsChartState& s, bool dark) {
+    const auto series = failureRateSeries(s.data->series);
+    ChartPanel* panel;
+    if (series.isEmpty())
+        panel = new ChartPanel(QStringLiteral("Failure rate over time"),
+                               QStringLiteral("No failures in this range — all calls succeeded."),
+                               emptyBox(200), dark);
+    else
+        panel = new ChartPanel(
+            QStringLiteral("Failure rate over time (%)"),
+            QStringLiteral("Per-bucket failure % for endpoints that can succeed or fail "
+                           "(roundtrip.* / gemini.* / deepgram.*). Intrinsic-failure event types "
+                           "(ws_disconnect_abnormal, uncaught_exception, http_*) are excluded — "
+                           "read their COUNT on the volume chart instead."),
+            multiLineContent(c, series, s, failureRateValue, QStringLiteral("%"), dark), dark);
+    panel->setObjectName(QStringLiteral("failurePanel"));
+    return panel;
+}
+
+QWidget* makeDetectLatencyPanel(state::Container& c, const AdminEventsChartState& s, bool dark) {
+    auto* content = new QWidget;
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    if (!s.detectLatency) {
+        col->addWidget(captionBox(QStringLiteral("…"), 240, dark, content));
+    } else {
+        auto* kpis = new QWidget(content);
+        auto* wrap = new WrapLayout(24, 8, kpis);
+        for (const KpiModel& k : detectLatencyKpis(s.detectLatency->kpis)) {
+            auto* box = new QWidget(kpis);
+            auto* kc = new QVBoxLayout(box);
+            kc->setContentsMargins(0, 0, 0, 0);
+            kc->setSpacing(2);
+            kc->addWidget(plain(k.label.toUpper(), box, ChartTheme::of(dark).muted, 10, true));
+            auto* value =
+                plain(k.value, box, k.alert ? QColor(0xEF, 0x44, 0x44) : textColor(dark), 18, true);
+            value->setObjectName(QStringLiteral("kpiValue"));
+            kc->addWidget(value);
+            wrap->addWidget(box);
+        }
+        col->addWidget(kpis);
+        col->addSpacing(16);
+        const auto model = detectLatencyChart(*s.detectLatency, s.hiddenDetectLatencyLines);
+        if (model.caption)
+            col->addWidget(captionBox(*model.caption, 240, dark, content));
+        else
+            col->addWidget(new LineChartView({model.axes, model.lines, QStringLiteral("ms"), 1000},
+                                             dark, 240, content));
+        col->addSpacing(8);
+        auto* legend = new QWidget(content);
+        auto* row = new QHBoxLayout(legend);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(16);
+        for (const auto& [line, color, label] :
+             {std::tuple{QStringLiteral("p50"), QColor(0x0E, 0xA5, 0xE9),
+                         QStringLiteral("p50 (typical)")},
+              std::tuple{QStringLiteral("p95"), QColor(0xEF, 0x44, 0x44),
+                         QStringLiteral("p95 (tail)")}}) {
+            auto* chip = new LegendChip(label, color, s.hiddenDetectLatencyLines.contains(line),
+                                        true, legend);
+            const QString key = line;
+            QObject::connect(chip, &QAbstractButton::clicked, chip, [&c, key] {
+                c.notifier(adminEventsChartProvider).toggleDetectLatencyLine(key);
+            });
+            row->addWidget(chip);
+        }
+        row->addStretch();
+        col->addWidget(legend);
+    }
+    auto* panel = new ChartPanel(
+        QStringLiteral("Detect latency (p50 + p95)"),
+        QStringLiteral("Successful gemini.detect_scripture calls in the selected range. Timeouts "
+                       "+ errors live in the KPI strip below — including them in the percentile "
+                       "would clip the p95 line to 8s on any timeout spike."),
+        content, dark);
+    panel->setObjectName(QStringLiteral("detectPanel"));
+    return panel;
+}
+
+QWidget* makeOverheadPanel(const AdminEventsChartState& s, bool dark) {
+    const OverheadModel model = overheadModel(*s.data);
+    QWidget* content;
+    if (model.kind != OverheadModel::Kind::Chart) {
+        content = emptyBox(80);
+    } else {
+        LineChartSpec spec{model.axes,
+                           {{QStringLiteral("overhead"), model.color, model.points}},
+                           QStringLiteral("ms")};
+        spec.fillBelow = true;
+        spec.references = {{100, QStringLiteral("100ms healthy")},
+                           {300, QStringLiteral("300ms problem")}};
+        spec.referenceColors = {QColor(0x10, 0xB9, 0x81), QColor(0xEF, 0x44, 0x44)};
+        for (double x : model.deployXs)
+            spec.deploys.append({x, QString()});
+        content = new LineChartView(spec, dark, 200);
+    }
+    auto* panel = new ChartPanel(model.title, model.subtitle, content, dark);
+    panel->setObjectName(QStringLiteral("overheadPanel"));
+    return panel;
+}
+
+namespace {
+// A bar filled to a share, in the share's colour.
+class ShareBar : public QWidget {
+public:
+    ShareBar(double fraction, QColor color, QColor track, QWidget* parent)
+        : QWidget(parent), fraction_(fraction), color_(color), track_(track) {
+        setFixedHeight(8);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(track_);
+        p.drawRoundedRect(rect(), 4, 4);
+        p.setBrush(color_);
+        p.drawRoundedRect(QRectF(0, 0, width() * fraction_, height()), 4, 4);
+    }
+
+private:
+    double fraction_;
+    QColor color_;
+    QColor track_;
+};
+} // namespace
+
+DistributionPanel::DistributionPanel(state::Container& container, bool dark, int threshold,
+                                     std::function<void(int)> onThreshold, QWidget* parent)
+    : QWidget(parent), container_(container), dark_(dark), threshold_(threshold),
+      onThreshold_(std::move(onThreshold)), box_(new QVBoxLayout(this)) {
+    box_->setContentsMargins(0, 0, 0, 0);
+    auto range = state::select(adminEventsChartProvider,
+                               [](const AdminEventsChartState& s) { return s.range; });
+    container_.listenWhile(
+        this, range,
+        [this](const QString& r) {
+            statsSub_ = container_.listen(
+                adminEventsStatsProvider(r),
+                [this](const state::AsyncValue<QList<AdminEventStat>>& v) {
+                    stats_ = v;
+                    render();
+                },
+                true);
+        },
+        true);
+}
+
+void DistributionPanel::render() {
+    while (QLayoutItem* item = box_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    slider_ = nullptr;
+    rows_.clear();
+    if (!stats_ || stats_->isLoading() || !stats_->hasValue() || stats_->hasError())
+        return;
+    const auto picked = distributionStats(stats_->value());
+    const ChartTheme theme = ChartTheme::of(dark_);
+    if (picked.isEmpty()) {
+        box_->addWidget(
+            new ChartPanel(QStringLiteral("Latency distribution"), QString(),
+                           plain(QStringLiteral("No latency-sensitive calls in this window"),
+                                 nullptr, theme.muted),
+                           dark_));
+        return;
+    }
+    auto* content = new QWidget;
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto* head = new QHBoxLayout;
+    head->addWidget(plain(QStringLiteral("Threshold: "), content, theme.muted));
+    auto* value = plain(QString::number(threshold_) + QStringLiteral(" ms"), content,
+                        textColor(dark_), 0, true);
+    head->addWidget(value);
+    head->addStretch();
+    col->addLayout(head);
+    slider_ = new QSlider(Qt::Horizontal, content);
+    slider_->setRange(100, 10'000);
+    slider_->setSingleStep(100);
+    slider_->setPageStep(100);
+    slider_->setValue(threshold_);
+    slider_->setToolTip(QString::number(threshold_) + QStringLiteral(" ms"));
+    thresholdLabel_ = value;
+    QObject::connect(slider_, &QSlider::valueChanged, this, [this](int v) {
+        const int snapped = int(std::lround(v / 100.0) * 100);
+        if (snapped == threshold_)
+            return;
+        threshold_ = snapped;
+        if (onThreshold_)
+            onThreshold_(snapped);
+        renderRows();
+    });
+    col->addWidget(slider_);
+    col->addSpacing(8);
+    rowsBox_ = new QWidget(content);
+    new QVBoxLayout(rowsBox_);
+    rowsBox_->layout()->setContentsMargins(0, 0, 0, 0);
+    rowsBox_->layout()->setSpacing(0);
+    col->addWidget(rowsBox_);
+    picked_ = picked;
+    renderRows();
+    box_->addWidget(new ChartPanel(
+        QStringLiteral("Latency distribution (successful calls in window)"),
+        QStringLiteral("Drag the slider to a latency threshold. The numbers show what fraction of "
+                       "each endpoint's calls beat it."),
+        content, dark_));
+}
+
+void DistributionPanel::renderRows() {
+    thresholdLabel_->setText(QString::number(threshold_) + QStringLiteral(" ms"));
+    slider_->setToolTip(thresholdLabel_->text());
+    auto* col = static_cast<QVBoxLayout*>(rowsBox_->layout());
+    while (QLayoutItem* item = col->takeAt(0)) {
+        if (item->layout()) {
+            while (QLayoutItem* inner = item->layout()->takeAt(0)) {
+                delete inner->widget();
+                delete inner;
+            }
+        }
+        delete item->widget();
+        delete item;
+    }
+    rows_.clear();
+    const ChartTheme theme = ChartTheme::of(dark_);
+    for (const AdminEventStat& stat : picked_) {
+        const DistributionRowModel row = distributionRow(stat, threshold_);
+        rows_.append(row);
+        auto* line = new QHBoxLayout;
+        line->setContentsMargins(0, 4, 0, 4);
+        auto* name = plain(row.name, rowsBox_, textColor(dark_));
+        name->setFixedWidth(180);
+        name->setText(name->fontMetrics().elidedText(row.name, Qt::ElideRight, 180));
+        line->addWidget(name);
+        QColor track = theme.muted;
+        track.setAlphaF(0.15f);
+        line->addWidget(new ShareBar(row.fraction, row.color, track, rowsBox_), 1);
+        line->addSpacing(8);
+        auto* text = plain(row.text, rowsBox_, theme.muted);
+        text->setFixedWidth(96);
+        text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        line->addWidget(text);
+        col->addLayout(line);
+    }
+}
+
+void copyEvent(state::Container& container, const AdminEvent& event) {
+    container.read(clipboardProvider)->setText(eventAsJson(event));
+    debugPrint(eventLogLine(event));
+}
+
+namespace {
+class EventTile : public QPushButton {
+public:
+    EventTile(state::Container& c, const AdminEvent& e, const QList<AdminUser>& users, bool dark,
+              QWidget* parent)
+        : QPushButton(parent) {
+        const ChartTheme theme = ChartTheme::of(dark);
+        setObjectName(QStringLiteral("eventTile"));
+        setCursor(Qt::PointingHandCursor);
+        setStyleSheet(
+            QStringLiteral("#eventTile{border:1px solid "
+                           "%1;border-radius:8px;background:transparent;text-align:left;}")
+                .arg(theme.border.name()));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 6, 10, 6);
+        row->setSpacing(0);
+        auto* dot = new QLabel(this);
+        dot->setFixedSize(8, 8);
+        dot->setStyleSheet(
+            QStringLiteral("background:%1;border-radius:4px;").arg(statusColor(e.status).name()));
+        row->addWidget(dot, 0, Qt::AlignTop);
+        row->addSpacing(8);
+        row->addWidget(plain(e.name, this, textColor(dark)));
+        if (e.provider) {
+            row->addSpacing(8);
+            row->addWidget(plain(*e.provider, this, theme.muted));
+        }
+        if (e.userId) {
+            row->addSpacing(8);
+            row->addWidget(
+                plain(QStringLiteral("· ") + displayUserName(users, e.userId), this, theme.muted));
+        }
+        row->addStretch();
+        if (e.durationMs) {
+            row->addWidget(
+                plain(QString::number(*e.durationMs) + QStringLiteral("ms"), this, theme.muted));
+            row->addSpacing(8);
+        }
+        row->addWidget(plain(clockTime(e.createdAt), this, theme.muted));
+        row->addSpacing(6);
+        auto* copy = new QPushButton(QStringLiteral("⧉"), this);
+        copy->setObjectName(QStringLiteral("copyEvent"));
+        copy->setFlat(true);
+        copy->setToolTip(QStringLiteral("Copy event"));
+        copy->setStyleSheet(
+            QStringLiteral("color:%1;padding:4px;border:none;").arg(theme.muted.name()));
+        row->addWidget(copy);
+        setMinimumHeight(sizeHint().height());
+        connect(copy, &QPushButton::clicked, this, [&c, e] { copyEvent(c, e); });
+        connect(this, &QPushButton::clicked, this, [this, &c, e, dark] {
+            debugPrint(eventLogLine(e));
+            auto* dialog = new EventDetailsDialog(c, e, dark, window());
+            dialog->show();
+        });
+    }
+    QSize sizeHint() const override {
+        return layout() ? layout()->sizeHint() : QPushButton::sizeHint();
+    }
+};
+} // namespace
+
+LiveFeedSection::LiveFeedSection(state::Container& container, bool expanded,
+                                 std::function<void()> onToggle, bool dark, QWidget* parent)
+    : QFrame(parent), container_(container), expanded_(expanded), dark_(dark) {
+    const ChartTheme theme = ChartTheme::of(dark);
+    setObjectName(QStringLiteral("liveFeed"));
+    setStyleSheet(QStringLiteral("#liveFeed{border:1px solid %1;border-radius:14px;}")
+                      .arg(theme.border.name()));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto* headRow = new QHBoxLayout;
+    headRow->setContentsMargins(16, 12, 16, 12);
+    header_ = new QPushButton((expanded ? QStringLiteral("▴  ") : QStringLiteral("▾  ")) +
+                                  QStringLiteral("Live event feed"),
+                              this);
+    header_->setObjectName(QStringLiteral("feedHeader"));
+    header_->setFlat(true);
+    QFont f = header_->font();
+    f.setPointSize(14);
+    f.setBold(true);
+    header_->setFont(f);
+    connect(header_, &QPushButton::clicked, this, [onToggle] { onToggle(); });
+    headRow->addWidget(header_);
+    headRow->addSpacing(8);
+    counts_ = plain(QString(), this, theme.muted);
+    headRow->addWidget(counts_);
+    headRow->addStretch();
+    resume_ = new QPushButton(QStringLiteral("▶ Resume"), this);
+    resume_->setObjectName(QStringLiteral("resumeFeed"));
+    connect(resume_, &QPushButton::clicked, this,
+            [this] { container_.notifier(adminEventsProvider).resumeLive(); });
+    headRow->addWidget(resume_);
+    col->addLayout(headRow);
+    body_ = new QWidget(this);
+    list_ = new QVBoxLayout(body_);
+    list_->setContentsMargins(0, 0, 0, 0);
+    list_->setSpacing(4);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(body_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumHeight(360);
+    scroll->setVisible(expanded);
+    scroll->setStyleSheet(QStringLiteral("background:transparent;"));
+    auto* pad = new QVBoxLayout;
+    pad->setContentsMargins(12, 0, 12, 12);
+    pad->addWidget(scroll);
+    col->addLayout(pad);
+    container_.listenWhile(
+        this, adminEventsProvider, [this](const AdminEventsState& s) { render(s); }, true);
+}
+
+void LiveFeedSection::render(const AdminEventsState& s) {
+    counts_->setText(QString::number(s.events.size()) + QStringLiteral(" shown · ") +
+                     QString::number(s.eventsPerSecond) + QStringLiteral("/s"));
+    resume_->setVisible(s.paused);
+    if (!expanded_)
+        return;
+    while (QLayoutItem* item = list_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (s.events.isEmpty()) {
+        auto* none = plain(QStringLiteral("No events yet"), body_, ChartTheme::of(dark_).muted);
+        none->setObjectName(QStringLiteral("noEvents"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setContentsMargins(0, 20, 0, 20);
+        list_->addWidget(none);
+        return;
+    }
+    const QList<AdminUser> users = container_.read(adminPeopleProvider).users;
+    for (const AdminEvent& e : s.events)
+        list_->addWidget(new EventTile(container_, e, users, dark_, body_));
+}
+
+QString LiveFeedSection::headerText() const {
+    return counts_->text();
+}
+
+QList<QWidget*> LiveFeedSection::tiles() const {
+    QList<QWidget*> out;
+    for (QWidget* w :
+         body_->findChildren<QWidget*>(QStringLiteral("eventTile"), Qt::FindDirectChildrenOnly))
+        out.append(w);
+    return out;
+}
+
+EventDetailsDialog::EventDetailsDialog(state::Container& container, const AdminEvent& event,
+                                       bool dark, QWidget* parent)
+    : QFrame(parent) {
+    const ChartTheme theme = ChartTheme::of(dark);
+    const QColor title = textColor(dark);
+    setObjectName(QStringLiteral("eventDetails"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Dialog);
+    setWindowTitle(QStringLiteral("Event #") + QString::number(event.id));
+    setStyleSheet(
+        QStringLiteral("#eventDetails{background:%1;}").arg(dark ? "#1E293B" : "#F8FAFC"));
+    auto* col = new QVBoxLayout(this);
+    col->addWidget(
+        plain(QStringLiteral("Event #") + QString::number(event.id), this, title, 16, true));
+    auto* inner = new QWidget;
+    inner->setFixedWidth(560);
+    auto* ic = new QVBoxLayout(inner);
+    ic->setContentsMargins(0, 0, 0, 0);
+    ic->setSpacing(0);
+    auto* summary = plain(eventSummary(event), inner, theme.muted);
+    summary->setObjectName(QStringLiteral("summary"));
+    summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ic->addWidget(summary);
+    ic->addSpacing(12);
+    ic->addWidget(plain(QStringLiteral("metadata"), inner, title, 13));
+    ic->addSpacing(4);
+    const QString meta = metadataText(event);
+    auto* metaLabel = plain(meta, inner, title);
+    metaLabel->setObjectName(QStringLiteral("metadata"));
+    metaLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    metaLabel->setFont(QFont(QStringLiteral("monospace")));
+    metaLabel->setStyleSheet(metaLabel->styleSheet() +
+                             QStringLiteral("background:rgba(0,0,0,0.2);border:1px solid %1;"
+                                            "border-radius:6px;padding:10px;")
+                                 .arg(theme.border.name()));
+    ic->addWidget(metaLabel);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(inner);
+    scroll->setFrameShape(QFrame::NoFrame);
+    col->addWidget(scroll);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch();
+    auto clipboard = container.read(clipboardProvider);
+    for (const auto& [text, fn] :
+         {std::pair<QString, std::function<void()>>{
+              QStringLiteral("Copy metadata"), [clipboard, meta] { clipboard->setText(meta); }},
+          std::pair<QString, std::function<void()>>{
+              QStringLiteral("Copy full event"),
+              [clipboard, event] { clipboard->setText(eventAsJson(event)); }},
+          std::pair<QString, std::function<void()>>{QStringLiteral("Close"),
+                                                    [this] { close(); }}}) {
+        auto* b = new QPushButton(text, this);
+        connect(b, &QPushButton::clicked, this, fn);
+        actions->addWidget(b);
+    }
+    col->addLayout(actions);
+}
+
+QString EventDetailsDialog::summary() const {
+    return findChild<QLabel*>(QStringLiteral("summary"))->text();
+}
+QString EventDetailsDialog::metadata() const {
+    return findChild<QLabel*>(QStringLiteral("metadata"))->text();
+}
+QPushButton* EventDetailsDialog::action(const QString& text) const {
+    for (QPushButton* b : findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+} // namespace qv::admin::events
