@@ -71,6 +71,12 @@ StatCard::StatCard(const StatCardModel& model, bool dark, QWidget* parent)
     help->setMaximumHeight(help->fontMetrics().lineSpacing() * 4);
     col->addWidget(help);
     col->addStretch();
+    // Narrow windows wrap the texts rather than widen the page.
+    for (QLabel* l : findChildren<QLabel*>()) {
+        l->setWordWrap(true);
+        l->setMinimumWidth(1);
+    }
+    setMinimumWidth(1);
 }
 
 StatsStrip::StatsStrip(state::Container& container, bool dark, QWidget* parent)

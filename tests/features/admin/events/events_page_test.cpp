@@ -1,0 +1,224 @@
+#include "features/admin/admin_fixture.h"
+
+#include "core/services/clipboard/clipboard.h"
+#include "features/admin/admin_events_page.h"
+#include "features/admin/admin_people.h"
+#include "features/admin/events/chart_views.h"
+#include "features/admin/events/events_format.h"
+#include "features/admin/events/events_panels.h"
+#include "support/memory_clipboard.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QImage>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+
+namespace qv::admin::test {
+namespace {
+
+using events::LegendChip;
+
+Json bucket(const char* t, qint64 count, qint64 fail, qint64 p95) {
+    return Json{{"t", t}, {"count", count}, {"fail_count", fail}, {"p95_ms", p95}};
+}
+
+Json timeseries() {
+    return Json{
+        {"range", "1h"},
+        {"bucket_seconds", 60},
+        {"to", "2026-03-01T10:00:09Z"},
+        {"series",
+         {{{"name", "roundtrip.detect-gemini"},
+           {"buckets",
+            {bucket("2026-03-01T09:50:00Z", 40, 2, 1900),
+             bucket("2026-03-01T09:55:00Z", 30, 0, 1500)}}},
+          {{"name", "gemini.detect_scripture"},
+           {"buckets",
+            {bucket("2026-03-01T09:50:00Z", 40, 1, 1700),
+             bucket("2026-03-01T09:55:00Z", 30, 0, 1400)}}},
+          {{"name", "http_timeout"}, {"buckets", {bucket("2026-03-01T09:52:00Z", 3, 3, 0)}}}}},
+        {"deploy_markers", {{{"t", "2026-03-01T09:53:00Z"}, {"kind", "ship_prod_web"}}}}};
+}
+
+Json latency() {
+    return Json{
+        {"range", "1h"},
+        {"bucket_seconds", 60},
+        {"to", "2026-03-01T10:00:09Z"},
+        {"buckets",
+         {{{"t", "2026-03-01T09:50:00Z"}, {"count", 40}, {"p50_ms", 700}, {"p95_ms", 2730}}}},
+        {"kpis", {{"total", 100}, {"success", 80}, {"timeout", 6}, {"error", 0}, {"empty", 30}}}};
+}
+
+Json stats() {
+    return Json{{"stats",
+                 {{{"category", "external_call"},
+                   {"name", "gemini.detect_scripture"},
+                   {"status", "success"},
+                   {"count", 200},
+                   {"p50_ms", 400},
+                   {"p95_ms", 2100},
+                   {"under_ms", {{"1000", 175}, {"3000", 192}}}},
+                  {{"category", "external_call"},
+                   {"name", "gemini.detect_scripture"},
+                   {"status", "timeout"},
+                   {"count", 3}}}}};
+}
+
+Json feedEvent(qint64 id, Json metadata) {
+    return Json{{"id", id},
+                {"created_at", "2026-03-01T09:30:00Z"},
+                {"category", "api_call"},
+                {"name", "roundtrip.define"},
+                {"status", "success"},
+                {"metadata", metadata}};
+}
+
+class EventsPageTest : public AdminFixture {
+protected:
+    EventsPageTest() {
+        service.on("GET", "/api/v1/admin/events/timeseries", FakeResponse::json(timeseries()));
+        service.on("GET", "/api/v1/admin/events/detect-latency", FakeResponse::json(latency()));
+        service.on("GET", "/api/v1/admin/events/stats", FakeResponse::json(stats()));
+        service.on("GET", "/api/v1/admin/users",
+                   FakeResponse::json(Json{{"users", Json::array()}}));
+        service.on("GET", "/api/v1/admin/events",
+                   FakeResponse::json(Json{
+                       {"events",
+                        {feedEvent(2, Json{{"word", "<grace>"}}), feedEvent(1, Json::object())}}}));
+        container->overrideWith(clipboardProvider, clipboardOverride);
+        signIn(staff());
+    }
+
+    AdminEventsPage* open(int width) {
+        page = std::make_unique<AdminEventsPage>(*container);
+        page->resize(width, 2400);
+        page->show();
+        EXPECT_TRUE(waitUntil([&] { return page->chartPanel("volumePanel") != nullptr; }));
+        EXPECT_TRUE(waitUntil([&] { return page->statsStrip()->cards().size() == 5; }));
+        settle();
+        return page.get();
+    }
+
+    QList<QLineSeries*> lines(const char* panel) {
+        QList<QLineSeries*> out;
+        auto* view = page->chartPanel(panel)->findChild<QChartView*>();
+        if (!view)
+            return out;
+        for (QAbstractSeries* s : view->chart()->series())
+            if (auto* line = qobject_cast<QLineSeries*>(s);
+                line && line->pen().style() == Qt::SolidLine)
+                out.append(line);
+        return out;
+    }
+
+    QList<LegendChip*> chips(const char* panel) {
+        return page->chartPanel(panel)->findChildren<LegendChip*>();
+    }
+
+    std::shared_ptr<qv::test::MemoryClipboard> clipboard =
+        std::make_shared<qv::test::MemoryClipboard>();
+    state::Provider<std::shared_ptr<Clipboard>> clipboardOverride{
+        "testClipboard", [this](state::Ref&) -> std::shared_ptr<Clipboard> { return clipboard; }};
+    std::unique_ptr<AdminEventsPage> page;
+};
+
+TEST_F(EventsPageTest, HeaderCardsAndChartsFollowTheService) {
+    open(1280);
+    EXPECT_EQ(page->updatedText(),
+              "updated " + QDateTime(QDate(2026, 3, 1), QTime(10, 0, 9), Qt::UTC)
+                               .toLocalTime()
+                               .toString("HH:mm:ss"));
+    EXPECT_TRUE(page->userButton()->text().endsWith("Everyone"));
+    EXPECT_TRUE(page->rangePill("1h")->isChecked());
+    const auto cards = page->statsStrip()->cards();
+    EXPECT_EQ(cards[0]->model().second, QString::fromUtf8("88% under 1s · 4% over 3s"));
+    EXPECT_EQ(cards[4]->model().second, "3 fail / 203 total");
+
+    // One line per visible series, palette colours by position.
+    const auto volume = lines("volumePanel");
+    ASSERT_EQ(volume.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(volume[i]->pen().color(), events::seriesColor(i)) << i;
+    EXPECT_EQ(lines("failurePanel").size(), 2) << "http_timeout has no dot in its name";
+    auto* overhead = qobject_cast<events::ChartPanel*>(page->chartPanel("overheadPanel"));
+    EXPECT_TRUE(overhead->subtitle().startsWith(
+        QString::fromUtf8("watch — Laravel adds 100ms · latest bucket ")));
+    const QStringList kpis = [&] {
+        QStringList out;
+        for (auto* l : page->chartPanel("detectPanel")->findChildren<QLabel*>("kpiValue"))
+            out << l->text();
+        return out;
+    }();
+    EXPECT_EQ(kpis, (QStringList{"100", "50.0%", "30.0%", "6.0%", "0.0%"}));
+
+    // Hiding a series from the volume legend hides it in both charts.
+    chips("volumePanel")[0]->click();
+    ASSERT_TRUE(waitUntil([&] { return lines("volumePanel").size() == 2; }));
+    EXPECT_TRUE(chips("volumePanel")[0]->isSeriesHidden());
+    EXPECT_TRUE(chips("volumePanel")[0]->font().strikeOut());
+    EXPECT_TRUE(chips("failurePanel")[0]->isSeriesHidden());
+    EXPECT_EQ(lines("failurePanel").size(), 1);
+}
+
+TEST_F(EventsPageTest, RowsStackBelowNineHundredAndRenderInBothWidths) {
+    for (const auto& [width, side] : {std::pair{1280, true}, std::pair{700, false}}) {
+        open(width);
+        const auto rows = page->widget()->findChildren<events::ChartRow*>();
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows[0]->sideBySide(), side) << width;
+        QImage image(page->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        page->render(&image);
+        int painted = 0;
+        for (int y = 0; y < image.height(); y += 7)
+            for (int x = 0; x < image.width(); x += 7)
+                painted += qAlpha(image.pixel(x, y)) != 0;
+        EXPECT_GT(painted, 1000) << width;
+    }
+}
+
+TEST_F(EventsPageTest, FeedShowsCountsTilesDetailsAndCopies) {
+    open(1280);
+    auto* feed = page->liveFeed();
+    ASSERT_TRUE(waitUntil([&] { return feed->headerText().startsWith("2 shown"); }));
+    EXPECT_EQ(feed->headerText(), QString::fromUtf8("2 shown · 0/s"));
+    EXPECT_TRUE(feed->resumeButton()->isHidden()) << "live, not paused";
+    feed->headerButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page->liveFeed()->tiles().size() == 2; }));
+    EXPECT_TRUE(page->feedExpanded());
+
+    auto* tile = qobject_cast<QPushButton*>(page->liveFeed()->tiles()[1]);
+    tile->click();
+    auto* dialog = page->window()->findChild<events::EventDetailsDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->metadata(), "(empty)");
+    EXPECT_TRUE(dialog->summary().startsWith("id: 1\n"));
+    dialog->action("Copy metadata")->click();
+    EXPECT_EQ(clipboard->text(), "(empty)");
+    dialog->action("Copy full event")->click();
+    EXPECT_TRUE(clipboard->text().startsWith("{\n  \"id\": 1,\n  \"created_at\": "));
+    EXPECT_TRUE(clipboard->text().endsWith(
+        "\"name\": \"roundtrip.define\",\n  \"status\": \"success\",\n  \"metadata\": {}\n}"));
+    dialog->action("Close")->click();
+
+    page->liveFeed()->tiles()[0]->findChild<QPushButton*>("copyEvent")->click();
+    EXPECT_TRUE(clipboard->text().contains("\"word\": \"<grace>\""));
+}
+
+TEST_F(EventsPageTest, AFailedChartFetchLeavesCardsAndFeed) {
+    service.on("GET", "/api/v1/admin/events/timeseries",
+               FakeResponse::json(500, {{"message", "down"}}));
+    page = std::make_unique<AdminEventsPage>(*container);
+    page->resize(1280, 1600);
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return page->chartMessage().startsWith("Error: "); }));
+    EXPECT_EQ(page->chartPanel("volumePanel"), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return page->statsStrip()->cards().size() == 5; }));
+    EXPECT_NE(page->liveFeed(), nullptr);
+}
+
+} // namespace
+} // namespace qv::admin::test
