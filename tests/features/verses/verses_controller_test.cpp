@@ -271,7 +271,8 @@ TEST_F(VersesControllerTest, SendPreviewToLiveFollowsWithTheReadingColumn) {
 TEST_F(VersesControllerTest, RemoteLiveStateKeepsTheVideoAndIsAppliedWithTheFlagRaised) {
     controller().sendVideoToLive("/media/intro.mp4");
     controller().sendLibraryImageToPreview("https://img/p.jpg");
-    container.notifier(qv::songs::liveSongChunkProvider).set(qv::songs::SongChunkRef{.text = "la"});
+    container.notifier(qv::songs::liveSongChunkProvider)
+        .set(qv::songs::SongChunkRef{.songId = 1, .ordinal = 0});
     std::vector<bool> flags;
     auto sub = container.listen(versesControllerProvider, [&](const VersesState&) {
         flags.push_back(controller().applyingRemote());

@@ -1,0 +1,278 @@
+#include "features/songs/songs_repository.h"
+
+#include "base/errors.h"
+#include "features/songs/lyric_chunks.h"
+#include "features/songs/song_search_terms.h"
+#include "features/songs/songs_db.h"
+#include "platform/db/database.h"
+
+namespace qv::songs {
+
+namespace {
+
+const QString kSongColumns = QStringLiteral(
+    "s.id AS song_id, s.title AS song_title, s.author AS song_author, s.copyright AS "
+    "song_copyright, s.ccli_number AS song_ccli, s.source AS song_source, s.source_path AS "
+    "song_source_path, s.imported_at AS song_imported_at");
+
+const QString kFirstSectionText = QStringLiteral(
+    "(SELECT text FROM song_sections WHERE song_id = s.id ORDER BY order_index ASC LIMIT 1) AS "
+    "first_section_text");
+
+std::optional<QString> optionalText(const db::Row& row, const QString& column) {
+    if (row.isNull(column))
+        return std::nullopt;
+    return row.text(column);
+}
+
+// Reads a song from columns named prefix + id, title, ... (the search rows use
+// "song_" aliases, the others the bare column names).
+struct SongColumns {
+    QString id, title, author, copyright, ccli, source, sourcePath, importedAt;
+};
+
+const SongColumns kAliased{"song_id",   "song_title",  "song_author",      "song_copyright",
+                           "song_ccli", "song_source", "song_source_path", "song_imported_at"};
+const SongColumns kPlain{"id",          "title",  "author",      "copyright",
+                         "ccli_number", "source", "source_path", "imported_at"};
+
+Song readSong(const db::Row& row, const SongColumns& c) {
+    Song song;
+    song.id = row.integer(c.id);
+    song.title = row.text(c.title);
+    song.author = optionalText(row, c.author);
+    song.copyright = optionalText(row, c.copyright);
+    song.ccliNumber = optionalText(row, c.ccli);
+    song.source = songSourceFromCode(optionalText(row, c.source));
+    song.sourcePath = optionalText(row, c.sourcePath);
+    song.importedAt = QDateTime::fromMSecsSinceEpoch(row.integer(c.importedAt), Qt::LocalTime);
+    return song;
+}
+
+// The first two non-empty lines of a section, for list rows.
+QString previewOf(const db::Row& row) {
+    const QString column = QStringLiteral("first_section_text");
+    if (row.isNull(column))
+        return {};
+    return lyricLines(row.text(column)).mid(0, 2).join(u'\n');
+}
+
+// Lines as stored in the index: split at line feeds only, trimmed, non-empty.
+QStringList indexedLines(const QString& text) {
+    QStringList lines;
+    for (const QString& piece : text.split(u'\n')) {
+        const QString line = piece.trimmed();
+        if (!line.isEmpty())
+            lines << line;
+    }
+    return lines;
+}
+
+db::Value optionalValue(const std::optional<QString>& text) {
+    if (!text)
+        return std::monostate{};
+    return *text;
+}
+
+qint64 countOf(const db::Rows& rows) {
+    if (rows.empty() || rows.front().isNull(QStringLiteral("n")))
+        return 0;
+    return rows.front().integer(QStringLiteral("n"));
+}
+
+} // namespace
+
+const state::Provider<std::shared_ptr<SongsRepository>>
+    songsRepositoryProvider("songsRepositoryProvider",
+                            [](state::Ref&) { return std::make_shared<SongsRepository>(); });
+
+SongsRepository::SongsRepository(Opener opener) : opener_(std::move(opener)) {
+    if (!opener_)
+        opener_ = [] { return SongsDb::open(); };
+}
+
+QCoro::Task<std::shared_ptr<db::Database>> SongsRepository::database() {
+    if (!db_)
+        db_ = co_await opener_();
+    auto database = db_;
+    co_return database;
+}
+
+QCoro::Task<std::vector<SongListEntry>>
+SongsRepository::searchSongs(QString query, std::optional<SongSource> source) {
+    const QString expression = toFtsSearchExpression(query);
+    if (expression.isEmpty())
+        co_return std::vector<SongListEntry>{};
+    auto db = co_await database();
+    // The best lines are picked inside the full-text table first, so the join
+    // and the preview sub-select run for those lines only, not for every line
+    // a common prefix matches.
+    QString lines = QStringLiteral(
+        "SELECT song_id, bm25(song_lines) AS score FROM song_lines WHERE song_lines MATCH ?");
+    db::Args args{expression};
+    if (source) {
+        lines += QStringLiteral(" AND song_id IN (SELECT id FROM songs WHERE source = ?)");
+        args.emplace_back(songSourceCode(*source));
+    }
+    lines += QStringLiteral(" ORDER BY score LIMIT ?");
+    args.emplace_back(qint64(kSearchLineLimit));
+    const QString sql = QStringLiteral("SELECT ") + kSongColumns + QStringLiteral(", ") +
+                        kFirstSectionText + QStringLiteral(" FROM (") + lines +
+                        QStringLiteral(") sl JOIN songs s ON s.id = sl.song_id ORDER BY sl.score");
+    const db::Rows rows = co_await db->rawQuery(sql, std::move(args));
+
+    std::vector<SongListEntry> result;
+    QSet<qint64> seen;
+    for (const auto& row : rows) {
+        const qint64 id = row.integer(QStringLiteral("song_id"));
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        result.push_back({previewOf(row), readSong(row, kAliased)});
+        if (result.size() == kSearchSongLimit)
+            break;
+    }
+    co_return result;
+}
+
+QCoro::Task<std::vector<SongListEntry>>
+SongsRepository::listSongs(std::optional<SongSource> source) {
+    auto db = co_await database();
+    QString sql = QStringLiteral("SELECT s.id, s.title, s.author, s.copyright, s.ccli_number, "
+                                 "s.source, s.source_path, s.imported_at, ") +
+                  kFirstSectionText + QStringLiteral(" FROM songs s");
+    db::Args args;
+    if (source) {
+        sql += QStringLiteral(" WHERE s.source = ?");
+        args.emplace_back(songSourceCode(*source));
+    }
+    sql += QStringLiteral(" ORDER BY LOWER(s.title) ASC, s.id ASC LIMIT ?");
+    args.emplace_back(qint64(kListLimit));
+    const db::Rows rows = co_await db->rawQuery(sql, std::move(args));
+    std::vector<SongListEntry> result;
+    result.reserve(rows.size());
+    for (const auto& row : rows)
+        result.push_back({previewOf(row), readSong(row, kPlain)});
+    co_return result;
+}
+
+QCoro::Task<std::vector<LyricMatch>> SongsRepository::lyricMatchesWithScore(QString text,
+                                                                            int limit) {
+    auto db = co_await database();
+    const QString phrase = toFtsPhrase(text);
+    if (phrase.isEmpty())
+        co_return std::vector<LyricMatch>{};
+    const QString sql =
+        QStringLiteral("SELECT ") + kSongColumns +
+        QStringLiteral(", sec.id AS section_id, sec.label AS section_label, sec.order_index AS "
+                       "section_order, sec.text AS section_text, sl.line AS matched_line, "
+                       "bm25(song_lines) AS bm25_score FROM song_lines sl JOIN songs s ON s.id "
+                       "= sl.song_id JOIN song_sections sec ON sec.id = sl.section_id WHERE "
+                       "song_lines MATCH ? ORDER BY bm25(song_lines) LIMIT ?");
+    const db::Rows rows = co_await db->rawQuery(sql, db::params(phrase, qint64(limit)));
+    std::vector<LyricMatch> result;
+    result.reserve(rows.size());
+    for (const auto& row : rows) {
+        row.integer(QStringLiteral("section_id"));
+        LyricMatch match;
+        match.matchedLine = row.text(QStringLiteral("matched_line"));
+        match.score =
+            row.isNull(QStringLiteral("bm25_score")) ? 0.0 : row.real(QStringLiteral("bm25_score"));
+        match.section = {optionalText(row, QStringLiteral("section_label")),
+                         int(row.integer(QStringLiteral("section_order"))),
+                         row.text(QStringLiteral("section_text"))};
+        match.song = readSong(row, kAliased);
+        result.push_back(std::move(match));
+    }
+    co_return result;
+}
+
+QCoro::Task<std::optional<SongWithSections>> SongsRepository::getSongWithSections(qint64 songId) {
+    auto db = co_await database();
+    const db::Rows songs = co_await db->rawQuery(
+        QStringLiteral("SELECT * FROM songs WHERE id = ? LIMIT 1"), db::params(songId));
+    if (songs.empty())
+        co_return std::nullopt;
+    SongWithSections result;
+    result.song = readSong(songs.front(), kPlain);
+    const db::Rows sections = co_await db->rawQuery(
+        QStringLiteral("SELECT * FROM song_sections WHERE song_id = ? ORDER BY order_index ASC"),
+        db::params(songId));
+    for (const auto& row : sections)
+        result.sections.push_back({optionalText(row, QStringLiteral("label")),
+                                   int(row.integer(QStringLiteral("order_index"))),
+                                   row.text(QStringLiteral("text"))});
+    co_return result;
+}
+
+QCoro::Task<qint64> SongsRepository::insertSong(Song song, std::vector<SongSection> sections) {
+    auto db = co_await database();
+    auto body = [&song, &sections](db::Transaction& txn) -> QCoro::Task<qint64> {
+        db::Columns songRow{{"title", song.title},
+                            {"author", optionalValue(song.author)},
+                            {"copyright", optionalValue(song.copyright)},
+                            {"ccli_number", optionalValue(song.ccliNumber)},
+                            {"source", songSourceCode(song.source)},
+                            {"source_path", optionalValue(song.sourcePath)},
+                            {"imported_at", qint64(song.importedAt.toMSecsSinceEpoch())}};
+        const qint64 songId = co_await txn.insert(QStringLiteral("songs"), std::move(songRow));
+        for (const auto& section : sections) {
+            db::Columns sectionRow{{"song_id", songId},
+                                   {"label", optionalValue(section.label)},
+                                   {"order_index", qint64(section.orderIndex)},
+                                   {"text", section.text}};
+            const qint64 sectionId =
+                co_await txn.insert(QStringLiteral("song_sections"), std::move(sectionRow));
+            auto lines = txn.batch();
+            for (const QString& line : indexedLines(section.text))
+                lines.insert(QStringLiteral("song_lines"),
+                             {{"line", line}, {"song_id", songId}, {"section_id", sectionId}});
+            co_await lines.commit();
+        }
+        co_return songId;
+    };
+    const qint64 id = co_await db->transaction(body);
+    co_return id;
+}
+
+QCoro::Task<> SongsRepository::deleteAllFromSource(SongSource source) {
+    auto db = co_await database();
+    const QString code = songSourceCode(source);
+    auto body = [&code](db::Transaction& txn) -> QCoro::Task<> {
+        auto batch = txn.batch();
+        batch.execute(QStringLiteral("DELETE FROM song_lines WHERE song_id IN (SELECT id FROM "
+                                     "songs WHERE source = ?)"),
+                      db::params(code));
+        batch.execute(QStringLiteral("DELETE FROM songs WHERE source = ?"), db::params(code));
+        co_await batch.commit();
+    };
+    co_await db->transaction(body);
+}
+
+QCoro::Task<qint64> SongsRepository::count() {
+    auto db = co_await database();
+    const db::Rows rows = co_await db->rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM songs"));
+    co_return countOf(rows);
+}
+
+QCoro::Task<qint64> SongsRepository::countForSource(SongSource source) {
+    auto db = co_await database();
+    const db::Rows rows =
+        co_await db->rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM songs WHERE source = ?"),
+                              db::params(songSourceCode(source)));
+    co_return countOf(rows);
+}
+
+QCoro::Task<QSet<QString>> SongsRepository::sourcePathsForSource(SongSource source) {
+    auto db = co_await database();
+    const db::Rows rows = co_await db->rawQuery(
+        QStringLiteral("SELECT DISTINCT source_path FROM songs WHERE source = ? AND source_path "
+                       "IS NOT NULL"),
+        db::params(songSourceCode(source)));
+    QSet<QString> paths;
+    for (const auto& row : rows)
+        paths.insert(row.text(QStringLiteral("source_path")));
+    co_return paths;
+}
+
+} // namespace qv::songs

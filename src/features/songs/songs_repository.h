@@ -1,0 +1,59 @@
+#pragma once
+
+#include "features/songs/song.h"
+#include "platform/state/providers.h"
+
+#include <QSet>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv::db {
+class Database;
+}
+
+namespace qv::songs {
+
+// Every query of the song library. The database opens on the first call.
+class SongsRepository {
+public:
+    using Opener = std::function<QCoro::Task<std::shared_ptr<db::Database>>()>;
+
+    // By default the run's shared "songs.db".
+    explicit SongsRepository(Opener opener = {});
+
+    // Songs whose lines hold every typed word as a prefix, best line first;
+    // at most 20 songs out of the 120 best lines.
+    QCoro::Task<std::vector<SongListEntry>> searchSongs(QString query,
+                                                        std::optional<SongSource> source);
+    // At most 200 songs by title (letter case ignored), then by row id.
+    QCoro::Task<std::vector<SongListEntry>> listSongs(std::optional<SongSource> source);
+    // Lines holding text as a phrase, best (lowest bm25) first; one entry per line.
+    QCoro::Task<std::vector<LyricMatch>> lyricMatchesWithScore(QString text, int limit);
+    QCoro::Task<std::optional<SongWithSections>> getSongWithSections(qint64 songId);
+
+    // Stores the song, its sections and their lines in one transaction.
+    QCoro::Task<qint64> insertSong(Song song, std::vector<SongSection> sections);
+    QCoro::Task<> deleteAllFromSource(SongSource source);
+    QCoro::Task<qint64> count();
+    QCoro::Task<qint64> countForSource(SongSource source);
+    QCoro::Task<QSet<QString>> sourcePathsForSource(SongSource source);
+
+    static constexpr int kSearchLineLimit = 120;
+    static constexpr int kSearchSongLimit = 20;
+    static constexpr int kListLimit = 200;
+
+private:
+    QCoro::Task<std::shared_ptr<db::Database>> database();
+
+    Opener opener_;
+    std::shared_ptr<db::Database> db_;
+};
+
+// The container's one repository; never disposed.
+extern const state::Provider<std::shared_ptr<SongsRepository>> songsRepositoryProvider;
+
+} // namespace qv::songs
