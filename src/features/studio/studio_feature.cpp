@@ -7,7 +7,7 @@ namespace qv::studio {
 
 void registerFeature(registry::FeatureRegistry& registry) {
     registry.addBranch(QStringLiteral("studio"),
-                       {{{QStringLiteral("/studio"), registry::plainPage<StudioPage>(), {}}},
+                       {{{QStringLiteral("/studio"), registry::pageWithContainer<StudioPage>(), {}}},
                         QStringLiteral("/studio")});
 }
 

@@ -1,0 +1,309 @@
+#include "features/studio/page/studio_widgets.h"
+
+#include "base/time/time_source.h"
+#include "core/services/clipboard/clipboard.h"
+#include "core/ui/app_colors.h"
+#include "core/ui/app_icon.h"
+#include "core/ui/app_notification.h"
+#include "platform/state/providers.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace qv::studio {
+
+namespace {
+
+const QString kCopyIcon = QStringLiteral("assets/images/icons/mingcute--copy-2-fill.svg");
+const QString kCheckIcon = QStringLiteral("assets/images/icons/mingcute--check-line.svg");
+
+QIcon tinted(const QString& asset, const QColor& color, int size) {
+    return QIcon(QPixmap::fromImage(ui::renderIcon(asset, size, color)));
+}
+
+QWidget* centredBlock(QWidget* content) {
+    auto* outer = new QWidget;
+    auto* row = new QHBoxLayout(outer);
+    row->setContentsMargins(16, 24, 16, 24);
+    row->addStretch();
+    content->setMaximumWidth(360);
+    row->addWidget(content, 1);
+    row->addStretch();
+    return outer;
+}
+
+class SkeletonBars : public QWidget {
+public:
+    SkeletonBars(StudioSkeletonCard* card, int lines, QColor color)
+        : card_(card), lines_(lines), color_(color) {
+        setFixedHeight(lines == 0 ? 0 : lines * kBar + (lines - 1) * kGap);
+    }
+    static constexpr int kBar = 14;
+    static constexpr int kGap = 8;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor c = color_;
+        c.setAlphaF(card_->barOpacity());
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        for (int i = 0; i < lines_; ++i) {
+            const int w = i == lines_ - 1 ? card_->lastBarWidth() : width();
+            p.drawRoundedRect(QRectF(0, i * (kBar + kGap), w, kBar), 4, 4);
+        }
+    }
+
+private:
+    StudioSkeletonCard* card_;
+    int lines_;
+    QColor color_;
+};
+
+} // namespace
+
+QColor StudioPalette::text() const { return QColor::fromRgba(dark ? ui::AppColors::slate50 : ui::AppColors::slate900); }
+QColor StudioPalette::muted() const { return QColor::fromRgba(dark ? ui::AppColors::slate400 : ui::AppColors::slate500); }
+QColor StudioPalette::accent() const { return QColor::fromRgba(dark ? ui::AppColors::sky300 : ui::AppColors::sky600); }
+QColor StudioPalette::cardBg() const { return QColor::fromRgba(dark ? ui::AppColors::slate800 : ui::AppColors::slate50); }
+QColor StudioPalette::border() const { return QColor::fromRgba(dark ? ui::AppColors::slate700 : ui::AppColors::slate200); }
+QColor StudioPalette::sky() { return QColor::fromRgba(ui::AppColors::sky500); }
+QColor StudioPalette::success() { return QColor::fromRgba(ui::AppColors::emerald500); }
+QColor StudioPalette::error() { return QColor::fromRgba(ui::AppColors::red500); }
+
+QLabel* studioText(const QString& text, const QColor& color, double size, int weight, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    // Service texts may hold "<": never markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(static_cast<int>(size));
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    return label;
+}
+
+QLabel* sectionLabel(const QString& text, bool dark) {
+    return studioText(text.toUpper(), StudioPalette{dark}.accent(), 11, 800);
+}
+
+StudioTabBar::StudioTabBar(StudioPanel active, QSet<StudioPanel> completed, bool dark,
+                           std::function<void(StudioPanel)> onSelect, QWidget* parent)
+    : QWidget(parent) {
+    const StudioPalette pal{dark};
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(4);
+    for (StudioPanel panel : {StudioPanel::quotes, StudioPanel::devotional, StudioPanel::summary,
+                              StudioPanel::bibleStudy}) {
+        const bool selected = panel == active;
+        const QString dot = completed.contains(panel) ? QStringLiteral("\u25CF ") : QString();
+        auto* tab = new QPushButton(dot + panelLabel(panel), this);
+        tab->setObjectName(panelSlug(panel));
+        tab->setCheckable(true);
+        tab->setChecked(selected);
+        tab->setCursor(Qt::PointingHandCursor);
+        QColor dotColor = selected ? QColor(255, 255, 255, 230) : StudioPalette::success();
+        tab->setProperty("done", completed.contains(panel));
+        tab->setStyleSheet(
+            QStringLiteral("QPushButton{border:none;border-radius:8px;padding:6px 12px;font-size:13px;"
+                           "font-weight:600;color:%1;background:%2;}")
+                .arg(selected ? QStringLiteral("white") : pal.muted().name(),
+                     selected ? StudioPalette::sky().name() : QStringLiteral("transparent")));
+        Q_UNUSED(dotColor);
+        connect(tab, &QPushButton::clicked, this, [onSelect, panel, tab] {
+            tab->setChecked(tab->property("selected").toBool());
+            onSelect(panel);
+        });
+        tab->setProperty("selected", selected);
+        tabs_ << tab;
+        row->addWidget(tab);
+    }
+    setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("qv--studio--StudioTabBar{background:%1;border-radius:10px;}")
+                      .arg(pal.cardBg().name()));
+}
+
+StudioDaySelector::StudioDaySelector(int value, bool dark, std::function<void(int)> onChanged,
+                                     QWidget* parent)
+    : QWidget(parent) {
+    const StudioPalette pal{dark};
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 2, 4, 2);
+    auto button = [&](const char* icon, const char* tip, bool enabled, int next) {
+        auto* b = new QToolButton(this);
+        const QColor color = enabled ? pal.text() : ui::AppColors::dimmed(pal.text());
+        b->setIcon(tinted(QString::fromLatin1(icon), color, 16));
+        b->setToolTip(QString::fromLatin1(tip));
+        b->setEnabled(enabled);
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, [onChanged, next] { onChanged(next); });
+        return b;
+    };
+    minus_ = button("assets/images/icons/mingcute--minimize-fill.svg", "One fewer day", value > 1,
+                    value - 1);
+    value_ = studioText(value == 1 ? QStringLiteral("1 day") : QString::number(value) + QStringLiteral(" days"),
+                        pal.text(), 13, 700, this);
+    value_->setAlignment(Qt::AlignCenter);
+    value_->setFixedWidth(64);
+    plus_ = button("assets/images/icons/mingcute--add-fill.svg", "One more day", value < 7, value + 1);
+    row->addWidget(minus_);
+    row->addWidget(value_);
+    row->addWidget(plus_);
+}
+
+QPushButton* studioGenerateButton(const QString& label, bool large, std::function<void()> onPressed) {
+    auto* b = new QPushButton(label);
+    b->setObjectName(QStringLiteral("generate"));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;font-weight:700;border:none;"
+                                    "border-radius:8px;padding:%2px %3px;font-size:%4px;}")
+                         .arg(StudioPalette::sky().name())
+                         .arg(large ? 12 : 7)
+                         .arg(large ? 24 : 14)
+                         .arg(large ? 14 : 13));
+    QObject::connect(b, &QPushButton::clicked, b, [onPressed] { onPressed(); });
+    return b;
+}
+
+QWidget* studioEmptyState(const QString& title, const QString& message, bool dark, QWidget* action) {
+    const StudioPalette pal{dark};
+    auto* block = new QWidget;
+    block->setObjectName(QStringLiteral("emptyState"));
+    auto* col = new QVBoxLayout(block);
+    col->setSpacing(8);
+    auto* icon = new ui::AppIcon(QStringLiteral("assets/images/icons/mingcute--quill-pen-ai-fill.svg"), 32,
+                                 pal.muted());
+    col->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* t = studioText(title, pal.text(), 18, 700);
+    t->setObjectName(QStringLiteral("title"));
+    t->setAlignment(Qt::AlignCenter);
+    auto* m = studioText(message, pal.muted(), 14);
+    m->setAlignment(Qt::AlignCenter);
+    col->addWidget(t);
+    col->addWidget(m);
+    if (action) col->addWidget(action, 0, Qt::AlignHCenter);
+    return centredBlock(block);
+}
+
+QWidget* studioErrorState(const QString& error, bool dark, std::function<void()> onRetry) {
+    const StudioPalette pal{dark};
+    auto* block = new QWidget;
+    block->setObjectName(QStringLiteral("errorState"));
+    auto* col = new QVBoxLayout(block);
+    col->setSpacing(8);
+    auto* badge = studioText(QStringLiteral("!"), StudioPalette::error(), 18, 700);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedSize(40, 40);
+    badge->setStyleSheet(QStringLiteral("background: rgba(239,68,68,38); border-radius: 20px;"));
+    col->addWidget(badge, 0, Qt::AlignHCenter);
+    auto* t = studioText(QStringLiteral("Couldn't generate"), pal.text(), 18, 700);
+    t->setObjectName(QStringLiteral("title"));
+    t->setAlignment(Qt::AlignCenter);
+    col->addWidget(t);
+    auto* m = studioText(QStringLiteral("Your other panels are untouched."), pal.muted(), 14);
+    m->setAlignment(Qt::AlignCenter);
+    col->addWidget(m);
+    if (!error.isEmpty()) {
+        auto* e = studioText(error, pal.muted(), 12);
+        e->setObjectName(QStringLiteral("errorText"));
+        e->setAlignment(Qt::AlignCenter);
+        e->setMaximumHeight(e->fontMetrics().lineSpacing() * 2);
+        col->addWidget(e);
+    }
+    auto* retry = new QPushButton(QStringLiteral("Retry"));
+    retry->setObjectName(QStringLiteral("retry"));
+    retry->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:8px;padding:6px 16px;color:%2;background:transparent;}")
+                             .arg(pal.border().name(), pal.text().name()));
+    QObject::connect(retry, &QPushButton::clicked, retry, [onRetry] { onRetry(); });
+    col->addWidget(retry, 0, Qt::AlignHCenter);
+    return centredBlock(block);
+}
+
+QWidget* studioDisclaimer(const QString& text, bool dark) {
+    auto* label = new QLabel;
+    label->setObjectName(QStringLiteral("disclaimer"));
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setText(QStringLiteral("<span style=\"color:%1\"><b style=\"font-weight:800\">Disclaimer: </b>%2</span>")
+                       .arg(StudioPalette{dark}.text().name(), text.toHtmlEscaped()));
+    return label;
+}
+
+StudioSkeletonCard::StudioSkeletonCard(int lines, bool dark, QWidget* parent)
+    : QFrame(parent), lines_(lines), startedMs_(nowMs()) {
+    const StudioPalette pal{dark};
+    setObjectName(QStringLiteral("skeleton"));
+    setStyleSheet(QStringLiteral("qv--studio--StudioSkeletonCard{background:%1;border:1px solid %2;border-radius:12px;}")
+                      .arg(pal.cardBg().name(), pal.border().name()));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(16, 16, 16, 16);
+    bars_ = new SkeletonBars(this, lines, pal.border());
+    col->addWidget(bars_);
+    auto* tick = new Timer(this);
+    connect(tick, &Timer::timeout, bars_, qOverload<>(&QWidget::update));
+    tick->start(33);
+}
+
+double StudioSkeletonCard::pulse() const {
+    const qint64 phase = (nowMs() - startedMs_) % (2 * kPulseMs);
+    const double t = static_cast<double>(phase) / kPulseMs;
+    return t <= 1 ? t : 2 - t;
+}
+
+int StudioSkeletonCard::lastBarWidth() const {
+    const int byWindow = static_cast<int>(std::lround(window()->width() * 0.4));
+    return std::min(byWindow, bars_->width());
+}
+
+StudioCard::StudioCard(state::Container& container, bool dark, QString tooltip,
+                       std::function<QString()> copyText, QWidget* parent)
+    : QFrame(parent), container_(container), dark_(dark), tooltip_(std::move(tooltip)),
+      copyText_(std::move(copyText)) {
+    const StudioPalette pal{dark};
+    setObjectName(QStringLiteral("studioCard"));
+    setStyleSheet(QStringLiteral("qv--studio--StudioCard{background:%1;border:1px solid %2;border-radius:12px;}")
+                      .arg(pal.cardBg().name(), pal.border().name()));
+    body_ = new QVBoxLayout(this);
+    body_->setContentsMargins(16, 14, 44, 16);
+    body_->setSpacing(6);
+    copy_ = new QToolButton(this);
+    copy_->setObjectName(QStringLiteral("copy"));
+    copy_->setAutoRaise(true);
+    copy_->setCursor(Qt::PointingHandCursor);
+    connect(copy_, &QToolButton::clicked, this, &StudioCard::copy);
+    setCopied(false);
+}
+
+void StudioCard::copy() {
+    const QString text = copyText_();
+    container_.read(clipboardProvider)->setText(text);
+    setCopied(true);
+    ui::AppNotification::success(this, QStringLiteral("Copied to clipboard"));
+    // The timer is the card's own: a card that is gone clears nothing.
+    Timer::singleShot(kCopiedMs, this, [this] { setCopied(false); });
+}
+
+void StudioCard::setCopied(bool copied) {
+    copied_ = copied;
+    const StudioPalette pal{dark_};
+    copy_->setIcon(copied ? tinted(kCheckIcon, StudioPalette::success(), 16) : tinted(kCopyIcon, pal.muted(), 16));
+    copy_->setToolTip(copied ? QStringLiteral("Copied") : tooltip_);
+}
+
+void StudioCard::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    copy_->move(width() - copy_->sizeHint().width() - 8, 8);
+}
+
+} // namespace qv::studio

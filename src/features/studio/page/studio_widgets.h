@@ -1,0 +1,126 @@
+#pragma once
+
+// The studio's shared pieces: palette, tab bar, day selector, empty and error
+// states, generate button, disclaimer, skeleton card and the content cards'
+// copy button.
+
+#include "features/studio/data/studio_panel.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace qv {
+class Timer;
+}
+namespace qv::state {
+class Container;
+}
+
+namespace qv::studio {
+
+struct StudioPalette {
+    bool dark;
+    QColor text() const;
+    QColor muted() const;
+    QColor accent() const;
+    QColor cardBg() const;
+    QColor border() const;
+    static QColor sky();
+    static QColor success();
+    static QColor error();
+};
+
+QLabel* studioText(const QString& text, const QColor& color, double size = 14, int weight = 400,
+                   QWidget* parent = nullptr);
+// A section label: small extra-bold capitals in the accent colour.
+QLabel* sectionLabel(const QString& text, bool dark);
+
+class StudioTabBar : public QWidget {
+    Q_OBJECT
+public:
+    StudioTabBar(StudioPanel active, QSet<StudioPanel> completed, bool dark,
+                 std::function<void(StudioPanel)> onSelect, QWidget* parent = nullptr);
+    QList<QPushButton*> tabs() const { return tabs_; }
+
+private:
+    QList<QPushButton*> tabs_;
+};
+
+class StudioDaySelector : public QWidget {
+    Q_OBJECT
+public:
+    StudioDaySelector(int value, bool dark, std::function<void(int)> onChanged,
+                      QWidget* parent = nullptr);
+    QToolButton* minus() const { return minus_; }
+    QToolButton* plus() const { return plus_; }
+    QLabel* valueLabel() const { return value_; }
+
+private:
+    QToolButton* minus_;
+    QToolButton* plus_;
+    QLabel* value_;
+};
+
+QPushButton* studioGenerateButton(const QString& label, bool large, std::function<void()> onPressed);
+QWidget* studioEmptyState(const QString& title, const QString& message, bool dark,
+                          QWidget* action = nullptr);
+QWidget* studioErrorState(const QString& error, bool dark, std::function<void()> onRetry);
+QWidget* studioDisclaimer(const QString& text, bool dark);
+
+// A placeholder card whose bars pulse between 0.4 and 0.8 opacity, 1100 ms
+// each way; only the bars repaint on a tick.
+class StudioSkeletonCard : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int kPulseMs = 1100;
+    StudioSkeletonCard(int lines, bool dark, QWidget* parent = nullptr);
+    int lines() const { return lines_; }
+    // 0..1, climbing then falling.
+    double pulse() const;
+    double barOpacity() const { return 0.4 + 0.4 * pulse(); }
+    // Width of the last bar: 40 % of the window, never wider than the card.
+    int lastBarWidth() const;
+    QWidget* bars() const { return bars_; }
+
+private:
+    int lines_;
+    QWidget* bars_;
+    qint64 startedMs_;
+};
+
+// A studio content card: rounded box and a copy button at its top right.
+class StudioCard : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int kCopiedMs = 1400;
+    StudioCard(state::Container& container, bool dark, QString tooltip,
+               std::function<QString()> copyText, QWidget* parent = nullptr);
+    QVBoxLayout* body() const { return body_; }
+    QToolButton* copyButton() const { return copy_; }
+    bool copied() const { return copied_; }
+    void copy();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void setCopied(bool copied);
+
+    state::Container& container_;
+    bool dark_;
+    QString tooltip_;
+    std::function<QString()> copyText_;
+    QVBoxLayout* body_;
+    QToolButton* copy_;
+    bool copied_ = false;
+};
+
+} // namespace qv::studio
