@@ -17,7 +17,8 @@ ColumnSplitGrip::ColumnSplitGrip(Options options, QWidget* parent)
 }
 
 void ColumnSplitGrip::setDark(bool isDark) {
-    if (options_.isDark == isDark) return;
+    if (options_.isDark == isDark)
+        return;
     options_.isDark = isDark;
     update();
 }
@@ -26,7 +27,9 @@ QColor ColumnSplitGrip::idleColor(bool isDark) {
     return QColor::fromRgba(isDark ? AppColors::slate700 : AppColors::slate200);
 }
 
-QColor ColumnSplitGrip::activeColor() { return QColor::fromRgba(AppColors::sky500); }
+QColor ColumnSplitGrip::activeColor() {
+    return QColor::fromRgba(AppColors::sky500);
+}
 
 void ColumnSplitGrip::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -34,8 +37,10 @@ void ColumnSplitGrip::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     // Whole pixels: the 1 px line is the bar's middle column.
     const int cx = width() / 2;
-    if (options_.lineStyle) p.fillRect(QRect(cx, 0, 1, height()), idleColor(options_.isDark));
-    if (options_.lineStyle && !active()) return;
+    if (options_.lineStyle)
+        p.fillRect(QRect(cx, 0, 1, height()), idleColor(options_.isDark));
+    if (options_.lineStyle && !active())
+        return;
     p.setBrush(active() ? activeColor() : idleColor(options_.isDark));
     const QRectF bar(cx - kBarWidth / 2, (height() - kBarHeight) / 2, kBarWidth, kBarHeight);
     p.drawRoundedRect(bar, 2, 2);
@@ -52,22 +57,26 @@ void ColumnSplitGrip::leaveEvent(QEvent*) {
 }
 
 void ColumnSplitGrip::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || dragging_) return;
+    if (event->button() != Qt::LeftButton || dragging_)
+        return;
     dragging_ = true;
     lastX_ = event->globalPosition().x();
     update();
 }
 
 void ColumnSplitGrip::mouseMoveEvent(QMouseEvent* event) {
-    if (!dragging_) return;
+    if (!dragging_)
+        return;
     const double x = event->globalPosition().x();
     const double dx = x - lastX_;
     lastX_ = x;
-    if (dx != 0 && options_.onResize) options_.onResize(dx);
+    if (dx != 0 && options_.onResize)
+        options_.onResize(dx);
 }
 
 void ColumnSplitGrip::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) endDrag();
+    if (event->button() == Qt::LeftButton)
+        endDrag();
 }
 
 void ColumnSplitGrip::hideEvent(QHideEvent* event) {
@@ -76,18 +85,22 @@ void ColumnSplitGrip::hideEvent(QHideEvent* event) {
 }
 
 bool ColumnSplitGrip::event(QEvent* event) {
-    if (event->type() == QEvent::UngrabMouse) endDrag();
+    if (event->type() == QEvent::UngrabMouse)
+        endDrag();
     return QWidget::event(event);
 }
 
 void ColumnSplitGrip::endDrag() {
-    if (!dragging_) return;
+    if (!dragging_)
+        return;
     // Cleared first: the commit may hide or delete this grip, and a second
     // end must not commit again.
     dragging_ = false;
     QPointer<ColumnSplitGrip> self(this);
-    if (options_.onCommit) options_.onCommit();
-    if (self) update();
+    if (options_.onCommit)
+        options_.onCommit();
+    if (self)
+        update();
 }
 
 } // namespace qv::ui

@@ -6,9 +6,10 @@
 namespace qv::studio {
 
 void registerFeature(registry::FeatureRegistry& registry) {
-    registry.addBranch(QStringLiteral("studio"),
-                       {{{QStringLiteral("/studio"), registry::pageWithContainer<StudioPage>(), {}}},
-                        QStringLiteral("/studio")});
+    registry.addBranch(
+        QStringLiteral("studio"),
+        {{{QStringLiteral("/studio"), registry::pageWithContainer<StudioPage>(), {}}},
+         QStringLiteral("/studio")});
 }
 
 } // namespace qv::studio

@@ -27,8 +27,10 @@
 
 namespace qv::studio {
 
-const state::Provider<ExportFolders> studioExportFoldersProvider(
-    "studioExportFoldersProvider", [](state::Ref&) { return ExportFolders::system(); });
+const state::Provider<ExportFolders> studioExportFoldersProvider("studioExportFoldersProvider",
+                                                                 [](state::Ref&) {
+                                                                     return ExportFolders::system();
+                                                                 });
 
 const state::Provider<std::function<void(QString)>> studioRevealerProvider(
     "studioRevealerProvider", [](state::Ref&) -> std::function<void(QString)> {
@@ -58,7 +60,8 @@ QToolButton* headerButton(const char* icon, const QColor& color) {
 void setButtonEnabled(QToolButton* b, bool enabled, const char* icon, const QColor& color) {
     b->setEnabled(enabled);
     QColor c = color;
-    if (!enabled) c.setAlphaF(0.35);
+    if (!enabled)
+        c.setAlphaF(0.35);
     b->setIcon(tintedIcon(icon, c, 16));
 }
 
@@ -82,7 +85,8 @@ public:
         box_ = box;
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        title_ = studioText(texts::transcriptRowTitle(t), selected ? pal.accent() : pal.text(), 14, 600);
+        title_ =
+            studioText(texts::transcriptRowTitle(t), selected ? pal.accent() : pal.text(), 14, 600);
         title_->setObjectName(QStringLiteral("title"));
         title_->setWordWrap(false);
         texts->addWidget(title_);
@@ -121,17 +125,20 @@ protected:
             p.setBrush(pal.accent());
             p.drawRoundedRect(box, 5, 5);
             ui::paintIcon(p, box.adjusted(3, 3, -3, -3),
-                          QStringLiteral("assets/images/icons/mingcute--check-line.svg"), QColor(Qt::white));
+                          QStringLiteral("assets/images/icons/mingcute--check-line.svg"),
+                          QColor(Qt::white));
         } else {
             p.setPen(QPen(pal.muted(), 1.5));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(box, 5, 5);
         }
         // The title is cut with an ellipsis to the room it has.
-        title_->setText(title_->fontMetrics().elidedText(titleText_, Qt::ElideRight, title_->width()));
+        title_->setText(
+            title_->fontMetrics().elidedText(titleText_, Qt::ElideRight, title_->width()));
     }
     void mouseReleaseEvent(QMouseEvent*) override {
-        if (onTap_) onTap_();
+        if (onTap_)
+            onTap_();
     }
 
 private:
@@ -153,7 +160,7 @@ QWidget* centred(QWidget* w) {
 }
 
 QPushButton* exportBarButton(const QString& label, const char* icon, bool filled, bool enabled,
-                          bool dark, std::function<void()> action) {
+                             bool dark, std::function<void()> action) {
     const StudioPalette pal{dark};
     auto* b = new QPushButton(label);
     b->setObjectName(label);
@@ -173,20 +180,24 @@ QPushButton* exportBarButton(const QString& label, const char* icon, bool filled
                              .arg(textColor.green())
                              .arg(textColor.blue())
                              .arg(textColor.alpha());
-    b->setStyleSheet(QStringLiteral("QPushButton{font-size:13px;font-weight:700;border:1px solid %1;"
-                                    "border-radius:8px;padding:0 12px;color:%2;background:%3;}")
-                         .arg(pal.border().name(), rgba,
-                              filled ? pal.border().name() : QStringLiteral("transparent")));
-    if (action) QObject::connect(b, &QPushButton::clicked, b, [action] { action(); });
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{font-size:13px;font-weight:700;border:1px solid %1;"
+                       "border-radius:8px;padding:0 12px;color:%2;background:%3;}")
+            .arg(pal.border().name(), rgba,
+                 filled ? pal.border().name() : QStringLiteral("transparent")));
+    if (action)
+        QObject::connect(b, &QPushButton::clicked, b, [action] { action(); });
     return b;
 }
 
 } // namespace
 
 std::optional<double> transcriptsPaneWidth(double width, double split) {
-    if (width < kWideFrom) return std::nullopt;
+    if (width < kWideFrom)
+        return std::nullopt;
     const double usable = width - ui::ColumnSplitGrip::kWidth;
-    return std::clamp(split * usable, double(kPaneMin), std::max(double(kPaneMin), usable - kGenerationMin));
+    return std::clamp(split * usable, double(kPaneMin),
+                      std::max(double(kPaneMin), usable - kGenerationMin));
 }
 
 // --- Transcripts pane ---
@@ -202,7 +213,8 @@ TranscriptsPane::TranscriptsPane(state::Container& container, bool dark, QWidget
     badge_ = studioText(QString(), pal.accent(), 12, 600);
     badge_->setObjectName(QStringLiteral("selectedBadge"));
     badge_->setWordWrap(false);
-    badge_->setStyleSheet(QStringLiteral("border-radius:9px;padding:2px 8px;background:rgba(14,165,233,40);"));
+    badge_->setStyleSheet(
+        QStringLiteral("border-radius:9px;padding:2px 8px;background:rgba(14,165,233,40);"));
     row->addWidget(badge_);
     row->addSpacing(6);
     copy_ = headerButton(kCopyIcon, pal.muted());
@@ -212,9 +224,8 @@ TranscriptsPane::TranscriptsPane(state::Container& container, bool dark, QWidget
     row->addWidget(copy_);
     row->addWidget(delete_);
     connect(copy_, &QToolButton::clicked, this, &TranscriptsPane::copySelection);
-    connect(delete_, &QToolButton::clicked, this, [this] {
-        ui::AppNotification::info(this, QStringLiteral("Delete is coming soon."));
-    });
+    connect(delete_, &QToolButton::clicked, this,
+            [this] { ui::AppNotification::info(this, QStringLiteral("Delete is coming soon.")); });
     auto* content = new QWidget;
     bodyLayout_ = new QVBoxLayout(content);
     bodyLayout_->setContentsMargins(0, 0, 0, 0);
@@ -227,9 +238,11 @@ TranscriptsPane::TranscriptsPane(state::Container& container, bool dark, QWidget
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->addWidget(card);
-    container_.listenWhile(this, studioControllerProvider, [this](const StudioState&) { redraw(); });
-    container_.listenWhile(this, studioTranscriptsProvider,
-                           [this](const state::AsyncValue<QList<StudioTranscript>>&) { redraw(); }, true);
+    container_.listenWhile(this, studioControllerProvider,
+                           [this](const StudioState&) { redraw(); });
+    container_.listenWhile(
+        this, studioTranscriptsProvider,
+        [this](const state::AsyncValue<QList<StudioTranscript>>&) { redraw(); }, true);
 }
 
 void TranscriptsPane::redraw() {
@@ -241,8 +254,10 @@ void TranscriptsPane::redraw() {
     badge_->setText(QString::number(n) + QStringLiteral(" selected"));
     setButtonEnabled(copy_, n > 0, kCopyIcon, pal.muted());
     setButtonEnabled(delete_, n > 0, kDeleteIcon, StudioPalette::error());
-    copy_->setToolTip(n > 0 ? QStringLiteral("Copy selected to clipboard") : QStringLiteral("Copy (select rows first)"));
-    delete_->setToolTip(n > 0 ? QStringLiteral("Delete selected (coming soon)") : QStringLiteral("Delete (select rows first)"));
+    copy_->setToolTip(n > 0 ? QStringLiteral("Copy selected to clipboard")
+                            : QStringLiteral("Copy (select rows first)"));
+    delete_->setToolTip(n > 0 ? QStringLiteral("Delete selected (coming soon)")
+                              : QStringLiteral("Delete (select rows first)"));
     QWidget* next = body(list, state);
     if (body_) {
         body_->hide();
@@ -267,7 +282,8 @@ QWidget* TranscriptsPane::body(const state::AsyncValue<QList<StudioTranscript>>&
         auto* box = new QWidget;
         box->setObjectName(QStringLiteral("loadFailed"));
         auto* col = new QVBoxLayout(box);
-        auto* text = studioText(QStringLiteral("Couldn't load transcripts"), StudioPalette::error(), 14, 600);
+        auto* text = studioText(QStringLiteral("Couldn't load transcripts"), StudioPalette::error(),
+                                14, 600);
         text->setAlignment(Qt::AlignCenter);
         col->addWidget(text);
         auto* retry = new QPushButton(QStringLiteral("Retry"));
@@ -277,10 +293,12 @@ QWidget* TranscriptsPane::body(const state::AsyncValue<QList<StudioTranscript>>&
         col->addWidget(retry, 0, Qt::AlignHCenter);
         return centred(box);
     }
-    const QList<StudioTranscript> transcripts = list.hasValue() ? list.value() : QList<StudioTranscript>{};
+    const QList<StudioTranscript> transcripts =
+        list.hasValue() ? list.value() : QList<StudioTranscript>{};
     if (transcripts.isEmpty()) {
-        auto* text = studioText(QStringLiteral("No transcripts yet.\nFinish a Presenter session to see it here."),
-                                pal.muted(), 14);
+        auto* text = studioText(
+            QStringLiteral("No transcripts yet.\nFinish a Presenter session to see it here."),
+            pal.muted(), 14);
         text->setObjectName(QStringLiteral("emptyList"));
         text->setAlignment(Qt::AlignCenter);
         return centred(text);
@@ -294,20 +312,24 @@ QWidget* TranscriptsPane::body(const state::AsyncValue<QList<StudioTranscript>>&
         if (i > 0) {
             auto* divider = new QFrame;
             divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("background:%1;margin:0 12px;").arg(pal.border().name()));
+            divider->setStyleSheet(
+                QStringLiteral("background:%1;margin:0 12px;").arg(pal.border().name()));
             auto* holder = new QWidget;
             auto* h = new QHBoxLayout(holder);
             h->setContentsMargins(12, 0, 12, 0);
             h->addWidget(divider);
             col->addWidget(holder);
         }
-        col->addWidget(new TranscriptRow(transcripts[i], state.selectedSessionIds.contains(id), dark_, [this, id] {
-            const bool wasEmpty = container_.read(studioControllerProvider).selectedSessionIds.isEmpty();
-            QPointer<TranscriptsPane> self(this);
-            container_.notifier(studioControllerProvider).toggleSession(id);
-            if (self && wasEmpty)
-                ui::AppNotification::info(self, QStringLiteral("Pick the panel on the right."), {.durationMs = 2000});
-        }));
+        col->addWidget(new TranscriptRow(
+            transcripts[i], state.selectedSessionIds.contains(id), dark_, [this, id] {
+                const bool wasEmpty =
+                    container_.read(studioControllerProvider).selectedSessionIds.isEmpty();
+                QPointer<TranscriptsPane> self(this);
+                container_.notifier(studioControllerProvider).toggleSession(id);
+                if (self && wasEmpty)
+                    ui::AppNotification::info(self, QStringLiteral("Pick the panel on the right."),
+                                              {.durationMs = 2000});
+            }));
     }
     col->addStretch();
     return scrolling(rows);
@@ -317,10 +339,11 @@ void TranscriptsPane::copySelection() {
     const auto list = container_.read(studioTranscriptsProvider);
     const QList<StudioTranscript> transcripts =
         list.hasValue() && !list.hasError() ? list.value() : QList<StudioTranscript>{};
-    const QStringList lines =
-        texts::transcriptCopyLines(transcripts, container_.read(studioControllerProvider).selectedSessionIds);
+    const QStringList lines = texts::transcriptCopyLines(
+        transcripts, container_.read(studioControllerProvider).selectedSessionIds);
     container_.read(clipboardProvider)->setText(lines.join(QLatin1Char('\n')));
-    ui::AppNotification::success(this, QStringLiteral("Copied %1 transcript(s) to clipboard").arg(lines.size()));
+    ui::AppNotification::success(
+        this, QStringLiteral("Copied %1 transcript(s) to clipboard").arg(lines.size()));
 }
 
 // --- Generation pane ---
@@ -334,7 +357,8 @@ GenerationPane::GenerationPane(state::Container& container, bool dark, QWidget* 
     auto* content = new QWidget;
     bodyHost_ = new QVBoxLayout(content);
     bodyHost_->setContentsMargins(12, 12, 12, 12);
-    auto* card = new ui::PanelCard({.header = header, .child = content, .isDark = dark, .headerHeight = 56}, this);
+    auto* card = new ui::PanelCard(
+        {.header = header, .child = content, .isDark = dark, .headerHeight = 56}, this);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->addWidget(card);
@@ -351,15 +375,18 @@ QPushButton* GenerationPane::exportButton(const QString& label) const {
 
 void GenerationPane::redraw(const StudioState& state) {
     QSet<StudioPanel> completed;
-    for (StudioPanel p : {StudioPanel::quotes, StudioPanel::devotional, StudioPanel::summary, StudioPanel::bibleStudy}) {
+    for (StudioPanel p : {StudioPanel::quotes, StudioPanel::devotional, StudioPanel::summary,
+                          StudioPanel::bibleStudy}) {
         const auto g = state.generationFor(p);
-        if (g && g->isComplete()) completed.insert(p);
+        if (g && g->isComplete())
+            completed.insert(p);
     }
     if (const auto a = state.generationFor(StudioPanel::application); a && a->isComplete())
         completed.insert(StudioPanel::quotes);
     const bool hasActive = activeGeneration(state).has_value();
     QString key = QString::number(int(state.activeTab)) + (hasActive ? "a" : "-");
-    for (StudioPanel p : completed) key += QString::number(int(p));
+    for (StudioPanel p : completed)
+        key += QString::number(int(p));
     if (key != headerKey_) {
         headerKey_ = key;
         auto* header = new QWidget;
@@ -375,20 +402,24 @@ void GenerationPane::redraw(const StudioState& state) {
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget {background: transparent;}"));
+        scroll->setStyleSheet(QStringLiteral(
+            "QScrollArea, QScrollArea > QWidget > QWidget {background: transparent;}"));
         scroll->setFixedHeight(bar->sizeHint().height() + 2);
         row->addWidget(scroll, 1);
         auto* exports = new QWidget;
         auto* er = new QHBoxLayout(exports);
         er->setContentsMargins(0, 0, 0, 0);
         er->setSpacing(8);
-        er->addWidget(exportBarButton(QStringLiteral("PDF"), "assets/images/icons/mingcute--save-line.svg", false,
-                                   hasActive, dark_, [this] { runExport(ExportFormat::pdf, ExportMode::panel); }));
-        er->addWidget(exportBarButton(QStringLiteral("Word"), "assets/images/icons/mingcute--save-line.svg", false,
-                                   hasActive, dark_, [this] { runExport(ExportFormat::docx, ExportMode::panel); }));
-        er->addWidget(exportBarButton(QStringLiteral("Export all"), "assets/images/icons/mingcute--upload-2-line.svg",
-                                   true, !completed.isEmpty(), dark_,
-                                   [this] { runExport(ExportFormat::pdf, ExportMode::all); }));
+        er->addWidget(exportBarButton(
+            QStringLiteral("PDF"), "assets/images/icons/mingcute--save-line.svg", false, hasActive,
+            dark_, [this] { runExport(ExportFormat::pdf, ExportMode::panel); }));
+        er->addWidget(exportBarButton(
+            QStringLiteral("Word"), "assets/images/icons/mingcute--save-line.svg", false, hasActive,
+            dark_, [this] { runExport(ExportFormat::docx, ExportMode::panel); }));
+        er->addWidget(exportBarButton(QStringLiteral("Export all"),
+                                      "assets/images/icons/mingcute--upload-2-line.svg", true,
+                                      !completed.isEmpty(), dark_,
+                                      [this] { runExport(ExportFormat::pdf, ExportMode::all); }));
         row->addWidget(exports);
         if (header_) {
             header_->hide();
@@ -398,15 +429,25 @@ void GenerationPane::redraw(const StudioState& state) {
         tabBar_ = bar;
         headerHost_->addWidget(header);
     }
-    const StudioPanel tab = state.activeTab == StudioPanel::application ? StudioPanel::quotes : state.activeTab;
-    if (bodyTab_ == tab) return;
+    const StudioPanel tab =
+        state.activeTab == StudioPanel::application ? StudioPanel::quotes : state.activeTab;
+    if (bodyTab_ == tab)
+        return;
     bodyTab_ = tab;
     QWidget* next = nullptr;
     switch (tab) {
-    case StudioPanel::summary: next = new SummaryTab(container_, dark_); break;
-    case StudioPanel::bibleStudy: next = new BibleStudyTab(container_, dark_); break;
-    case StudioPanel::devotional: next = new DevotionalsTab(container_, dark_); break;
-    default: next = new QuotesApplicationTab(container_, dark_); break;
+    case StudioPanel::summary:
+        next = new SummaryTab(container_, dark_);
+        break;
+    case StudioPanel::bibleStudy:
+        next = new BibleStudyTab(container_, dark_);
+        break;
+    case StudioPanel::devotional:
+        next = new DevotionalsTab(container_, dark_);
+        break;
+    default:
+        next = new QuotesApplicationTab(container_, dark_);
+        break;
     }
     if (body_) {
         body_->hide();
@@ -425,18 +466,22 @@ void GenerationPane::runExport(ExportFormat format, ExportMode mode) {
     const auto reveal = container_.read(studioRevealerProvider);
     try {
         const auto path = studio::runExport(state, loaded, format, mode, slug_, service);
-        if (!path || !self) return;
+        if (!path || !self)
+            return;
         const QString file = *path;
         ui::AppNotification::success(
-            this, QStringLiteral("Click \"Show in folder\" to see the exported file.\nSaved to ") + file,
+            this,
+            QStringLiteral("Click \"Show in folder\" to see the exported file.\nSaved to ") + file,
             {.title = QStringLiteral("Export complete"),
              .durationMs = 10000,
              .actionLabel = QStringLiteral("Show in folder"),
              .onAction = [reveal, file] { reveal(file); }});
     } catch (const std::exception& e) {
-        if (!self) return;
-        ui::AppNotification::error(this, QStringLiteral("Try again. (") + QString::fromUtf8(e.what()) + QLatin1Char(')'),
-                                   {.title = QStringLiteral("Export failed")});
+        if (!self)
+            return;
+        ui::AppNotification::error(
+            this, QStringLiteral("Try again. (") + QString::fromUtf8(e.what()) + QLatin1Char(')'),
+            {.title = QStringLiteral("Export failed")});
     }
 }
 
@@ -455,7 +500,8 @@ StudioPage::StudioPage(state::Container& container, QWidget* parent)
              place();
          },
          [this] {
-             if (!pendingSplit_) return;
+             if (!pendingSplit_)
+                 return;
              const double value = *pendingSplit_;
              pendingSplit_.reset();
              container_.notifier(studioLayoutProvider).setSplit(value);
@@ -463,7 +509,8 @@ StudioPage::StudioPage(state::Container& container, QWidget* parent)
          },
          false},
         this);
-    container_.listenWhile(this, studioLayoutProvider, [this](const StudioLayoutState&) { place(); });
+    container_.listenWhile(this, studioLayoutProvider,
+                           [this](const StudioLayoutState&) { place(); });
 }
 
 double StudioPage::split() const {

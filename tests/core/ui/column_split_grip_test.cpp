@@ -1,5 +1,5 @@
-#include "core/ui/column_split_grip.h"
 #include "core/ui/app_colors.h"
+#include "core/ui/column_split_grip.h"
 #include "ui_test_util.h"
 
 #include <QApplication>

@@ -16,8 +16,10 @@ StudioTranscript transcript(const char* id, const char* title, qint64 seconds,
     t.id = QString::fromUtf8(id);
     t.title = QString::fromUtf8(title);
     t.durationSeconds = seconds;
-    if (started) t.startedAt = parseStudioDate(QString::fromUtf8(started));
-    if (ended) t.endedAt = parseStudioDate(QString::fromUtf8(ended));
+    if (started)
+        t.startedAt = parseStudioDate(QString::fromUtf8(started));
+    if (ended)
+        t.endedAt = parseStudioDate(QString::fromUtf8(ended));
     return t;
 }
 
@@ -82,66 +84,68 @@ TEST(StudioTexts, SummaryCopyEqualsTheTenLineExample) {
 TEST(StudioTexts, SummaryNumberingAndOrder) {
     const auto g = generation(
         "summary",
-        Json::array({item("a", "main_point", "Ten", "point", 10),
-                     item("b", "main_point", "Two", "point", 2),
-                     item("c", "main_point", "One", "point", 1),
-                     item("d", "main_point", "Three", "point", 3),
-                     item("e", "sub_point", "x", "point", 3), item("f", "sub_point", "y", "point", 3),
-                     item("g", "main_point", "Three again", "point", 3),
-                     item("h", "sub_point", "z", "point", 3),
-                     item("t1", "title", "First"), item("t2", "title", "Second"),
-                     item("k", "key_scripture", "")}));
+        Json::array(
+            {item("a", "main_point", "Ten", "point", 10),
+             item("b", "main_point", "Two", "point", 2), item("c", "main_point", "One", "point", 1),
+             item("d", "main_point", "Three", "point", 3), item("e", "sub_point", "x", "point", 3),
+             item("f", "sub_point", "y", "point", 3),
+             item("g", "main_point", "Three again", "point", 3),
+             item("h", "sub_point", "z", "point", 3), item("t1", "title", "First"),
+             item("t2", "title", "Second"), item("k", "key_scripture", "")}));
     EXPECT_EQ(texts::summaryCopyText(g),
               "First\n\nKey scripture: \n\n1. One\n2. Two\n3. Three\n  a. x\n  b. y\n3. Three "
               "again\n  c. z\n10. Ten");
     Json subs = Json::array({item("s", "sub_point", "a", "point", 1)});
-    for (int i = 0; i < 11; ++i) subs.push_back(item("x", "sub_sub_point", "n", "point", 1));
+    for (int i = 0; i < 11; ++i)
+        subs.push_back(item("x", "sub_sub_point", "n", "point", 1));
     subs.push_back(item("s2", "sub_point", "b", "point", 1));
     subs.push_back(item("y", "sub_sub_point", "n", "point", 1));
     const auto numbered = texts::summaryNumbered(1, generation("summary", subs).items);
     EXPECT_EQ(numbered[10].label, "x.");
     EXPECT_EQ(numbered[11].label, "11.");
     EXPECT_EQ(numbered[13].label, "i.") << "a sub-point restarts the roman count";
-    const auto noNumber = generation("summary", Json::array({item("p", "main_point", "P", "point"),
-                                                             item("q", "main_point", "Q", "point", 1)}));
+    const auto noNumber =
+        generation("summary", Json::array({item("p", "main_point", "P", "point"),
+                                           item("q", "main_point", "Q", "point", 1)}));
     EXPECT_EQ(texts::summaryCopyText(noNumber), "0. P\n1. Q");
 }
 
 TEST(StudioTexts, StudyCopyWalksEverySection) {
-    const auto g = generation(
-        "bible_study",
-        Json::array({item("t", "title", "Walking in grace"), item("a1", "aim", "Know grace"),
-                     item("a2", "aim", "Show grace"),
-                     item("h1", "prayer_point", "Thank God", "head", 0),
-                     item("h2", "verse", "Grace be with you", "head", 0, "2 Tim 4:22"),
-                     item("m", "main_point", "Saved", "point", 1),
-                     item("v0", "verse", "By grace", "point", 1, "Eph 2:8"),
-                     item("s", "sub_point", "Not of works", "point", 1),
-                     item("v1", "verse", "", "point", 1, "Eph 2:9"),
-                     item("m2", "main_point", "Kept", "point", 2),
-                     item("v2", "verse", "Kept by power", "point", 2, "1 Pet 1:5"),
-                     item("d", "discussion_question", "What is grace?", "tail", 0),
-                     item("tv", "verse", "Pray always", "tail", 0, "Eph 6:18"),
-                     item("cp", "closing_prayer", "Lord keep us", "tail", 0),
-                     item("sc", "salvation_call", "Come to Christ", "tail", 0),
-                     item("tv2", "verse", "Whosoever", "tail", 0, "Rom 10:13")}));
+    const auto g =
+        generation("bible_study",
+                   Json::array({item("t", "title", "Walking in grace"),
+                                item("a1", "aim", "Know grace"), item("a2", "aim", "Show grace"),
+                                item("h1", "prayer_point", "Thank God", "head", 0),
+                                item("h2", "verse", "Grace be with you", "head", 0, "2 Tim 4:22"),
+                                item("m", "main_point", "Saved", "point", 1),
+                                item("v0", "verse", "By grace", "point", 1, "Eph 2:8"),
+                                item("s", "sub_point", "Not of works", "point", 1),
+                                item("v1", "verse", "", "point", 1, "Eph 2:9"),
+                                item("m2", "main_point", "Kept", "point", 2),
+                                item("v2", "verse", "Kept by power", "point", 2, "1 Pet 1:5"),
+                                item("d", "discussion_question", "What is grace?", "tail", 0),
+                                item("tv", "verse", "Pray always", "tail", 0, "Eph 6:18"),
+                                item("cp", "closing_prayer", "Lord keep us", "tail", 0),
+                                item("sc", "salvation_call", "Come to Christ", "tail", 0),
+                                item("tv2", "verse", "Whosoever", "tail", 0, "Rom 10:13")}));
     EXPECT_EQ(texts::studyCopyText(g),
               "Walking in grace\n\n"
               "Aim of the fellowship meeting:\n1. Know grace\n2. Show grace\n\n"
               "Pray to begin:\nThank God\n\n2 Tim 4:22\nGrace be with you\n\n"
-              "1. Saved\nEph 2:8\nBy grace\n  a. Not of works\nEph 2:9\n\n2. Kept\n1 Pet 1:5\nKept by power\n\n"
+              "1. Saved\nEph 2:8\nBy grace\n  a. Not of works\nEph 2:9\n\n2. Kept\n1 Pet 1:5\nKept "
+              "by power\n\n"
               "Discussion:\n- What is grace?\n\n"
               "Prayer points:\nEph 6:18\nPray always\n- Lord keep us\n\n"
               "Call to salvation:\nCome to Christ\nRom 10:13\nWhosoever");
 }
 
 TEST(StudioTexts, StudyTailSplitsAtTheFirstSalvationCall) {
-    const auto g = generation("bible_study",
-                              Json::array({item("a", "verse", "v1", "tail", 0),
-                                           item("b", "closing_prayer", "p", "tail", 0),
-                                           item("c", "salvation_call", "s", "tail", 0),
-                                           item("d", "verse", "v2", "tail", 0),
-                                           item("e", "closing_prayer", "late", "tail", 0)}));
+    const auto g =
+        generation("bible_study", Json::array({item("a", "verse", "v1", "tail", 0),
+                                               item("b", "closing_prayer", "p", "tail", 0),
+                                               item("c", "salvation_call", "s", "tail", 0),
+                                               item("d", "verse", "v2", "tail", 0),
+                                               item("e", "closing_prayer", "late", "tail", 0)}));
     const auto split = texts::splitStudyTail(g.items);
     ASSERT_EQ(split.prayerPoints.size(), 3);
     EXPECT_EQ(split.prayerPoints[0].id, "a");
@@ -161,7 +165,8 @@ TEST(StudioTexts, DayCopyKeepsItemOrder) {
                       item("f", "further_reading", "Come unto me", nullptr, nullptr, "Matt 11:28"),
                       item("p", "passage", "Psalm 23")}),
          "Day 2: Rest\n\nFurther reading: Matt 11:28\nCome unto me\n\nPassage: Psalm 23"},
-        {Json::array({item("t", "title", ""), item("k", "key_verse", "", nullptr, nullptr, "John 3:16")}),
+        {Json::array(
+             {item("t", "title", ""), item("k", "key_verse", "", nullptr, nullptr, "John 3:16")}),
          "Day 2\n\nKey verse: John 3:16"},
         {Json::array({item("d", "devotion", "Be still"), item("q", "reflection_question", "Why?"),
                       item("f", "further_reading", "no ref"), item("k", "key_verse", ""),
@@ -171,8 +176,9 @@ TEST(StudioTexts, DayCopyKeepsItemOrder) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(texts::dayCopyText(2, generation("devotional", c.items).items), c.text);
-    EXPECT_EQ(texts::dayTitle(4, generation("devotional", Json::array({item("t", "title", "")})).items),
-              "Day 4");
+    EXPECT_EQ(
+        texts::dayTitle(4, generation("devotional", Json::array({item("t", "title", "")})).items),
+        "Day 4");
     EXPECT_EQ(texts::dayCardLabel("reflection_question"), "REFLECT");
     EXPECT_EQ(texts::dayCardLabel("devotion"), "DEVOTION");
     EXPECT_EQ(texts::dayCardLabel("further_reading"), "FURTHER READING");

@@ -2,6 +2,7 @@
 
 #include "base/async/spawn.h"
 #include "core/ui/app_colors.h"
+#include "core/ui/app_typography.h"
 #include "core/ui/column_split_grip.h"
 #include "features/studio/export/export_lines.h"
 #include "features/studio/page/studio_texts.h"
@@ -9,7 +10,6 @@
 #include "features/studio/state/studio_controller.h"
 #include "features/studio/state/studio_layout.h"
 #include "features/verses/widgets/kjv_formatted_text.h"
-#include "core/ui/app_typography.h"
 #include "platform/state/providers.h"
 
 #include <QHBoxLayout>
@@ -31,7 +31,8 @@ QWidget* column(QList<QWidget*> children, int spacing = 12) {
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(spacing);
-    for (auto* c : children) col->addWidget(c);
+    for (auto* c : children)
+        col->addWidget(c);
     col->addStretch();
     return w;
 }
@@ -45,10 +46,13 @@ QWidget* verseText(const QString& text, bool dark, bool muted) {
     return verse;
 }
 
-QString refOf(const StudioContentItem& item) { return item.ref.value_or(QString()); }
+QString refOf(const StudioContentItem& item) {
+    return item.ref.value_or(QString());
+}
 
 QWidget* indented(QWidget* w, int steps) {
-    if (steps == 0) return w;
+    if (steps == 0)
+        return w;
     auto* box = new QWidget;
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(16 * steps, 0, 0, 0);
@@ -60,23 +64,28 @@ QWidget* indented(QWidget* w, int steps) {
 QWidget* verseBlock(const StudioContentItem& item, bool dark, int indent = 0) {
     QList<QWidget*> parts;
     if (!refOf(item).isEmpty())
-        parts << studioText(refOf(item) + QStringLiteral(" KJV"), StudioPalette{dark}.accent(), 12, 700);
-    if (!item.text.isEmpty()) parts << verseText(item.text, dark, true);
+        parts << studioText(refOf(item) + QStringLiteral(" KJV"), StudioPalette{dark}.accent(), 12,
+                            700);
+    if (!item.text.isEmpty())
+        parts << verseText(item.text, dark, true);
     auto* w = column(parts, 2);
     return indented(w, indent);
 }
 
 const StudioContentItem* firstOf(const StudioGeneration& g, const char* kind) {
     for (const auto& item : g.items)
-        if (item.kind == QLatin1String(kind)) return &item;
+        if (item.kind == QLatin1String(kind))
+            return &item;
     return nullptr;
 }
 
 void addSection(QVBoxLayout* body, const QString& label, QList<QWidget*> content, bool dark) {
-    if (content.isEmpty()) return;
+    if (content.isEmpty())
+        return;
     body->addSpacing(6);
     body->addWidget(sectionLabel(label, dark));
-    for (auto* c : content) body->addWidget(c);
+    for (auto* c : content)
+        body->addWidget(c);
 }
 
 QWidget* summaryCard(state::Container& container, const StudioGeneration& g, bool dark) {
@@ -84,26 +93,32 @@ QWidget* summaryCard(state::Container& container, const StudioGeneration& g, boo
     auto* card = new StudioCard(container, dark, QStringLiteral("Copy summary"),
                                 [g] { return texts::summaryCopyText(g); });
     auto* body = card->body();
-    if (const auto* title = firstOf(g, "title")) body->addWidget(studioText(title->text, pal.text(), 20, 700));
+    if (const auto* title = firstOf(g, "title"))
+        body->addWidget(studioText(title->text, pal.text(), 20, 700));
     if (const auto* key = firstOf(g, "key_scripture")) {
         QList<QWidget*> parts;
-        if (!refOf(*key).isEmpty()) parts << studioText(refOf(*key), pal.accent(), 14, 700);
-        if (!key->text.isEmpty()) parts << verseText(key->text, dark, false);
+        if (!refOf(*key).isEmpty())
+            parts << studioText(refOf(*key), pal.accent(), 14, 700);
+        if (!key->text.isEmpty())
+            parts << verseText(key->text, dark, false);
         body->addSpacing(6);
         body->addWidget(sectionLabel(QStringLiteral("Key scripture"), dark));
-        for (auto* p : parts) body->addWidget(p);
+        for (auto* p : parts)
+            body->addWidget(p);
     }
     if (const auto* recap = firstOf(g, "summary"))
         addSection(body, QStringLiteral("Recap"), {studioText(recap->text, pal.text())}, dark);
     const StudioItemGroups groups = g.itemsGrouped();
     QList<QWidget*> points;
     for (const QString& key : exportlines::sortedPointKeys(groups)) {
-        for (const auto& line : texts::summaryNumbered(exportlines::keyNumber(key), *groupItems(groups, key))) {
+        for (const auto& line :
+             texts::summaryNumbered(exportlines::keyNumber(key), *groupItems(groups, key))) {
             auto* text = studioText(line.label + QLatin1Char(' ') + line.item.text,
                                     line.depth == 2 ? pal.muted() : pal.text(), 14,
                                     line.depth == 0 ? 700 : 400);
             QList<QWidget*> parts{text};
-            if (!refOf(line.item).isEmpty()) parts << studioText(refOf(line.item), pal.accent(), 12, 700);
+            if (!refOf(line.item).isEmpty())
+                parts << studioText(refOf(line.item), pal.accent(), 12, 700);
             points << indented(column(parts, 2), line.depth);
         }
     }
@@ -116,7 +131,8 @@ QWidget* studyCard(state::Container& container, const StudioGeneration& g, bool 
     auto* card = new StudioCard(container, dark, QStringLiteral("Copy study"),
                                 [g] { return texts::studyCopyText(g); });
     auto* body = card->body();
-    if (const auto* title = firstOf(g, "title")) body->addWidget(studioText(title->text, pal.text(), 20, 700));
+    if (const auto* title = firstOf(g, "title"))
+        body->addWidget(studioText(title->text, pal.text(), 20, 700));
     QList<QWidget*> aims;
     for (const auto& aim : g.itemsOfKind(QStringLiteral("aim")))
         aims << studioText(QStringLiteral("%1. ").arg(aims.size() + 1) + aim.text, pal.text());
@@ -125,8 +141,10 @@ QWidget* studyCard(state::Container& container, const StudioGeneration& g, bool 
     QList<QWidget*> opening;
     if (const auto* head = groupItems(groups, QStringLiteral("head:0")))
         for (const auto& item : *head) {
-            if (item.kind == QLatin1String("prayer_point")) opening << studioText(item.text, pal.text());
-            else if (item.kind == QLatin1String("verse")) opening << verseBlock(item, dark);
+            if (item.kind == QLatin1String("prayer_point"))
+                opening << studioText(item.text, pal.text());
+            else if (item.kind == QLatin1String("verse"))
+                opening << verseBlock(item, dark);
         }
     addSection(body, QStringLiteral("Pray to begin"), opening, dark);
     QList<QWidget*> teaching;
@@ -134,17 +152,22 @@ QWidget* studyCard(state::Container& container, const StudioGeneration& g, bool 
         int sub = 0;
         for (const auto& item : *groupItems(groups, key)) {
             if (item.kind == QLatin1String("main_point"))
-                teaching << studioText(QString::number(exportlines::keyNumber(key)) + QStringLiteral(". ") + item.text,
+                teaching << studioText(QString::number(exportlines::keyNumber(key)) +
+                                           QStringLiteral(". ") + item.text,
                                        pal.text(), 14, 700);
             else if (item.kind == QLatin1String("sub_point"))
-                teaching << indented(studioText(QString(QChar(97 + sub++)) + QStringLiteral(". ") + item.text, pal.text()), 1);
+                teaching << indented(
+                    studioText(QString(QChar(97 + sub++)) + QStringLiteral(". ") + item.text,
+                               pal.text()),
+                    1);
             else if (item.kind == QLatin1String("verse"))
                 teaching << verseBlock(item, dark, sub > 0 ? 1 : 0);
         }
     }
     addSection(body, QStringLiteral("Teaching"), teaching, dark);
     QList<StudioContentItem> tail;
-    if (const auto* t = groupItems(groups, QStringLiteral("tail:0"))) tail = *t;
+    if (const auto* t = groupItems(groups, QStringLiteral("tail:0")))
+        tail = *t;
     QList<QWidget*> questions;
     for (const auto& item : tail)
         if (item.kind == QLatin1String("discussion_question"))
@@ -153,12 +176,14 @@ QWidget* studyCard(state::Container& container, const StudioGeneration& g, bool 
     const auto split = texts::splitStudyTail(tail);
     QList<QWidget*> prayers;
     for (const auto& item : split.prayerPoints)
-        prayers << (item.kind == QLatin1String("verse") ? verseBlock(item, dark, 1)
-                                                        : studioText(QStringLiteral("- ") + item.text, pal.text()));
+        prayers << (item.kind == QLatin1String("verse")
+                        ? verseBlock(item, dark, 1)
+                        : studioText(QStringLiteral("- ") + item.text, pal.text()));
     addSection(body, QStringLiteral("Prayer points"), prayers, dark);
     QList<QWidget*> call;
     for (const auto& item : split.salvation)
-        call << (item.kind == QLatin1String("verse") ? verseBlock(item, dark) : studioText(item.text, pal.text()));
+        call << (item.kind == QLatin1String("verse") ? verseBlock(item, dark)
+                                                     : studioText(item.text, pal.text()));
     addSection(body, QStringLiteral("Call to salvation"), call, dark);
     return card;
 }
@@ -176,23 +201,29 @@ QWidget* dayCard(state::Container& container, qint64 day, const QList<StudioCont
     auto* badge = studioText(QString::number(day), QColor(Qt::white), 12, 700);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(24, 24);
-    badge->setStyleSheet(QStringLiteral("background:%1;border-radius:12px;").arg(StudioPalette::sky().name()));
+    badge->setStyleSheet(
+        QStringLiteral("background:%1;border-radius:12px;").arg(StudioPalette::sky().name()));
     row->addWidget(badge);
     row->addWidget(studioText(texts::dayTitle(day, items), pal.text(), 17, 700), 1);
     body->addWidget(header);
     QList<QWidget*> further;
     for (const auto& item : items) {
-        if (item.kind == QLatin1String("title")) continue;
+        if (item.kind == QLatin1String("title"))
+            continue;
         if (item.kind == QLatin1String("further_reading")) {
-            if (refOf(item).isEmpty()) continue;
+            if (refOf(item).isEmpty())
+                continue;
             further << studioText(refOf(item), pal.accent(), 13, 700);
-            if (!item.text.isEmpty()) further << studioText(item.text, pal.muted(), 13);
+            if (!item.text.isEmpty())
+                further << studioText(item.text, pal.muted(), 13);
             continue;
         }
         QList<QWidget*> parts;
         if (item.kind == QLatin1String("key_verse")) {
-            if (!refOf(item).isEmpty()) parts << studioText(refOf(item), pal.accent(), 14, 700);
-            if (!item.text.isEmpty()) parts << verseText(item.text, dark, false);
+            if (!refOf(item).isEmpty())
+                parts << studioText(refOf(item), pal.accent(), 14, 700);
+            if (!item.text.isEmpty())
+                parts << verseText(item.text, dark, false);
         } else if (!item.text.isEmpty()) {
             parts << studioText(item.text, pal.text());
         }
@@ -204,7 +235,8 @@ QWidget* dayCard(state::Container& container, qint64 day, const QList<StudioCont
 
 QWidget* skeletons(const QList<int>& bars, bool dark) {
     QList<QWidget*> cards;
-    for (int lines : bars) cards << new StudioSkeletonCard(lines, dark);
+    for (int lines : bars)
+        cards << new StudioSkeletonCard(lines, dark);
     return column(cards);
 }
 
@@ -221,7 +253,8 @@ QScrollArea* scrolling(QWidget* content) {
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(content);
-    area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget {background: transparent;}"));
+    area->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget {background: transparent;}"));
     return area;
 }
 
@@ -235,11 +268,14 @@ void StudioTabBody::start() {
         this, studioControllerProvider, [this](const StudioState& state) { redraw(state); }, true);
 }
 
-void StudioTabBody::refresh() { redraw(container_.read(studioControllerProvider)); }
+void StudioTabBody::refresh() {
+    redraw(container_.read(studioControllerProvider));
+}
 
 void StudioTabBody::redraw(const StudioState& state) {
     const QString key = viewKey(state);
-    if (!first_ && key == key_) return;
+    if (!first_ && key == key_)
+        return;
     first_ = false;
     key_ = key;
     QWidget* next = build(state);
@@ -257,11 +293,15 @@ void StudioTabBody::resizeEvent(QResizeEvent* event) {
 }
 
 QString StudioTabBody::panelKey(const StudioState& state, StudioPanel panel) {
-    if (state.selectedSessionIds.isEmpty()) return QStringLiteral("none");
-    if (state.isInFlight(panel)) return QStringLiteral("flight");
-    if (const auto error = state.errorFor(panel)) return QStringLiteral("error:") + *error;
+    if (state.selectedSessionIds.isEmpty())
+        return QStringLiteral("none");
+    if (state.isInFlight(panel))
+        return QStringLiteral("flight");
+    if (const auto error = state.errorFor(panel))
+        return QStringLiteral("error:") + *error;
     const auto g = state.generationFor(panel);
-    if (!g || !g->isComplete()) return QStringLiteral("notyet");
+    if (!g || !g->isComplete())
+        return QStringLiteral("notyet");
     return QStringLiteral("gen:") + g->id + QLatin1Char(':') + QString::number(g->items.size());
 }
 
@@ -273,7 +313,8 @@ QWidget* StudioTabBody::checked(const StudioState& state, StudioPanel panel, con
                                 const std::function<QWidget*(const StudioGeneration&)>& content) {
     if (state.selectedSessionIds.isEmpty())
         return studioEmptyState(prompts.emptyTitle, prompts.emptyMessage, dark_);
-    if (state.isInFlight(panel)) return skeletons(prompts.skeleton, dark_);
+    if (state.isInFlight(panel))
+        return skeletons(prompts.skeleton, dark_);
     if (const auto error = state.errorFor(panel))
         return studioErrorState(*error, dark_, [this, panel] { generate(panel); });
     const auto g = state.generationFor(panel);
@@ -295,12 +336,17 @@ SummaryTab::SummaryTab(state::Container& container, bool dark, QWidget* parent)
     start();
 }
 
-QString SummaryTab::viewKey(const StudioState& state) const { return panelKey(state, StudioPanel::summary); }
+QString SummaryTab::viewKey(const StudioState& state) const {
+    return panelKey(state, StudioPanel::summary);
+}
 
 QWidget* SummaryTab::build(const StudioState& state) {
     return scrolling(checked(
         state, StudioPanel::summary,
-        {kSelectTitle, kSelectMessage, {4, 2, 2}, QStringLiteral("Summary not yet"),
+        {kSelectTitle,
+         kSelectMessage,
+         {4, 2, 2},
+         QStringLiteral("Summary not yet"),
          QStringLiteral("Tap Generate to produce the title, key scripture, recap and main points."),
          QStringLiteral("Generate summary")},
         [this](const StudioGeneration& g) { return column({summaryCard(container_, g, dark_)}); }));
@@ -319,7 +365,10 @@ QString BibleStudyTab::viewKey(const StudioState& state) const {
 QWidget* BibleStudyTab::build(const StudioState& state) {
     return scrolling(checked(
         state, StudioPanel::bibleStudy,
-        {kSelectTitle, kSelectMessage, {4, 3, 2}, QStringLiteral("Bible study not yet"),
+        {kSelectTitle,
+         kSelectMessage,
+         {4, 3, 2},
+         QStringLiteral("Bible study not yet"),
          QStringLiteral("Tap Generate to build a fellowship outline: aims, an opening prayer, "
                         "teaching points with scriptures, and discussion questions."),
          QStringLiteral("Generate Bible study")},
@@ -334,8 +383,9 @@ DevotionalsTab::DevotionalsTab(state::Container& container, bool dark, QWidget* 
 
 QString DevotionalsTab::viewKey(const StudioState& state) const {
     const int perRow = std::max(1, (width() + 12) / (400 + 12));
-    return panelKey(state, StudioPanel::devotional) + QLatin1Char('|') + QString::number(state.devoDays) +
-           QLatin1Char('|') + QString::number(width() < 440 ? 0 : perRow);
+    return panelKey(state, StudioPanel::devotional) + QLatin1Char('|') +
+           QString::number(state.devoDays) + QLatin1Char('|') +
+           QString::number(width() < 440 ? 0 : perRow);
 }
 
 QWidget* DevotionalsTab::build(const StudioState& state) {
@@ -352,15 +402,17 @@ QWidget* DevotionalsTab::build(const StudioState& state) {
     auto* body = checked(
         state, StudioPanel::devotional,
         {kSelectTitle, kSelectMessage, QList<int>(days, 4), QStringLiteral("Devotional not yet"),
-         QStringLiteral("Generates up to 7 days from the sermon. Use Length to choose how many you see."),
+         QStringLiteral(
+             "Generates up to 7 days from the sermon. Use Length to choose how many you see."),
          QStringLiteral("Generate devotional plan")},
         [this, days, &pal](const StudioGeneration& g) {
             const StudioItemGroups groups = g.itemsGrouped();
             const QStringList keys = exportlines::sortedDayKeys(groups);
             QList<QWidget*> parts{studioDisclaimer(
-                QStringLiteral("AI builds this devotional plan from the sermon. Review each day to be "
-                               "sure it reflects what was actually preached. You can copy any day and "
-                               "share it in your church WhatsApp or Telegram groups and chats."),
+                QStringLiteral(
+                    "AI builds this devotional plan from the sermon. Review each day to be "
+                    "sure it reflects what was actually preached. You can copy any day and "
+                    "share it in your church WhatsApp or Telegram groups and chats."),
                 dark_)};
             if (keys.size() < days) {
                 auto* note = studioText(texts::supportNote(int(keys.size())), pal.muted(), 12);
@@ -374,8 +426,10 @@ QWidget* DevotionalsTab::build(const StudioState& state) {
             const int perRow = std::max(1, (width() + 12) / (400 + 12));
             const bool full = width() < 440;
             for (int i = 0; i < std::min<qsizetype>(days, keys.size()); ++i) {
-                auto* card = dayCard(container_, exportlines::keyNumber(keys[i]), *groupItems(groups, keys[i]), dark_);
-                if (!full) card->setFixedWidth(400);
+                auto* card = dayCard(container_, exportlines::keyNumber(keys[i]),
+                                     *groupItems(groups, keys[i]), dark_);
+                if (!full)
+                    card->setFixedWidth(400);
                 flow->addWidget(card, i / perRow, i % perRow, Qt::AlignTop | Qt::AlignLeft);
             }
             flow->setColumnStretch(perRow, 1);
@@ -389,7 +443,8 @@ QuotesApplicationTab::QuotesApplicationTab(state::Container& container, bool dar
     : StudioTabBody(container, dark, parent) {
     setObjectName(QStringLiteral("quotesTab"));
     start();
-    container_.listenWhile(this, studioLayoutProvider, [this](const StudioLayoutState&) { placeColumns(); });
+    container_.listenWhile(this, studioLayoutProvider,
+                           [this](const StudioLayoutState&) { placeColumns(); });
 }
 
 double QuotesApplicationTab::fraction() const {
@@ -398,12 +453,14 @@ double QuotesApplicationTab::fraction() const {
 
 QString QuotesApplicationTab::viewKey(const StudioState& state) const {
     return panelKey(state, StudioPanel::quotes) + QLatin1Char('|') +
-           panelKey(state, StudioPanel::application) + (width() >= kQaStackBelow ? "|wide" : "|narrow");
+           panelKey(state, StudioPanel::application) +
+           (width() >= kQaStackBelow ? "|wide" : "|narrow");
 }
 
 QWidget* QuotesApplicationTab::column(const StudioState& state, StudioPanel panel) {
     const StudioPalette pal{dark_};
-    const QString title = panel == StudioPanel::quotes ? QStringLiteral("Quotes") : QStringLiteral("Application points");
+    const QString title = panel == StudioPanel::quotes ? QStringLiteral("Quotes")
+                                                       : QStringLiteral("Application points");
     const auto g = state.generationFor(panel);
     auto* head = new QWidget;
     head->setObjectName(QStringLiteral("head"));
@@ -417,27 +474,39 @@ QWidget* QuotesApplicationTab::column(const StudioState& state, StudioPanel pane
     headTitle->setWordWrap(false);
     hrow->addWidget(headTitle, 1);
     if (g && g->isComplete() && !g->items.isEmpty()) {
-        auto* pill = studioText(QStringLiteral("%1 found").arg(g->items.size()), pal.accent(), 12, 600);
+        auto* pill =
+            studioText(QStringLiteral("%1 found").arg(g->items.size()), pal.accent(), 12, 600);
         pill->setObjectName(QStringLiteral("foundPill"));
         hrow->addWidget(pill);
     }
     QWidget* body = checked(
         state, panel,
-        {QStringLiteral("Nothing selected"), QStringLiteral("Tick a transcript on the left."), {3, 3, 3},
-         title + QStringLiteral(" not yet"), QStringLiteral("Generate to see them here."),
-         QStringLiteral("Generate ") + title, false},
+        {QStringLiteral("Nothing selected"),
+         QStringLiteral("Tick a transcript on the left."),
+         {3, 3, 3},
+         title + QStringLiteral(" not yet"),
+         QStringLiteral("Generate to see them here."),
+         QStringLiteral("Generate ") + title,
+         false},
         [this, panel, title](const StudioGeneration& gen) -> QWidget* {
             if (gen.items.isEmpty())
                 return studioEmptyState(QStringLiteral("No ") + title + QStringLiteral(" found"),
                                         QStringLiteral("Try a different selection."), dark_);
             QList<QWidget*> parts{studioDisclaimer(
                 panel == StudioPanel::quotes
-                    ? QStringLiteral("AI helps extract these quotes, cleaning up grammatical errors and filler words. Review each one to be sure it is consistent with the sermon. You can copy any quote and share it in your church WhatsApp or Telegram groups and chats.")
-                    : QStringLiteral("AI generates these application points from the sermon. Review each one to be sure it reflects what was actually preached. You can copy any point and share it in your church WhatsApp or Telegram groups and chats."),
+                    ? QStringLiteral("AI helps extract these quotes, cleaning up grammatical "
+                                     "errors and filler words. Review each one to be sure it is "
+                                     "consistent with the sermon. You can copy any quote and share "
+                                     "it in your church WhatsApp or Telegram groups and chats.")
+                    : QStringLiteral("AI generates these application points from the sermon. "
+                                     "Review each one to be sure it reflects what was actually "
+                                     "preached. You can copy any point and share it in your church "
+                                     "WhatsApp or Telegram groups and chats."),
                 dark_)};
             for (const auto& item : gen.items) {
                 const QString text = item.text;
-                auto* card = new StudioCard(container_, dark_, QStringLiteral("Copy"), [text] { return text; });
+                auto* card = new StudioCard(container_, dark_, QStringLiteral("Copy"),
+                                            [text] { return text; });
                 card->setObjectName(QStringLiteral("itemCard"));
                 auto* label = studioText(text, StudioPalette{dark_}.text());
                 label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -446,7 +515,8 @@ QWidget* QuotesApplicationTab::column(const StudioState& state, StudioPanel pane
             }
             return ::qv::studio::column(parts);
         });
-    if (!wide_) return ::qv::studio::column({head, body}, 0);
+    if (!wide_)
+        return ::qv::studio::column({head, body}, 0);
     auto* col = new QWidget;
     auto* v = new QVBoxLayout(col);
     v->setContentsMargins(0, 0, 0, 0);
@@ -464,8 +534,8 @@ QWidget* QuotesApplicationTab::build(const StudioState& state) {
         applicationColumn_ = nullptr;
         auto* gap = new QWidget;
         gap->setFixedHeight(12);
-        return scrolling(::qv::studio::column({column(state, StudioPanel::quotes), gap,
-                                               column(state, StudioPanel::application)}, 0));
+        return scrolling(::qv::studio::column(
+            {column(state, StudioPanel::quotes), gap, column(state, StudioPanel::application)}, 0));
     }
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
@@ -482,7 +552,8 @@ QWidget* QuotesApplicationTab::build(const StudioState& state) {
              placeColumns();
          },
          [this] {
-             if (!dragFraction_) return;
+             if (!dragFraction_)
+                 return;
              const double value = *dragFraction_;
              dragFraction_.reset();
              container_.notifier(studioLayoutProvider).setQaSplit(value);
@@ -497,7 +568,8 @@ QWidget* QuotesApplicationTab::build(const StudioState& state) {
 }
 
 void QuotesApplicationTab::placeColumns() {
-    if (!quotesColumn_) return;
+    if (!quotesColumn_)
+        return;
     quotesColumn_->setFixedWidth(int(std::lround(quotesColumnWidth(width(), fraction()))));
 }
 

@@ -14,17 +14,21 @@ const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const QString kDot = QStringLiteral(" \u00B7 ");
 
-QString refOf(const StudioContentItem& item) { return item.ref.value_or(QString()); }
+QString refOf(const StudioContentItem& item) {
+    return item.ref.value_or(QString());
+}
 
 const StudioContentItem* firstOf(const StudioGeneration& g, const char* kind) {
     for (const auto& item : g.items)
-        if (item.kind == QLatin1String(kind)) return &item;
+        if (item.kind == QLatin1String(kind))
+            return &item;
     return nullptr;
 }
 
 QString verseEntry(const StudioContentItem& item) {
     QString text = refOf(item);
-    if (!item.text.isEmpty()) text += QLatin1Char('\n') + item.text;
+    if (!item.text.isEmpty())
+        text += QLatin1Char('\n') + item.text;
     return text;
 }
 
@@ -47,7 +51,8 @@ QString durationText(qint64 seconds) {
     if (seconds >= 60)
         return QString::number(static_cast<qint64>(std::llround(seconds / 60.0))) +
                QStringLiteral(" min");
-    if (seconds >= 1) return QString::number(seconds) + QStringLiteral(" sec");
+    if (seconds >= 1)
+        return QString::number(seconds) + QStringLiteral(" sec");
     return {};
 }
 
@@ -65,18 +70,23 @@ QString shortDate(const QDate& d) {
 }
 
 QString transcriptRowTitle(const StudioTranscript& t) {
-    if (!t.title.isEmpty()) return t.title;
-    if (!t.startedAt) return QStringLiteral("Untitled sermon");
+    if (!t.title.isEmpty())
+        return t.title;
+    if (!t.startedAt)
+        return QStringLiteral("Untitled sermon");
     return QStringLiteral("Sermon \u00B7 ") + shortDate(t.startedAt->date());
 }
 
 QString transcriptRowSubtitle(const StudioTranscript& t) {
     QStringList parts;
-    if (t.startedAt) parts << shortDate(t.startedAt->date());
-    if (const QString d = durationText(t.durationSeconds); !d.isEmpty()) parts << d;
+    if (t.startedAt)
+        parts << shortDate(t.startedAt->date());
+    if (const QString d = durationText(t.durationSeconds); !d.isEmpty())
+        parts << d;
     if (t.startedAt) {
         QString time = clockText(*t.startedAt);
-        if (t.endedAt) time += QLatin1Char('-') + clockText(*t.endedAt);
+        if (t.endedAt)
+            time += QLatin1Char('-') + clockText(*t.endedAt);
         parts << time;
     }
     return parts.join(kDot);
@@ -93,12 +103,14 @@ QStringList transcriptCopyLines(const QList<StudioTranscript>& transcripts,
                                 const QStringList& selectedIds) {
     QStringList lines;
     for (const auto& t : transcripts)
-        if (selectedIds.contains(t.id)) lines << transcriptCopyLine(t);
+        if (selectedIds.contains(t.id))
+            lines << transcriptCopyLine(t);
     return lines;
 }
 
 QString romanNumeral(int n) {
-    static const char* const kRoman[] = {"i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix", "x"};
+    static const char* const kRoman[] = {"i",  "ii",  "iii",  "iv", "v",
+                                         "vi", "vii", "viii", "ix", "x"};
     return n >= 1 && n <= 10 ? QLatin1String(kRoman[n - 1]) : QString::number(n);
 }
 
@@ -122,21 +134,26 @@ QList<NumberedLine> summaryNumbered(qint64 group, const QList<StudioContentItem>
 
 QString summaryCopyText(const StudioGeneration& g) {
     QStringList parts;
-    if (const auto* title = firstOf(g, "title")) parts << title->text;
+    if (const auto* title = firstOf(g, "title"))
+        parts << title->text;
     if (const auto* key = firstOf(g, "key_scripture"))
         parts << QStringLiteral("Key scripture: ") + verseEntry(*key);
-    if (const auto* recap = firstOf(g, "summary")) parts << QStringLiteral("Recap: ") + recap->text;
+    if (const auto* recap = firstOf(g, "summary"))
+        parts << QStringLiteral("Recap: ") + recap->text;
     const StudioItemGroups groups = g.itemsGrouped();
     QStringList numbered;
     for (const QString& key : exportlines::sortedPointKeys(groups)) {
-        for (const auto& line : summaryNumbered(exportlines::keyNumber(key), *groupItems(groups, key))) {
+        for (const auto& line :
+             summaryNumbered(exportlines::keyNumber(key), *groupItems(groups, key))) {
             QString text = QString(line.depth * 2, QLatin1Char(' ')) + line.label +
                            QLatin1Char(' ') + line.item.text;
-            if (!refOf(line.item).isEmpty()) text += QStringLiteral(" (") + refOf(line.item) + QLatin1Char(')');
+            if (!refOf(line.item).isEmpty())
+                text += QStringLiteral(" (") + refOf(line.item) + QLatin1Char(')');
             numbered << text;
         }
     }
-    if (!numbered.isEmpty()) parts << numbered.join(QLatin1Char('\n'));
+    if (!numbered.isEmpty())
+        parts << numbered.join(QLatin1Char('\n'));
     return parts.join(QStringLiteral("\n\n"));
 }
 
@@ -144,11 +161,13 @@ StudyTail splitStudyTail(const QList<StudioContentItem>& tail) {
     StudyTail split;
     bool afterCall = false;
     for (const auto& item : tail) {
-        if (item.kind == QLatin1String("salvation_call")) afterCall = true;
+        if (item.kind == QLatin1String("salvation_call"))
+            afterCall = true;
         if (item.kind == QLatin1String("closing_prayer") ||
             (item.kind == QLatin1String("verse") && !afterCall))
             split.prayerPoints << item;
-        else if (item.kind == QLatin1String("salvation_call") || item.kind == QLatin1String("verse"))
+        else if (item.kind == QLatin1String("salvation_call") ||
+                 item.kind == QLatin1String("verse"))
             split.salvation << item;
     }
     return split;
@@ -162,9 +181,11 @@ QString studyTeaching(const StudioItemGroups& groups) {
         int sub = 0;
         for (const auto& item : *groupItems(groups, key)) {
             if (item.kind == QLatin1String("main_point"))
-                lines << QString::number(exportlines::keyNumber(key)) + QStringLiteral(". ") + item.text;
+                lines << QString::number(exportlines::keyNumber(key)) + QStringLiteral(". ") +
+                             item.text;
             else if (item.kind == QLatin1String("sub_point"))
-                lines << QStringLiteral("  ") + QChar(97 + sub++) + QStringLiteral(". ") + item.text;
+                lines << QStringLiteral("  ") + QChar(97 + sub++) + QStringLiteral(". ") +
+                             item.text;
             else if (item.kind == QLatin1String("verse"))
                 lines << verseEntry(item);
         }
@@ -177,21 +198,26 @@ QString studyTeaching(const StudioItemGroups& groups) {
 
 QString studyCopyText(const StudioGeneration& g) {
     QStringList parts;
-    if (const auto* title = firstOf(g, "title")) parts << title->text;
+    if (const auto* title = firstOf(g, "title"))
+        parts << title->text;
     QStringList aims;
     for (const auto& aim : g.itemsOfKind(QStringLiteral("aim")))
         aims << QString::number(aims.size() + 1) + QStringLiteral(". ") + aim.text;
     if (!aims.isEmpty())
-        parts << paragraph(QStringLiteral("Aim of the fellowship meeting:"), aims, QStringLiteral("\n"));
+        parts << paragraph(QStringLiteral("Aim of the fellowship meeting:"), aims,
+                           QStringLiteral("\n"));
     const StudioItemGroups groups = g.itemsGrouped();
     QStringList opening;
     for (const auto& item : groupOf(groups, "head:0")) {
-        if (item.kind == QLatin1String("prayer_point")) opening << item.text;
-        else if (item.kind == QLatin1String("verse")) opening << verseEntry(item);
+        if (item.kind == QLatin1String("prayer_point"))
+            opening << item.text;
+        else if (item.kind == QLatin1String("verse"))
+            opening << verseEntry(item);
     }
     if (!opening.isEmpty())
         parts << paragraph(QStringLiteral("Pray to begin:"), opening, QStringLiteral("\n\n"));
-    if (!exportlines::sortedPointKeys(groups).isEmpty()) parts << studyTeaching(groups);
+    if (!exportlines::sortedPointKeys(groups).isEmpty())
+        parts << studyTeaching(groups);
     const auto tail = groupOf(groups, "tail:0");
     QStringList questions;
     for (const auto& item : tail)
@@ -202,7 +228,8 @@ QString studyCopyText(const StudioGeneration& g) {
     const StudyTail split = splitStudyTail(tail);
     QStringList prayers;
     for (const auto& item : split.prayerPoints)
-        prayers << (item.kind == QLatin1String("verse") ? verseEntry(item) : QStringLiteral("- ") + item.text);
+        prayers << (item.kind == QLatin1String("verse") ? verseEntry(item)
+                                                        : QStringLiteral("- ") + item.text);
     if (!prayers.isEmpty())
         parts << paragraph(QStringLiteral("Prayer points:"), prayers, QStringLiteral("\n"));
     QStringList call;
@@ -221,16 +248,21 @@ QString dayTitle(qint64 day, const QList<StudioContentItem>& items) {
 }
 
 QString dayCardLabel(const QString& kind) {
-    if (kind == QLatin1String("reflection_question")) return QStringLiteral("REFLECT");
+    if (kind == QLatin1String("reflection_question"))
+        return QStringLiteral("REFLECT");
     return QString(kind).replace(QLatin1Char('_'), QLatin1Char(' ')).toUpper();
 }
 
 QString dayCopyLabel(const QString& kind) {
-    if (kind == QLatin1String("key_verse")) return QStringLiteral("Key verse: ");
-    if (kind == QLatin1String("further_reading")) return QStringLiteral("Further reading: ");
-    if (kind == QLatin1String("reflection_question")) return QStringLiteral("Reflect: ");
+    if (kind == QLatin1String("key_verse"))
+        return QStringLiteral("Key verse: ");
+    if (kind == QLatin1String("further_reading"))
+        return QStringLiteral("Further reading: ");
+    if (kind == QLatin1String("reflection_question"))
+        return QStringLiteral("Reflect: ");
     // An empty kind has no first letter to keep; it copies as its text alone.
-    if (kind.isEmpty()) return {};
+    if (kind.isEmpty())
+        return {};
     return capitalised(kind) + QStringLiteral(": ");
 }
 
@@ -238,13 +270,17 @@ QString dayCopyText(qint64 day, const QList<StudioContentItem>& items) {
     QStringList entries;
     for (const auto& item : items) {
         const QString ref = refOf(item);
-        if (item.kind == QLatin1String("title")) continue;
+        if (item.kind == QLatin1String("title"))
+            continue;
         if (item.kind == QLatin1String("key_verse")) {
-            if (ref.isEmpty() && item.text.isEmpty()) continue;
+            if (ref.isEmpty() && item.text.isEmpty())
+                continue;
         } else if (item.kind == QLatin1String("further_reading")) {
-            if (ref.isEmpty()) continue;
+            if (ref.isEmpty())
+                continue;
         } else {
-            if (!item.text.isEmpty()) entries << dayCopyLabel(item.kind) + item.text;
+            if (!item.text.isEmpty())
+                entries << dayCopyLabel(item.kind) + item.text;
             continue;
         }
         entries << dayCopyLabel(item.kind) + verseEntry(item);

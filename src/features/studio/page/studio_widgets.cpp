@@ -69,16 +69,33 @@ private:
 
 } // namespace
 
-QColor StudioPalette::text() const { return QColor::fromRgba(dark ? ui::AppColors::slate50 : ui::AppColors::slate900); }
-QColor StudioPalette::muted() const { return QColor::fromRgba(dark ? ui::AppColors::slate400 : ui::AppColors::slate500); }
-QColor StudioPalette::accent() const { return QColor::fromRgba(dark ? ui::AppColors::sky300 : ui::AppColors::sky600); }
-QColor StudioPalette::cardBg() const { return QColor::fromRgba(dark ? ui::AppColors::slate800 : ui::AppColors::slate50); }
-QColor StudioPalette::border() const { return QColor::fromRgba(dark ? ui::AppColors::slate700 : ui::AppColors::slate200); }
-QColor StudioPalette::sky() { return QColor::fromRgba(ui::AppColors::sky500); }
-QColor StudioPalette::success() { return QColor::fromRgba(ui::AppColors::emerald500); }
-QColor StudioPalette::error() { return QColor::fromRgba(ui::AppColors::red500); }
+QColor StudioPalette::text() const {
+    return QColor::fromRgba(dark ? ui::AppColors::slate50 : ui::AppColors::slate900);
+}
+QColor StudioPalette::muted() const {
+    return QColor::fromRgba(dark ? ui::AppColors::slate400 : ui::AppColors::slate500);
+}
+QColor StudioPalette::accent() const {
+    return QColor::fromRgba(dark ? ui::AppColors::sky300 : ui::AppColors::sky600);
+}
+QColor StudioPalette::cardBg() const {
+    return QColor::fromRgba(dark ? ui::AppColors::slate800 : ui::AppColors::slate50);
+}
+QColor StudioPalette::border() const {
+    return QColor::fromRgba(dark ? ui::AppColors::slate700 : ui::AppColors::slate200);
+}
+QColor StudioPalette::sky() {
+    return QColor::fromRgba(ui::AppColors::sky500);
+}
+QColor StudioPalette::success() {
+    return QColor::fromRgba(ui::AppColors::emerald500);
+}
+QColor StudioPalette::error() {
+    return QColor::fromRgba(ui::AppColors::red500);
+}
 
-QLabel* studioText(const QString& text, const QColor& color, double size, int weight, QWidget* parent) {
+QLabel* studioText(const QString& text, const QColor& color, double size, int weight,
+                   QWidget* parent) {
     auto* label = new QLabel(text, parent);
     // Service texts may hold "<": never markup.
     label->setTextFormat(Qt::PlainText);
@@ -116,8 +133,9 @@ StudioTabBar::StudioTabBar(StudioPanel active, QSet<StudioPanel> completed, bool
         QColor dotColor = selected ? QColor(255, 255, 255, 230) : StudioPalette::success();
         tab->setProperty("done", completed.contains(panel));
         tab->setStyleSheet(
-            QStringLiteral("QPushButton{border:none;border-radius:8px;padding:6px 12px;font-size:13px;"
-                           "font-weight:600;color:%1;background:%2;}")
+            QStringLiteral(
+                "QPushButton{border:none;border-radius:8px;padding:6px 12px;font-size:13px;"
+                "font-weight:600;color:%1;background:%2;}")
                 .arg(selected ? QStringLiteral("white") : pal.muted().name(),
                      selected ? StudioPalette::sky().name() : QStringLiteral("transparent")));
         Q_UNUSED(dotColor);
@@ -152,38 +170,43 @@ StudioDaySelector::StudioDaySelector(int value, bool dark, std::function<void(in
     };
     minus_ = button("assets/images/icons/mingcute--minimize-fill.svg", "One fewer day", value > 1,
                     value - 1);
-    value_ = studioText(value == 1 ? QStringLiteral("1 day") : QString::number(value) + QStringLiteral(" days"),
+    value_ = studioText(value == 1 ? QStringLiteral("1 day")
+                                   : QString::number(value) + QStringLiteral(" days"),
                         pal.text(), 13, 700, this);
     value_->setAlignment(Qt::AlignCenter);
     value_->setFixedWidth(64);
-    plus_ = button("assets/images/icons/mingcute--add-fill.svg", "One more day", value < 7, value + 1);
+    plus_ =
+        button("assets/images/icons/mingcute--add-fill.svg", "One more day", value < 7, value + 1);
     row->addWidget(minus_);
     row->addWidget(value_);
     row->addWidget(plus_);
 }
 
-QPushButton* studioGenerateButton(const QString& label, bool large, std::function<void()> onPressed) {
+QPushButton* studioGenerateButton(const QString& label, bool large,
+                                  std::function<void()> onPressed) {
     auto* b = new QPushButton(label);
     b->setObjectName(QStringLiteral("generate"));
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;font-weight:700;border:none;"
-                                    "border-radius:8px;padding:%2px %3px;font-size:%4px;}")
-                         .arg(StudioPalette::sky().name())
-                         .arg(large ? 12 : 7)
-                         .arg(large ? 24 : 14)
-                         .arg(large ? 14 : 13));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;color:white;font-weight:700;border:none;"
+                       "border-radius:8px;padding:%2px %3px;font-size:%4px;}")
+            .arg(StudioPalette::sky().name())
+            .arg(large ? 12 : 7)
+            .arg(large ? 24 : 14)
+            .arg(large ? 14 : 13));
     QObject::connect(b, &QPushButton::clicked, b, [onPressed] { onPressed(); });
     return b;
 }
 
-QWidget* studioEmptyState(const QString& title, const QString& message, bool dark, QWidget* action) {
+QWidget* studioEmptyState(const QString& title, const QString& message, bool dark,
+                          QWidget* action) {
     const StudioPalette pal{dark};
     auto* block = new QWidget;
     block->setObjectName(QStringLiteral("emptyState"));
     auto* col = new QVBoxLayout(block);
     col->setSpacing(8);
-    auto* icon = new ui::AppIcon(QStringLiteral("assets/images/icons/mingcute--quill-pen-ai-fill.svg"), 32,
-                                 pal.muted());
+    auto* icon = new ui::AppIcon(
+        QStringLiteral("assets/images/icons/mingcute--quill-pen-ai-fill.svg"), 32, pal.muted());
     col->addWidget(icon, 0, Qt::AlignHCenter);
     auto* t = studioText(title, pal.text(), 18, 700);
     t->setObjectName(QStringLiteral("title"));
@@ -192,7 +215,8 @@ QWidget* studioEmptyState(const QString& title, const QString& message, bool dar
     m->setAlignment(Qt::AlignCenter);
     col->addWidget(t);
     col->addWidget(m);
-    if (action) col->addWidget(action, 0, Qt::AlignHCenter);
+    if (action)
+        col->addWidget(action, 0, Qt::AlignHCenter);
     return centredBlock(block);
 }
 
@@ -223,8 +247,10 @@ QWidget* studioErrorState(const QString& error, bool dark, std::function<void()>
     }
     auto* retry = new QPushButton(QStringLiteral("Retry"));
     retry->setObjectName(QStringLiteral("retry"));
-    retry->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:8px;padding:6px 16px;color:%2;background:transparent;}")
-                             .arg(pal.border().name(), pal.text().name()));
+    retry->setStyleSheet(
+        QStringLiteral("QPushButton{border:1px solid %1;border-radius:8px;padding:6px "
+                       "16px;color:%2;background:transparent;}")
+            .arg(pal.border().name(), pal.text().name()));
     QObject::connect(retry, &QPushButton::clicked, retry, [onRetry] { onRetry(); });
     col->addWidget(retry, 0, Qt::AlignHCenter);
     return centredBlock(block);
@@ -235,8 +261,10 @@ QWidget* studioDisclaimer(const QString& text, bool dark) {
     label->setObjectName(QStringLiteral("disclaimer"));
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
-    label->setText(QStringLiteral("<span style=\"color:%1\"><b style=\"font-weight:800\">Disclaimer: </b>%2</span>")
-                       .arg(StudioPalette{dark}.text().name(), text.toHtmlEscaped()));
+    label->setText(
+        QStringLiteral(
+            "<span style=\"color:%1\"><b style=\"font-weight:800\">Disclaimer: </b>%2</span>")
+            .arg(StudioPalette{dark}.text().name(), text.toHtmlEscaped()));
     return label;
 }
 
@@ -244,8 +272,10 @@ StudioSkeletonCard::StudioSkeletonCard(int lines, bool dark, QWidget* parent)
     : QFrame(parent), lines_(lines), startedMs_(nowMs()) {
     const StudioPalette pal{dark};
     setObjectName(QStringLiteral("skeleton"));
-    setStyleSheet(QStringLiteral("qv--studio--StudioSkeletonCard{background:%1;border:1px solid %2;border-radius:12px;}")
-                      .arg(pal.cardBg().name(), pal.border().name()));
+    setStyleSheet(
+        QStringLiteral(
+            "qv--studio--StudioSkeletonCard{background:%1;border:1px solid %2;border-radius:12px;}")
+            .arg(pal.cardBg().name(), pal.border().name()));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(16, 16, 16, 16);
     bars_ = new SkeletonBars(this, lines, pal.border());
@@ -272,8 +302,10 @@ StudioCard::StudioCard(state::Container& container, bool dark, QString tooltip,
       copyText_(std::move(copyText)) {
     const StudioPalette pal{dark};
     setObjectName(QStringLiteral("studioCard"));
-    setStyleSheet(QStringLiteral("qv--studio--StudioCard{background:%1;border:1px solid %2;border-radius:12px;}")
-                      .arg(pal.cardBg().name(), pal.border().name()));
+    setStyleSheet(
+        QStringLiteral(
+            "qv--studio--StudioCard{background:%1;border:1px solid %2;border-radius:12px;}")
+            .arg(pal.cardBg().name(), pal.border().name()));
     body_ = new QVBoxLayout(this);
     body_->setContentsMargins(16, 14, 44, 16);
     body_->setSpacing(6);
@@ -297,7 +329,8 @@ void StudioCard::copy() {
 void StudioCard::setCopied(bool copied) {
     copied_ = copied;
     const StudioPalette pal{dark_};
-    copy_->setIcon(copied ? tinted(kCheckIcon, StudioPalette::success(), 16) : tinted(kCopyIcon, pal.muted(), 16));
+    copy_->setIcon(copied ? tinted(kCheckIcon, StudioPalette::success(), 16)
+                          : tinted(kCopyIcon, pal.muted(), 16));
     copy_->setToolTip(copied ? QStringLiteral("Copied") : tooltip_);
 }
 

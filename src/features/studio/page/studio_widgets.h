@@ -69,7 +69,8 @@ private:
     QLabel* value_;
 };
 
-QPushButton* studioGenerateButton(const QString& label, bool large, std::function<void()> onPressed);
+QPushButton* studioGenerateButton(const QString& label, bool large,
+                                  std::function<void()> onPressed);
 QWidget* studioEmptyState(const QString& title, const QString& message, bool dark,
                           QWidget* action = nullptr);
 QWidget* studioErrorState(const QString& error, bool dark, std::function<void()> onRetry);

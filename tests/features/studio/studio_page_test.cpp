@@ -1,0 +1,492 @@
+#include "core/services/auth/auth_notifier.h"
+#include "core/services/clipboard/clipboard.h"
+#include "core/services/preferences/display_settings_writer.h"
+#include "core/ui/app_notification.h"
+#include "core/ui/column_split_grip.h"
+#include "core/ui/theme_host.h"
+#include "features/studio/data/studio_repository.h"
+#include "features/studio/page/studio_tabs.h"
+#include "features/studio/page/studio_texts.h"
+#include "features/studio/page/studio_widgets.h"
+#include "features/studio/state/studio_controller.h"
+#include "features/studio/state/studio_layout.h"
+#include "features/studio/studio_page.h"
+#include "studio_fixture.h"
+#include "studio_generations.h"
+#include "support/memory_clipboard.h"
+#include "support/test_util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace qv::studio {
+namespace {
+
+using qv::test::FakeResponse;
+using qv::test::waitUntil;
+
+struct ThemeHostOnSystemClock {
+    ThemeHostOnSystemClock() { ui::ThemeHost::instance(); }
+};
+
+class SignedOutAuth : public AuthNotifier {
+public:
+    AuthState build(state::Ref&) override { return AuthState::signedOut(); }
+};
+
+Json transcriptJson(const char* id, const char* title, int seconds, const char* started = nullptr) {
+    Json t{{"id", id}, {"title", title}, {"duration_seconds", seconds}};
+    if (started)
+        t["started_at"] = started;
+    return t;
+}
+
+Json generationReply(const char* panel, Json items) {
+    return Json{{"generation",
+                 {{"id", std::string("g-") + panel},
+                  {"panel", panel},
+                  {"status", "complete"},
+                  {"items", std::move(items)}}}};
+}
+
+Json fiveDays() {
+    Json items = Json::array();
+    for (int d = 1; d <= 5; ++d)
+        items.push_back(test::item(("t" + std::to_string(d)).c_str(), "title",
+                                   ("Day title " + std::to_string(d)).c_str(), "day", d));
+    return items;
+}
+
+class StudioPageTest : private ThemeHostOnSystemClock,
+                       public ::testing::Test,
+                       public test::StudioServiceFixture {
+protected:
+    StudioPageTest() {
+        container.overrideWith(authNotifierProvider, auth);
+        container.overrideWith(clipboardProvider, clipboardSeam);
+        container.overrideWith(studioExportFoldersProvider, foldersSeam);
+        container.overrideWith(studioRevealerProvider, revealerSeam);
+        service.on(
+            "GET", StudioRepository::kTranscriptsPath,
+            FakeResponse::json({{"transcripts",
+                                 {transcriptJson("1a2b3c4d-aaaa", "", 45, "2023-03-05T00:05:00Z"),
+                                  transcriptJson("b2", "Easter morning", 3600)}}}));
+    }
+    ~StudioPageTest() override {
+        // Requests still in flight end before the clock goes.
+        service.shutdown();
+        window.reset();
+    }
+
+    StudioPage* open(int width, int height = 800) {
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        page = new StudioPage(container, window.get());
+        layout->addWidget(page);
+        window->resize(width, height);
+        window->show();
+        settle();
+        return page;
+    }
+    void settle() { QCoreApplication::processEvents(); }
+    bool listLoaded() {
+        return waitUntil([&] { return container.read(studioTranscriptsProvider).hasValue(); });
+    }
+    StudioController& controller() { return container.notifier(studioControllerProvider); }
+    int posts() { return int(service.requests("POST", StudioRepository::kGenerationsPath).size()); }
+    QList<ui::ToastSpec> toasts() const {
+        QList<ui::ToastSpec> out;
+        for (auto* t : window->findChildren<ui::ToastCard*>())
+            out << t->spec();
+        return out;
+    }
+    bool hasToast(const QString& message) const {
+        for (const auto& t : toasts())
+            if (t.message == message || t.title == message)
+                return true;
+        return false;
+    }
+    template <typename T> QList<T*> visible(const QString& name = {}) const {
+        QList<T*> out;
+        for (auto* w : window->findChildren<T*>(name))
+            if (w->isVisibleTo(window.get()))
+                out << w;
+        return out;
+    }
+    QPushButton* generateButton() { return visible<QPushButton>("generate").value(0); }
+    QStringList visibleTitles() const {
+        QStringList out;
+        for (auto* l : visible<QLabel>("title"))
+            out << l->text();
+        return out;
+    }
+    int saves() { return container.read(qv::displaySettingsWriterProvider).scheduled; }
+
+    state::NotifierProvider<AuthNotifier> auth{"auth", state::Lifetime::KeepAlive,
+                                               [] { return std::make_unique<SignedOutAuth>(); }};
+    std::shared_ptr<qv::test::MemoryClipboard> clipboard =
+        std::make_shared<qv::test::MemoryClipboard>();
+    state::Provider<std::shared_ptr<Clipboard>> clipboardSeam{
+        "clipboard", [this](state::Ref&) -> std::shared_ptr<Clipboard> { return clipboard; }};
+    QTemporaryDir downloads;
+    state::Provider<ExportFolders> foldersSeam{
+        "folders", [this](state::Ref&) {
+            return ExportFolders{[this] { return std::optional<QString>(downloads.path()); },
+                                 [this] { return downloads.path(); }};
+        }};
+    QStringList revealed;
+    state::Provider<std::function<void(QString)>> revealerSeam{
+        "revealer", [this](state::Ref&) -> std::function<void(QString)> {
+            return [this](QString path) { revealed << path; };
+        }};
+    std::unique_ptr<QWidget> window;
+    StudioPage* page = nullptr;
+};
+
+void tap(QWidget* w, QPointF pos) {
+    QMouseEvent press(QEvent::MouseButtonPress, pos, w->mapToGlobal(pos), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, w->mapToGlobal(pos), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+void drag(QWidget* grip, std::initializer_list<double> xs) {
+    auto send = [grip](QEvent::Type type, double x, Qt::MouseButton b, Qt::MouseButtons held) {
+        const QPointF pos(x, 10);
+        QMouseEvent e(type, pos, grip->mapToGlobal(pos), b, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(grip, &e);
+    };
+    auto it = xs.begin();
+    send(QEvent::MouseButtonPress, *it, Qt::LeftButton, Qt::LeftButton);
+    double last = *it;
+    for (++it; it != xs.end(); ++it) {
+        send(QEvent::MouseMove, *it, Qt::NoButton, Qt::LeftButton);
+        last = *it;
+    }
+    send(QEvent::MouseButtonRelease, last, Qt::LeftButton, Qt::NoButton);
+}
+
+TEST(StudioPageLayout, PaneWidthFollowsTheSplitWithinItsBounds) {
+    EXPECT_NEAR(*transcriptsPaneWidth(1000, 1.0 / 3.0), 330.67, 0.01);
+    EXPECT_DOUBLE_EQ(*transcriptsPaneWidth(880, 0.15), 260);
+    EXPECT_DOUBLE_EQ(*transcriptsPaneWidth(1000, 0.85), 512);
+    EXPECT_FALSE(transcriptsPaneWidth(879, 0.5));
+    EXPECT_DOUBLE_EQ(quotesColumnWidth(800, 0.15), 220);
+    EXPECT_DOUBLE_EQ(quotesColumnWidth(800, 0.85), 572);
+}
+
+// The page is inset by 8 px on every side, so its layout gets the width less 16.
+TEST_F(StudioPageTest, WideLayoutPlacesTheGripAndStackedLayoutHasNone) {
+    open(1016);
+    EXPECT_NEAR(page->transcriptsPane()->width(), 330.67, 0.5);
+    EXPECT_TRUE(page->grip()->isVisible());
+    EXPECT_EQ(page->grip()->x(), 8 + page->transcriptsPane()->width());
+
+    container.notifier(studioLayoutProvider).setSplit(0.15);
+    window->resize(896, 800);
+    settle();
+    EXPECT_EQ(page->transcriptsPane()->width(), 260);
+    const QImage wide = page->grab().toImage();
+    const QPoint gripCentre = page->grip()->geometry().center();
+    EXPECT_EQ(wide.pixelColor(gripCentre), ui::ColumnSplitGrip::idleColor(ui::activeThemeIsDark()));
+
+    window->resize(895, 800);
+    settle();
+    EXPECT_TRUE(page->stacked());
+    EXPECT_FALSE(page->grip()->isVisible());
+    EXPECT_EQ(page->transcriptsPane()->width(), 879);
+    EXPECT_EQ(page->transcriptsPane()->height(), 310) << "two fifths of 800 - 16 - 8";
+    EXPECT_EQ(page->generationPane()->y(), 8 + 310 + 8);
+    const QImage narrow = page->grab().toImage();
+    EXPECT_NE(narrow.pixelColor(gripCentre),
+              ui::ColumnSplitGrip::idleColor(ui::activeThemeIsDark()));
+}
+
+TEST_F(StudioPageTest, TheGripSavesOnlyOnReleaseAfterAMove) {
+    open(1016);
+    const int before = saves();
+    drag(page->grip(), {4, 4});
+    EXPECT_EQ(saves(), before) << "a press without movement saves nothing";
+    EXPECT_DOUBLE_EQ(container.read(studioLayoutProvider).split, 1.0 / 3.0);
+
+    auto* grip = page->grip();
+    const QPointF start(4, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, start, grip->mapToGlobal(start), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grip, &press);
+    const QPointF moved(104, 10);
+    QMouseEvent move(QEvent::MouseMove, moved, grip->mapToGlobal(start) + QPointF(100, 0),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grip, &move);
+    EXPECT_EQ(page->transcriptsPane()->width(), 431) << "the pane follows during the drag";
+    EXPECT_EQ(saves(), before) << "nothing is saved during the drag";
+    QMouseEvent release(QEvent::MouseButtonRelease, moved,
+                        grip->mapToGlobal(start) + QPointF(100, 0), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(grip, &release);
+    EXPECT_EQ(saves(), before + 1);
+    EXPECT_NEAR(container.read(studioLayoutProvider).split, 430.67 / 992, 0.002);
+}
+
+TEST_F(StudioPageTest, TranscriptRowsSelectionCopyAndDelete) {
+    open(1200);
+    ASSERT_TRUE(listLoaded());
+    settle();
+    auto rows = visible<QWidget>("transcriptRow");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(visibleTitles().mid(0, 2),
+              (QStringList{"Sermon \u00B7 Sun 5 Mar", "Easter morning"}));
+    auto* pane = page->transcriptsPane();
+    EXPECT_FALSE(pane->copyButton()->isEnabled());
+    EXPECT_EQ(pane->copyButton()->toolTip(), "Copy (select rows first)");
+    EXPECT_FALSE(pane->badge()->isVisibleTo(pane));
+
+    tap(rows[0], QPointF(20, 10));
+    settle();
+    EXPECT_TRUE(hasToast("Pick the panel on the right."));
+    EXPECT_EQ(container.read(studioControllerProvider).selectedSessionIds,
+              QStringList{"1a2b3c4d-aaaa"});
+    EXPECT_EQ(pane->badge()->text(), "1 selected");
+    EXPECT_TRUE(pane->copyButton()->isEnabled());
+    EXPECT_EQ(pane->copyButton()->toolTip(), "Copy selected to clipboard");
+    EXPECT_EQ(pane->deleteButton()->toolTip(), "Delete selected (coming soon)");
+
+    controller().toggleSession("b2");
+    settle();
+    int pickToasts = 0;
+    for (const auto& t : toasts())
+        pickToasts += t.message == "Pick the panel on the right.";
+    pane->copyButton()->click();
+    EXPECT_EQ(clipboard->text(),
+              "Sermon 1a2b3c4d (45 sec) \u2014 1a2b3c4d-aaaa\nEaster morning (60 min) \u2014 b2");
+    EXPECT_TRUE(hasToast("Copied 2 transcript(s) to clipboard"));
+    pane->deleteButton()->click();
+    EXPECT_TRUE(hasToast("Delete is coming soon."));
+    EXPECT_EQ(pickToasts, 1);
+    EXPECT_EQ(service.requests("DELETE", "*").size(), 0);
+}
+
+TEST_F(StudioPageTest, FailedAndEmptyTranscriptLists) {
+    service.on("GET", StudioRepository::kTranscriptsPath, FakeResponse::status(500));
+    open(1200);
+    ASSERT_TRUE(waitUntil([&] { return container.read(studioTranscriptsProvider).hasError(); }));
+    settle();
+    ASSERT_EQ(visible<QWidget>("loadFailed").size(), 1);
+    service.on("GET", StudioRepository::kTranscriptsPath,
+               FakeResponse::json({{"transcripts", Json::array()}}));
+    visible<QPushButton>("retry").value(0)->click();
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return visible<QLabel>("emptyList").size() == 1;
+    }));
+    EXPECT_EQ(visible<QLabel>("emptyList")[0]->text(),
+              "No transcripts yet.\nFinish a Presenter session to see it here.");
+    EXPECT_EQ(service.requests("GET", StudioRepository::kTranscriptsPath).size(), 2);
+}
+
+TEST_F(StudioPageTest, OrderOfChecksSkeletonErrorAndRetry) {
+    controller().setActiveTab(StudioPanel::summary);
+    open(1200);
+    EXPECT_TRUE(visibleTitles().contains("Select transcripts"));
+    controller().toggleSession("b2");
+    settle();
+    EXPECT_TRUE(visibleTitles().contains("Summary not yet"));
+    service.on("POST", StudioRepository::kGenerationsPath, FakeResponse::status(500).hang());
+    ASSERT_NE(generateButton(), nullptr);
+    EXPECT_EQ(generateButton()->text(), "Generate summary");
+    generateButton()->click();
+    settle();
+    auto cards = visible<StudioSkeletonCard>();
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ((QList<int>{cards[0]->lines(), cards[1]->lines(), cards[2]->lines()}),
+              (QList<int>{4, 2, 2}));
+    // The pulse: 1100 ms up, 1100 ms down, on the fake clock.
+    EXPECT_DOUBLE_EQ(cards[0]->barOpacity(), 0.4);
+    time.advance(550);
+    EXPECT_NEAR(cards[0]->barOpacity(), 0.6, 1e-9);
+    time.advance(550);
+    EXPECT_NEAR(cards[0]->barOpacity(), 0.8, 1e-9);
+    time.advance(1100);
+    EXPECT_NEAR(cards[0]->barOpacity(), 0.4, 1e-9);
+    EXPECT_EQ(cards[2]->lastBarWidth(), std::min(480, cards[2]->bars()->width()));
+
+    service.shutdown();
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return visibleTitles().contains("Couldn't generate");
+    }));
+    controller().setActiveTab(StudioPanel::devotional);
+    settle();
+    EXPECT_TRUE(visibleTitles().contains("Devotional not yet")) << "other tabs are unaffected";
+}
+
+TEST_F(StudioPageTest, AServiceErrorShowsCouldntGenerateAndRetryPostsAgain) {
+    controller().setActiveTab(StudioPanel::summary);
+    controller().toggleSession("b2");
+    open(1200);
+    service.on("POST", StudioRepository::kGenerationsPath,
+               FakeResponse::json(500, {{"message", "boom"}}));
+    generateButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return visibleTitles().contains("Couldn't generate");
+    }));
+    EXPECT_EQ(visible<QLabel>("errorText").value(0)->text(), "ApiException(500): boom");
+    EXPECT_EQ(posts(), 1);
+    service.on("POST", StudioRepository::kGenerationsPath,
+               FakeResponse::json(
+                   generationReply("summary", Json::array({test::item("t", "title", "Grace")}))));
+    visible<QPushButton>("retry").value(0)->click();
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return !visible<StudioCard>().isEmpty();
+    }));
+    EXPECT_EQ(posts(), 2);
+}
+
+TEST_F(StudioPageTest, CopyFlagLasts1400MsAndEveryCopyWritesAndToasts) {
+    controller().setActiveTab(StudioPanel::summary);
+    controller().toggleSession("b2");
+    service.on("POST", StudioRepository::kGenerationsPath,
+               FakeResponse::json(generationReply(
+                   "summary", Json::array({test::item("t", "title", "Grace that saves"),
+                                           test::item("r", "summary", "the recap text")}))));
+    open(1200);
+    qv::test::run(controller().generate(StudioPanel::summary));
+    settle();
+    auto cards = visible<StudioCard>();
+    ASSERT_EQ(cards.size(), 1);
+    QPointer<StudioCard> card = cards[0];
+    EXPECT_EQ(card->copyButton()->toolTip(), "Copy summary");
+    card->copyButton()->click();
+    EXPECT_EQ(clipboard->text(), "Grace that saves\n\nRecap: the recap text");
+    EXPECT_TRUE(card->copied());
+    EXPECT_EQ(card->copyButton()->toolTip(), "Copied");
+    time.advance(700);
+    card->copyButton()->click();
+    EXPECT_EQ(clipboard->history.size(), 2);
+    time.advance(699);
+    EXPECT_TRUE(card->copied());
+    time.advance(1);
+    EXPECT_FALSE(card->copied()) << "1400 ms after the first copy";
+    EXPECT_EQ(card->copyButton()->toolTip(), "Copy summary");
+    int copiedToasts = 0;
+    for (const auto& t : toasts())
+        copiedToasts += t.message == "Copied to clipboard";
+    EXPECT_EQ(copiedToasts, 2);
+    controller().setActiveTab(StudioPanel::quotes);
+    settle();
+    time.advance(2000);
+    EXPECT_TRUE(card.isNull() || !card->isVisible());
+}
+
+TEST_F(StudioPageTest, DevotionalsShowTheDaysTheLengthAllows) {
+    controller().setActiveTab(StudioPanel::devotional);
+    controller().toggleSession("b2");
+    service.on("POST", StudioRepository::kGenerationsPath,
+               FakeResponse::json(generationReply("devotional", fiveDays())));
+    open(1200);
+    qv::test::run(controller().generate(StudioPanel::devotional));
+    settle();
+    EXPECT_EQ(visible<StudioCard>("dayCard").size(), 5);
+    ASSERT_EQ(visible<QLabel>("supportNote").size(), 1);
+    EXPECT_EQ(visible<QLabel>("supportNote")[0]->text(), "This sermon supports 5 days.");
+    controller().setDevoDays(3);
+    settle();
+    EXPECT_EQ(visible<StudioCard>("dayCard").size(), 3);
+    EXPECT_TRUE(visible<QLabel>("supportNote").isEmpty());
+    EXPECT_EQ(posts(), 1) << "the length is not part of the request";
+    auto selector = window->findChildren<StudioDaySelector*>();
+    ASSERT_FALSE(selector.isEmpty());
+    EXPECT_EQ(selector.last()->valueLabel()->text(), "3 days");
+}
+
+TEST_F(StudioPageTest, DaySelectorBounds) {
+    for (const auto& [value, minus, plus, text] : {std::tuple{1, false, true, "1 day"},
+                                                   {7, true, false, "7 days"},
+                                                   {2, true, true, "2 days"}}) {
+        StudioDaySelector s(value, true, [](int) {});
+        EXPECT_EQ(s.minus()->isEnabled(), minus);
+        EXPECT_EQ(s.plus()->isEnabled(), plus);
+        EXPECT_EQ(s.valueLabel()->text(), text);
+        EXPECT_EQ(s.minus()->toolTip(), "One fewer day");
+        EXPECT_EQ(s.plus()->toolTip(), "One more day");
+    }
+}
+
+TEST_F(StudioPageTest, PdfExportWritesTheFileAndOffersShowInFolder) {
+    controller().setActiveTab(StudioPanel::summary);
+    controller().toggleSession("b2");
+    service.on("POST", StudioRepository::kGenerationsPath,
+               FakeResponse::json(
+                   generationReply("summary", Json::array({test::item("t", "title", "Grace")}))));
+    open(1200);
+    ASSERT_TRUE(listLoaded());
+    EXPECT_FALSE(page->generationPane()->exportButton("PDF")->isEnabled());
+    qv::test::run(controller().generate(StudioPanel::summary));
+    settle();
+    auto* pdf = page->generationPane()->exportButton("PDF");
+    ASSERT_TRUE(pdf->isEnabled());
+    pdf->click();
+    const QStringList files = QDir(downloads.path()).entryList({"*.pdf"});
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].startsWith("quorvantis-studio-"));
+    const QString path = QDir(downloads.path()).filePath(files[0]);
+    ui::ToastSpec done;
+    for (const auto& t : toasts())
+        if (t.title == "Export complete")
+            done = t;
+    EXPECT_EQ(done.message, "Click \"Show in folder\" to see the exported file.\nSaved to " + path);
+    EXPECT_EQ(done.durationMs, 10000);
+    ASSERT_TRUE(done.action);
+    EXPECT_EQ(done.action->label, "Show in folder");
+    done.action->handler();
+    EXPECT_EQ(revealed, QStringList{path});
+
+    // A folder that cannot be written fails the export with its reason.
+    const QString folder = downloads.path();
+    downloads.remove();
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    page->generationPane()->exportButton("Word")->click();
+    bool failed = false;
+    for (const auto& t : toasts())
+        failed |= t.title == "Export failed" && t.message.startsWith("Try again. (");
+    EXPECT_TRUE(failed);
+}
+
+TEST_F(StudioPageTest, QuotesColumnsSplitAt720AndFollowTheDivider) {
+    controller().toggleSession("b2");
+    window = std::make_unique<QWidget>();
+    auto* tab = new QuotesApplicationTab(container, true, window.get());
+    tab->resize(800, 600);
+    window->show();
+    settle();
+    container.notifier(studioLayoutProvider).setQaSplit(0.15);
+    settle();
+    ASSERT_NE(tab->quotesColumn(), nullptr);
+    EXPECT_EQ(tab->quotesColumn()->width(), 220);
+    EXPECT_EQ(visibleTitles().count("Quotes not yet"), 1);
+    EXPECT_EQ(visibleTitles().count("Application points not yet"), 1);
+    tab->resize(719, 600);
+    settle();
+    EXPECT_EQ(tab->quotesColumn(), nullptr) << "stacked below 720";
+    tab->resize(720, 600);
+    settle();
+    EXPECT_NE(tab->grip(), nullptr);
+}
+
+} // namespace
+} // namespace qv::studio
