@@ -1,13 +1,22 @@
 #include "program_fixture.h"
 
+#include "app/quorvantis_app.h"
 #include "features/bibles/bible_versions_providers.h"
 #include "features/bibles/bibles_db.h"
 #include "features/bibles/selected_bible_version_notifier.h"
 #include "features/verses/verses_controller.h"
+#include "platform/router/router.h"
 #include "support/fake_service.h"
 #include "support/test_util.h"
 
+#include "features/studio/page/studio_widgets.h"
+#include "features/studio/state/studio_controller.h"
+#include "features/studio/studio_page.h"
+
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <algorithm>
 
 namespace qv::test {
@@ -52,6 +61,64 @@ TEST_F(ProgramTest, SignsInSeedsTheBuiltInKjvAndReadsJohn316InTheSelectedVersion
         << john316->text.toStdString();
     // Read from the device, not fetched.
     EXPECT_TRUE(dev.service().requests("GET", "/api/v1/verses").isEmpty());
+}
+
+// The studio against the development service: a transcript ticked, the summary
+// generated and exported as PDF into the profile's folders.
+TEST_F(ProgramTest, OpensTheStudioGeneratesASummaryAndExportsItAsPdf) {
+    startProgram();
+    signIn();
+    router::Router& router = program().root()->router();
+    router.go(QStringLiteral("/studio"));
+    studio::StudioPage* page = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            page = program().root()->findChild<studio::StudioPage*>();
+            return page && page->isVisible();
+        },
+        20000));
+    QWidget* row = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            row = page->findChild<QWidget*>(QStringLiteral("transcriptRow"));
+            return row && row->isVisible();
+        },
+        20000));
+    const QPointF at(20, 10);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, row->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(row, &release);
+    ASSERT_EQ(container().read(studio::studioControllerProvider).selectedSessionIds.size(), 1);
+
+    auto* summaryTab = page->findChild<QPushButton*>(QStringLiteral("summary"));
+    ASSERT_NE(summaryTab, nullptr);
+    summaryTab->click();
+    QPushButton* generate = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* b : page->findChildren<QPushButton*>(QStringLiteral("generate")))
+            if (b->isVisible())
+                generate = b;
+        return generate != nullptr;
+    }));
+    generate->click();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (auto* c : page->findChildren<studio::StudioCard*>())
+                if (c->isVisible())
+                    return true;
+            return false;
+        },
+        20000));
+    auto* pdf = page->generationPane()->exportButton(QStringLiteral("PDF"));
+    ASSERT_TRUE(pdf && pdf->isEnabled());
+    pdf->click();
+    QStringList written;
+    QDirIterator files(homePath(), {QStringLiteral("quorvantis-studio-*-summary-*.pdf")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        written << files.next();
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_GT(QFileInfo(written[0]).size(), 500);
 }
 
 } // namespace

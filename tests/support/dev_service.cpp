@@ -2,6 +2,7 @@
 
 #include "core/services/auth/google_auth_service.h"
 #include "support/dev_admin_data.h"
+#include "support/dev_studio_data.h"
 #include "support/fake_realtime_server.h"
 #include "support/fake_service.h"
 
@@ -116,6 +117,8 @@ void DevService::installRoutes() {
     admin_ = std::make_unique<DevAdminData>(s, *realtime_, [this](const RecordedRequest& r) {
         return bearer(r).has_value() && user_.value("is_admin", false);
     });
+    studio_ = std::make_unique<DevStudioData>(
+        s, [this](const RecordedRequest& r) { return bearer(r).has_value(); });
     s.on("GET", QString::fromLatin1(kAuthorizePath),
          [this](const RecordedRequest& r) { return logged(r, authorize(r)); });
     s.on("POST", "/api/v1/auth/google-desktop",

@@ -31,6 +31,7 @@
 namespace qv::test {
 
 class DevAdminData;
+class DevStudioData;
 class FakeRealtimeServer;
 class FakeResponse;
 class FakeService;
@@ -89,6 +90,7 @@ private:
     std::unique_ptr<FakeService> service_;
     std::unique_ptr<FakeRealtimeServer> realtime_;
     std::unique_ptr<DevAdminData> admin_;
+    std::unique_ptr<DevStudioData> studio_;
     bool listening_ = false;
     Json user_;
     QHash<QString, Grant> grants_;

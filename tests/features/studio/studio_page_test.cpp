@@ -161,10 +161,14 @@ void tap(QWidget* w, QPointF pos) {
     QCoreApplication::sendEvent(w, &release);
 }
 
+// Positions are the pointer's along the screen, from the grip's place at the
+// press: the grip itself moves during the drag.
 void drag(QWidget* grip, std::initializer_list<double> xs) {
-    auto send = [grip](QEvent::Type type, double x, Qt::MouseButton b, Qt::MouseButtons held) {
-        const QPointF pos(x, 10);
-        QMouseEvent e(type, pos, grip->mapToGlobal(pos), b, held, Qt::NoModifier);
+    const QPointF origin = grip->mapToGlobal(QPointF(0, 10));
+    auto send = [grip, origin](QEvent::Type type, double x, Qt::MouseButton b,
+                               Qt::MouseButtons held) {
+        const QPointF global = origin + QPointF(x, 0);
+        QMouseEvent e(type, grip->mapFromGlobal(global), global, b, held, Qt::NoModifier);
         QCoreApplication::sendEvent(grip, &e);
     };
     auto it = xs.begin();
@@ -467,6 +471,31 @@ TEST_F(StudioPageTest, PdfExportWritesTheFileAndOffersShowInFolder) {
     EXPECT_TRUE(failed);
 }
 
+TEST_F(StudioPageTest, TheQuotesTabIsDoneWhenEitherOfItsColumnsIs) {
+    controller().toggleSession("b2");
+    open(1200);
+    auto doneTabs = [&] {
+        QStringList out;
+        for (auto* b : page->generationPane()->tabBar()->findChildren<QPushButton*>())
+            if (b->property("done").toBool())
+                out << b->objectName();
+        return out;
+    };
+    EXPECT_TRUE(doneTabs().isEmpty());
+    EXPECT_FALSE(page->generationPane()->exportButton("Export all")->isEnabled());
+    service.on("POST", StudioRepository::kGenerationsPath,
+               FakeResponse::json(generationReply(
+                   "application", Json::array({test::item("a", "application", "Pray")}))));
+    qv::test::run(controller().generate(StudioPanel::application));
+    settle();
+    EXPECT_EQ(doneTabs(), QStringList{"quotes"});
+    EXPECT_TRUE(page->generationPane()->exportButton("Export all")->isEnabled());
+    EXPECT_TRUE(page->generationPane()->exportButton("PDF")->isEnabled())
+        << "the application generation stands in";
+    EXPECT_EQ(visible<StudioCard>("itemCard").size(), 1);
+    EXPECT_EQ(visible<QLabel>("foundPill").value(0)->text(), "1 found");
+}
+
 TEST_F(StudioPageTest, QuotesColumnsSplitAt720AndFollowTheDivider) {
     controller().toggleSession("b2");
     window = std::make_unique<QWidget>();
@@ -485,7 +514,12 @@ TEST_F(StudioPageTest, QuotesColumnsSplitAt720AndFollowTheDivider) {
     EXPECT_EQ(tab->quotesColumn(), nullptr) << "stacked below 720";
     tab->resize(720, 600);
     settle();
-    EXPECT_NE(tab->grip(), nullptr);
+    ASSERT_NE(tab->grip(), nullptr);
+    const int before = saves();
+    drag(tab->grip(), {4, 54, 104});
+    EXPECT_EQ(saves(), before + 1) << "stored once, at the end of the drag";
+    EXPECT_NEAR(container.read(studioLayoutProvider).qaSplit, (220.0 + 100) / 712, 0.002);
+    EXPECT_EQ(tab->quotesColumn()->width(), 320);
 }
 
 } // namespace

@@ -124,13 +124,23 @@ StudioTabBar::StudioTabBar(StudioPanel active, QSet<StudioPanel> completed, bool
     for (StudioPanel panel : {StudioPanel::quotes, StudioPanel::devotional, StudioPanel::summary,
                               StudioPanel::bibleStudy}) {
         const bool selected = panel == active;
-        const QString dot = completed.contains(panel) ? QStringLiteral("\u25CF ") : QString();
-        auto* tab = new QPushButton(dot + panelLabel(panel), this);
+        auto* tab = new QPushButton(panelLabel(panel), this);
         tab->setObjectName(panelSlug(panel));
         tab->setCheckable(true);
         tab->setChecked(selected);
         tab->setCursor(Qt::PointingHandCursor);
-        QColor dotColor = selected ? QColor(255, 255, 255, 230) : StudioPalette::success();
+        if (completed.contains(panel)) {
+            // The done dot: green on a plain tab, white on the selected one.
+            QPixmap dot(8, 8);
+            dot.fill(Qt::transparent);
+            QPainter p(&dot);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(selected ? QColor(255, 255, 255, 230) : StudioPalette::success());
+            p.drawEllipse(QRectF(0, 0, 8, 8));
+            tab->setIcon(QIcon(dot));
+            tab->setIconSize({8, 8});
+        }
         tab->setProperty("done", completed.contains(panel));
         tab->setStyleSheet(
             QStringLiteral(
@@ -138,7 +148,6 @@ StudioTabBar::StudioTabBar(StudioPanel active, QSet<StudioPanel> completed, bool
                 "font-weight:600;color:%1;background:%2;}")
                 .arg(selected ? QStringLiteral("white") : pal.muted().name(),
                      selected ? StudioPalette::sky().name() : QStringLiteral("transparent")));
-        Q_UNUSED(dotColor);
         connect(tab, &QPushButton::clicked, this, [onSelect, panel, tab] {
             tab->setChecked(tab->property("selected").toBool());
             onSelect(panel);
