@@ -27,14 +27,14 @@ import -window "$wid" "$out/studio-empty.png"
 # The first transcript row, then the Summary tab and its Generate button.
 xdotool mousemove --window "$wid" 120 "${QV_SHOT_ROW_Y:-140}" click 1
 sleep 1
-xdotool mousemove --window "$wid" "${QV_SHOT_SUMMARY_X:-700}" "${QV_SHOT_TABS_Y:-110}" click 1
+xdotool mousemove --window "$wid" "${QV_SHOT_SUMMARY_X:-805}" "${QV_SHOT_TABS_Y:-90}" click 1
 sleep 1
-xdotool mousemove --window "$wid" "${QV_SHOT_GENERATE_X:-850}" "${QV_SHOT_GENERATE_Y:-470}" click 1
+xdotool mousemove --window "$wid" "${QV_SHOT_GENERATE_X:-853}" "${QV_SHOT_GENERATE_Y:-500}" click 1
 sleep 0.5
 import -window "$wid" "$out/studio-generating.png"
 sleep 3
 import -window "$wid" "$out/studio-summary.png"
-xdotool mousemove --window "$wid" "${QV_SHOT_QUOTES_X:-440}" "${QV_SHOT_TABS_Y:-110}" click 1
+xdotool mousemove --window "$wid" "${QV_SHOT_QUOTES_X:-548}" "${QV_SHOT_TABS_Y:-90}" click 1
 sleep 1
 import -window "$wid" "$out/studio-quotes.png"
 xdotool windowsize "$wid" 860 800

@@ -215,7 +215,8 @@ TranscriptsPane::TranscriptsPane(state::Container& container, bool dark, QWidget
     badge_->setWordWrap(false);
     badge_->setStyleSheet(
         QStringLiteral("border-radius:9px;padding:2px 8px;background:rgba(14,165,233,40);"));
-    row->addWidget(badge_);
+    badge_->setFixedHeight(20);
+    row->addWidget(badge_, 0, Qt::AlignVCenter);
     row->addSpacing(6);
     copy_ = headerButton(kCopyIcon, pal.muted());
     copy_->setObjectName(QStringLiteral("copySelected"));
@@ -401,7 +402,8 @@ void GenerationPane::redraw(const StudioState& state) {
         scroll->setWidget(bar);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // Scrolls sideways by wheel or trackpad; a bar would cover the tabs.
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setStyleSheet(QStringLiteral(
             "QScrollArea, QScrollArea > QWidget > QWidget {background: transparent;}"));
         scroll->setFixedHeight(bar->sizeHint().height() + 2);

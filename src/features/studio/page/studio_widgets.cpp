@@ -29,12 +29,17 @@ QIcon tinted(const QString& asset, const QColor& color, int size) {
 
 QWidget* centredBlock(QWidget* content) {
     auto* outer = new QWidget;
-    auto* row = new QHBoxLayout(outer);
-    row->setContentsMargins(16, 24, 16, 24);
+    auto* col = new QVBoxLayout(outer);
+    col->setContentsMargins(16, 24, 16, 24);
+    col->addStretch();
+    auto* row = new QHBoxLayout;
     row->addStretch();
     content->setMaximumWidth(360);
+    content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     row->addWidget(content, 1);
     row->addStretch();
+    col->addLayout(row);
+    col->addStretch();
     return outer;
 }
 
@@ -124,7 +129,9 @@ StudioTabBar::StudioTabBar(StudioPanel active, QSet<StudioPanel> completed, bool
     for (StudioPanel panel : {StudioPanel::quotes, StudioPanel::devotional, StudioPanel::summary,
                               StudioPanel::bibleStudy}) {
         const bool selected = panel == active;
-        auto* tab = new QPushButton(panelLabel(panel), this);
+        // "&" would be taken for a shortcut mark.
+        auto* tab = new QPushButton(
+            QString(panelLabel(panel)).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
         tab->setObjectName(panelSlug(panel));
         tab->setCheckable(true);
         tab->setChecked(selected);
