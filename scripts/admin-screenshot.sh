@@ -4,7 +4,8 @@
 # the console from the drawer and saves OUT_DIR (default build/screenshots)
 # admin-people.png (the table, 1280 px wide), admin-people-narrow.png (the
 # cards, 700 px wide), admin-edit.png (the edit dialog of the first account)
-# and admin-events.png (the Events segment).
+# admin-events.png (the Events segment), admin-events-tall.png (its top in a
+# 1060 px tall window) and admin-events-lower.png (scrolled to the end).
 #   scripts/admin-screenshot.sh [OUT_DIR]
 set -euo pipefail
 source "$(dirname "$0")/lib/screenshot-common.sh"
@@ -36,7 +37,16 @@ sleep 2
 xdotool mousemove --window "$wid" "${QV_SHOT_EVENTS_X:-130}" "${QV_SHOT_TABS_Y:-82}" click 1
 sleep 2
 import -window "$wid" "$out/admin-events.png"
+# The whole page in a tall window, then scrolled down to the distribution and
+# the live feed (opened by its header).
+xdotool windowsize "$wid" 1280 1060
+sleep 3
+import -window "$wid" "$out/admin-events-tall.png"
+xdotool mousemove --window "$wid" 640 600
+for _ in $(seq 1 30); do xdotool click 5; done
+sleep 2
+import -window "$wid" "$out/admin-events-lower.png"
 SH
 
 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/steps.sh" "$build" "$work" "$out/admin.png"
-echo "wrote $out/admin-people.png, admin-people-narrow.png, admin-edit.png, admin-events.png"
+echo "wrote $out/admin-people.png, admin-people-narrow.png, admin-edit.png, admin-events.png, admin-events-tall.png, admin-events-lower.png"

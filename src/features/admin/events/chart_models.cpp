@@ -164,6 +164,11 @@ QString overheadVerdict(qint64 lastD) {
            QStringLiteral("ms");
 }
 
+QString overheadTooltip(const QPointF& point) {
+    return timeLabel(qint64(point.x())) + QStringLiteral("\nLaravel overhead  ") +
+           QString::number(qint64(point.y())) + QStringLiteral(" ms");
+}
+
 OverheadModel overheadModel(const AdminEventTimeseries& data) {
     OverheadModel model;
     model.title = QStringLiteral("Laravel stack overhead");

@@ -96,6 +96,8 @@ struct OverheadModel {
 OverheadModel overheadModel(const AdminEventTimeseries& data);
 QColor overheadColor(qint64 lastD);
 QString overheadVerdict(qint64 lastD);
+// The time and "Laravel overhead  140 ms" on two lines.
+QString overheadTooltip(const QPointF& point);
 
 // One row of the latency distribution.
 struct DistributionRowModel {

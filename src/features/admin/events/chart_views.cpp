@@ -6,12 +6,14 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QCursor>
 #include <QDateTimeAxis>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <cmath>
@@ -213,6 +215,22 @@ LineChartView::LineChartView(const LineChartSpec& spec, bool dark, int height, Q
             area->setPen(QPen(line.color, 2.5));
             area->setBrush(withAlpha(line.color, 0.08));
             attach(area);
+            if (spec.fillTooltip) {
+                const QList<QPointF> points = line.points;
+                const auto tip = spec.fillTooltip;
+                connect(area, &QAreaSeries::hovered, this,
+                        [this, points, tip](const QPointF& at, bool on) {
+                            if (!on || points.isEmpty()) {
+                                QToolTip::hideText();
+                                return;
+                            }
+                            QPointF nearest = points.first();
+                            for (const QPointF& p : points)
+                                if (std::abs(p.x() - at.x()) < std::abs(nearest.x() - at.x()))
+                                    nearest = p;
+                            QToolTip::showText(QCursor::pos(), tip(nearest), this);
+                        });
+            }
         } else {
             attach(s);
         }
@@ -238,24 +256,61 @@ LineChartView::LineChartView(const LineChartSpec& spec, bool dark, int height, Q
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(view_);
-    // Labels of deploys and reference lines, placed by us above their lines.
-    for (const DeployLine& d : spec.deploys) {
-        auto* t = new QGraphicsSimpleTextItem(d.label, chart);
-        t->setBrush(QColor(0x64, 0x74, 0x8B));
+    // Labels of deploys and reference lines, placed by us next to their lines.
+    const auto label = [chart](const QString& text, const QColor& color) {
+        auto* t = new QGraphicsSimpleTextItem(text, chart);
+        t->setBrush(color);
         QFont f = t->font();
         f.setPointSize(9);
         t->setFont(f);
-        t->setData(0, d.x);
-    }
+        return t;
+    };
+    for (const DeployLine& d : spec.deploys)
+        if (!d.label.isEmpty())
+            label(d.label, QColor(0x64, 0x74, 0x8B))->setData(0, d.x);
+    for (int i = 0; i < spec.references.size(); ++i)
+        label(spec.references[i].second, spec.referenceColors.value(i))
+            ->setData(1, spec.references[i].first);
     connect(chart, &QChart::plotAreaChanged, chart, [chart, spec](const QRectF&) {
         for (QGraphicsItem* item : chart->childItems()) {
             auto* t = dynamic_cast<QGraphicsSimpleTextItem*>(item);
-            if (!t || !t->data(0).isValid())
+            if (!t)
                 continue;
-            const QPointF at = chart->mapToPosition(QPointF(t->data(0).toDouble(), spec.axes.yMax));
-            t->setPos(at.x() - t->boundingRect().width() - 2, at.y());
+            const QRectF box = t->boundingRect();
+            if (t->data(0).isValid()) {
+                const QPointF at =
+                    chart->mapToPosition(QPointF(t->data(0).toDouble(), spec.axes.yMax));
+                t->setPos(at.x() - box.width() - 2, at.y());
+            } else if (t->data(1).isValid()) {
+                const QPointF at =
+                    chart->mapToPosition(QPointF(spec.axes.xMax, t->data(1).toDouble()));
+                t->setPos(at.x() - box.width() - 4, at.y() - box.height() - 2);
+            }
         }
     });
+    // Hovering a point lists every line's value at that time.
+    for (QAbstractSeries* s : chart->series()) {
+        auto* line = qobject_cast<QLineSeries*>(s);
+        if (!line || line->pen().style() != Qt::SolidLine)
+            continue;
+        connect(line, &QLineSeries::hovered, this, [spec, this](const QPointF& point, bool on) {
+            if (!on) {
+                QToolTip::hideText();
+                return;
+            }
+            QList<std::pair<QString, double>> values;
+            double nearest = point.x();
+            for (const ChartLine& l : spec.lines)
+                for (const QPointF& p : l.points)
+                    if (std::abs(p.x() - point.x()) < spec.axes.xLabelInterval / 8) {
+                        values.append({l.name, p.y()});
+                        nearest = p.x();
+                        break;
+                    }
+            QToolTip::showText(QCursor::pos(), tooltipText(qint64(nearest), values, spec.unit),
+                               this);
+        });
+    }
 }
 
 } // namespace qv::admin::events

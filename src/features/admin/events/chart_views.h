@@ -74,6 +74,8 @@ struct LineChartSpec {
     bool fillBelow = false;
     QList<std::pair<double, QString>> references;
     QList<QColor> referenceColors;
+    // The filled line's tooltip for its nearest point.
+    std::function<QString(QPointF)> fillTooltip;
 };
 
 class LineChartView : public QWidget {

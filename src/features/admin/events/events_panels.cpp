@@ -278,6 +278,7 @@ QWidget* makeOverheadPanel(const AdminEventsChartState& s, bool dark) {
                            {{QStringLiteral("overhead"), model.color, model.points}},
                            QStringLiteral("ms")};
         spec.fillBelow = true;
+        spec.fillTooltip = overheadTooltip;
         spec.references = {{100, QStringLiteral("100ms healthy")},
                            {300, QStringLiteral("300ms problem")}};
         spec.referenceColors = {QColor(0x10, 0xB9, 0x81), QColor(0xEF, 0x44, 0x44)};

@@ -249,6 +249,8 @@ TEST(Overhead, VerdictsNamesAndAxes) {
                     series("gemini.detect_scripture", {bucket(1, 1, 0, 50)})};
     EXPECT_EQ(overheadModel(apart).kind, OverheadModel::Kind::NoOverlap);
     EXPECT_EQ(overheadModel({}).kind, OverheadModel::Kind::MissingSeries);
+    EXPECT_EQ(overheadTooltip(QPointF(x(0), 140.6)),
+              timeLabel(qint64(x(0))) + "\nLaravel overhead  140 ms");
 }
 
 TEST(Distribution, RowsColoursAndSelection) {

@@ -1,6 +1,8 @@
 #include "features/admin/admin_fixture.h"
 
 #include "core/services/clipboard/clipboard.h"
+#include "core/services/realtime/realtime_client_provider.h"
+#include "core/services/realtime/reverb_client.h"
 #include "features/admin/admin_events_page.h"
 #include "features/admin/admin_people.h"
 #include "features/admin/events/chart_views.h"
@@ -218,6 +220,37 @@ TEST_F(EventsPageTest, AFailedChartFetchLeavesCardsAndFeed) {
     EXPECT_EQ(page->chartPanel("volumePanel"), nullptr);
     EXPECT_TRUE(waitUntil([&] { return page->statsStrip()->cards().size() == 5; }));
     EXPECT_NE(page->liveFeed(), nullptr);
+}
+
+} // namespace
+} // namespace qv::admin::test
+
+namespace qv::admin::test {
+namespace {
+
+TEST_F(EventsPageTest, ResumeShowsOnlyWhileTheFeedIsPaused) {
+    const QString channel = QString::fromLatin1(AdminEventsNotifier::kChannel);
+    open(1280);
+    ASSERT_TRUE(realtime.waitForSubscriber(channel));
+    // The test hears the channel after the feed: once it has an event, so has the feed.
+    auto client = qv::test::run(state::future(*container, realtimeClientProvider));
+    auto stream = client->subscribe(channel);
+    int heard = 0;
+    QObject context;
+    stream->listen(&context, [&](const RealtimeEvent&) { ++heard; });
+    settle();
+    for (int id = 10; id < 10 + AdminEventsNotifier::kPauseRate; ++id)
+        realtime.publish(channel, QStringLiteral("AdminEventCreated"),
+                         Json{{"event", feedEvent(id, Json::object())}});
+    ASSERT_TRUE(waitUntil([&] { return heard == AdminEventsNotifier::kPauseRate; }));
+    time.advance(AdminEventsNotifier::kRateMs);
+    auto* feed = page->liveFeed();
+    ASSERT_TRUE(container->read(adminEventsProvider).paused);
+    EXPECT_FALSE(feed->resumeButton()->isHidden());
+    EXPECT_EQ(feed->headerText(), QString::fromUtf8("52 shown · 50/s"));
+    feed->resumeButton()->click();
+    EXPECT_TRUE(feed->resumeButton()->isHidden());
+    EXPECT_FALSE(container->read(adminEventsProvider).paused);
 }
 
 } // namespace
