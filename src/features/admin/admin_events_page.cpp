@@ -69,6 +69,9 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
         auto* pill = new QPushButton(code, body);
         pill->setCheckable(true);
         pill->setAutoExclusive(false);
+        pill->setStyleSheet(QStringLiteral(
+            "QPushButton{padding:3px 12px;border-radius:12px;border:1px solid #64748B;}"
+            "QPushButton:checked{background:#0EA5E9;color:white;border-color:#0EA5E9;}"));
         connect(pill, &QPushButton::clicked, this, [this, code] {
             qv::spawn(container_.notifier(adminEventsChartProvider).setRange(code));
         });
@@ -126,7 +129,7 @@ void AdminEventsPage::renderHeader(const AdminEventsChartState& state) {
                                 state.data->to.toLocalTime().toString(QStringLiteral("HH:mm:ss"))
                           : QString());
     const auto& people = container_.read(adminPeopleProvider);
-    userButton_->setText(QStringLiteral("👤 ") + displayUserName(people.users, state.userId));
+    userButton_->setText(displayUserName(people.users, state.userId));
     for (QPushButton* pill : pills_)
         pill->setChecked(pill->text() == state.range);
 }
