@@ -21,13 +21,6 @@
 namespace qv::admin::events {
 
 namespace {
-QString rgba(const QColor& c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(c.red())
-        .arg(c.green())
-        .arg(c.blue())
-        .arg(c.alphaF());
-}
 QColor withAlpha(QColor c, double a) {
     c.setAlphaF(float(a));
     return c;
@@ -38,10 +31,9 @@ ChartPanel::ChartPanel(const QString& title, const QString& subtitle, QWidget* c
                        QWidget* parent)
     : QFrame(parent) {
     const ChartTheme theme = ChartTheme::of(dark);
-    setObjectName(QStringLiteral("chartPanel"));
-    setStyleSheet(
-        QStringLiteral("#chartPanel{background:%1;border:1px solid %2;border-radius:14px;}")
-            .arg(rgba(theme.background), theme.border.name()));
+    // Painted, not styled: callers give their panels names of their own.
+    background_ = theme.background;
+    border_ = theme.border;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(0);
@@ -64,6 +56,14 @@ ChartPanel::ChartPanel(const QString& title, const QString& subtitle, QWidget* c
     column->addWidget(sub);
     column->addSpacing(12);
     column->addWidget(content);
+}
+
+void ChartPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(border_, 1));
+    p.setBrush(background_);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 }
 
 QString ChartPanel::title() const {

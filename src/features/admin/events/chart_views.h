@@ -23,6 +23,13 @@ public:
                QWidget* parent = nullptr);
     QString title() const;
     QString subtitle() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor background_;
+    QColor border_;
 };
 
 // Two panels side by side from 900 px, else stacked.

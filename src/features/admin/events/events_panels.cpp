@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -36,6 +37,58 @@ QLabel* plain(const QString& text, QWidget* parent, const QColor& color, int poi
     l->setFont(f);
     return l;
 }
+
+// Wrapped text of at most a few lines, the last cut with an ellipsis.
+class ClampedText : public QWidget {
+public:
+    ClampedText(const QString& text, int maxLines, QWidget* parent)
+        : QWidget(parent), text_(text), maxLines_(maxLines) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return int(lines(width).size()) * fontMetrics().lineSpacing();
+    }
+    QSize sizeHint() const override { return {120, heightForWidth(120)}; }
+    QSize minimumSizeHint() const override { return {1, fontMetrics().lineSpacing()}; }
+    void setColor(const QColor& color) { color_ = color; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(color_);
+        int y = 0;
+        for (const QString& line : lines(width())) {
+            p.drawText(QRect(0, y, width(), fontMetrics().lineSpacing()), Qt::AlignLeft, line);
+            y += fontMetrics().lineSpacing();
+        }
+    }
+
+private:
+    QStringList lines(int width) const {
+        QStringList out;
+        QTextLayout layout(text_, font());
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1, width));
+            if (out.size() == maxLines_ - 1) {
+                out.append(fontMetrics().elidedText(text_.mid(line.textStart()), Qt::ElideRight,
+                                                    std::max(1, width)));
+                break;
+            }
+            out.append(text_.mid(line.textStart(), line.textLength()));
+        }
+        layout.endLayout();
+        return out;
+    }
+
+    QString text_;
+    int maxLines_;
+    QColor color_;
+};
 
 QString statsErrorText(const state::AsyncValue<QList<AdminEventStat>>& v) {
     return v.errorText();
@@ -63,12 +116,12 @@ StatCard::StatCard(const StatCardModel& model, bool dark, QWidget* parent)
     col->addSpacing(6);
     QColor helpColor = theme.muted;
     helpColor.setAlphaF(helpColor.alphaF() * 0.75f);
-    auto* help = plain(model.help, this, helpColor, 10);
-    help->setWordWrap(true);
+    auto* help = new ClampedText(model.help, 4, this);
+    help->setColor(helpColor);
     QFont f = help->font();
+    f.setPointSize(10);
     f.setItalic(true);
     help->setFont(f);
-    help->setMaximumHeight(help->fontMetrics().lineSpacing() * 4);
     col->addWidget(help);
     col->addStretch();
     // Narrow windows wrap the texts rather than widen the page.
