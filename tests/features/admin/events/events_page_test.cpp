@@ -12,8 +12,10 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
 
@@ -251,6 +253,58 @@ TEST_F(EventsPageTest, ResumeShowsOnlyWhileTheFeedIsPaused) {
     feed->resumeButton()->click();
     EXPECT_TRUE(feed->resumeButton()->isHidden());
     EXPECT_FALSE(container->read(adminEventsProvider).paused);
+}
+
+} // namespace
+} // namespace qv::admin::test
+
+namespace qv::admin::test {
+namespace {
+
+TEST_F(EventsPageTest, TheStripSaysWhyItHasNoCards) {
+    struct Case {
+        FakeResponse reply;
+        QString message;
+    };
+    const QList<Case> cases{
+        {FakeResponse::json(Json{{"stats", Json::array()}}), "No events in the last hour window"},
+        {FakeResponse::json(503, {{"message", "busy"}}), "Stats unavailable: "}};
+    for (const Case& c : cases) {
+        container->invalidate(adminEventsStatsProvider(QStringLiteral("1h")));
+        service.on("GET", "/api/v1/admin/events/stats", c.reply);
+        page = std::make_unique<AdminEventsPage>(*container);
+        page->show();
+        EXPECT_TRUE(waitUntil([&] { return page->statsStrip()->message().startsWith(c.message); }))
+            << page->statsStrip()->message().toStdString();
+        EXPECT_TRUE(page->statsStrip()->cards().isEmpty());
+    }
+}
+
+TEST_F(EventsPageTest, WithNoAccountsTheUserFilterTakesAnId) {
+    open(1280);
+    const auto pickWith = [&](const QString& typed, const QString& action) {
+        page->userButton()->click();
+        QDialog* dialog = nullptr;
+        for (auto* d : page->findChildren<QDialog*>("userIdDialog"))
+            if (d->isVisible())
+                dialog = d;
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>()->setText(typed);
+        for (auto* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == action)
+                b->click();
+        settle();
+    };
+    pickWith("  4f0c2a9e-77aa  ", "Apply");
+    ASSERT_TRUE(waitUntil([&] {
+        return container->read(adminEventsChartProvider).userId == QString("4f0c2a9e-77aa");
+    }));
+    EXPECT_EQ(page->userButton()->text(), QString::fromUtf8("4f0c2a9e…"));
+    pickWith("ignored", "Cancel");
+    EXPECT_EQ(container->read(adminEventsChartProvider).userId, QString("4f0c2a9e-77aa"));
+    pickWith("   ", "Apply");
+    ASSERT_TRUE(waitUntil([&] { return !container->read(adminEventsChartProvider).userId; }));
+    EXPECT_EQ(page->userButton()->text(), "Everyone");
 }
 
 } // namespace
