@@ -1,0 +1,28 @@
+#include "features/media/media_reconciler.h"
+
+#include "features/media/reconcile_run.h"
+
+#include <algorithm>
+
+namespace qv::media {
+
+MediaReconciler::MediaReconciler(std::shared_ptr<MediaRepository> repository)
+    : repository_(std::move(repository)) {}
+
+QCoro::Task<ReconcileResult> MediaReconciler::reconcile(QString folder) {
+    ReconcileRun run{std::filesystem::path(folder.toStdString())};
+    run.listFolder();
+    auto rows = co_await repository_->getAll();
+    rows = run.applyPendingRenames(std::move(rows));
+    run.matchByPath(rows);
+    run.matchByFingerprint();
+    run.addNewFiles();
+    co_await repository_->applyReconciliation(run.writes);
+    ReconcileResult result{std::move(run.present), std::move(run.missing)};
+    std::sort(result.items.begin(), result.items.end(), [](const auto& a, const auto& b) {
+        return a.displayName.toLower() < b.displayName.toLower();
+    });
+    co_return result;
+}
+
+} // namespace qv::media
