@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-inter xdotool curl
   dbus dbus-x11 gnome-keyring
-  poppler-utils qpdf libreoffice-writer-nogui
+  poppler-utils qpdf libreoffice-writer-nogui ffmpeg
   pulseaudio pulseaudio-utils
 )
 

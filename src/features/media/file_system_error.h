@@ -14,8 +14,8 @@ public:
     int code() const { return code_; }
 
     static FileSystemError from(const std::error_code& ec, const QString& path) {
-        return FileSystemError(QString::fromStdString(ec.message()) + QStringLiteral(" (") +
-                                   path + QStringLiteral(")"),
+        return FileSystemError(QString::fromStdString(ec.message()) + QStringLiteral(" (") + path +
+                                   QStringLiteral(")"),
                                ec.value());
     }
 

@@ -108,7 +108,8 @@ QCoro::Task<> MediaDb::onCreate(db::DatabaseExecutor& db, int) {
 
 QCoro::Task<> MediaDb::onUpgrade(db::DatabaseExecutor& db, int oldVersion, int) {
     if (oldVersion < 2)
-        co_await db.execute(QStringLiteral("ALTER TABLE media_items ADD COLUMN collection_id TEXT"));
+        co_await db.execute(
+            QStringLiteral("ALTER TABLE media_items ADD COLUMN collection_id TEXT"));
 }
 
 } // namespace qv::media

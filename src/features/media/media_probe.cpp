@@ -44,8 +44,8 @@ QString MediaProbe::newId() {
     b[8] = (b[8] & 0x3F) | 0x80;
     const QString hex =
         QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(b), 16).toHex());
-    return hex.mid(0, 8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' + hex.mid(16, 4) +
-           '-' + hex.mid(20, 12);
+    return hex.mid(0, 8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' + hex.mid(16, 4) + '-' +
+           hex.mid(20, 12);
 }
 
 QString MediaProbe::fingerprintNow(const QString& path) {

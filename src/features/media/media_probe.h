@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/media/media_item.h"
 #include "features/media/file_system_error.h"
+#include "features/media/media_item.h"
 
 #include <QString>
 #include <optional>

@@ -42,9 +42,8 @@ bool isInsideRelPath(const QString& relPath) {
     const fs::path path = toPath(relPath);
     if (path.is_absolute() || path.has_root_path())
         return false;
-    return std::none_of(path.begin(), path.end(), [](const fs::path& part) {
-        return part == "..";
-    });
+    return std::none_of(path.begin(), path.end(),
+                        [](const fs::path& part) { return part == ".."; });
 }
 
 ReconcileRun::ReconcileRun(fs::path folder) : folder_(std::move(folder)) {}
@@ -60,8 +59,8 @@ void ReconcileRun::listFolder() {
         const QString name = toQString(it->path().filename());
         std::error_code typeEc;
         // Links to files count as files.
-        if (!it->is_regular_file(typeEc) || name.startsWith('.') ||
-            MediaProbe::isPartFile(name) || !MediaProbe::typeForPath(name))
+        if (!it->is_regular_file(typeEc) || name.startsWith('.') || MediaProbe::isPartFile(name) ||
+            !MediaProbe::typeForPath(name))
             continue;
         disk_.push_back({name, it->path()});
     }
@@ -87,8 +86,7 @@ qint64 ReconcileRun::lengthOf(const fs::path& file) const {
 const QString& ReconcileRun::fingerprintOf(const Entry& entry) {
     auto it = fingerprints_.find(entry.relPath);
     if (it == fingerprints_.end())
-        it = fingerprints_.insert(entry.relPath,
-                                  MediaProbe::fingerprintNow(toQString(entry.file)));
+        it = fingerprints_.insert(entry.relPath, MediaProbe::fingerprintNow(toQString(entry.file)));
     return *it;
 }
 

@@ -36,7 +36,9 @@ TEST_F(MediaDbTest, NewFileGetsTableThreeIndexesAndVersionTwo) {
     EXPECT_EQ(names, QStringList({"idx_media_hash", "idx_media_name", "idx_media_type"}));
     const db::Rows columns = qv::test::run(db->rawQuery("PRAGMA table_info(media_items)"));
     ASSERT_EQ(columns.size(), 19u);
-    EXPECT_EQ(columns.back().text("name"), "collection_id");
+    EXPECT_EQ(columns.at(0).text("name"), QString("id"));
+    EXPECT_EQ(columns.at(17).text("name"), QString("collection_id"));
+    EXPECT_EQ(columns.at(18).text("name"), QString("created_at"));
     EXPECT_EQ(qv::test::run(db->rawQuery("PRAGMA foreign_keys")).at(0).integer("foreign_keys"), 1);
 }
 
@@ -175,7 +177,7 @@ TEST_F(MediaDbTest, ReconciliationWritesAllOrNothing) {
     bool opened = false;
     MediaRepository lazy([&opened]() -> QCoro::Task<std::shared_ptr<db::Database>> {
         opened = true;
-        co_return nullptr;
+        co_return std::shared_ptr<db::Database>();
     });
     qv::test::run(lazy.applyReconciliation({}));
     EXPECT_FALSE(opened);

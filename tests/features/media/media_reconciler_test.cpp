@@ -58,7 +58,8 @@ TEST_F(MediaReconcilerTest, NewFilesGetUniqueNamesIgnoringCaseAndSortedRows) {
     EXPECT_EQ(first->type, MediaType::video);
     EXPECT_EQ(first->usage, MediaUsage::foreground);
     EXPECT_EQ(first->sizeBytes, 5);
-    EXPECT_EQ(first->contentHash, MediaProbe::fingerprintNow(QDir(mediaDir()).filePath("Intro.mp4")));
+    EXPECT_EQ(first->contentHash,
+              MediaProbe::fingerprintNow(QDir(mediaDir()).filePath("Intro.mp4")));
     EXPECT_EQ(first->dimPct, 35);
     EXPECT_TRUE(first->loopOn);
     EXPECT_FALSE(first->posterPath || first->collectionId || first->durationMs);

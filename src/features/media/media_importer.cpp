@@ -1,0 +1,133 @@
+#include "features/media/media_importer.h"
+
+#include "base/time/time_source.h"
+#include "features/media/media_probe.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+
+namespace fs = std::filesystem;
+
+namespace qv::media {
+
+namespace {
+
+fs::path toPath(const QString& text) {
+    return fs::path(text.toStdString());
+}
+
+ImportStatus failureOf(const std::error_code& ec) {
+    return ec.value() == ENOSPC ? ImportStatus::notEnoughSpace : ImportStatus::error;
+}
+
+ImportResult failed(ImportStatus status) {
+    return {status, std::nullopt};
+}
+
+} // namespace
+
+MediaImporter::MediaImporter(std::shared_ptr<MediaRepository> repository, FreeBytes freeBytes,
+                             Copier copier)
+    : repository_(std::move(repository)), freeBytes_(std::move(freeBytes)),
+      copier_(std::move(copier)) {
+    if (!copier_)
+        copier_ = [](const fs::path& from, const fs::path& to, std::error_code& ec) {
+            fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+        };
+}
+
+QString MediaImporter::uniqueFileName(const QString& folder, const QString& name) {
+    const QDir dir(folder);
+    if (!QFileInfo::exists(dir.filePath(name)))
+        return name;
+    const qsizetype dot = name.lastIndexOf('.');
+    const QString stem = dot < 0 ? name : name.left(dot);
+    const QString ext = dot < 0 ? QString() : name.mid(dot);
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + ext;
+        if (!QFileInfo::exists(dir.filePath(candidate)))
+            return candidate;
+    }
+}
+
+QCoro::Task<QString> MediaImporter::uniqueDisplayName(QString name) {
+    if (!co_await repository_->displayNameExists(name))
+        co_return name;
+    for (int n = 2;; ++n) {
+        const QString candidate = name + QStringLiteral(" (%1)").arg(n);
+        if (!co_await repository_->displayNameExists(candidate))
+            co_return candidate;
+    }
+}
+
+void MediaImporter::quietDelete(const fs::path& file) {
+    std::error_code ec;
+    fs::remove(file, ec);
+}
+
+ImportStatus MediaImporter::copyIn(const fs::path& source, const fs::path& target,
+                                   qint64 size) const {
+    fs::path part = target;
+    part += ".part";
+    std::error_code ec;
+    if (fs::exists(part, ec))
+        fs::remove(part, ec);
+    if (!ec)
+        copier_(source, part, ec);
+    if (ec) {
+        quietDelete(part);
+        return failureOf(ec);
+    }
+    const auto copied = fs::file_size(part, ec);
+    if (!ec && static_cast<qint64>(copied) != size) {
+        quietDelete(part);
+        return ImportStatus::verifyFailed;
+    }
+    if (!ec)
+        fs::rename(part, target, ec);
+    if (ec) {
+        quietDelete(part);
+        return failureOf(ec);
+    }
+    return ImportStatus::imported;
+}
+
+QCoro::Task<ImportResult> MediaImporter::import(QString source, QString folder,
+                                                std::optional<QString> collectionId) {
+    const auto type = MediaProbe::typeForPath(source);
+    if (!type)
+        co_return failed(ImportStatus::unsupportedFormat);
+    std::error_code ec;
+    const fs::path sourcePath = toPath(source);
+    if (!fs::is_regular_file(sourcePath, ec))
+        co_return failed(ImportStatus::error);
+    const auto length = fs::file_size(sourcePath, ec);
+    if (ec)
+        co_return failed(ImportStatus::error);
+    const qint64 size = static_cast<qint64>(length);
+    const auto free = co_await freeBytes_(folder);
+    if (free && static_cast<double>(*free) < 1.05 * static_cast<double>(size))
+        co_return failed(ImportStatus::notEnoughSpace);
+
+    const QString targetName = uniqueFileName(folder, QFileInfo(source).fileName());
+    const QString target = QDir(folder).filePath(targetName);
+    const ImportStatus copied = copyIn(sourcePath, toPath(target), size);
+    if (copied != ImportStatus::imported)
+        co_return failed(copied);
+
+    MediaItem item;
+    item.contentHash = co_await MediaProbe::fingerprint(target);
+    item.displayName = co_await uniqueDisplayName(MediaProbe::displayNameFromFileName(targetName));
+    item.id = MediaProbe::newId();
+    item.fileName = targetName;
+    item.relPath = QDir(folder).relativeFilePath(target);
+    item.type = *type;
+    item.sizeBytes = size;
+    item.collectionId = collectionId;
+    item.createdAt = qv::now();
+    co_await repository_->upsert(item);
+    co_return ImportResult::imported(item);
+}
+
+} // namespace qv::media

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "features/media/media_repository.h"
+
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv::media {
+
+enum class ImportStatus { imported, unsupportedFormat, error, notEnoughSpace, verifyFailed };
+
+struct ImportResult {
+    ImportStatus status = ImportStatus::error;
+    std::optional<MediaItem> item; // only when imported
+
+    static ImportResult imported(MediaItem item) {
+        return {ImportStatus::imported, std::move(item)};
+    }
+    bool operator==(const ImportResult&) const = default;
+};
+
+// Copies a file into the media folder (through a ".part" file checked by
+// length) and records it in media_items. Used by one caller at a time.
+class MediaImporter {
+public:
+    using FreeBytes = std::function<QCoro::Task<std::optional<qint64>>(QString path)>;
+    // Copies from to to (overwriting); reports failures through ec.
+    using Copier = std::function<void(const std::filesystem::path& from,
+                                      const std::filesystem::path& to, std::error_code& ec)>;
+
+    MediaImporter(std::shared_ptr<MediaRepository> repository, FreeBytes freeBytes,
+                  Copier copier = {});
+
+    QCoro::Task<ImportResult> import(QString source, QString folder,
+                                     std::optional<QString> collectionId = std::nullopt);
+
+    static QString uniqueFileName(const QString& folder, const QString& name);
+    QCoro::Task<QString> uniqueDisplayName(QString name);
+    static void quietDelete(const std::filesystem::path& file);
+
+private:
+    // The file-system steps of the copy; a status other than imported on failure.
+    ImportStatus copyIn(const std::filesystem::path& source, const std::filesystem::path& target,
+                        qint64 size) const;
+
+    std::shared_ptr<MediaRepository> repository_;
+    FreeBytes freeBytes_;
+    Copier copier_;
+};
+
+} // namespace qv::media

@@ -1,0 +1,140 @@
+#include "features/media/media_importer.h"
+#include "features/media/media_probe.h"
+#include "features/media/media_reconciler.h"
+#include "media_fixture.h"
+
+#include <QFileInfo>
+#include <cerrno>
+
+namespace qv::media {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MediaImporterTest : public test::MediaDbTest {
+protected:
+    void SetUp() override {
+        MediaDbTest::SetUp();
+        QDir(dir.path()).mkpath("source");
+        makeRepository();
+    }
+    QString source(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath("source/" + name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    MediaImporter importer(MediaImporter::Copier copier = {}) {
+        return MediaImporter(
+            repository,
+            [this](QString) -> QCoro::Task<std::optional<qint64>> { co_return freeBytes; },
+            std::move(copier));
+    }
+    ImportResult importFile(const QString& path, MediaImporter::Copier copier = {},
+                            std::optional<QString> collection = std::nullopt) {
+        auto imp = importer(std::move(copier));
+        return qv::test::run(imp.import(path, mediaDir(), collection));
+    }
+    QStringList folderEntries() const {
+        return QDir(mediaDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    std::optional<qint64> freeBytes;
+};
+
+TEST_F(MediaImporterTest, ImportsACopyWithItsRow) {
+    const QString path = source("Sunday Intro.mp4", "video bytes");
+    const ImportResult result = importFile(path, {}, QString("col-1"));
+    ASSERT_EQ(result.status, ImportStatus::imported);
+    const MediaItem& item = *result.item;
+    EXPECT_EQ(item.displayName, "Sunday Intro");
+    EXPECT_EQ(item.fileName, "Sunday Intro.mp4");
+    EXPECT_EQ(item.relPath, "Sunday Intro.mp4");
+    EXPECT_EQ(item.type, MediaType::video);
+    EXPECT_EQ(item.sizeBytes, 11);
+    EXPECT_EQ(item.collectionId, std::optional<QString>("col-1"));
+    EXPECT_EQ(item.contentHash, MediaProbe::fingerprintNow(path));
+    EXPECT_EQ(*qv::test::run(repository->getById(item.id)), item);
+    EXPECT_EQ(folderEntries(), QStringList({"Sunday Intro.mp4"}));
+    QFile copy(QDir(mediaDir()).filePath("Sunday Intro.mp4"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "video bytes");
+}
+
+TEST_F(MediaImporterTest, TakenFileAndDisplayNamesGetNumbers) {
+    const QString path = source("clip.mp4", "one");
+    EXPECT_EQ(importFile(path).item->fileName, "clip.mp4");
+    const auto second = importFile(path);
+    EXPECT_EQ(second.item->fileName, "clip (2).mp4");
+    EXPECT_EQ(second.item->displayName, "clip (2)");
+    EXPECT_EQ(importFile(path).item->fileName, "clip (3).mp4");
+
+    // The display name is taken by another item, case aside.
+    const QString other = source("Intro.mov", "two");
+    const auto first = importFile(other);
+    qv::test::run(repository->updateDisplayName(first.item->id, "INTRO"));
+    QFile::remove(QDir(mediaDir()).filePath("Intro.mov"));
+    EXPECT_EQ(importFile(other).item->displayName, "Intro (2)");
+}
+
+TEST_F(MediaImporterTest, UnsupportedAndUnreadableSourcesLeaveNothing) {
+    EXPECT_EQ(importFile(source("notes.txt", "x")).status, ImportStatus::unsupportedFormat);
+    EXPECT_EQ(importFile(dir.filePath("source/missing.mp4")).status, ImportStatus::error);
+    EXPECT_TRUE(folderEntries().isEmpty());
+    EXPECT_TRUE(qv::test::run(repository->getAll()).empty());
+}
+
+TEST_F(MediaImporterTest, RoomNeedsFivePercentMargin) {
+    const QString path = source("big.mp4", QByteArray(1000, 'x'));
+    freeBytes = 1049;
+    EXPECT_EQ(importFile(path).status, ImportStatus::notEnoughSpace);
+    EXPECT_TRUE(folderEntries().isEmpty());
+    freeBytes = 1050;
+    EXPECT_EQ(importFile(path).status, ImportStatus::imported);
+}
+
+TEST_F(MediaImporterTest, FailedCopiesLeaveNoPartFileNorTarget) {
+    const QString path = source("clip.mp4", "complete content");
+    // A part file left by a crashed import is replaced.
+    writeFile("clip.mp4.part", "stale");
+    auto shortCopy = [](const fs::path& from, const fs::path& to, std::error_code& ec) {
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+        fs::resize_file(to, 3, ec);
+    };
+    EXPECT_EQ(importFile(path, shortCopy).status, ImportStatus::verifyFailed);
+    EXPECT_TRUE(folderEntries().isEmpty());
+
+    struct Case {
+        int code;
+        ImportStatus status;
+    };
+    for (const Case& c :
+         {Case{ENOSPC, ImportStatus::notEnoughSpace}, Case{EACCES, ImportStatus::error}}) {
+        auto failing = [code = c.code](const fs::path&, const fs::path& to, std::error_code& ec) {
+            QFile part(QString::fromStdString(to.string()));
+            part.open(QIODevice::WriteOnly);
+            part.write("half");
+            ec = std::error_code(code, std::generic_category());
+        };
+        EXPECT_EQ(importFile(path, failing).status, c.status);
+        EXPECT_TRUE(folderEntries().isEmpty());
+    }
+    EXPECT_TRUE(qv::test::run(repository->getAll()).empty());
+
+    writeFile("clip.mp4.part", "stale");
+    const auto good = importFile(path);
+    EXPECT_EQ(good.status, ImportStatus::imported);
+    EXPECT_EQ(folderEntries(), QStringList({"clip.mp4"}));
+}
+
+TEST_F(MediaImporterTest, ImportedFileIsNotDuplicatedByTheNextReconcile) {
+    const auto result = importFile(source("a.mp4", "aaa"));
+    MediaReconciler reconciler(repository);
+    const auto reconciled = qv::test::run(reconciler.reconcile(mediaDir()));
+    ASSERT_EQ(reconciled.items.size(), 1u);
+    EXPECT_EQ(reconciled.items[0].id, result.item->id);
+}
+
+} // namespace
+} // namespace qv::media
