@@ -1,0 +1,173 @@
+#include "features/media/media_library.h"
+
+#include "base/async/deferred.h"
+#include "base/async/spawn.h"
+#include "base/log/debug_print.h"
+#include "core/services/persistence/preferences_provider.h"
+#include "features/media/media_poster.h"
+#include "features/media/reconcile_run.h"
+
+#include <QFile>
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace qv::media {
+
+using state::Provider;
+using state::Ref;
+using LibraryValue = state::AsyncValue<MediaLibraryState>;
+
+const Provider<std::shared_ptr<MediaFolder>>
+    mediaFolderProvider("mediaFolderProvider", [](Ref& ref) {
+        return std::make_shared<MediaFolder>(ref.read(preferencesProvider));
+    });
+
+const Provider<std::shared_ptr<MediaRepository>>
+    mediaRepositoryProvider("mediaRepositoryProvider",
+                            [](Ref&) { return std::make_shared<MediaRepository>(); });
+
+const Provider<std::shared_ptr<MediaReconciler>>
+    mediaReconcilerProvider("mediaReconcilerProvider", [](Ref& ref) {
+        return std::make_shared<MediaReconciler>(ref.watch(mediaRepositoryProvider));
+    });
+
+const Provider<std::shared_ptr<MediaImporter>>
+    mediaImporterProvider("mediaImporterProvider", [](Ref& ref) {
+        return std::make_shared<MediaImporter>(ref.watch(mediaRepositoryProvider),
+                                               &DiskSpace::freeBytes);
+    });
+
+const Provider<PosterGenerator> posterGeneratorProvider("posterGeneratorProvider", [](Ref&) {
+    return PosterGenerator(&MediaPoster::generate);
+});
+
+const state::AsyncNotifierProvider<MediaLibrary> mediaLibraryProvider("mediaLibraryProvider");
+
+struct MediaLibrary::Rerun {
+    QString folder;
+    Deferred<ReconcileResult> done;
+};
+
+QCoro::Task<MediaLibraryState> MediaLibrary::build(Ref&) {
+    co_return co_await load();
+}
+
+QCoro::Task<ReconcileResult> MediaLibrary::reconcileSerially(QString folder) {
+    if (reconciling_) {
+        if (!rerun_)
+            rerun_ = std::make_shared<Rerun>();
+        rerun_->folder = folder;
+        const Deferred<ReconcileResult> done = rerun_->done;
+        co_return co_await done;
+    }
+    reconciling_ = true;
+    auto reconciler = ref().read(mediaReconcilerProvider);
+    std::exception_ptr error;
+    std::optional<ReconcileResult> own;
+    try {
+        own = co_await reconciler->reconcile(folder);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    while (rerun_) {
+        const auto next = std::move(rerun_);
+        rerun_.reset();
+        try {
+            next->done.resolve(co_await reconciler->reconcile(next->folder));
+        } catch (...) {
+            next->done.reject(std::current_exception());
+        }
+    }
+    reconciling_ = false;
+    if (error)
+        std::rethrow_exception(error);
+    co_return std::move(*own);
+}
+
+QCoro::Task<MediaLibraryState> MediaLibrary::load() {
+    const auto folder = co_await ref().read(mediaFolderProvider)->ensure();
+    if (folder.status != MediaFolderStatus::ready)
+        co_return MediaLibraryState{};
+    const ReconcileResult result = co_await reconcileSerially(*folder.dir);
+    co_return MediaLibraryState{folder.dir, result.items};
+}
+
+QCoro::Task<> MediaLibrary::refresh() {
+    const auto* previous = state().valueOrNull();
+    std::optional<MediaLibraryState> kept;
+    if (previous)
+        kept = *previous;
+    setState(LibraryValue::loading(kept));
+    try {
+        auto next = co_await load();
+        setState(LibraryValue::data(std::move(next)));
+    } catch (...) {
+        setState(LibraryValue::failure(std::current_exception(), kept));
+    }
+}
+
+QCoro::Task<std::vector<ImportResult>>
+MediaLibrary::importFiles(QStringList files, std::optional<QString> collectionId) {
+    const auto folder = co_await ref().read(mediaFolderProvider)->ensure();
+    if (folder.status != MediaFolderStatus::ready)
+        co_return std::vector<ImportResult>{};
+    auto importer = ref().read(mediaImporterProvider);
+    std::vector<ImportResult> results;
+    for (const QString& file : files)
+        results.push_back(co_await importer->import(file, *folder.dir, collectionId));
+    co_await refresh();
+    spawn(ensurePosters());
+    co_return results;
+}
+
+QCoro::Task<> MediaLibrary::ensurePosters() {
+    if (postersRunning_)
+        co_return;
+    postersRunning_ = true;
+    try {
+        const auto folder = co_await ref().read(mediaFolderProvider)->ensure();
+        bool changed = false;
+        if (folder.status == MediaFolderStatus::ready) {
+            auto repository = ref().read(mediaRepositoryProvider);
+            const PosterGenerator generate = ref().read(posterGeneratorProvider);
+            const auto videos = co_await repository->getAll(MediaType::video);
+            for (const auto& item : videos) {
+                if (item.posterPath && QFileInfo::exists(*item.posterPath))
+                    continue;
+                const QString video = QDir(*folder.dir).filePath(item.relPath);
+                if (!QFileInfo::exists(video))
+                    continue;
+                const auto poster = co_await generate(video, item.id);
+                if (!poster)
+                    continue;
+                co_await repository->updatePoster(item.id, *poster);
+                changed = true;
+            }
+        }
+        if (changed)
+            co_await refresh();
+    } catch (const std::exception& error) {
+        debugPrint(QStringLiteral("ensurePosters failed: ") + QString::fromUtf8(error.what()));
+    }
+    postersRunning_ = false;
+}
+
+QCoro::Task<> MediaLibrary::rename(QString id, QString name) {
+    co_await ref().read(mediaRepositoryProvider)->updateDisplayName(id, name);
+    co_await refresh();
+}
+
+QCoro::Task<> MediaLibrary::deleteMedia(QString id) {
+    auto repository = ref().read(mediaRepositoryProvider);
+    const auto item = co_await repository->getById(id);
+    if (item) {
+        const auto folder = co_await ref().read(mediaFolderProvider)->ensure();
+        if (folder.status == MediaFolderStatus::ready && isInsideRelPath(item->relPath))
+            QFile::remove(QDir(*folder.dir).filePath(item->relPath));
+    }
+    co_await repository->remove(id);
+    co_await refresh();
+}
+
+} // namespace qv::media

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "features/media/media_folder.h"
+#include "features/media/media_importer.h"
+#include "features/media/media_reconciler.h"
+#include "platform/state/providers.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv::media {
+
+struct MediaLibraryState {
+    std::optional<QString> folderPath; // nothing when the folder is not ready
+    std::vector<MediaItem> items;      // present items, sorted by lower-cased name
+    bool operator==(const MediaLibraryState&) const = default;
+};
+
+// Makes one poster: (absolute video path, item id) -> poster path or nothing.
+using PosterGenerator =
+    std::function<QCoro::Task<std::optional<QString>>(QString videoPath, QString id)>;
+
+// The local media library for the screens: the folder's path and its items.
+class MediaLibrary : public state::AsyncNotifier<MediaLibraryState> {
+public:
+    QCoro::Task<MediaLibraryState> build(state::Ref& ref) override;
+
+    QCoro::Task<> refresh();
+    // Imports one file after another; one result per file, in input order.
+    QCoro::Task<std::vector<ImportResult>>
+    importFiles(QStringList files, std::optional<QString> collectionId = std::nullopt);
+    // Makes the missing posters of the videos; one pass at a time, never throws.
+    QCoro::Task<> ensurePosters();
+    QCoro::Task<> rename(QString id, QString name);
+    QCoro::Task<> deleteMedia(QString id);
+
+private:
+    QCoro::Task<MediaLibraryState> load();
+    // Reconcile runs one at a time; requests made during a run share one rerun,
+    // so two runs never both add a row for the same new file.
+    QCoro::Task<ReconcileResult> reconcileSerially(QString folder);
+
+    struct Rerun;
+    bool reconciling_ = false;
+    std::shared_ptr<Rerun> rerun_;
+    bool postersRunning_ = false;
+};
+
+extern const state::Provider<std::shared_ptr<MediaFolder>> mediaFolderProvider;
+extern const state::Provider<std::shared_ptr<MediaRepository>> mediaRepositoryProvider;
+extern const state::Provider<std::shared_ptr<MediaReconciler>> mediaReconcilerProvider;
+extern const state::Provider<std::shared_ptr<MediaImporter>> mediaImporterProvider;
+extern const state::Provider<PosterGenerator> posterGeneratorProvider;
+extern const state::AsyncNotifierProvider<MediaLibrary> mediaLibraryProvider;
+
+} // namespace qv::media

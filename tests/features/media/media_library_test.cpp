@@ -1,0 +1,158 @@
+#include "core/services/persistence/preferences.h"
+#include "features/media/media_library.h"
+#include "media_fixture.h"
+#include "support/task_probe.h"
+
+#include "base/time/time_source.h"
+
+#include <QFileInfo>
+
+namespace qv::media {
+namespace {
+
+using state::Container;
+using state::Provider;
+using state::Ref;
+
+// What the test providers below hand out; set by the fixture.
+struct Seams {
+    std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
+    bool folderFails = false;
+    std::shared_ptr<MediaRepository> repository;
+    QStringList generated;
+    int running = 0;
+    int mostAtOnce = 0;
+};
+Seams* seams = nullptr;
+
+const Provider<std::shared_ptr<MediaFolder>> testFolder("testFolder", [](Ref&) {
+    MediaFolder::Creator creator = [](const std::filesystem::path& p) {
+        if (seams->folderFails)
+            throw std::filesystem::filesystem_error(
+                "mkdir", p, std::error_code(EACCES, std::generic_category()));
+        std::filesystem::create_directories(p);
+    };
+    return std::make_shared<MediaFolder>(seams->prefs, creator);
+});
+const Provider<std::shared_ptr<MediaRepository>> testRepository("testRepository", [](Ref&) {
+    return seams->repository;
+});
+// A poster maker that takes a little real time, so overlapping passes would show.
+const Provider<PosterGenerator> testPosters("testPosters", [](Ref&) {
+    return PosterGenerator([](QString video, QString id) -> QCoro::Task<std::optional<QString>> {
+        seams->mostAtOnce = std::max(seams->mostAtOnce, ++seams->running);
+        co_await qv::delay(30);
+        --seams->running;
+        seams->generated << QFileInfo(video).fileName();
+        co_return QStringLiteral("/posters/") + id + ".jpg";
+    });
+});
+
+class MediaLibraryTest : public test::MediaDbTest {
+protected:
+    void SetUp() override {
+        MediaDbTest::SetUp();
+        seams_.prefs->setString(MediaFolder::kPreferenceKey, mediaDir());
+        seams_.repository = makeRepository();
+        seams = &seams_;
+        container.overrideWith(mediaFolderProvider, testFolder);
+        container.overrideWith(mediaRepositoryProvider, testRepository);
+        container.overrideWith(posterGeneratorProvider, testPosters);
+    }
+    void TearDown() override {
+        seams = nullptr;
+        MediaDbTest::TearDown();
+    }
+    MediaLibraryState load() {
+        return qv::test::run(state::future(container, mediaLibraryProvider));
+    }
+    MediaLibrary& library() { return container.notifier(mediaLibraryProvider); }
+    MediaLibraryState current() { return container.read(mediaLibraryProvider).value(); }
+    QStringList names() {
+        QStringList out;
+        for (const auto& item : current().items)
+            out << item.displayName;
+        return out;
+    }
+
+    Seams seams_;
+    Container container;
+};
+
+TEST_F(MediaLibraryTest, LoadsTheFolderAndAFolderThatFailsIsNoError) {
+    writeFile("b.mp4", "b");
+    writeFile("A.png", "a");
+    const auto state = load();
+    EXPECT_EQ(state.folderPath, std::optional<QString>(mediaDir()));
+    EXPECT_EQ(names(), QStringList({"A", "b"}));
+
+    seams_.prefs->setString(MediaFolder::kPreferenceKey, dir.filePath("locked/Media"));
+    seams_.folderFails = true;
+    qv::test::run(library().refresh());
+    const auto& value = container.read(mediaLibraryProvider);
+    EXPECT_FALSE(value.hasError());
+    EXPECT_FALSE(value.value().folderPath);
+    EXPECT_TRUE(value.value().items.empty());
+}
+
+TEST_F(MediaLibraryTest, ConcurrentRefreshesNeverAddASecondRowForOneFile) {
+    load();
+    writeFile("new.mp4", "fresh");
+    auto first = qv::test::launch(library().refresh());
+    auto second = qv::test::launch(library().refresh());
+    auto third = qv::test::launch(library().refresh());
+    ASSERT_TRUE(first->wait() && second->wait() && third->wait());
+    EXPECT_EQ(qv::test::run(seams_.repository->getAll()).size(), 1u);
+    EXPECT_EQ(names(), QStringList({"new"}));
+}
+
+TEST_F(MediaLibraryTest, ImportsInOrderRefreshesAndMakesPostersOnce) {
+    load();
+    QDir(dir.path()).mkpath("in");
+    auto source = [&](const QString& name) {
+        QFile file(dir.filePath("in/" + name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name.toUtf8());
+        return file.fileName();
+    };
+    const QStringList files{source("one.mp4"), source("notes.txt"), source("two.mov")};
+    int states = 0;
+    auto subscription = container.listen(mediaLibraryProvider, [&](const auto&) { ++states; });
+    const auto results = qv::test::run(library().importFiles(files, QString("col")));
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].status, ImportStatus::imported);
+    EXPECT_EQ(results[1].status, ImportStatus::unsupportedFormat);
+    EXPECT_EQ(results[2].item->fileName, "two.mov");
+    EXPECT_EQ(states, 2); // one refresh: loading, then the value
+    EXPECT_EQ(names(), QStringList({"one", "two"}));
+
+    // The pass started by the import, and a second call while it runs.
+    qv::test::run(library().ensurePosters());
+    ASSERT_TRUE(qv::test::waitUntil([&] { return seams_.generated.size() >= 2; }));
+    ASSERT_TRUE(qv::test::waitUntil([&] {
+        const auto items = current().items;
+        return items.size() == 2 && items[0].posterPath && items[1].posterPath;
+    }));
+    EXPECT_EQ(seams_.generated, QStringList({"one.mp4", "two.mov"}));
+    EXPECT_EQ(seams_.mostAtOnce, 1);
+}
+
+TEST_F(MediaLibraryTest, RenameKeepsTheNameAsGivenAndDeleteToleratesAMissingFile) {
+    writeFile("a.mp4", "a");
+    writeFile("b.mp4", "b");
+    load();
+    const QString a = current().items.at(0).id;
+    const QString b = current().items.at(1).id;
+    qv::test::run(library().rename(a, "b"));
+    EXPECT_EQ(names(), QStringList({"b", "b"}));
+
+    QFile::remove(QDir(mediaDir()).filePath("a.mp4"));
+    qv::test::run(library().deleteMedia(a));
+    EXPECT_FALSE(qv::test::run(seams_.repository->getById(a)));
+    qv::test::run(library().deleteMedia(b));
+    EXPECT_FALSE(QFileInfo::exists(QDir(mediaDir()).filePath("b.mp4")));
+    EXPECT_TRUE(current().items.empty());
+}
+
+} // namespace
+} // namespace qv::media
