@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 namespace qv::songs {
@@ -131,6 +132,25 @@ TEST_F(SongsStore, TypedTextNeverChangesTheQuerySyntax) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(titles(run(repository->searchSongs(c.query, std::nullopt))), c.titles) << c.query;
+}
+
+// Whatever is typed or heard, the database never sees a malformed query: a
+// search either runs or is refused before it is sent, and a phrase always runs.
+TEST_F(SongsStore, RandomTextNeverBreaksTheQuery) {
+    addFiller(5);
+    const QString alphabet = QStringLiteral("ab ORNEAT\"()-:*^+{},.'_/\\\t é");
+    QRandomGenerator rng(32);
+    for (int i = 0; i < 400; ++i) {
+        QString text;
+        const int n = 1 + int(rng.bounded(12));
+        for (int k = 0; k < n; ++k)
+            text += alphabet.at(int(rng.bounded(alphabet.size())));
+        try {
+            run(repository->searchSongs(text, std::nullopt));
+        } catch (const ArgumentError&) {
+        }
+        EXPECT_NO_THROW(run(repository->lyricMatchesWithScore(text, 5))) << text.toStdString();
+    }
 }
 
 TEST_F(SongsStore, NothingToSearchForReturnsEmptyWithoutOpening) {
