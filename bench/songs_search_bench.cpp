@@ -76,10 +76,28 @@ const char* const kWords[] = {
 };
 constexpr int kWordCount = int(sizeof(kWords) / sizeof(kWords[0]));
 
+// Less common words, made of syllables, so the library's vocabulary is as
+// wide as real lyrics' (thousands of words, few of them frequent).
+const QStringList& rareWords() {
+    static const QStringList words = [] {
+        const char* const syllables[] = {"ba", "ker", "lo", "mi",  "sen", "ta",  "dor", "vi",
+                                         "ra", "nel", "pu", "sha", "gan", "tre", "ol",  "win"};
+        QStringList out;
+        for (int a = 0; a < 16; ++a)
+            for (int b = 0; b < 16; ++b)
+                for (int c = 0; c < 12; ++c)
+                    out << QString::fromLatin1(syllables[a]) + syllables[b] + syllables[c];
+        return out;
+    }();
+    return words;
+}
+
 QString word(QRandomGenerator& rng) {
-    // Squaring a uniform draw favours the front of the list.
+    // Squaring a uniform draw favours the front of each list.
     const double u = rng.generateDouble();
-    return QString::fromLatin1(kWords[int(u * u * kWordCount)]);
+    if (rng.bounded(100) < 70)
+        return QString::fromLatin1(kWords[int(u * u * kWordCount)]);
+    return rareWords().at(int(u * u * u * rareWords().size()));
 }
 
 QString line(QRandomGenerator& rng) {
@@ -130,7 +148,7 @@ const char* const kQueries[] = {
     "gr",        "grac",           "amaz grac", "amazing grace how", "the",      "lo",
     "lord you",  "my heart sing",  "hall",      "hallelujah",        "rock fou", "cornerstone anch",
     "eag",       "eagle wings so", "good fai",  "mighty str tow",    "jesus",    "king of",
-    "holy holy", "light dawn ev",
+    "holy holy", "light dawn ev",  "kerlo",     "bami sen",
 };
 
 constexpr int kSongs = 10000;
