@@ -327,7 +327,9 @@ TEST_F(DictionarySearchTest, AWordSearchedAgainWhileLoadingFetchesAgainAndKeepsB
     ASSERT_TRUE(waitForState([](const DictionarySearchState& s) {
         return s.resultFor(DictionarySource::dictionary).isLoaded();
     }));
-    EXPECT_EQ(service.requests("POST", "/api/v1/define*").size(), 6);
+    // Both lookups' posts are in flight; wait for the second three to arrive.
+    EXPECT_TRUE(qv::test::waitUntil(
+        [&] { return service.requests("POST", "/api/v1/define*").size() == 6; }));
 }
 
 // The snapshot ----------------------------------------------------------------
