@@ -1,9 +1,12 @@
 #include "app/feature_list.h"
 
 #include "core/registry/feature_registry.h"
+#include "core/services/preferences/preference_bundle.h"
 #include "features/admin/admin_feature.h"
 #include "features/auth/auth_feature.h"
+#include "features/bibles/bibles_feature.h"
 #include "features/casting/casting_feature.h"
+#include "features/display_settings/display_settings_feature.h"
 #include "features/follow/follow_feature.h"
 #include "features/main/main_feature.h"
 #include "features/presenter/presenter_feature.h"
@@ -16,23 +19,28 @@ namespace qv::app {
 // and, when it has pages or start-up steps, one line here.
 //
 // Features that only offer providers, models and widgets to other features
-// register nothing: bibles, display_settings, media, notes, references,
-// settings, songs, transcription, verses.
+// register nothing: media, notes, references, settings, songs, transcription,
+// verses.
 void registerFeatures(registry::FeatureRegistry& registry) {
-    casting::registerFeature(registry);   // start-up: the cast-window crash trace
-    signin::registerFeature(registry);    // "/", "/login" and the other sign-in pages
-    shell::registerFeature(registry);     // the main shell and the order of its branches
-    profile::registerFeature(registry);   // branch "profile"
-    presenter::registerFeature(registry); // branch "presenter", "/live-display"
-    follow::registerFeature(registry);    // branch "follow", "/follow/transcript"
-    admin::registerFeature(registry);     // branch "admin"
-    studio::registerFeature(registry);    // branch "studio"
+    casting::registerFeature(registry);          // start-up: the cast-window crash trace
+    signin::registerFeature(registry);           // "/", "/login" and the other sign-in pages
+    shell::registerFeature(registry);            // the main shell and the order of its branches
+    profile::registerFeature(registry);          // branch "profile"
+    presenter::registerFeature(registry);        // branch "presenter", "/live-display"
+    follow::registerFeature(registry);           // branch "follow", "/follow/transcript"
+    admin::registerFeature(registry);            // branch "admin"
+    studio::registerFeature(registry);           // branch "studio"
+    display_settings::registerFeature(registry); // the bundle's "verses"
+    bibles::registerFeature(registry);           // the bundle's selected version
 }
 
 const registry::FeatureRegistry& programFeatures() {
     static const registry::FeatureRegistry features = [] {
         registry::FeatureRegistry r;
         registerFeatures(r);
+        // Every part of the preference bundle that a feature owns.
+        for (const registry::BundleOwner& owner : r.bundleOwners())
+            preferences::PreferenceBundle::instance().own(owner.path, owner.reader);
         return r;
     }();
     return features;

@@ -25,6 +25,11 @@ void FeatureRegistry::addStartupStep(QString name, std::function<void()> run) {
     startupSteps_.push_back({std::move(name), std::move(run)});
 }
 
+void FeatureRegistry::addBundleOwner(std::vector<std::string> path,
+                                     preferences::BundleReader reader) {
+    bundleOwners_.push_back({std::move(path), std::move(reader)});
+}
+
 std::optional<router::ShellDef> FeatureRegistry::shell() const {
     if (!shellBuilder_) {
         if (!branches_.empty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/preferences/preference_bundle.h"
 #include "platform/router/router.h"
 
 #include <QString>
@@ -12,6 +13,12 @@
 // app's feature list (app/feature_list.cpp) calls them, and the app builds its
 // route table and start-up from what was registered.
 namespace qv::registry {
+
+struct BundleOwner {
+    // A place of the preference bundle (preferences::PreferenceBundle).
+    std::vector<std::string> path;
+    preferences::BundleReader reader;
+};
 
 struct StartupStep {
     QString name;
@@ -28,12 +35,15 @@ public:
     // The routes of the shell's branch `key`.
     void addBranch(const QString& key, router::BranchDef branch);
     void addStartupStep(QString name, std::function<void()> run);
+    // The feature's part of the user's preference bundle.
+    void addBundleOwner(std::vector<std::string> path, preferences::BundleReader reader);
 
     const std::vector<router::RouteDef>& routes() const { return routes_; }
     // The shell with its branches in its order; StateError when a branch was
     // registered twice, for no key of the shell, or a key has no branch.
     std::optional<router::ShellDef> shell() const;
     const std::vector<StartupStep>& startupSteps() const { return startupSteps_; }
+    const std::vector<BundleOwner>& bundleOwners() const { return bundleOwners_; }
 
 private:
     struct Branch {
@@ -45,6 +55,7 @@ private:
     std::vector<QString> branchKeys_;
     std::vector<Branch> branches_;
     std::vector<StartupStep> startupSteps_;
+    std::vector<BundleOwner> bundleOwners_;
 };
 
 // A page builder for a page made from the router and the container.

@@ -1,8 +1,20 @@
 #include "features/media/video_intent.h"
 
+#include "features/display_settings/display_settings_notifier.h"
 #include "features/verses/verses_controller.h"
 
 namespace qv::media {
+
+namespace {
+
+std::optional<VideoIntent> backgroundVideo(const display_settings::DisplaySettings& s) {
+    if (s.bgMode != display_settings::BackgroundMode::video || !s.bgVideoPath ||
+        s.bgVideoPath->isEmpty())
+        return std::nullopt;
+    return VideoIntent{*s.bgVideoPath, true, s.bgVideoDimPct};
+}
+
+} // namespace
 
 const state::Provider<std::optional<VideoIntent>>
     videoIntentProvider("videoIntentProvider", [](state::Ref& ref) -> std::optional<VideoIntent> {
@@ -10,8 +22,9 @@ const state::Provider<std::optional<VideoIntent>>
             ref.watch(state::select(verses::versesControllerProvider,
                                     [](const verses::VersesState& s) { return s.liveVideo; }));
         if (live)
-            return VideoIntent{*live, false, false};
-        return std::nullopt;
+            return VideoIntent{*live, false, 0};
+        return ref.watch(
+            state::select(display_settings::displaySettingsNotifierProvider, backgroundVideo));
     });
 
 } // namespace qv::media

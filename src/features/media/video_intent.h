@@ -11,15 +11,16 @@ namespace qv::media {
 
 struct VideoIntent {
     QString path;
-    // A background plays dimmed behind the content; live content does not.
+    // The display settings' background rather than live content.
     bool isBackground = false;
-    bool dimmed = false;
+    // Per cent of black over a background video; 0 for live content.
+    int dimPct = 0;
 
     bool operator==(const VideoIntent&) const = default;
 };
 
-// The live video as content when one is live, else none (the display
-// settings' background video is not wired in yet).
+// The live video as content when one is live; else the display settings'
+// background video when that mode is on with a path; else none.
 extern const state::Provider<std::optional<VideoIntent>> videoIntentProvider;
 
 } // namespace qv::media

@@ -237,7 +237,7 @@ TEST_F(VersesControllerTest, MoveAdjacentLoadsTheStagedChapterInItsVersion) {
 TEST_F(VersesControllerTest, DetectionGoingLiveKeepsTheVideoAndFollowsTheReadingColumn) {
     controller().sendVideoToLive("/media/intro.mp4");
     EXPECT_EQ(container.read(qv::media::videoIntentProvider),
-              (qv::media::VideoIntent{"/media/intro.mp4", false, false}));
+              (qv::media::VideoIntent{"/media/intro.mp4", false, 0}));
     auto ref =
         std::make_shared<const VerseRef>(VerseRef{"John", 4, 24, {}, "God is a Spirit", "ESV"});
     qv::test::run(controller().stageDetectionRef(ref, true, true));

@@ -2,7 +2,7 @@
 
 #include "core/ui/app_colors.h"
 #include "core/ui/virtual_canvas.h"
-#include "features/display_settings/display_settings.h"
+#include "features/display_settings/display_settings_notifier.h"
 #include "platform/state/container.h"
 
 #include <QApplication>
@@ -133,7 +133,8 @@ int WordEntryView::pageCount(const WordEntry& entry, const QWidget* context) {
 
 WordEntryView::WordEntryView(state::Container* container, QWidget* parent)
     : PagedEntryWidget(parent),
-      referenceColor_(display_settings::DisplaySettings{}.reference.color) {
+      referenceColor_(
+          QColor::fromRgba(display_settings::DisplaySettings::defaults().reference.color)) {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -143,8 +144,8 @@ WordEntryView::WordEntryView(state::Container* container, QWidget* parent)
             state::select(
                 display_settings::displaySettingsNotifierProvider,
                 [](const display_settings::DisplaySettings& s) { return s.reference.color; }),
-            [this](const QColor& color) {
-                referenceColor_ = color;
+            [this](display_settings::Argb color) {
+                referenceColor_ = QColor::fromRgba(color);
                 update();
             },
             true);

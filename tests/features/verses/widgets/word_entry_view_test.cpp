@@ -2,7 +2,7 @@
 
 #include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
-#include "features/display_settings/display_settings.h"
+#include "features/display_settings/display_settings_notifier.h"
 #include "platform/state/providers.h"
 
 #include <QImage>
@@ -254,8 +254,10 @@ TEST_F(WordEntryViewTest, HeadingsAreTheReferenceColourLightened) {
 
     QColor light;
     light.setHslF(0.6, 0.5, 0.9);
+    // Settings hold colours as ARGB.
+    light = QColor::fromRgba(light.rgba());
     auto settings = container.read(qv::display_settings::displaySettingsNotifierProvider);
-    settings.reference.color = light;
+    settings.reference.color = light.rgba();
     container.notifier(qv::display_settings::displaySettingsNotifierProvider).update(settings);
     EXPECT_EQ(view.referenceColor(), light);
     EXPECT_DOUBLE_EQ(qv::ui::toHsl(view.headingColor()).lightness, 1.0);
