@@ -1,9 +1,13 @@
 #include "program_fixture.h"
 
 #include "app/quorvantis_app.h"
+#include "core/providers/font_scale.h"
+#include "core/providers/theme_mode_notifier.h"
+#include "core/services/auth/auth_notifier.h"
 #include "features/bibles/bible_versions_providers.h"
 #include "features/bibles/bibles_db.h"
 #include "features/bibles/selected_bible_version_notifier.h"
+#include "features/display_settings/display_settings_notifier.h"
 #include "features/verses/verses_controller.h"
 #include "platform/router/router.h"
 #include "support/fake_service.h"
@@ -119,6 +123,41 @@ TEST_F(ProgramTest, OpensTheStudioGeneratesASummaryAndExportsItAsPdf) {
         written << files.next();
     ASSERT_EQ(written.size(), 1);
     EXPECT_GT(QFileInfo(written[0]).size(), 500);
+}
+
+// A change of the look, the text scale and the theme reaches the development
+// service as one preference bundle, and its answer, the user record with that
+// bundle, leaves the program with the values it sent.
+TEST_F(ProgramTest, DisplayPreferencesAreSavedToTheServiceAsOneBundle) {
+    startProgram();
+    signIn();
+    using display_settings::DisplaySettings;
+    auto& settings = container().notifier(display_settings::displaySettingsNotifierProvider);
+    const DisplaySettings blue =
+        DisplaySettings::defaults().copyWith({.bgColor = 0xFF0000FF, .bgVideoDimPct = 60});
+    settings.update(blue);
+    container().notifier(fontScaleProvider).increase();
+    container().notifier(themeModeNotifierProvider).set(ThemeMode::light);
+
+    const auto saved = [&] {
+        return dev.service().requests("PUT", "/api/v1/user/display-settings").size();
+    };
+    ASSERT_TRUE(waitUntil([&] { return saved() == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] {
+        const AuthState& auth = container().read(authNotifierProvider);
+        return auth.user && auth.user->displaySettings &&
+               auth.user->displaySettings->contains("verses");
+    }));
+    const Json& stored = dev.user()["display_settings"];
+    EXPECT_EQ(DisplaySettings::fromJson(stored["verses"]), blue);
+    EXPECT_DOUBLE_EQ(stored["fontScale"].get<double>(), 1.1);
+    EXPECT_EQ(stored["theme"], "light");
+    EXPECT_EQ(stored["verseContext"]["selectedVersion"], "KJV");
+    EXPECT_EQ(container().read(display_settings::displaySettingsNotifierProvider), blue);
+    EXPECT_DOUBLE_EQ(container().read(fontScaleProvider), 1.1);
+    // Three changes, one request.
+    waitUntil([] { return false; }, 700);
+    EXPECT_EQ(saved(), 1);
 }
 
 } // namespace

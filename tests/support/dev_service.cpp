@@ -125,6 +125,8 @@ void DevService::installRoutes() {
          [this](const RecordedRequest& r) { return logged(r, exchange(r)); });
     s.on("GET", "/api/v1/user",
          [this](const RecordedRequest& r) { return logged(r, currentUser(r)); });
+    s.on("PUT", "/api/v1/user/display-settings",
+         [this](const RecordedRequest& r) { return logged(r, saveDisplaySettings(r)); });
     s.on("POST", "/api/v1/auth/logout",
          [this](const RecordedRequest& r) { return logged(r, logout(r)); });
     s.on("GET", "/api/v1/bible-versions",
@@ -219,6 +221,20 @@ std::optional<QString> DevService::bearer(const RecordedRequest& request) const 
 FakeResponse DevService::currentUser(const RecordedRequest& request) {
     if (!bearer(request))
         return message(401, "Unauthenticated.");
+    return FakeResponse::json({{"user", user_}});
+}
+
+FakeResponse DevService::saveDisplaySettings(const RecordedRequest& request) {
+    if (!bearer(request))
+        return message(401, "Unauthenticated.");
+    Json bundle;
+    try {
+        bundle = request.json();
+    } catch (...) {
+    }
+    if (!bundle.is_object())
+        return message(422, "The display settings must be an object.");
+    user_["display_settings"] = bundle;
     return FakeResponse::json({{"user", user_}});
 }
 

@@ -84,6 +84,8 @@ private:
     FakeResponse authorize(const RecordedRequest& request);
     FakeResponse exchange(const RecordedRequest& request);
     FakeResponse currentUser(const RecordedRequest& request);
+    // Keeps the preference bundle in the user record and answers with it.
+    FakeResponse saveDisplaySettings(const RecordedRequest& request);
     FakeResponse logout(const RecordedRequest& request);
     std::optional<QString> bearer(const RecordedRequest& request) const;
 
