@@ -6,6 +6,7 @@
 #include "features/auth/auth_feature.h"
 #include "features/bibles/bibles_feature.h"
 #include "features/casting/casting_feature.h"
+#include "features/dictionary/dictionary_feature.h"
 #include "features/display_settings/display_settings_feature.h"
 #include "features/follow/follow_feature.h"
 #include "features/main/main_feature.h"
