@@ -33,6 +33,7 @@ void registerFeatures(registry::FeatureRegistry& registry) {
     studio::registerFeature(registry);           // branch "studio"
     display_settings::registerFeature(registry); // the bundle's "verses"
     bibles::registerFeature(registry);           // the bundle's selected version
+    dictionary::registerFeature(registry);       // the bundle's dictionary split
 }
 
 const registry::FeatureRegistry& programFeatures() {
