@@ -12,6 +12,7 @@
 #include "features/main/main_feature.h"
 #include "features/presenter/presenter_feature.h"
 #include "features/profile/profile_feature.h"
+#include "features/songs/songs_feature.h"
 #include "features/studio/studio_feature.h"
 
 namespace qv::app {
@@ -20,8 +21,7 @@ namespace qv::app {
 // and, when it has pages or start-up steps, one line here.
 //
 // Features that only offer providers, models and widgets to other features
-// register nothing: media, notes, references, settings, songs, transcription,
-// verses.
+// register nothing: media, notes, references, settings, transcription, verses.
 void registerFeatures(registry::FeatureRegistry& registry) {
     casting::registerFeature(registry);          // start-up: the cast-window crash trace
     signin::registerFeature(registry);           // "/", "/login" and the other sign-in pages
@@ -34,6 +34,7 @@ void registerFeatures(registry::FeatureRegistry& registry) {
     display_settings::registerFeature(registry); // the bundle's "verses"
     bibles::registerFeature(registry);           // the bundle's selected version
     dictionary::registerFeature(registry);       // the bundle's dictionary split
+    songs::registerFeature(registry);            // the bundle's songs panel layout
 }
 
 const registry::FeatureRegistry& programFeatures() {

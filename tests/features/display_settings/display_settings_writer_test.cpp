@@ -275,6 +275,7 @@ TEST(PreferenceBundleTest, EveryPlaceIsOwnedOnceAndUnknownPlacesAreRefused) {
     EXPECT_TRUE(bundle.isOwned({"verseContext", "selectedVersion"}));
     EXPECT_TRUE(bundle.isOwned({"panels"}));
     EXPECT_TRUE(bundle.isOwned({"dictionary", "split"}));
+    EXPECT_TRUE(bundle.isOwned({"songs"}));
     EXPECT_TRUE(bundle.isOwned({"theme"}));
     EXPECT_TRUE(bundle.isOwned({"fontScale"}));
     EXPECT_THROW(bundle.own({"verses"}, [](state::Ref&) { return Json(); }), StateError);
