@@ -24,6 +24,7 @@ const Key kKeys[] = {
      &AppSettings::googleAuthorizationEndpoint},
     {"QUORVANTIS_DICTIONARY_HOST", "dictionary_host", &AppSettings::dictionaryHost},
     {"QUORVANTIS_AUDIO_FILE", "audio_input_file", &AppSettings::audioInputFile},
+    {"QUORVANTIS_STT_URL", "speech_to_text_url", &AppSettings::speechToTextUrl},
 };
 
 QString defaultConfigPath() {
@@ -67,6 +68,7 @@ AppSettings AppSettings::load(const QProcessEnvironment& env, const QString& con
     settings.apiBaseUrl = stripTrailingSlash(settings.apiBaseUrl);
     settings.productWebsite = stripTrailingSlash(settings.productWebsite);
     settings.dictionaryHost = stripTrailingSlash(settings.dictionaryHost);
+    settings.speechToTextUrl = stripTrailingSlash(settings.speechToTextUrl);
     return settings;
 }
 

@@ -24,6 +24,9 @@ struct AppSettings {
     // A WAV or raw 16 kHz mono PCM file that stands in for the microphone
     // (development runs without one); empty: the real microphones.
     QString audioInputFile;
+    // Live speech-to-text endpoint (secure websocket scheme and host); the
+    // stream's path and query are added to it.
+    QString speechToTextUrl = QStringLiteral("wss://api.deepgram.com");
 
     // Reads the settings. configPath empty: "quorvantis.ini" beside the
     // executable, else "config.ini" in the user's QuorVantis configuration

@@ -1,33 +1,189 @@
 #pragma once
 
-// The transcription controller: for now it only keeps the session's buffers and
-// timer in step with the application's lifecycle; the session itself comes
-// with the controller proper. Sign-out already resets it.
+// This device's live transcription session: the microphone permission, the
+// session on the service, the speech-to-text socket fed with the microphone's
+// PCM, the transcript it returns, and the take-over between devices. On a
+// following device the same controller mirrors the publishing one.
 
+#include "base/json/json.h"
+#include "features/transcription/spoken_reference_detector.h"
 #include "platform/state/providers.h"
 
+#include <QDateTime>
 #include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+class QWebSocket;
 
 namespace qv {
 class AppLifecycle;
-}
+class ApiClient;
+class Preferences;
+class Timer;
+namespace audio {
+class AudioRecorder;
+class PcmStream;
+} // namespace audio
+} // namespace qv
 
 namespace qv::transcription {
 
-struct TranscriptionState {};
+class TranscriptSaveBuffer;
+class DetectMetricsBuffer;
+
+// How far detections and spoken commands reach: nowhere, the preview, or the
+// preview and live. (Not the presenter's scripture/song detection mode.)
+enum class AutoFireMode { manual, hybrid, auto_ };
+
+// true: auto, false: manual (the older stored form); a known name: that mode;
+// anything else: hybrid.
+AutoFireMode autoFireModeFromJson(const Json& value);
+QString autoFireModeName(AutoFireMode mode);
+AutoFireMode nextAutoFireMode(AutoFireMode mode);
+
+struct TranscriptionState {
+    QStringList transcriptLines;
+    std::vector<QDateTime> transcriptLineTimes;
+    QString currentPartial;
+    std::vector<Json> detections;
+    bool isListening = false;
+    bool permissionsReady = false;
+    double threshold = 0.5;
+    bool showSourceText = false;
+    bool idleWarning = false;
+    int detectCallCount = 0;
+    std::optional<QDateTime> lastDetectCallAt;
+    AutoFireMode detectionMode = AutoFireMode::hybrid;
+    bool saveTranscript = false;
+
+    bool operator==(const TranscriptionState&) const = default;
+};
+
+// Why detection runs: a kept final line, or an interim text that grew by at
+// least three words since the last run.
+enum class DetectionTrigger { finalLine, interim, sessionEnd };
 
 class TranscriptionController : public state::Notifier<TranscriptionState> {
 public:
+    static constexpr int kSttKeyTimeoutMs = 5'000;
+    static constexpr int kConnectTimeoutMs = 10'000;
+    static constexpr int kSilenceCheckMs = 10'000;
+    static constexpr int kIdleWarningMs = 180'000;
+    static constexpr int kRecentWords = 25;
+    static constexpr int kDetectWordStep = 3;
+    // A connection that ends sooner than this counts as refused at once, and
+    // the next reconnect waits 1, 2, 4 ... 30 s.
+    static constexpr int kShortLivedConnectionMs = 5'000;
+    static constexpr int kMaxReconnectWaitMs = 30'000;
+
+    TranscriptionController();
+    ~TranscriptionController() override;
+
     TranscriptionState build(state::Ref& ref) override;
 
+    QCoro::Task<> start(bool forceTakeover = false);
+    QCoro::Task<> stop(QString reason = QStringLiteral("manual"));
+    QCoro::Task<> handleKickedFromElsewhere();
+    void receiveRemoteDetection(const Json& detection);
+    void receiveRemoteTranscriptLine(const QString& line);
+    void dismissIdleWarning();
+    void clearDetections();
+    void clearTranscript();
+    void cycleAutoFireMode();
+    void setAutoFireMode(AutoFireMode mode);
+    void setSaveTranscript(bool save);
+    void setThreshold(double threshold);
+    void setShowSourceText(bool show);
+
+    // Raised while a follow-mode change is applied, so it is not published back.
+    bool applyingRemote = false;
+
+    // Where scripture detection plugs in. Without a handler the run is only
+    // counted as the word count detection last saw.
+    using DetectionHandler = std::function<void(DetectionTrigger)>;
+    void setDetectionHandler(DetectionHandler handler) { detectionHandler_ = std::move(handler); }
+    int currentWordCount() const;
+    int lastDetectWordCount() const { return lastDetectWordCount_; }
+    void setLastDetectWordCount(int count) { lastDetectWordCount_ = count; }
+    const QStringList& recentWords() const { return recentWords_; }
+    std::optional<qint64> localKjvVersionId() const { return localKjvVersionId_; }
+    SpokenReferenceDetector& spokenDetector() { return spokenDetector_; }
+    bool isDisposed() const { return *disposed_; }
+    // Resolves once the start-up sequence of this build has run.
+    bool startupDone() const { return startupDone_; }
+
 private:
+    QCoro::Task<> _startupSequence();
+    QCoro::Task<> _requestPermissions();
+    QCoro::Task<> _findLocalKjv();
+    QCoro::Task<> _retryPendingEnd();
+    QCoro::Task<> _resumeStoredSession();
+    QCoro::Task<> _emitSessionKick();
     void _watchLifecycle(AppLifecycle& lifecycle);
     void _onAppVisible();
     void _onAppHidden();
+    void _hydrateFromUser();
+    QCoro::Task<> _endSession(QString reason);
 
-    // Owns the lifecycle connection: it goes with the controller.
+    // The speech-to-text pipeline.
+    QCoro::Task<std::optional<QString>> _fetchSttKey();
+    QCoro::Task<> _openStreamingPipeline(QString key);
+    QCoro::Task<> _startMicStream();
+    void _handleWsMessage(const QString& text);
+    void _applyTranscriptUpdate(const QString& text, bool isFinal, std::optional<double> end,
+                                std::optional<double> start);
+    void _checkSilence();
+    void _logWsAbnormal(const QString& reason, const QString& errorMessage = {});
+    QCoro::Task<> _checkAndReconnect();
+    QCoro::Task<> _teardownStreamingPipeline();
+    QCoro::Task<> _swapMicDevice();
+    QCoro::Task<> _teardown();
+    void _stopOnDispose();
+    void _addWords(const QString& text);
+    void _runDetection(DetectionTrigger trigger);
+    void _onSocketClosed(quint64 connection, bool isError, const QString& error);
+
+    std::shared_ptr<ApiClient> _api();
+    std::shared_ptr<Preferences> _prefs();
+
+    bool starting_ = false;
+    std::shared_ptr<bool> disposed_ = std::make_shared<bool>(false);
+    bool startupDone_ = false;
     std::unique_ptr<QObject> lifecycleListener_;
+
+    std::unique_ptr<audio::AudioRecorder> recorder_;
+    std::shared_ptr<audio::PcmStream> micStream_;
+    QMetaObject::Connection micSubscription_;
+    QPointer<QWebSocket> channel_;
+    quint64 connectionId_ = 0;
+    qint64 connectionOpenedAtMs_ = 0;
+    int shortLivedConnections_ = 0;
+    std::optional<QString> sttKey_;
+    QString sttModel_ = QStringLiteral("nova-2");
+    std::optional<qint64> lastFinalAtMs_;
+    std::unique_ptr<Timer> silenceTimer_;
+    bool reconnecting_ = false;
+    bool wsAbnormalLogged_ = false;
+    int wordCount_ = 0;
+    QStringList recentWords_;
+    int lastDetectWordCount_ = 0;
+    std::optional<qint64> localKjvVersionId_;
+    SpokenReferenceDetector spokenDetector_;
+    DetectionHandler detectionHandler_;
+
+    // Kept from the build for the last steps of a session ended by sign-out.
+    std::shared_ptr<ApiClient> api_;
+    std::shared_ptr<Preferences> prefs_;
+    std::shared_ptr<TranscriptSaveBuffer> saveBuffer_;
+    std::shared_ptr<DetectMetricsBuffer> metricsBuffer_;
 };
 
 extern const state::NotifierProvider<TranscriptionController> transcriptionControllerProvider;

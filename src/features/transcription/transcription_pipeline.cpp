@@ -1,0 +1,422 @@
+// The speech-to-text side of the transcription controller: the key, the
+// socket, the microphone's PCM going out and the transcript coming back.
+
+#include "features/transcription/transcription_controller.h"
+
+#include "base/async/deferred.h"
+#include "base/async/spawn.h"
+#include "base/errors.h"
+#include "base/log/debug_print.h"
+#include "base/time/time_source.h"
+#include "core/services/api/api_client.h"
+#include "core/services/error/app_error_handler.h"
+#include "core/services/error/report_codes.h"
+#include "core/services/power/recording_keep_active.h"
+#include "core/services/telemetry/client_event_logger.h"
+#include "core/services/telemetry/client_event_logger_provider.h"
+#include "core/settings/app_settings.h"
+#include "features/transcription/audio_providers.h"
+#include "features/transcription/mic_selector.h"
+#include "features/transcription/session_usage_notifier.h"
+#include "features/transcription/stt_protocol.h"
+#include "features/transcription/transcript_save_buffer.h"
+#include "features/transcription/transcript_stream.h"
+#include "platform/audio/audio_recorder.h"
+#include "platform/audio/pcm_stream.h"
+
+#include <QRegularExpression>
+#include <QWebSocket>
+#include <QWebSocketHandshakeOptions>
+#include <chrono>
+
+namespace qv::transcription {
+
+namespace {
+
+QStringList wordsOf(const QString& text) {
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    return text.split(space, Qt::SkipEmptyParts);
+}
+
+QCoro::Task<> stopAndDispose(std::unique_ptr<audio::AudioRecorder> recorder) {
+    if (!recorder)
+        co_return;
+    try {
+        co_await recorder->stop();
+    } catch (...) {
+    }
+    try {
+        co_await recorder->dispose();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> awaitOpen(Deferred<void> opened) {
+    co_await opened;
+}
+
+// The waits after connections that ended as soon as they opened: 1, 2, 4 ... 30 s.
+int reconnectWaitMs(int shortLived) {
+    if (shortLived <= 0)
+        return 0;
+    const int shift = std::min(shortLived - 1, 5);
+    return std::min(1000 << shift, TranscriptionController::kMaxReconnectWaitMs);
+}
+
+} // namespace
+
+int TranscriptionController::currentWordCount() const {
+    return wordCount_ + int(wordsOf(state().currentPartial).size());
+}
+
+void TranscriptionController::_addWords(const QString& text) {
+    const QStringList words = wordsOf(text);
+    wordCount_ += int(words.size());
+    recentWords_.append(words);
+    while (recentWords_.size() > kRecentWords)
+        recentWords_.removeFirst();
+}
+
+void TranscriptionController::_runDetection(DetectionTrigger trigger) {
+    if (detectionHandler_) {
+        detectionHandler_(trigger);
+        return;
+    }
+    lastDetectWordCount_ = currentWordCount();
+}
+
+QCoro::Task<std::optional<QString>> TranscriptionController::_fetchSttKey() {
+    const auto gone = disposed_;
+    auto api = api_;
+    try {
+        const Json reply = co_await api->get(QStringLiteral("/api/v1/config/stt-key"),
+                                             std::chrono::milliseconds(kSttKeyTimeoutMs));
+        if (*gone)
+            co_return std::nullopt;
+        const auto key = reply.find("key");
+        if (key != reply.end() && key->is_string())
+            sttKey_ = QString::fromStdString(key->get<std::string>());
+        else
+            sttKey_.reset();
+        const auto model = reply.find("model");
+        if (model != reply.end() && model->is_string())
+            sttModel_ = QString::fromStdString(model->get<std::string>());
+        else
+            sttModel_ = kDefaultSttModel;
+    } catch (...) {
+        spawn(AppErrorHandler::report(report_codes::kSttFetchKey, std::current_exception(),
+                                      QStringLiteral("Deepgram /config/stt-key fetch")));
+        if (!*gone)
+            sttKey_.reset();
+        co_return std::nullopt;
+    }
+    std::optional<QString> result = sttKey_;
+    co_return result;
+}
+
+QCoro::Task<> TranscriptionController::_openStreamingPipeline(QString key) {
+    if (!sttKeyFitsSubprotocol(key))
+        throw ArgumentError(QStringLiteral("the speech-to-text key holds characters a "
+                                           "websocket subprotocol cannot carry"));
+    const auto gone = disposed_;
+    const quint64 connection = ++connectionId_;
+    auto* socket = new QWebSocket();
+    channel_ = socket;
+    wsAbnormalLogged_ = false;
+
+    Deferred<void> opened;
+    QObject::connect(socket, &QWebSocket::connected, socket,
+                     [opened]() mutable { opened.resolve(); });
+    QObject::connect(socket, &QWebSocket::disconnected, socket, [opened]() mutable {
+        opened.reject(std::make_exception_ptr(
+            NetworkError(QStringLiteral("speech-to-text connection refused"))));
+    });
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket,
+                     [opened, socket](QAbstractSocket::SocketError) mutable {
+                         opened.reject(
+                             std::make_exception_ptr(NetworkError(socket->errorString())));
+                     });
+    Timer openTimeout;
+    openTimeout.setSingleShot(true);
+    QObject::connect(&openTimeout, &Timer::timeout, [opened]() mutable {
+        opened.reject(std::make_exception_ptr(
+            TimeoutError(QStringLiteral("speech-to-text connection timed out"))));
+    });
+    openTimeout.start(kConnectTimeoutMs);
+
+    QWebSocketHandshakeOptions options;
+    options.setSubprotocols(sttSubprotocols(key));
+    socket->open(sttListenUrl(appSettings().speechToTextUrl, sttModel_), options);
+    try {
+        co_await awaitOpen(opened);
+    } catch (...) {
+        socket->disconnect();
+        socket->abort();
+        socket->deleteLater();
+        if (!*gone && channel_ == socket)
+            channel_ = nullptr;
+        throw;
+    }
+    openTimeout.stop();
+    if (*gone) {
+        socket->abort();
+        socket->deleteLater();
+        co_return;
+    }
+    socket->disconnect();
+    connectionOpenedAtMs_ = nowMs();
+
+    QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
+                     [this, gone, connection](const QString& text) {
+                         if (!*gone && connection == connectionId_ && channel_)
+                             _handleWsMessage(text);
+                     });
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket,
+                     [this, gone, connection, socket](QAbstractSocket::SocketError) {
+                         if (!*gone)
+                             _onSocketClosed(connection, true, socket->errorString());
+                     });
+    QObject::connect(socket, &QWebSocket::disconnected, socket, [this, gone, connection] {
+        if (!*gone)
+            _onSocketClosed(connection, false, {});
+    });
+
+    co_await _startMicStream();
+    if (*gone)
+        co_return;
+    spawn(ref().notifier(micSelectorProvider).refresh());
+    lastFinalAtMs_ = nowMs();
+    silenceTimer_ = std::make_unique<Timer>();
+    QObject::connect(silenceTimer_.get(), &Timer::timeout, [this] { _checkSilence(); });
+    silenceTimer_->start(kSilenceCheckMs);
+}
+
+QCoro::Task<> TranscriptionController::_startMicStream() {
+    const auto gone = disposed_;
+    const MicSelectorState& mics = ref().read(micSelectorProvider);
+    std::optional<audio::InputDevice> device;
+    if (!mics.useDefault)
+        device = mics.selected;
+    if (!recorder_)
+        recorder_ = ref().read(audioRecorderFactoryProvider)();
+    auto config = audio::RecordConfig::speech(device);
+    std::shared_ptr<audio::PcmStream> stream = co_await recorder_->startStream(config);
+    if (*gone)
+        co_return;
+    micStream_ = stream;
+    micSubscription_ = QObject::connect(stream.get(), &audio::PcmStream::chunk, stream.get(),
+                                        [this, gone](const QByteArray& pcm) {
+                                            if (!*gone && channel_)
+                                                channel_->sendBinaryMessage(pcm);
+                                        });
+}
+
+void TranscriptionController::_onSocketClosed(quint64 connection, bool isError,
+                                              const QString& error) {
+    if (connection != connectionId_ || !channel_)
+        return;
+    if (isError) {
+        debugPrint(QStringLiteral("WebSocket error: ") + error);
+        _logWsAbnormal(QStringLiteral("onError"), error);
+        if (state().isListening)
+            spawn(_checkAndReconnect());
+        return;
+    }
+    debugPrint(QStringLiteral("WebSocket closed"));
+    if (state().isListening) {
+        _logWsAbnormal(QStringLiteral("onDone"));
+        spawn(_checkAndReconnect());
+    }
+}
+
+void TranscriptionController::_handleWsMessage(const QString& text) {
+    std::optional<SttResult> result;
+    try {
+        result = parseSttFrame(text);
+    } catch (const FormatError&) {
+        spawn(AppErrorHandler::report(report_codes::kSttMessageNotJson, std::current_exception(),
+                                      QStringLiteral("Deepgram WS payload jsonDecode")));
+        return;
+    }
+    if (result)
+        _applyTranscriptUpdate(result->text, result->isFinal, result->end, result->start);
+}
+
+void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool isFinal,
+                                                     std::optional<double> end,
+                                                     std::optional<double> start) {
+    if (text.isEmpty())
+        return;
+    ref().read(transcriptSinkProvider).add(TranscriptChunk{text});
+    if (isFinal) {
+        lastFinalAtMs_ = nowMs();
+        if (state().idleWarning) {
+            TranscriptionState next = state();
+            next.idleWarning = false;
+            setState(std::move(next));
+        }
+        const QStringList& lines = state().transcriptLines;
+        if (!lines.isEmpty() && lines.last().contains(text)) {
+            TranscriptionState next = state();
+            next.currentPartial.clear();
+            setState(std::move(next));
+            return;
+        }
+        _addWords(text);
+        TranscriptionState next = state();
+        next.transcriptLines.append(text);
+        next.transcriptLineTimes.push_back(now());
+        next.currentPartial.clear();
+        setState(std::move(next));
+        const double startSeconds = start.value_or(0.0);
+        saveBuffer_->recordChunk(text, startSeconds, end.value_or(startSeconds));
+        _runDetection(DetectionTrigger::finalLine);
+        return;
+    }
+    TranscriptionState next = state();
+    next.currentPartial = text;
+    setState(std::move(next));
+    if (currentWordCount() - lastDetectWordCount_ < kDetectWordStep)
+        return;
+    _runDetection(DetectionTrigger::interim);
+}
+
+void TranscriptionController::_checkSilence() {
+    if (!state().isListening || state().idleWarning || !lastFinalAtMs_)
+        return;
+    if (nowMs() - *lastFinalAtMs_ < kIdleWarningMs)
+        return;
+    TranscriptionState next = state();
+    next.idleWarning = true;
+    setState(std::move(next));
+}
+
+void TranscriptionController::_logWsAbnormal(const QString& reason, const QString& errorMessage) {
+    if (wsAbnormalLogged_)
+        return;
+    wsAbnormalLogged_ = true;
+    try {
+        Json metadata = Json::object();
+        metadata["service"] = "deepgram";
+        metadata["reason"] = reason.toStdString();
+        if (!errorMessage.isEmpty())
+            metadata["error_message"] = errorMessage.left(200).toStdString();
+        const std::optional<QString> sessionId = ref().read(sessionUsageProvider).sessionId;
+        ref()
+            .read(clientEventLoggerProvider)
+            ->log(QStringLiteral("client_error"), metadata,
+                  QStringLiteral("ws_disconnect_abnormal"), std::nullopt, sessionId,
+                  QStringLiteral("error"));
+    } catch (...) {
+        spawn(AppErrorHandler::report(report_codes::kWsSttAbnormalCloseLog,
+                                      std::current_exception(),
+                                      QStringLiteral("logWsAbnormal event emit")));
+    }
+}
+
+QCoro::Task<> TranscriptionController::_checkAndReconnect() {
+    if (reconnecting_ || !state().isListening)
+        co_return;
+    reconnecting_ = true;
+    const auto gone = disposed_;
+    bool failed = false;
+    try {
+        // A service that closes every connection at once is not hammered.
+        const bool shortLived = nowMs() - connectionOpenedAtMs_ < kShortLivedConnectionMs;
+        shortLivedConnections_ = shortLived ? shortLivedConnections_ + 1 : 0;
+        co_await _teardownStreamingPipeline();
+        if (*gone)
+            co_return;
+        const int wait = reconnectWaitMs(shortLivedConnections_);
+        if (wait > 0) {
+            co_await delay(wait);
+            if (*gone)
+                co_return;
+            if (!state().isListening) {
+                reconnecting_ = false;
+                co_return;
+            }
+        }
+        const std::optional<QString> key = co_await _fetchSttKey();
+        if (*gone)
+            co_return;
+        if (!key) {
+            debugPrint(QStringLiteral("Reconnect aborted: no STT key"));
+            co_await stop(kEndReasonManual);
+            if (!*gone)
+                reconnecting_ = false;
+            co_return;
+        }
+        co_await _openStreamingPipeline(*key);
+    } catch (...) {
+        spawn(AppErrorHandler::report(report_codes::kSttReconnect, std::current_exception(),
+                                      QStringLiteral("Deepgram reconnect after teardown")));
+        failed = true;
+    }
+    if (*gone)
+        co_return;
+    if (failed)
+        co_await stop(kEndReasonManual);
+    if (!*gone)
+        reconnecting_ = false;
+}
+
+QCoro::Task<> TranscriptionController::_teardownStreamingPipeline() {
+    const auto gone = disposed_;
+    silenceTimer_.reset();
+    QObject::disconnect(micSubscription_);
+    micStream_.reset();
+    co_await stopAndDispose(std::move(recorder_));
+    if (*gone)
+        co_return;
+    recorder_ = ref().read(audioRecorderFactoryProvider)();
+    QPointer<QWebSocket> socket = channel_;
+    channel_ = nullptr;
+    if (socket) {
+        socket->disconnect();
+        socket->close();
+        socket->deleteLater();
+    }
+}
+
+QCoro::Task<> TranscriptionController::_swapMicDevice() {
+    if (!state().isListening || !channel_)
+        co_return;
+    const auto gone = disposed_;
+    QObject::disconnect(micSubscription_);
+    micStream_.reset();
+    co_await stopAndDispose(std::move(recorder_));
+    if (*gone)
+        co_return;
+    recorder_ = ref().read(audioRecorderFactoryProvider)();
+    bool failed = false;
+    try {
+        co_await _startMicStream();
+    } catch (...) {
+        spawn(AppErrorHandler::report(report_codes::kSttSwitchMicrophone, std::current_exception(),
+                                      QStringLiteral("mic-swap startStream mid-session")));
+        failed = true;
+    }
+    if (failed && !*gone && state().isListening)
+        co_await _checkAndReconnect();
+}
+
+QCoro::Task<> TranscriptionController::_teardown() {
+    // Runs as the controller goes: nothing below may touch it after the
+    // first suspension.
+    silenceTimer_.reset();
+    QObject::disconnect(micSubscription_);
+    micStream_.reset();
+    QPointer<QWebSocket> socket = channel_;
+    channel_ = nullptr;
+    if (socket) {
+        socket->disconnect();
+        socket->close();
+        socket->deleteLater();
+    }
+    std::unique_ptr<audio::AudioRecorder> recorder = std::move(recorder_);
+    co_await stopAndDispose(std::move(recorder));
+    co_await RecordingKeepActive::begin();
+}
+
+} // namespace qv::transcription

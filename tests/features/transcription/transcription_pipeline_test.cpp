@@ -1,0 +1,303 @@
+#include "controller_fixture.h"
+
+#include "features/transcription/mic_selector.h"
+#include "features/transcription/stt_protocol.h"
+#include "features/transcription/transcript_save_buffer.h"
+#include "features/transcription/transcription_timer.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using namespace transcription;
+
+const char* kQuery = "encoding=linear16&sample_rate=16000&channels=1&language=en&model=%1"
+                     "&punctuate=true&interim_results=true&endpointing=300";
+
+class TranscriptionPipelineTest : public ControllerFixture {};
+
+struct KeyCase {
+    const char* name;
+    Json reply;
+    const char* protocolHeader;
+    const char* model;
+};
+
+TEST_F(TranscriptionPipelineTest, OpensTheListenStreamWithTheKeyAndSendsTheWavUnchanged) {
+    const std::vector<KeyCase> cases = {
+        {"plain key, no model", {{"key", "abc123"}}, "token, abc123", "nova-2"},
+        {"token key, model named",
+         {{"key", "eyJhbGci.OiJI_UzI1"}, {"model", "nova-3"}},
+         "bearer, eyJhbGci.OiJI_UzI1",
+         "nova-3"},
+    };
+    settleStartup();
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.on("GET", "/api/v1/config/stt-key", FakeResponse::json(c.reply));
+        run(controller().start());
+        ASSERT_TRUE(stt.waitForConnections(index + 1));
+        const auto& connection = stt.connection(index);
+        EXPECT_EQ(connection.path, "/v1/listen");
+        EXPECT_EQ(connection.query, QString::fromLatin1(kQuery).arg(c.model));
+        EXPECT_EQ(connection.protocolHeader, c.protocolHeader);
+        ASSERT_TRUE(stt.waitForAudioBytes(index, pcm.size()));
+        EXPECT_EQ(stt.audio(index), pcm) << "the file's samples, byte for byte";
+        run(controller().stop());
+        ++index;
+    }
+    EXPECT_EQ(reportCodes(), QStringList());
+}
+
+TEST_F(TranscriptionPipelineTest, AKeyASubprotocolCannotCarryIsRefusedBeforeConnecting) {
+    service.on("GET", "/api/v1/config/stt-key", FakeResponse::json({{"key", "abc 123/+"}}));
+    settleStartup();
+    EXPECT_THROW(run(controller().start()), ArgumentError);
+    EXPECT_EQ(stt.handshakes(), 0) << "never connect without credentials";
+}
+
+TEST_F(TranscriptionPipelineTest, ScriptedFramesBuildTheTranscript) {
+    startListening();
+    stt.sendResult("In the beginning", false);
+    ASSERT_TRUE(waitUntil([&] { return txState().currentPartial == "In the beginning"; }));
+    stt.sendResult("In the beginning God created", true, 12.5);
+    ASSERT_TRUE(waitUntil([&] { return txState().transcriptLines.size() == 1; }));
+    EXPECT_EQ(txState().transcriptLines, QStringList{"In the beginning God created"});
+    EXPECT_EQ(txState().currentPartial, "");
+    EXPECT_EQ(txState().transcriptLineTimes.size(), 1u);
+
+    // A final contained in the last line, then frames that say nothing.
+    stt.sendResult("God created", false);
+    stt.sendResult("God created", true, 13.0, 1.0);
+    stt.sendResult("", true);
+    stt.sendMetadata();
+    stt.sendText("[1,2,3]");
+    stt.sendText("{\"channel\":{\"alternatives\":[]},\"is_final\":true}");
+    stt.sendText("not json at all");
+    ASSERT_TRUE(waitForReport("stt-007"));
+    EXPECT_EQ(txState().transcriptLines.size(), 1u);
+    EXPECT_EQ(txState().currentPartial, "");
+    EXPECT_EQ(controller().currentWordCount(), 5);
+
+    // The line went to the upload with its start as its end.
+    controller().setSaveTranscript(true);
+    run(controller().stop());
+    const auto batches = service.requests("POST", "/api/v1/sessions/sess-1/transcript-batch");
+    ASSERT_EQ(batches.size(), 1);
+    const Json chunk = batches[0].json()["chunks"][0];
+    EXPECT_EQ(chunk["content"], "In the beginning God created");
+    EXPECT_DOUBLE_EQ(chunk["start_time"].get<double>(), 12.5);
+    EXPECT_DOUBLE_EQ(chunk["end_time"].get<double>(), 12.5);
+}
+
+TEST_F(TranscriptionPipelineTest, DetectionRunsAfterFinalsAndEveryThreeInterimWords) {
+    std::vector<DetectionTrigger> runs;
+    startListening();
+    controller().setDetectionHandler([&](DetectionTrigger t) {
+        runs.push_back(t);
+        controller().setLastDetectWordCount(controller().currentWordCount());
+    });
+    stt.sendResult("for God", false);
+    stt.sendResult("for God so loved", false);
+    stt.sendResult("for God so loved the", false);
+    stt.sendResult("for God so loved the world", true);
+    ASSERT_TRUE(waitUntil([&] { return txState().transcriptLines.size() == 1; }));
+    EXPECT_EQ(runs, (std::vector{DetectionTrigger::interim, DetectionTrigger::finalLine}));
+}
+
+TEST_F(TranscriptionPipelineTest, StopPromotesThePartialClosesTheStreamAndEndsTheSession) {
+    startListening();
+    stt.sendResult("and the Word", false);
+    ASSERT_TRUE(waitUntil([&] { return !txState().currentPartial.isEmpty(); }));
+    run(controller().stop());
+
+    EXPECT_FALSE(txState().isListening);
+    EXPECT_EQ(txState().transcriptLines, QStringList{"and the Word"});
+    EXPECT_EQ(txState().currentPartial, "");
+    EXPECT_EQ(controller().currentWordCount(), 3);
+    ASSERT_TRUE(waitUntil([&] { return stt.connection(0).closedByPeer; }));
+    const auto& connection = stt.connection(0);
+    EXPECT_EQ(connection.texts, QStringList{"{\"type\":\"CloseStream\"}"});
+    EXPECT_EQ(connection.framesAfterCloseStream, 0);
+    ASSERT_EQ(ends().size(), 1);
+    EXPECT_EQ(ends()[0].json(), Json({{"reason", "manual"}}));
+    EXPECT_EQ(WakelockManager::holders(), 0);
+    EXPECT_FALSE(container.read(transcriptionTimerProvider));
+    EXPECT_FALSE(container.read(sessionUsageProvider).sessionId);
+}
+
+TEST_F(TranscriptionPipelineTest, AnEndThatFailsIsStoredAndRetriedByTheNextController) {
+    startListening();
+    service.on("POST", "/api/v1/sessions/sess-1/end", FakeResponse::json(503, {{"message", "x"}}));
+    auto stopping = controller().stop();
+    ASSERT_TRUE(waitUntil([&] { return ends().size() == 1; }));
+    time.advance(500);
+    ASSERT_TRUE(waitUntil([&] { return ends().size() == 2; }));
+    time.advance(1000);
+    run(std::move(stopping));
+    EXPECT_EQ(ends().size(), 3);
+    ASSERT_TRUE(waitForReport("stt-001"));
+    EXPECT_EQ(prefs->getString(SessionUsageNotifier::kPendingEndIdKey), "sess-1");
+    EXPECT_EQ(prefs->getString(SessionUsageNotifier::kPendingEndReasonKey), "manual");
+
+    service.on("POST", "/api/v1/sessions/sess-1/end", FakeResponse::json({{"ok", true}}));
+    container.invalidate(transcriptionControllerProvider);
+    settleStartup();
+    ASSERT_TRUE(waitUntil([&] { return ends().size() == 4; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !prefs->getString(SessionUsageNotifier::kPendingEndIdKey).has_value(); }));
+    EXPECT_EQ(ends()[3].json(), Json({{"reason", "manual"}}));
+}
+
+TEST_F(TranscriptionPipelineTest, AnAbortedConnectionIsLoggedOnceAndReconnectedOnce) {
+    startListening();
+    time.advance(TranscriptionController::kShortLivedConnectionMs + 1000);
+    stt.abortLatest();
+    ASSERT_TRUE(stt.waitForConnections(2));
+    EXPECT_EQ(keyFetches(), 3) << "start-up, start and the reconnect";
+    const auto logged = telemetry("ws_disconnect_abnormal");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0]["metadata"]["service"], "deepgram");
+    EXPECT_EQ(logged[0]["session_id"], "sess-1");
+    EXPECT_TRUE(txState().isListening);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stt.handshakes(), 2);
+
+    // The reconnect finds no key: the session ends.
+    time.advance(TranscriptionController::kShortLivedConnectionMs + 1000);
+    service.on("GET", "/api/v1/config/stt-key", FakeResponse::json(500, {{"message", "down"}}));
+    stt.abortLatest();
+    ASSERT_TRUE(waitUntil([&] { return !txState().isListening && ends().size() == 1; }));
+    EXPECT_EQ(stt.handshakes(), 2);
+    ASSERT_TRUE(waitForReport("stt-006"));
+}
+
+TEST_F(TranscriptionPipelineTest,
+       AServiceThatClosesEveryConnectionAtOnceIsRetriedWithGrowingWaits) {
+    startListening();
+    stt.setMode(FakeSttServer::Mode::CloseAtOnce);
+    stt.closeLatest();
+    int expected = 1;
+    for (int waitMs : {1000, 2000, 4000, 8000}) {
+        SCOPED_TRACE(waitMs);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(waitUntil([&] { return time.activeTimers() > 0; }));
+        time.advance(waitMs - 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stt.handshakes(), expected) << "no reconnect before the wait is over";
+        time.advance(1);
+        ++expected;
+        ASSERT_TRUE(waitUntil([&] { return stt.handshakes() == expected; }));
+    }
+    EXPECT_TRUE(txState().isListening);
+}
+
+TEST_F(TranscriptionPipelineTest, TheIdleWarningComesBetween180And190SecondsOfSilence) {
+    startListening();
+    time.advance(179'000);
+    EXPECT_FALSE(txState().idleWarning);
+    time.advance(11'000);
+    EXPECT_TRUE(txState().idleWarning);
+
+    controller().dismissIdleWarning();
+    EXPECT_FALSE(txState().idleWarning);
+    time.advance(170'000);
+    EXPECT_FALSE(txState().idleWarning) << "the clock restarted at the dismissal";
+    time.advance(20'000);
+    EXPECT_TRUE(txState().idleWarning);
+    stt.sendResult("Amen", true);
+    ASSERT_TRUE(waitUntil([&] { return !txState().idleWarning; }));
+}
+
+TEST_F(TranscriptionPipelineTest, SigningOutWhileListeningEndsTheSession) {
+    startListening();
+    EXPECT_EQ(WakelockManager::holders(), 1);
+    auth().setState(AuthState::signedIn(User::fromJson(userJson("8", "next@example.org"))));
+    ASSERT_TRUE(waitUntil([&] { return ends().size() == 1; }));
+    EXPECT_EQ(ends()[0].json(), Json({{"reason", "manual"}}));
+    ASSERT_TRUE(waitUntil([&] { return WakelockManager::holders() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return stt.connection(0).closedByPeer; }));
+
+    settleStartup();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(txState().isListening) << "nothing opens the microphone for the next account";
+    EXPECT_EQ(stt.handshakes(), 1);
+    EXPECT_FALSE(prefs->getString(TranscriptionTimer::kStartedAtKey).has_value());
+}
+
+TEST_F(TranscriptionPipelineTest, AStoredStartTimeResumesTheSessionAtStartUp) {
+    prefs->setString(TranscriptionTimer::kStartedAtKey, "2026-12-14T09:00:00.000Z");
+    settleStartup();
+    EXPECT_TRUE(txState().isListening);
+    ASSERT_TRUE(stt.waitForConnections(1));
+    run(controller().stop());
+}
+
+TEST_F(TranscriptionPipelineTest, ARefusedPermissionStartsNothing) {
+    permissions->status = audio::PermissionStatus::denied;
+    permissions->requestAnswer = audio::PermissionStatus::denied;
+    settleStartup();
+    EXPECT_FALSE(txState().permissionsReady);
+    ASSERT_EQ(telemetry("stt_permission_denied").size(), 1u);
+    run(controller().start());
+    EXPECT_FALSE(txState().isListening);
+    EXPECT_TRUE(service.requests("POST", "/api/v1/sessions").empty());
+}
+
+TEST_F(TranscriptionPipelineTest, AConflictReachesTheCallerAndLeavesTheControllerIdle) {
+    service.on("POST", "/api/v1/sessions",
+               FakeResponse::json(409, {{"message", "busy"}, {"active_session", Json::object()}}));
+    settleStartup();
+    EXPECT_THROW(run(controller().start()), MultiDeviceConflict);
+    EXPECT_FALSE(txState().isListening);
+    service.on("POST", "/api/v1/sessions",
+               FakeResponse::json(
+                   201, {{"session", {{"id", "sess-1"}, {"started_at", "2026-12-14T09:00:00Z"}}}}));
+    run(controller().start());
+    EXPECT_TRUE(txState().isListening) << "the start-in-progress flag was cleared";
+    run(controller().stop());
+}
+
+TEST_F(TranscriptionPipelineTest, AMicrophoneChangeWhileListeningRestartsOnlyTheRecorder) {
+    useFakeAudio = true;
+    container.invalidate(recorderOverride);
+    audioSystem.setDevices({{"a", "Desk mic"}, {"b", "Pulpit mic"}});
+    startListening();
+    ASSERT_EQ(audioSystem.recordingsStarted(), 1);
+    audioSystem.push(QByteArray("\x01\x02", 2));
+    ASSERT_TRUE(stt.waitForAudioBytes(0, 2));
+    container.notifier(micSelectorProvider).select({"b", "Pulpit mic"});
+    ASSERT_TRUE(waitUntil([&] { return audioSystem.recordingsStarted() == 2; }));
+    EXPECT_EQ(audioSystem.recordings()[1].config.device->label, "Pulpit mic");
+    audioSystem.push(QByteArray("\x03\x04", 2));
+    ASSERT_TRUE(stt.waitForAudioBytes(0, 4));
+    EXPECT_EQ(stt.audio(0), QByteArray("\x01\x02\x03\x04", 4));
+    EXPECT_EQ(stt.handshakes(), 1) << "the socket stays";
+    run(controller().stop());
+}
+
+TEST(AutoFireModeTest, StoredValuesReadAsTheirMode) {
+    EXPECT_EQ(autoFireModeFromJson(true), AutoFireMode::auto_);
+    EXPECT_EQ(autoFireModeFromJson(false), AutoFireMode::manual);
+    EXPECT_EQ(autoFireModeFromJson("hybrid"), AutoFireMode::hybrid);
+    EXPECT_EQ(autoFireModeFromJson("auto"), AutoFireMode::auto_);
+    EXPECT_EQ(autoFireModeFromJson("sideways"), AutoFireMode::hybrid);
+    EXPECT_EQ(autoFireModeFromJson(3), AutoFireMode::hybrid);
+    EXPECT_EQ(nextAutoFireMode(nextAutoFireMode(nextAutoFireMode(AutoFireMode::manual))),
+              AutoFireMode::manual);
+}
+
+TEST(SttProtocolTest, FramesReadAsResults) {
+    EXPECT_EQ(parseSttFrame(sttResultFrame("a b", true, 12.5, std::nullopt)),
+              (SttResult{"a b", true, 12.5, std::nullopt}));
+    EXPECT_EQ(parseSttFrame(sttResultFrame("a", false, 1.0, 2.5)),
+              (SttResult{"a", false, 1.0, 3.5}));
+    EXPECT_EQ(parseSttFrame("{\"type\":\"Metadata\"}"), std::nullopt);
+    EXPECT_EQ(parseSttFrame("\"text\""), std::nullopt);
+    EXPECT_THROW(parseSttFrame("{"), FormatError);
+}
+
+} // namespace
+} // namespace qv::test

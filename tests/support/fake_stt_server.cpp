@@ -1,0 +1,187 @@
+#include "support/fake_stt_server.h"
+
+#include "base/json/json.h"
+#include "support/test_util.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+namespace qv::test {
+
+QString sttResultFrame(const QString& transcript, bool isFinal, std::optional<double> start,
+                       std::optional<double> duration) {
+    Json alternative = Json::object();
+    alternative["transcript"] = transcript.toStdString();
+    alternative["confidence"] = 0.98;
+    Json frame = Json::object();
+    frame["type"] = "Results";
+    frame["channel_index"] = Json::array({0, 1});
+    if (duration)
+        frame["duration"] = *duration;
+    if (start)
+        frame["start"] = *start;
+    frame["is_final"] = isFinal;
+    frame["speech_final"] = isFinal;
+    frame["channel"] = Json::object();
+    frame["channel"]["alternatives"] = Json::array({alternative});
+    return QString::fromUtf8(dumpJson(frame));
+}
+
+FakeSttServer::FakeSttServer()
+    : tcp_(new QTcpServer(this)),
+      ws_(new QWebSocketServer(QStringLiteral("fake-stt"), QWebSocketServer::NonSecureMode, this)) {
+    tcp_->listen(QHostAddress::LocalHost, 0);
+    connect(tcp_, &QTcpServer::newConnection, this, &FakeSttServer::onTcpConnection);
+    connect(ws_, &QWebSocketServer::newConnection, this, &FakeSttServer::onWebSocket);
+}
+
+FakeSttServer::~FakeSttServer() {
+    for (auto& c : connections_)
+        if (c->socket)
+            c->socket->abort();
+}
+
+quint16 FakeSttServer::port() const {
+    return tcp_->serverPort();
+}
+
+QString FakeSttServer::url() const {
+    return QStringLiteral("ws://127.0.0.1:%1").arg(port());
+}
+
+void FakeSttServer::onTcpConnection() {
+    while (QTcpSocket* tcp = tcp_->nextPendingConnection()) {
+        connect(tcp, &QTcpSocket::readyRead, this, [this, tcp] { readHandshake(tcp); });
+        readHandshake(tcp);
+    }
+}
+
+void FakeSttServer::readHandshake(QTcpSocket* tcp) {
+    if (tcp->property("qv_seen").toBool())
+        return;
+    // Peek only: the websocket server reads the same request again.
+    const QByteArray head = tcp->peek(64 * 1024);
+    if (!head.contains("\r\n\r\n"))
+        return;
+    tcp->setProperty("qv_seen", true);
+    disconnect(tcp, &QTcpSocket::readyRead, this, nullptr);
+    ++handshakes_;
+    if (handshakeDelayMs_ > 0)
+        QTimer::singleShot(handshakeDelayMs_, tcp,
+                           [this, tcp, head] { answerHandshake(tcp, head); });
+    else
+        answerHandshake(tcp, head);
+}
+
+void FakeSttServer::answerHandshake(QTcpSocket* tcp, const QByteArray& head) {
+    if (mode_ == Mode::RefuseHandshake) {
+        tcp->readAll();
+        tcp->write("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        tcp->disconnectFromHost();
+        connect(tcp, &QTcpSocket::disconnected, tcp, &QObject::deleteLater);
+        return;
+    }
+    auto connection = std::make_unique<Connection>();
+    const QList<QByteArray> lines = head.left(head.indexOf("\r\n\r\n")).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    const QUrl target(QString::fromLatin1(requestLine.value(1)));
+    connection->path = target.path();
+    connection->query = target.query(QUrl::FullyEncoded);
+    for (const QByteArray& line : lines) {
+        const int colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "sec-websocket-protocol")
+            connection->protocolHeader = line.mid(colon + 1).trimmed();
+    }
+    awaiting_.append(connection.get());
+    connections_.push_back(std::move(connection));
+    ws_->handleConnection(tcp);
+}
+
+void FakeSttServer::onWebSocket() {
+    while (QWebSocket* socket = ws_->nextPendingConnection()) {
+        socket->setParent(this);
+        Connection* c = awaiting_.isEmpty() ? nullptr : awaiting_.takeFirst();
+        if (!c) {
+            socket->abort();
+            continue;
+        }
+        c->socket = socket;
+        connect(socket, &QWebSocket::binaryMessageReceived, this, [c](const QByteArray& bytes) {
+            if (c->closeStreamReceived)
+                ++c->framesAfterCloseStream;
+            c->audio += bytes;
+            ++c->binaryFrames;
+        });
+        connect(socket, &QWebSocket::textMessageReceived, this, [this, c](const QString& text) {
+            if (c->closeStreamReceived)
+                ++c->framesAfterCloseStream;
+            c->texts << text;
+            const auto json = tryParseJson(text.toUtf8());
+            if (json && json->is_object() && json->value("type", std::string()) == "CloseStream" &&
+                !c->closeStreamReceived) {
+                c->closeStreamReceived = true;
+                if (pendingFinal_ && c->socket)
+                    c->socket->sendTextMessage(sttResultFrame(*pendingFinal_, true, 0.0, 1.0));
+                if (c->socket)
+                    c->socket->close(QWebSocketProtocol::CloseCodeNormal);
+            }
+        });
+        connect(socket, &QWebSocket::disconnected, this, [c] { c->closedByPeer = true; });
+        if (mode_ == Mode::CloseAtOnce)
+            socket->close(QWebSocketProtocol::CloseCodeNormal);
+    }
+}
+
+bool FakeSttServer::waitForConnections(int count, int timeoutMs) {
+    return waitUntil(
+        [&] { return int(connections_.size()) >= count && connections_.at(count - 1)->socket; },
+        timeoutMs);
+}
+
+bool FakeSttServer::waitForAudioBytes(int index, qint64 bytes, int timeoutMs) {
+    return waitUntil(
+        [&] {
+            return int(connections_.size()) > index &&
+                   connections_.at(index)->audio.size() >= bytes;
+        },
+        timeoutMs);
+}
+
+QWebSocket* FakeSttServer::latestOpen() const {
+    for (auto it = connections_.rbegin(); it != connections_.rend(); ++it)
+        if ((*it)->socket && (*it)->socket->isValid())
+            return (*it)->socket;
+    return nullptr;
+}
+
+void FakeSttServer::sendText(const QString& text) {
+    if (QWebSocket* socket = latestOpen())
+        socket->sendTextMessage(text);
+}
+
+void FakeSttServer::sendResult(const QString& transcript, bool isFinal, std::optional<double> start,
+                               std::optional<double> duration) {
+    sendText(sttResultFrame(transcript, isFinal, start, duration));
+}
+
+void FakeSttServer::sendMetadata() {
+    sendText(QStringLiteral(
+        "{\"type\":\"Metadata\",\"request_id\":\"r-1\",\"duration\":0.0,\"channels\":1}"));
+}
+
+void FakeSttServer::abortLatest() {
+    if (QWebSocket* socket = latestOpen())
+        socket->abort();
+}
+
+void FakeSttServer::closeLatest() {
+    if (QWebSocket* socket = latestOpen())
+        socket->close(QWebSocketProtocol::CloseCodeNormal);
+}
+
+} // namespace qv::test

@@ -1,0 +1,107 @@
+#pragma once
+
+// A live speech-to-text service for tests, on 127.0.0.1 over real websockets:
+//
+//   qv::test::FakeSttServer stt;                       // ws://127.0.0.1:<port>
+//   settings.speechToTextUrl = stt.url();
+//   stt.waitForConnections(1);
+//   stt.sendResult("in the beginning", false);         // interim
+//   stt.sendResult("In the beginning God.", true, 0.5, 2.0);
+//   EXPECT_EQ(stt.audio(0), pcmFedIn);                 // byte for byte
+//
+// Per connection it records the request path, the query and the raw
+// Sec-WebSocket-Protocol header as the client sent them, every binary frame
+// (audio) and every text frame. A text frame {"type":"CloseStream"} is answered
+// with the pending final (setFinalOnCloseStream) and a normal close; frames
+// that arrive after it are counted. The test can send scripted results,
+// metadata and any text; refuse the handshake (HTTP 401), accept and close at
+// once, abort a connection, or hold the handshake for a while.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
+
+namespace qv::test {
+
+class FakeSttServer : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode { Accept, RefuseHandshake, CloseAtOnce };
+
+    struct Connection {
+        QString path;
+        QString query;
+        QByteArray protocolHeader;
+        QByteArray audio;
+        int binaryFrames = 0;
+        QStringList texts;
+        bool closeStreamReceived = false;
+        int framesAfterCloseStream = 0;
+        bool closedByPeer = false;
+        QPointer<QWebSocket> socket;
+    };
+
+    FakeSttServer();
+    ~FakeSttServer() override;
+
+    quint16 port() const;
+    // "ws://127.0.0.1:<port>"
+    QString url() const;
+
+    void setMode(Mode mode) { mode_ = mode; }
+    // Holds each handshake this long (real milliseconds) before answering.
+    void setHandshakeDelayMs(int ms) { handshakeDelayMs_ = ms; }
+    void setFinalOnCloseStream(std::optional<QString> text) { pendingFinal_ = std::move(text); }
+
+    // Handshakes seen, refused ones included.
+    int handshakes() const { return handshakes_; }
+    const std::vector<std::unique_ptr<Connection>>& connections() const { return connections_; }
+    const Connection& connection(int index) const { return *connections_.at(index); }
+    QByteArray audio(int index) const { return connections_.at(index)->audio; }
+    bool waitForConnections(int count, int timeoutMs = 5000);
+    bool waitForAudioBytes(int index, qint64 bytes, int timeoutMs = 5000);
+
+    // Frames to the newest open connection.
+    void sendText(const QString& text);
+    void sendResult(const QString& transcript, bool isFinal,
+                    std::optional<double> start = std::nullopt,
+                    std::optional<double> duration = std::nullopt);
+    void sendMetadata();
+    // Drops the newest connection without a close frame.
+    void abortLatest();
+    void closeLatest();
+
+private:
+    void onTcpConnection();
+    void readHandshake(QTcpSocket* tcp);
+    void answerHandshake(QTcpSocket* tcp, const QByteArray& head);
+    void onWebSocket();
+    QWebSocket* latestOpen() const;
+
+    QTcpServer* tcp_;
+    QWebSocketServer* ws_;
+    Mode mode_ = Mode::Accept;
+    int handshakeDelayMs_ = 0;
+    int handshakes_ = 0;
+    std::optional<QString> pendingFinal_;
+    std::vector<std::unique_ptr<Connection>> connections_;
+    // Connections whose handshake was taken, waiting for the websocket.
+    QList<Connection*> awaiting_;
+};
+
+// A transcript result frame as the service writes it.
+QString sttResultFrame(const QString& transcript, bool isFinal, std::optional<double> start,
+                       std::optional<double> duration);
+
+} // namespace qv::test
