@@ -5,7 +5,9 @@
 #include "support/dev_studio_data.h"
 #include "support/fake_realtime_server.h"
 #include "support/fake_service.h"
+#include "support/fake_stt_server.h"
 
+#include <QDateTime>
 #include <QUrlQuery>
 #include <cstdio>
 
@@ -55,10 +57,19 @@ QByteArray emptyAppcast() {
 
 } // namespace
 
-DevService::DevService(quint16 port, quint16 realtimePort, QObject* parent)
+DevService::DevService(quint16 port, quint16 realtimePort, quint16 sttPort, QObject* parent)
     : QObject(parent), service_(std::make_unique<FakeService>()),
-      realtime_(std::make_unique<FakeRealtimeServer>()) {
-    listening_ = service_->listenOn(port) && realtime_->listenOn(realtimePort);
+      realtime_(std::make_unique<FakeRealtimeServer>()),
+      stt_(std::make_unique<FakeSttServer>(sttPort)) {
+    listening_ =
+        service_->listenOn(port) && realtime_->listenOn(realtimePort) && stt_->isListening();
+    stt_->setSermonScript(
+        {QStringLiteral("Good morning church, please open your Bibles with me."),
+         QStringLiteral("Today we are reading from John chapter 3 verse 16."),
+         QStringLiteral("For God so loved the world that he gave his only begotten Son."),
+         QStringLiteral("Now turn with me to Romans 8 verse 28."),
+         QStringLiteral("And we know that all things work together for good.")},
+        9600);
     // Staff rights, so that every page of the application can be reached.
     user_ = Json{{"id", 1},
                  {"first_name", "Dev"},
@@ -95,6 +106,7 @@ QList<QPair<QString, QString>> DevService::environment() const {
         {QStringLiteral("QUORVANTIS_GOOGLE_AUTH_ENDPOINT"), authorizationEndpoint()},
         {QStringLiteral("QUORVANTIS_GOOGLE_CLIENT_ID"), QString::fromLatin1(kClientId)},
         {QStringLiteral("QUORVANTIS_WEBSITE"), baseUrl()},
+        {QStringLiteral("QUORVANTIS_STT_URL"), stt_->url()},
     };
 }
 
@@ -132,6 +144,20 @@ void DevService::installRoutes() {
     s.on("GET", "/api/v1/bible-versions",
          [](const RecordedRequest& r) { return logged(r, FakeResponse::json(Json::array())); });
     s.on("POST", "/api/v1/client-events", FakeResponse::json({{"ok", true}}));
+    // Live transcription: a key the speech stand-in takes, sessions that
+    // open and end, uploads that are kept by nobody.
+    s.on("GET", "/api/v1/config/stt-key",
+         FakeResponse::json({{"key", "dev-speech-key"}, {"model", "nova-2"}}));
+    s.on("POST", "/api/v1/sessions", [this](const RecordedRequest& r) {
+        const QString id = QStringLiteral("dev-session-%1").arg(++sessions_);
+        const QString startedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        return logged(r, FakeResponse::json(201, {{"session",
+                                                   {{"id", id.toStdString()},
+                                                    {"started_at", startedAt.toStdString()}}}}));
+    });
+    s.on("POST", "/api/v1/sessions/*", [](const RecordedRequest& r) {
+        return logged(r, FakeResponse::json({{"ok", true}}));
+    });
     s.on("POST", "/api/v1/client-errors", [](const RecordedRequest& r) {
         Json report;
         try {

@@ -35,6 +35,7 @@ class DevStudioData;
 class FakeRealtimeServer;
 class FakeResponse;
 class FakeService;
+class FakeSttServer;
 struct RecordedRequest;
 
 class DevService : public QObject {
@@ -49,12 +50,15 @@ public:
 
     // Port 0 takes any free one. Check isListening() afterwards.
     explicit DevService(quint16 port = kDefaultPort, quint16 realtimePort = kDefaultRealtimePort,
-                        QObject* parent = nullptr);
+                        quint16 sttPort = 0, QObject* parent = nullptr);
     ~DevService() override;
 
     bool isListening() const { return listening_; }
     quint16 port() const;
     quint16 realtimePort() const;
+    // The speech stand-in: any audio is accepted and a sermon replayed, a word
+    // per 0.3 s of audio received.
+    FakeSttServer& speech() { return *stt_; }
     // "http://127.0.0.1:<port>"
     QString baseUrl() const;
     QString authorizationEndpoint() const;
@@ -91,6 +95,8 @@ private:
 
     std::unique_ptr<FakeService> service_;
     std::unique_ptr<FakeRealtimeServer> realtime_;
+    std::unique_ptr<FakeSttServer> stt_;
+    int sessions_ = 0;
     std::unique_ptr<DevAdminData> admin_;
     std::unique_ptr<DevStudioData> studio_;
     bool listening_ = false;

@@ -32,10 +32,10 @@ QString sttResultFrame(const QString& transcript, bool isFinal, std::optional<do
     return QString::fromUtf8(dumpJson(frame));
 }
 
-FakeSttServer::FakeSttServer()
+FakeSttServer::FakeSttServer(quint16 port)
     : tcp_(new QTcpServer(this)),
       ws_(new QWebSocketServer(QStringLiteral("fake-stt"), QWebSocketServer::NonSecureMode, this)) {
-    tcp_->listen(QHostAddress::LocalHost, 0);
+    tcp_->listen(QHostAddress::LocalHost, port);
     connect(tcp_, &QTcpServer::newConnection, this, &FakeSttServer::onTcpConnection);
     connect(ws_, &QWebSocketServer::newConnection, this, &FakeSttServer::onWebSocket);
 }
@@ -44,6 +44,40 @@ FakeSttServer::~FakeSttServer() {
     for (auto& c : connections_)
         if (c->socket)
             c->socket->abort();
+}
+
+bool FakeSttServer::isListening() const {
+    return tcp_->isListening();
+}
+
+void FakeSttServer::setSermonScript(QStringList lines, int bytesPerWord) {
+    script_ = std::move(lines);
+    bytesPerWord_ = std::max(1, bytesPerWord);
+}
+
+void FakeSttServer::advanceScript(Connection& c, qint64 bytes) {
+    if (script_.isEmpty() || !c.socket)
+        return;
+    c.scriptBytes += bytes;
+    while (c.scriptBytes >= bytesPerWord_) {
+        c.scriptBytes -= bytesPerWord_;
+        const QString line = script_.at(c.scriptLine % script_.size());
+        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ++c.scriptWord;
+        if (c.scriptWord < words.size()) {
+            c.socket->sendTextMessage(
+                sttResultFrame(words.mid(0, c.scriptWord).join(QLatin1Char(' ')), false,
+                               std::nullopt, std::nullopt));
+            continue;
+        }
+        // 16 kHz mono 16-bit: 32000 bytes a second.
+        const double end = double(c.audio.size()) / 32000.0;
+        const double duration = double(words.size()) * bytesPerWord_ / 32000.0;
+        c.socket->sendTextMessage(
+            sttResultFrame(line, true, std::max(0.0, end - duration), duration));
+        c.scriptWord = 0;
+        ++c.scriptLine;
+    }
 }
 
 quint16 FakeSttServer::port() const {
@@ -111,12 +145,14 @@ void FakeSttServer::onWebSocket() {
             continue;
         }
         c->socket = socket;
-        connect(socket, &QWebSocket::binaryMessageReceived, this, [c](const QByteArray& bytes) {
-            if (c->closeStreamReceived)
-                ++c->framesAfterCloseStream;
-            c->audio += bytes;
-            ++c->binaryFrames;
-        });
+        connect(socket, &QWebSocket::binaryMessageReceived, this,
+                [this, c](const QByteArray& bytes) {
+                    if (c->closeStreamReceived)
+                        ++c->framesAfterCloseStream;
+                    c->audio += bytes;
+                    ++c->binaryFrames;
+                    advanceScript(*c, bytes.size());
+                });
         connect(socket, &QWebSocket::textMessageReceived, this, [this, c](const QString& text) {
             if (c->closeStreamReceived)
                 ++c->framesAfterCloseStream;

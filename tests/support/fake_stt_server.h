@@ -49,11 +49,21 @@ public:
         bool closeStreamReceived = false;
         int framesAfterCloseStream = 0;
         bool closedByPeer = false;
+        qint64 scriptBytes = 0;
+        int scriptLine = 0;
+        int scriptWord = 0;
         QPointer<QWebSocket> socket;
     };
 
-    FakeSttServer();
+    // Port 0 takes any free one.
+    explicit FakeSttServer(quint16 port = 0);
     ~FakeSttServer() override;
+
+    bool isListening() const;
+    // Replays these lines, cycling, paced by the audio each connection sends:
+    // one more word of the current line as an interim result per
+    // bytesPerWord received, then the whole line as a final one.
+    void setSermonScript(QStringList lines, int bytesPerWord);
 
     quint16 port() const;
     // "ws://127.0.0.1:<port>"
@@ -88,6 +98,7 @@ private:
     void answerHandshake(QTcpSocket* tcp, const QByteArray& head);
     void onWebSocket();
     QWebSocket* latestOpen() const;
+    void advanceScript(Connection& c, qint64 bytes);
 
     QTcpServer* tcp_;
     QWebSocketServer* ws_;
@@ -95,6 +106,8 @@ private:
     int handshakeDelayMs_ = 0;
     int handshakes_ = 0;
     std::optional<QString> pendingFinal_;
+    QStringList script_;
+    int bytesPerWord_ = 0;
     std::vector<std::unique_ptr<Connection>> connections_;
     // Connections whose handshake was taken, waiting for the websocket.
     QList<Connection*> awaiting_;

@@ -5,6 +5,7 @@
 // (scripts/dev-run.sh does all of this in one command).
 #include "support/dev_admin_data.h"
 #include "support/dev_service.h"
+#include "support/fake_stt_server.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -78,10 +79,12 @@ int main(int argc, char** argv) {
     std::printf("QuorVantis development service\n"
                 "  API and sign-in  %s\n"
                 "  realtime         ws://127.0.0.1:%u\n"
+                "  speech to text   ws://127.0.0.1:%u\n"
                 "  account          %s (staff)\n"
                 "Start the application with:\n%s",
                 qPrintable(dev.baseUrl()), unsigned(dev.realtimePort()),
-                dev.user().value("email", std::string()).c_str(), exports.constData());
+                unsigned(dev.speech().port()), dev.user().value("email", std::string()).c_str(),
+                exports.constData());
     std::fflush(stdout);
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "core/services/auth/auth_test_fixture.h"
 #include "core/services/persistence/preferences.h"
 #include "core/services/persistence/preferences_provider.h"
+#include "core/services/preferences/display_settings_writer.h"
 #include "core/services/telemetry/client_event_logger.h"
 #include "core/services/telemetry/client_event_logger_provider.h"
 #include "core/services/wakelock/wakelock_manager.h"
@@ -50,6 +51,8 @@ protected:
                 201, {{"session", {{"id", "sess-1"}, {"started_at", "2026-12-14T09:00:00Z"}}}}));
         service.on("POST", "/api/v1/sessions/*", FakeResponse::json({{"ok", true}}));
         service.on("POST", "/api/v1/client-events", FakeResponse::json({{"ok", true}}));
+        // After the restore from the (empty) keyring, which would sign out.
+        EXPECT_TRUE(waitInitialized());
         auth().setState(AuthState::signedIn(User::fromJson(userJson())));
     }
     ~ControllerFixture() override { WakelockManager::setPlatformForTests(nullptr); }
