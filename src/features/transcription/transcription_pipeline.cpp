@@ -147,20 +147,33 @@ QCoro::Task<> TranscriptionController::_openStreamingPipeline(QString key) {
     QWebSocketHandshakeOptions options;
     options.setSubprotocols(sttSubprotocols(key));
     socket->open(sttListenUrl(appSettings().speechToTextUrl, sttModel_), options);
+    // A teardown while connecting clears the channel and deletes the socket:
+    // from here on the socket is only reached through this guard, and an
+    // open that was torn down ends quietly.
+    const QPointer<QWebSocket> guard = socket;
+    bool tornDown = false;
     try {
         co_await awaitOpen(opened);
     } catch (...) {
-        socket->disconnect();
-        socket->abort();
-        socket->deleteLater();
-        if (!*gone && channel_ == socket)
+        tornDown = *gone || channel_ != guard.data();
+        if (guard) {
+            guard->disconnect();
+            guard->abort();
+            guard->deleteLater();
+        }
+        if (!tornDown) {
             channel_ = nullptr;
-        throw;
+            throw;
+        }
     }
+    if (tornDown)
+        co_return;
     openTimeout.stop();
-    if (*gone) {
-        socket->abort();
-        socket->deleteLater();
+    if (*gone || !guard || channel_ != guard.data()) {
+        if (guard && channel_ != guard.data()) {
+            guard->abort();
+            guard->deleteLater();
+        }
         co_return;
     }
     socket->disconnect();
@@ -370,10 +383,11 @@ QCoro::Task<> TranscriptionController::_teardownStreamingPipeline() {
     if (*gone)
         co_return;
     recorder_ = ref().read(audioRecorderFactoryProvider)();
+    // Cleared before the close, so the close's own events are ignored; an
+    // open still waiting hears the close and gives up at once.
     QPointer<QWebSocket> socket = channel_;
     channel_ = nullptr;
     if (socket) {
-        socket->disconnect();
         socket->close();
         socket->deleteLater();
     }

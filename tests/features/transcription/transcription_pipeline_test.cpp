@@ -278,6 +278,20 @@ TEST_F(TranscriptionPipelineTest, AMicrophoneChangeWhileListeningRestartsOnlyThe
     run(controller().stop());
 }
 
+TEST_F(TranscriptionPipelineTest, AStopWhileTheStreamIsStillConnectingEndsQuietly) {
+    stt.setHandshakeDelayMs(300);
+    settleStartup();
+    auto starting = controller().start();
+    ASSERT_TRUE(waitUntil([&] { return txState().isListening && stt.handshakes() == 1; }));
+    run(controller().stop());
+    EXPECT_NO_THROW(run(std::move(starting)));
+    EXPECT_FALSE(txState().isListening);
+    EXPECT_EQ(ends().size(), 1);
+    EXPECT_EQ(WakelockManager::holders(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reportCodes(), QStringList());
+}
+
 TEST(AutoFireModeTest, StoredValuesReadAsTheirMode) {
     EXPECT_EQ(autoFireModeFromJson(true), AutoFireMode::auto_);
     EXPECT_EQ(autoFireModeFromJson(false), AutoFireMode::manual);
