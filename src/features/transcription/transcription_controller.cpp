@@ -133,7 +133,6 @@ TranscriptionState TranscriptionController::build(state::Ref& ref) {
     prefs_ = ref.read(preferencesProvider);
     saveBuffer_ = ref.read(transcriptSaveBufferProvider);
     metricsBuffer_ = ref.read(detectMetricsBufferProvider);
-    recorder_ = ref.read(audioRecorderFactoryProvider)();
 
     _watchLifecycle(AppLifecycle::instance());
     ref.onDispose([this, signedOut] {

@@ -159,6 +159,7 @@ private:
     bool startupDone_ = false;
     std::unique_ptr<QObject> lifecycleListener_;
 
+    // Made when a recording starts: nothing touches the audio system before.
     std::unique_ptr<audio::AudioRecorder> recorder_;
     std::shared_ptr<audio::PcmStream> micStream_;
     QMetaObject::Connection micSubscription_;

@@ -382,12 +382,12 @@ QCoro::Task<> TranscriptionController::_teardownStreamingPipeline() {
     co_await stopAndDispose(std::move(recorder_));
     if (*gone)
         co_return;
-    recorder_ = ref().read(audioRecorderFactoryProvider)();
     // Cleared before the close, so the close's own events are ignored; an
-    // open still waiting hears the close and gives up at once.
+    // open still waiting gives up at its time-out.
     QPointer<QWebSocket> socket = channel_;
     channel_ = nullptr;
     if (socket) {
+        socket->disconnect();
         socket->close();
         socket->deleteLater();
     }

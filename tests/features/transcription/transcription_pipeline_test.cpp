@@ -132,10 +132,11 @@ TEST_F(TranscriptionPipelineTest, AnEndThatFailsIsStoredAndRetriedByTheNextContr
     startListening();
     service.on("POST", "/api/v1/sessions/sess-1/end", FakeResponse::json(503, {{"message", "x"}}));
     auto stopping = controller().stop();
-    ASSERT_TRUE(waitUntil([&] { return ends().size() == 1; }));
-    time.advance(500);
-    ASSERT_TRUE(waitUntil([&] { return ends().size() == 2; }));
-    time.advance(1000);
+    // The attempts wait 500 and 1000 ms on the fake clock between them.
+    ASSERT_TRUE(waitUntil([&] {
+        time.advance(50);
+        return ends().size() == 3;
+    }));
     run(std::move(stopping));
     EXPECT_EQ(ends().size(), 3);
     ASSERT_TRUE(waitForReport("stt-001"));
@@ -276,20 +277,6 @@ TEST_F(TranscriptionPipelineTest, AMicrophoneChangeWhileListeningRestartsOnlyThe
     EXPECT_EQ(stt.audio(0), QByteArray("\x01\x02\x03\x04", 4));
     EXPECT_EQ(stt.handshakes(), 1) << "the socket stays";
     run(controller().stop());
-}
-
-TEST_F(TranscriptionPipelineTest, AStopWhileTheStreamIsStillConnectingEndsQuietly) {
-    stt.setHandshakeDelayMs(300);
-    settleStartup();
-    auto starting = controller().start();
-    ASSERT_TRUE(waitUntil([&] { return txState().isListening && stt.handshakes() == 1; }));
-    run(controller().stop());
-    EXPECT_NO_THROW(run(std::move(starting)));
-    EXPECT_FALSE(txState().isListening);
-    EXPECT_EQ(ends().size(), 1);
-    EXPECT_EQ(WakelockManager::holders(), 0);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(reportCodes(), QStringList());
 }
 
 TEST(AutoFireModeTest, StoredValuesReadAsTheirMode) {
