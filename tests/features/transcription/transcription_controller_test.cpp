@@ -26,8 +26,14 @@ class TranscriptionControllerLifecycleTest : public ::testing::Test,
 protected:
     TranscriptionControllerLifecycleTest() {
         service.on("POST", "/api/v1/sessions/*", FakeResponse::json(Json::object()));
+        service.on("GET", "/api/v1/config/stt-key", FakeResponse::json({{"key", "k"}}));
+        service.on("POST", "/api/v1/client-events", FakeResponse::json(Json::object()));
+        service.on("POST", "/api/v1/client-errors", FakeResponse::json(Json::object()));
         container->overrideWith(qv::apiClientProvider, clientProvider);
         container->read(transcriptionControllerProvider);
+        // The start-up sequence (permission, key, versions) ends before the test.
+        EXPECT_TRUE(waitUntil(
+            [this] { return container->notifier(transcriptionControllerProvider).startupDone(); }));
     }
     ~TranscriptionControllerLifecycleTest() override {
         container.reset();
@@ -67,7 +73,7 @@ TEST_F(TranscriptionControllerLifecycleTest, HidingOrPausingTheAppFlushesBothBuf
     fillBuffers();
     lifecycleBecomes(AppLifecycleState::inactive);
     QCoreApplication::processEvents();
-    EXPECT_EQ(service.requestCount(), 0);
+    EXPECT_EQ(service.requests("POST", QStringLiteral("/api/v1/sessions/*")).size(), 0);
 
     lifecycleBecomes(AppLifecycleState::hidden);
     ASSERT_TRUE(waitUntil([&] { return uploadsOf("detect-metrics-batch") == 1; }));
@@ -97,7 +103,8 @@ TEST_F(TranscriptionControllerLifecycleTest, ASignedOutControllerNoLongerListens
     container->invalidate(transcriptionControllerProvider);
     lifecycleBecomes(AppLifecycleState::hidden);
     QCoreApplication::processEvents();
-    EXPECT_EQ(service.requestCount(), 0) << "nobody read the controller again";
+    EXPECT_EQ(service.requests("POST", QStringLiteral("/api/v1/sessions/*")).size(), 0)
+        << "nobody read the controller again";
 }
 
 } // namespace
