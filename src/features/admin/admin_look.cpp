@@ -1,8 +1,8 @@
 #include "features/admin/admin_look.h"
 
+#include "core/services/api/application_network.h"
 #include "core/ui/app_colors.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
@@ -95,7 +95,9 @@ AvatarCircle::AvatarCircle(const QString& initial, int radius,
 
 void AvatarCircle::fetch(const QUrl& url) {
     // One network access for every avatar of the run; pictures are small.
-    static QNetworkAccessManager* network = new QNetworkAccessManager(qApp);
+    static QPointer<QNetworkAccessManager> network;
+    if (!network)
+        network = createApplicationNetwork();
     QNetworkRequest request(url);
     request.setTransferTimeout(15'000);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,

@@ -5,10 +5,10 @@
 #include "base/time/utc_timestamp.h"
 #include "core/build_info.h"
 #include "core/services/api/api_exception.h"
+#include "core/services/api/application_network.h"
 #include "core/services/api/reply_deadline.h"
 #include "core/settings/app_settings.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -28,12 +28,11 @@ Statics& statics() {
     return s;
 }
 
-// One manager for all reports, owned by the application so that it goes away
-// with it.
+// One manager for all reports, for as long as the application stands.
 QNetworkAccessManager* network() {
     static QPointer<QNetworkAccessManager> manager;
     if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
+        manager = createApplicationNetwork();
     return manager;
 }
 

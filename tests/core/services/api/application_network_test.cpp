@@ -1,0 +1,55 @@
+#include "core/services/api/application_network.h"
+#include "support/fake_service.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+using qv::test::FakeResponse;
+using qv::test::FakeService;
+
+constexpr const char* kChildVariable = "QV_APPLICATION_NETWORK_CHILD";
+constexpr const char* kChildCase = "ApplicationNetworkChild.LeavesARequestInFlightAtExit";
+constexpr const char* kWhileStanding = "network deleted while the application stands";
+constexpr const char* kAfterwards = "network deleted after the application";
+
+// Only does its part when the test below starts this binary for it: the
+// process ends with the request unanswered, as when the operator quits while
+// a report is on its way.
+TEST(ApplicationNetworkChild, LeavesARequestInFlightAtExit) {
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        GTEST_SKIP()
+            << "runs as the child of ApplicationNetwork.IsDeletedWhileTheApplicationStands";
+    FakeService service;
+    service.on("POST", "/slow", FakeResponse::json({}).hang());
+    QNetworkAccessManager* network = qv::createApplicationNetwork();
+    QObject::connect(network, &QObject::destroyed, [] {
+        std::puts(QCoreApplication::instance() ? kWhileStanding : kAfterwards);
+        std::fflush(stdout);
+    });
+    network->post(QNetworkRequest(QUrl(service.baseUrl() + "/slow")), QByteArray("{}"));
+    ASSERT_TRUE(service.waitForRequests(1));
+}
+
+TEST(ApplicationNetwork, IsDeletedWhileTheApplicationStands) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kChildVariable, "1");
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + kChildCase});
+    ASSERT_TRUE(child.waitForFinished(60'000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(kWhileStanding)) << out.toStdString();
+    EXPECT_FALSE(out.contains(kAfterwards)) << out.toStdString();
+}
+
+} // namespace
