@@ -1,6 +1,7 @@
 #include "core/update/appcast_update_engine.h"
 
 #include "base/errors.h"
+#include "core/services/api/application_network.h"
 #include "core/services/api/reply_deadline.h"
 
 #include <QNetworkAccessManager>
@@ -88,10 +89,12 @@ Appcast parseAppcast(const QByteArray& xml) {
 }
 
 AppcastUpdateEngine::AppcastUpdateEngine(QString installedVersion)
-    : installedVersion_(std::move(installedVersion)), network_(new QNetworkAccessManager) {}
+    : installedVersion_(std::move(installedVersion)), network_(createApplicationNetwork()) {}
 
 AppcastUpdateEngine::~AppcastUpdateEngine() {
     *alive_ = false;
+    // Later, as a reply's handler may be on the stack; when no event loop
+    // runs any more (at exit) the application's teardown deletes it instead.
     network_->deleteLater();
 }
 
