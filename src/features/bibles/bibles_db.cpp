@@ -1,25 +1,22 @@
 #include "features/bibles/bibles_db.h"
 
-#include "base/async/deferred.h"
 #include "base/errors.h"
 #include "features/bibles/bibles_db_repairs.h"
 #include "platform/db/database_factory.h"
+#include "platform/db/run_wide_open.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <optional>
 
 namespace qv::bibles {
 
 namespace {
 
-using DatabasePtr = std::shared_ptr<db::Database>;
-
 // The pending (or finished) open, shared by every caller of the run.
-std::optional<Deferred<DatabasePtr>>& pendingOpen() {
-    static std::optional<Deferred<DatabasePtr>> slot;
-    return slot;
+db::RunWideOpen& runWideOpen() {
+    static db::RunWideOpen open;
+    return open;
 }
 
 const char* const kSchema[] = {
@@ -53,21 +50,12 @@ QString BiblesDb::defaultPath() {
 }
 
 QCoro::Task<std::shared_ptr<db::Database>> BiblesDb::open() {
-    auto& slot = pendingOpen();
-    if (!slot) {
-        slot.emplace();
-        Deferred<DatabasePtr> pending = *slot;
-        try {
-            pending.resolve(co_await openAt(defaultPath()));
-        } catch (...) {
-            pending.reject(std::current_exception());
-        }
-    }
-    co_return co_await *slot;
+    const db::RunWideOpen::Opener opener = [] { return openAt(defaultPath()); };
+    co_return co_await runWideOpen().get(opener);
 }
 
 void BiblesDb::resetForTests() {
-    pendingOpen().reset();
+    runWideOpen().reset();
 }
 
 QCoro::Task<std::shared_ptr<db::Database>> BiblesDb::openAt(QString path) {

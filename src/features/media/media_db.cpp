@@ -1,24 +1,21 @@
 #include "features/media/media_db.h"
 
-#include "base/async/deferred.h"
 #include "base/errors.h"
 #include "base/log/debug_print.h"
 #include "platform/db/database_factory.h"
+#include "platform/db/run_wide_open.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <optional>
 
 namespace qv::media {
 
 namespace {
 
-using DatabasePtr = std::shared_ptr<db::Database>;
-
-std::optional<Deferred<DatabasePtr>>& pendingOpen() {
-    static std::optional<Deferred<DatabasePtr>> slot;
-    return slot;
+db::RunWideOpen& runWideOpen() {
+    static db::RunWideOpen open;
+    return open;
 }
 
 const char* const kSchema[] = {
@@ -55,24 +52,12 @@ QString MediaDb::defaultPath() {
 }
 
 QCoro::Task<std::shared_ptr<db::Database>> MediaDb::open() {
-    auto& slot = pendingOpen();
-    if (!slot) {
-        slot.emplace();
-        Deferred<DatabasePtr> pending = *slot;
-        try {
-            const QString path = defaultPath();
-            auto db = co_await openAt(path);
-            debugPrint(QStringLiteral("MediaDb opened at: ") + path);
-            pending.resolve(db);
-        } catch (...) {
-            pending.reject(std::current_exception());
-        }
-    }
-    co_return co_await *slot;
+    const db::RunWideOpen::Opener opener = [] { return openAt(defaultPath()); };
+    co_return co_await runWideOpen().get(opener);
 }
 
 void MediaDb::resetForTests() {
-    pendingOpen().reset();
+    runWideOpen().reset();
 }
 
 QCoro::Task<std::shared_ptr<db::Database>> MediaDb::openAt(QString path) {
@@ -84,7 +69,9 @@ QCoro::Task<std::shared_ptr<db::Database>> MediaDb::openAt(QString path) {
     options.onConfigure = &MediaDb::onConfigure;
     options.onCreate = &MediaDb::onCreate;
     options.onUpgrade = &MediaDb::onUpgrade;
-    co_return co_await db::databaseFactory().open(path, std::move(options));
+    auto database = co_await db::databaseFactory().open(path, std::move(options));
+    debugPrint(QStringLiteral("MediaDb opened at: ") + path);
+    co_return database;
 }
 
 QCoro::Task<> MediaDb::onConfigure(db::DatabaseExecutor& db) {

@@ -1,24 +1,21 @@
 #include "features/songs/songs_db.h"
 
-#include "base/async/deferred.h"
 #include "base/errors.h"
 #include "base/log/debug_print.h"
 #include "platform/db/database_factory.h"
+#include "platform/db/run_wide_open.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <optional>
 
 namespace qv::songs {
 
 namespace {
 
-using DatabasePtr = std::shared_ptr<db::Database>;
-
-std::optional<Deferred<DatabasePtr>>& pendingOpen() {
-    static std::optional<Deferred<DatabasePtr>> slot;
-    return slot;
+db::RunWideOpen& runWideOpen() {
+    static db::RunWideOpen open;
+    return open;
 }
 
 const char* const kSchema[] = {
@@ -63,21 +60,12 @@ QString SongsDb::defaultPath() {
 }
 
 QCoro::Task<std::shared_ptr<db::Database>> SongsDb::open() {
-    auto& slot = pendingOpen();
-    if (!slot) {
-        slot.emplace();
-        Deferred<DatabasePtr> pending = *slot;
-        try {
-            pending.resolve(co_await openAt(defaultPath()));
-        } catch (...) {
-            pending.reject(std::current_exception());
-        }
-    }
-    co_return co_await *slot;
+    const db::RunWideOpen::Opener opener = [] { return openAt(defaultPath()); };
+    co_return co_await runWideOpen().get(opener);
 }
 
 void SongsDb::resetForTests() {
-    pendingOpen().reset();
+    runWideOpen().reset();
 }
 
 QCoro::Task<std::shared_ptr<db::Database>> SongsDb::openAt(QString path) {
