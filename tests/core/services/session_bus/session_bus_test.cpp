@@ -4,6 +4,7 @@
 #include "support/test_util.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QObject>
 #include <gtest/gtest.h>
@@ -40,18 +41,29 @@ TEST(SecretService, TheSessionTokenRoundTripsThroughTheRealKeyring) {
     EXPECT_NO_THROW(test::run(store->remove()));
 }
 
-// A desktop's screensaver service, on a connection of its own.
-class FakeScreenSaver : public QObject {
+// A desktop's screensaver service, on a connection of its own. The suite's
+// tests share one bus and run in parallel, so it records only the calls of
+// the one sender under test.
+class FakeScreenSaver : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
 public:
+    explicit FakeScreenSaver(QString sender) : sender_(std::move(sender)) {}
     QStringList calls;
 public Q_SLOTS:
     uint Inhibit(const QString& application, const QString& reason) {
-        calls << QStringLiteral("Inhibit:") + application + QLatin1Char(':') + reason;
+        if (fromSender())
+            calls << QStringLiteral("Inhibit:") + application + QLatin1Char(':') + reason;
         return 4242;
     }
-    void UnInhibit(uint cookie) { calls << QStringLiteral("UnInhibit:%1").arg(cookie); }
+    void UnInhibit(uint cookie) {
+        if (fromSender())
+            calls << QStringLiteral("UnInhibit:%1").arg(cookie);
+    }
+
+private:
+    bool fromSender() const { return message().service() == sender_; }
+    QString sender_;
 };
 
 TEST(ScreenSaverWakeLock, InhibitsAndReleasesWithTheCookie) {
@@ -59,7 +71,7 @@ TEST(ScreenSaverWakeLock, InhibitsAndReleasesWithTheCookie) {
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
                                                         QStringLiteral("fake-screensaver"));
     ASSERT_TRUE(bus.isConnected());
-    FakeScreenSaver saver;
+    FakeScreenSaver saver(QDBusConnection::sessionBus().baseService());
     ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver,
                                    QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
