@@ -1,5 +1,6 @@
 // Bulk insert through the database layer's batch: the path that seeds the
 // built-in Bible (31,102 verses).
+#include "bench_await.h"
 #include "platform/db/database_factory.h"
 #include "platform/db/sqlite_factory.h"
 
@@ -11,36 +12,7 @@ using namespace qv::db;
 
 namespace {
 
-// QCoro::waitFor never returns when the task throws: catch inside it.
-template <typename T> T await(QCoro::Task<T>&& task) {
-    std::exception_ptr error;
-    std::optional<T> value;
-    auto wrap = [](QCoro::Task<T> t, std::optional<T>& v, std::exception_ptr& e) -> QCoro::Task<> {
-        try {
-            v.emplace(co_await std::move(t));
-        } catch (...) {
-            e = std::current_exception();
-        }
-    };
-    QCoro::waitFor(wrap(std::move(task), value, error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
-
-void await(QCoro::Task<>&& task) {
-    std::exception_ptr error;
-    auto wrap = [](QCoro::Task<> t, std::exception_ptr& e) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            e = std::current_exception();
-        }
-    };
-    QCoro::waitFor(wrap(std::move(task), error));
-    if (error)
-        std::rethrow_exception(error);
-}
+using qv::bench::await;
 
 constexpr auto kCreateVerses =
     "CREATE TABLE bible_verses (id INTEGER PRIMARY KEY AUTOINCREMENT, version_id INTEGER NOT "

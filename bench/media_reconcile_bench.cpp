@@ -1,5 +1,6 @@
 // Reconciling a media folder of 2,000 files in which some were renamed, some
 // moved in under new names and some are new: the library's load and refresh.
+#include "bench_await.h"
 #include "features/media/media_db.h"
 #include "features/media/media_reconciler.h"
 #include "platform/db/database_factory.h"
@@ -12,26 +13,9 @@
 #include <exception>
 
 using namespace qv::media;
+using qv::bench::await;
 
 namespace {
-
-// QCoro::waitFor never returns when the task throws: catch inside it.
-ReconcileResult await(QCoro::Task<ReconcileResult>&& task) {
-    std::exception_ptr error;
-    std::optional<ReconcileResult> value;
-    auto wrap = [](QCoro::Task<ReconcileResult> t, std::optional<ReconcileResult>& v,
-                   std::exception_ptr& e) -> QCoro::Task<> {
-        try {
-            v.emplace(co_await std::move(t));
-        } catch (...) {
-            e = std::current_exception();
-        }
-    };
-    QCoro::waitFor(wrap(std::move(task), value, error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
 
 void writeClip(const QString& path, int n) {
     QFile file(path);

@@ -1,5 +1,6 @@
 // Typed searches of the song library: 10,000 songs of generated lyrics in a
 // real songs.db, one to three prefix terms as the operator types them.
+#include "bench_await.h"
 #include "features/songs/songs_db.h"
 #include "features/songs/songs_repository.h"
 #include "platform/db/database.h"
@@ -15,38 +16,9 @@
 
 using namespace qv;
 using namespace qv::songs;
+using qv::bench::await;
 
 namespace {
-
-template <typename T> T await(QCoro::Task<T>&& task) {
-    std::exception_ptr error;
-    std::optional<T> value;
-    auto wrap = [](QCoro::Task<T> t, std::optional<T>& v, std::exception_ptr& e) -> QCoro::Task<> {
-        try {
-            v.emplace(co_await std::move(t));
-        } catch (...) {
-            e = std::current_exception();
-        }
-    };
-    QCoro::waitFor(wrap(std::move(task), value, error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
-
-void await(QCoro::Task<>&& task) {
-    std::exception_ptr error;
-    auto wrap = [](QCoro::Task<> t, std::exception_ptr& e) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            e = std::current_exception();
-        }
-    };
-    QCoro::waitFor(wrap(std::move(task), error));
-    if (error)
-        std::rethrow_exception(error);
-}
 
 // A worship vocabulary; earlier words are drawn more often, as in real lyrics.
 const char* const kWords[] = {
