@@ -11,6 +11,8 @@ packages=(
   libmpv-dev libzip-dev zipcmp zipmerge ziptool libsqlite3-dev sqlite3 libhpdf-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-inter xdotool curl
+  fonts-ebgaramond fonts-lato fonts-manrope fonts-open-sans fonts-paratype fonts-quicksand
+  fonts-roboto-unhinted
   dbus dbus-x11 gnome-keyring
   poppler-utils qpdf libreoffice-writer-nogui ffmpeg
   pulseaudio pulseaudio-utils

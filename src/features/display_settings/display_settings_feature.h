@@ -6,7 +6,8 @@ class FeatureRegistry;
 
 namespace qv::display_settings {
 
-// Its part of the preference bundle: "verses".
+// Its part of the preference bundle, "verses", and the start-up step that
+// loads the typefaces its text styles name.
 void registerFeature(registry::FeatureRegistry& registry);
 
 } // namespace qv::display_settings
