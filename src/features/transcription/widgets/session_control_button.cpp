@@ -1,0 +1,208 @@
+#include "features/transcription/widgets/session_control_button.h"
+
+#include "base/async/spawn.h"
+#include "base/time/time_source.h"
+#include "core/services/api/api_exception.h"
+#include "core/ui/app_colors.h"
+#include "core/ui/app_icon.h"
+#include "core/ui/app_notification.h"
+#include "core/ui/app_typography.h"
+#include "core/ui/quorvantis_tooltip.h"
+#include "core/ui/scaled_text.h"
+#include "core/ui/text_scale.h"
+#include "features/transcription/multi_device_conflict.h"
+#include "features/transcription/transcription_controller.h"
+#include "features/transcription/transcription_timer.h"
+#include "features/transcription/widgets/session_dialogs.h"
+#include "features/transcription/widgets/session_pill.h"
+#include "platform/state/providers.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+
+namespace qv::transcription {
+
+namespace {
+
+const QString kStartTip = QStringLiteral("Start transcription");
+const QString kStopTip = QStringLiteral("Stop transcription");
+const QString kHideTip = QStringLiteral("Hide seconds");
+const QString kShowTip = QStringLiteral("Show seconds");
+const QString kStartFailedTitle = QStringLiteral("Couldn't start session");
+
+QString twoDigits(qint64 n) {
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString formatSessionTime(qint64 elapsedMs, bool running, bool hideSeconds) {
+    const qint64 total = running ? std::max<qint64>(0, elapsedMs) / 1000 : 0;
+    const QString hm = twoDigits(total / 3600) + u':' + twoDigits(total / 60 % 60);
+    return hideSeconds ? hm : hm + u':' + twoDigits(total % 60);
+}
+
+QColor sessionControlForeground(bool dark) {
+    return dark ? QColor(Qt::white) : QColor::fromRgba(ui::AppColors::slate900);
+}
+
+SessionControlButton::SessionControlButton(state::Container& container, bool dark,
+                                           Navigate navigate, QWidget* parent)
+    : QWidget(parent), container_(container), dark_(dark), navigate_(std::move(navigate)) {
+    setObjectName(QStringLiteral("sessionControlButton"));
+    const QColor fg = sessionControlForeground(dark);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+
+    auto* startStop = new SessionPill(
+        dark, [this] { spawn(onTapStartStop()); }, this);
+    startStop_ = startStop;
+    auto* left = new QHBoxLayout(startStop);
+    left->setContentsMargins(10, 4, 12, 4);
+    left->setSpacing(6);
+    icon_ = new ui::AppIcon(kPlayIcon, 16, fg, startStop);
+    label_ =
+        new ui::StyledLabel(QStringLiteral("Start"),
+                            ui::AppTypography::label({.color = fg, .fontWeight = 600}), startStop);
+    left->addWidget(icon_);
+    left->addWidget(label_);
+    startStopTip_ = ui::QuorvantisTooltip::attach(startStop, kStartTip);
+
+    auto* timePill = new SessionPill(
+        dark, [this] { toggleSeconds(); }, this);
+    timePill_ = timePill;
+    auto* right = new QHBoxLayout(timePill);
+    right->setContentsMargins(8, 4, 8, 4);
+    ui::TextStyle timeStyle = ui::AppTypography::label({.color = fg, .fontWeight = 600});
+    time_ = new ui::StyledLabel(QString(), timeStyle, timePill);
+    time_->setAlignment(Qt::AlignCenter);
+    right->addWidget(time_);
+    timeTip_ = ui::QuorvantisTooltip::attach(timePill, kHideTip);
+
+    row->addWidget(startStop);
+    row->addWidget(timePill);
+
+    container_.listenWhile(this, transcriptionTimerProvider,
+                           [this](const std::optional<QDateTime>&) { refresh(); });
+    container_.listenWhile(this,
+                           state::select(transcriptionControllerProvider,
+                                         [](const TranscriptionState& s) { return s.isListening; }),
+                           [this](bool) { refresh(); });
+    refresh();
+}
+
+SessionControlButton::~SessionControlButton() = default;
+
+bool SessionControlButton::tickerActive() const {
+    return ticker_ && ticker_->isActive();
+}
+
+QString SessionControlButton::startStopLabel() const {
+    return label_->text();
+}
+
+QString SessionControlButton::timeText() const {
+    return time_->text();
+}
+
+void SessionControlButton::refresh() {
+    startedAt_ = container_.read(transcriptionTimerProvider);
+    listening_ = container_.read(transcriptionControllerProvider).isListening;
+    if (listening_ && !startedAt_ && !rehydrateAsked_) {
+        rehydrateAsked_ = true;
+        QPointer<SessionControlButton> self(this);
+        Timer::singleShot(0, this, [self] {
+            if (self)
+                spawn(self->container_.notifier(transcriptionTimerProvider).rehydrate());
+        });
+    }
+    if (startedAt_ || !listening_)
+        rehydrateAsked_ = false;
+    ensureTicker();
+
+    const bool run = running();
+    const QColor fg = run ? QColor::fromRgba(kStopColor) : sessionControlForeground(dark_);
+    icon_->setIconAsset(run ? kStopIcon : kPlayIcon);
+    icon_->setColor(fg);
+    label_->setText(run ? QStringLiteral("Stop") : QStringLiteral("Start"));
+    label_->setStyle(ui::AppTypography::label({.color = fg, .fontWeight = 600}));
+    startStopTip_->setMessage(run ? kStopTip : kStartTip);
+
+    const qint64 elapsed = run ? qv::nowMs() - startedAt_->toMSecsSinceEpoch() : 0;
+    time_->setText(formatSessionTime(elapsed, run, hideSeconds_));
+    time_->setFixedWidth(int(kTimeWidth * ui::effectiveTextScale(this)));
+    timeTip_->setMessage(hideSeconds_ ? kShowTip : kHideTip);
+}
+
+void SessionControlButton::ensureTicker() {
+    if (!startedAt_) {
+        ticker_.reset();
+        return;
+    }
+    if (ticker_)
+        return;
+    ticker_ = std::make_unique<Timer>();
+    connect(ticker_.get(), &Timer::timeout, this, [this] { refresh(); });
+    ticker_->start(kTickMs);
+}
+
+void SessionControlButton::toggleSeconds() {
+    hideSeconds_ = !hideSeconds_;
+    refresh();
+}
+
+QCoro::Task<> SessionControlButton::onTapStartStop() {
+    auto& controller = container_.notifier(transcriptionControllerProvider);
+    if (controller.state().isListening) {
+        co_await controller.stop(QStringLiteral("manual"));
+        co_return;
+    }
+    co_await startWithChoices();
+}
+
+QCoro::Task<> SessionControlButton::startWithChoices() {
+    QPointer<SessionControlButton> self(this);
+    std::optional<QString> label;
+    std::optional<QDateTime> at;
+    bool conflict = false;
+    try {
+        co_await container_.notifier(transcriptionControllerProvider).start(false);
+    } catch (const MultiDeviceConflict& e) {
+        conflict = true;
+        label = e.deviceLabel();
+        at = e.startedAt();
+    } catch (const ApiException& e) {
+        if (self)
+            showStartError(e.message());
+    } catch (const std::exception& e) {
+        if (self)
+            showStartError(QString::fromUtf8(e.what()));
+    }
+    if (conflict && self)
+        co_await resolveConflict(label, at);
+}
+
+QCoro::Task<> SessionControlButton::resolveConflict(std::optional<QString> label,
+                                                    std::optional<QDateTime> at) {
+    QPointer<SessionControlButton> self(this);
+    const MultiDeviceChoice choice = co_await showMultiDeviceDialog(this, label, at);
+    if (!self)
+        co_return;
+    if (choice == MultiDeviceChoice::follow) {
+        if (navigate_)
+            navigate_(QStringLiteral("/follow/display"));
+    } else if (choice == MultiDeviceChoice::takeOver) {
+        try {
+            co_await container_.notifier(transcriptionControllerProvider).start(true);
+        } catch (const MultiDeviceConflict&) {
+            // Another device started again meanwhile: the operator already chose once.
+        }
+    }
+}
+
+void SessionControlButton::showStartError(const QString& message) {
+    ui::AppNotification::error(this, message, {.title = kStartFailedTitle});
+}
+
+} // namespace qv::transcription

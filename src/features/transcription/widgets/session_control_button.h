@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv {
+class Timer;
+}
+namespace qv::state {
+class Container;
+}
+namespace qv::ui {
+class AppIcon;
+class QuorvantisTooltip;
+class StyledLabel;
+} // namespace qv::ui
+
+namespace qv::transcription {
+
+// "01:02:03" (hours unbounded), "01:02" with the seconds hidden, every part
+// "00" when no session runs.
+QString formatSessionTime(qint64 elapsedMs, bool running, bool hideSeconds);
+
+// The plain foreground of the session controls on the panel's theme.
+QColor sessionControlForeground(bool dark);
+
+// Starts and stops transcription and shows how long the session has run.
+// Left pill: start/stop; right pill: the elapsed time, tap to hide seconds.
+class SessionControlButton : public QWidget {
+    Q_OBJECT
+public:
+    // Opens a location of the program (the follow display after a conflict).
+    using Navigate = std::function<void(const QString& location)>;
+
+    static inline const QString kPlayIcon =
+        QStringLiteral("assets/images/icons/mingcute--play-fill.svg");
+    static inline const QString kStopIcon =
+        QStringLiteral("assets/images/icons/mingcute--stop-circle-fill.svg");
+    static constexpr QRgb kStopColor = 0xFFEF4444;
+    static constexpr int kTimeWidth = 62;
+    static constexpr int kTickMs = 1000;
+
+    SessionControlButton(state::Container& container, bool dark, Navigate navigate,
+                         QWidget* parent = nullptr);
+    ~SessionControlButton() override;
+
+    bool running() const { return startedAt_.has_value(); }
+    bool hideSeconds() const { return hideSeconds_; }
+    bool tickerActive() const;
+    QString startStopLabel() const;
+    QString timeText() const;
+    QWidget* startStopPill() const { return startStop_; }
+    QWidget* timePill() const { return timePill_; }
+    ui::QuorvantisTooltip* startStopTooltip() const { return startStopTip_; }
+    ui::QuorvantisTooltip* timeTooltip() const { return timeTip_; }
+
+    // What a tap on each pill does.
+    QCoro::Task<> onTapStartStop();
+    void toggleSeconds();
+
+private:
+    void refresh();
+    void ensureTicker();
+    QCoro::Task<> startWithChoices();
+    QCoro::Task<> resolveConflict(std::optional<QString> label, std::optional<QDateTime> at);
+    void showStartError(const QString& message);
+
+    state::Container& container_;
+    bool dark_;
+    Navigate navigate_;
+    std::optional<QDateTime> startedAt_;
+    bool listening_ = false;
+    bool hideSeconds_ = false;
+    bool rehydrateAsked_ = false;
+    std::unique_ptr<Timer> ticker_;
+    QWidget* startStop_;
+    QWidget* timePill_;
+    ui::AppIcon* icon_;
+    ui::StyledLabel* label_;
+    ui::StyledLabel* time_;
+    ui::QuorvantisTooltip* startStopTip_;
+    ui::QuorvantisTooltip* timeTip_;
+};
+
+} // namespace qv::transcription

@@ -1,0 +1,54 @@
+#include "features/transcription/widgets/session_pill.h"
+
+#include "core/ui/app_colors.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace qv::transcription {
+
+SessionPill::SessionPill(bool dark, std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), dark_(dark), onTap_(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+void SessionPill::tap() {
+    if (onTap_)
+        onTap_();
+}
+
+void SessionPill::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = box.height() / 2;
+    const QColor base = dark_ ? QColor(Qt::white) : QColor::fromRgba(ui::AppColors::slate900);
+    p.setPen(QPen(ui::colorAt(base, dark_ ? 22 : 18), 1));
+    p.setBrush(ui::colorAt(base, hovered_ ? (dark_ ? 12 : 8) : (dark_ ? 6 : 4)));
+    p.drawRoundedRect(box, radius, radius);
+}
+
+void SessionPill::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void SessionPill::mouseReleaseEvent(QMouseEvent* event) {
+    const bool wasPressed = std::exchange(pressed_, false);
+    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->pos()))
+        tap();
+    event->accept();
+}
+
+void SessionPill::enterEvent(QEnterEvent*) {
+    hovered_ = true;
+    update();
+}
+
+void SessionPill::leaveEvent(QEvent*) {
+    hovered_ = false;
+    update();
+}
+
+} // namespace qv::transcription

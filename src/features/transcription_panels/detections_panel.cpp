@@ -1,0 +1,302 @@
+#include "features/transcription_panels/detections_panel.h"
+
+#include "base/async/spawn.h"
+#include "base/time/time_source.h"
+#include "core/services/clipboard/clipboard.h"
+#include "core/ui/app_colors.h"
+#include "core/ui/app_notification.h"
+#include "core/ui/app_typography.h"
+#include "core/ui/flash_icon_action.h"
+#include "core/ui/panel_card.h"
+#include "core/ui/scaled_text.h"
+#include "features/presenter/bottom_tabs.h"
+#include "features/transcription/transcription_controller.h"
+#include "features/transcription/transcription_timer.h"
+#include "features/transcription/widgets/session_control_button.h"
+#include "features/transcription/widgets/session_toggles.h"
+#include "features/transcription_panels/detection_tile.h"
+#include "features/transcription_panels/detections_header.h"
+#include "features/transcription_panels/song_detection_view.h"
+#include "features/transcription_panels/tinted_pill.h"
+#include "features/verses/providers/passage_search_provider.h"
+#include "features/verses/verses_controller.h"
+#include "platform/state/providers.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+#include <tuple>
+
+namespace qv::transcription_panels {
+
+namespace {
+
+using transcription::transcriptionControllerProvider;
+using transcription::TranscriptionState;
+
+const QString kCopyIcon = QStringLiteral("assets/images/icons/mingcute--copy-2-fill.svg");
+const QString kBroomIcon = QStringLiteral("assets/images/icons/mingcute--broom-line.svg");
+
+// The parts of the transcription state this panel shows.
+auto shownParts(const TranscriptionState& s) {
+    return std::make_tuple(s.detections, s.threshold, s.showSourceText, s.isListening,
+                           s.detectCallCount, s.lastDetectCallAt);
+}
+
+std::optional<std::tuple<QString, int, int>> previewKey(const verses::VersesState& s) {
+    if (!s.previewVerse)
+        return std::nullopt;
+    return std::make_tuple(s.previewVerse->book, s.previewVerse->chapter, s.previewVerse->verse);
+}
+
+QColor iconColor(bool dark) {
+    return transcription::sessionControlForeground(dark);
+}
+
+} // namespace
+
+DetectionsPanel::DetectionsPanel(state::Container& container, bool dark, bool embedded,
+                                 QWidget* parent)
+    : QWidget(parent), container_(container), dark_(dark), embedded_(embedded) {
+    setObjectName(QStringLiteral("detectionsPanel"));
+    badge_ = new TintedPill(QString(), ui::AppTypography::badge().withColor(Qt::white),
+                            QColor::fromRgba(ui::AppColors::sky500));
+    badge_->setObjectName(QStringLiteral("detectionsBadge"));
+    badge_->setContentsMargins(8, 1, 8, 1);
+    badge_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    trailing_ = buildTrailing();
+    body_ = new QWidget;
+    bodyLayout_ = new QVBoxLayout(body_);
+    bodyLayout_->setContentsMargins(0, 0, 0, 0);
+    auto* card = new ui::PanelCard({.title = QStringLiteral("Detections"),
+                                    .titleBadge = badge_,
+                                    .trailing = trailing_,
+                                    .subheader = buildSubheader(),
+                                    .child = body_,
+                                    .isDark = dark},
+                                   this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(card);
+
+    container_.listenWhile(this, state::select(transcriptionControllerProvider, shownParts),
+                           [this](const auto&) { scheduleRebuild(); });
+    container_.listenWhile(this, presenter::detectionModeProvider,
+                           [this](const presenter::DetectionMode&) { scheduleRebuild(); });
+    container_.listenWhile(this, state::select(verses::versesControllerProvider, previewKey),
+                           [this](const auto&) { scheduleRebuild(); });
+    rebuildNow();
+}
+
+QWidget* DetectionsPanel::buildTrailing() {
+    auto* trailing = new QWidget;
+    auto* row = new QHBoxLayout(trailing);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    eye_ = new transcription::PresenterEyeToggle(
+        false,
+        [this](bool show) {
+            container_.notifier(transcriptionControllerProvider).setShowSourceText(show);
+        },
+        dark_, trailing);
+    clear_ = new ui::FlashIconAction(
+        {.iconAsset = kBroomIcon,
+         .tooltip = QStringLiteral("Clear detections"),
+         .onTap =
+             [this] { container_.notifier(transcriptionControllerProvider).clearDetections(); },
+         .color = iconColor(dark_)},
+        trailing);
+    row->addWidget(eye_);
+    row->addWidget(clear_);
+    return trailing;
+}
+
+QWidget* DetectionsPanel::buildSubheader() {
+    auto* band = new QWidget;
+    auto* row = new QHBoxLayout(band);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(8);
+    const QColor muted =
+        QColor::fromRgba(dark_ ? ui::AppColors::slate300 : ui::AppColors::slate600);
+    row->addWidget(new ui::StyledLabel(QStringLiteral("Confidence:"),
+                                       ui::AppTypography::caption({.color = muted}), band));
+    percent_ =
+        new ui::StyledLabel(QString(), ui::AppTypography::caption({.fontWeight = 700}), band);
+    percent_->setObjectName(QStringLiteral("detectionsThreshold"));
+    row->addWidget(percent_);
+    slider_ = new ConfidenceSlider(
+        container_.read(transcriptionControllerProvider).threshold,
+        [this](double value) {
+            container_.notifier(transcriptionControllerProvider).setThreshold(value);
+        },
+        band);
+    row->addWidget(slider_, 1);
+    counter_ = new CallCounter(muted, band);
+    row->addWidget(counter_);
+    return band;
+}
+
+void DetectionsPanel::scheduleRebuild() {
+    // Deferred: a tap on a tile changes the state that would otherwise delete
+    // the tile inside its own event.
+    if (std::exchange(rebuildPending_, true))
+        return;
+    Timer::singleShot(0, this, [this] {
+        if (rebuildPending_)
+            rebuildNow();
+    });
+}
+
+void DetectionsPanel::rebuildNow() {
+    rebuildPending_ = false;
+    rebuildHeader();
+    rebuildBody();
+}
+
+void DetectionsPanel::rebuildHeader() {
+    const TranscriptionState& s = container_.read(transcriptionControllerProvider);
+    const auto all = int(s.detections.size());
+    const auto visible = int(visibleDetections(s.detections, s.threshold).size());
+    badge_->setText(QStringLiteral("%1 / %2").arg(visible).arg(all));
+    badge_->setVisible(all > 0);
+
+    percent_->setText(QStringLiteral("%1%").arg(std::lround(s.threshold * 100)));
+    percent_->setStyle(ui::AppTypography::caption(
+        {.color = ui::AppColors::confidenceGradientText(s.threshold, dark_), .fontWeight = 700}));
+    slider_->setValue(s.threshold);
+    counter_->setValues(s.detectCallCount, s.lastDetectCallAt, s.isListening);
+
+    eye_->setValue(s.showSourceText);
+    const bool songMode =
+        container_.read(presenter::detectionModeProvider) == presenter::DetectionMode::song;
+    if (!pill_ || songMode != pillSongMode_) {
+        // The pill's sides are fixed at construction.
+        pillSongMode_ = songMode;
+        auto* pill = new SermonSongsPill(
+            songMode, dark_,
+            [this] { container_.notifier(presenter::detectionModeProvider).toggle(); }, trailing_);
+        replaceInTrailing(std::exchange(pill_, pill), pill, 0);
+    }
+    if (!copy_ || copy_->isEnabledAction() != (all > 0)) {
+        std::function<void()> onCopy;
+        if (all > 0)
+            onCopy = [this] { copyAll(); };
+        auto* copy = new ui::FlashIconAction(
+            {.iconAsset = kCopyIcon,
+             .tooltip = QStringLiteral("Copy all detections (with trigger text + timestamps)"),
+             .onTap = onCopy,
+             .color = iconColor(dark_)},
+            trailing_);
+        replaceInTrailing(std::exchange(copy_, copy), copy, 2);
+    }
+}
+
+void DetectionsPanel::replaceInTrailing(QWidget* old, QWidget* replacement, int index) {
+    auto* row = static_cast<QHBoxLayout*>(trailing_->layout());
+    if (old) {
+        row->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    row->insertWidget(index, replacement);
+}
+
+void DetectionsPanel::rebuildBody() {
+    delete bodyContent_;
+    bodyContent_ = nullptr;
+    const TranscriptionState& s = container_.read(transcriptionControllerProvider);
+    if (container_.read(presenter::detectionModeProvider) == presenter::DetectionMode::song) {
+        bodyContent_ = new SongDetectionView(dark_, s.isListening, body_);
+        bodyLayout_->addWidget(bodyContent_);
+        return;
+    }
+    const std::vector<Json> visible = visibleDetections(s.detections, s.threshold);
+    if (visible.empty()) {
+        bodyContent_ =
+            ui::placeholderText(s.isListening ? kListeningText : kIdleText, dark_, body_);
+        bodyLayout_->addWidget(bodyContent_);
+        return;
+    }
+    const auto preview = previewKey(container_.read(verses::versesControllerProvider));
+    auto* scroll = new QScrollArea(body_);
+    scroll->setObjectName(QStringLiteral("detectionList"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* list = new QWidget;
+    list->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(4);
+    for (const Json& record : visible) {
+        const DetectionFields f = DetectionFields::read(record);
+        const bool inPreview = preview && f.sameVerse(std::get<0>(*preview), std::get<1>(*preview),
+                                                      std::get<2>(*preview));
+        column->addWidget(
+            new DetectionTile(container_, record,
+                              {.showSourceText = s.showSourceText,
+                               .dark = dark_,
+                               .inPreview = inPreview,
+                               .onStage = [this](const Json& r, bool goLive) { stage(r, goLive); }},
+                              list));
+    }
+    column->addStretch(1);
+    scroll->setWidget(list);
+    bodyContent_ = scroll;
+    bodyLayout_->addWidget(scroll);
+}
+
+void DetectionsPanel::stage(const Json& record, bool goLive) {
+    const DetectionFields f = DetectionFields::read(record);
+    container_.notifier(verses::passageSearchProvider)
+        .setFromDetection(f.book, f.chapter, f.text, f.verseStart);
+    auto ref = std::make_shared<verses::VerseRef>();
+    ref->book = f.book;
+    ref->chapter = f.chapter;
+    ref->verse = f.verseStart;
+    if (f.verseEnd != f.verseStart)
+        ref->verseEnd = f.verseEnd;
+    ref->text = f.text;
+    ref->version = f.version;
+    spawn(container_.notifier(verses::versesControllerProvider).stageDetectionRef(ref, goLive));
+}
+
+void DetectionsPanel::copyAll() {
+    const TranscriptionState& s = container_.read(transcriptionControllerProvider);
+    const auto start = container_.read(transcription::transcriptionTimerProvider);
+    container_.read(clipboardProvider)->setText(formatDetectionsForCopy(s.detections, start));
+    ui::AppNotification::success(this, kCopiedText, {.durationMs = kCopiedToastMs});
+}
+
+QString DetectionsPanel::badgeText() const {
+    return badge_->text();
+}
+
+bool DetectionsPanel::badgeVisible() const {
+    return !badge_->isHidden();
+}
+
+QString DetectionsPanel::thresholdText() const {
+    return percent_->text();
+}
+
+std::vector<DetectionTile*> DetectionsPanel::tiles() const {
+    std::vector<DetectionTile*> out;
+    if (bodyContent_)
+        for (auto* tile : bodyContent_->findChildren<DetectionTile*>())
+            out.push_back(tile);
+    return out;
+}
+
+QString DetectionsPanel::placeholder() const {
+    auto* label = qobject_cast<QLabel*>(bodyContent_);
+    return label ? label->text() : QString();
+}
+
+bool DetectionsPanel::showsSongView() const {
+    return qobject_cast<SongDetectionView*>(bodyContent_) != nullptr;
+}
+
+} // namespace qv::transcription_panels

@@ -1,0 +1,296 @@
+#include "features/transcription_panels/live_transcript_panel.h"
+
+#include "base/time/time_source.h"
+#include "core/services/clipboard/clipboard.h"
+#include "core/ui/app_colors.h"
+#include "core/ui/app_notification.h"
+#include "core/ui/app_typography.h"
+#include "core/ui/curves.h"
+#include "core/ui/flash_icon_action.h"
+#include "core/ui/panel_card.h"
+#include "core/ui/scaled_text.h"
+#include "core/ui/tween.h"
+#include "features/transcription/transcription_controller.h"
+#include "features/transcription/transcription_timer.h"
+#include "features/transcription/widgets/session_control_button.h"
+#include "features/transcription/widgets/session_toggles.h"
+#include "features/transcription_panels/time_format.h"
+#include "platform/state/providers.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace qv::transcription_panels {
+
+namespace {
+
+using transcription::transcriptionControllerProvider;
+using transcription::TranscriptionState;
+
+const QString kCopyIcon = QStringLiteral("assets/images/icons/mingcute--copy-2-fill.svg");
+const QString kBroomIcon = QStringLiteral("assets/images/icons/mingcute--broom-line.svg");
+
+auto shownParts(const TranscriptionState& s) {
+    return std::make_tuple(s.transcriptLines, s.currentPartial, s.isListening, s.saveTranscript);
+}
+
+qsizetype contentSize(const TranscriptionState& s) {
+    return s.transcriptLines.size() + s.currentPartial.size();
+}
+
+bool isScrollKey(int key) {
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Space:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString formatTranscriptForCopy(const QStringList& lines, const std::vector<QDateTime>& times,
+                                const std::optional<QDateTime>& sessionStart) {
+    QString out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (size_t(i) < times.size() && times[size_t(i)].isValid())
+            out +=
+                u'[' + formatCopyTimestamp(times[size_t(i)], sessionStart) + QStringLiteral("] ");
+        out += lines[i] + u'\n';
+    }
+    return out;
+}
+
+LiveTranscriptPanel::LiveTranscriptPanel(state::Container& container, bool dark, bool embedded,
+                                         Navigate navigate, QWidget* parent)
+    : QWidget(parent), container_(container), dark_(dark), embedded_(embedded),
+      glide_(new ui::Tween(this)) {
+    setObjectName(QStringLiteral("liveTranscriptPanel"));
+    trailing_ = buildTrailing(std::move(navigate));
+    mic_ = new transcription::MicPickerSubHeader(container_, dark_);
+    auto* card = new ui::PanelCard({.title = QStringLiteral("Live Transcript"),
+                                    .trailing = trailing_,
+                                    .subheader = mic_,
+                                    .child = buildBody(),
+                                    .isDark = dark},
+                                   this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(card);
+
+    connect(glide_, &ui::Tween::valueChanged, this, [this](double t) {
+        QScrollBar* bar = scroll_->verticalScrollBar();
+        bar->setValue(glideFrom_ + int(std::lround((bar->maximum() - glideFrom_) * t)));
+    });
+    container_.listenWhile(this, state::select(transcriptionControllerProvider, shownParts),
+                           [this](const auto&) { sync(); });
+    container_.listenWhile(this, state::select(transcriptionControllerProvider, contentSize),
+                           [this](qsizetype previous, qsizetype next) {
+                               if (next > previous)
+                                   scheduleAutoScroll();
+                           });
+    sync();
+}
+
+LiveTranscriptPanel::~LiveTranscriptPanel() = default;
+
+QWidget* LiveTranscriptPanel::buildTrailing(Navigate navigate) {
+    auto* trailing = new QWidget;
+    auto* row = new QHBoxLayout(trailing);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    session_ =
+        new transcription::SessionControlButton(container_, dark_, std::move(navigate), trailing);
+    save_ = new transcription::SaveTranscriptToggle(
+        container_.read(transcriptionControllerProvider).saveTranscript,
+        [this](bool save) {
+            container_.notifier(transcriptionControllerProvider).setSaveTranscript(save);
+        },
+        dark_, trailing);
+    clear_ = new ui::FlashIconAction(
+        {.iconAsset = kBroomIcon,
+         .tooltip = QStringLiteral("Clear transcript"),
+         .onTap =
+             [this] { container_.notifier(transcriptionControllerProvider).clearTranscript(); },
+         .color = transcription::sessionControlForeground(dark_)},
+        trailing);
+    row->addWidget(session_);
+    row->addWidget(save_);
+    row->addWidget(clear_);
+    return trailing;
+}
+
+QWidget* LiveTranscriptPanel::buildBody() {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    placeholder_ = ui::placeholderText(QString(), dark_, body);
+    column->addWidget(placeholder_);
+    scroll_ = new QScrollArea(body);
+    scroll_->setObjectName(QStringLiteral("transcriptList"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget;
+    listLayout_ = new QVBoxLayout(list);
+    listLayout_->setContentsMargins(12, 8, 12, 8);
+    listLayout_->setSpacing(6);
+    ui::TextStyle interimStyle = ui::AppTypography::transcript(
+        QColor::fromRgba(dark_ ? ui::AppColors::slate400 : ui::AppColors::slate500));
+    interimStyle.italic = true;
+    interim_ = new ui::StyledLabel(QString(), interimStyle, list);
+    interim_->setObjectName(QStringLiteral("transcriptInterim"));
+    interim_->setWordWrap(true);
+    listLayout_->addWidget(interim_);
+    listLayout_->addStretch(1);
+    scroll_->setWidget(list);
+    column->addWidget(scroll_);
+    // The operator's own scrolling, told apart from the panel's animations.
+    scroll_->viewport()->installEventFilter(this);
+    scroll_->installEventFilter(this);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this](int) { onUserScroll(); });
+    return body;
+}
+
+void LiveTranscriptPanel::sync() {
+    const TranscriptionState& s = container_.read(transcriptionControllerProvider);
+    syncLines(s.transcriptLines);
+    interim_->setText(s.currentPartial);
+    interim_->setVisible(!s.currentPartial.isEmpty());
+    const bool hasContent = !s.transcriptLines.isEmpty() || !s.currentPartial.isEmpty();
+    scroll_->setVisible(hasContent);
+    placeholder_->setVisible(!hasContent);
+    placeholder_->setText(s.isListening ? kListeningText : kIdleText);
+    save_->setValue(s.saveTranscript);
+    updateCopyAction(!s.transcriptLines.isEmpty());
+}
+
+void LiveTranscriptPanel::syncLines(const QStringList& lines) {
+    // Lines only grow during a session: append the new ones; anything else
+    // (a clear, a follow-mode replacement) draws the list anew.
+    const bool grows = lines.size() >= shownLines_.size() &&
+                       std::equal(shownLines_.begin(), shownLines_.end(), lines.begin());
+    if (!grows) {
+        for (auto* label : lineLabels_)
+            delete label;
+        lineLabels_.clear();
+        shownLines_.clear();
+    }
+    const QColor color = dark_ ? QColor::fromRgba(ui::AppColors::slate200)
+                               : QColor::fromRgba(ui::AppColors::slate800);
+    for (qsizetype i = shownLines_.size(); i < lines.size(); ++i) {
+        auto* label =
+            new ui::StyledLabel(lines[i], ui::AppTypography::transcript(color), scroll_->widget());
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        listLayout_->insertWidget(int(lineLabels_.size()), label);
+        lineLabels_.push_back(label);
+    }
+    shownLines_ = lines;
+}
+
+void LiveTranscriptPanel::updateCopyAction(bool enabled) {
+    if (copy_ && copy_->isEnabledAction() == enabled)
+        return;
+    std::function<void()> onCopy;
+    if (enabled)
+        onCopy = [this] { copyTranscript(); };
+    auto* copy = new ui::FlashIconAction({.iconAsset = kCopyIcon,
+                                          .tooltip = QStringLiteral("Copy transcript"),
+                                          .onTap = onCopy,
+                                          .color = transcription::sessionControlForeground(dark_)},
+                                         trailing_);
+    auto* row = static_cast<QHBoxLayout*>(trailing_->layout());
+    if (QWidget* old = std::exchange(copy_, copy)) {
+        row->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    row->insertWidget(2, copy);
+}
+
+void LiveTranscriptPanel::copyTranscript() {
+    const TranscriptionState& s = container_.read(transcriptionControllerProvider);
+    const auto start = container_.read(transcription::transcriptionTimerProvider);
+    container_.read(clipboardProvider)
+        ->setText(formatTranscriptForCopy(s.transcriptLines, s.transcriptLineTimes, start));
+    ui::AppNotification::success(this, kCopiedText, {.durationMs = kCopiedToastMs});
+}
+
+void LiveTranscriptPanel::scheduleAutoScroll() {
+    if (userScrolling_)
+        return;
+    // After the new entry has been laid out, so that the end is where it ends.
+    Timer::singleShot(0, this, [this] {
+        if (!userScrolling_)
+            animateToEnd(kAutoScrollMs);
+    });
+}
+
+void LiveTranscriptPanel::animateToEnd(int ms) {
+    if (QWidget* list = scroll_->widget())
+        list->adjustSize();
+    glideFrom_ = scroll_->verticalScrollBar()->value();
+    glide_->stop();
+    glide_->setProgress(0);
+    glide_->forward(ms, ui::easeOut());
+}
+
+bool LiveTranscriptPanel::autoScrolling() const {
+    return glide_->isRunning();
+}
+
+void LiveTranscriptPanel::onUserScroll() {
+    userScrolling_ = true;
+    glide_->stop();
+    if (!resumeTimer_) {
+        resumeTimer_ = std::make_unique<Timer>();
+        resumeTimer_->setSingleShot(true);
+        connect(resumeTimer_.get(), &Timer::timeout, this, [this] { resume(); });
+    }
+    resumeTimer_->start(kResumeAfterMs);
+}
+
+void LiveTranscriptPanel::resume() {
+    if (container_.read(transcriptionControllerProvider).isListening)
+        animateToEnd(kResumeGlideMs);
+    userScrolling_ = false;
+}
+
+bool LiveTranscriptPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && watched == scroll_->viewport())
+        onUserScroll();
+    if (event->type() == QEvent::KeyPress && watched == scroll_ &&
+        isScrollKey(static_cast<QKeyEvent*>(event)->key()))
+        onUserScroll();
+    return QWidget::eventFilter(watched, event);
+}
+
+QStringList LiveTranscriptPanel::shownLines() const {
+    QStringList out;
+    for (auto* label : lineLabels_)
+        out.push_back(label->text());
+    return out;
+}
+
+QString LiveTranscriptPanel::shownInterim() const {
+    return interim_->isHidden() ? QString() : interim_->text();
+}
+
+QString LiveTranscriptPanel::placeholder() const {
+    return placeholder_->isHidden() ? QString() : placeholder_->text();
+}
+
+} // namespace qv::transcription_panels
