@@ -1,0 +1,250 @@
+#include "core/ui/flash_icon_action.h"
+#include "features/presenter/bottom_tabs.h"
+#include "features/transcription/widgets/session_toggles.h"
+#include "features/transcription_panels/detection_tile.h"
+#include "features/transcription_panels/detections_header.h"
+#include "features/transcription_panels/detections_panel.h"
+#include "features/transcription_panels/panel_fixture.h"
+#include "features/verses/providers/passage_search_provider.h"
+#include "features/verses/verses_controller.h"
+#include "features/verses/widgets/verse_action_buttons.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStyleHints>
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using namespace qv::transcription_panels;
+
+void mouse(QWidget* w, QEvent::Type type) {
+    const QPointF at(w->width() / 2.0, 8);
+    QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+class DetectionsPanelTest : public PanelFixture {
+protected:
+    DetectionsPanel* makePanel(bool dark = true) {
+        auto* panel = new DetectionsPanel(container, dark, false, &window);
+        panel->resize(window.size());
+        window.show();
+        return panel;
+    }
+    const verses::VersesState& verses() { return container.read(verses::versesControllerProvider); }
+};
+
+TEST_F(DetectionsPanelTest, HiddenDetectionsCountInTheBadgeAndAreStillCopied) {
+    auto* panel = makePanel();
+    EXPECT_FALSE(panel->badgeVisible());
+    EXPECT_EQ(panel->placeholder(), "Tap Start to begin detecting.");
+    EXPECT_FALSE(panel->copyAction()->isEnabledAction());
+
+    script([](auto& s) {
+        s.threshold = 0.5;
+        s.detections = {detection("John", 11, 35, 1.0, false), detection("John", 3, 16, 0.3, true)};
+    });
+    settle();
+    EXPECT_TRUE(panel->badgeVisible());
+    EXPECT_EQ(panel->badgeText(), "0 / 2");
+    EXPECT_TRUE(panel->tiles().empty());
+    EXPECT_EQ(panel->thresholdText(), "50%");
+    ASSERT_TRUE(panel->copyAction()->isEnabledAction());
+
+    panel->copyAll();
+    ASSERT_EQ(clipboard->history.size(), 1);
+    EXPECT_TRUE(clipboard->text().startsWith("John 3:16 (KJV) \u00b7 30%\n"));
+    EXPECT_TRUE(clipboard->text().contains("---\n\nJohn 11:35 (KJV) \u00b7 100%\n"));
+    ASSERT_EQ(toasts().size(), 1);
+    EXPECT_EQ(toasts()[0]->spec().message, "All detections copied to clipboard");
+    EXPECT_EQ(toasts()[0]->spec().durationMs, 2000);
+
+    script([](auto& s) { s.detections.push_back(detection("Psalms", 23, 1, 0.9, true)); });
+    settle();
+    EXPECT_EQ(panel->badgeText(), "1 / 3");
+    ASSERT_EQ(panel->tiles().size(), 1u);
+    EXPECT_EQ(panel->tiles()[0]->fields().referenceLabel(), "Psalms 23:1 (KJV)");
+    EXPECT_EQ(panel->tiles()[0]->percentText(), "90%");
+
+    script([](auto& s) {
+        s.isListening = true;
+        s.detections.clear();
+    });
+    settle();
+    EXPECT_EQ(panel->placeholder(), "Listening for scripture references...");
+    EXPECT_FALSE(panel->badgeVisible());
+}
+
+TEST_F(DetectionsPanelTest, SliderStepsByTenthsBetweenTwentyAndSeventyPercent) {
+    auto* panel = makePanel();
+    ConfidenceSlider* slider = panel->slider();
+    EXPECT_DOUBLE_EQ(slider->valueAt(-50), 0.2);
+    EXPECT_DOUBLE_EQ(slider->valueAt(slider->width() + 50), 0.7);
+
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 12), slider->mapToGlobal(QPointF(0, 12)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(slider, &press);
+    EXPECT_EQ(txState().threshold, 0.2);
+    settle();
+    EXPECT_EQ(panel->thresholdText(), "20%");
+
+    for (int i = 0; i < 10; ++i) {
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(slider, &right);
+    }
+    EXPECT_EQ(txState().threshold, 0.7);
+    settle();
+    EXPECT_EQ(panel->thresholdText(), "70%");
+}
+
+TEST_F(DetectionsPanelTest, AnAutoFiredDetectionGlowsFor1100Ms) {
+    auto* panel = makePanel();
+    Json recent = detection("John", 3, 16, 1.0, true);
+    recent["auto_fired_at"] = isoAgo(1000);
+    Json older = detection("John", 3, 17, 1.0, true);
+    older["auto_fired_at"] = isoAgo(1200);
+    script([&](auto& s) { s.detections = {recent, older}; });
+    settle();
+    ASSERT_EQ(panel->tiles().size(), 2u);
+    EXPECT_TRUE(panel->tiles()[0]->glowing());
+    EXPECT_FALSE(panel->tiles()[1]->glowing());
+    time.advance(100);
+    EXPECT_FALSE(panel->tiles()[0]->glowing());
+}
+
+TEST_F(DetectionsPanelTest, OutsideTextIsShownLiterally) {
+    auto* panel = makePanel();
+    Json record = detection("<b>John</b>", 3, 16, 1.0, true);
+    record["text"] = "<i>x</i>";
+    record["source_text"] = "<b>x</b>";
+    script([&](auto& s) {
+        s.detections = {record};
+        s.showSourceText = true;
+    });
+    settle();
+    ASSERT_EQ(panel->tiles().size(), 1u);
+    DetectionTile* tile = panel->tiles()[0];
+    EXPECT_EQ(tile->triggerText(), "\"<b>x</b>\"");
+    for (QLabel* label : tile->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    EXPECT_TRUE(panel->eyeToggle()->value());
+}
+
+TEST_F(DetectionsPanelTest, TapPreviewsAfterTheDoubleTapIntervalAndDoubleTapGoesLiveAtOnce) {
+    auto* panel = makePanel();
+    Json range = detection("John", 3, 16, 1.0, true);
+    range["verse_end"] = 18;
+    script([&](auto& s) { s.detections = {range, detection("John", 11, 35, 1.0, true)}; });
+    settle();
+    ASSERT_EQ(panel->tiles().size(), 2u);
+
+    DetectionTile* first = panel->tiles()[0];
+    mouse(first, QEvent::MouseButtonPress);
+    mouse(first, QEvent::MouseButtonRelease);
+    EXPECT_TRUE(first->singleTapPending());
+    EXPECT_FALSE(verses().previewVerse);
+    time.advance(QApplication::styleHints()->mouseDoubleClickInterval());
+    ASSERT_TRUE(verses().previewVerse);
+    EXPECT_EQ(verses().previewVerse->displayRef(), "John 3:16-18 (KJV)");
+    EXPECT_EQ(verses().previewVerse->verseEnd, 18);
+    EXPECT_FALSE(verses().liveVerse);
+    EXPECT_EQ(container.read(verses::passageSearchProvider).lastQuery, "John 3:16");
+
+    // In preview, the tile carries the verse buttons; the deck takes it without its end.
+    settle();
+    ASSERT_TRUE(panel->tiles()[0]->hasActions());
+    EXPECT_FALSE(panel->tiles()[1]->hasActions());
+    auto* deck = panel->tiles()[0]->actions()->findChild<verses::DeckButton*>();
+    ASSERT_NE(deck, nullptr);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(13, 13), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(13, 13), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(deck, &press);
+    QApplication::sendEvent(deck, &release);
+    ASSERT_EQ(verses().deck.size(), 1);
+
+    // A double tap on the other tile: live, with no preview of it first.
+    const auto previewBefore = verses().previewVerse;
+    DetectionTile* second = panel->tiles()[1];
+    mouse(second, QEvent::MouseButtonPress);
+    mouse(second, QEvent::MouseButtonRelease);
+    EXPECT_EQ(verses().previewVerse, previewBefore);
+    mouse(second, QEvent::MouseButtonDblClick);
+    mouse(second, QEvent::MouseButtonRelease);
+    ASSERT_TRUE(verses().liveVerse);
+    EXPECT_EQ(verses().liveVerse->displayRef(), "John 11:35 (KJV)");
+    EXPECT_FALSE(second->singleTapPending());
+    time.advance(QApplication::styleHints()->mouseDoubleClickInterval() + 1);
+    EXPECT_EQ(verses().liveVerse->displayRef(), "John 11:35 (KJV)");
+}
+
+TEST_F(DetectionsPanelTest, SongModeShowsTheSongViewAndThePillSwitchesOnlyTheOtherSide) {
+    auto* panel = makePanel();
+    script([](auto& s) { s.detections = {detection("John", 3, 16, 1.0, true)}; });
+    settle();
+    EXPECT_FALSE(panel->showsSongView());
+    panel->modePill()->sermon()->tap();
+    EXPECT_EQ(container.read(presenter::detectionModeProvider),
+              presenter::DetectionMode::scripture);
+    panel->modePill()->songs()->tap();
+    EXPECT_EQ(container.read(presenter::detectionModeProvider), presenter::DetectionMode::song);
+    settle();
+    EXPECT_TRUE(panel->showsSongView());
+    EXPECT_TRUE(panel->tiles().empty());
+    EXPECT_TRUE(panel->modePill()->songs()->selected());
+    panel->modePill()->songs()->tap();
+    EXPECT_EQ(container.read(presenter::detectionModeProvider), presenter::DetectionMode::song);
+    panel->modePill()->sermon()->tap();
+    settle();
+    EXPECT_FALSE(panel->showsSongView());
+    EXPECT_EQ(panel->tiles().size(), 1u);
+}
+
+TEST_F(DetectionsPanelTest, CallCounterTicksOnlyWhileListening) {
+    auto* panel = makePanel();
+    script([](auto& s) {
+        s.detectCallCount = 12;
+        s.lastDetectCallAt = qv::now().addSecs(-59);
+    });
+    settle();
+    EXPECT_EQ(panel->callCounter()->text(), "Calls: 12 \u00b7 59s ago");
+    EXPECT_FALSE(panel->callCounter()->ticking());
+    time.advance(1000);
+    EXPECT_EQ(panel->callCounter()->text(), "Calls: 12 \u00b7 59s ago");
+
+    script([](auto& s) { s.isListening = true; });
+    settle();
+    EXPECT_TRUE(panel->callCounter()->ticking());
+    EXPECT_EQ(panel->callCounter()->text(), "Calls: 12 \u00b7 1m ago");
+    time.advance(59 * 60 * 1000);
+    EXPECT_EQ(panel->callCounter()->text(), "Calls: 12 \u00b7 1h ago");
+    script([](auto& s) { s.isListening = false; });
+    settle();
+    EXPECT_FALSE(panel->callCounter()->ticking());
+}
+
+TEST_F(DetectionsPanelTest, ClearAndEyeActionsReachTheController) {
+    auto* panel = makePanel();
+    script([](auto& s) { s.detections = {detection("John", 3, 16, 1.0, true)}; });
+    settle();
+    panel->eyeToggle()->tap();
+    EXPECT_TRUE(txState().showSourceText);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(panel->clearAction(), &press);
+    QApplication::sendEvent(panel->clearAction(), &release);
+    EXPECT_TRUE(txState().detections.empty());
+    settle();
+    EXPECT_TRUE(panel->tiles().empty());
+    EXPECT_FALSE(panel->copyAction()->isEnabledAction());
+}
+
+} // namespace
+} // namespace qv::test
