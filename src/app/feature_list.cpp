@@ -4,6 +4,7 @@
 #include "core/services/preferences/preference_bundle.h"
 #include "features/admin/admin_feature.h"
 #include "features/auth/auth_feature.h"
+#include "features/backgrounds/backgrounds_feature.h"
 #include "features/bibles/bibles_feature.h"
 #include "features/casting/casting_feature.h"
 #include "features/dictionary/dictionary_feature.h"
@@ -35,6 +36,7 @@ void registerFeatures(registry::FeatureRegistry& registry) {
     bibles::registerFeature(registry);           // the bundle's selected version
     dictionary::registerFeature(registry);       // the bundle's dictionary split
     songs::registerFeature(registry);            // the bundle's songs panel layout
+    backgrounds::registerFeature(registry);      // the bundle's media panel split
 }
 
 const registry::FeatureRegistry& programFeatures() {

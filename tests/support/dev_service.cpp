@@ -2,6 +2,7 @@
 
 #include "core/services/auth/google_auth_service.h"
 #include "support/dev_admin_data.h"
+#include "support/dev_background_data.h"
 #include "support/dev_studio_data.h"
 #include "support/fake_realtime_server.h"
 #include "support/fake_service.h"
@@ -131,6 +132,9 @@ void DevService::installRoutes() {
     });
     studio_ = std::make_unique<DevStudioData>(
         s, [this](const RecordedRequest& r) { return bearer(r).has_value(); });
+    backgrounds_ = std::make_unique<DevBackgroundData>(
+        s, [this] { return baseUrl(); },
+        [this](const RecordedRequest& r) { return bearer(r).has_value(); });
     s.on("GET", QString::fromLatin1(kAuthorizePath),
          [this](const RecordedRequest& r) { return logged(r, authorize(r)); });
     s.on("POST", "/api/v1/auth/google-desktop",

@@ -31,6 +31,7 @@
 namespace qv::test {
 
 class DevAdminData;
+class DevBackgroundData;
 class DevStudioData;
 class FakeRealtimeServer;
 class FakeResponse;
@@ -99,6 +100,7 @@ private:
     int sessions_ = 0;
     std::unique_ptr<DevAdminData> admin_;
     std::unique_ptr<DevStudioData> studio_;
+    std::unique_ptr<DevBackgroundData> backgrounds_;
     bool listening_ = false;
     Json user_;
     QHash<QString, Grant> grants_;
