@@ -1,0 +1,245 @@
+#include "features/backgrounds/widgets/collection_list_column.h"
+
+#include "core/ui/app_colors.h"
+#include "core/ui/app_icon.h"
+#include "core/ui/app_notification.h"
+#include "core/ui/app_typography.h"
+#include "core/ui/look.h"
+#include "core/ui/quorvantis_tooltip.h"
+#include "core/ui/scaled_text.h"
+#include "features/backgrounds/widgets/prompt_dialogs.h"
+#include "features/backgrounds/widgets/tap_detector.h"
+#include "platform/state/container.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qv::backgrounds {
+
+namespace {
+
+QColor textColour(bool dark) {
+    return dark ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+QColor mutedColour(bool dark) {
+    return QColor::fromRgb(dark ? ui::AppColors::slate400 : ui::AppColors::slate500);
+}
+
+QToolButton* iconButton(const QString& tooltip, const char* icon, bool dark, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(
+        QIcon(QPixmap::fromImage(ui::renderIcon(QLatin1String(icon), 16, mutedColour(dark), 2.0))));
+    button->setIconSize(QSize(16, 16));
+    button->setFixedSize(26, 26);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAccessibleName(tooltip);
+    ui::QuorvantisTooltip::attach(button, tooltip);
+    return button;
+}
+
+class CollectionRow : public QWidget {
+public:
+    CollectionRow(const ImageCollection& c, bool active, bool dark,
+                  const CollectionListColumn::Actions& actions, QWidget* parent)
+        : QWidget(parent), active_(active) {
+        setObjectName(QStringLiteral("collectionRow:") + c.id);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(36);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 4, 6, 4);
+        row->setSpacing(6);
+        auto style = ui::AppTypography::body(
+            {.color = active ? QColor::fromRgb(ui::AppColors::sky500) : textColour(dark),
+             .fontSize = 14,
+             .fontWeight = active ? 700 : 500});
+        auto* name = new ui::StyledLabel(c.name, style, this);
+        name->setObjectName(QStringLiteral("collectionName"));
+        name->setElide(true);
+        row->addWidget(name, 1);
+        auto* count =
+            new ui::StyledLabel(QString::number(c.imageCount),
+                                ui::AppTypography::caption({.color = mutedColour(dark)}), this);
+        count->setObjectName(QStringLiteral("collectionCount"));
+        row->addWidget(count);
+        if (c.isSystem) {
+            auto* lock =
+                new ui::AppIcon(QStringLiteral("assets/images/icons/mingcute--lock-line.svg"), 14,
+                                mutedColour(dark), this);
+            lock->setObjectName(QStringLiteral("collectionLock"));
+            ui::QuorvantisTooltip::attach(lock, QStringLiteral("Built-in collection (read-only)"));
+            row->addSpacing(4);
+            row->addWidget(lock);
+            row->addSpacing(6);
+        } else {
+            auto* rename = iconButton(QStringLiteral("Rename collection"),
+                                      "assets/images/icons/mingcute--pencil-fill.svg", dark, this);
+            rename->setObjectName(QStringLiteral("collectionRename"));
+            auto* remove =
+                iconButton(QStringLiteral("Delete collection"),
+                           "assets/images/icons/mingcute--delete-3-fill.svg", dark, this);
+            remove->setObjectName(QStringLiteral("collectionDelete"));
+            row->addWidget(rename);
+            row->addWidget(remove);
+            connect(rename, &QToolButton::clicked, this, [c, on = actions.onRename] {
+                if (on)
+                    on(c);
+            });
+            connect(remove, &QToolButton::clicked, this, [c, on = actions.onDelete] {
+                if (on)
+                    on(c);
+            });
+        }
+        TapDetector::attach(this, {.onTap = [id = c.id, on = actions.onSelect] {
+                                if (on)
+                                    on(id);
+                            }});
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!active_)
+            return;
+        QPainter p(this);
+        p.fillRect(rect(), ui::colorAt(ui::AppColors::sky500, 18));
+    }
+
+private:
+    bool active_;
+};
+
+} // namespace
+
+CollectionListColumn::CollectionListColumn(BackgroundLibraryState state, bool dark, Actions actions,
+                                           QWidget* parent)
+    : QWidget(parent), state_(std::move(state)), dark_(dark), actions_(std::move(actions)) {
+    setObjectName(QStringLiteral("collectionListColumn"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* list = new QWidget(scroll);
+    list->setAutoFillBackground(false);
+    rows_ = new QVBoxLayout(list);
+    rows_->setContentsMargins(0, 4, 0, 4);
+    rows_->setSpacing(0);
+    rows_->addStretch(1);
+    scroll->setWidget(list);
+    scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    column->addWidget(divider);
+    auto* create = new QPushButton(QStringLiteral("New collection"), this);
+    create->setObjectName(QStringLiteral("newCollection"));
+    create->setIcon(QIcon(QPixmap::fromImage(
+        ui::renderIcon(QStringLiteral("assets/images/icons/mingcute--add-fill.svg"), 16,
+                       QColor::fromRgb(ui::AppColors::sky500), 2.0))));
+    ui::styleButton(create, ui::ButtonKind::text);
+    create->setCursor(Qt::PointingHandCursor);
+    connect(create, &QPushButton::clicked, this, [this] {
+        if (actions_.onCreate)
+            actions_.onCreate();
+    });
+    column->addWidget(create);
+    rebuild();
+}
+
+void CollectionListColumn::setLibraryState(const BackgroundLibraryState& state) {
+    if (state.collections == state_.collections &&
+        state.activeCollectionId == state_.activeCollectionId)
+        return;
+    state_ = state;
+    rebuild();
+}
+
+QWidget* CollectionListColumn::row(const QString& id) const {
+    return findChild<QWidget*>(QStringLiteral("collectionRow:") + id);
+}
+
+void CollectionListColumn::rebuild() {
+    while (rows_->count() > 1) {
+        QLayoutItem* item = rows_->takeAt(0);
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    int at = 0;
+    for (const ImageCollection& c : state_.collections) {
+        const bool active = state_.activeCollectionId == c.id;
+        rows_->insertWidget(at++,
+                            new CollectionRow(c, active, dark_, actions_, rows_->parentWidget()));
+    }
+}
+
+QString deleteCollectionQuestion(const QString& name) {
+    return QStringLiteral("Delete \"%1\"? Every image in it will be removed too.").arg(name);
+}
+
+QCoro::Task<> showCreateCollection(QWidget* context, state::Container& container) {
+    QPointer<QWidget> guard(context);
+    const auto answer =
+        co_await showTextPrompt(context, new NewCollectionPrompt(context->window()));
+    if (!answer || answer->trimmed().isEmpty())
+        co_return;
+    try {
+        co_await container.notifier(backgroundLibraryProvider).createCollection(answer->trimmed());
+    } catch (...) {
+        if (guard && guard->isVisible())
+            ui::AppNotification::error(guard, QStringLiteral("Couldn't create collection"));
+    }
+}
+
+QCoro::Task<> showRenameCollection(QWidget* context, state::Container& container,
+                                   ImageCollection collection) {
+    QPointer<QWidget> guard(context);
+    const auto answer = co_await showTextPrompt(
+        context, new RenameCollectionPrompt(collection.name, context->window()));
+    if (!answer)
+        co_return;
+    const QString name = answer->trimmed();
+    if (name.isEmpty() || name == collection.name)
+        co_return;
+    try {
+        co_await container.notifier(backgroundLibraryProvider)
+            .renameCollection(collection.id, name);
+    } catch (...) {
+        if (guard && guard->isVisible())
+            ui::AppNotification::error(guard, QStringLiteral("Rename failed"));
+        co_return;
+    }
+    if (guard && guard->isVisible())
+        ui::AppNotification::success(guard, QStringLiteral("Collection renamed"));
+}
+
+QCoro::Task<> showConfirmDeleteCollection(QWidget* context, state::Container& container,
+                                          ImageCollection collection) {
+    QPointer<QWidget> guard(context);
+    const bool yes = co_await showConfirm(
+        context, new ConfirmDialog(QStringLiteral("Delete collection?"),
+                                   deleteCollectionQuestion(collection.name),
+                                   QStringLiteral("Delete"), context->window()));
+    if (!yes)
+        co_return;
+    try {
+        co_await container.notifier(backgroundLibraryProvider).deleteCollection(collection.id);
+    } catch (...) {
+        if (guard && guard->isVisible())
+            ui::AppNotification::error(guard, QStringLiteral("Delete failed"));
+        co_return;
+    }
+    if (guard && guard->isVisible())
+        ui::AppNotification::success(guard, QStringLiteral("Collection deleted"));
+}
+
+} // namespace qv::backgrounds

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "features/backgrounds/background_library.h"
+
+#include <QWidget>
+#include <functional>
+
+class QVBoxLayout;
+
+namespace qv::state {
+class Container;
+}
+
+namespace qv::backgrounds {
+
+// The list of collections at the left of the picker and the media panel: a
+// row per collection (the active one marked), then "New collection".
+class CollectionListColumn : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(QString)> onSelect{};
+        std::function<void()> onCreate{};
+        std::function<void(ImageCollection)> onRename{};
+        std::function<void(ImageCollection)> onDelete{};
+    };
+
+    CollectionListColumn(BackgroundLibraryState state, bool dark, Actions actions,
+                         QWidget* parent = nullptr);
+    void setLibraryState(const BackgroundLibraryState& state);
+    // The row of a collection (object name "collectionRow:<id>").
+    QWidget* row(const QString& id) const;
+
+private:
+    void rebuild();
+
+    BackgroundLibraryState state_;
+    bool dark_;
+    Actions actions_;
+    QVBoxLayout* rows_;
+};
+
+// The three prompts behind the column's buttons. None raises a failure: they
+// end in the notices of the context's window (while the context is shown).
+QCoro::Task<> showCreateCollection(QWidget* context, state::Container& container);
+QCoro::Task<> showRenameCollection(QWidget* context, state::Container& container,
+                                   ImageCollection collection);
+QCoro::Task<> showConfirmDeleteCollection(QWidget* context, state::Container& container,
+                                          ImageCollection collection);
+
+// The question of the delete prompt.
+QString deleteCollectionQuestion(const QString& name);
+
+} // namespace qv::backgrounds

@@ -1,0 +1,143 @@
+#include "features/backgrounds/widgets/prompt_dialogs.h"
+
+#include "base/async/deferred.h"
+#include "core/ui/app_typography.h"
+#include "core/ui/look.h"
+#include "core/ui/scaled_text.h"
+#include "core/ui/theme_host.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qv::backgrounds {
+
+namespace {
+
+QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* confirm) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(cancel);
+    row->addWidget(confirm);
+    return row;
+}
+
+template <typename Dialog> QCoro::Task<> untilClosed(QWidget* context, Dialog* dialog) {
+    (void)context;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    Deferred<void> closed;
+    QObject::connect(dialog, &QDialog::finished, dialog, [closed]() mutable { closed.resolve(); });
+    QObject::connect(dialog, &QObject::destroyed, [closed]() mutable { closed.resolve(); });
+    dialog->open();
+    co_await closed;
+}
+
+} // namespace
+
+TextPromptDialog::TextPromptDialog(Options options, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("textPrompt"));
+    setWindowTitle(options.title);
+    setMinimumWidth(360);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 22, 24, 18);
+    column->setSpacing(12);
+    column->addWidget(new ui::StyledLabel(options.title, ui::AppTypography::heading(18), this));
+    if (!options.label.isEmpty())
+        column->addWidget(new ui::StyledLabel(options.label, ui::AppTypography::label(), this));
+    field_ = new QLineEdit(options.initial, this);
+    field_->setObjectName(QStringLiteral("promptField"));
+    field_->setPlaceholderText(options.hint);
+    if (options.maxLength > 0)
+        field_->setMaxLength(options.maxLength);
+    if (options.selectAll)
+        field_->selectAll();
+    column->addWidget(field_);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setObjectName(QStringLiteral("promptCancel"));
+    ui::styleButton(cancel_, ui::ButtonKind::text);
+    confirm_ = new QPushButton(options.confirmLabel, this);
+    confirm_->setObjectName(QStringLiteral("promptConfirm"));
+    ui::styleButton(confirm_, ui::ButtonKind::filled);
+    column->addLayout(buttonRow(cancel_, confirm_));
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    auto accept = [this] {
+        answer_ = field_->text();
+        QDialog::accept();
+    };
+    connect(confirm_, &QPushButton::clicked, this, accept);
+    connect(field_, &QLineEdit::returnPressed, this, accept);
+    setFocusProxy(field_);
+    field_->setFocus();
+}
+
+void TextPromptDialog::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), ui::activeTheme().cards.fill);
+}
+
+NewCollectionPrompt::NewCollectionPrompt(QWidget* parent)
+    : TextPromptDialog({.title = QStringLiteral("New collection"),
+                        .hint = QStringLiteral("Collection name"),
+                        .confirmLabel = QStringLiteral("Create")},
+                       parent) {}
+
+RenameCollectionPrompt::RenameCollectionPrompt(const QString& currentName, QWidget* parent)
+    : TextPromptDialog({.title = QStringLiteral("Rename collection"),
+                        .hint = QStringLiteral("Collection name"),
+                        .initial = currentName,
+                        .selectAll = true,
+                        .confirmLabel = QStringLiteral("Save")},
+                       parent) {}
+
+ConfirmDialog::ConfirmDialog(QString title, QString text, QString confirmLabel, QWidget* parent)
+    : QDialog(parent), text_(std::move(text)) {
+    setObjectName(QStringLiteral("confirmDialog"));
+    setWindowTitle(title);
+    setMinimumWidth(360);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 22, 24, 18);
+    column->setSpacing(12);
+    column->addWidget(new ui::StyledLabel(title, ui::AppTypography::heading(18), this));
+    auto* body = new ui::StyledLabel(text_, ui::AppTypography::body(), this);
+    body->setWordWrap(true);
+    column->addWidget(body);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setObjectName(QStringLiteral("confirmCancel"));
+    ui::styleButton(cancel_, ui::ButtonKind::text);
+    confirm_ = new QPushButton(confirmLabel, this);
+    confirm_->setObjectName(QStringLiteral("confirmYes"));
+    confirm_->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #EF4444; color: white; border: none; border-radius: 8px;"
+        " padding: 8px 18px; font-weight: 600; }"));
+    column->addLayout(buttonRow(cancel_, confirm_));
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm_, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void ConfirmDialog::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), ui::activeTheme().cards.fill);
+}
+
+QCoro::Task<std::optional<QString>> showTextPrompt(QWidget* context, TextPromptDialog* dialog) {
+    QPointer<TextPromptDialog> guard(dialog);
+    std::optional<QString> answer;
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [dialog, &answer] { answer = dialog->answer(); });
+    co_await untilClosed(context, dialog);
+    co_return answer;
+}
+
+QCoro::Task<bool> showConfirm(QWidget* context, ConfirmDialog* dialog) {
+    bool yes = false;
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [&yes](int result) { yes = result == QDialog::Accepted; });
+    co_await untilClosed(context, dialog);
+    co_return yes;
+}
+
+} // namespace qv::backgrounds
