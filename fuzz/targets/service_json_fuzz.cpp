@@ -7,6 +7,7 @@
 #include "core/services/realtime/realtime_config.h"
 #include "features/admin/admin_event.h"
 #include "features/admin/admin_user.h"
+#include "features/backgrounds/background_records.h"
 #include "features/bibles/bible_verses_repository.h"
 #include "features/bibles/bible_version.h"
 #include "features/dictionary/dictionary_fetch.h"
@@ -64,6 +65,15 @@ void readAll(const Json& reply) {
     fuzz::expectOnlyErrors([&] { (void)admin::AdminEventStat::fromJson(reply); });
     fuzz::expectOnlyErrors([&] { (void)admin::AdminEventTimeseries::fromJson(reply); });
     fuzz::expectOnlyErrors([&] { (void)admin::DetectLatencyData::fromJson(reply); });
+    fuzz::expectOnlyErrors([&] {
+        for (const auto& c : backgrounds::readCollections(reply, "collections"))
+            for (const auto& i : c.images)
+                (void)(i.name() + i.aspectLabel() + backgrounds::imageTooltip(i));
+    });
+    fuzz::expectOnlyErrors([&] {
+        for (const auto& i : backgrounds::readImages(reply, "images"))
+            (void)(i.name() + i.aspectLabel() + backgrounds::imageTooltip(i));
+    });
     if (const auto startedAt = jsonString(reply, "started_at")) {
         (void)studio::parseStudioDate(*startedAt);
         (void)transcription::parseIsoTime(*startedAt);
