@@ -19,6 +19,13 @@ RouterView::RouterView(Router& router, QWidget* parent)
     sync();
 }
 
+Router* routerOf(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* view = qobject_cast<const RouterView*>(w))
+            return &view->router();
+    return nullptr;
+}
+
 bool RouterView::showsError() const {
     return layout_->currentWidget() == errorPage_;
 }

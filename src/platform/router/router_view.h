@@ -20,6 +20,7 @@ class RouterView : public QWidget {
 public:
     explicit RouterView(Router& router, QWidget* parent = nullptr);
 
+    Router& router() const { return router_; }
     QWidget* currentPage() const { return currentPage_; }
     QWidget* shell() const { return shell_; }
     bool showsError() const;
@@ -43,5 +44,9 @@ private:
     QLabel* errorPage_;
     QWidget* currentPage_ = nullptr;
 };
+
+// The router whose view shows the widget (its nearest enclosing RouterView),
+// for widgets built without one that must navigate; null outside any view.
+Router* routerOf(const QWidget* widget);
 
 } // namespace qv::router

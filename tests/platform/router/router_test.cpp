@@ -141,4 +141,18 @@ TEST(RouterTest, FlatPagesReplaceTheShellAndEachOther) {
     EXPECT_EQ(builds.count["presenter"], 2);
 }
 
+TEST(RouterTest, AWidgetInsideABranchPageFindsTheRouterOfItsView) {
+    Builds builds;
+    Router router(config(builds));
+    RouterView view(router);
+    router.go("/presenter");
+    auto* inside = new QWidget(view.currentPage());
+    EXPECT_EQ(routerOf(inside), &router);
+    routerOf(inside)->go("/follow/display");
+    EXPECT_EQ(router.location(), "/follow/display");
+    QWidget outside;
+    EXPECT_EQ(routerOf(&outside), nullptr);
+    EXPECT_EQ(routerOf(nullptr), nullptr);
+}
+
 } // namespace

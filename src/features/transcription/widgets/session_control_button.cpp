@@ -15,6 +15,8 @@
 #include "features/transcription/transcription_timer.h"
 #include "features/transcription/widgets/session_dialogs.h"
 #include "features/transcription/widgets/session_pill.h"
+#include "platform/router/router.h"
+#include "platform/router/router_view.h"
 #include "platform/state/providers.h"
 
 #include <QHBoxLayout>
@@ -190,8 +192,11 @@ QCoro::Task<> SessionControlButton::resolveConflict(std::optional<QString> label
     if (!self)
         co_return;
     if (choice == MultiDeviceChoice::follow) {
+        const QString followDisplay = QStringLiteral("/follow/display");
         if (navigate_)
-            navigate_(QStringLiteral("/follow/display"));
+            navigate_(followDisplay);
+        else if (router::Router* router = router::routerOf(this))
+            router->go(followDisplay);
     } else if (choice == MultiDeviceChoice::takeOver) {
         try {
             co_await container_.notifier(transcriptionControllerProvider).start(true);

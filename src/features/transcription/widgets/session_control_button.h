@@ -36,7 +36,8 @@ QColor sessionControlForeground(bool dark);
 class SessionControlButton : public QWidget {
     Q_OBJECT
 public:
-    // Opens a location of the program (the follow display after a conflict).
+    // Opens a location of the program (the follow display after a conflict);
+    // without one the button asks the router of the view it sits in.
     using Navigate = std::function<void(const QString& location)>;
 
     static inline const QString kPlayIcon =

@@ -2,6 +2,7 @@
 #include "core/ui/quorvantis_tooltip.h"
 #include "features/transcription/controller_fixture.h"
 #include "features/transcription/mic_selector.h"
+#include "features/transcription/service_time.h"
 #include "features/transcription/transcription_timer.h"
 #include "features/transcription/widgets/session_control_button.h"
 #include "features/transcription/widgets/session_dialogs.h"
@@ -87,6 +88,22 @@ TEST_F(SessionControlsTest, ButtonShowsTheElapsedTimeAndTicksOnlyWhileASessionRu
     EXPECT_FALSE(button->tickerActive());
     EXPECT_EQ(button->startStopLabel(), "Start");
     EXPECT_EQ(button->timeText(), "00:00:00");
+}
+
+TEST_F(SessionControlsTest, ListeningWithoutAStartTimeReloadsTheStoredOne) {
+    settleStartup();
+    auto* button = makeButton();
+    prefs->setValue(QString::fromLatin1(TranscriptionTimer::kStartedAtKey),
+                    isoUtcText(qv::now().addSecs(-65)));
+    auto listening = txState();
+    listening.isListening = true;
+    controller().setState(listening);
+    EXPECT_FALSE(button->running());
+    ASSERT_TRUE(waitUntil([&] {
+        time.advance(0);
+        return button->running();
+    }));
+    EXPECT_EQ(button->timeText(), "00:01:05");
 }
 
 TEST_F(SessionControlsTest, ConflictAnsweredFollowOpensTheFollowDisplayWithoutStarting) {
