@@ -7,6 +7,7 @@
 #include "core/services/auth/google_sign_in_facility.h"
 #include "core/services/error/app_error_handler.h"
 #include "features/bibles/bibles_db.h"
+#include "features/songs/songs_db.h"
 #include "platform/db/database.h"
 #include "platform/db/database_factory.h"
 #include "platform/router/router.h"
@@ -60,6 +61,8 @@ ProgramFixture::~ProgramFixture() {
     } catch (...) {
     }
     bibles::BiblesDb::resetForTests();
+    // The song library of this run's profile goes with it (closed with the factory).
+    songs::SongsDb::resetForTests();
     db::setDatabaseFactory(nullptr);
     AppErrorHandler::resetForTests();
     setAppSettings(savedSettings_);

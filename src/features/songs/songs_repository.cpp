@@ -205,34 +205,69 @@ QCoro::Task<std::optional<SongWithSections>> SongsRepository::getSongWithSection
     co_return result;
 }
 
+namespace {
+
+// The song, its sections and their lines, inside the caller's transaction.
+QCoro::Task<qint64> insertWithin(db::Transaction& txn, const Song& song,
+                                 const std::vector<SongSection>& sections) {
+    db::Columns songRow{{"title", song.title},
+                        {"author", optionalValue(song.author)},
+                        {"copyright", optionalValue(song.copyright)},
+                        {"ccli_number", optionalValue(song.ccliNumber)},
+                        {"source", songSourceCode(song.source)},
+                        {"source_path", optionalValue(song.sourcePath)},
+                        {"imported_at", qint64(song.importedAt.toMSecsSinceEpoch())}};
+    const qint64 songId = co_await txn.insert(QStringLiteral("songs"), std::move(songRow));
+    for (const auto& section : sections) {
+        db::Columns sectionRow{{"song_id", songId},
+                               {"label", optionalValue(section.label)},
+                               {"order_index", qint64(section.orderIndex)},
+                               {"text", section.text}};
+        const qint64 sectionId =
+            co_await txn.insert(QStringLiteral("song_sections"), std::move(sectionRow));
+        auto lines = txn.batch();
+        for (const QString& line : indexedLines(section.text))
+            lines.insert(QStringLiteral("song_lines"),
+                         {{"line", line}, {"song_id", songId}, {"section_id", sectionId}});
+        co_await lines.commit();
+    }
+    co_return songId;
+}
+
+void deleteSourceWithin(db::Batch& batch, const QString& code) {
+    batch.execute(QStringLiteral("DELETE FROM song_lines WHERE song_id IN (SELECT id FROM "
+                                 "songs WHERE source = ?)"),
+                  db::params(code));
+    batch.execute(QStringLiteral("DELETE FROM songs WHERE source = ?"), db::params(code));
+}
+
+} // namespace
+
 QCoro::Task<qint64> SongsRepository::insertSong(Song song, std::vector<SongSection> sections) {
     auto db = co_await database();
     auto body = [&song, &sections](db::Transaction& txn) -> QCoro::Task<qint64> {
-        db::Columns songRow{{"title", song.title},
-                            {"author", optionalValue(song.author)},
-                            {"copyright", optionalValue(song.copyright)},
-                            {"ccli_number", optionalValue(song.ccliNumber)},
-                            {"source", songSourceCode(song.source)},
-                            {"source_path", optionalValue(song.sourcePath)},
-                            {"imported_at", qint64(song.importedAt.toMSecsSinceEpoch())}};
-        const qint64 songId = co_await txn.insert(QStringLiteral("songs"), std::move(songRow));
-        for (const auto& section : sections) {
-            db::Columns sectionRow{{"song_id", songId},
-                                   {"label", optionalValue(section.label)},
-                                   {"order_index", qint64(section.orderIndex)},
-                                   {"text", section.text}};
-            const qint64 sectionId =
-                co_await txn.insert(QStringLiteral("song_sections"), std::move(sectionRow));
-            auto lines = txn.batch();
-            for (const QString& line : indexedLines(section.text))
-                lines.insert(QStringLiteral("song_lines"),
-                             {{"line", line}, {"song_id", songId}, {"section_id", sectionId}});
-            co_await lines.commit();
-        }
+        const qint64 songId = co_await insertWithin(txn, song, sections);
         co_return songId;
     };
     const qint64 id = co_await db->transaction(body);
     co_return id;
+}
+
+QCoro::Task<qint64> SongsRepository::importSongs(std::vector<SongWithSections> songs,
+                                                 std::optional<SongSource> replacing) {
+    auto db = co_await database();
+    auto body = [&songs, &replacing](db::Transaction& txn) -> QCoro::Task<qint64> {
+        if (replacing) {
+            auto batch = txn.batch();
+            deleteSourceWithin(batch, songSourceCode(*replacing));
+            co_await batch.commit();
+        }
+        for (const auto& entry : songs)
+            co_await insertWithin(txn, entry.song, entry.sections);
+        co_return qint64(songs.size());
+    };
+    const qint64 inserted = co_await db->transaction(body);
+    co_return inserted;
 }
 
 QCoro::Task<> SongsRepository::deleteAllFromSource(SongSource source) {
@@ -240,10 +275,7 @@ QCoro::Task<> SongsRepository::deleteAllFromSource(SongSource source) {
     const QString code = songSourceCode(source);
     auto body = [&code](db::Transaction& txn) -> QCoro::Task<> {
         auto batch = txn.batch();
-        batch.execute(QStringLiteral("DELETE FROM song_lines WHERE song_id IN (SELECT id FROM "
-                                     "songs WHERE source = ?)"),
-                      db::params(code));
-        batch.execute(QStringLiteral("DELETE FROM songs WHERE source = ?"), db::params(code));
+        deleteSourceWithin(batch, code);
         co_await batch.commit();
     };
     co_await db->transaction(body);

@@ -38,6 +38,11 @@ public:
     // Stores the song, its sections and their lines in one transaction.
     QCoro::Task<qint64> insertSong(Song song, std::vector<SongSection> sections);
     QCoro::Task<> deleteAllFromSource(SongSource source);
+    // Stores every song in one transaction, after deleting the songs of
+    // replacing when given: a failure leaves the library as it was. Returns
+    // the number stored.
+    QCoro::Task<qint64> importSongs(std::vector<SongWithSections> songs,
+                                    std::optional<SongSource> replacing);
     QCoro::Task<qint64> count();
     QCoro::Task<qint64> countForSource(SongSource source);
     QCoro::Task<QSet<QString>> sourcePathsForSource(SongSource source);

@@ -1,0 +1,32 @@
+#pragma once
+
+// File access of the imports. Library folders are outside input: listings
+// never follow a link (in or out of the chosen folder) and reads are capped.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace qv::songs {
+
+// Largest song file read whole (a ProPresenter or FreeShow file is far less).
+inline constexpr qint64 kMaxSongFileBytes = 32 * 1024 * 1024;
+
+bool pathExists(const QString& path);
+bool isDirectory(const QString& path);
+
+// The regular files in folder and all its subfolders for which keep holds, in
+// listing order (a folder's files before its subfolders, names sorted).
+// Links are neither entered nor listed. Throws PathNotFoundError when folder
+// is missing; unreadable subfolders are passed over.
+QStringList listFilesRecursive(const QString& folder,
+                               const std::function<bool(const QString&)>& keep);
+
+// Throws PathNotFoundError, PathAccessError, or FormatError above maxBytes.
+QByteArray readFileCapped(const QString& path, qint64 maxBytes = kMaxSongFileBytes);
+
+// The part of a path after its last slash or backslash.
+QString baseName(const QString& path);
+
+} // namespace qv::songs

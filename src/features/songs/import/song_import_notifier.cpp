@@ -1,0 +1,280 @@
+#include "features/songs/import/song_import_notifier.h"
+
+#include "base/log/debug_print.h"
+#include "base/time/time_source.h"
+#include "core/services/persistence/preferences.h"
+#include "core/services/persistence/preferences_provider.h"
+#include "features/songs/import/background_job.h"
+#include "features/songs/import/import_files.h"
+#include "features/songs/song_selection.h"
+#include "features/songs/songs_repository.h"
+#include "platform/db/database_exception.h"
+
+#include <QMetaObject>
+
+namespace qv::songs {
+
+namespace {
+
+std::shared_ptr<const SongImporter> sharedImporter(SongSource source) {
+    return importerFor(source);
+}
+
+// Counting may open a database of the other program: off the UI thread.
+QCoro::Task<int> countOffThread(SongSource source, QString folder) {
+    std::function<int()> job = [importer = sharedImporter(source), folder] {
+        return importer->countFilesAtPath(folder);
+    };
+    const int count = co_await inBackground(std::move(job));
+    co_return count;
+}
+
+std::optional<QString> rememberedFolder(const Preferences& preferences, SongSource source) {
+    return preferences.getString(kLastFoundPathKey + songSourceCode(source));
+}
+
+} // namespace
+
+QString syncModeText(SyncMode mode) {
+    return mode == SyncMode::add ? QStringLiteral("SyncMode.add")
+                                 : QStringLiteral("SyncMode.override");
+}
+
+QString songImportPhaseText(SongImportPhase phase) {
+    static const char* const names[] = {"idle", "scanning", "importing", "success", "fail"};
+    return QStringLiteral("SongImportPhase.") + QLatin1String(names[int(phase)]);
+}
+
+QString formatThousands(qint64 value) {
+    QString digits = QString::number(value < 0 ? -value : value);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, u',');
+    return value < 0 ? u'-' + digits : digits;
+}
+
+QString importSuccessMessage(const ScanResult& scan, SyncMode mode, int inserted) {
+    if (scan.note)
+        return *scan.note;
+    if (mode == SyncMode::add && !scan.songs.empty())
+        return inserted > 0 ? QStringLiteral("+%1 new · just now").arg(inserted)
+                            : QStringLiteral("Already up to date · just now");
+    if (mode == SyncMode::override && inserted > 0)
+        return QStringLiteral("%1 songs · just now").arg(inserted);
+    return kNoSongsFound;
+}
+
+QString friendlyImportError(const std::exception& error) {
+    const QString text = QString::fromUtf8(error.what());
+    if (dynamic_cast<const PathNotFoundError*>(&error) ||
+        text.contains(QLatin1String("No such file or directory")))
+        return QStringLiteral("Folder no longer exists — long-press to re-find");
+    if (dynamic_cast<const PathAccessError*>(&error) ||
+        text.contains(QLatin1String("Operation not permitted")) ||
+        text.contains(QLatin1String("Permission denied")))
+        return QStringLiteral("No permission to read the folder");
+    if (text.contains(QLatin1String("sqlite_error")) ||
+        dynamic_cast<const SongDatabaseReadError*>(&error) ||
+        dynamic_cast<const db::DatabaseException*>(&error))
+        return QStringLiteral("Database read failed — file may be corrupted or locked");
+    return QStringLiteral("Sync failed — tap to retry");
+}
+
+SongImportNotifier::SongImportNotifier(SongSource source)
+    : source_(source), context_(std::make_unique<QObject>()) {}
+
+SongImportNotifier::~SongImportNotifier() = default;
+
+SongImportStatus SongImportNotifier::build(state::Ref&) {
+    return {};
+}
+
+void SongImportNotifier::_log(const QString& text) const {
+    debugPrint(QStringLiteral("[songs] ") + songSourceText(source_) + u' ' + text);
+}
+
+QCoro::Task<std::optional<QString>> SongImportNotifier::resolveDirectory(bool forceFull) {
+    importerFor(source_); // fails for manual songs
+    if (forceFull) {
+        _log(QStringLiteral("forceFull=true — skipping default + cache"));
+        auto found = co_await _broadSearch();
+        co_return found;
+    }
+    const auto env = ref().read(songImportEnvironmentProvider);
+    const auto preferences = ref().read(preferencesProvider);
+    if (const auto folder = SongSourcePaths::defaultPathFor(source_, *env);
+        folder && isDirectory(*folder)) {
+        if (co_await countOffThread(source_, *folder) > 0)
+            co_return folder;
+        _log(QStringLiteral("default path %1 exists but has no matching files — falling through")
+                 .arg(*folder));
+    }
+    if (const auto folder = rememberedFolder(*preferences, source_);
+        folder && isDirectory(*folder)) {
+        if (co_await countOffThread(source_, *folder) > 0) {
+            _log(QStringLiteral("using cached path: ") + *folder);
+            co_return folder;
+        }
+        _log(QStringLiteral("cached path %1 no longer has matching files — falling through")
+                 .arg(*folder));
+    }
+    auto found = co_await _broadSearch();
+    co_return found;
+}
+
+QCoro::Task<std::optional<QString>> SongImportNotifier::_broadSearch() {
+    const QString name = sourceDisplayName(source_);
+    setState({SongImportPhase::scanning, {}, {}, QStringLiteral("Searching for %1…").arg(name)});
+    const auto env = ref().read(songImportEnvironmentProvider);
+    const auto preferences = ref().read(preferencesProvider);
+    QPointer<QObject> context = context_.get();
+    // Progress reaches the status through the UI loop, only while mounted.
+    auto onProgress = [this, context, name](const SearchProgress& p) {
+        QMetaObject::invokeMethod(
+            context.data(),
+            [this, name, p] {
+                if (!mounted())
+                    return;
+                QString text = QStringLiteral("Searching %1… %2 files")
+                                   .arg(name, formatThousands(p.filesSeen));
+                if (p.matches > 0)
+                    text += QStringLiteral(" · %1 matches").arg(p.matches);
+                setState({SongImportPhase::scanning, {}, {}, text});
+            },
+            Qt::QueuedConnection);
+    };
+    std::function<std::vector<SourceSearchCandidate>()> job = [importer = sharedImporter(source_),
+                                                               env, onProgress] {
+        return SongSourceSearch::findCandidates(*importer, *env, onProgress);
+    };
+    std::vector<SourceSearchCandidate> candidates;
+    try {
+        candidates = co_await inBackground(std::move(job));
+    } catch (const std::exception& e) {
+        _log(QStringLiteral("broad search failed: ") + QString::fromUtf8(e.what()));
+        if (mounted())
+            setState({});
+        co_return std::nullopt;
+    }
+    if (candidates.empty()) {
+        _log(QStringLiteral("broad search found nothing; falling through to picker"));
+        if (mounted())
+            setState({});
+        co_return std::nullopt;
+    }
+    const SourceSearchCandidate& best = candidates.front();
+    _log(QStringLiteral("broad search found %1 candidate dirs; picking best: %2 (%3 files)")
+             .arg(candidates.size())
+             .arg(best.path)
+             .arg(best.count));
+    preferences->setString(kLastFoundPathKey + songSourceCode(source_), best.path);
+    co_return best.path;
+}
+
+QCoro::Task<> SongImportNotifier::runSync(QString folder) {
+    co_await _run(std::move(folder), SyncMode::add);
+}
+
+QCoro::Task<> SongImportNotifier::runOverride(QString folder) {
+    co_await _run(std::move(folder), SyncMode::override);
+}
+
+QCoro::Task<int> SongImportNotifier::_store(const ScanResult& scan, SyncMode mode) {
+    const auto repository = ref().read(songsRepositoryProvider);
+    std::vector<SongWithSections> songs;
+    if (mode == SyncMode::add) {
+        const QSet<QString> stored = co_await repository->sourcePathsForSource(source_);
+        for (const ParsedSong& parsed : scan.songs)
+            if (parsed.song.sourcePath && !stored.contains(*parsed.song.sourcePath))
+                songs.push_back({parsed.sections, parsed.song});
+    } else {
+        for (const ParsedSong& parsed : scan.songs)
+            songs.push_back({parsed.sections, parsed.song});
+    }
+    if (songs.empty())
+        co_return 0;
+    const std::optional<SongSource> replacing =
+        mode == SyncMode::override ? std::optional(source_) : std::nullopt;
+    const qint64 inserted = co_await repository->importSongs(std::move(songs), replacing);
+    co_return int(inserted);
+}
+
+QCoro::Task<> SongImportNotifier::_run(QString folder, SyncMode mode) {
+    if (running_) {
+        _log(syncModeText(mode) + QStringLiteral(" refused: a run is under way"));
+        co_return;
+    }
+    running_ = true;
+    _log(syncModeText(mode) + QStringLiteral(" starting at: ") + folder);
+    setState({SongImportPhase::scanning});
+    try {
+        std::function<ScanResult()> parse = [importer = sharedImporter(source_), folder] {
+            return importer->parseFromDirectory(folder);
+        };
+        const ScanResult scan = co_await inBackground(std::move(parse));
+        // An override that found nothing keeps the library: deleting it
+        // would lose every song for a folder picked by mistake.
+        const int inserted = co_await _store(scan, mode);
+        _log(QStringLiteral("%1 done — scanned=%2 inserted=%3 note=%4")
+                 .arg(syncModeText(mode))
+                 .arg(scan.scanned)
+                 .arg(inserted)
+                 .arg(scan.note.value_or(QStringLiteral("null"))));
+        const auto preferences = ref().read(preferencesProvider);
+        preferences->setInt(kLastSkippedKey + songSourceCode(source_),
+                            std::max<qint64>(0, qint64(scan.scanned) - qint64(scan.songs.size())));
+        ref().container().invalidate(songsCountProvider);
+        ref().container().invalidate(sourceSyncStatusProvider(source_));
+        ref().container().invalidate(browseSongsProvider);
+        setState({SongImportPhase::success, scan.scanned, inserted,
+                  importSuccessMessage(scan, mode, inserted), now(), folder});
+    } catch (const std::exception& e) {
+        debugPrint(QStringLiteral("Song %1 failed for %2 at %3: %4")
+                       .arg(syncModeText(mode), songSourceText(source_), folder,
+                            QString::fromUtf8(e.what())));
+        if (mounted())
+            setState({SongImportPhase::fail, {}, {}, friendlyImportError(e), now(), folder});
+    }
+    running_ = false;
+}
+
+const state::Family<SongSource, state::NotifierProvider<SongImportNotifier>> songImportProvider =
+    state::notifierFamily<SongImportNotifier, SongSource>("songImportProvider");
+
+const state::FutureProvider<qint64>
+    songsCountProvider("songsCountProvider", [](state::Ref& ref) -> QCoro::Task<qint64> {
+        const auto repository = ref.watch(songsRepositoryProvider);
+        const qint64 n = co_await repository->count();
+        co_return n;
+    });
+
+const state::Family<SongSource, state::FutureProvider<SourceSyncStatus>> sourceSyncStatusProvider =
+    state::futureFamily<SourceSyncStatus, SongSource>(
+        "sourceSyncStatusProvider",
+        [](state::Ref& ref, SongSource source) -> QCoro::Task<SourceSyncStatus> {
+            const auto repository = ref.watch(songsRepositoryProvider);
+            const auto env = ref.watch(songImportEnvironmentProvider);
+            const auto preferences = ref.watch(preferencesProvider);
+            SourceSyncStatus status;
+            status.inLibrary = co_await repository->countForSource(source);
+            std::optional<QString> folder = rememberedFolder(*preferences, source);
+            if (!folder || !isDirectory(*folder))
+                folder = SongSourcePaths::defaultPathFor(source, *env);
+            if (folder && isDirectory(*folder)) {
+                try {
+                    status.onDisk = co_await countOffThread(source, *folder);
+                } catch (const std::exception&) {
+                    // An unreadable folder leaves the count on disk unknown.
+                }
+            }
+            status.skipped = int(std::max<qint64>(
+                0, preferences->getInt(kLastSkippedKey + songSourceCode(source)).value_or(0)));
+            co_return status;
+        });
+
+const state::Provider<std::shared_ptr<const SongImportEnvironment>>
+    songImportEnvironmentProvider("songImportEnvironmentProvider", [](state::Ref&) {
+        return std::shared_ptr<const SongImportEnvironment>(
+            std::make_shared<SystemSongImportEnvironment>());
+    });
+
+} // namespace qv::songs

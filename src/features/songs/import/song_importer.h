@@ -1,0 +1,70 @@
+#pragma once
+
+// What the three library imports share: the importer of one source, the
+// result of reading a library folder, and the file-system failures a run
+// turns into its messages. Importers run on a background thread: they touch
+// no provider, widget or shared database connection.
+
+#include "base/errors.h"
+#include "features/songs/song.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qv::songs {
+
+// The folder (or file) is not there.
+class PathNotFoundError : public Error {
+public:
+    using Error::Error;
+};
+
+// The file system refused to let us read.
+class PathAccessError : public Error {
+public:
+    using Error::Error;
+};
+
+// A library database of another program could not be opened or read.
+class SongDatabaseReadError : public Error {
+public:
+    using Error::Error;
+};
+
+struct ParsedSong {
+    Song song; // without row id
+    std::vector<SongSection> sections;
+};
+
+struct ScanResult {
+    // Files (EasyWorship: song rows) the parse looked at.
+    int scanned = 0;
+    std::vector<ParsedSong> songs;
+    // Replaces the success message when set.
+    std::optional<QString> note;
+};
+
+class SongImporter {
+public:
+    virtual ~SongImporter() = default;
+
+    // The cheap test by path that the drive search runs before verifyMatch.
+    virtual bool matchesName(const QString& path) const = 0;
+    // Whether one candidate file really belongs to the source.
+    virtual bool verifyMatch(const QString& file) const = 0;
+    // Throws PathNotFoundError for a missing folder.
+    virtual ScanResult parseFromDirectory(const QString& folder) const = 0;
+    virtual int countFilesAtPath(const QString& folder) const = 0;
+};
+
+// Throws ArgumentError "No directory importer for manual source".
+std::unique_ptr<SongImporter> importerFor(SongSource source);
+
+// "ProPresenter", "EasyWorship", "FreeShow", "Manual".
+QString sourceDisplayName(SongSource source);
+
+inline const QString kNoSongsFound = QStringLiteral("No songs found in this folder");
+
+} // namespace qv::songs
