@@ -233,7 +233,7 @@ QWidget* BackgroundPickerDialog::buildImageArea() {
     upload_->setIcon(QIcon(QPixmap::fromImage(
         ui::renderIcon(QStringLiteral("assets/images/icons/mingcute--add-fill.svg"), 14,
                        QColor(Qt::white), 2.0))));
-    backgrounds::styleAccentButton(upload_);
+    backgrounds::styleCompactAccentButton(upload_);
     connect(upload_, &QPushButton::clicked, this, &BackgroundPickerDialog::pickAndUpload);
     headingRow->addWidget(upload_);
     column->addLayout(headingRow);

@@ -1,0 +1,378 @@
+#include "core/ui/column_split_grip.h"
+#include "features/backgrounds/widgets/circle_icon_button.h"
+#include "features/backgrounds/widgets/collection_list_column.h"
+#include "features/backgrounds/widgets/image_drop_zone.h"
+#include "features/backgrounds/widgets/image_thumbnail_tile.h"
+#include "features/backgrounds/widgets/prompt_dialogs.h"
+#include "features/backgrounds/widgets/tile_grid.h"
+#include "features/display_settings/display_settings_notifier.h"
+#include "features/media/media_panel.h"
+#include "features/media/widgets/library_body.h"
+#include "features/media/widgets/media_video_tile.h"
+#include "features/verses/verses_controller.h"
+#include "media_widget_fixture.h"
+#include "support/dev_background_data.h"
+#include "support/fake_time_source.h"
+#include "support/task_probe.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace qv::media::test {
+namespace {
+
+using backgrounds::DroppedFile;
+using backgrounds::ImageCollection;
+using display_settings::BgFitMode;
+using qv::test::launch;
+using qv::test::waitUntil;
+
+class MediaPanelTest : public MediaWidgetTest {
+protected:
+    void SetUp() override {
+        MediaWidgetTest::SetUp();
+        container.overrideWith(videoHeightProbeProvider, probe);
+        QDir(dir.path()).mkpath("Desktop");
+    }
+    MediaPanel* open() {
+        panel = new MediaPanel(container, true, &window);
+        panel->resize(1100, 460);
+        panel->show();
+        EXPECT_TRUE(waitUntil([&] {
+            const auto& v = container.read(backgrounds::backgroundLibraryProvider);
+            return !v.isLoading() && (!v.hasValue() || !v.value().loadingImages) &&
+                   !container.read(mediaLibraryProvider).isLoading();
+        }));
+        settle();
+        return panel;
+    }
+    LibraryBody* body() { return panel->body(); }
+    void select(const char* id) {
+        click(body()->collections()->row(id));
+        ASSERT_TRUE(waitUntil([&] {
+            const auto* v = container.read(backgrounds::backgroundLibraryProvider).valueOrNull();
+            return v && v->activeCollectionId == id && !v->loadingImages;
+        }));
+        settle();
+    }
+    ImageCollection active() {
+        return *container.read(backgrounds::backgroundLibraryProvider).value().activeCollection();
+    }
+    template <typename Tile> std::vector<Tile*> tiles(backgrounds::TileGrid* grid) {
+        std::vector<Tile*> out;
+        for (QWidget* w : grid->tiles())
+            if (auto* t = qobject_cast<Tile*>(w))
+                out.push_back(t);
+        return out;
+    }
+    QString desktopFile(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath("Desktop/" + name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+    QString png(const QString& name) {
+        return desktopFile(
+            name, qv::test::DevBackgroundData::generatedPng(64, 36, 0xFF102030, 0xFF405060));
+    }
+    void serveUploads() {
+        service.on("POST", "/api/v1/image-collections/A/images", [this](const RecordedRequest& r) {
+            uploadedNames << qv::test::parseMultipart(r).value(0).fileName.value_or("?");
+            return FakeResponse::json(201, {{"image", image("new", "A")}});
+        });
+    }
+    void drop(std::vector<DroppedFile> files) {
+        qv::test::run(panel->handleDrop(active(), std::move(files)));
+    }
+    const verses::VersesState& verses() { return container.read(verses::versesControllerProvider); }
+
+    MediaPanel* panel = nullptr;
+    QList<QByteArray> uploadedNames;
+    std::optional<qint64> probedHeight;
+    QStringList probed;
+    state::Provider<VideoHeightProbe> probe{
+        "videoHeightProbeProvider", [this](state::Ref&) {
+            return VideoHeightProbe([this](QString path) -> QCoro::Task<std::optional<qint64>> {
+                probed << path;
+                co_return probedHeight;
+            });
+        }};
+};
+
+TEST_F(MediaPanelTest, ASystemAlbumShowsItsImagesWithoutActionsAndTheLockLine) {
+    serveLibrary();
+    writeFile("Intro.mp4", "not a real video");
+    open();
+    ASSERT_TRUE(body());
+    EXPECT_EQ(active().id, "S");
+    EXPECT_FALSE(body()->uploadButton()->isVisible());
+    EXPECT_TRUE(body()->systemNote()->isVisible());
+    EXPECT_TRUE(body()->refreshButton()->isVisible());
+    EXPECT_FALSE(body()->dropZone()->dropEnabled());
+    EXPECT_FALSE(body()->dropHint()->isVisible());
+    const auto images = tiles<backgrounds::ImageThumbnailTile>(body()->grid());
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_FALSE(images[0]->deleteButton());
+    EXPECT_FALSE(images[0]->renameButton());
+    const auto videos = tiles<MediaVideoTile>(body()->grid());
+    ASSERT_EQ(videos.size(), 1u); // images first, then the video
+    EXPECT_EQ(body()->grid()->tiles().back(), videos[0]);
+    EXPECT_TRUE(videos[0]->deleteButton() && videos[0]->renameButton());
+    EXPECT_EQ(videos[0]->tooltipText(), "Intro\n0 KB\nOn this computer");
+    savePng(panel, "media-panel-system.png");
+
+    select("U");
+    EXPECT_TRUE(body()->uploadButton()->isVisible());
+    EXPECT_FALSE(body()->systemNote()->isVisible());
+    EXPECT_TRUE(body()->dropHint()->isVisible());
+    EXPECT_TRUE(body()->dropZone()->dropEnabled());
+}
+
+TEST_F(MediaPanelTest, EmptyAlbumsSayWhatToDo) {
+    service.on("GET", "/api/v1/image-collections",
+               FakeResponse::json({{"collections", Json::array({collection("S", true),
+                                                                collection("U", false)})}}));
+    service.on("GET", "/api/v1/image-collections/*", FakeResponse::json({{"images", nullptr}}));
+    open();
+    EXPECT_EQ(body()->noticeText(), "No system defaults yet");
+    select("U");
+    EXPECT_EQ(body()->noticeText(),
+              "Drag and drop images or videos here\nor click Upload above\n\n"
+              "Images: JPG, PNG, WebP up to 10MB\nVideos: saved on this computer");
+    savePng(panel, "media-panel-empty.png");
+}
+
+TEST_F(MediaPanelTest, AFailedLoadOffersARetryThatLoadsAgain) {
+    service.on("GET", "/api/v1/image-collections", FakeResponse::json(500, {{"message", "down"}}));
+    open();
+    EXPECT_TRUE(panel->noticeText().startsWith("Couldn't load library: "));
+    EXPECT_FALSE(body());
+    serveLibrary();
+    panel->retryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return body() != nullptr; }));
+    EXPECT_EQ(panel->noticeText(), "");
+}
+
+TEST_F(MediaPanelTest, DropsSortByTypeAndSendOnlyTheName) {
+    serveLibrary();
+    serveUploads();
+    open();
+    select("A");
+    drop({DroppedFile::fromPath(png("A.PNG")),
+          DroppedFile::fromPath(desktopFile("notes.txt", "x"))});
+    EXPECT_EQ(uploadedNames, QList<QByteArray>{"A.PNG"});
+    EXPECT_EQ(toasts(), std::vector<QString>{"Image uploaded"});
+    EXPECT_FALSE(panel->uploading());
+
+    drop({DroppedFile::fromPath(desktopFile("notes.txt", "x"))});
+    EXPECT_EQ(toasts().back(), "Only images (JPG, PNG, WebP) or videos are accepted");
+
+    // A Windows path in a drop still gives the name alone.
+    drop({{QStringLiteral("C:\\Users\\pastor\\Pictures\\cross.png"), QStringLiteral("cross.png"),
+           QStringLiteral("image/png"), qv::test::DevBackgroundData::generatedPng(8, 8, 0, 0)}});
+    EXPECT_EQ(uploadedNames.back(), "cross.png");
+}
+
+TEST_F(MediaPanelTest, AVideoAndAnImageOnAUserAlbumGoToPreviewThenUpload) {
+    serveLibrary();
+    serveUploads();
+    probedHeight = 2160;
+    open();
+    select("A");
+    drop({DroppedFile::fromPath(png("slide.png")),
+          DroppedFile::fromPath(desktopFile("Welcome.MP4", "not a real video"))});
+    const QString imported = QDir(mediaDir()).filePath("Welcome.MP4");
+    EXPECT_EQ(verses().previewVideo, imported);
+    EXPECT_EQ(uploadedNames, QList<QByteArray>{"slide.png"});
+    ASSERT_TRUE(waitUntil([&] { return toasts().size() == 3; }));
+    EXPECT_EQ(toasts()[0], "Video added to Preview");
+    EXPECT_EQ(toasts()[2], "Image uploaded");
+    EXPECT_EQ(probed, QStringList{imported});
+    bool large = false;
+    for (auto* t : window.findChildren<ui::ToastCard*>())
+        large |= t->spec().title == "Large video (2160p)" &&
+                 t->spec().durationMs == MediaPanel::kLargeVideoNoticeMs;
+    EXPECT_TRUE(large);
+    // The imported video carries the album's id and shows in it, highlighted.
+    const auto videos = tiles<MediaVideoTile>(body()->grid());
+    ASSERT_EQ(videos.size(), 1u);
+    EXPECT_EQ(videos[0]->item().collectionId, "A");
+    EXPECT_TRUE(videos[0]->selected());
+    select("U");
+    EXPECT_TRUE(tiles<MediaVideoTile>(body()->grid()).empty());
+}
+
+TEST_F(MediaPanelTest, AVideoOfExactly1080pGivesNoNoticeAndBytesOnlyVideosAreIgnored) {
+    serveLibrary();
+    probedHeight = 1080;
+    open();
+    drop({{QString(), QStringLiteral("clip.mp4"), QStringLiteral("video/mp4"), QByteArray("x")}});
+    EXPECT_TRUE(toasts().empty());
+    drop({DroppedFile::fromPath(desktopFile("a.mp4", "x")),
+          DroppedFile::fromPath(desktopFile("b.mov", "y"))});
+    ASSERT_TRUE(waitUntil([&] { return probed.size() == 1; }));
+    EXPECT_EQ(toasts(), std::vector<QString>{"2 videos added"});
+}
+
+TEST_F(MediaPanelTest, ImagesOnASystemAlbumAreRefused) {
+    serveLibrary();
+    open();
+    drop({DroppedFile::fromPath(png("x.png"))});
+    EXPECT_EQ(toasts(), std::vector<QString>{"Pick a user collection to add images"});
+}
+
+TEST_F(MediaPanelTest, ASecondBatchDuringAnUploadSendsNothing) {
+    serveLibrary();
+    service.on("POST", "/api/v1/image-collections/A/images",
+               FakeResponse::json(201, {{"image", image("n", "A")}}).delay(200));
+    open();
+    select("A");
+    auto first = launch(panel->handleDrop(active(), {DroppedFile::fromPath(png("one.png"))}));
+    EXPECT_TRUE(panel->uploading());
+    EXPECT_EQ(body()->dropZone()->busyText(), "Uploading one.png…");
+    drop({DroppedFile::fromPath(png("two.png"))});
+    ASSERT_TRUE(first->wait());
+    EXPECT_EQ(service.requests("POST", "/api/v1/image-collections/A/images").size(), 1);
+}
+
+TEST_F(MediaPanelTest, TappingAnImagePreviewsItWithItsAlbumsFit) {
+    serveLibrary();
+    open();
+    EXPECT_EQ(container.read(display_settings::displaySettingsNotifierProvider).bgFitMode,
+              BgFitMode::fill);
+    auto* tile = tiles<backgrounds::ImageThumbnailTile>(body()->grid()).at(1);
+    click(tile);
+    EXPECT_EQ(container.read(display_settings::displaySettingsNotifierProvider).bgFitMode,
+              BgFitMode::fit);
+    EXPECT_EQ(panel->selectedImageId(), "s2");
+    EXPECT_EQ(verses().previewLibraryImage, "http://127.0.0.1:9/full/s2.png?sig=1");
+    EXPECT_FALSE(verses().liveLibraryImage);
+    EXPECT_TRUE(tiles<backgrounds::ImageThumbnailTile>(body()->grid()).at(1)->selected());
+    click(tiles<backgrounds::ImageThumbnailTile>(body()->grid()).at(0), true);
+    EXPECT_EQ(verses().liveLibraryImage, "http://127.0.0.1:9/full/s1.png?sig=1");
+}
+
+TEST_F(MediaPanelTest, DeletingTheHighlightedImageRemovesTheHighlight) {
+    serveLibrary();
+    service.on("DELETE", "/api/v1/background-images/a1", FakeResponse::json({{"ok", true}}));
+    open();
+    select("A");
+    auto* tile = tiles<backgrounds::ImageThumbnailTile>(body()->grid()).at(0);
+    click(tile);
+    EXPECT_EQ(panel->selectedImageId(), "a1");
+    tiles<backgrounds::ImageThumbnailTile>(body()->grid()).at(0)->deleteButton()->click();
+    auto* ask = window.findChild<backgrounds::ConfirmDialog*>();
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->windowTitle(), "Delete image?");
+    ask->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !toasts().empty(); }));
+    EXPECT_EQ(toasts(), std::vector<QString>{"Image deleted"});
+    EXPECT_FALSE(panel->selectedImageId());
+    EXPECT_TRUE(tiles<backgrounds::ImageThumbnailTile>(body()->grid()).empty());
+}
+
+TEST_F(MediaPanelTest, RenamingAVideoRefusesAnotherItemsNameInOtherCapitals) {
+    serveLibrary();
+    writeFile("Intro.mp4", "a");
+    writeFile("Outro.mp4", "b");
+    open();
+    auto videos = tiles<MediaVideoTile>(body()->grid());
+    ASSERT_EQ(videos.size(), 2u);
+    const MediaItem intro = videos[0]->item();
+    auto rename = [&](const QString& text) {
+        auto run = launch(body()->renameVideo(intro));
+        auto* prompt = window.findChild<backgrounds::TextPromptDialog*>();
+        EXPECT_EQ(prompt->windowTitle(), "Rename media");
+        EXPECT_EQ(prompt->field()->maxLength(), 100);
+        prompt->field()->setText(text);
+        prompt->confirmButton()->click();
+        EXPECT_TRUE(run->wait());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+    };
+    rename("OUTRO");
+    EXPECT_EQ(toasts(), std::vector<QString>{"You already have media named \"OUTRO\""});
+    rename("  INTRO ");
+    ASSERT_TRUE(waitUntil([&] {
+        const auto tilesNow = tiles<MediaVideoTile>(body()->grid());
+        return tilesNow.size() == 2 && tilesNow[0]->item().displayName == "INTRO";
+    }));
+    EXPECT_EQ(toasts().size(), 1u);
+}
+
+TEST_F(MediaPanelTest, SearchRunsOnceAfterTheLastKeystrokeAndDropsOlderAnswers) {
+    qv::test::FakeTimeSource clock;
+    serveLibrary();
+    writeFile("Sunrise walk.mp4", "a");
+    service.on("GET", "/api/v1/background-images/search",
+               FakeResponse::json({{"images", Json::array({image("found", "A")})}}));
+    open();
+    for (const char* text : {"s", "su", "sun"})
+        body()->searchField()->setText(text);
+    EXPECT_TRUE(body()->showingResults());
+    EXPECT_TRUE(body()->searching());
+    clock.advance(299);
+    settle();
+    EXPECT_TRUE(service.requests("GET", "/api/v1/background-images/search").isEmpty());
+    clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return !body()->searching(); }));
+    const auto searches = service.requests("GET", "/api/v1/background-images/search");
+    ASSERT_EQ(searches.size(), 1);
+    EXPECT_EQ(searches[0].target, "/api/v1/background-images/search?q=sun");
+    ASSERT_EQ(body()->resultsGrid()->tiles().size(), 2u);
+    EXPECT_FALSE(tiles<backgrounds::ImageThumbnailTile>(body()->resultsGrid())[0]->deleteButton());
+    EXPECT_FALSE(tiles<MediaVideoTile>(body()->resultsGrid())[0]->renameButton());
+
+    service.on("GET", "/api/v1/background-images/search",
+               FakeResponse::json({{"images", nullptr}}));
+    body()->searchField()->setText("zzz");
+    clock.advance(300);
+    ASSERT_TRUE(waitUntil([&] { return !body()->searching(); }));
+    EXPECT_EQ(body()->noticeText(), "No images match \"zzz\"");
+
+    body()->searchField()->clear();
+    EXPECT_FALSE(body()->showingResults());
+    EXPECT_FALSE(body()->searching());
+}
+
+TEST_F(MediaPanelTest, TheGripKeepsTheRatioInBoundsAndSavesOnce) {
+    serveLibrary();
+    open();
+    EXPECT_EQ(LibraryBody::leftWidthFor(0.25, 1000), 250);
+    EXPECT_EQ(LibraryBody::leftWidthFor(0.1, 400), 120);
+    EXPECT_EQ(LibraryBody::leftWidthFor(0.5, 200), 100);
+    const int before = body()->leftColumn()->width();
+    ui::ColumnSplitGrip* grip = body()->grip();
+    auto move = [&](QEvent::Type type, double x) {
+        QMouseEvent e(type, QPointF(4, 10), grip->mapToGlobal(QPointF(4 + x, 10)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(grip, &e);
+    };
+    move(QEvent::MouseButtonPress, 0);
+    move(QEvent::MouseMove, 2000);
+    EXPECT_GT(body()->leftColumn()->width(), before);
+    EXPECT_LE(body()->leftColumn()->width(), (body()->width() - 8) / 2 + 1);
+    move(QEvent::MouseButtonRelease, 2000);
+    EXPECT_DOUBLE_EQ(container.read(backgrounds::librarySplitProvider), 0.5);
+}
+
+TEST_F(MediaPanelTest, TheDevelopmentLibraryInTheMediaTab) {
+    qv::test::DevBackgroundData dev(
+        service, [this] { return service.baseUrl(); }, [](const RecordedRequest&) { return true; });
+    writeFile("Welcome loop.mp4", "a");
+    open();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto images = tiles<backgrounds::ImageThumbnailTile>(body()->grid());
+        return images.size() == 3 && images[2]->hasThumbnail();
+    }));
+    click(tiles<backgrounds::ImageThumbnailTile>(body()->grid())[0]);
+    waitUntil([] { return false; }, 200);
+    savePng(panel, "media-panel-dev.png");
+}
+
+} // namespace
+} // namespace qv::media::test
