@@ -106,6 +106,10 @@ const QHash<QString, QString>& entityNames() {
 QString stripRtf(const QString& input) {
     if (input.isEmpty())
         return {};
+    // Lyrics are kilobytes; a huge body is a damaged or hostile file, and
+    // cutting its groups one by one would take quadratic time.
+    if (input.size() > kMaxRtfChars)
+        throw FormatError(QStringLiteral("RTF text too long (%1 characters)").arg(input.size()));
     QString text =
         stripGroupsByDestination(input, {"\\fonttbl", "\\colortbl", "\\stylesheet", "\\info",
                                          "\\pict", "\\object", "\\header", "\\footer"});

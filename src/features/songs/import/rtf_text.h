@@ -7,9 +7,12 @@
 
 namespace qv::songs {
 
+inline constexpr qsizetype kMaxRtfChars = 1024 * 1024;
+
 // Plain text of an RTF document: font, colour and other destination groups
 // removed, escapes decoded, paragraphs as line feeds, blank lines dropped,
-// blanks collapsed. Throws FormatError for an escape beyond U+10FFFF.
+// blanks collapsed. Throws FormatError for an escape beyond U+10FFFF and for
+// a text longer than kMaxRtfChars.
 QString stripRtf(const QString& text);
 
 // Named (a short table, any case) and numeric entities ("&#65;", "&#x41;")

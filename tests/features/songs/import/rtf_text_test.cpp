@@ -58,6 +58,8 @@ TEST(DecodeHtmlEntities, CodeBeyondUnicodeFails) {
     EXPECT_THROW(decodeHtmlEntities("&#x110000;"), FormatError);
     EXPECT_THROW(decodeHtmlEntities("&#99999999999;"), FormatError);
     EXPECT_THROW(stripRtf("\\u1114112?"), FormatError);
+    EXPECT_THROW(stripRtf(QString(kMaxRtfChars + 1, u'a')), FormatError) << "size cap";
+    EXPECT_EQ(stripRtf(QString(1000, u'a')).size(), 1000);
     EXPECT_EQ(decodeHtmlEntities("&#x10FFFF;").toUcs4().front(), 0x10FFFFu);
 }
 
