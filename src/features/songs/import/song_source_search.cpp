@@ -3,10 +3,12 @@
 #include "base/log/debug_print.h"
 #include "features/songs/import/import_files.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QStorageInfo>
 #include <algorithm>
 #include <filesystem>
 
@@ -105,8 +107,19 @@ std::optional<QString> SystemSongImportEnvironment::variable(const QString& name
 
 QStringList SystemSongImportEnvironment::driveRoots() const {
     QStringList roots;
+#ifdef Q_OS_WIN
     for (char letter = 'C'; letter <= 'Z'; ++letter)
         roots << QStringLiteral("%1:\\").arg(QChar(letter));
+#else
+    // No drive letters here: the home folder and the volumes mounted for the user.
+    roots << QDir::homePath();
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        const QString root = volume.rootPath();
+        if (root.startsWith(QLatin1String("/media/")) || root.startsWith(QLatin1String("/mnt/")) ||
+            root.startsWith(QLatin1String("/run/media/")))
+            roots << root;
+    }
+#endif
     return roots;
 }
 

@@ -25,7 +25,8 @@ public:
     virtual qint64 nowMs() const = 0;
 };
 
-// The process environment, "C:\" to "Z:\" and the monotonic clock.
+// The process environment, the drives "C:\" to "Z:\" (elsewhere the home
+// folder and mounted volumes) and the monotonic clock.
 class SystemSongImportEnvironment final : public SongImportEnvironment {
 public:
     std::optional<QString> variable(const QString& name) const override;

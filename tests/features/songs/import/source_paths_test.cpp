@@ -2,6 +2,7 @@
 #include "features/songs/import/source_not_found_dialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHash>
 #include <QLabel>
 #include <QPushButton>
@@ -50,6 +51,18 @@ TEST(SongSourcePaths, WithoutAHomeFolderThereIsNoDefault) {
         EXPECT_FALSE(SongSourcePaths::defaultPathFor(s, none));
     EXPECT_EQ(sourceNotFoundBody(SongSource::freeshow, std::nullopt),
               "We don't have a default install path for FreeShow on this OS.");
+}
+
+// Without drive letters the search starts at the home folder.
+TEST(SongSourcePaths, TheSystemsRoots) {
+    const QStringList roots = SystemSongImportEnvironment().driveRoots();
+    ASSERT_FALSE(roots.isEmpty());
+#ifdef Q_OS_WIN
+    EXPECT_EQ(roots.front(), "C:\\");
+    EXPECT_EQ(roots.size(), 24);
+#else
+    EXPECT_EQ(roots.front(), QDir::homePath());
+#endif
 }
 
 TEST(SourceNotFoundDialog, TextsAndAnswers) {
