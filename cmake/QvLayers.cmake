@@ -5,6 +5,37 @@
 
 set(QV_INCLUDE_ROOTS "${PROJECT_BINARY_DIR}/include")
 
+# Precompiled headers: the Qt, coroutine and JSON headers nearly every file
+# includes, compiled once for all libraries (qv_pch) and once for all test
+# programs. GCC only: clang refuses a header built with other -D options.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  option(QV_PCH "Precompile the common headers" ON)
+else()
+  set(QV_PCH OFF)
+endif()
+set(QV_PCH_HEADERS
+  <algorithm> <functional> <map> <memory> <optional> <vector>
+  <QByteArray> <QColor> <QCoreApplication> <QDateTime> <QHash> <QList> <QObject>
+  <QPainter> <QPointer> <QString> <QStringList> <QWidget>
+  <qcoro/qcorotask.h> <nlohmann/json.hpp>)
+if(QV_PCH)
+  file(WRITE "${PROJECT_BINARY_DIR}/qv_pch_host.cpp" "// Holds the libraries' precompiled headers.\n")
+  add_library(qv_pch OBJECT "${PROJECT_BINARY_DIR}/qv_pch_host.cpp")
+  target_link_libraries(qv_pch PRIVATE
+    Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core nlohmann_json::nlohmann_json)
+  target_precompile_headers(qv_pch PRIVATE ${QV_PCH_HEADERS})
+  # libmpv's flags define _REENTRANT for core and up; a header built without it
+  # would be refused there, so every layer and the header share it.
+  target_compile_definitions(qv_pch PUBLIC _REENTRANT)
+endif()
+
+# Gives a library target the shared precompiled headers.
+function(qv_use_pch target)
+  if(QV_PCH)
+    target_precompile_headers(${target} REUSE_FROM qv_pch)
+  endif()
+endfunction()
+
 # qv_add_layer(<target> <folder under src> [SOURCES_EXCLUDE files...] [LINKS targets...])
 function(qv_add_layer target folder)
   cmake_parse_arguments(ARG "" "" "EXCLUDE;LINKS;RESOURCES" ${ARGN})
@@ -28,6 +59,7 @@ function(qv_add_layer target folder)
   file(CREATE_LINK "${dir}" "${root}/${folder}" SYMBOLIC)
   target_include_directories(${target} PUBLIC "${root}")
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  qv_use_pch(${target})
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
   set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}")
   set_property(GLOBAL APPEND PROPERTY QV_LAYER_TARGETS ${target})

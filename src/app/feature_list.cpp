@@ -25,8 +25,8 @@ namespace qv::app {
 // register nothing: media, notes, references, settings, transcription, verses.
 void registerFeatures(registry::FeatureRegistry& registry) {
     casting::registerFeature(registry);          // start-up: the cast-window crash trace
-    signin::registerFeature(registry);           // "/", "/login" and the other sign-in pages
-    shell::registerFeature(registry);            // the main shell and the order of its branches
+    auth::registerFeature(registry);             // "/", "/login" and the other sign-in pages
+    main_shell::registerFeature(registry);       // the main shell and the order of its branches
     profile::registerFeature(registry);          // branch "profile"
     presenter::registerFeature(registry);        // branch "presenter", "/live-display"
     follow::registerFeature(registry);           // branch "follow", "/follow/transcript"

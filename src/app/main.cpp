@@ -6,7 +6,7 @@ int main(int argc, char** argv) {
     qv::startup::installTerminateHandler();
     qv::startup::GuardedApplication app(argc, argv);
     qv::startup::quitOnTerminationSignals();
-    const qv::startup::Program program;
+    const qv::app::Program program;
     if (program.exitCode() != 0)
         return program.exitCode();
     return app.exec();

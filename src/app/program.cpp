@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-namespace qv::startup {
+namespace qv::app {
 
 Program::Program(StartupSeams seams) {
     QCoreApplication::setOrganizationName(QString::fromLatin1(kName));
@@ -42,4 +42,4 @@ void Program::loadBiblesOnSignIn(state::Container& container) {
     signedIn_ = container.listen(authNotifierProvider, load, true);
 }
 
-} // namespace qv::startup
+} // namespace qv::app

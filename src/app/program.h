@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace qv::startup {
+namespace qv::app {
 
 class QuorvantisApp;
 
@@ -35,4 +35,4 @@ private:
     state::Subscription signedIn_;
 };
 
-} // namespace qv::startup
+} // namespace qv::app

@@ -15,7 +15,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace qv::startup {
+namespace qv::app {
 
 double platformTextScale() {
     // Qt folds display scaling into device pixels; what is left in the
@@ -55,7 +55,7 @@ QuorvantisApp::QuorvantisApp(state::Container& container, Options options, QWidg
                 &QuorvantisApp::refreshTextScale);
     }
 
-    router_ = container.read(config::routerProvider);
+    router_ = container.read(app::routerProvider);
     view_ = new router::RouterView(*router_, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -92,4 +92,4 @@ void QuorvantisApp::showEvent(QShowEvent* event) {
         Qt::QueuedConnection);
 }
 
-} // namespace qv::startup
+} // namespace qv::app

@@ -17,7 +17,7 @@ class ThemeHost;
 }
 } // namespace qv
 
-namespace qv::startup {
+namespace qv::app {
 
 // The text size the operating system asks for, as a factor of the nominal one.
 double platformTextScale();
@@ -59,4 +59,4 @@ private:
     bool lifecycleWatched_ = false;
 };
 
-} // namespace qv::startup
+} // namespace qv::app

@@ -9,31 +9,31 @@
 
 #include <optional>
 
-namespace qv::config {
+namespace qv::app {
 
 namespace {
 
 // Asked for before the sign-in state was known; handed out once after sign-in.
 QString g_pendingDeepLink;
 
-RedirectAuth redirectAuthOf(const AuthState& auth) {
-    RedirectAuth out;
+config::RedirectAuth redirectAuthOf(const AuthState& auth) {
+    config::RedirectAuth out;
     out.initialized = auth.initialized;
     switch (auth.status) {
     case AuthStatus::initial:
-        out.status = RedirectAuth::Status::initial;
+        out.status = config::RedirectAuth::Status::initial;
         break;
     case AuthStatus::loading:
-        out.status = RedirectAuth::Status::loading;
+        out.status = config::RedirectAuth::Status::loading;
         break;
     case AuthStatus::authenticated:
-        out.status = RedirectAuth::Status::authenticated;
+        out.status = config::RedirectAuth::Status::authenticated;
         break;
     case AuthStatus::unauthenticated:
-        out.status = RedirectAuth::Status::unauthenticated;
+        out.status = config::RedirectAuth::Status::unauthenticated;
         break;
     case AuthStatus::error:
-        out.status = RedirectAuth::Status::error;
+        out.status = config::RedirectAuth::Status::error;
         break;
     }
     out.isAdmin = auth.user && auth.user->isAdmin;
@@ -50,8 +50,8 @@ router::RouterConfig routerConfig(state::Container& container) {
     // Read, not watched: the sign-in state as it is at this navigation.
     config.redirect = [&container](const QString& path) -> std::optional<QString> {
         try {
-            return appRedirect(redirectAuthOf(container.read(authNotifierProvider)), path,
-                               g_pendingDeepLink);
+            return config::appRedirect(redirectAuthOf(container.read(authNotifierProvider)), path,
+                                       g_pendingDeepLink);
         } catch (...) {
             return std::nullopt;
         }
@@ -99,4 +99,4 @@ const state::Provider<std::shared_ptr<router::Router>> routerProvider(
     },
     state::Lifetime::KeepAlive);
 
-} // namespace qv::config
+} // namespace qv::app

@@ -21,7 +21,7 @@
 #include <clocale>
 #include <mpv/client.h>
 
-namespace qv::startup {
+namespace qv::app {
 
 void ensureMediaPlayerReady() {
     // libmpv refuses to start under any other numeric locale.
@@ -80,9 +80,9 @@ StartupResult runStartup(StartupSeams seams) {
         seams.loadSqlite();
         // 8. Every database opens through the worker-backed layer.
         db::setDatabaseFactory(db::createSqliteFactory());
-        // 9. The framework hook lives in GuardedApplication::notify.
+        // 9. The framework hook lives in startup::GuardedApplication::notify.
         // 10. The platform hook.
-        installPlatformErrorHook();
+        startup::installPlatformErrorHook();
         // 11. The one container of the run.
         result.container = std::make_unique<state::Container>();
         state::setAppContainer(result.container.get());
@@ -98,10 +98,11 @@ StartupResult runStartup(StartupSeams seams) {
     } catch (...) {
         const QString text = describeException(std::current_exception());
         debugPrint(QStringLiteral("Start-up failed: ") + text);
-        safeLogUncaught(QLatin1String(kZoneSource), text, currentStackTrace());
+        startup::safeLogUncaught(QLatin1String(startup::kZoneSource), text,
+                                 startup::currentStackTrace());
         result.exitCode = 1;
     }
     return result;
 }
 
-} // namespace qv::startup
+} // namespace qv::app

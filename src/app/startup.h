@@ -15,7 +15,7 @@ class UpdaterDiagnostics;
 } // namespace update
 } // namespace qv
 
-namespace qv::startup {
+namespace qv::app {
 
 // A native library the program cannot run without could not be loaded.
 class NativeLibraryError : public std::runtime_error {
@@ -67,4 +67,4 @@ struct StartupResult {
 // way the result carries a non-zero exit code.
 StartupResult runStartup(StartupSeams seams = {});
 
-} // namespace qv::startup
+} // namespace qv::app

@@ -17,7 +17,7 @@
 namespace qv::test {
 namespace {
 
-using startup::QuorvantisApp;
+using app::QuorvantisApp;
 
 // The root window over the real sign-in state; its theme goes to a host of
 // its own, on the test's clock.
@@ -40,7 +40,7 @@ TEST_F(QuorvantisAppTest, IsTheTitledEnglishWindowOfTheRouter) {
     EXPECT_EQ(app.windowTitle(), "QuorVantis");
     EXPECT_EQ(app.locale().language(), QLocale::English);
     EXPECT_EQ(QLocale().language(), QLocale::English);
-    EXPECT_EQ(&app.router(), container.read(config::routerProvider).get());
+    EXPECT_EQ(&app.router(), container.read(app::routerProvider).get());
     EXPECT_EQ(app.router().location(), "/");
     EXPECT_NE(app.routerView()->currentPage(), nullptr);
 

@@ -41,7 +41,7 @@ protected:
         service.on("GET", "/api/v1/user", FakeResponse::json({{"user", user}}));
     }
 
-    router::Router& router() { return *container.read(config::routerProvider); }
+    router::Router& router() { return *container.read(app::routerProvider); }
 
     std::shared_ptr<RecordingWakeLock> wakeLock = std::make_shared<RecordingWakeLock>();
 };

@@ -48,10 +48,10 @@ TEST_P(DeepLinkTest, ShowsTheSplashWhileTheCheckRunsThenLandsWhereTheStateSays) 
 
     ASSERT_TRUE(waitInitialized());
     EXPECT_EQ(r.location(), QString::fromLatin1(c.landsOn));
-    EXPECT_EQ(config::pendingDeepLink(), QString::fromLatin1(c.kept));
+    EXPECT_EQ(app::pendingDeepLink(), QString::fromLatin1(c.kept));
     if (c.session) {
         EXPECT_EQ(r.currentBranch(), 4);
-        EXPECT_NE(qobject_cast<shell::MainShell*>(view.shell()), nullptr);
+        EXPECT_NE(qobject_cast<main_shell::MainShell*>(view.shell()), nullptr);
         EXPECT_NE(qobject_cast<studio::StudioPage*>(view.currentPage()), nullptr);
     } else {
         EXPECT_EQ(view.shell(), nullptr);
@@ -232,10 +232,10 @@ TEST_F(RouterProviderTest, ANewUserRecordWithTheSameStatusDoesNotRerunTheRedirec
 }
 
 TEST_F(RouterProviderTest, ADisposedRouterHearsNoMoreOfTheSignInState) {
-    auto first = container.read(config::routerProvider);
+    auto first = container.read(app::routerProvider);
     MoveCount firstMoves(*first);
-    container.invalidate(config::routerProvider);
-    auto second = container.read(config::routerProvider);
+    container.invalidate(app::routerProvider);
+    auto second = container.read(app::routerProvider);
     ASSERT_NE(first, second);
     ASSERT_TRUE(waitInitialized());
     EXPECT_EQ(second->location(), "/login");

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace qv::startup;
+using namespace qv::app;
 
 class StartupTest : public ::testing::Test {
 protected:

@@ -94,12 +94,12 @@ void ProgramFixture::overrideSeams(state::Container& container) {
 
 void ProgramFixture::startProgram() {
     ASSERT_TRUE(dev.isListening());
-    startup::StartupSeams seams;
+    app::StartupSeams seams;
     seams.prepareContainer = [this](state::Container& c) { overrideSeams(c); };
     seams.showLoadFailure = [](const QString& library, const QString& detail) {
         ADD_FAILURE() << library.toStdString() << ": " << detail.toStdString();
     };
-    program_ = std::make_unique<startup::Program>(std::move(seams));
+    program_ = std::make_unique<app::Program>(std::move(seams));
     ASSERT_EQ(program_->exitCode(), 0);
     ASSERT_NE(program_->root(), nullptr);
 }

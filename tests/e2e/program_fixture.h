@@ -39,7 +39,7 @@ protected:
     // until the signed-in shell shows the presenter.
     void signIn();
 
-    startup::Program& program() { return *program_; }
+    app::Program& program() { return *program_; }
     state::Container& container() { return *program_->container(); }
     // A path inside the fresh profile's home folder.
     QString homePath(const QString& relative = {}) const;
@@ -57,7 +57,7 @@ private:
     AppSettings savedSettings_;
     state::Provider<std::shared_ptr<AuthService>> keyringOverride_;
     state::Provider<std::shared_ptr<GoogleAuthService>> browserOverride_;
-    std::unique_ptr<startup::Program> program_;
+    std::unique_ptr<app::Program> program_;
 };
 
 } // namespace qv::test

@@ -5,7 +5,7 @@
 #include "features/auth/placeholder_pages.h"
 #include "features/auth/splash_page.h"
 
-namespace qv::signin {
+namespace qv::auth {
 
 namespace {
 template <typename Page> router::PageBuilder withRouter() {
@@ -23,4 +23,4 @@ void registerFeature(registry::FeatureRegistry& registry) {
     registry.addRoute({QStringLiteral("/reset-password"), withRouter<ResetPasswordPage>(), {}});
 }
 
-} // namespace qv::signin
+} // namespace qv::auth

@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <cmath>
 
-namespace qv::signin {
+namespace qv::auth {
 
 FeaturePill::FeaturePill(QString iconAsset, QString label, QColor color, QWidget* parent)
     : QWidget(parent), iconAsset_(std::move(iconAsset)), label_(std::move(label)), color_(color) {
@@ -49,4 +49,4 @@ void FeaturePill::paintEvent(QPaintEvent*) {
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label_);
 }
 
-} // namespace qv::signin
+} // namespace qv::auth

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-namespace qv::signin {
+namespace qv::auth {
 
 // One feature named on the sign-in page: a 14 px icon tinted in the colour,
 // 6 px, and the label in 12 px medium weight in the same colour.
@@ -36,4 +36,4 @@ private:
     QColor color_;
 };
 
-} // namespace qv::signin
+} // namespace qv::auth

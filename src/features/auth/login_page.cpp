@@ -21,7 +21,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace qv::signin {
+namespace qv::auth {
 
 namespace {
 
@@ -189,4 +189,4 @@ void LoginPage::startSignIn() {
     spawn(container_.notifier(authNotifierProvider).signInWithGoogle());
 }
 
-} // namespace qv::signin
+} // namespace qv::auth

@@ -21,7 +21,7 @@ class BouncingDotsLoader;
 }
 } // namespace qv
 
-namespace qv::signin {
+namespace qv::auth {
 
 class FeaturePill;
 
@@ -70,4 +70,4 @@ private:
     bool signingIn_ = false;
 };
 
-} // namespace qv::signin
+} // namespace qv::auth

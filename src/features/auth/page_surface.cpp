@@ -4,7 +4,7 @@
 
 #include <QPainter>
 
-namespace qv::signin {
+namespace qv::auth {
 
 PageSurface::PageSurface(QWidget* parent) : QWidget(parent) {
     connect(&ui::ThemeHost::instance(), &ui::ThemeHost::themeChanged, this,
@@ -16,4 +16,4 @@ void PageSurface::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), ui::activeTheme().pageBackground);
 }
 
-} // namespace qv::signin
+} // namespace qv::auth

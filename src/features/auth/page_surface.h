@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace qv::signin {
+namespace qv::auth {
 
 // A page filled with the theme's page background, following theme changes.
 class PageSurface : public QWidget {
@@ -14,4 +14,4 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-} // namespace qv::signin
+} // namespace qv::auth

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace qv::signin {
+namespace qv::auth {
 
 // The band at the top with the page title, in the theme's app bar colours.
 class SignInPlaceholderPage::AppBar : public QWidget {
@@ -97,4 +97,4 @@ ResetPasswordPage::ResetPasswordPage(router::Router& router, QWidget* parent)
     setObjectName(QStringLiteral("resetPasswordPage"));
 }
 
-} // namespace qv::signin
+} // namespace qv::auth

@@ -8,7 +8,7 @@ namespace qv::router {
 class Router;
 }
 
-namespace qv::signin {
+namespace qv::auth {
 
 // A page that only says what is still to come and leads back to "/login":
 // an app bar with a title, then the message and a "Back to sign in" button,
@@ -48,4 +48,4 @@ public:
     explicit ResetPasswordPage(router::Router& router, QWidget* parent = nullptr);
 };
 
-} // namespace qv::signin
+} // namespace qv::auth

@@ -7,7 +7,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 
-namespace qv::signin {
+namespace qv::auth {
 
 ProductBadge::ProductBadge(bool withShadow, QWidget* parent) : QWidget(parent) {
     setFixedSize(kSize, kSize);
@@ -33,4 +33,4 @@ void ProductBadge::paintEvent(QPaintEvent*) {
                   QString::fromLatin1(kProductLogoAsset), QColor(Qt::white));
 }
 
-} // namespace qv::signin
+} // namespace qv::auth

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace qv::signin {
+namespace qv::auth {
 
 inline constexpr const char* kProductLogoAsset = "assets/images/logos/quorvantis-logo.svg";
 
@@ -23,4 +23,4 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-} // namespace qv::signin
+} // namespace qv::auth

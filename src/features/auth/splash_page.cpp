@@ -7,7 +7,7 @@
 
 #include <QVBoxLayout>
 
-namespace qv::signin {
+namespace qv::auth {
 
 SplashPage::SplashPage(router::Router&, QWidget* parent) : PageSurface(parent) {
     setObjectName(QStringLiteral("splashPage"));
@@ -26,4 +26,4 @@ SplashPage::SplashPage(router::Router&, QWidget* parent) : PageSurface(parent) {
     column->addStretch(1);
 }
 
-} // namespace qv::signin
+} // namespace qv::auth

@@ -6,7 +6,7 @@ namespace qv::router {
 class Router;
 }
 
-namespace qv::signin {
+namespace qv::auth {
 
 // Shown while the sign-in state is being established: the badge, the product
 // name and the waiting dots, centred.
@@ -16,4 +16,4 @@ public:
     explicit SplashPage(router::Router& router, QWidget* parent = nullptr);
 };
 
-} // namespace qv::signin
+} // namespace qv::auth

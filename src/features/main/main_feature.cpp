@@ -3,7 +3,7 @@
 #include "core/registry/feature_registry.h"
 #include "features/main/main_shell.h"
 
-namespace qv::shell {
+namespace qv::main_shell {
 
 void registerFeature(registry::FeatureRegistry& registry) {
     // The branches in the order the drawer shows them (see labelForBranch).
@@ -15,4 +15,4 @@ void registerFeature(registry::FeatureRegistry& registry) {
          QStringLiteral("admin"), QStringLiteral("studio")});
 }
 
-} // namespace qv::shell
+} // namespace qv::main_shell

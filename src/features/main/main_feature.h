@@ -4,9 +4,9 @@ namespace qv::registry {
 class FeatureRegistry;
 }
 
-namespace qv::shell {
+namespace qv::main_shell {
 
 // What this feature adds to the program (called from the app's feature list).
 void registerFeature(registry::FeatureRegistry& registry);
 
-} // namespace qv::shell
+} // namespace qv::main_shell

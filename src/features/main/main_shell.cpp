@@ -27,7 +27,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace qv::shell {
+namespace qv::main_shell {
 
 namespace {
 
@@ -269,4 +269,4 @@ void MainShell::showEvent(QShowEvent*) {
     rebuild();
 }
 
-} // namespace qv::shell
+} // namespace qv::main_shell

@@ -15,7 +15,7 @@ namespace qv::ui {
 class WindowResizeWatch;
 }
 
-namespace qv::shell {
+namespace qv::main_shell {
 
 class NavDrawer;
 class ShellAppBar;
@@ -89,4 +89,4 @@ private:
     QObject* globalShortcuts_ = nullptr;
 };
 
-} // namespace qv::shell
+} // namespace qv::main_shell

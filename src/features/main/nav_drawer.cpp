@@ -18,7 +18,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace qv::shell {
+namespace qv::main_shell {
 
 namespace {
 
@@ -383,4 +383,4 @@ void NavDrawer::paintEvent(QPaintEvent*) {
     p.fillRect(QRect(width() - 1, 0, 1, height()), theme.divider.color);
 }
 
-} // namespace qv::shell
+} // namespace qv::main_shell

@@ -19,7 +19,7 @@ namespace qv::ui {
 class StyledLabel;
 }
 
-namespace qv::shell {
+namespace qv::main_shell {
 
 // One way into a branch of the shell.
 struct DrawerEntry {
@@ -160,4 +160,4 @@ private:
     DrawerItem* signOut_;
 };
 
-} // namespace qv::shell
+} // namespace qv::main_shell

@@ -12,7 +12,7 @@
 #include <QPainterPath>
 #include <cmath>
 
-namespace qv::shell {
+namespace qv::main_shell {
 
 namespace {
 
@@ -188,4 +188,4 @@ void ShellAppBar::paintEvent(QPaintEvent*) {
                p.fontMetrics().elidedText(title_, Qt::ElideRight, area.width()));
 }
 
-} // namespace qv::shell
+} // namespace qv::main_shell

@@ -8,7 +8,7 @@ namespace qv::ui {
 class QuorvantisTooltip;
 }
 
-namespace qv::shell {
+namespace qv::main_shell {
 
 // A round icon button of the app bar, its icon in the bar's foreground colour.
 class AppBarIconButton : public QAbstractButton {
@@ -99,4 +99,4 @@ private:
     AppBarIconButton* themeToggle_;
 };
 
-} // namespace qv::shell
+} // namespace qv::main_shell

@@ -15,7 +15,7 @@
 namespace qv::test {
 namespace {
 
-using signin::LoginPage;
+using auth::LoginPage;
 
 class LoginPageTest : public SignInPageFixture {
 protected:
@@ -47,8 +47,8 @@ TEST_F(LoginPageTest, SignedOutItOffersGoogleAndNamesTheFeatures) {
     const auto tagline = page->findChild<QLabel*>(QStringLiteral("tagline"));
     ASSERT_NE(tagline, nullptr);
     EXPECT_FALSE(tagline->text().isEmpty());
-    EXPECT_NE(page->findChild<signin::ProductBadge*>(), nullptr);
-    EXPECT_TRUE(page->findChild<signin::ProductBadge*>()->hasShadow());
+    EXPECT_NE(page->findChild<auth::ProductBadge*>(), nullptr);
+    EXPECT_TRUE(page->findChild<auth::ProductBadge*>()->hasShadow());
 
     struct Pill {
         const char* icon;
@@ -93,7 +93,7 @@ TEST_F(LoginPageTest, ItIsDrawnOnThePageBackgroundWithTheAccentBadge) {
     auto page = signedOutPage();
     const QImage image = render(*page, QSize(800, 760));
     EXPECT_EQ(QColor(image.pixel(4, 4)), QColor::fromRgba(ui::AppColors::slate900));
-    auto* badge = page->findChild<signin::ProductBadge*>();
+    auto* badge = page->findChild<auth::ProductBadge*>();
     const QPoint origin = badge->mapTo(page.get(), QPoint(0, 0));
     EXPECT_EQ(badge->size(), QSize(96, 96));
     // Inside the rounded corner the square is the accent; the middle holds

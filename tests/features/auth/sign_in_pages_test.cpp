@@ -15,9 +15,9 @@ namespace {
 class SignInPagesTest : public SignInPageFixture {};
 
 TEST_F(SignInPagesTest, TheSplashShowsTheBadgeTheNameAndTheDotsCentred) {
-    signin::SplashPage page(router);
+    auth::SplashPage page(router);
     const QImage image = render(page, QSize(900, 700));
-    auto* badge = page.findChild<signin::ProductBadge*>();
+    auto* badge = page.findChild<auth::ProductBadge*>();
     auto* name = page.findChild<QLabel*>(QStringLiteral("productName"));
     auto* dots = page.findChild<ui::BouncingDotsLoader*>();
     ASSERT_TRUE(badge && name && dots);
@@ -41,7 +41,7 @@ TEST_F(SignInPagesTest, TheSplashShowsTheBadgeTheNameAndTheDotsCentred) {
 
 TEST_F(SignInPagesTest, TheSplashFollowsTheLightTheme) {
     ui::ThemeHost::instance().setDark(false, false);
-    signin::SplashPage page(router);
+    auth::SplashPage page(router);
     const QImage image = render(page, QSize(600, 500));
     EXPECT_EQ(QColor(image.pixel(3, 3)), QColor(Qt::white));
     ui::ThemeHost::instance().setDark(true, false);
@@ -51,7 +51,7 @@ TEST_F(SignInPagesTest, TheSplashFollowsTheLightTheme) {
 
 struct PlaceholderCase {
     const char* name;
-    std::function<signin::SignInPlaceholderPage*(router::Router&)> make;
+    std::function<auth::SignInPlaceholderPage*(router::Router&)> make;
     const char* path;
     const char* title;
     const char* message;
@@ -65,7 +65,7 @@ TEST_P(PlaceholderPageTest, SaysWhatIsComingAndLeadsBackToSignIn) {
     const PlaceholderCase& c = GetParam();
     router.go(QString::fromLatin1(c.path));
     ASSERT_EQ(router.location(), QString::fromLatin1(c.path));
-    std::unique_ptr<signin::SignInPlaceholderPage> page(c.make(router));
+    std::unique_ptr<auth::SignInPlaceholderPage> page(c.make(router));
     render(*page, QSize(800, 600));
     EXPECT_EQ(page->title(), QString::fromLatin1(c.title));
     EXPECT_EQ(page->message(), QString::fromLatin1(c.message));
@@ -81,7 +81,7 @@ TEST_P(PlaceholderPageTest, SaysWhatIsComingAndLeadsBackToSignIn) {
 
 TEST_P(PlaceholderPageTest, WhenSignedInBackToSignInEndsOnThePresenter) {
     ASSERT_TRUE(waitInitialized());
-    std::unique_ptr<signin::SignInPlaceholderPage> page(GetParam().make(router));
+    std::unique_ptr<auth::SignInPlaceholderPage> page(GetParam().make(router));
     auth().setState(AuthState::signedIn(User::fromJson(userJson())));
     page->backButton()->click();
     EXPECT_EQ(router.location(), QStringLiteral("/presenter"));
@@ -90,13 +90,13 @@ TEST_P(PlaceholderPageTest, WhenSignedInBackToSignInEndsOnThePresenter) {
 INSTANTIATE_TEST_SUITE_P(
     Pages, PlaceholderPageTest,
     ::testing::Values(
-        PlaceholderCase{"signup", [](router::Router& r) { return new signin::SignupPage(r); },
+        PlaceholderCase{"signup", [](router::Router& r) { return new auth::SignupPage(r); },
                         "/signup", "Sign up", "Email signup coming soon"},
         PlaceholderCase{"forgotPassword",
-                        [](router::Router& r) { return new signin::ForgotPasswordPage(r); },
+                        [](router::Router& r) { return new auth::ForgotPasswordPage(r); },
                         "/forgot-password", "Reset password", "Password recovery coming soon"},
         PlaceholderCase{"resetPassword",
-                        [](router::Router& r) { return new signin::ResetPasswordPage(r); },
+                        [](router::Router& r) { return new auth::ResetPasswordPage(r); },
                         "/reset-password", "New password", "Password reset coming soon"}),
     [](const auto& info) { return std::string(info.param.name); });
 

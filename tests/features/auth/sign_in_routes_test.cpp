@@ -19,21 +19,21 @@ TEST_F(SignInRoutesTest, TheRouteTableShowsTheSignInPagesSignedOut) {
     RouterView view(r);
     // Before the sign-in check ends: the splash.
     EXPECT_EQ(r.location(), QStringLiteral("/"));
-    EXPECT_NE(qobject_cast<signin::SplashPage*>(view.currentPage()), nullptr);
+    EXPECT_NE(qobject_cast<auth::SplashPage*>(view.currentPage()), nullptr);
     ASSERT_TRUE(waitInitialized());
     ASSERT_TRUE(waitUntil([&] { return r.location() == QStringLiteral("/login"); }));
-    EXPECT_NE(qobject_cast<signin::LoginPage*>(view.currentPage()), nullptr);
+    EXPECT_NE(qobject_cast<auth::LoginPage*>(view.currentPage()), nullptr);
 
     struct Case {
         const char* path;
         std::function<bool(QWidget*)> isThePage;
     };
     const Case cases[] = {
-        {"/signup", [](QWidget* w) { return qobject_cast<signin::SignupPage*>(w) != nullptr; }},
+        {"/signup", [](QWidget* w) { return qobject_cast<auth::SignupPage*>(w) != nullptr; }},
         {"/forgot-password",
-         [](QWidget* w) { return qobject_cast<signin::ForgotPasswordPage*>(w) != nullptr; }},
+         [](QWidget* w) { return qobject_cast<auth::ForgotPasswordPage*>(w) != nullptr; }},
         {"/reset-password",
-         [](QWidget* w) { return qobject_cast<signin::ResetPasswordPage*>(w) != nullptr; }},
+         [](QWidget* w) { return qobject_cast<auth::ResetPasswordPage*>(w) != nullptr; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -50,7 +50,7 @@ TEST_F(SignInRoutesTest, SigningInOnTheLoginPageLeadsToThePresenter) {
     RouterView view(r);
     ASSERT_TRUE(waitInitialized());
     ASSERT_TRUE(waitUntil([&] { return r.location() == QStringLiteral("/login"); }));
-    auto* page = qobject_cast<signin::LoginPage*>(view.currentPage());
+    auto* page = qobject_cast<auth::LoginPage*>(view.currentPage());
     ASSERT_NE(page, nullptr);
     page->signInButton()->click();
     // The page itself never navigates; the router's redirect does once the

@@ -25,7 +25,7 @@ TEST_F(AppRoutesTest, BranchesShowInTheMainShellAndTheProfileGreetsTheUser) {
     view.show();
     ASSERT_TRUE(waitInitialized());
     ASSERT_EQ(r.location(), "/presenter");
-    auto* shell = qobject_cast<shell::MainShell*>(view.shell());
+    auto* shell = qobject_cast<main_shell::MainShell*>(view.shell());
     ASSERT_NE(shell, nullptr);
     EXPECT_TRUE(shell->hasAppBar());
     EXPECT_EQ(shell->appBar()->title(), "Presenter");
@@ -48,7 +48,7 @@ TEST_F(AppRoutesTest, BranchesShowInTheMainShellAndTheProfileGreetsTheUser) {
     // Signing out leaves the shell for the sign-in page.
     r.go(QStringLiteral("/presenter"));
     shell->openDrawer();
-    shell::test::tap(shell->drawer()->signOutItem());
+    main_shell::test::tap(shell->drawer()->signOutItem());
     ASSERT_TRUE(waitUntil([&] { return r.location() == "/login"; }));
     EXPECT_EQ(view.shell(), nullptr);
 }

@@ -13,7 +13,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
-namespace qv::shell::test {
+namespace qv::main_shell::test {
 namespace {
 
 QImage grab(QWidget* w) {
@@ -410,4 +410,4 @@ TEST_F(ShellTest, ResetButtonResetsLayoutAndScaleThenRefreshes) {
 }
 
 } // namespace
-} // namespace qv::shell::test
+} // namespace qv::main_shell::test

@@ -11,7 +11,7 @@
 #include <QBuffer>
 #include <QImage>
 
-namespace qv::shell::test {
+namespace qv::main_shell::test {
 namespace {
 
 using qv::test::FakeResponse;
@@ -195,4 +195,4 @@ TEST_F(SignedInShell, AvatarPictureComesFromItsAddress) {
 }
 
 } // namespace
-} // namespace qv::shell::test
+} // namespace qv::main_shell::test

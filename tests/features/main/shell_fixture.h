@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace qv::shell::test {
+namespace qv::main_shell::test {
 
 // The sign-in state as a test sets it.
 class ScriptedAuth : public AuthNotifier {
@@ -134,4 +134,4 @@ protected:
     std::unique_ptr<router::RouterView> view;
 };
 
-} // namespace qv::shell::test
+} // namespace qv::main_shell::test
