@@ -1,6 +1,7 @@
 #include "features/dictionary/public_dictionary_client.h"
 
 #include "base/errors.h"
+#include "core/services/api/application_network.h"
 #include "core/services/api/reply_deadline.h"
 
 #include <QNetworkAccessManager>
@@ -10,21 +11,13 @@
 #include <memory>
 
 namespace qv::dictionary {
-namespace {
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const {
-        if (reply)
-            reply->deleteLater();
-    }
-};
-
-} // namespace
 
 PublicDictionaryClient::PublicDictionaryClient(QString host)
-    : host_(std::move(host)), network_(std::make_unique<QNetworkAccessManager>()) {}
+    : host_(std::move(host)), network_(createApplicationNetwork()) {}
 
-PublicDictionaryClient::~PublicDictionaryClient() = default;
+PublicDictionaryClient::~PublicDictionaryClient() {
+    delete network_.data();
+}
 
 QByteArray PublicDictionaryClient::pathSegment(const QString& word) {
     return word.toUtf8().toPercentEncoding();
@@ -46,7 +39,9 @@ QCoro::Task<PublicDictionaryClient::Reply> PublicDictionaryClient::entries(QStri
     request.setRawHeader("Accept", "application/json");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network_->get(request));
+    if (!network_)
+        throw NetworkError(QStringLiteral("The dictionary is closing"));
+    OwnedReply reply(network_->get(request));
     QNetworkReply* raw = reply.get();
     auto refused = std::make_shared<bool>(false);
     QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, refused](const QUrl& to) {

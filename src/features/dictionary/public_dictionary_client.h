@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -42,7 +43,7 @@ public:
 
 private:
     QString host_;
-    std::unique_ptr<QNetworkAccessManager> network_;
+    QPointer<QNetworkAccessManager> network_;
 };
 
 } // namespace qv::dictionary

@@ -4,6 +4,7 @@
 #include "base/json/json.h"
 #include "base/time/time_source.h"
 #include "core/services/api/api_exception.h"
+#include "core/services/api/application_network.h"
 #include "core/services/api/reply_deadline.h"
 
 #include <QHttpMultiPart>
@@ -77,10 +78,7 @@ bool hasWholeReply(QNetworkReply* reply) {
     throw NetworkError(QStringLiteral("Service request failed: %1").arg(reply->errorString()));
 }
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+using ReplyPtr = OwnedReply;
 
 int msCount(std::chrono::milliseconds ms) {
     return int(ms.count());
@@ -146,9 +144,11 @@ Json decodeApiReply(int status, const QByteArray& bytes, const QByteArray& conte
 // ------------------------------------------------------------------ client
 
 ApiClient::ApiClient(QString baseUrl)
-    : baseUrl_(std::move(baseUrl)), network_(std::make_unique<QNetworkAccessManager>()) {}
+    : baseUrl_(std::move(baseUrl)), network_(createApplicationNetwork()) {}
 
-ApiClient::~ApiClient() = default;
+ApiClient::~ApiClient() {
+    delete network_.data();
+}
 
 QCoro::Task<Json> ApiClient::get(QString path, Milliseconds timeout) {
     return _request("GET", std::move(path), std::nullopt, timeout);
@@ -200,6 +200,8 @@ QCoro::Task<ApiClient::RawReply> ApiClient::_exchange(QByteArray method, QString
                                                       Milliseconds timeout) {
     const qint64 started = nowMs();
     const QNetworkRequest request = _jsonRequest(_resolve(path));
+    if (!network_)
+        throw NetworkError(QStringLiteral("Service request failed: the application is closing"));
     ReplyPtr reply(network_->sendCustomRequest(request, method, payload.value_or(QByteArray())));
     const bool timedOut = co_await awaitReplyWithin(reply.get(), msCount(timeout));
     if (!hasWholeReply(reply.get())) {
@@ -253,6 +255,8 @@ QCoro::Task<Json> ApiClient::uploadFile(QString path, QByteArray bytes, QString 
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::SameOriginRedirectPolicy);
 
+    if (!network_)
+        throw NetworkError(QStringLiteral("Service request failed: the application is closing"));
     auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart file;
     file.setRawHeader("Content-Disposition", "form-data; name=\"image\"; filename=\"" +

@@ -3,6 +3,7 @@
 #include "base/json/json.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -90,7 +91,9 @@ private:
     QString baseUrl_;
     std::optional<QString> token_;
     ApiFailureHook onFailure_;
-    std::unique_ptr<QNetworkAccessManager> network_;
+    // Deleted with this client, or by the application at exit if a waiting
+    // request keeps the client alive that long.
+    QPointer<QNetworkAccessManager> network_;
 };
 
 // Turns a reply's bytes into text by its Content-Type charset: JSON without a

@@ -27,6 +27,8 @@ void deleteManagers() {
 
 QNetworkAccessManager* createApplicationNetwork() {
     auto* manager = new QNetworkAccessManager(QCoreApplication::instance());
+    // Clients come and go with the signed-in operator; forget the deleted.
+    managers().removeIf([](const QPointer<QNetworkAccessManager>& m) { return m.isNull(); });
     if (managers().isEmpty())
         qAddPostRoutine(deleteManagers);
     managers().append(manager);

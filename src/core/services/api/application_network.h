@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QNetworkReply>
+#include <QPointer>
+
 class QNetworkAccessManager;
 
 namespace qv {
@@ -11,5 +14,25 @@ namespace qv {
 // (a rare crash at exit when a request is in flight). Call on the UI thread
 // after the application exists.
 QNetworkAccessManager* createApplicationNetwork();
+
+// Owns a reply for the coroutine awaiting it. The reply is a child of its
+// manager, which the application deletes at exit while a frame may still wait
+// on it: the pointer is guarded so the frame's end never touches a reply
+// that is gone.
+class OwnedReply {
+public:
+    explicit OwnedReply(QNetworkReply* reply) : reply_(reply) {}
+    OwnedReply(const OwnedReply&) = delete;
+    OwnedReply& operator=(const OwnedReply&) = delete;
+    ~OwnedReply() {
+        if (reply_)
+            reply_->deleteLater();
+    }
+    QNetworkReply* get() const { return reply_.data(); }
+    QNetworkReply* operator->() const { return reply_.data(); }
+
+private:
+    QPointer<QNetworkReply> reply_;
+};
 
 } // namespace qv

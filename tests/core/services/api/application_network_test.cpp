@@ -1,3 +1,5 @@
+#include "base/async/spawn.h"
+#include "core/services/api/api_client.h"
 #include "core/services/api/application_network.h"
 #include "support/fake_service.h"
 
@@ -35,6 +37,48 @@ TEST(ApplicationNetworkChild, LeavesARequestInFlightAtExit) {
     });
     network->post(QNetworkRequest(QUrl(service.baseUrl() + "/slow")), QByteArray("{}"));
     ASSERT_TRUE(service.waitForRequests(1));
+}
+
+constexpr const char* kClientChildCase =
+    "ApplicationNetworkChild.LeavesAServiceClientWaitingAtExit";
+
+// As above through the service client, kept alive by its waiting request as a
+// suspended call would keep it: its manager must still go with the application.
+TEST(ApplicationNetworkChild, LeavesAServiceClientWaitingAtExit) {
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        GTEST_SKIP() << "runs as the child of "
+                        "ApplicationNetwork.OfAServiceClientIsDeletedWhileTheApplicationStands";
+    FakeService service;
+    service.on("GET", "/slow", FakeResponse::json({}).hang());
+    auto* client = new qv::ApiClient(service.baseUrl());
+    for (QObject* child : QCoreApplication::instance()->children()) {
+        if (auto* network = qobject_cast<QNetworkAccessManager*>(child))
+            QObject::connect(network, &QObject::destroyed, [] {
+                std::puts(QCoreApplication::instance() ? kWhileStanding : kAfterwards);
+                std::fflush(stdout);
+            });
+    }
+    qv::spawn([client]() -> QCoro::Task<> { co_await client->get(QStringLiteral("/slow")); }());
+    ASSERT_TRUE(service.waitForRequests(1));
+}
+
+QString runChild(const char* testCase) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kChildVariable, "1");
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + testCase});
+    EXPECT_TRUE(child.waitForFinished(60'000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    return QString::fromUtf8(child.readAllStandardOutput());
+}
+
+TEST(ApplicationNetwork, OfAServiceClientIsDeletedWhileTheApplicationStands) {
+    const QString out = runChild(kClientChildCase);
+    EXPECT_TRUE(out.contains(kWhileStanding)) << out.toStdString();
+    EXPECT_FALSE(out.contains(kAfterwards)) << out.toStdString();
 }
 
 TEST(ApplicationNetwork, IsDeletedWhileTheApplicationStands) {
