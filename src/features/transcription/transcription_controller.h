@@ -5,6 +5,7 @@
 // PCM, the transcript it returns, and the take-over between devices. On a
 // following device the same controller mirrors the publishing one.
 
+#include "base/async/deferred.h"
 #include "base/json/json.h"
 #include "features/transcription/spoken_reference_detector.h"
 #include "platform/state/providers.h"
@@ -150,6 +151,7 @@ private:
     void _addWords(const QString& text);
     void _runDetection(DetectionTrigger trigger);
     void _onSocketClosed(quint64 connection, bool isError, const QString& error);
+    void _cancelOpening();
 
     std::shared_ptr<ApiClient> _api();
     std::shared_ptr<Preferences> _prefs();
@@ -165,6 +167,8 @@ private:
     QMetaObject::Connection micSubscription_;
     QPointer<QWebSocket> channel_;
     quint64 connectionId_ = 0;
+    // The connection still opening, so a teardown can end its wait at once.
+    std::optional<Deferred<void>> opening_;
     qint64 connectionOpenedAtMs_ = 0;
     int shortLivedConnections_ = 0;
     std::optional<QString> sttKey_;

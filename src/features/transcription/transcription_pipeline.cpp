@@ -24,6 +24,7 @@
 #include "platform/audio/audio_recorder.h"
 #include "platform/audio/pcm_stream.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QWebSocket>
 #include <QWebSocketHandshakeOptions>
@@ -143,6 +144,7 @@ QCoro::Task<> TranscriptionController::_openStreamingPipeline(QString key) {
             TimeoutError(QStringLiteral("speech-to-text connection timed out"))));
     });
     openTimeout.start(kConnectTimeoutMs);
+    opening_ = opened;
 
     QWebSocketHandshakeOptions options;
     options.setSubprotocols(sttSubprotocols(key));
@@ -156,6 +158,8 @@ QCoro::Task<> TranscriptionController::_openStreamingPipeline(QString key) {
         co_await awaitOpen(opened);
     } catch (...) {
         tornDown = *gone || channel_ != guard.data();
+        if (!*gone && !tornDown)
+            opening_.reset();
         if (guard) {
             guard->disconnect();
             guard->abort();
@@ -176,6 +180,7 @@ QCoro::Task<> TranscriptionController::_openStreamingPipeline(QString key) {
         }
         co_return;
     }
+    opening_.reset();
     socket->disconnect();
     connectionOpenedAtMs_ = nowMs();
 
@@ -382,15 +387,33 @@ QCoro::Task<> TranscriptionController::_teardownStreamingPipeline() {
     co_await stopAndDispose(std::move(recorder_));
     if (*gone)
         co_return;
-    // Cleared before the close, so the close's own events are ignored; an
-    // open still waiting gives up at its time-out.
+    // Cleared before the close, so the close's own events are ignored.
     QPointer<QWebSocket> socket = channel_;
     channel_ = nullptr;
+    _cancelOpening();
     if (socket) {
         socket->disconnect();
         socket->close();
         socket->deleteLater();
     }
+}
+
+// An open still waiting for its handshake gives up now rather than at its
+// time-out, so a stop during connecting frees the start at once. Queued: the
+// opening resumes after the teardown, which has already cleared the channel,
+// so it ends quietly.
+void TranscriptionController::_cancelOpening() {
+    if (!opening_)
+        return;
+    Deferred<void> opening = *opening_;
+    opening_.reset();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [opening]() mutable {
+            opening.reject(std::make_exception_ptr(
+                NetworkError(QStringLiteral("speech-to-text connection torn down"))));
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<> TranscriptionController::_swapMicDevice() {
@@ -423,6 +446,7 @@ QCoro::Task<> TranscriptionController::_teardown() {
     micStream_.reset();
     QPointer<QWebSocket> socket = channel_;
     channel_ = nullptr;
+    _cancelOpening();
     if (socket) {
         socket->disconnect();
         socket->close();
