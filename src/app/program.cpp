@@ -3,6 +3,8 @@
 #include "app/quorvantis_app.h"
 #include "core/services/auth/auth_notifier.h"
 #include "features/bibles/bible_versions_providers.h"
+#include "features/spoken_actions/console_spoken_actions.h"
+#include "features/transcription/spoken_actions.h"
 #include "features/transcription/transcription_controller.h"
 #include "platform/state/providers.h"
 
@@ -19,8 +21,12 @@ Program::Program(StartupSeams seams) {
         root_->show();
     };
     started_ = runStartup(std::move(seams));
-    if (started_.exitCode == 0)
+    if (started_.exitCode == 0) {
+        // Detections and spoken commands act on the console's verses.
+        started_.container->notifier(transcription::spokenActionsProvider)
+            .set(spoken_actions::consoleSpokenActions());
         prepareSignedInConsole(*started_.container);
+    }
 }
 
 Program::~Program() {

@@ -3,6 +3,7 @@
 #include "core/settings/app_settings.h"
 #include "features/transcription/transcript_stream.h"
 #include "features/transcription/transcription_controller.h"
+#include "features/verses/verses_controller.h"
 #include "support/fake_service.h"
 #include "support/fake_stt_server.h"
 #include "support/task_probe.h"
@@ -82,6 +83,36 @@ TEST_F(TranscriptionSessionTest, AFileRecordingStreamsToSpeechAndTheTranscriptCo
     EXPECT_EQ(ends[0].json(), Json({{"reason", "manual"}}));
     ASSERT_TRUE(waitUntil([&] { return dev.speech().connection(0).closedByPeer; }));
     EXPECT_TRUE(dev.speech().connection(0).closeStreamReceived);
+}
+
+// The preacher names a verse: the built-in King James text on the device
+// finds it and, in the default hybrid mode, the console previews it.
+TEST_F(TranscriptionSessionTest, AVerseNamedInTheSermonIsPreviewed) {
+    AppSettings settings = appSettings();
+    settings.audioInputFile = writeSilence(homePath(QStringLiteral("sermon.wav")), 12);
+    setAppSettings(settings);
+    startProgram();
+    signIn();
+    auto& controller = container().notifier(transcriptionControllerProvider);
+    ASSERT_TRUE(waitUntil([&] { return controller.startupDone(); }, 60000));
+    ASSERT_TRUE(controller.localKjvVersionId()) << "the built-in text was found";
+    run(controller.start());
+    const auto preview = [&] {
+        return container().read(verses::versesControllerProvider).previewVerse;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto verse = preview();
+            return verse && verse->book == "John" && verse->chapter == 3 && verse->verse == 16;
+        },
+        30000));
+    EXPECT_TRUE(preview()->text.startsWith("For God so loved the world"));
+    EXPECT_FALSE(container().read(verses::versesControllerProvider).liveVerse) << "hybrid";
+    const auto& detections = container().read(transcriptionControllerProvider).detections;
+    ASSERT_FALSE(detections.empty());
+    EXPECT_EQ(detections.front()["source"], "local");
+    EXPECT_EQ(detections.front()["verified"], true);
+    run(controller.stop());
 }
 
 // The program makes the transcription controller for the signed-in operator

@@ -78,12 +78,9 @@ void TranscriptionController::_addWords(const QString& text) {
         recentWords_.removeFirst();
 }
 
-void TranscriptionController::_runDetection(DetectionTrigger trigger) {
-    if (detectionHandler_) {
-        detectionHandler_(trigger);
-        return;
-    }
-    lastDetectWordCount_ = currentWordCount();
+void TranscriptionController::_runDetection() {
+    spawn(_trySpokenDetection());
+    spawn(_sendForDetection());
 }
 
 QCoro::Task<std::optional<QString>> TranscriptionController::_fetchSttKey() {
@@ -288,7 +285,8 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
         setState(std::move(next));
         const double startSeconds = start.value_or(0.0);
         saveBuffer_->recordChunk(text, startSeconds, end.value_or(startSeconds));
-        _runDetection(DetectionTrigger::finalLine);
+        _tryCommandRegex();
+        _runDetection();
         return;
     }
     TranscriptionState next = state();
@@ -296,7 +294,7 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
     setState(std::move(next));
     if (currentWordCount() - lastDetectWordCount_ < kDetectWordStep)
         return;
-    _runDetection(DetectionTrigger::interim);
+    _runDetection();
 }
 
 void TranscriptionController::_checkSilence() {

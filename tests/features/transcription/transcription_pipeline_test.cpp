@@ -95,18 +95,22 @@ TEST_F(TranscriptionPipelineTest, ScriptedFramesBuildTheTranscript) {
 }
 
 TEST_F(TranscriptionPipelineTest, DetectionRunsAfterFinalsAndEveryThreeInterimWords) {
-    std::vector<DetectionTrigger> runs;
+    service.on("POST", "/api/v1/detect-gemini",
+               FakeResponse::json({{"detections", Json::array()}}));
+    const auto detects = [&] {
+        return service.requests("POST", QStringLiteral("/api/v1/detect-gemini")).size();
+    };
     startListening();
-    controller().setDetectionHandler([&](DetectionTrigger t) {
-        runs.push_back(t);
-        controller().setLastDetectWordCount(controller().currentWordCount());
-    });
     stt.sendResult("for God", false);
     stt.sendResult("for God so loved", false);
+    ASSERT_TRUE(waitUntil([&] { return detects() == 1; })) << "four words: the gate opens";
     stt.sendResult("for God so loved the", false);
+    ASSERT_TRUE(waitUntil([&] { return txState().currentPartial == "for God so loved the"; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(detects(), 1) << "one word more stays below the gate";
     stt.sendResult("for God so loved the world", true);
-    ASSERT_TRUE(waitUntil([&] { return txState().transcriptLines.size() == 1; }));
-    EXPECT_EQ(runs, (std::vector{DetectionTrigger::interim, DetectionTrigger::finalLine}));
+    ASSERT_TRUE(waitUntil([&] { return detects() == 2; })) << "every kept final line";
+    run(controller().stop());
 }
 
 TEST_F(TranscriptionPipelineTest, StopPromotesThePartialClosesTheStreamAndEndsTheSession) {
