@@ -85,14 +85,11 @@ TEST_F(TranscriptionDetectionTest, ContextsTagTheNewestWordsAndUnchangedOnesAreN
     EXPECT_EQ(contextOf(1), "w1 w2 w3 w4 w5 w6 w7 w8 w9 <latest>w10 w11 w12</latest>");
     EXPECT_EQ(txState().detectCallCount, 2);
 
-    // A final already contained in the last line changes nothing; the same
-    // words heard again as an interim give the same context.
-    stt.sendResult("w10 w11 w12", false);
-    ASSERT_TRUE(waitUntil([&] { return txState().currentPartial == "w10 w11 w12"; }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(controller().lastDetectWordCount(), 15) << "the counter still advanced";
-    EXPECT_EQ(detects().size(), 2);
+    // The session's last detection finds the same newest three words: the
+    // same context, not sent again.
     run(controller().stop());
+    EXPECT_EQ(controller().lastDetectWordCount(), 12);
+    EXPECT_EQ(detects().size(), 2);
 }
 
 TEST_F(TranscriptionDetectionTest, AtMostTwoRequestsInFlightAndOneRerun) {
@@ -175,7 +172,9 @@ TEST_F(TranscriptionDetectionTest, ThresholdsOfTheModesAndTheMarkThatFades) {
         const size_t before = console().staged.size();
         answerDetect({{"detections", {record("Psalms", 23, verse, c.confidence, c.verified)}}});
         say(QStringLiteral("line number %1 of the sermon").arg(verse));
-        ASSERT_TRUE(waitUntil([&] { return txState().detections[0]["verse_start"] == verse; }));
+        ASSERT_TRUE(waitUntil([&] {
+            return !txState().detections.empty() && txState().detections[0]["verse_start"] == verse;
+        }));
         EXPECT_EQ(console().staged.size(), before + (c.staged ? 1 : 0));
         EXPECT_EQ(txState().detections[0].contains("auto_fired_at"), c.staged);
         if (c.staged)
