@@ -80,10 +80,11 @@ struct Console {
         permissions->requestAnswer = audio::PermissionStatus::granted;
         service.on("GET", "/api/v1/config/stt-key", test::FakeResponse::json({{"key", "k1"}}));
         service.on("GET", "/api/v1/bible-versions", test::FakeResponse::json(Json::array()));
+        // The newest matching route wins: the catch-all first.
+        service.on("POST", "/api/v1/*", test::FakeResponse::json({{"ok", true}}));
         service.on("POST", "/api/v1/sessions",
                    test::FakeResponse::json(
                        201, {{"session", {{"id", "s1"}, {"started_at", "2026-12-14T09:00:00Z"}}}}));
-        service.on("POST", "/api/v1/*", test::FakeResponse::json({{"ok", true}}));
         service.on("POST", "/api/v1/detect-gemini",
                    test::FakeResponse::json({{"detections", Json::array()}}));
 
