@@ -168,6 +168,7 @@ QCoro::Task<> TranscriptionController::_sendForDetection(bool sessionEnd) {
 QCoro::Task<std::optional<Json>>
 TranscriptionController::_postDetectGeminiWithRetry(QString context) {
     auto api = api_;
+    const auto gone = disposed_;
     const auto timeout = std::chrono::milliseconds(kDetectTimeoutMs);
     for (int attempt = 1;; ++attempt) {
         std::exception_ptr failure;
@@ -180,6 +181,9 @@ TranscriptionController::_postDetectGeminiWithRetry(QString context) {
         } catch (...) {
             failure = std::current_exception();
         }
+        // A controller that went meanwhile asks no more.
+        if (*gone)
+            co_return std::nullopt;
         if (attempt >= 2) {
             spawn(AppErrorHandler::report(report_codes::kDetServiceDetection, failure,
                                           QStringLiteral("/detect-gemini after 2 attempts")));
@@ -197,6 +201,8 @@ TranscriptionController::_postDetectGeminiWithRetry(QString context) {
                        .arg(attempt)
                        .arg(why));
         co_await delay(kDetectRetryWaitMs);
+        if (*gone)
+            co_return std::nullopt;
     }
 }
 

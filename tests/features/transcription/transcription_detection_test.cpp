@@ -119,6 +119,8 @@ TEST_F(TranscriptionDetectionTest, TwoFailuresReportAndStillRecordMetrics) {
     service.on("POST", "/api/v1/detect-gemini", FakeResponse::status(500));
     say("for God so loved the world");
     ASSERT_TRUE(waitUntil([&] { return detects().size() == 1; }));
+    // The failed answer arrived once the 400 ms wait is the nearest timer.
+    ASSERT_TRUE(waitUntil([&] { return time.nextDueInMs() == 400; }));
     time.advance(399);
     EXPECT_EQ(detects().size(), 1);
     time.advance(1);
