@@ -263,6 +263,8 @@ void DetectionsPanel::rebuildBody() {
     }
     column->addStretch(1);
     scroll->setWidget(list);
+    // setWidget fills the list's background; the card's own fill shows through instead.
+    list->setAutoFillBackground(false);
     bodyContent_ = scroll;
     bodyLayout_->addWidget(scroll);
     if (scrolled > 0) {
