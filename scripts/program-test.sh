@@ -3,7 +3,8 @@
 # under Xvfb, in a fresh profile and a private session bus with a throw-away
 # keyring, against the local development service. It starts, signs in through
 # the browser step (lib/signed-in-session.sh), creates its Bible database with
-# the built-in King James text, quits on SIGTERM as at the end of a desktop
+# the built-in King James text, makes the transcription controller (with a
+# sound server running, as in a desktop session), quits on SIGTERM as at the end of a desktop
 # session with exit status 0, and its output holds no error line.
 #   scripts/program-test.sh BUILD_DIR
 set -euo pipefail
@@ -33,6 +34,16 @@ john="SELECT content FROM bible_verses v JOIN bible_versions b ON b.id = v.versi
 sqlite3 -readonly "$db" "$john" | grep -q "^For God so loved the world" ||
   fail "John 3:16 is not in $db"
 log "Bible database created"
+
+# The transcription controller is made for the signed-in operator: its
+# start-up asks for the speech key (and lists the session's microphones).
+made=""
+for _ in $(seq 100); do
+  grep -q "GET /api/v1/config/stt-key -> 200" "$work/dev.log" && { made=yes; break; }
+  sleep 0.1
+done
+[ -n "$made" ] || { cat "$work/dev.log" >&2; fail "the transcription controller was not made at sign-in"; }
+log "transcription controller made"
 
 # The end of a desktop session.
 kill -TERM "$app"

@@ -40,6 +40,25 @@ set -euo pipefail
 build="$1" work="$2" shot="$3"
 log() { echo "$(basename "$0"): $*" >&2; }
 
+# A sound server as a desktop session has one, with a null output and a
+# microphone fed from its monitor: the signed-in console lists the inputs.
+pulse="$work/pulse"
+mkdir -p "$pulse/home" "$pulse/run"
+chmod 700 "$pulse/run"
+HOME="$pulse/home" XDG_RUNTIME_DIR="$pulse/run" \
+  DBUS_SESSION_BUS_ADDRESS="unix:path=$pulse/no-session-bus" \
+  pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no --log-target=stderr \
+  --load="module-native-protocol-unix auth-anonymous=1 socket=$pulse/native" \
+  --load="module-null-sink sink_name=qv_sink" 2>"$work/pulse.log" &
+pulse_pid=$!
+echo "autospawn = no" >"$pulse/client.conf"
+export PULSE_SERVER="unix:$pulse/native" PULSE_CLIENTCONFIG="$pulse/client.conf"
+export PULSE_COOKIE="$pulse/home/cookie"
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl load-module module-remap-source master=qv_sink.monitor source_name=qv_mic \
+  source_properties=device.description=Pulpit >/dev/null ||
+  { log "no sound server"; cat "$work/pulse.log" >&2; kill "$pulse_pid"; exit 1; }
+
 "$build/quorvantis_dev_service" --port 0 --realtime-port 0 --env-file "$work/env" \
   >/dev/null 2>"$work/dev.log" &
 dev=$!
@@ -47,6 +66,7 @@ app=""
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null || true
   kill "$dev" 2>/dev/null || true
+  kill "$pulse_pid" 2>/dev/null || true
   wait 2>/dev/null || true
 }
 trap cleanup EXIT

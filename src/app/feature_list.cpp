@@ -22,7 +22,8 @@ namespace qv::app {
 // and, when it has pages or start-up steps, one line here.
 //
 // Features that only offer providers, models and widgets to other features
-// register nothing: media, notes, references, settings, transcription, verses.
+// register nothing: media, notes, references, settings, transcription, verses,
+// spoken_actions (the program plugs it into the transcription controller).
 void registerFeatures(registry::FeatureRegistry& registry) {
     casting::registerFeature(registry);          // start-up: the cast-window crash trace
     auth::registerFeature(registry);             // "/", "/login" and the other sign-in pages

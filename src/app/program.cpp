@@ -3,6 +3,9 @@
 #include "app/quorvantis_app.h"
 #include "core/services/auth/auth_notifier.h"
 #include "features/bibles/bible_versions_providers.h"
+#include "features/spoken_actions/console_spoken_actions.h"
+#include "features/transcription/spoken_actions.h"
+#include "features/transcription/transcription_controller.h"
 #include "platform/state/providers.h"
 
 #include <QCoreApplication>
@@ -18,8 +21,12 @@ Program::Program(StartupSeams seams) {
         root_->show();
     };
     started_ = runStartup(std::move(seams));
-    if (started_.exitCode == 0)
-        loadBiblesOnSignIn(*started_.container);
+    if (started_.exitCode == 0) {
+        // Detections and spoken commands act on the console's verses.
+        started_.container->notifier(transcription::spokenActionsProvider)
+            .set(spoken_actions::consoleSpokenActions());
+        prepareSignedInConsole(*started_.container);
+    }
 }
 
 Program::~Program() {
@@ -30,14 +37,19 @@ Program::~Program() {
 }
 
 // The console finds the Bible versions, the built-in text among them,
-// already on the device once an operator is signed in.
-void Program::loadBiblesOnSignIn(state::Container& container) {
+// already on the device once an operator is signed in; the transcription
+// controller is made for the operator, so a session that ran when the program
+// last closed resumes, a session end that could not be sent goes out, and the
+// window's lifecycle flushes the session's uploads.
+void Program::prepareSignedInConsole(state::Container& container) {
     auto load = [this, &container](const AuthState& auth) {
         if (!auth.isAuthenticated())
             return;
         // Not from inside the sign-in state's own notification.
-        QTimer::singleShot(0, root_.get(),
-                           [&container] { container.read(bibles::mergedBibleVersionsProvider); });
+        QTimer::singleShot(0, root_.get(), [&container] {
+            container.read(bibles::mergedBibleVersionsProvider);
+            container.read(transcription::transcriptionControllerProvider);
+        });
     };
     signedIn_ = container.listen(authNotifierProvider, load, true);
 }

@@ -27,7 +27,7 @@ public:
     QuorvantisApp* root() const { return root_.get(); }
 
 private:
-    void loadBiblesOnSignIn(state::Container& container);
+    void prepareSignedInConsole(state::Container& container);
 
     StartupResult started_;
     // Destroyed before the container it reads.

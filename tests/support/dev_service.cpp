@@ -150,8 +150,14 @@ void DevService::installRoutes() {
     s.on("POST", "/api/v1/client-events", FakeResponse::json({{"ok", true}}));
     // Live transcription: a key the speech stand-in takes, sessions that
     // open and end, uploads that are kept by nobody.
-    s.on("GET", "/api/v1/config/stt-key",
-         FakeResponse::json({{"key", "dev-speech-key"}, {"model", "nova-2"}}));
+    s.on("GET", "/api/v1/config/stt-key", [](const RecordedRequest& r) {
+        return logged(r, FakeResponse::json({{"key", "dev-speech-key"}, {"model", "nova-2"}}));
+    });
+    // Scripture detection of the service: it finds nothing here; the built-in
+    // text on the device finds what is said.
+    s.on("POST", "/api/v1/detect-gemini", [](const RecordedRequest& r) {
+        return logged(r, FakeResponse::json({{"detections", Json::array()}}));
+    });
     s.on("POST", "/api/v1/sessions", [this](const RecordedRequest& r) {
         const QString id = QStringLiteral("dev-session-%1").arg(++sessions_);
         const QString startedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);

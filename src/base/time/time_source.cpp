@@ -35,6 +35,13 @@ SystemTimeSource& systemSource() {
 TimeSource* g_source = nullptr;
 } // namespace
 
+TimeSource::~TimeSource() {
+    for (Timer* timer : timers_) {
+        timer->active_ = false;
+        timer->source_ = nullptr;
+    }
+}
+
 void TimeSource::fire(Timer& timer) {
     timer.fire();
 }
@@ -47,17 +54,24 @@ void setTimeSource(TimeSource* source) {
     g_source = source;
 }
 
-Timer::Timer(QObject* parent) : QObject(parent), source_(&timeSource()) {}
+Timer::Timer(QObject* parent) : QObject(parent), source_(&timeSource()) {
+    source_->timers_.insert(this);
+}
 
 Timer::~Timer() {
+    if (!source_)
+        return;
     if (active_)
         source_->stopTimer(*this);
+    source_->timers_.erase(this);
 }
 
 void Timer::start(int ms) {
+    interval_ = ms;
+    if (!source_)
+        return;
     if (active_)
         source_->stopTimer(*this);
-    interval_ = ms;
     active_ = true;
     source_->startTimer(*this, ms);
 }

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 
 #include <qcoro/qcorotask.h>
 
@@ -19,7 +20,10 @@ class Timer;
 // run in milliseconds with their real constants.
 class TimeSource {
 public:
-    virtual ~TimeSource() = default;
+    // Timers made on this source outlive it silently: a task that outlives a
+    // test (an upload finishing after its fixture) must not reach a clock that
+    // is gone. Such a timer is stopped and never fires again.
+    virtual ~TimeSource();
     // Milliseconds since the Unix epoch.
     virtual qint64 nowMs() const = 0;
 
@@ -29,6 +33,10 @@ protected:
     virtual void stopTimer(Timer& timer) = 0;
     // Delivers a timer's timeout (sources call this when it falls due).
     static void fire(Timer& timer);
+
+private:
+    // Every timer alive that was made on this source (UI thread only).
+    std::unordered_set<Timer*> timers_;
 };
 
 // The time source in force; the system one unless a test replaced it.
@@ -73,6 +81,7 @@ private:
     friend class SystemTimeSource;
     void fire();
 
+    // Null once the source is gone.
     TimeSource* source_;
     std::unique_ptr<QTimer> qtimer_;
     int interval_ = 0;

@@ -133,11 +133,15 @@ TranscriptionState TranscriptionController::build(state::Ref& ref) {
     prefs_ = ref.read(preferencesProvider);
     saveBuffer_ = ref.read(transcriptSaveBufferProvider);
     metricsBuffer_ = ref.read(detectMetricsBufferProvider);
+    if (const SpokenActionsFactory& factory = ref.read(spokenActionsProvider))
+        actions_ = factory(ref.container());
 
     _watchLifecycle(AppLifecycle::instance());
     ref.onDispose([this, signedOut] {
         *disposed_ = true;
         lifecycleListener_.reset();
+        markTimers_.reset();
+        actions_.reset();
         if (*signedOut)
             _stopOnDispose();
         spawn(_teardown());
@@ -408,9 +412,15 @@ QCoro::Task<> TranscriptionController::stop(QString reason) {
         co_return;
     // The session's last detection runs before the buffers close, so what
     // it finds is uploaded with the session.
-    _runDetection(DetectionTrigger::sessionEnd);
     auto metrics = metricsBuffer_;
     auto save = saveBuffer_;
+    try {
+        co_await _sendForDetection(true);
+    } catch (...) {
+        // The session still ends.
+    }
+    if (*gone)
+        co_return;
     co_await metrics->stop();
     co_await save->stop();
     if (*gone)
@@ -538,6 +548,7 @@ void TranscriptionController::dismissIdleWarning() {
 }
 
 void TranscriptionController::clearDetections() {
+    lastSpokenRef_.reset();
     spokenDetector_.reset();
     TranscriptionState next = state();
     next.detections.clear();
@@ -545,6 +556,14 @@ void TranscriptionController::clearDetections() {
 }
 
 void TranscriptionController::clearTranscript() {
+    lastDetectContext_.clear();
+    lastDetectWordCount_ = 0;
+    wordCount_ = 0;
+    lastAutoFireWordCount_ = -1;
+    autoFireSuppressedUntil_.clear();
+    recentWords_.clear();
+    lastSpokenRef_.reset();
+    spokenDetector_.reset();
     TranscriptionState next = state();
     next.transcriptLines.clear();
     next.transcriptLineTimes.clear();

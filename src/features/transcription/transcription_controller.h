@@ -5,7 +5,10 @@
 // PCM, the transcript it returns, and the take-over between devices. On a
 // following device the same controller mirrors the publishing one.
 
+#include "base/async/deferred.h"
 #include "base/json/json.h"
+#include "features/transcription/sermon_command_classifier.h"
+#include "features/transcription/spoken_actions.h"
 #include "features/transcription/spoken_reference_detector.h"
 #include "platform/state/providers.h"
 
@@ -15,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -67,10 +71,6 @@ struct TranscriptionState {
     bool operator==(const TranscriptionState&) const = default;
 };
 
-// Why detection runs: a kept final line, or an interim text that grew by at
-// least three words since the last run.
-enum class DetectionTrigger { finalLine, interim, sessionEnd };
-
 class TranscriptionController : public state::Notifier<TranscriptionState> {
 public:
     static constexpr int kSttKeyTimeoutMs = 5'000;
@@ -83,6 +83,20 @@ public:
     // the next reconnect waits 1, 2, 4 ... 30 s.
     static constexpr int kShortLivedConnectionMs = 5'000;
     static constexpr int kMaxReconnectWaitMs = 30'000;
+    // Detection.
+    static constexpr int kLocalWindowWords = 15;
+    static constexpr int kMinNewWords = 3;
+    static constexpr int kMaxNewWords = 10;
+    static constexpr int kMaxDetectInFlight = 2;
+    static constexpr int kDetectTimeoutMs = 10'000;
+    static constexpr int kDetectRetryWaitMs = 400;
+    static constexpr double kContinuationConfidence = 0.3;
+    // Auto-fire and spoken commands.
+    static constexpr double kAutoThreshold = 1.0;
+    static constexpr double kHybridThreshold = 0.8;
+    static constexpr int kAutoFireMarkMs = 1100;
+    static constexpr int kCommandDebounceMs = 1000;
+    static constexpr int kSuppressAfterMoveWords = 25;
 
     TranscriptionController();
     ~TranscriptionController() override;
@@ -106,13 +120,8 @@ public:
     // Raised while a follow-mode change is applied, so it is not published back.
     bool applyingRemote = false;
 
-    // Where scripture detection plugs in. Without a handler the run is only
-    // counted as the word count detection last saw.
-    using DetectionHandler = std::function<void(DetectionTrigger)>;
-    void setDetectionHandler(DetectionHandler handler) { detectionHandler_ = std::move(handler); }
     int currentWordCount() const;
     int lastDetectWordCount() const { return lastDetectWordCount_; }
-    void setLastDetectWordCount(int count) { lastDetectWordCount_ = count; }
     const QStringList& recentWords() const { return recentWords_; }
     std::optional<qint64> localKjvVersionId() const { return localKjvVersionId_; }
     SpokenReferenceDetector& spokenDetector() { return spokenDetector_; }
@@ -148,8 +157,31 @@ private:
     QCoro::Task<> _teardown();
     void _stopOnDispose();
     void _addWords(const QString& text);
-    void _runDetection(DetectionTrigger trigger);
+    void _runDetection();
+
+    // Detection records, auto-fire and spoken commands.
+    struct SpokenRef {
+        QString book;
+        int chapter = 0;
+        bool chapterOnly = false;
+        int verse = 0;
+    };
+    QCoro::Task<> _trySpokenDetection();
+    QCoro::Task<> _fireSpokenDetection(SpokenRefResult result, int verse, bool chapterOnly,
+                                       int wordCount);
+    // sessionEnd: the last run of stop, which puts nothing on screen by itself.
+    QCoro::Task<> _sendForDetection(bool sessionEnd = false);
+    QCoro::Task<std::optional<Json>> _postDetectGeminiWithRetry(QString context);
+    void _applyDetectionsFromResponse(const Json& reply, int wordCount, bool autoFire);
+    void _applyDetections(const std::vector<Json>& records);
+    void _removeDetection(const Json& reference);
+    void _maybeAutoFire(const Json& record, int wordCount);
+    void _clearAutoFireMark(std::string referenceKey, QString stamp);
+    bool _tryCommandRegex();
+    void _dispatchCommand(const SermonCommand& command);
+    SpokenActions* _actions();
     void _onSocketClosed(quint64 connection, bool isError, const QString& error);
+    void _cancelOpening();
 
     std::shared_ptr<ApiClient> _api();
     std::shared_ptr<Preferences> _prefs();
@@ -165,6 +197,8 @@ private:
     QMetaObject::Connection micSubscription_;
     QPointer<QWebSocket> channel_;
     quint64 connectionId_ = 0;
+    // The connection still opening, so a teardown can end its wait at once.
+    std::optional<Deferred<void>> opening_;
     qint64 connectionOpenedAtMs_ = 0;
     int shortLivedConnections_ = 0;
     std::optional<QString> sttKey_;
@@ -178,7 +212,18 @@ private:
     int lastDetectWordCount_ = 0;
     std::optional<qint64> localKjvVersionId_;
     SpokenReferenceDetector spokenDetector_;
-    DetectionHandler detectionHandler_;
+    int detectInFlight_ = 0;
+    bool detectRerunQueued_ = false;
+    QString lastDetectContext_;
+    std::optional<SpokenRef> lastSpokenRef_;
+    int lastAutoFireWordCount_ = -1;
+    std::map<QString, int> autoFireSuppressedUntil_;
+    std::optional<QString> lastCommandLine_;
+    std::map<QString, qint64> commandLastRunMs_;
+    SermonCommandClassifier classifier_;
+    std::unique_ptr<SpokenActions> actions_;
+    // Context of the delayed clearing of auto-fire marks.
+    std::unique_ptr<QObject> markTimers_ = std::make_unique<QObject>();
 
     // Kept from the build for the last steps of a session ended by sign-out.
     std::shared_ptr<ApiClient> api_;

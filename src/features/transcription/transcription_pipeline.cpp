@@ -24,6 +24,7 @@
 #include "platform/audio/audio_recorder.h"
 #include "platform/audio/pcm_stream.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QWebSocket>
 #include <QWebSocketHandshakeOptions>
@@ -77,12 +78,9 @@ void TranscriptionController::_addWords(const QString& text) {
         recentWords_.removeFirst();
 }
 
-void TranscriptionController::_runDetection(DetectionTrigger trigger) {
-    if (detectionHandler_) {
-        detectionHandler_(trigger);
-        return;
-    }
-    lastDetectWordCount_ = currentWordCount();
+void TranscriptionController::_runDetection() {
+    spawn(_trySpokenDetection());
+    spawn(_sendForDetection());
 }
 
 QCoro::Task<std::optional<QString>> TranscriptionController::_fetchSttKey() {
@@ -143,6 +141,7 @@ QCoro::Task<> TranscriptionController::_openStreamingPipeline(QString key) {
             TimeoutError(QStringLiteral("speech-to-text connection timed out"))));
     });
     openTimeout.start(kConnectTimeoutMs);
+    opening_ = opened;
 
     QWebSocketHandshakeOptions options;
     options.setSubprotocols(sttSubprotocols(key));
@@ -156,6 +155,8 @@ QCoro::Task<> TranscriptionController::_openStreamingPipeline(QString key) {
         co_await awaitOpen(opened);
     } catch (...) {
         tornDown = *gone || channel_ != guard.data();
+        if (!*gone && !tornDown)
+            opening_.reset();
         if (guard) {
             guard->disconnect();
             guard->abort();
@@ -176,6 +177,7 @@ QCoro::Task<> TranscriptionController::_openStreamingPipeline(QString key) {
         }
         co_return;
     }
+    opening_.reset();
     socket->disconnect();
     connectionOpenedAtMs_ = nowMs();
 
@@ -283,7 +285,8 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
         setState(std::move(next));
         const double startSeconds = start.value_or(0.0);
         saveBuffer_->recordChunk(text, startSeconds, end.value_or(startSeconds));
-        _runDetection(DetectionTrigger::finalLine);
+        _tryCommandRegex();
+        _runDetection();
         return;
     }
     TranscriptionState next = state();
@@ -291,7 +294,7 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
     setState(std::move(next));
     if (currentWordCount() - lastDetectWordCount_ < kDetectWordStep)
         return;
-    _runDetection(DetectionTrigger::interim);
+    _runDetection();
 }
 
 void TranscriptionController::_checkSilence() {
@@ -382,15 +385,33 @@ QCoro::Task<> TranscriptionController::_teardownStreamingPipeline() {
     co_await stopAndDispose(std::move(recorder_));
     if (*gone)
         co_return;
-    // Cleared before the close, so the close's own events are ignored; an
-    // open still waiting gives up at its time-out.
+    // Cleared before the close, so the close's own events are ignored.
     QPointer<QWebSocket> socket = channel_;
     channel_ = nullptr;
+    _cancelOpening();
     if (socket) {
         socket->disconnect();
         socket->close();
         socket->deleteLater();
     }
+}
+
+// An open still waiting for its handshake gives up now rather than at its
+// time-out, so a stop during connecting frees the start at once. Queued: the
+// opening resumes after the teardown, which has already cleared the channel,
+// so it ends quietly.
+void TranscriptionController::_cancelOpening() {
+    if (!opening_)
+        return;
+    Deferred<void> opening = *opening_;
+    opening_.reset();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [opening]() mutable {
+            opening.reject(std::make_exception_ptr(
+                NetworkError(QStringLiteral("speech-to-text connection torn down"))));
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<> TranscriptionController::_swapMicDevice() {
@@ -423,6 +444,7 @@ QCoro::Task<> TranscriptionController::_teardown() {
     micStream_.reset();
     QPointer<QWebSocket> socket = channel_;
     channel_ = nullptr;
+    _cancelOpening();
     if (socket) {
         socket->disconnect();
         socket->close();

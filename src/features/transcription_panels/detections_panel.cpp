@@ -23,7 +23,9 @@
 #include "platform/state/providers.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
 #include <tuple>
@@ -202,7 +204,24 @@ void DetectionsPanel::replaceInTrailing(QWidget* old, QWidget* replacement, int 
     row->insertWidget(index, replacement);
 }
 
+DetectionsPanel::BodyKey DetectionsPanel::bodyKey() const {
+    const TranscriptionState& s = container_.read(transcriptionControllerProvider);
+    const bool songMode =
+        container_.read(presenter::detectionModeProvider) == presenter::DetectionMode::song;
+    return {visibleDetections(s.detections, s.threshold), s.showSourceText, s.isListening, songMode,
+            previewKey(container_.read(verses::versesControllerProvider))};
+}
+
 void DetectionsPanel::rebuildBody() {
+    // Only what the body shows makes it anew, so the call counter's changes
+    // neither cost a redraw of every tile nor move the operator's scroll.
+    BodyKey key = bodyKey();
+    if (bodyContent_ && key == bodyKey_)
+        return;
+    bodyKey_ = std::move(key);
+    int scrolled = 0;
+    if (auto* old = qobject_cast<QScrollArea*>(bodyContent_))
+        scrolled = old->verticalScrollBar()->value();
     delete bodyContent_;
     bodyContent_ = nullptr;
     const TranscriptionState& s = container_.read(transcriptionControllerProvider);
@@ -244,8 +263,18 @@ void DetectionsPanel::rebuildBody() {
     }
     column->addStretch(1);
     scroll->setWidget(list);
+    // setWidget fills the list's background; the card's own fill shows through instead.
+    list->setAutoFillBackground(false);
     bodyContent_ = scroll;
     bodyLayout_->addWidget(scroll);
+    if (scrolled > 0) {
+        // The new list is laid out on the next turn; then it takes the old place.
+        QPointer<QScrollArea> target(scroll);
+        Timer::singleShot(0, scroll, [target, scrolled] {
+            if (target)
+                target->verticalScrollBar()->setValue(scrolled);
+        });
+    }
 }
 
 void DetectionsPanel::stage(const Json& record, bool goLive) {

@@ -9,6 +9,8 @@
 #include "features/transcription_panels/detection_texts.h"
 
 #include <QWidget>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 class QScrollArea;
@@ -67,6 +69,12 @@ public:
     void rebuildNow();
 
 private:
+    // What the body shows: the visible records, the trigger switch, listening,
+    // song mode and the previewed verse.
+    using BodyKey = std::tuple<std::vector<Json>, bool, bool, bool,
+                               std::optional<std::tuple<QString, int, int>>>;
+    BodyKey bodyKey() const;
+
     QWidget* buildTrailing();
     QWidget* buildSubheader();
     void scheduleRebuild();
@@ -92,6 +100,7 @@ private:
     QWidget* body_ = nullptr;
     QVBoxLayout* bodyLayout_ = nullptr;
     QWidget* bodyContent_ = nullptr;
+    BodyKey bodyKey_;
 };
 
 } // namespace qv::transcription_panels

@@ -15,12 +15,12 @@
 #include "features/transcription/widgets/session_control_button.h"
 #include "features/transcription/widgets/session_toggles.h"
 #include "features/transcription_panels/time_format.h"
+#include "features/transcription_panels/transcript_view.h"
 #include "platform/state/providers.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -136,25 +136,13 @@ QWidget* LiveTranscriptPanel::buildBody() {
     column->setContentsMargins(0, 0, 0, 0);
     placeholder_ = ui::placeholderText(QString(), dark_, body);
     column->addWidget(placeholder_);
-    scroll_ = new QScrollArea(body);
-    scroll_->setObjectName(QStringLiteral("transcriptList"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    auto* list = new QWidget;
-    listLayout_ = new QVBoxLayout(list);
-    listLayout_->setContentsMargins(12, 8, 12, 8);
-    listLayout_->setSpacing(6);
     ui::TextStyle interimStyle = ui::AppTypography::transcript(
         QColor::fromRgba(dark_ ? ui::AppColors::slate400 : ui::AppColors::slate500));
     interimStyle.italic = true;
-    interim_ = new ui::StyledLabel(QString(), interimStyle, list);
-    interim_->setObjectName(QStringLiteral("transcriptInterim"));
-    interim_->setWordWrap(true);
-    listLayout_->addWidget(interim_);
-    listLayout_->addStretch(1);
-    scroll_->setWidget(list);
+    const QColor lineColor = dark_ ? QColor::fromRgba(ui::AppColors::slate200)
+                                   : QColor::fromRgba(ui::AppColors::slate800);
+    scroll_ = new TranscriptView(ui::AppTypography::transcript(lineColor), interimStyle, body);
+    scroll_->setObjectName(QStringLiteral("transcriptList"));
     column->addWidget(scroll_);
     // The operator's own scrolling, told apart from the panel's animations.
     scroll_->viewport()->installEventFilter(this);
@@ -166,39 +154,14 @@ QWidget* LiveTranscriptPanel::buildBody() {
 
 void LiveTranscriptPanel::sync() {
     const TranscriptionState& s = container_.read(transcriptionControllerProvider);
-    syncLines(s.transcriptLines);
-    interim_->setText(s.currentPartial);
-    interim_->setVisible(!s.currentPartial.isEmpty());
+    scroll_->setLines(s.transcriptLines);
+    scroll_->setInterim(s.currentPartial);
     const bool hasContent = !s.transcriptLines.isEmpty() || !s.currentPartial.isEmpty();
     scroll_->setVisible(hasContent);
     placeholder_->setVisible(!hasContent);
     placeholder_->setText(s.isListening ? kListeningText : kIdleText);
     save_->setValue(s.saveTranscript);
     updateCopyAction(!s.transcriptLines.isEmpty());
-}
-
-void LiveTranscriptPanel::syncLines(const QStringList& lines) {
-    // Lines only grow during a session: append the new ones; anything else
-    // (a clear, a follow-mode replacement) draws the list anew.
-    const bool grows = lines.size() >= shownLines_.size() &&
-                       std::equal(shownLines_.begin(), shownLines_.end(), lines.begin());
-    if (!grows) {
-        for (auto* label : lineLabels_)
-            delete label;
-        lineLabels_.clear();
-        shownLines_.clear();
-    }
-    const QColor color = dark_ ? QColor::fromRgba(ui::AppColors::slate200)
-                               : QColor::fromRgba(ui::AppColors::slate800);
-    for (qsizetype i = shownLines_.size(); i < lines.size(); ++i) {
-        auto* label =
-            new ui::StyledLabel(lines[i], ui::AppTypography::transcript(color), scroll_->widget());
-        label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        listLayout_->insertWidget(int(lineLabels_.size()), label);
-        lineLabels_.push_back(label);
-    }
-    shownLines_ = lines;
 }
 
 void LiveTranscriptPanel::updateCopyAction(bool enabled) {
@@ -240,8 +203,6 @@ void LiveTranscriptPanel::scheduleAutoScroll() {
 }
 
 void LiveTranscriptPanel::animateToEnd(int ms) {
-    if (QWidget* list = scroll_->widget())
-        list->adjustSize();
     glideFrom_ = scroll_->verticalScrollBar()->value();
     glide_->stop();
     glide_->setProgress(0);
@@ -279,14 +240,11 @@ bool LiveTranscriptPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QStringList LiveTranscriptPanel::shownLines() const {
-    QStringList out;
-    for (auto* label : lineLabels_)
-        out.push_back(label->text());
-    return out;
+    return scroll_->lines();
 }
 
 QString LiveTranscriptPanel::shownInterim() const {
-    return interim_->isHidden() ? QString() : interim_->text();
+    return scroll_->interim();
 }
 
 QString LiveTranscriptPanel::placeholder() const {

@@ -13,8 +13,6 @@
 #include <vector>
 
 class QLabel;
-class QScrollArea;
-class QVBoxLayout;
 
 namespace qv {
 class Timer;
@@ -34,6 +32,8 @@ class SessionControlButton;
 } // namespace qv::transcription
 
 namespace qv::transcription_panels {
+
+class TranscriptView;
 
 // Each final line with its "[time] " prefix when its arrival time is known.
 QString formatTranscriptForCopy(const QStringList& lines, const std::vector<QDateTime>& times,
@@ -66,7 +66,7 @@ public:
     QStringList shownLines() const;
     QString shownInterim() const;
     QString placeholder() const;
-    QScrollArea* scrollArea() const { return scroll_; }
+    TranscriptView* scrollArea() const { return scroll_; }
     transcription::SessionControlButton* sessionButton() const { return session_; }
     transcription::SaveTranscriptToggle* saveToggle() const { return save_; }
     transcription::MicPickerSubHeader* micPicker() const { return mic_; }
@@ -84,7 +84,6 @@ private:
     QWidget* buildTrailing(Navigate navigate);
     QWidget* buildBody();
     void sync();
-    void syncLines(const QStringList& lines);
     void updateCopyAction(bool enabled);
     void scheduleAutoScroll();
     void animateToEnd(int ms);
@@ -104,11 +103,7 @@ private:
     ui::FlashIconAction* clear_ = nullptr;
     QWidget* trailing_ = nullptr;
     QLabel* placeholder_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
-    QVBoxLayout* listLayout_ = nullptr;
-    std::vector<ui::StyledLabel*> lineLabels_;
-    QStringList shownLines_;
-    ui::StyledLabel* interim_ = nullptr;
+    TranscriptView* scroll_ = nullptr;
 };
 
 } // namespace qv::transcription_panels

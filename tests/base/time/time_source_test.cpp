@@ -40,6 +40,32 @@ TEST(FakeTimeTest, RepeatingTimerFiresEveryInterval) {
     EXPECT_EQ(count, 3);
 }
 
+// A task can outlive the clock it started on (an upload still running after
+// its test ended): its timers go quiet instead of reaching the freed clock.
+TEST(FakeTimeTest, TimersOutliveTheirSourceQuietly) {
+    auto time = std::make_unique<qv::test::FakeTimeSource>();
+    int fired = 0;
+    qv::Timer running, idle;
+    QObject::connect(&running, &qv::Timer::timeout, [&] { ++fired; });
+    QObject::connect(&idle, &qv::Timer::timeout, [&] { ++fired; });
+    running.start(100);
+    time.reset();
+    EXPECT_FALSE(running.isActive());
+    running.stop();
+    idle.start(50);
+    EXPECT_FALSE(idle.isActive());
+
+    qv::test::FakeTimeSource next;
+    next.advance(1000);
+    EXPECT_EQ(fired, 0);
+    qv::Timer fresh;
+    fresh.setSingleShot(true);
+    QObject::connect(&fresh, &qv::Timer::timeout, [&] { ++fired; });
+    fresh.start(10);
+    next.advance(10);
+    EXPECT_EQ(fired, 1) << "timers made on the next clock run on it";
+}
+
 TEST(BoundedIntervalTest, ClampsWhatOutsideNumbersComputeBeforeATimerSeesIt) {
     struct Case {
         double ms;

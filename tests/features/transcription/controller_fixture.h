@@ -51,6 +51,8 @@ protected:
                 201, {{"session", {{"id", "sess-1"}, {"started_at", "2026-12-14T09:00:00Z"}}}}));
         service.on("POST", "/api/v1/sessions/*", FakeResponse::json({{"ok", true}}));
         service.on("POST", "/api/v1/client-events", FakeResponse::json({{"ok", true}}));
+        service.on("POST", "/api/v1/detect-gemini",
+                   FakeResponse::json({{"detections", Json::array()}}));
         // After the restore from the (empty) keyring, which would sign out.
         EXPECT_TRUE(waitInitialized());
         auth().setState(AuthState::signedIn(User::fromJson(userJson())));

@@ -5,6 +5,8 @@
 #include "features/transcription/transcript_save_buffer.h"
 #include "features/transcription/transcription_timer.h"
 
+#include "support/task_probe.h"
+
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -93,18 +95,22 @@ TEST_F(TranscriptionPipelineTest, ScriptedFramesBuildTheTranscript) {
 }
 
 TEST_F(TranscriptionPipelineTest, DetectionRunsAfterFinalsAndEveryThreeInterimWords) {
-    std::vector<DetectionTrigger> runs;
+    service.on("POST", "/api/v1/detect-gemini",
+               FakeResponse::json({{"detections", Json::array()}}));
+    const auto detects = [&] {
+        return service.requests("POST", QStringLiteral("/api/v1/detect-gemini")).size();
+    };
     startListening();
-    controller().setDetectionHandler([&](DetectionTrigger t) {
-        runs.push_back(t);
-        controller().setLastDetectWordCount(controller().currentWordCount());
-    });
     stt.sendResult("for God", false);
     stt.sendResult("for God so loved", false);
+    ASSERT_TRUE(waitUntil([&] { return detects() == 1; })) << "four words: the gate opens";
     stt.sendResult("for God so loved the", false);
+    ASSERT_TRUE(waitUntil([&] { return txState().currentPartial == "for God so loved the"; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(detects(), 1) << "one word more stays below the gate";
     stt.sendResult("for God so loved the world", true);
-    ASSERT_TRUE(waitUntil([&] { return txState().transcriptLines.size() == 1; }));
-    EXPECT_EQ(runs, (std::vector{DetectionTrigger::interim, DetectionTrigger::finalLine}));
+    ASSERT_TRUE(waitUntil([&] { return detects() == 2; })) << "every kept final line";
+    run(controller().stop());
 }
 
 TEST_F(TranscriptionPipelineTest, StopPromotesThePartialClosesTheStreamAndEndsTheSession) {
@@ -277,6 +283,28 @@ TEST_F(TranscriptionPipelineTest, AMicrophoneChangeWhileListeningRestartsOnlyThe
     EXPECT_EQ(stt.audio(0), QByteArray("\x01\x02\x03\x04", 4));
     EXPECT_EQ(stt.handshakes(), 1) << "the socket stays";
     run(controller().stop());
+}
+
+// The operator stops while the speech service has not answered the
+// handshake yet: the start ends at once, not at the connection's time-out, so
+// the next start is not swallowed as one still in progress.
+TEST_F(TranscriptionPipelineTest, StoppingWhileConnectingEndsTheStartAtOnce) {
+    settleStartup();
+    stt.setHandshakeDelayMs(60'000);
+    const auto starting = launch(controller().start());
+    ASSERT_TRUE(waitUntil([&] { return stt.handshakes() == 1 && txState().isListening; }));
+    run(controller().stop());
+    ASSERT_TRUE(starting->wait(2000)) << "no wait for the 10 s connection time-out";
+    EXPECT_NO_THROW(starting->get());
+    EXPECT_FALSE(txState().isListening);
+    EXPECT_EQ(ends().size(), 1);
+
+    stt.setHandshakeDelayMs(0);
+    run(controller().start());
+    EXPECT_TRUE(txState().isListening) << "the next start is not taken for one in progress";
+    EXPECT_EQ(stt.handshakes(), 2);
+    run(controller().stop());
+    EXPECT_EQ(reportCodes(), QStringList());
 }
 
 TEST(AutoFireModeTest, StoredValuesReadAsTheirMode) {

@@ -11,6 +11,8 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleHints>
 #include <gtest/gtest.h>
 
@@ -226,6 +228,38 @@ TEST_F(DetectionsPanelTest, CallCounterTicksOnlyWhileListening) {
     script([](auto& s) { s.isListening = false; });
     settle();
     EXPECT_FALSE(panel->callCounter()->ticking());
+}
+
+TEST_F(DetectionsPanelTest, NewCallsKeepTheTilesAndTheOperatorsScrollPosition) {
+    auto* panel = makePanel();
+    panel->resize(500, 320);
+    script([](auto& s) {
+        for (int v = 1; v <= 12; ++v)
+            s.detections.push_back(detection("Psalms", 119, v, 0.9, true));
+    });
+    settle();
+    auto* list = panel->findChild<QScrollArea*>("detectionList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 100);
+    list->verticalScrollBar()->setValue(100);
+    const auto tiles = panel->tiles();
+
+    script([](auto& s) {
+        s.detectCallCount = 3;
+        s.lastDetectCallAt = qv::now();
+    });
+    settle();
+    EXPECT_EQ(panel->tiles(), tiles);
+    EXPECT_EQ(panel->callCounter()->text(), "Calls: 3 \u00b7 0s ago");
+
+    // A new detection draws the list anew in the same place.
+    script([](auto& s) {
+        s.detections.insert(s.detections.begin(), detection("John", 1, 1, 1, true));
+    });
+    settle();
+    list = panel->findChild<QScrollArea*>("detectionList");
+    EXPECT_EQ(panel->tiles().size(), 13u);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 100);
 }
 
 TEST_F(DetectionsPanelTest, ClearAndEyeActionsReachTheController) {

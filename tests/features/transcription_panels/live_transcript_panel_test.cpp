@@ -4,9 +4,8 @@
 #include "features/transcription/widgets/session_toggles.h"
 #include "features/transcription_panels/live_transcript_panel.h"
 #include "features/transcription_panels/panel_fixture.h"
+#include "features/transcription_panels/transcript_view.h"
 
-#include <QLabel>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -64,8 +63,6 @@ TEST_F(LiveTranscriptPanelTest, ShowsFinalLinesThenTheInterimTextAndThePlacehold
     EXPECT_EQ(panel->shownLines(), QStringList{"<b>For God</b> so loved the world"});
     EXPECT_EQ(panel->shownInterim(), "");
     EXPECT_TRUE(panel->copyAction()->isEnabledAction());
-    for (QLabel* label : panel->scrollArea()->widget()->findChildren<QLabel*>())
-        EXPECT_EQ(label->textFormat(), Qt::PlainText);
 
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);

@@ -1,0 +1,94 @@
+// The live transcript panel late in a long sermon: what one interim text and
+// one new final line cost the event loop (state change, layout and paint of
+// the visible part), with hundreds of lines already shown.
+#include "core/services/persistence/preferences.h"
+#include "core/services/persistence/preferences_provider.h"
+#include "features/transcription/transcription_controller.h"
+#include "features/transcription_panels/live_transcript_panel.h"
+#include "platform/state/providers.h"
+
+#include <QApplication>
+#include <QImage>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using qv::transcription::TranscriptionController;
+using qv::transcription::TranscriptionState;
+
+class ScriptedController : public TranscriptionController {
+public:
+    TranscriptionState build(qv::state::Ref&) override {
+        TranscriptionState s;
+        s.isListening = true;
+        return s;
+    }
+};
+
+const qv::state::NotifierProvider<TranscriptionController> scripted{
+    "benchTranscription", qv::state::Lifetime::KeepAlive,
+    [] { return std::make_unique<ScriptedController>(); }};
+const qv::state::Provider<std::shared_ptr<qv::Preferences>> memoryPrefs{
+    "benchPrefs", [](qv::state::Ref&) -> std::shared_ptr<qv::Preferences> {
+        return std::make_shared<qv::MemoryPreferences>();
+    }};
+
+QString sermonLine(qsizetype i) {
+    return QStringLiteral("Line %1: and he said unto them, go ye into all the world and preach "
+                          "the gospel to every creature, for God so loved the world")
+        .arg(i);
+}
+
+struct Bench {
+    explicit Bench(int lines) {
+        container.overrideWith(qv::transcription::transcriptionControllerProvider, scripted);
+        container.overrideWith(qv::preferencesProvider, memoryPrefs);
+        panel = new qv::transcription_panels::LiveTranscriptPanel(container, true, false, {});
+        panel->resize(520, 700);
+        panel->show();
+        TranscriptionState s = controller().state();
+        for (int i = 0; i < lines; ++i)
+            s.transcriptLines.push_back(sermonLine(i));
+        controller().setState(s);
+        QApplication::processEvents();
+    }
+    ~Bench() { delete panel; }
+    TranscriptionController& controller() {
+        return container.notifier(qv::transcription::transcriptionControllerProvider);
+    }
+    // The event loop's work for one change: layout, then drawing the panel.
+    void drain() {
+        QApplication::processEvents();
+        panel->render(&frame);
+    }
+
+    qv::state::Container container;
+    qv::transcription_panels::LiveTranscriptPanel* panel;
+    QImage frame{520, 700, QImage::Format_ARGB32_Premultiplied};
+};
+
+void BM_InterimText(benchmark::State& state) {
+    Bench bench(int(state.range(0)));
+    int n = 0;
+    for (auto _ : state) {
+        TranscriptionState s = bench.controller().state();
+        s.currentPartial =
+            QStringLiteral("whosoever believeth in him should not perish %1").arg(++n);
+        bench.controller().setState(s);
+        bench.drain();
+    }
+}
+BENCHMARK(BM_InterimText)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_FinalLine(benchmark::State& state) {
+    Bench bench(int(state.range(0)));
+    for (auto _ : state) {
+        TranscriptionState s = bench.controller().state();
+        s.transcriptLines.push_back(sermonLine(s.transcriptLines.size()));
+        bench.controller().setState(s);
+        bench.drain();
+    }
+}
+BENCHMARK(BM_FinalLine)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace

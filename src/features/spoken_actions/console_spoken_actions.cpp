@@ -1,0 +1,127 @@
+#include "features/spoken_actions/console_spoken_actions.h"
+
+#include "base/async/spawn.h"
+#include "features/bibles/selected_bible_version_notifier.h"
+#include "features/dictionary/dictionary_search.h"
+#include "features/presenter/bottom_tabs.h"
+#include "features/verses/verses_controller.h"
+
+#include <QRegularExpression>
+
+namespace qv::spoken_actions {
+
+using transcription::StagedVerse;
+using transcription::TargetVerse;
+
+ConsoleSpokenActions::ConsoleSpokenActions(state::Container& container) : container_(container) {
+    dictionary_ = container_.listen(
+        dictionary::dictionarySearchProvider,
+        [this](const dictionary::DictionarySearchState& search) { _completeDefine(search); });
+}
+
+ConsoleSpokenActions::~ConsoleSpokenActions() {
+    *alive_ = false;
+}
+
+std::optional<TargetVerse> ConsoleSpokenActions::target(bool live) {
+    const verses::VersesState& state = container_.read(verses::versesControllerProvider);
+    const verses::VerseRefPtr verse = live ? state.liveVerse : state.previewVerse;
+    if (!verse)
+        return std::nullopt;
+    return TargetVerse{verse->book, verse->chapter, verse->verse};
+}
+
+void ConsoleSpokenActions::stageDetection(const StagedVerse& verse, bool goLive) {
+    auto staged = std::make_shared<const verses::VerseRef>(verses::VerseRef{
+        verse.book, verse.chapter, verse.verse, verse.verseEnd, verse.text, verse.version});
+    spawn(container_.notifier(verses::versesControllerProvider)
+              .stageDetectionRef(std::move(staged), goLive, true));
+}
+
+void ConsoleSpokenActions::moveAdjacent(int delta, bool goLive) {
+    spawn(container_.notifier(verses::versesControllerProvider).moveAdjacent(delta, goLive));
+}
+
+void ConsoleSpokenActions::gotoVerse(int verse, bool goLive) {
+    const verses::VersesState& state = container_.read(verses::versesControllerProvider);
+    if (state.verses.isEmpty())
+        return;
+    int first = state.verses.front().verse;
+    int last = first;
+    for (const verses::VerseEntry& entry : state.verses) {
+        first = std::min(first, entry.verse);
+        last = std::max(last, entry.verse);
+    }
+    if (verse < first || verse > last)
+        return;
+    auto& controller = container_.notifier(verses::versesControllerProvider);
+    controller.scrollToVerse(verse);
+    controller.sendToPreview(verse);
+    if (goLive)
+        controller.sendToLive(verse);
+}
+
+QCoro::Task<> ConsoleSpokenActions::swapVersionAndRestage(QString abbreviation, bool goLive) {
+    const auto alive = alive_;
+    auto& container = container_;
+    const verses::VersesState before = container.read(verses::versesControllerProvider);
+    const verses::VerseRefPtr anchor = before.liveVerse ? before.liveVerse : before.previewVerse;
+    std::optional<int> verse = anchor ? std::optional<int>(anchor->verse) : before.selectedVerse;
+    const std::optional<int> verseEnd = anchor ? anchor->verseEnd : std::nullopt;
+
+    container.notifier(bibles::selectedBibleVersionProvider).set(abbreviation);
+    auto& controller = container.notifier(verses::versesControllerProvider);
+    if (before.loadedBook && before.loadedChapter) {
+        co_await controller.reloadForSelectedVersion();
+    } else if (anchor) {
+        co_await controller.loadChapter(anchor->book, anchor->chapter);
+    }
+    if (!*alive || !verse)
+        co_return;
+    auto& current = container.notifier(verses::versesControllerProvider);
+    if (verseEnd && *verseEnd > *verse) {
+        current.sendRangeToPreview(*verse, *verseEnd);
+        if (goLive)
+            current.sendRangeToLive(*verse, *verseEnd);
+    } else {
+        current.sendToPreview(*verse);
+        if (goLive)
+            current.sendToLive(*verse);
+    }
+}
+
+void ConsoleSpokenActions::define(const QString& word, bool goLive) {
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    const QStringList parts = word.split(space, Qt::SkipEmptyParts);
+    const QString first = parts.isEmpty() ? QString() : parts.first().toLower();
+    container_.notifier(dictionary::dictionarySearchProvider).startLookup(word);
+    container_.notifier(presenter::bottomTabsProvider).setActive(presenter::BottomTab::dictionary);
+    pendingDefine_ = PendingDefine{goLive, first};
+    // The word may be shown already: then no change of the search follows.
+    _completeDefine(container_.read(dictionary::dictionarySearchProvider));
+}
+
+void ConsoleSpokenActions::_completeDefine(const dictionary::DictionarySearchState& search) {
+    if (!pendingDefine_ || search.query != pendingDefine_->word)
+        return;
+    for (dictionary::DictionarySource source : dictionary::kDictionarySources) {
+        const dictionary::DictionaryLookupState result = search.resultFor(source);
+        if (!result.isLoaded() || !result.entry)
+            continue;
+        const bool goLive = pendingDefine_->goLive;
+        pendingDefine_.reset();
+        auto& controller = container_.notifier(verses::versesControllerProvider);
+        controller.sendWordToPreview(result.entry);
+        if (goLive)
+            controller.sendWordToLive(result.entry);
+        return;
+    }
+}
+
+transcription::SpokenActionsFactory consoleSpokenActions() {
+    return [](state::Container& container) -> std::unique_ptr<transcription::SpokenActions> {
+        return std::make_unique<ConsoleSpokenActions>(container);
+    };
+}
+
+} // namespace qv::spoken_actions

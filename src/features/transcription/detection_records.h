@@ -1,0 +1,67 @@
+#pragma once
+
+// Detection records as plain values: the context sent to the service, the
+// records of its reply, the merge of records of one reference, and their
+// reduction for upload. Records come from the service and are read as
+// untrusted: a number is read only when it is a finite number in range, a
+// string where a number belongs counts as absent, texts stay texts.
+
+#include "base/json/json.h"
+#include "features/transcription/transcript_payloads.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace qv::transcription {
+
+// The words of a context: at most this many, newest last.
+inline constexpr int kDetectContextWords = 20;
+
+// The last 20 words, the newest `newWords` of them between "<latest>" and
+// "</latest>"; "" without words.
+QString buildDetectionContext(const QStringList& words, int newWords);
+
+// The records of a reply: every object with a non-null "book" of a
+// "detections" list, or else the one "detection" object with one.
+std::vector<Json> recordsOfReply(const Json& reply);
+// The objects of the reply's "detections" list (none for the other form).
+Json matchesOfReply(const Json& reply);
+
+// A reference as auto-fire and the upload read it.
+struct RecordReference {
+    QString book;
+    int chapter = 0;
+    int verseStart = 0;
+    std::optional<int> verseEnd;
+};
+// Nothing unless "book" is a string and "chapter" and "verse_start" are
+// numbers in range (truncated); "verse_end" likewise or absent.
+std::optional<RecordReference> referenceOf(const Json& record);
+// "confidence" as a number, 0 when absent or not a number.
+double confidenceOf(const Json& record);
+std::optional<QString> stringOf(const Json& record, const char* key);
+
+// Of two sources: the one present, the same one, or "both".
+std::optional<QString> mergeSources(const std::optional<QString>& a,
+                                    const std::optional<QString>& b);
+
+// Records of the same reference ("book", "chapter" and "verse_start" equal)
+// share this key.
+std::string referenceKey(const Json& record);
+
+// `incoming` applied in turn from the last to the first onto `current`: each
+// becomes the first entry, merged with the entry of its reference (higher
+// confidence, the first "first_detected_at", sources merged), which leaves
+// its place. Linear in both lengths.
+std::vector<Json> applyDetections(const std::vector<Json>& current,
+                                  const std::vector<Json>& incoming, const QString& now);
+
+// The reply's matches as the transcript upload keeps them.
+std::vector<TranscriptDetectionPayload> uploadReductions(const Json& matches);
+
+// The current local time in ISO-8601, as records carry it.
+QString localTimestamp(qint64 ms);
+
+} // namespace qv::transcription

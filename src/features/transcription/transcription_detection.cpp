@@ -1,0 +1,412 @@
+// The detection side of the transcription controller: references found in
+// the transcript on this device and by the service, merged into one list;
+// confident ones put on screen by themselves; spoken commands carried out.
+
+#include "features/transcription/transcription_controller.h"
+
+#include "base/async/spawn.h"
+#include "base/log/debug_print.h"
+#include "base/time/time_source.h"
+#include "core/services/api/api_client.h"
+#include "core/services/error/app_error_handler.h"
+#include "core/services/error/report_codes.h"
+#include "features/bibles/bible_versions_providers.h"
+#include "features/bibles/local_bibles_repository.h"
+#include "features/transcription/detect_metrics_buffer.h"
+#include "features/transcription/detection_records.h"
+#include "features/transcription/transcript_save_buffer.h"
+#include "features/transcription/transcript_stream.h"
+
+#include <QRegularExpression>
+#include <chrono>
+
+namespace qv::transcription {
+
+namespace {
+
+QStringList spaceSeparated(const QString& text) {
+    return text.split(' ', Qt::SkipEmptyParts);
+}
+
+QStringList whiteSpaceSeparated(const QString& text) {
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    return text.split(space, Qt::SkipEmptyParts);
+}
+
+template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+
+} // namespace
+
+SpokenActions* TranscriptionController::_actions() {
+    if (!actions_ && mounted()) {
+        const SpokenActionsFactory& factory = ref().read(spokenActionsProvider);
+        if (factory)
+            actions_ = factory(ref().container());
+    }
+    return actions_.get();
+}
+
+// ---------------------------------------------------------------- local
+
+QCoro::Task<> TranscriptionController::_trySpokenDetection() {
+    if (!localKjvVersionId_)
+        co_return;
+    QStringList window = recentWords_;
+    window.append(whiteSpaceSeparated(state().currentPartial));
+    if (window.size() > kLocalWindowWords)
+        window = window.mid(window.size() - kLocalWindowWords);
+    std::optional<SpokenRefResult> result = spokenDetector_.detect(window);
+    if (!result)
+        co_return;
+    const bool chapterOnly = !result->verse;
+    const int verse = result->verse.value_or(1);
+    if (lastSpokenRef_ && lastSpokenRef_->book == result->book &&
+        lastSpokenRef_->chapter == result->chapter && lastSpokenRef_->verse == verse)
+        co_return;
+    if (lastSpokenRef_ && lastSpokenRef_->chapterOnly && lastSpokenRef_->book == result->book &&
+        lastSpokenRef_->chapter == result->chapter && lastSpokenRef_->verse != verse) {
+        Json guess{{"book", toStd(lastSpokenRef_->book)},
+                   {"chapter", lastSpokenRef_->chapter},
+                   {"verse_start", lastSpokenRef_->verse}};
+        _removeDetection(guess);
+    }
+    co_await _fireSpokenDetection(std::move(*result), verse, chapterOnly, currentWordCount());
+}
+
+QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult result, int verse,
+                                                            bool chapterOnly, int wordCount) {
+    const auto gone = disposed_;
+    std::optional<QString> text;
+    try {
+        bibles::LocalBiblesRepository repository;
+        text =
+            co_await repository.fetchVerse(result.book, result.chapter, *localKjvVersionId_, verse);
+    } catch (...) {
+        // Listed unverified: the operator still sees what was heard.
+    }
+    if (*gone)
+        co_return;
+    Json record{{"book", toStd(result.book)},
+                {"chapter", result.chapter},
+                {"verse_start", verse},
+                {"verse_end", result.verseEnd.value_or(verse)},
+                {"confidence", result.isContinuation ? kContinuationConfidence : 1.0},
+                {"verified", text.has_value()},
+                {"text", toStd(text.value_or(QString()))},
+                {"version", "KJV"},
+                {"source", "local"},
+                {"source_text", toStd(result.matchedText)}};
+    _applyDetections({record});
+    _maybeAutoFire(record, wordCount);
+    lastSpokenRef_ = SpokenRef{result.book, result.chapter, chapterOnly, verse};
+    // A named verse ends the reference; a chapter alone may still get one.
+    if (!chapterOnly)
+        spokenDetector_.reset();
+}
+
+// ---------------------------------------------------------------- service
+
+QCoro::Task<> TranscriptionController::_sendForDetection(bool sessionEnd) {
+    if (!mounted() || !ref().read(scriptureDetectionEnabledProvider))
+        co_return;
+    if (_tryCommandRegex())
+        co_return;
+    const int wordCount = currentWordCount();
+    const int newWords = std::clamp(wordCount - lastDetectWordCount_, kMinNewWords, kMaxNewWords);
+    lastDetectWordCount_ = wordCount;
+    if (detectInFlight_ >= kMaxDetectInFlight) {
+        detectRerunQueued_ = true;
+        co_return;
+    }
+    QStringList words = recentWords_;
+    words.append(spaceSeparated(state().currentPartial));
+    const QString context = buildDetectionContext(words, newWords);
+    if (context.isEmpty() || context == lastDetectContext_)
+        co_return;
+    lastDetectContext_ = context;
+    ++detectInFlight_;
+    {
+        TranscriptionState next = state();
+        next.detectCallCount += 1;
+        next.lastDetectCallAt = now();
+        setState(std::move(next));
+    }
+    const auto& times = state().transcriptLineTimes;
+    const qint64 transcriptMs = times.empty() ? nowMs() : times.back().toMSecsSinceEpoch();
+    const qint64 requestMs = nowMs();
+    const auto gone = disposed_;
+    auto metrics = metricsBuffer_;
+    auto save = saveBuffer_;
+
+    std::optional<Json> reply;
+    std::exception_ptr failure;
+    try {
+        reply = co_await _postDetectGeminiWithRetry(context);
+        if (reply && !*gone)
+            _applyDetectionsFromResponse(*reply, wordCount, !sessionEnd);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const Json matches = reply ? matchesOfReply(*reply) : Json::array();
+    metrics->record(requestMs, nowMs(), matches, context, transcriptMs);
+    save->recordDetections(uploadReductions(matches));
+    if (*gone) {
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return;
+    }
+    --detectInFlight_;
+    if (detectRerunQueued_) {
+        detectRerunQueued_ = false;
+        spawn(_sendForDetection());
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<std::optional<Json>>
+TranscriptionController::_postDetectGeminiWithRetry(QString context) {
+    auto api = api_;
+    const auto gone = disposed_;
+    const auto timeout = std::chrono::milliseconds(kDetectTimeoutMs);
+    for (int attempt = 1;; ++attempt) {
+        std::exception_ptr failure;
+        try {
+            Json body{{"text", toStd(context)}};
+            Json reply = co_await api->post(QStringLiteral("/api/v1/detect-gemini"),
+                                            std::move(body), timeout);
+            std::optional<Json> result = std::move(reply);
+            co_return result;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // A controller that went meanwhile asks no more.
+        if (*gone)
+            co_return std::nullopt;
+        if (attempt >= 2) {
+            spawn(AppErrorHandler::report(report_codes::kDetServiceDetection, failure,
+                                          QStringLiteral("/detect-gemini after 2 attempts")));
+            co_return std::nullopt;
+        }
+        QString why;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            why = QString::fromUtf8(e.what());
+        } catch (...) {
+            why = QStringLiteral("unknown error");
+        }
+        debugPrint(QStringLiteral("Gemini detection attempt %1 failed (%2) — retrying")
+                       .arg(attempt)
+                       .arg(why));
+        co_await delay(kDetectRetryWaitMs);
+        if (*gone)
+            co_return std::nullopt;
+    }
+}
+
+void TranscriptionController::_applyDetectionsFromResponse(const Json& reply, int wordCount,
+                                                           bool autoFire) {
+    const std::vector<Json> records = recordsOfReply(reply);
+    if (records.empty())
+        return;
+    _applyDetections(records);
+    if (autoFire)
+        _maybeAutoFire(records.front(), wordCount);
+}
+
+void TranscriptionController::_applyDetections(const std::vector<Json>& records) {
+    TranscriptionState next = state();
+    next.detections = applyDetections(next.detections, records, localTimestamp(nowMs()));
+    setState(std::move(next));
+}
+
+void TranscriptionController::_removeDetection(const Json& reference) {
+    const std::string key = referenceKey(reference);
+    const auto& detections = state().detections;
+    for (size_t i = 0; i < detections.size(); ++i) {
+        if (referenceKey(detections[i]) != key)
+            continue;
+        TranscriptionState next = state();
+        next.detections.erase(next.detections.begin() + qsizetype(i));
+        setState(std::move(next));
+        return;
+    }
+}
+
+// ---------------------------------------------------------------- auto-fire
+
+void TranscriptionController::_maybeAutoFire(const Json& record, int wordCount) {
+    const AutoFireMode mode = state().detectionMode;
+    if (mode == AutoFireMode::manual)
+        return;
+    const auto verified = record.find("verified");
+    if (verified == record.end() || !verified->is_boolean() || !verified->get<bool>())
+        return;
+    const bool goLive = mode == AutoFireMode::auto_;
+    if (confidenceOf(record) < (goLive ? kAutoThreshold : kHybridThreshold))
+        return;
+    const std::optional<RecordReference> reference = referenceOf(record);
+    if (!reference)
+        return;
+    const TargetVerse heard{reference->book, reference->chapter, reference->verseStart};
+    if (const auto suppressed = autoFireSuppressedUntil_.find(heard.key());
+        suppressed != autoFireSuppressedUntil_.end()) {
+        if (currentWordCount() < suppressed->second)
+            return;
+        autoFireSuppressedUntil_.erase(suppressed);
+    }
+    if (wordCount <= lastAutoFireWordCount_)
+        return;
+    lastAutoFireWordCount_ = wordCount;
+    SpokenActions* actions = _actions();
+    if (!actions)
+        return;
+    const std::optional<TargetVerse> target = actions->target(goLive);
+    if (target && target->book == heard.book && target->chapter == heard.chapter &&
+        target->verse == heard.verse)
+        return;
+
+    StagedVerse verse{heard.book,
+                      heard.chapter,
+                      heard.verse,
+                      std::nullopt,
+                      stringOf(record, "text").value_or(QString()),
+                      stringOf(record, "version").value_or(QStringLiteral("KJV"))};
+    if (reference->verseEnd && *reference->verseEnd != reference->verseStart)
+        verse.verseEnd = reference->verseEnd;
+    actions->stageDetection(verse, goLive);
+
+    const QString stamp = localTimestamp(nowMs());
+    const std::string key = referenceKey(record);
+    TranscriptionState next = state();
+    for (Json& entry : next.detections) {
+        if (referenceKey(entry) == key) {
+            entry["auto_fired_at"] = toStd(stamp);
+            break;
+        }
+    }
+    setState(std::move(next));
+    const auto gone = disposed_;
+    Timer::singleShot(kAutoFireMarkMs, markTimers_.get(), [this, gone, key, stamp] {
+        if (!*gone)
+            _clearAutoFireMark(key, stamp);
+    });
+}
+
+void TranscriptionController::_clearAutoFireMark(std::string key, QString stamp) {
+    const std::string wanted = toStd(stamp);
+    const auto& detections = state().detections;
+    for (size_t i = 0; i < detections.size(); ++i) {
+        if (referenceKey(detections[i]) != key)
+            continue;
+        const auto mark = detections[i].find("auto_fired_at");
+        if (mark == detections[i].end() || *mark != wanted)
+            return;
+        TranscriptionState next = state();
+        next.detections[i].erase("auto_fired_at");
+        setState(std::move(next));
+        return;
+    }
+}
+
+// ---------------------------------------------------------------- commands
+
+bool TranscriptionController::_tryCommandRegex() {
+    const QStringList& lines = state().transcriptLines;
+    if (lines.isEmpty())
+        return false;
+    const QString normalized = SermonCommandClassifier::normalize(lines.last());
+    if (normalized.isEmpty())
+        return false;
+    if (lastCommandLine_ && *lastCommandLine_ == normalized)
+        return true;
+    QList<bibles::BibleVersion> versions;
+    if (const auto& merged = ref().read(bibles::mergedBibleVersionsProvider); merged.hasValue())
+        for (const bibles::BibleVersion& version : merged.value())
+            versions.append(version);
+    const std::optional<SermonCommand> command = classifier_.classify(normalized, versions);
+    if (!command)
+        return false;
+    lastCommandLine_ = normalized;
+    _dispatchCommand(*command);
+    return true;
+}
+
+void TranscriptionController::_dispatchCommand(const SermonCommand& command) {
+    const AutoFireMode mode = state().detectionMode;
+    if (mode == AutoFireMode::manual)
+        return;
+    const bool goLive = mode == AutoFireMode::auto_;
+    const QString key = std::visit(
+        Overloaded{
+            [](const TranslationCommand& c) {
+                return QStringLiteral("translation:") + c.abbreviation.toUpper();
+            },
+            [](const DefineCommand& c) { return QStringLiteral("define:") + c.word.toLower(); },
+            [](const GotoVerseCommand& c) { return QStringLiteral("goto:%1").arg(c.verse); },
+            [](const PreviousVerseCommand&) { return QStringLiteral("previous"); },
+            [](const NextVerseCommand&) { return QStringLiteral("next"); },
+        },
+        command);
+    const qint64 nowAt = nowMs();
+    if (const auto last = commandLastRunMs_.find(key);
+        last != commandLastRunMs_.end() && nowAt - last->second < kCommandDebounceMs)
+        return;
+    commandLastRunMs_[key] = nowAt;
+    SpokenActions* actions = _actions();
+    const std::optional<TargetVerse> target = actions ? actions->target(goLive) : std::nullopt;
+
+    bool moved = false;
+    std::visit(Overloaded{
+                   [&](const TranslationCommand& c) {
+                       const QString abbreviation = c.abbreviation.toUpper();
+                       bool installed = false;
+                       if (const auto& merged = ref().read(bibles::mergedBibleVersionsProvider);
+                           merged.hasValue())
+                           for (const bibles::BibleVersion& version : merged.value())
+                               installed =
+                                   installed || version.abbreviation.toUpper() == abbreviation;
+                       if (!installed) {
+                           debugPrint(QStringLiteral("[command] translation \"%1\" not in "
+                                                     "versions list (no-op)")
+                                          .arg(c.abbreviation));
+                           return;
+                       }
+                       if (actions)
+                           spawn(actions->swapVersionAndRestage(abbreviation, goLive));
+                   },
+                   [&](const DefineCommand& c) {
+                       if (actions)
+                           actions->define(c.word, goLive);
+                   },
+                   [&](const GotoVerseCommand& c) {
+                       moved = true;
+                       if (c.verse > 0 && actions)
+                           actions->gotoVerse(c.verse, goLive);
+                   },
+                   [&](const PreviousVerseCommand&) {
+                       moved = true;
+                       if (actions)
+                           actions->moveAdjacent(-1, goLive);
+                   },
+                   [&](const NextVerseCommand&) {
+                       moved = true;
+                       if (actions)
+                           actions->moveAdjacent(1, goLive);
+                   },
+               },
+               command);
+    if (moved && target)
+        autoFireSuppressedUntil_[target->key()] = currentWordCount() + kSuppressAfterMoveWords;
+}
+
+QString TargetVerse::key() const {
+    return book + ':' + QString::number(chapter) + ':' + QString::number(verse);
+}
+
+const state::StateProvider<SpokenActionsFactory> spokenActionsProvider("spokenActionsProvider",
+                                                                       SpokenActionsFactory{});
+
+} // namespace qv::transcription

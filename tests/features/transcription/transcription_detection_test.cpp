@@ -1,0 +1,289 @@
+#include "controller_fixture.h"
+
+#include "features/transcription/spoken_actions.h"
+#include "features/transcription/transcript_stream.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using namespace transcription;
+
+// The console as detections and commands see it, recording what they asked.
+struct RecordingActions final : SpokenActions {
+    std::optional<TargetVerse> preview;
+    std::optional<TargetVerse> live;
+    std::vector<std::pair<StagedVerse, bool>> staged;
+    std::vector<std::pair<int, bool>> moves;
+    std::vector<std::pair<int, bool>> gotos;
+    std::vector<std::pair<QString, bool>> swaps;
+    std::vector<std::pair<QString, bool>> defines;
+
+    std::optional<TargetVerse> target(bool isLive) override { return isLive ? live : preview; }
+    void stageDetection(const StagedVerse& verse, bool goLive) override {
+        staged.emplace_back(verse, goLive);
+    }
+    void moveAdjacent(int delta, bool goLive) override { moves.emplace_back(delta, goLive); }
+    void gotoVerse(int verse, bool goLive) override { gotos.emplace_back(verse, goLive); }
+    QCoro::Task<> swapVersionAndRestage(QString abbreviation, bool goLive) override {
+        swaps.emplace_back(abbreviation, goLive);
+        co_return;
+    }
+    void define(const QString& word, bool goLive) override { defines.emplace_back(word, goLive); }
+};
+
+Json record(const char* book, int chapter, int verse, double confidence, bool verified = true) {
+    return Json{{"book", book},       {"chapter", chapter},       {"verse_start", verse},
+                {"verse_end", verse}, {"confidence", confidence}, {"verified", verified},
+                {"text", "the text"}, {"version", "NIV"},         {"source", "fts"}};
+}
+
+class TranscriptionDetectionTest : public ControllerFixture {
+protected:
+    TranscriptionDetectionTest() {
+        service.on("POST", "/api/v1/detect-gemini",
+                   FakeResponse::json({{"detections", Json::array()}}));
+        container.notifier(spokenActionsProvider).set([this](state::Container&) {
+            auto recording = std::make_unique<RecordingActions>();
+            actions = recording.get();
+            return std::unique_ptr<SpokenActions>(std::move(recording));
+        });
+    }
+
+    QList<RecordedRequest> detects() const {
+        return service.requests("POST", QStringLiteral("/api/v1/detect-gemini"));
+    }
+    QString contextOf(int index) const {
+        return fromStd(detects().at(index).json().value("text", std::string()));
+    }
+    // A final line through the speech socket; waits until it is kept.
+    void say(const QString& text) {
+        const auto lines = txState().transcriptLines.size();
+        stt.sendResult(text, true);
+        ASSERT_TRUE(waitUntil([&] { return txState().transcriptLines.size() == lines + 1; }));
+    }
+    void answerDetect(Json reply) {
+        service.on("POST", "/api/v1/detect-gemini", FakeResponse::json(std::move(reply)));
+    }
+    // Made by the controller with its build.
+    RecordingActions& console() {
+        EXPECT_NE(actions, nullptr);
+        return *actions;
+    }
+
+    RecordingActions* actions = nullptr;
+};
+
+TEST_F(TranscriptionDetectionTest, ContextsTagTheNewestWordsAndUnchangedOnesAreNotSent) {
+    startListening();
+    say("w1 w2 w3 w4 w5 w6 w7 w8 w9");
+    ASSERT_TRUE(waitUntil([&] { return detects().size() == 1; }));
+    EXPECT_EQ(contextOf(0), "<latest>w1 w2 w3 w4 w5 w6 w7 w8 w9</latest>");
+    say("w10 w11 w12");
+    ASSERT_TRUE(waitUntil([&] { return detects().size() == 2; }));
+    EXPECT_EQ(contextOf(1), "w1 w2 w3 w4 w5 w6 w7 w8 w9 <latest>w10 w11 w12</latest>");
+    EXPECT_EQ(txState().detectCallCount, 2);
+
+    // The session's last detection finds the same newest three words: the
+    // same context, not sent again.
+    run(controller().stop());
+    EXPECT_EQ(controller().lastDetectWordCount(), 12);
+    EXPECT_EQ(detects().size(), 2);
+}
+
+TEST_F(TranscriptionDetectionTest, AtMostTwoRequestsInFlightAndOneRerun) {
+    startListening();
+    service.on("POST", "/api/v1/detect-gemini",
+               FakeResponse::json({{"detections", Json::array()}}).hang());
+    say("one two three");
+    say("four five six");
+    ASSERT_TRUE(waitUntil([&] { return detects().size() == 2; }));
+    say("seven eight nine");
+    say("ten eleven twelve");
+    say("thirteen fourteen fifteen");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(detects().size(), 2);
+    answerDetect({{"detections", Json::array()}});
+    service.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return detects().size() == 3; }));
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(detects().size(), 3) << "exactly one rerun";
+    EXPECT_TRUE(contextOf(2).endsWith("thirteen fourteen fifteen</latest>"));
+    run(controller().stop());
+}
+
+TEST_F(TranscriptionDetectionTest, TwoFailuresReportAndStillRecordMetrics) {
+    startListening();
+    answerDetect(Json::object());
+    service.on("POST", "/api/v1/detect-gemini", FakeResponse::status(500));
+    say("for God so loved the world");
+    ASSERT_TRUE(waitUntil([&] { return detects().size() == 1; }));
+    // The failed answer arrived once the 400 ms wait is the nearest timer.
+    ASSERT_TRUE(waitUntil([&] { return time.nextDueInMs() == 400; }));
+    time.advance(399);
+    EXPECT_EQ(detects().size(), 1);
+    time.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return detects().size() == 2; }));
+    ASSERT_TRUE(waitForReport("det-001"));
+    EXPECT_EQ(lastReport("det-001")["context"], "/detect-gemini after 2 attempts");
+    answerDetect({{"detections", Json::array()}});
+    run(controller().stop());
+    const auto uploads = service.requests("POST", "/api/v1/sessions/sess-1/detect-metrics-batch");
+    ASSERT_EQ(uploads.size(), 1);
+    const Json entries = uploads[0].json()["metrics"];
+    ASSERT_GE(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["matches"], Json::array());
+}
+
+TEST_F(TranscriptionDetectionTest, AReplyListsItsRecordsInOrderAndFiresOnlyTheFirst) {
+    startListening();
+    answerDetect(
+        {{"detections",
+          {record("John", 3, 16, 0.9), record("Romans", 8, 28, 1.0), Json{{"chapter", 1}}}}});
+    say("for God so loved the world");
+    ASSERT_TRUE(waitUntil([&] { return txState().detections.size() == 2; }));
+    EXPECT_EQ(txState().detections[0]["book"], "John");
+    EXPECT_EQ(txState().detections[1]["book"], "Romans");
+    EXPECT_TRUE(txState().detections[0].contains("first_detected_at"));
+    ASSERT_EQ(console().staged.size(), 1u);
+    EXPECT_EQ(console().staged[0].first.book, "John");
+    EXPECT_FALSE(console().staged[0].second) << "hybrid: the preview only";
+    EXPECT_FALSE(console().staged[0].first.verseEnd) << "an end equal to the start is none";
+    EXPECT_EQ(console().staged[0].first.version, "NIV");
+    run(controller().stop());
+}
+
+TEST_F(TranscriptionDetectionTest, ThresholdsOfTheModesAndTheMarkThatFades) {
+    struct Case {
+        AutoFireMode mode;
+        double confidence;
+        bool verified;
+        bool staged;
+    } cases[] = {
+        {AutoFireMode::hybrid, 0.8, true, true},  {AutoFireMode::hybrid, 0.79, true, false},
+        {AutoFireMode::auto_, 1.0, true, true},   {AutoFireMode::auto_, 0.95, true, false},
+        {AutoFireMode::auto_, 1.0, false, false}, {AutoFireMode::manual, 1.0, true, false},
+    };
+    startListening();
+    int verse = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << autoFireModeName(c.mode).toStdString() << " "
+                                        << c.confidence << " " << c.verified);
+        controller().setAutoFireMode(c.mode);
+        const size_t before = console().staged.size();
+        answerDetect({{"detections", {record("Psalms", 23, verse, c.confidence, c.verified)}}});
+        say(QStringLiteral("line number %1 of the sermon").arg(verse));
+        ASSERT_TRUE(waitUntil([&] {
+            return !txState().detections.empty() && txState().detections[0]["verse_start"] == verse;
+        }));
+        EXPECT_EQ(console().staged.size(), before + (c.staged ? 1 : 0));
+        EXPECT_EQ(txState().detections[0].contains("auto_fired_at"), c.staged);
+        if (c.staged)
+            EXPECT_EQ(console().staged.back().second, c.mode == AutoFireMode::auto_);
+        ++verse;
+    }
+    controller().setAutoFireMode(AutoFireMode::auto_);
+    answerDetect({{"detections", {record("Psalms", 91, 1, 1.0)}}});
+    say("he that dwelleth in the secret place");
+    ASSERT_TRUE(waitUntil([&] { return txState().detections[0]["chapter"] == 91; }));
+    ASSERT_TRUE(txState().detections[0].contains("auto_fired_at"));
+    const Json kept = txState().detections[0];
+    time.advance(1099);
+    EXPECT_TRUE(txState().detections[0].contains("auto_fired_at"));
+    time.advance(1);
+    Json faded = kept;
+    faded.erase("auto_fired_at");
+    EXPECT_EQ(txState().detections[0], faded) << "only the mark goes";
+    run(controller().stop());
+}
+
+TEST_F(TranscriptionDetectionTest, TheVerseAlreadyOnTheTargetIsNotStagedAgain) {
+    startListening();
+    controller().setAutoFireMode(AutoFireMode::auto_);
+    console().live = TargetVerse{"John", 3, 16};
+    answerDetect({{"detections", {record("John", 3, 16, 1.0)}}});
+    say("for God so loved the world");
+    ASSERT_TRUE(waitUntil([&] { return txState().detections.size() == 1; }));
+    EXPECT_TRUE(console().staged.empty());
+    EXPECT_FALSE(txState().detections[0].contains("auto_fired_at"));
+    run(controller().stop());
+}
+
+TEST_F(TranscriptionDetectionTest, SpokenNavigationIsDebouncedAndHoldsTheLeftVerseBack) {
+    startListening();
+    controller().setAutoFireMode(AutoFireMode::auto_);
+    console().live = TargetVerse{"John", 3, 16};
+    say("next verse");
+    ASSERT_EQ(console().moves.size(), 1u);
+    EXPECT_EQ(console().moves[0], std::make_pair(1, true));
+    time.advance(999);
+    say("go to the next verse");
+    EXPECT_EQ(console().moves.size(), 1u) << "999 ms: dropped";
+    time.advance(1);
+    say("next verse please");
+    EXPECT_EQ(console().moves.size(), 2u) << "1000 ms: runs";
+    EXPECT_EQ(detects().size(), 0) << "command lines are never sent for detection";
+
+    // Verse 16 was left: not fired again for 25 words.
+    console().live = TargetVerse{"John", 3, 17};
+    answerDetect({{"detections", {record("John", 3, 16, 1.0)}}});
+    say("as we read in john three sixteen it says");
+    ASSERT_TRUE(waitUntil([&] { return txState().detections.size() == 1; }));
+    EXPECT_TRUE(console().staged.empty());
+    say("one two three four five six seven eight nine ten eleven twelve");
+    say("thirteen fourteen fifteen sixteen seventeen eighteen nineteen twenty");
+    say("again john three sixteen for god so loved");
+    ASSERT_TRUE(waitUntil([&] { return !console().staged.empty(); }));
+    EXPECT_EQ(console().staged[0].first.verse, 16);
+    run(controller().stop());
+}
+
+TEST_F(TranscriptionDetectionTest, CommandsActByModeAndLineOnce) {
+    startListening();
+    say("next verse");
+    EXPECT_EQ(console().moves, (std::vector<std::pair<int, bool>>{{1, false}})) << "hybrid";
+    time.advance(2000);
+    say("and then something else");
+    say("next verse");
+    EXPECT_EQ(console().moves.size(), 1u) << "the same command line again is handled already";
+    say("previous verse");
+    time.advance(2000);
+    say("next verse");
+    EXPECT_EQ(console().moves.size(), 3u) << "after another command it runs again";
+
+    say("go to verse 99");
+    EXPECT_EQ(console().gotos, (std::vector<std::pair<int, bool>>{{99, false}}));
+    say("define grace");
+    EXPECT_EQ(console().defines, (std::vector<std::pair<QString, bool>>{{"grace", false}}));
+    say("switch to the klingon version");
+    say("read it in the english standard version");
+    EXPECT_TRUE(console().swaps.empty()) << "no version installed in this test";
+
+    controller().setAutoFireMode(AutoFireMode::manual);
+    say("previous verse");
+    EXPECT_EQ(console().moves.size(), 3u) << "manual: nothing acts";
+    run(controller().stop());
+}
+
+TEST_F(TranscriptionDetectionTest, ClearingTheTranscriptKeepsDetectionsAndTheLastCommand) {
+    startListening();
+    answerDetect({{"detections", {record("John", 3, 16, 0.5)}}});
+    say("for God so loved the world");
+    ASSERT_TRUE(waitUntil([&] { return txState().detections.size() == 1; }));
+    say("next verse");
+    controller().clearTranscript();
+    EXPECT_TRUE(txState().transcriptLines.isEmpty());
+    EXPECT_EQ(txState().detections.size(), 1u);
+    EXPECT_EQ(controller().currentWordCount(), 0);
+    time.advance(5000);
+    say("next verse");
+    EXPECT_EQ(console().moves.size(), 1u) << "the last command line is kept";
+    controller().clearDetections();
+    EXPECT_TRUE(txState().detections.empty());
+    EXPECT_EQ(txState().transcriptLines.size(), 1);
+    run(controller().stop());
+}
+
+} // namespace
+} // namespace qv::test
