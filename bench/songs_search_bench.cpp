@@ -173,6 +173,18 @@ void BM_SongSearchMix(benchmark::State& state) {
 }
 BENCHMARK(BM_SongSearchMix)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(400);
 
+// The first search after a change of the library reads the lyric index into
+// memory once; the searches after it rank there.
+void BM_FirstSearchAfterAChange(benchmark::State& state) {
+    const QString path = library().path;
+    for (auto _ : state) {
+        SongsRepository fresh([path] { return SongsDb::openAt(path); });
+        benchmark::DoNotOptimize(await(fresh.searchSongs(QStringLiteral("grac"), std::nullopt)));
+    }
+    state.counters["songs"] = kSongs;
+}
+BENCHMARK(BM_FirstSearchAfterAChange)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // Each search of the mix on its own.
 void BM_SongSearchQuery(benchmark::State& state) {
     auto& repository = *library().repository;

@@ -25,8 +25,8 @@ const QRegularExpression& whitespaceRuns() {
 
 } // namespace
 
-QString toFtsSearchExpression(const QString& query) {
-    QStringList terms;
+QStringList toFtsSearchWords(const QString& query) {
+    QStringList words;
     for (QString piece : query.split(whitespaceRuns(), Qt::SkipEmptyParts)) {
         piece.remove(QRegularExpression(QStringLiteral("[\"()\\-:]")));
         if (piece.isEmpty())
@@ -34,8 +34,15 @@ QString toFtsSearchExpression(const QString& query) {
         for (QChar c : piece)
             if (!isBarewordChar(c))
                 throw ArgumentError(QStringLiteral("Search word not accepted: ") + piece);
-        terms << QStringLiteral("\"%1\"*").arg(piece);
+        words << piece;
     }
+    return words;
+}
+
+QString toFtsSearchExpression(const QString& query) {
+    QStringList terms;
+    for (const QString& word : toFtsSearchWords(query))
+        terms << QStringLiteral("\"%1\"*").arg(word);
     return terms.join(u' ');
 }
 

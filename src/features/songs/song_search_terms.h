@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace qv::songs {
@@ -14,6 +15,8 @@ namespace qv::songs {
 // cannot hold (an apostrophe, a comma, a full stop...): such a search finds
 // nothing, as it always has.
 QString toFtsSearchExpression(const QString& query);
+// The words of that expression, each one prefix term, in order.
+QStringList toFtsSearchWords(const QString& query);
 
 // The phrase of a lyric match: double quotes and parentheses dropped, runs of
 // blanks made one, trimmed, then quoted as one phrase (empty when nothing is

@@ -2,9 +2,12 @@
 
 #include "base/errors.h"
 #include "features/songs/lyric_chunks.h"
+#include "features/songs/song_search_index.h"
 #include "features/songs/song_search_terms.h"
 #include "features/songs/songs_db.h"
 #include "platform/db/database.h"
+
+#include <QScopeGuard>
 
 namespace qv::songs {
 
@@ -100,10 +103,91 @@ QCoro::Task<std::shared_ptr<db::Database>> SongsRepository::database() {
 
 QCoro::Task<std::vector<SongListEntry>>
 SongsRepository::searchSongs(QString query, std::optional<SongSource> source) {
-    const QString expression = toFtsSearchExpression(query);
-    if (expression.isEmpty())
+    const QStringList words = toFtsSearchWords(query);
+    if (words.isEmpty())
         co_return std::vector<SongListEntry>{};
     auto db = co_await database();
+    const std::optional<std::vector<qint64>> ranked = co_await rankInMemory(db, words, source);
+    if (!ranked) {
+        auto bySql = co_await searchBySql(db, toFtsSearchExpression(query), source);
+        co_return bySql;
+    }
+    auto found = co_await songsInOrder(db, *ranked);
+    co_return found;
+}
+
+QCoro::Task<std::shared_ptr<const SongSearchIndex>>
+SongsRepository::searchIndex(std::shared_ptr<db::Database> db) {
+    if (index_) {
+        // A copy: GCC 12 moves from a member named in co_return.
+        auto cached = index_;
+        co_return cached;
+    }
+    const quint64 writes = writes_;
+    auto built = co_await SongSearchIndex::load(*db);
+    // A write that ran meanwhile may not be in it: that one is not kept.
+    if (writes != writes_)
+        co_return std::shared_ptr<const SongSearchIndex>();
+    index_ = built;
+    co_return built;
+}
+
+QCoro::Task<std::optional<std::vector<qint64>>>
+SongsRepository::rankInMemory(std::shared_ptr<db::Database> db, QStringList words,
+                              std::optional<SongSource> source) {
+    const auto tokens = co_await SongSearchIndex::tokenize(*db, words);
+    std::vector<QByteArray> prefixes;
+    for (const auto& wordTokens : tokens) {
+        // A word the tokenizer splits (or drops) is a phrase: SQL ranks it.
+        if (wordTokens.size() != 1)
+            co_return std::nullopt;
+        prefixes.push_back(wordTokens.front());
+    }
+    const auto index = co_await searchIndex(db);
+    if (!index)
+        co_return std::nullopt;
+    const std::optional<QString> code =
+        source ? std::optional(songSourceCode(*source)) : std::nullopt;
+    std::vector<qint64> songs;
+    QSet<qint64> seen;
+    for (const auto& line : index->best(prefixes, code, kSearchLineLimit)) {
+        if (seen.contains(line.songId))
+            continue;
+        seen.insert(line.songId);
+        songs.push_back(line.songId);
+        if (songs.size() == kSearchSongLimit)
+            break;
+    }
+    co_return songs;
+}
+
+QCoro::Task<std::vector<SongListEntry>>
+SongsRepository::songsInOrder(std::shared_ptr<db::Database> db, std::vector<qint64> ids) {
+    std::vector<SongListEntry> result;
+    if (ids.empty())
+        co_return result;
+    QStringList marks;
+    db::Args args;
+    for (qint64 id : ids) {
+        marks << QStringLiteral("?");
+        args.emplace_back(id);
+    }
+    const QString sql = QStringLiteral("SELECT ") + kSongColumns + QStringLiteral(", ") +
+                        kFirstSectionText + QStringLiteral(" FROM songs s WHERE s.id IN (") +
+                        marks.join(u',') + u')';
+    const db::Rows rows = co_await db->rawQuery(sql, std::move(args));
+    QHash<qint64, const db::Row*> byId;
+    for (const auto& row : rows)
+        byId.insert(row.integer(QStringLiteral("song_id")), &row);
+    for (qint64 id : ids)
+        if (const db::Row* row = byId.value(id))
+            result.push_back({previewOf(*row), readSong(*row, kAliased)});
+    co_return result;
+}
+
+QCoro::Task<std::vector<SongListEntry>>
+SongsRepository::searchBySql(std::shared_ptr<db::Database> db, QString expression,
+                             std::optional<SongSource> source) {
     // The best lines are picked inside the full-text table first, so the join
     // and the preview sub-select run for those lines only, not for every line
     // a common prefix matches.
@@ -243,8 +327,15 @@ void deleteSourceWithin(db::Batch& batch, const QString& code) {
 
 } // namespace
 
+void SongsRepository::forgetIndex() {
+    ++writes_;
+    index_.reset();
+}
+
 QCoro::Task<qint64> SongsRepository::insertSong(Song song, std::vector<SongSection> sections) {
     auto db = co_await database();
+    forgetIndex();
+    auto forgetAfter = qScopeGuard([this] { forgetIndex(); });
     auto body = [&song, &sections](db::Transaction& txn) -> QCoro::Task<qint64> {
         const qint64 songId = co_await insertWithin(txn, song, sections);
         co_return songId;
@@ -256,6 +347,8 @@ QCoro::Task<qint64> SongsRepository::insertSong(Song song, std::vector<SongSecti
 QCoro::Task<qint64> SongsRepository::importSongs(std::vector<SongWithSections> songs,
                                                  std::optional<SongSource> replacing) {
     auto db = co_await database();
+    forgetIndex();
+    auto forgetAfter = qScopeGuard([this] { forgetIndex(); });
     auto body = [&songs, &replacing](db::Transaction& txn) -> QCoro::Task<qint64> {
         if (replacing) {
             auto batch = txn.batch();
@@ -272,6 +365,8 @@ QCoro::Task<qint64> SongsRepository::importSongs(std::vector<SongWithSections> s
 
 QCoro::Task<> SongsRepository::deleteAllFromSource(SongSource source) {
     auto db = co_await database();
+    forgetIndex();
+    auto forgetAfter = qScopeGuard([this] { forgetIndex(); });
     const QString code = songSourceCode(source);
     auto body = [&code](db::Transaction& txn) -> QCoro::Task<> {
         auto batch = txn.batch();

@@ -4,6 +4,7 @@
 #include "platform/state/providers.h"
 
 #include <QSet>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,8 @@ class Database;
 }
 
 namespace qv::songs {
+
+class SongSearchIndex;
 
 // Every query of the song library. The database opens on the first call.
 class SongsRepository {
@@ -53,9 +56,24 @@ public:
 
 private:
     QCoro::Task<std::shared_ptr<db::Database>> database();
+    // The song ids of a search ranked in memory; none when SQL must rank it.
+    QCoro::Task<std::optional<std::vector<qint64>>> rankInMemory(std::shared_ptr<db::Database> db,
+                                                                 QStringList words,
+                                                                 std::optional<SongSource> source);
+    QCoro::Task<std::shared_ptr<const SongSearchIndex>>
+    searchIndex(std::shared_ptr<db::Database> db);
+    QCoro::Task<std::vector<SongListEntry>> songsInOrder(std::shared_ptr<db::Database> db,
+                                                         std::vector<qint64> ids);
+    QCoro::Task<std::vector<SongListEntry>> searchBySql(std::shared_ptr<db::Database> db,
+                                                        QString expression,
+                                                        std::optional<SongSource> source);
+    // Every write drops the in-memory index (it is read again at the next search).
+    void forgetIndex();
 
     Opener opener_;
     std::shared_ptr<db::Database> db_;
+    std::shared_ptr<const SongSearchIndex> index_;
+    quint64 writes_ = 0;
 };
 
 // The container's one repository; never disposed.
