@@ -76,6 +76,7 @@ bool ImageCache::onDisk(const QString& key) const {
 
 void ImageCache::evict(const QString& key) {
     memory_.remove(key);
+    loading_.remove(key);
     QFile::remove(fileFor(key));
 }
 
@@ -109,6 +110,25 @@ QCoro::Task<QByteArray> ImageCache::download(QString url) {
 QCoro::Task<QImage> ImageCache::load(QString key, QString url) {
     if (auto image = cached(key))
         co_return *image;
+    if (loading_.contains(key)) {
+        const Deferred<QImage> pending = loading_.value(key);
+        co_return co_await pending;
+    }
+    Deferred<QImage> pending;
+    loading_.insert(key, pending);
+    try {
+        QImage image = co_await loadOnce(key, url);
+        loading_.remove(key);
+        pending.resolve(image);
+        co_return image;
+    } catch (...) {
+        loading_.remove(key);
+        pending.reject(std::current_exception());
+        throw;
+    }
+}
+
+QCoro::Task<QImage> ImageCache::loadOnce(QString key, QString url) {
     QByteArray bytes;
     QFile file(fileFor(key));
     if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxBytes)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/async/deferred.h"
 #include "platform/state/providers.h"
 
 #include <QCache>
@@ -46,10 +47,14 @@ public:
 private:
     QString fileFor(const QString& key) const;
     QCoro::Task<QByteArray> download(QString url);
+    QCoro::Task<QImage> loadOnce(QString key, QString url);
 
     QString folder_;
     std::unique_ptr<QNetworkAccessManager> network_;
     mutable QCache<QString, QImage> memory_;
+    // Loads under way: a second tile asking for the same key waits for the
+    // first download instead of starting its own.
+    QHash<QString, Deferred<QImage>> loading_;
 };
 
 // The run's image cache, in the application's cache folder.

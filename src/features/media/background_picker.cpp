@@ -23,6 +23,7 @@
 #include "features/media/widgets/media_video_tile.h"
 #include "platform/state/container.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,6 +98,29 @@ QFrame* divider(QWidget* parent, bool vertical) {
     line->setStyleSheet(QStringLiteral("color: rgba(148,163,184,0.35);"));
     return line;
 }
+
+// Closes the picker with no result on a press anywhere outside it (its own
+// prompts and file dialog count as inside), while it stands.
+class OutsideClickDismiss : public QObject {
+public:
+    explicit OutsideClickDismiss(QDialog* dialog) : QObject(dialog), dialog_(dialog) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
+            return false;
+        for (QObject* o = watched; o; o = o->parent())
+            if (o == dialog_)
+                return false;
+        dialog_->reject();
+        return true;
+    }
+
+private:
+    QDialog* dialog_;
+};
 
 QString absolutePath(const std::optional<QString>& folder, const QString& relPath) {
     return folder ? QDir(*folder).filePath(relPath) : relPath;
@@ -489,7 +513,8 @@ QCoro::Task<std::optional<PickedBackground>> showBackgroundPicker(QWidget* conte
                                                                   state::Container& container) {
     auto* dialog = new BackgroundPickerDialog(container, context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
+    // Not modal: a press outside closes it instead of being refused.
+    new OutsideClickDismiss(dialog);
     std::optional<PickedBackground> result;
     Deferred<void> closed;
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, &result, closed]() mutable {

@@ -141,6 +141,17 @@ TEST_F(BackgroundPickerTest, OpensOnTheFirstSystemCollectionWithVideosFirst) {
     EXPECT_FALSE(shown->get());
 }
 
+TEST_F(BackgroundPickerTest, APressOutsideClosesItWithNoChoice) {
+    serveLibrary();
+    auto* d = open();
+    click(d->grid()->tiles().at(0));
+    ASSERT_TRUE(d->selectedImage());
+    EXPECT_FALSE(shown->done);
+    click(&window);
+    ASSERT_TRUE(shown->wait());
+    EXPECT_FALSE(shown->get());
+}
+
 TEST_F(BackgroundPickerTest, EmptyCollectionsSayWhy) {
     service.on("GET", "/api/v1/image-collections",
                FakeResponse::json({{"collections", Json::array({collection("S", true),

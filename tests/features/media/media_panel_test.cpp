@@ -360,6 +360,39 @@ TEST_F(MediaPanelTest, TheGripKeepsTheRatioInBoundsAndSavesOnce) {
     EXPECT_DOUBLE_EQ(container.read(backgrounds::librarySplitProvider), 0.5);
 }
 
+TEST_F(MediaPanelTest, UploadByButtonAndRefreshThatFetchesThumbnailsAgain) {
+    serveLibrary();
+    Json withThumb = image("a1", "A");
+    withThumb["thumbnail_url"] = (service.baseUrl() + "/thumbs/a1.png").toStdString();
+    service.on("GET", "/api/v1/image-collections/A/images",
+               FakeResponse::json({{"images", Json::array({withThumb})}}));
+    service.on("GET", "/thumbs/*",
+               FakeResponse::raw(200, qv::test::DevBackgroundData::generatedPng(16, 9, 0, 0),
+                                 "image/png"));
+    serveUploads();
+    open();
+    select("A");
+    ASSERT_TRUE(waitUntil([&] {
+        return tiles<backgrounds::ImageThumbnailTile>(body()->grid()).at(0)->hasThumbnail();
+    }));
+    auto cache = container.read(backgrounds::imageCacheProvider);
+    EXPECT_TRUE(cache->onDisk("bg-thumb-a1"));
+
+    pickedFile = png("picked.png");
+    body()->uploadButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !uploadedNames.isEmpty() && !panel->uploading(); }));
+    EXPECT_EQ(uploadedNames, QList<QByteArray>{"picked.png"});
+
+    const auto fetches = service.requests("GET", "/api/v1/image-collections/A/images").size();
+    body()->refreshButton()->click();
+    EXPECT_TRUE(panel->refreshing());
+    EXPECT_FALSE(cache->onDisk("bg-thumb-a1"));
+    ASSERT_TRUE(waitUntil([&] { return !panel->refreshing(); }));
+    EXPECT_EQ(service.requests("GET", "/api/v1/image-collections/A/images").size(), fetches + 1);
+    ASSERT_TRUE(waitUntil([&] { return cache->onDisk("bg-thumb-a1"); }));
+    EXPECT_EQ(service.requests("GET", "/thumbs/*").size(), 2);
+}
+
 TEST_F(MediaPanelTest, TheDevelopmentLibraryInTheMediaTab) {
     qv::test::DevBackgroundData dev(
         service, [this] { return service.baseUrl(); }, [](const RecordedRequest&) { return true; });

@@ -74,6 +74,9 @@ protected:
         window.hide();
         for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             delete child;
+        // The library's poster pass started by an import runs on after the
+        // screens went; let it end before its container does.
+        qv::test::waitUntil([] { return false; }, 300);
         MediaDbTest::TearDown();
     }
 
