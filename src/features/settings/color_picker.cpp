@@ -71,7 +71,7 @@ QLabel* caption(const QString& text, bool dark, QWidget* parent) {
 GridSwatch::GridSwatch(std::uint32_t color, bool selected, std::function<void()> onTap,
                        QWidget* parent)
     : QWidget(parent), color_(color), selected_(selected), onTap_(std::move(onTap)) {
-    setFixedSize(29, 29);
+    setFixedSize(28, 28);
     setCursor(Qt::PointingHandCursor);
     setTip(this, toHex(color));
 }

@@ -9,6 +9,19 @@
 
 namespace qv::settings {
 
+namespace {
+
+// A layer opened from inside another one closes with it.
+void closeWithEnclosingLayer(ModalLayer* layer, QWidget* opener) {
+    for (QWidget* w = opener; w; w = w->parentWidget())
+        if (auto* host = qobject_cast<ModalLayer*>(w)) {
+            QObject::connect(host, &ModalLayer::dismissed, layer, &ModalLayer::dismiss);
+            return;
+        }
+}
+
+} // namespace
+
 ModalLayer::ModalLayer(QWidget* window, QWidget* card, QColor barrier, Placement placement)
     : QWidget(window), card_(card), barrier_(barrier), placement_(std::move(placement)) {
     setFocusPolicy(Qt::StrongFocus);
@@ -25,6 +38,7 @@ ModalLayer* ModalLayer::showDialog(QWidget* context, QWidget* card, QSize maxSiz
         return QRect((window.width() - w) / 2, (window.height() - h) / 2, w, h);
     };
     auto* layer = new ModalLayer(context->window(), card, barrier, placement);
+    closeWithEnclosingLayer(layer, context);
     layer->show();
     layer->raise();
     layer->setFocus(Qt::PopupFocusReason);
@@ -41,6 +55,7 @@ ModalLayer* ModalLayer::showPopup(QWidget* anchor, QWidget* card) {
         return QRect(x, corner.y(), w, h);
     };
     auto* layer = new ModalLayer(window, card, Qt::transparent, placement);
+    closeWithEnclosingLayer(layer, anchor);
     layer->show();
     layer->raise();
     layer->setFocus(Qt::PopupFocusReason);

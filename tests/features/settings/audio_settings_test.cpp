@@ -10,6 +10,11 @@ namespace {
 
 using test::FakeResponse;
 
+QStringList g_lines;
+void captureLine(QtMsgType, const QMessageLogContext&, const QString& message) {
+    g_lines << message;
+}
+
 Json userWithEngine(const char* engine) {
     Json user = test::userJson();
     user["transcription_engine"] = engine;
@@ -75,6 +80,23 @@ TEST_F(AudioSettingsTest, FlushNowSendsAtOnceAndLetsAFailureThrough) {
     EXPECT_THROW(test::run(audio().flushNow()), ApiException);
     // The local choice stays until the user record changes.
     EXPECT_EQ(current().engine, "cloud3");
+}
+
+TEST_F(AudioSettingsTest, AFailedTimedSaveIsLoggedAndNotRetried) {
+    signIn(test::userJson());
+    service.on("PUT", AudioSettingsWriter::kPath, FakeResponse::json(500, {{"message", "down"}}));
+    g_lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureLine);
+    audio().setEngine(QStringLiteral("cloud2"));
+    time.advance(500);
+    const bool logged =
+        test::waitUntil([] { return g_lines.join('\n').contains("Audio settings save failed: "); });
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(logged);
+    time.advance(5000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(puts().size(), 1);
+    EXPECT_EQ(current().engine, "cloud2");
 }
 
 TEST_F(AudioSettingsTest, AnAnswerWithoutAUserChangesNothing) {

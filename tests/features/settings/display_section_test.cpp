@@ -256,6 +256,20 @@ TEST_F(DisplaySectionTest, RendersToAnImage) {
                                       .arg(dir, dark ? "dark" : "light")
                                       .arg(section)));
         }
+        dialog->setSection(0);
+        refreshed();
+        for (bool colour : {true, false}) {
+            ModalLayer* picker = colour ? dialog->openBgColorPicker()
+                                        : rows()->findChild<ShadowButton*>()->openPicker();
+            QApplication::processEvents();
+            QImage shot(window.size(), QImage::Format_ARGB32_Premultiplied);
+            shot.fill(QColor(0xFF0F172A));
+            window.render(&shot);
+            EXPECT_TRUE(shot.save(QStringLiteral("%1/%2-%3.png")
+                                      .arg(dir, dark ? "dark" : "light",
+                                           colour ? "colour-picker" : "shadow-picker")));
+            picker->dismiss();
+        }
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include "features/settings/color_picker.h"
 #include "features/settings/display_section.h"
+#include "features/settings/settings_controls.h"
 
 #include <QLabel>
+#include <QPointer>
 
 namespace qv::settings {
 namespace {
@@ -195,6 +197,46 @@ TEST_F(SettingsDialogTest, OpenedForTheBackgroundColourThePickedColourStaysInThe
     click(qobject_cast<QWidget*>(picker->parent()->parent()), QPointF(2, 2));
     EXPECT_EQ(dialog->draft().bgColor, 0xFFFEF3C7u);
     EXPECT_EQ(openSettingsModal(&window), dialog);
+}
+
+TEST_F(SettingsDialogTest, AnUnofferedEngineShowsAsTheOfferedOneAndChoosingItCounts) {
+    Json user = test::userJson();
+    user["transcription_engine"] = "cloud9";
+    auth().setState(AuthState::signedIn(User::fromJson(user)));
+    SettingsModal* dialog = open();
+    dialog->setSection(1);
+    ui::QuorvantisDropdown* engines = dialog->audioSection()->engineDropdown();
+    EXPECT_EQ(engines->value().toString(), "cloud1");
+    EXPECT_EQ(engines->selectedDisplay(),
+              QString::fromUtf8("Cloud transcription 1 — 80%+ accuracy"));
+    choose(engines, 0);
+    EXPECT_EQ(dialog->draftEngine(), "cloud1");
+    EXPECT_TRUE(dialog->isAudioDirty());
+    // The microphone already chosen calls nothing.
+    choose(dialog->audioSection()->micDropdown(), 0);
+    EXPECT_EQ(dialog->draftMicLabel(), transcription::kDefaultMicLabel);
+}
+
+TEST_F(SettingsDialogTest, TheMicrophoneListFollowsTheSelectorAndItsRescan) {
+    SettingsModal* dialog = open();
+    dialog->setSection(1);
+    AudioSection* audio = dialog->audioSection();
+    EXPECT_EQ(audio->micDropdown()->items().size(), 3u);
+    EXPECT_EQ(audio->micDropdown()->items()[0].label, "System default");
+    EXPECT_FALSE(audio->permissionNote()->isVisibleTo(dialog));
+    audioSystem.setDevices({});
+    audio->rescanButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return audio->micDropdown()->items().size() == 1; }));
+    EXPECT_EQ(audio->micDropdown()->items()[0].value.toString(), transcription::kDefaultMicLabel);
+}
+
+TEST_F(SettingsDialogTest, PickersOpenedFromTheDialogCloseWithIt) {
+    SettingsModal* dialog = open();
+    QPointer<ModalLayer> picker = dialog->openBgColorPicker();
+    ASSERT_NE(picker, nullptr);
+    dialog->closeDialog();
+    EXPECT_TRUE(shown->done);
+    EXPECT_TRUE(picker.isNull() || picker->isClosing());
 }
 
 TEST_F(SettingsDialogTest, TheShortcutsSectionListsEightEntriesAndSixDividers) {
