@@ -1,16 +1,10 @@
 #include "features/settings/decoration_controls.h"
 
-#include "base/time/time_source.h"
-#include "core/ui/checkerboard_background.h"
+#include "features/backgrounds/widgets/bg_image_pill_button.h"
 #include "features/settings/decoration_buttons.h"
 #include "features/settings/settings_look.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QStyleHints>
 #include <cmath>
 
 namespace qv::settings {
@@ -27,83 +21,6 @@ constexpr auto kPaintIcon = "assets/images/icons/mingcute--paint-line.svg";
 bool hasImage(const DisplaySettings& s) {
     return s.bgImageUrl && !s.bgImageUrl->isEmpty();
 }
-
-// Where the background mode pill goes. Until the background library's pill
-// takes this place, it offers the two modes that need no library: transparent
-// and the solid colour (a double tap there picks the colour).
-class BackgroundPillSlot : public QWidget {
-public:
-    BackgroundPillSlot(const DisplaySettings& s, bool dark, const BackgroundPillActions& actions)
-        : actions_(actions), color_(QColor::fromRgba(s.bgColor)), mode_(s.bgMode), dark_(dark) {
-        setObjectName(QStringLiteral("backgroundPill"));
-        setFixedSize(2 * 26 + 3 * 3, 32);
-        transparent_ = new QWidget(this);
-        transparent_->setGeometry(3, 3, 26, 26);
-        setTip(transparent_, QStringLiteral("Transparent background — text only, for OBS / NDI or "
-                                            "the browser display. A normal projector / cast "
-                                            "shows text on black."));
-        solid_ = new QWidget(this);
-        solid_->setGeometry(32, 3, 26, 26);
-        setTip(solid_, QStringLiteral(
-                           "Solid colour background · double-tap or long-press to pick a colour"));
-        for (QWidget* square : {transparent_, solid_})
-            square->setAttribute(Qt::WA_TransparentForMouseEvents);
-        solidTap_.setSingleShot(true);
-        connect(&solidTap_, &Timer::timeout, this, [this] { actions_.onSolid(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(look::border(dark_), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        const QRectF t = QRectF(transparent_->geometry());
-        p.save();
-        QPainterPath clip;
-        clip.addRoundedRect(t, 5, 5);
-        p.setClipPath(clip);
-        for (const auto& cell :
-             ui::checkerboardCells(t.size(), 6, ui::CheckerboardBackground::kLightColor,
-                                   ui::CheckerboardBackground::kDarkColor))
-            p.fillRect(cell.rect.translated(t.topLeft()), QColor::fromRgba(cell.color));
-        p.restore();
-        p.setBrush(color_);
-        p.drawRoundedRect(QRectF(solid_->geometry()), 5, 5);
-        const QRectF current = QRectF(mode_ == BackgroundMode::transparent ? t
-                                      : mode_ == BackgroundMode::solid ? QRectF(solid_->geometry())
-                                                                       : QRectF());
-        if (!current.isNull()) {
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(look::accent(), 2));
-            p.drawRoundedRect(current.adjusted(-1, -1, 1, 1), 6, 6);
-        }
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        const QPoint at = event->position().toPoint();
-        if (transparent_->geometry().contains(at))
-            actions_.onTransparent();
-        else if (solid_->geometry().contains(at))
-            // A double tap picks the colour instead, so the tap waits for it.
-            solidTap_.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-    }
-    void mouseDoubleClickEvent(QMouseEvent* event) override {
-        if (solid_->geometry().contains(event->position().toPoint())) {
-            solidTap_.stop();
-            actions_.onPickColor();
-        }
-    }
-
-private:
-    BackgroundPillActions actions_;
-    QColor color_;
-    BackgroundMode mode_;
-    bool dark_;
-    QWidget* transparent_;
-    QWidget* solid_;
-    Timer solidTap_;
-};
 
 } // namespace
 
@@ -141,26 +58,27 @@ QString shadowTooltip(double size) {
     return QStringLiteral("Shadow — %1px").arg(std::llround(size));
 }
 
-BackgroundPillActions pillActions(const DraftAccess& draft, QWidget*,
-                                  std::function<void()> openBgColorPicker) {
+BackgroundPillActions pillActions(const DraftAccess& draft, std::function<void()> openBgColorPicker,
+                                  std::function<void()> openLibrary) {
     BackgroundPillActions a;
     a.onTransparent = [draft] { draft.apply(withTransparentBackground); };
     a.onSolid = [draft] { draft.apply(withSolidBackground); };
     a.onPickColor = std::move(openBgColorPicker);
     a.onToggleFit = [draft] { draft.apply(withToggledFit); };
-    a.onImage = [draft] {
+    a.onImage = [draft, openLibrary] {
         if (std::optional<DisplaySettings> next = withImageBackground(draft.current()))
             draft.change(*next);
-        // Without an image the background library opens here once it exists.
+        else if (openLibrary)
+            openLibrary();
     };
-    // The background library's picker opens here once it exists.
-    a.onChooseImage = [] {};
+    a.onChooseImage = openLibrary;
     return a;
 }
 
 DecorationControls::DecorationControls(StyleTarget target, const DisplaySettings& settings,
                                        DraftAccess draft, bool dark,
-                                       std::function<void()> openBgColorPicker, QWidget* parent)
+                                       std::function<void()> openBgColorPicker,
+                                       std::function<void()> openLibrary, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("decorationControls"));
     const TextStyleSettings& style = editedStyle(settings, target);
@@ -191,8 +109,17 @@ DecorationControls::DecorationControls(StyleTarget target, const DisplaySettings
         [draft](std::uint32_t c) {
             draft.apply([c](DisplaySettings s) { return withSolidColor(std::move(s), c); });
         });
-    actions_ = pillActions(draft, this, std::move(openBgColorPicker));
-    pill_ = new BackgroundPillSlot(settings, dark, actions_);
+    actions_ = pillActions(draft, std::move(openBgColorPicker), std::move(openLibrary));
+    backgrounds::BgImagePillButton::Actions pill;
+    pill.onSolid = actions_.onSolid;
+    pill.onPickColour = actions_.onPickColor;
+    pill.onImage = actions_.onImage;
+    pill.onChooseImage = actions_.onChooseImage;
+    pill.onToggleFit = actions_.onToggleFit;
+    pill.onTransparent = actions_.onTransparent;
+    pill_ = new backgrounds::BgImagePillButton(
+        backgrounds::BgImagePillButton::inputsFor(settings, dark), pill);
+    pill_->setObjectName(QStringLiteral("backgroundPill"));
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(0);

@@ -44,8 +44,10 @@ struct BackgroundPillActions {
     std::function<void()> onChooseImage;
     std::function<void()> onToggleFit;
 };
-BackgroundPillActions pillActions(const DraftAccess& draft, QWidget* context,
-                                  std::function<void()> openBgColorPicker);
+// openLibrary opens the background image library; a pick changes the working
+// copy there.
+BackgroundPillActions pillActions(const DraftAccess& draft, std::function<void()> openBgColorPicker,
+                                  std::function<void()> openLibrary);
 
 // The text colour / background colour button: an icon and a square of the
 // colour; a tap opens the colour picker under it.
@@ -57,7 +59,7 @@ class DecorationControls : public QWidget {
 public:
     DecorationControls(StyleTarget target, const DisplaySettings& settings, DraftAccess draft,
                        bool dark, std::function<void()> openBgColorPicker,
-                       QWidget* parent = nullptr);
+                       std::function<void()> openLibrary, QWidget* parent = nullptr);
 
     ColorSwatchButton* textColorButton() const { return textColor_; }
     ShadowButton* shadowButton() const { return shadow_; }

@@ -142,9 +142,9 @@ void SizePicker::paintEvent(QPaintEvent*) {
 }
 
 DisplayPanel::DisplayPanel(DraftAccess draft, bool dark, std::function<void()> openBgColorPicker,
-                           QWidget* parent)
+                           std::function<void()> openLibrary, QWidget* parent)
     : QWidget(parent), draft_(std::move(draft)), dark_(dark),
-      openBgColorPicker_(std::move(openBgColorPicker)) {
+      openBgColorPicker_(std::move(openBgColorPicker)), openLibrary_(std::move(openLibrary)) {
     setObjectName(QStringLiteral("displayPanel"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -214,7 +214,8 @@ void DisplayPanel::buildRows() {
     DraftAccess draft = draft_;
     column->addWidget(controlRow(
         QStringLiteral("Decoration"),
-        {new DecorationControls(target_, settings, draft, dark_, openBgColorPicker_)}, dark_));
+        {new DecorationControls(target_, settings, draft, dark_, openBgColorPicker_, openLibrary_)},
+        dark_));
     auto* kjv = new SwitchButton(settings.showKjvItalics);
     kjv->setObjectName(QStringLiteral("kjvItalicsSwitch"));
     setTip(kjv, QStringLiteral("Show translator-added words in italics"));

@@ -46,7 +46,7 @@ class DisplayPanel : public QWidget {
     Q_OBJECT
 public:
     DisplayPanel(DraftAccess draft, bool dark, std::function<void()> openBgColorPicker,
-                 QWidget* parent = nullptr);
+                 std::function<void()> openLibrary, QWidget* parent = nullptr);
 
     // Shows the working copy (after every change).
     void refresh();
@@ -64,6 +64,7 @@ private:
     DraftAccess draft_;
     bool dark_;
     std::function<void()> openBgColorPicker_;
+    std::function<void()> openLibrary_;
     StyleTarget target_ = StyleTarget::verse;
     QScrollArea* scroll_;
     QVBoxLayout* column_;

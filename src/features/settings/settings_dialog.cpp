@@ -5,10 +5,13 @@
 #include "base/time/time_source.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_notification.h"
+#include "core/ui/app_typography.h"
 #include "core/ui/look.h"
+#include "core/ui/scaled_text.h"
 #include "core/ui/theme_host.h"
 #include "core/ui/tween.h"
 #include "features/display_settings/display_settings_notifier.h"
+#include "features/media/background_picker.h"
 #include "features/settings/audio_section.h"
 #include "features/settings/audio_settings.h"
 #include "features/settings/color_picker.h"
@@ -156,6 +159,13 @@ private:
     bool selected_ = false;
 };
 
+const state::Provider<BackgroundPicker>
+    backgroundPickerProvider("backgroundPickerProvider", [](state::Ref&) -> BackgroundPicker {
+        return [](QWidget* context, state::Container& container) {
+            return media::showBackgroundPicker(context, container);
+        };
+    });
+
 const std::vector<SidebarItem>& sidebarItems() {
     static const std::vector<SidebarItem> items{
         {QStringLiteral("assets/images/icons/mingcute--monitor-fill.svg"),
@@ -256,10 +266,11 @@ QWidget* SettingsModal::buildFooter() {
     auto* line = new QHBoxLayout(footer);
     line->setContentsMargins(20, 0, 16, 0);
     line->setSpacing(8);
-    status_ = styledText(QString(), 13, 500, look::muted(dark_), footer);
+    auto* status = new ui::StyledLabel(
+        QString(), ui::AppTypography::body({.color = look::muted(dark_), .fontSize = 13}), footer);
+    status->setElide(true);
+    status_ = status;
     status_->setObjectName(QStringLiteral("settingsStatus"));
-    status_->setMinimumWidth(0);
-    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(status_, 1);
     reset_ = textButton(QStringLiteral("Reset to defaults"), footer);
     cancel_ = textButton(QStringLiteral("Cancel"), footer);
@@ -300,10 +311,16 @@ void SettingsModal::showSection() {
                               if (self && self->isMounted())
                                   self->patch(std::move(s));
                           }};
-        sectionWidget_ = new DisplayPanel(draft, dark_, [self] {
-            if (self && self->isMounted())
-                self->openBgColorPicker();
-        });
+        sectionWidget_ = new DisplayPanel(
+            draft, dark_,
+            [self] {
+                if (self && self->isMounted())
+                    self->openBgColorPicker();
+            },
+            [self] {
+                if (self && self->isMounted())
+                    spawn(self->openBackgroundLibrary());
+            });
     } else if (section_ == 1) {
         AudioSection::Inputs in{
             draftEngine_, [this](const QString& engine) { setDraftEngine(engine); }, draftMicLabel_,
@@ -392,6 +409,15 @@ ModalLayer* SettingsModal::openBgColorPicker() {
     QWidget* card = popupCard(picker, dark_);
     const QSize hint = card->sizeHint();
     return ModalLayer::showDialog(this, card, hint, kEdge, Qt::transparent);
+}
+
+QCoro::Task<> SettingsModal::openBackgroundLibrary() {
+    QPointer<SettingsModal> self(this);
+    const BackgroundPicker picker = container_.read(backgroundPickerProvider);
+    const std::optional<media::PickedBackground> picked = co_await picker(this, container_);
+    if (!picked || !self || !self->isMounted())
+        co_return;
+    self->patch(media::applyPickedBackground(self->draft_, *picked));
 }
 
 void SettingsModal::closeDialog() {

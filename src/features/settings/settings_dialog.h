@@ -5,6 +5,10 @@
 // only Save applies it.
 
 #include "features/display_settings/display_settings.h"
+#include "platform/state/providers.h"
+
+#include <functional>
+#include <optional>
 
 #include <QPointer>
 #include <QString>
@@ -19,7 +23,17 @@ namespace qv::state {
 class Container;
 }
 
+namespace qv::media {
+struct PickedBackground;
+}
+
 namespace qv::settings {
+
+// Opens the background image library over the context; the pick, or none.
+using BackgroundPicker = std::function<QCoro::Task<std::optional<media::PickedBackground>>(
+    QWidget* context, state::Container& container)>;
+// The library's picker dialog (tests put a scripted one in its place).
+extern const state::Provider<BackgroundPicker> backgroundPickerProvider;
 
 class AudioSection;
 class DisplayPanel;
@@ -69,6 +83,8 @@ public:
     void setDraftEngine(const QString& engine);
     void setDraftMicLabel(const QString& label);
     ModalLayer* openBgColorPicker();
+    // Opens the background image library; a pick goes into the working copy.
+    QCoro::Task<> openBackgroundLibrary();
     void onReset();
     QCoro::Task<> onSave();
     // Asks before an audio change restarts a running transcription.

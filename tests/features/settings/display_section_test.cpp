@@ -3,6 +3,7 @@
 #include "core/ui/checkerboard_background.h"
 #include "core/ui/look.h"
 #include "core/ui/quorvantis_input.h"
+#include "features/backgrounds/widgets/bg_image_pill_button.h"
 #include "features/settings/color_picker.h"
 #include "features/settings/decoration_buttons.h"
 #include "features/settings/display_preview.h"
@@ -199,9 +200,36 @@ TEST_F(DisplaySectionTest, TheBackgroundButtonAndThePillSwitchTheMode) {
     rows()->findChild<DecorationControls*>()->actions().onToggleFit();
     EXPECT_EQ(dialog->draft().bgFitMode, display_settings::BgFitMode::fit);
     refreshed();
-    // No image chosen yet: the image square leaves the draft alone.
+    auto* pill = rows()->findChild<backgrounds::BgImagePillButton*>();
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->activeSquare(), backgrounds::BgImagePillButton::Square::colour);
+    // No image chosen yet: the image square opens the library; closing it
+    // without a pick leaves the draft alone.
+    const DisplaySettings beforeLibrary = dialog->draft();
     rows()->findChild<DecorationControls*>()->actions().onImage();
-    EXPECT_EQ(dialog->draft().bgMode, BackgroundMode::solid);
+    QApplication::processEvents();
+    EXPECT_EQ(pickerCalls, 1);
+    EXPECT_EQ(dialog->draft(), beforeLibrary);
+
+    backgrounds::BackgroundImage picture;
+    picture.id = QStringLiteral("i1");
+    picture.url = QStringLiteral("https://img.example/hills.jpg");
+    nextPick = media::PickedBackground{.image = picture, .fitHint = QStringLiteral("fill")};
+    rows()->findChild<DecorationControls*>()->actions().onChooseImage();
+    QApplication::processEvents();
+    EXPECT_EQ(pickerCalls, 2);
+    EXPECT_EQ(dialog->draft().bgMode, BackgroundMode::image);
+    EXPECT_EQ(dialog->draft().bgImageUrl, picture.url);
+    EXPECT_EQ(dialog->draft().bgFitMode, display_settings::BgFitMode::fill);
+    refreshed();
+    // Back to the colour, then the image square brings the image back
+    // without the library.
+    rows()->findChild<DecorationControls*>()->actions().onSolid();
+    refreshed();
+    rows()->findChild<DecorationControls*>()->actions().onImage();
+    EXPECT_EQ(pickerCalls, 2);
+    EXPECT_EQ(dialog->draft().bgMode, BackgroundMode::image);
+    EXPECT_EQ(live().bgMode, BackgroundMode::solid);
 }
 
 TEST_F(DisplaySectionTest, ThePreviewDrawsTheSampleWithTheWorkingCopy) {

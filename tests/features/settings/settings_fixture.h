@@ -6,6 +6,7 @@
 #include "core/ui/quorvantis_dropdown.h"
 #include "core/ui/theme_host.h"
 #include "features/display_settings/display_settings_notifier.h"
+#include "features/media/background_picker.h"
 #include "features/settings/audio_section.h"
 #include "features/settings/audio_settings.h"
 #include "features/settings/modal_layer.h"
@@ -44,6 +45,7 @@ protected:
             user["transcription_engine"] = r.json().value("engine", std::string());
             return test::FakeResponse::json(200, {{"user", user}});
         });
+        container.overrideWith(backgroundPickerProvider, pickerOverride);
         window.resize(1200, 800);
         window.show();
         // The microphone list is read once before the dialog opens.
@@ -91,8 +93,23 @@ protected:
         return container.read(display_settings::displaySettingsNotifierProvider);
     }
 
+    static QCoro::Task<std::optional<media::PickedBackground>>
+    answer(std::optional<media::PickedBackground> pick) {
+        co_return pick;
+    }
+
     QWidget window;
     std::shared_ptr<test::TaskProbe<void>> shown;
+    // The background library as the test scripts it: what it hands back.
+    std::optional<media::PickedBackground> nextPick;
+    int pickerCalls = 0;
+    state::Provider<BackgroundPicker> pickerOverride{
+        "testBackgroundPicker", [this](state::Ref&) -> BackgroundPicker {
+            return [this](QWidget*, state::Container&) {
+                ++pickerCalls;
+                return answer(nextPick);
+            };
+        }};
 };
 
 } // namespace qv::settings
