@@ -37,7 +37,7 @@ TEST_F(SettingsProgramTest, SavesANewVerseSizeChosenInTheSettingsDialog) {
     startProgram();
     signIn();
     QWidget* window = program().root()->window();
-    auto* shell = program().root()->findChild<shell::MainShell*>();
+    auto* shell = program().root()->findChild<main_shell::MainShell*>();
     ASSERT_NE(shell, nullptr);
     shell->appBar()->settingsButton()->click();
     settings::SettingsModal* dialog = nullptr;
