@@ -143,6 +143,8 @@ void DevService::installRoutes() {
          [this](const RecordedRequest& r) { return logged(r, currentUser(r)); });
     s.on("PUT", "/api/v1/user/display-settings",
          [this](const RecordedRequest& r) { return logged(r, saveDisplaySettings(r)); });
+    s.on("PUT", "/api/v1/user/transcription-engine",
+         [this](const RecordedRequest& r) { return logged(r, saveTranscriptionEngine(r)); });
     s.on("POST", "/api/v1/auth/logout",
          [this](const RecordedRequest& r) { return logged(r, logout(r)); });
     s.on("GET", "/api/v1/bible-versions",
@@ -257,6 +259,20 @@ std::optional<QString> DevService::bearer(const RecordedRequest& request) const 
 FakeResponse DevService::currentUser(const RecordedRequest& request) {
     if (!bearer(request))
         return message(401, "Unauthenticated.");
+    return FakeResponse::json({{"user", user_}});
+}
+
+FakeResponse DevService::saveTranscriptionEngine(const RecordedRequest& request) {
+    if (!bearer(request))
+        return message(401, "Unauthenticated.");
+    Json body;
+    try {
+        body = request.json();
+    } catch (...) {
+    }
+    if (!body.is_object() || !body.value("engine", Json()).is_string())
+        return message(422, "The engine must be a text.");
+    user_["transcription_engine"] = body["engine"];
     return FakeResponse::json({{"user", user_}});
 }
 

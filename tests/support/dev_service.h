@@ -91,6 +91,7 @@ private:
     FakeResponse currentUser(const RecordedRequest& request);
     // Keeps the preference bundle in the user record and answers with it.
     FakeResponse saveDisplaySettings(const RecordedRequest& request);
+    FakeResponse saveTranscriptionEngine(const RecordedRequest& request);
     FakeResponse logout(const RecordedRequest& request);
     std::optional<QString> bearer(const RecordedRequest& request) const;
 

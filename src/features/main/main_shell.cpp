@@ -183,7 +183,7 @@ void MainShell::connectActions() {
     connect(appBar_->fontIncreaseButton(), &QAbstractButton::clicked, this,
             [this] { container_.notifier(fontScaleProvider).increase(); });
     connect(appBar_->settingsButton(), &QAbstractButton::clicked, this,
-            [this] { spawn(settings::showSettings(this)); });
+            [this] { spawn(settings::showSettings(container_, this)); });
     connect(appBar_->themeToggleButton(), &QAbstractButton::clicked, this,
             [this] { container_.notifier(themeModeNotifierProvider).toggle(); });
 }

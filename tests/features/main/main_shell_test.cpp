@@ -379,13 +379,14 @@ TEST_F(ShellTest, FontButtonsStepTheScale) {
 TEST_F(ShellTest, SettingsButtonOpensTheSettingsDialog) {
     MainShell* s = open();
     tap(s->appBar()->settingsButton());
-    auto* dialog = view->window()->findChild<settings::SettingsDialog*>();
+    auto* dialog = settings::openSettingsModal(view->window());
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(dialog->isModal() || dialog->windowModality() != Qt::NonModal);
-    dialog->findChild<QPushButton*>(QStringLiteral("settingsClose"))->click();
+    EXPECT_EQ(dialog->section(), 0);
+    tap(qobject_cast<QAbstractButton*>(dialog->closeButton()));
+    EXPECT_EQ(settings::openSettingsModal(view->window()), nullptr);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(view->window()->findChild<settings::SettingsDialog*>(), nullptr);
+    EXPECT_EQ(view->window()->findChild<settings::SettingsModal*>(), nullptr);
 }
 
 TEST_F(ShellTest, ResetButtonResetsLayoutAndScaleThenRefreshes) {

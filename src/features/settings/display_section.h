@@ -1,0 +1,75 @@
+#pragma once
+
+// The Display section of the settings dialog: which text style is edited,
+// its typeface and alignment, the decoration row, the KJV italics switch and
+// a preview of the working copy.
+
+#include "features/settings/decoration_controls.h"
+#include "features/settings/display_choices.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace qv::settings {
+
+class PreviewPane;
+class ModalLayer;
+
+// The size picker's button: the nearest preset's name; a tap opens the list.
+class SizePicker : public QWidget {
+    Q_OBJECT
+public:
+    SizePicker(double size, bool dark, std::function<void(double)> onPick,
+               QWidget* parent = nullptr);
+    QString presetName() const { return name_; }
+    // Opens the menu, or closes it when open.
+    void toggle();
+    ModalLayer* menu() const { return menu_; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double size_;
+    bool dark_;
+    QString name_;
+    std::function<void(double)> onPick_;
+    QPointer<ModalLayer> menu_;
+};
+
+class DisplayPanel : public QWidget {
+    Q_OBJECT
+public:
+    DisplayPanel(DraftAccess draft, bool dark, std::function<void()> openBgColorPicker,
+                 std::function<void()> openLibrary, QWidget* parent = nullptr);
+
+    // Shows the working copy (after every change).
+    void refresh();
+    StyleTarget target() const { return target_; }
+    void setTarget(StyleTarget target);
+    PreviewPane* preview() const { return preview_; }
+    QWidget* rows() const { return rows_; }
+
+private:
+    void buildRows();
+    QWidget* typefaceRow(const display_settings::TextStyleSettings& style);
+    QWidget* alignmentRow(const display_settings::TextStyleSettings& style);
+    void writeStyle(std::function<void(display_settings::TextStyleSettings&)> change);
+
+    DraftAccess draft_;
+    bool dark_;
+    std::function<void()> openBgColorPicker_;
+    std::function<void()> openLibrary_;
+    StyleTarget target_ = StyleTarget::verse;
+    QScrollArea* scroll_;
+    QVBoxLayout* column_;
+    QWidget* rows_ = nullptr;
+    PreviewPane* preview_;
+};
+
+} // namespace qv::settings

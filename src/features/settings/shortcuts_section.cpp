@@ -1,0 +1,97 @@
+#include "features/settings/shortcuts_section.h"
+
+#include "features/settings/settings_controls.h"
+#include "features/settings/settings_look.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qv::settings {
+
+namespace {
+
+QLabel* text(const QString& value, int size, int weight, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(value, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont f = label->font();
+    f.setPixelSize(size);
+    f.setWeight(QFont::Weight(weight));
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    return label;
+}
+
+QWidget* shortcutRow(const ShortcutInfo& info, bool dark, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("shortcutRow"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 12, 0, 12);
+    line->setSpacing(12);
+    auto* keys = text(info.keys, 15, 700, look::text(dark), row);
+    keys->setFixedWidth(90);
+    line->addWidget(keys, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(text(info.action, 14, 600, look::text(dark), row));
+    texts->addWidget(text(info.scope, 12, 400, look::muted(dark), row));
+    line->addLayout(texts, 1);
+    return row;
+}
+
+} // namespace
+
+const std::vector<ShortcutInfo>& shortcutRows() {
+    static const std::vector<ShortcutInfo> rows{
+        {QStringLiteral("↓ / →"), QStringLiteral("Next verse"),
+         QStringLiteral("Verse on Live screen")},
+        {QStringLiteral("↑ / ←"), QStringLiteral("Previous verse"),
+         QStringLiteral("Verse on Live screen")},
+        {QStringLiteral("Shift + ↑ / ↓"),
+         QStringLiteral("Select up to 3 verses to display on Live screen"),
+         QStringLiteral("Context panel focused")},
+        {QStringLiteral("Enter"), QStringLiteral("Send the Preview selection to Live"),
+         QStringLiteral("Global (any focus)")},
+        {QStringLiteral("Cmd + F  /  Ctrl + F"),
+         QStringLiteral("Focus the active panel’s search box (Verses, Songs, Dictionary)"),
+         QStringLiteral("Global (any focus)")},
+        {QStringLiteral("↓ / →"), QStringLiteral("Next dictionary page"),
+         QStringLiteral("Word in Preview / Live / Dictionary pane")},
+        {QStringLiteral("↑ / ←"), QStringLiteral("Previous dictionary page"),
+         QStringLiteral("Word in Preview / Live / Dictionary pane")},
+    };
+    return rows;
+}
+
+ShortcutsTab::ShortcutsTab(bool dark, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("shortcutsTab"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    auto* list = new QWidget;
+    list->setAutoFillBackground(false);
+    scroll->setWidget(list);
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(24, 16, 24, 16);
+    column->setSpacing(0);
+    auto* caption = text(QString::fromUtf8(kShortcutsCaption), 12, 400, look::muted(dark), list);
+    caption->setObjectName(QStringLiteral("shortcutsCaption"));
+    column->addWidget(caption);
+    column->addSpacing(12);
+    bool first = true;
+    for (const ShortcutInfo& info : shortcutRows()) {
+        if (!first)
+            column->addWidget(divider(look::border(dark), list));
+        first = false;
+        column->addWidget(shortcutRow(info, dark, list));
+    }
+    column->addStretch(1);
+}
+
+} // namespace qv::settings
