@@ -159,7 +159,7 @@ BottomTabsPanel::BottomTabsPanel(state::Container& container, const ConsolePlace
     stack_->setCurrentIndex(static_cast<int>(first));
     for (BottomTabPill* pill : pills_)
         pill->setActive(pill->tab() == first, false);
-    container_.listenWhile(this, bottomTabsProvider, [this](BottomTab tab) { show(tab); });
+    container_.listenWhile(this, bottomTabsProvider, [this](BottomTab tab) { showTab(tab); });
 }
 
 BottomTab BottomTabsPanel::shownTab() const {
@@ -174,7 +174,7 @@ BottomTabPill* BottomTabsPanel::pill(BottomTab tab) const {
     return pills_[static_cast<size_t>(tab)];
 }
 
-void BottomTabsPanel::show(BottomTab tab) {
+void BottomTabsPanel::showTab(BottomTab tab) {
     if (stack_->currentIndex() != static_cast<int>(tab))
         stack_->setCurrentIndex(static_cast<int>(tab));
     for (BottomTabPill* pill : pills_)
@@ -184,7 +184,7 @@ void BottomTabsPanel::show(BottomTab tab) {
 void BottomTabsPanel::onPillTapped(BottomTab tab) {
     if (QWidget* focused = QApplication::focusWidget())
         focused->clearFocus();
-    show(tab);
+    showTab(tab);
     container_.notifier(bottomTabsProvider).setActive(tab);
 }
 

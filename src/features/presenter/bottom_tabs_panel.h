@@ -58,7 +58,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void show(BottomTab tab);
+    void showTab(BottomTab tab);
     void onPillTapped(BottomTab tab);
 
     state::Container& container_;

@@ -1,5 +1,6 @@
 #include "console_fixture.h"
 #include "core/registry/feature_registry.h"
+#include "core/services/persistence/persistent_store.h"
 #include "core/ui/column_split_grip.h"
 #include "core/ui/resizable_column.h"
 #include "features/presenter/bottom_tabs.h"
@@ -12,6 +13,7 @@
 #include "features/songs/song_chunk_providers.h"
 #include "features/transcription/session_usage_notifier.h"
 #include "features/transcription/transcription_controller.h"
+#include "features/verses/providers/last_passage_store.h"
 #include "features/verses/verses_controller.h"
 #include "support/test_util.h"
 
@@ -195,6 +197,22 @@ TEST_F(PresenterPageTest, KickOpensItsDialogAndClosingItAcknowledges) {
     dialogs.front()->accept();
     QApplication::processEvents();
     EXPECT_FALSE(container.read(transcription::sessionUsageProvider).sessionEndedElsewhere);
+}
+
+TEST_F(PresenterPageTest, ReopensTheLastPassageAfterTheFirstFrame) {
+    service.on("GET", "/api/v1/verses", [](const qv::test::RecordedRequest&) {
+        Json verses = Json::object();
+        for (int v = 1; v <= 20; ++v)
+            verses[std::to_string(v)] = "verse " + std::to_string(v);
+        return qv::test::FakeResponse::json(Json{{"verses", verses}});
+    });
+    PersistentStore(*prefs).writeJson(QString::fromLatin1(verses::LastPassageStore::kKey),
+                                      Json{{"book", "John"}, {"chapter", 3}, {"verse", 16}});
+    auto page = show(1600, 900);
+    ASSERT_TRUE(qv::test::waitUntil(
+        [&] { return container.read(verses::versesControllerProvider).selectedVerse == 16; }));
+    EXPECT_EQ(container.read(verses::versesControllerProvider).loadedBook, "John");
+    EXPECT_EQ(container.read(verses::versesControllerProvider).loadedChapter, 3);
 }
 
 } // namespace
