@@ -15,6 +15,7 @@
 #include "features/profile/profile_feature.h"
 #include "features/songs/songs_feature.h"
 #include "features/studio/studio_feature.h"
+#include "features/transcription_panels/transcription_panels_feature.h"
 
 namespace qv::app {
 
@@ -38,6 +39,7 @@ void registerFeatures(registry::FeatureRegistry& registry) {
     dictionary::registerFeature(registry);       // the bundle's dictionary split
     songs::registerFeature(registry);            // the bundle's songs panel layout
     backgrounds::registerFeature(registry);      // the bundle's media panel split
+    transcription_panels::registerFeature(registry); // the console's first column
 }
 
 const registry::FeatureRegistry& programFeatures() {

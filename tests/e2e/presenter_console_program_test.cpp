@@ -3,6 +3,8 @@
 #include "app/quorvantis_app.h"
 #include "features/presenter/console_canvas.h"
 #include "features/presenter/presenter_page.h"
+#include "features/transcription_panels/detections_panel.h"
+#include "features/transcription_panels/live_transcript_panel.h"
 #include "features/verses/verses_controller.h"
 #include "support/test_util.h"
 
@@ -27,6 +29,9 @@ TEST_F(PresenterConsoleProgramTest, ShowsTheConsoleAfterSignInAndEnterPutsThePre
         },
         20000));
     EXPECT_GE(page->console()->canvas()->width(), 1280);
+    // The first column holds the transcription feature's own panels.
+    EXPECT_NE(page->findChild<transcription_panels::LiveTranscriptPanel*>(), nullptr);
+    EXPECT_NE(page->findChild<transcription_panels::DetectionsPanel*>(), nullptr);
 
     auto& verses = container().notifier(verses::versesControllerProvider);
     run(verses.loadChapter(QStringLiteral("John"), 3), 120000);

@@ -34,10 +34,6 @@ void FeatureRegistry::addPanel(const QString& place, PanelBuilder builder) {
     panelSlots_->setPanel(place, std::move(builder));
 }
 
-void FeatureRegistry::addDialog(const QString& place, DialogOpener opener) {
-    panelSlots_->setDialog(place, std::move(opener));
-}
-
 std::optional<router::ShellDef> FeatureRegistry::shell() const {
     if (!shellBuilder_) {
         if (!branches_.empty())

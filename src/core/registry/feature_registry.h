@@ -41,7 +41,6 @@ public:
     void addBundleOwner(std::vector<std::string> path, preferences::BundleReader reader);
     // Fills a named place of another feature's page (see panel_slots.h).
     void addPanel(const QString& place, PanelBuilder builder);
-    void addDialog(const QString& place, DialogOpener opener);
 
     const std::vector<router::RouteDef>& routes() const { return routes_; }
     // The shell with its branches in its order; StateError when a branch was

@@ -9,19 +9,9 @@ void PanelSlots::setPanel(const QString& name, PanelBuilder builder) {
         throw StateError("the panel place \"" + name.toStdString() + "\" was filled twice");
 }
 
-void PanelSlots::setDialog(const QString& name, DialogOpener opener) {
-    if (!dialogs_.emplace(name, std::move(opener)).second)
-        throw StateError("the dialog place \"" + name.toStdString() + "\" was filled twice");
-}
-
 const PanelBuilder* PanelSlots::panel(const QString& name) const {
     auto it = panels_.find(name);
     return it == panels_.end() ? nullptr : &it->second;
-}
-
-const DialogOpener* PanelSlots::dialog(const QString& name) const {
-    auto it = dialogs_.find(name);
-    return it == dialogs_.end() ? nullptr : &it->second;
 }
 
 } // namespace qv::registry

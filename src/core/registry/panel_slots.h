@@ -11,7 +11,7 @@ class Container;
 }
 
 // Named places in one feature's page that other features fill with their
-// panels and dialogs. The page asks for a place by its name and draws a
+// panels. The page asks for a place by its name and draws a
 // placeholder for a place nobody filled, so a page can stand before the panels
 // it holds, and a panel's feature need not be known to the page's feature.
 namespace qv::registry {
@@ -19,23 +19,17 @@ namespace qv::registry {
 // Builds one panel for the page's container and theme.
 using PanelBuilder =
     std::function<QWidget*(state::Container& container, bool isDark, QWidget* parent)>;
-// Opens a modal dialog over `parent` and calls `onClosed` once when it closes.
-using DialogOpener = std::function<void(state::Container& container, QWidget* parent,
-                                        std::function<void()> onClosed)>;
 
 class PanelSlots {
 public:
     // StateError when the place is filled twice.
     void setPanel(const QString& name, PanelBuilder builder);
-    void setDialog(const QString& name, DialogOpener opener);
 
     // Null for a place nobody filled.
     const PanelBuilder* panel(const QString& name) const;
-    const DialogOpener* dialog(const QString& name) const;
 
 private:
     std::map<QString, PanelBuilder> panels_;
-    std::map<QString, DialogOpener> dialogs_;
 };
 
 } // namespace qv::registry

@@ -26,8 +26,6 @@ inline const QString kSongsPanel = QStringLiteral("SongsPanel");
 inline const QString kNotesPanel = QStringLiteral("NotesPanel");
 inline const QString kDictionaryPanel = QStringLiteral("DictionaryPanel");
 inline const QString kMediaPanel = QStringLiteral("MediaPanel");
-// Shown when another device took the session over; its close acknowledges.
-inline const QString kKickedElsewhereDialog = QStringLiteral("KickedElsewhereDialog");
 } // namespace places
 
 using ConsolePlaces = std::shared_ptr<const registry::PanelSlots>;
@@ -35,9 +33,5 @@ using ConsolePlaces = std::shared_ptr<const registry::PanelSlots>;
 // The filled panel, or a placeholder card named after the place.
 QWidget* buildConsolePanel(const ConsolePlaces& places, const QString& place,
                            state::Container& container, bool isDark, QWidget* parent);
-// The filled dialog, or a plain notice with the place's name and an OK button.
-void openConsoleDialog(const ConsolePlaces& places, const QString& place,
-                       state::Container& container, QWidget* parent,
-                       std::function<void()> onClosed);
 
 } // namespace qv::presenter

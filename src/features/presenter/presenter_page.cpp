@@ -10,6 +10,7 @@
 #include "features/songs/song_chunk_providers.h"
 #include "features/transcription/session_usage_notifier.h"
 #include "features/transcription/transcription_controller.h"
+#include "features/transcription/widgets/session_dialogs.h"
 #include "features/verses/providers/last_passage_store.h"
 #include "features/verses/verses_controller.h"
 
@@ -37,6 +38,11 @@ struct IdleSignal {
     bool isListening;
     bool operator==(const IdleSignal&) const = default;
 };
+
+QCoro::Task<> showKickedDialog(state::Container& container, QWidget* context) {
+    co_await transcription::showKickedElsewhereDialog(context);
+    container.notifier(transcription::sessionUsageProvider).acknowledgeKick();
+}
 
 QCoro::Task<> restoreLastPassage(state::Container& container, QPointer<QWidget> page) {
     auto passage = co_await container.notifier(verses::lastPassageStoreProvider).loadIfFresh();
@@ -113,17 +119,12 @@ void PresenterConsole::listenForIdleWarning() {
 
 void PresenterConsole::listenForKick() {
     auto pick = [](const transcription::SessionUsageState& s) { return s.sessionEndedElsewhere; };
-    container_.listenWhile(
-        this, state::select(transcription::sessionUsageProvider, pick),
-        [this](bool previous, bool endedElsewhere) {
-            if (!endedElsewhere || previous)
-                return;
-            state::Container& container = container_;
-            openConsoleDialog(
-                places_, places::kKickedElsewhereDialog, container_, this, [&container] {
-                    container.notifier(transcription::sessionUsageProvider).acknowledgeKick();
-                });
-        });
+    container_.listenWhile(this, state::select(transcription::sessionUsageProvider, pick),
+                           [this](bool previous, bool endedElsewhere) {
+                               if (!endedElsewhere || previous)
+                                   return;
+                               spawn(showKickedDialog(container_, this));
+                           });
 }
 
 void PresenterConsole::showIdleWarningDialog() {

@@ -191,7 +191,7 @@ TEST_F(PresenterPageTest, KickOpensItsDialogAndClosingItAcknowledges) {
     auto& usage = container.notifier(transcription::sessionUsageProvider);
     qv::test::run(usage.clearLocal(true));
     QApplication::processEvents();
-    auto dialogs = openDialogs(places::kKickedElsewhereDialog);
+    auto dialogs = openDialogs("kickedElsewhereDialog");
     ASSERT_EQ(dialogs.size(), 1);
     EXPECT_TRUE(container.read(transcription::sessionUsageProvider).sessionEndedElsewhere);
     dialogs.front()->accept();
