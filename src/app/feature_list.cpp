@@ -11,6 +11,7 @@
 #include "features/display_settings/display_settings_feature.h"
 #include "features/follow/follow_feature.h"
 #include "features/main/main_feature.h"
+#include "features/media/media_feature.h"
 #include "features/presenter/presenter_feature.h"
 #include "features/profile/profile_feature.h"
 #include "features/songs/songs_feature.h"
@@ -23,7 +24,7 @@ namespace qv::app {
 // and, when it has pages or start-up steps, one line here.
 //
 // Features that only offer providers, models and widgets to other features
-// register nothing: media, notes, references, settings, transcription, verses,
+// register nothing: notes, references, settings, transcription, verses,
 // spoken_actions (the program plugs it into the transcription controller).
 void registerFeatures(registry::FeatureRegistry& registry) {
     casting::registerFeature(registry);          // start-up: the cast-window crash trace
@@ -40,6 +41,7 @@ void registerFeatures(registry::FeatureRegistry& registry) {
     songs::registerFeature(registry);            // the bundle's songs panel layout
     backgrounds::registerFeature(registry);      // the bundle's media panel split
     transcription_panels::registerFeature(registry); // the console's first column
+    media::registerFeature(registry);                // the console's media tab
 }
 
 const registry::FeatureRegistry& programFeatures() {
