@@ -152,8 +152,7 @@ PresenterPage::PresenterPage(state::Container& container, ConsolePlaces places, 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     windowWatch_ = new ui::WindowResizeWatch(this, [this] { rebuild(); });
-    connect(&ui::ThemeHost::instance(), &ui::ThemeHost::themeChanged, this,
-            [this] { rebuild(true); });
+    connect(&ui::ThemeHost::instance(), &ui::ThemeHost::themeChanged, this, [this] { rebuild(); });
     _startFollowPublisher();
     rebuild();
 }
@@ -175,13 +174,11 @@ void PresenterPage::resizeEvent(QResizeEvent*) {
     rebuild();
 }
 
-void PresenterPage::rebuild(bool force) {
+void PresenterPage::rebuild() {
     // A page on its own (before the router places it) is its own window.
     const bool narrow = ui::Breakpoints::isMobile(this);
     const bool dark = ui::activeThemeIsDark();
-    const bool consoleShown = console_ != nullptr;
-    if (!force && narrow == !consoleShown && (narrow || dark == builtDark_) &&
-        (console_ || fallback_))
+    if ((console_ || fallback_) && narrow == !console_ && dark == builtDark_)
         return;
     delete console_;
     delete fallback_;

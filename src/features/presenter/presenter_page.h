@@ -71,7 +71,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void rebuild(bool force = false);
+    // Builds the console or the narrow notice anew when the width class or the
+    // theme's brightness changed (the theme's frames in between build nothing).
+    void rebuild();
     void _startFollowPublisher();
     void _restoreLastPassage();
 

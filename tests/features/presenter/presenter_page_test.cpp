@@ -3,6 +3,7 @@
 #include "core/services/persistence/persistent_store.h"
 #include "core/ui/column_split_grip.h"
 #include "core/ui/resizable_column.h"
+#include "core/ui/theme_host.h"
 #include "features/presenter/bottom_tabs.h"
 #include "features/presenter/bottom_tabs_panel.h"
 #include "features/presenter/console_canvas.h"
@@ -68,6 +69,14 @@ TEST_F(PresenterPageTest, NarrowWindowShowsTheFallbackAndReactsToNothing) {
     QApplication::processEvents();
     EXPECT_NE(page->console(), nullptr);
     EXPECT_EQ(page->fallback(), nullptr);
+}
+
+TEST_F(PresenterPageTest, ThemeFramesOfTheSameBrightnessKeepTheConsole) {
+    auto page = show(1600, 900);
+    QPointer<PresenterConsole> console = page->console();
+    emit ui::ThemeHost::instance().themeChanged();
+    emit ui::ThemeHost::instance().themeChanged();
+    EXPECT_EQ(page->console(), console.data()) << "panels keep their state across animation frames";
 }
 
 TEST_F(PresenterPageTest, SmallWindowScrollsAFullSizeCanvas) {
