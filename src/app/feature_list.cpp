@@ -27,19 +27,19 @@ namespace qv::app {
 // register nothing: notes, references, settings, transcription, verses,
 // spoken_actions (the program plugs it into the transcription controller).
 void registerFeatures(registry::FeatureRegistry& registry) {
-    casting::registerFeature(registry);          // start-up: the cast-window crash trace
-    auth::registerFeature(registry);             // "/", "/login" and the other sign-in pages
-    main_shell::registerFeature(registry);       // the main shell and the order of its branches
-    profile::registerFeature(registry);          // branch "profile"
-    presenter::registerFeature(registry);        // branch "presenter", "/live-display"
-    follow::registerFeature(registry);           // branch "follow", "/follow/transcript"
-    admin::registerFeature(registry);            // branch "admin"
-    studio::registerFeature(registry);           // branch "studio"
-    display_settings::registerFeature(registry); // the bundle's "verses"
-    bibles::registerFeature(registry);           // the bundle's selected version
-    dictionary::registerFeature(registry);       // the bundle's dictionary split
-    songs::registerFeature(registry);            // the bundle's songs panel layout
-    backgrounds::registerFeature(registry);      // the bundle's media panel split
+    casting::registerFeature(registry);              // start-up: the cast-window crash trace
+    auth::registerFeature(registry);                 // "/", "/login" and the other sign-in pages
+    main_shell::registerFeature(registry);           // the main shell and the order of its branches
+    profile::registerFeature(registry);              // branch "profile"
+    presenter::registerFeature(registry);            // branch "presenter", "/live-display"
+    follow::registerFeature(registry);               // branch "follow", "/follow/transcript"
+    admin::registerFeature(registry);                // branch "admin"
+    studio::registerFeature(registry);               // branch "studio"
+    display_settings::registerFeature(registry);     // the bundle's "verses"
+    bibles::registerFeature(registry);               // the bundle's selected version
+    dictionary::registerFeature(registry);           // the bundle's dictionary split
+    songs::registerFeature(registry);                // the bundle's songs panel layout
+    backgrounds::registerFeature(registry);          // the bundle's media panel split
     transcription_panels::registerFeature(registry); // the console's first column
     media::registerFeature(registry);                // the console's media tab
 }

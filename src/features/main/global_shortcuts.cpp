@@ -11,7 +11,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-namespace qv::shell {
+namespace qv::main_shell {
 
 namespace {
 
@@ -118,4 +118,4 @@ bool GlobalShortcuts::handleSearchKey(QKeyEvent* event) {
     return true;
 }
 
-} // namespace qv::shell
+} // namespace qv::main_shell

@@ -6,7 +6,7 @@ namespace qv::state {
 class Container;
 }
 
-namespace qv::shell {
+namespace qv::main_shell {
 
 // The keys that drive the live screen while the shell is shown: the arrows
 // step live words or verses, Enter sends the preview live (a focused widget
@@ -34,4 +34,4 @@ private:
     state::Container& container_;
 };
 
-} // namespace qv::shell
+} // namespace qv::main_shell

@@ -11,7 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-namespace qv::shell {
+namespace qv::main_shell {
 namespace {
 
 using verses::VersesState;
@@ -196,4 +196,4 @@ TEST_F(GlobalShortcutsTest, CtrlFFocusesTheOpenTabsSearchFieldOnKeyDownOnly) {
 }
 
 } // namespace
-} // namespace qv::shell
+} // namespace qv::main_shell

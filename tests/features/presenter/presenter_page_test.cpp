@@ -193,6 +193,12 @@ TEST_F(PresenterPageTest, IdleWarningOpensTheDialogAndClosesItWhenSpeechReturns)
     QApplication::processEvents();
     EXPECT_FALSE(container.read(transcription::transcriptionControllerProvider).idleWarning)
         << "Continue dismisses the warning";
+
+    // A session stopped elsewhere while the dialog is open closes it too.
+    setIdle(true);
+    ASSERT_EQ(openDialogs("idleWarningDialog").size(), 1);
+    setIdle(true, false);
+    EXPECT_TRUE(openDialogs("idleWarningDialog").isEmpty());
 }
 
 TEST_F(PresenterPageTest, KickOpensItsDialogAndClosingItAcknowledges) {
