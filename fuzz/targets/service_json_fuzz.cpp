@@ -12,6 +12,7 @@
 #include "features/bibles/bible_version.h"
 #include "features/dictionary/dictionary_fetch.h"
 #include "features/dictionary/dictionary_search_state.h"
+#include "features/presenter/presenter_layout.h"
 #include "features/studio/data/studio_date.h"
 #include "features/studio/data/studio_records.h"
 #include "features/transcription/service_time.h"
@@ -59,6 +60,10 @@ void readAll(const Json& reply) {
         });
     (void)dumpJson(dictionary::DictionarySearchState::fromSnapshot(reply).toJson());
     fuzz::expectOnlyErrors([&] { (void)admin::AdminUser::fromJson(reply); });
+    // Never throws, whatever it is given.
+    (void)presenter::PresenterLayoutState::tryParse(reply);
+    if (const Json* panels = jsonObject(reply, "panels"))
+        (void)presenter::PresenterLayoutState::tryParse(*panels);
     fuzz::expectOnlyErrors([&] { (void)admin::SystemInfo::fromJson(reply); });
     fuzz::expectOnlyErrors([&] { (void)admin::AdminEvent::fromJson(reply); });
     fuzz::expectOnlyErrors([&] { (void)admin::parseEventList(reply); });

@@ -63,8 +63,10 @@ pactl load-module module-remap-source master=qv_sink.monitor source_name=qv_mic 
   >/dev/null 2>"$work/dev.log" &
 dev=$!
 app=""
+pulse=""
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  [ -n "$pulse" ] && kill "$pulse" 2>/dev/null || true
   kill "$dev" 2>/dev/null || true
   kill "$pulse_pid" 2>/dev/null || true
   wait 2>/dev/null || true
@@ -73,6 +75,16 @@ trap cleanup EXIT
 for _ in $(seq 100); do [ -s "$work/env" ] && break; sleep 0.1; done
 [ -s "$work/env" ] || { log "the development service did not start"; cat "$work/dev.log" >&2; exit 1; }
 . "$work/env"
+
+# A sound server of its own with a silent microphone, as the operator's
+# computer has one: the console's microphone list asks for it.
+mkdir -p "$work/pulse"
+pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no --log-target=stderr \
+  "--load=module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/native" \
+  "--load=module-null-sink sink_name=qv_sink" >"$work/pulse.log" 2>&1 &
+pulse=$!
+export PULSE_SERVER="unix:$work/pulse/native"
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 
 "$build/quorvantis" >"$work/app.log" 2>&1 &
 app=$!

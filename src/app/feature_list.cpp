@@ -11,10 +11,12 @@
 #include "features/display_settings/display_settings_feature.h"
 #include "features/follow/follow_feature.h"
 #include "features/main/main_feature.h"
+#include "features/media/media_feature.h"
 #include "features/presenter/presenter_feature.h"
 #include "features/profile/profile_feature.h"
 #include "features/songs/songs_feature.h"
 #include "features/studio/studio_feature.h"
+#include "features/transcription_panels/transcription_panels_feature.h"
 
 namespace qv::app {
 
@@ -22,22 +24,24 @@ namespace qv::app {
 // and, when it has pages or start-up steps, one line here.
 //
 // Features that only offer providers, models and widgets to other features
-// register nothing: media, notes, references, settings, transcription, verses,
+// register nothing: notes, references, settings, transcription, verses,
 // spoken_actions (the program plugs it into the transcription controller).
 void registerFeatures(registry::FeatureRegistry& registry) {
-    casting::registerFeature(registry);          // start-up: the cast-window crash trace
-    auth::registerFeature(registry);             // "/", "/login" and the other sign-in pages
-    main_shell::registerFeature(registry);       // the main shell and the order of its branches
-    profile::registerFeature(registry);          // branch "profile"
-    presenter::registerFeature(registry);        // branch "presenter", "/live-display"
-    follow::registerFeature(registry);           // branch "follow", "/follow/transcript"
-    admin::registerFeature(registry);            // branch "admin"
-    studio::registerFeature(registry);           // branch "studio"
-    display_settings::registerFeature(registry); // the bundle's "verses"
-    bibles::registerFeature(registry);           // the bundle's selected version
-    dictionary::registerFeature(registry);       // the bundle's dictionary split
-    songs::registerFeature(registry);            // the bundle's songs panel layout
-    backgrounds::registerFeature(registry);      // the bundle's media panel split
+    casting::registerFeature(registry);              // start-up: the cast-window crash trace
+    auth::registerFeature(registry);                 // "/", "/login" and the other sign-in pages
+    main_shell::registerFeature(registry);           // the main shell and the order of its branches
+    profile::registerFeature(registry);              // branch "profile"
+    presenter::registerFeature(registry);            // branch "presenter", "/live-display"
+    follow::registerFeature(registry);               // branch "follow", "/follow/transcript"
+    admin::registerFeature(registry);                // branch "admin"
+    studio::registerFeature(registry);               // branch "studio"
+    display_settings::registerFeature(registry);     // the bundle's "verses"
+    bibles::registerFeature(registry);               // the bundle's selected version
+    dictionary::registerFeature(registry);           // the bundle's dictionary split
+    songs::registerFeature(registry);                // the bundle's songs panel layout
+    backgrounds::registerFeature(registry);          // the bundle's media panel split
+    transcription_panels::registerFeature(registry); // the console's first column
+    media::registerFeature(registry);                // the console's media tab
 }
 
 const registry::FeatureRegistry& programFeatures() {

@@ -8,6 +8,7 @@
 #include "support/recording_wake_lock.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 
 namespace qv::test {
@@ -25,11 +26,21 @@ protected:
     RouterFixture() {
         WakelockManager::setPlatformForTests(wakeLock);
         service.on("POST", "/api/v1/auth/logout", FakeResponse::json({}));
+        // The console reads the transcription controller, whose start-up asks
+        // for the speech key; an answer keeps it from reporting a failure.
+        service.on("GET", "/api/v1/config/stt-key", FakeResponse::json({{"key", "k"}}));
+        service.on("POST", "/api/v1/client-errors", FakeResponse::json({}));
     }
     ~RouterFixture() override {
         // Pages replaced during the test are deleted later: let them go now,
         // while their container and wake lock are still there.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Replies to requests the pages started come in while the fake clock
+        // their deadlines run on still exists.
+        QElapsedTimer drain;
+        drain.start();
+        while (drain.elapsed() < 100)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         WakelockManager::setPlatformForTests(nullptr);
     }
 

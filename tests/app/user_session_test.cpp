@@ -117,7 +117,7 @@ TEST_P(UserSessionTest, SignOutAndTheNextSignInLeaveNothingOfThePreviousUser) {
     reading.selectedVerse = 16;
     container.notifier(verses::versesControllerProvider).setState(reading);
     presenter::PresenterLayoutState layout;
-    layout.columnFlexes = {40, 20, 20, 20};
+    layout.colFlex = {40, 20, 20, 20};
     container.notifier(presenter::presenterLayoutProvider).setState(layout);
     container.notifier(studio::studioControllerProvider).toggleSession(QStringLiteral("t1"));
     bool firstClientDone = false;

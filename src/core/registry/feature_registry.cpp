@@ -30,6 +30,10 @@ void FeatureRegistry::addBundleOwner(std::vector<std::string> path,
     bundleOwners_.push_back({std::move(path), std::move(reader)});
 }
 
+void FeatureRegistry::addPanel(const QString& place, PanelBuilder builder) {
+    panelSlots_->setPanel(place, std::move(builder));
+}
+
 std::optional<router::ShellDef> FeatureRegistry::shell() const {
     if (!shellBuilder_) {
         if (!branches_.empty())

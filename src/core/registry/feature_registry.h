@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/registry/panel_slots.h"
 #include "core/services/preferences/preference_bundle.h"
 #include "platform/router/router.h"
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,6 +39,8 @@ public:
     void addStartupStep(QString name, std::function<void()> run);
     // The feature's part of the user's preference bundle.
     void addBundleOwner(std::vector<std::string> path, preferences::BundleReader reader);
+    // Fills a named place of another feature's page (see panel_slots.h).
+    void addPanel(const QString& place, PanelBuilder builder);
 
     const std::vector<router::RouteDef>& routes() const { return routes_; }
     // The shell with its branches in its order; StateError when a branch was
@@ -44,6 +48,9 @@ public:
     std::optional<router::ShellDef> shell() const;
     const std::vector<StartupStep>& startupSteps() const { return startupSteps_; }
     const std::vector<BundleOwner>& bundleOwners() const { return bundleOwners_; }
+    // Shared, so a page registered before the features that fill its places
+    // still sees them.
+    std::shared_ptr<const PanelSlots> panelSlots() const { return panelSlots_; }
 
 private:
     struct Branch {
@@ -56,6 +63,7 @@ private:
     std::vector<Branch> branches_;
     std::vector<StartupStep> startupSteps_;
     std::vector<BundleOwner> bundleOwners_;
+    std::shared_ptr<PanelSlots> panelSlots_ = std::make_shared<PanelSlots>();
 };
 
 // A page builder for a page made from the router and the container.

@@ -1,20 +1,18 @@
 #pragma once
 
-#include <QWidget>
-#include <functional>
+#include "core/ui/drag_grip.h"
 
 namespace qv::ui {
 
 // The drag handle between two side-by-side areas. It only reports movement;
 // its owner computes and stores the sizes. Every drag ends with exactly one
-// commit, also when it is cancelled (hidden or the mouse grab lost), so an
-// owner saves once per drag.
-class ColumnSplitGrip : public QWidget {
+// commit, also when it is cancelled, so an owner saves once per drag.
+class ColumnSplitGrip : public DragGrip {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 8;
-    static constexpr int kBarWidth = 3;
-    static constexpr int kBarHeight = 42;
+    static constexpr int kWidth = kThickness;
+    static constexpr int kBarWidth = kBarThickness;
+    static constexpr int kBarHeight = kBarLength;
 
     struct Options {
         bool isDark = true;
@@ -27,31 +25,28 @@ public:
 
     explicit ColumnSplitGrip(Options options, QWidget* parent = nullptr);
 
-    bool hovering() const { return hovering_; }
-    bool dragging() const { return dragging_; }
-    bool active() const { return hovering_ || dragging_; }
-    void setDark(bool isDark);
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
-    static QColor idleColor(bool isDark);
-    static QColor activeColor();
+private:
+    bool lineStyle_;
+};
+
+// The drag handle between an upper and a lower area: the column grip turned
+// on its side, without the line style.
+class HorizontalResizeGrip : public DragGrip {
+    Q_OBJECT
+public:
+    struct Options {
+        bool isDark = true;
+        std::function<void(double dy)> onResize{};
+        std::function<void()> onCommit{};
+    };
+
+    explicit HorizontalResizeGrip(Options options, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    void endDrag();
-
-    Options options_;
-    bool hovering_ = false;
-    bool dragging_ = false;
-    double lastX_ = 0;
 };
 
 } // namespace qv::ui

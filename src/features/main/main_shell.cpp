@@ -13,6 +13,7 @@
 #include "core/ui/breakpoints.h"
 #include "core/ui/theme_host.h"
 #include "features/bibles/bible_versions_providers.h"
+#include "features/main/global_shortcuts.h"
 #include "features/main/nav_drawer.h"
 #include "features/main/shell_app_bar.h"
 #include "features/presenter/presenter_layout.h"
@@ -113,11 +114,15 @@ MainShell::MainShell(router::Router& router, state::Container& container, QWidge
     : QWidget(parent), router_(router), container_(container), branchArea_(branchArea),
       appBar_(new ShellAppBar(this)), body_(new ShellBody(this)) {
     setObjectName(QStringLiteral("mainShell"));
-    auto* column = new QVBoxLayout(this);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(appBar_);
     column->addWidget(body_, 1);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(new GlobalShortcuts(container_, content, this));
     _wrapWithNdiCapture();
     // Narrow or not follows the window's width.
     windowWatch_ = new ui::WindowResizeWatch(this, [this] { rebuild(); });

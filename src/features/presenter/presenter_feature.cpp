@@ -7,31 +7,18 @@
 
 namespace qv::presenter {
 
-namespace {
-
-Json layoutJson(const PresenterLayoutState& s) {
-    Json flex = Json::array();
-    for (double f : s.columnFlexes)
-        flex.push_back(static_cast<int>(f));
-    Json split = Json::array();
-    for (double r : s.columnSplits)
-        split.push_back(r);
-    Json json = Json::object();
-    json["colFlex"] = flex;
-    json["colSplit"] = split;
-    return json;
-}
-
-} // namespace
-
 void registerFeature(registry::FeatureRegistry& registry) {
     registry.addRoute(
         {QStringLiteral("/live-display"), registry::plainPage<LiveDisplayPage>(), {}});
+    // The places are shared: features registered after this one still fill them.
+    auto page = [places = registry.panelSlots()](router::Router&, state::Container& container,
+                                                 const router::RouteState&) -> QWidget* {
+        return new PresenterPage(container, places);
+    };
     registry.addBranch(QStringLiteral("presenter"),
-                       {{{QStringLiteral("/presenter"), registry::plainPage<PresenterPage>(), {}}},
-                        QStringLiteral("/presenter")});
+                       {{{QStringLiteral("/presenter"), page, {}}}, QStringLiteral("/presenter")});
     registry.addBundleOwner(
-        {"panels"}, [](state::Ref& ref) { return layoutJson(ref.read(presenterLayoutProvider)); });
+        {"panels"}, [](state::Ref& ref) { return ref.read(presenterLayoutProvider).toJson(); });
 }
 
 } // namespace qv::presenter

@@ -1,11 +1,204 @@
 #include "features/presenter/presenter_page.h"
 
+#include "base/async/spawn.h"
+#include "core/ui/breakpoints.h"
+#include "core/ui/theme_host.h"
+#include "core/ui/window_resize_watch.h"
+#include "features/presenter/console_canvas.h"
+#include "features/presenter/idle_warning_dialog.h"
+#include "features/presenter/narrow_fallback.h"
+#include "features/songs/song_chunk_providers.h"
+#include "features/transcription/session_usage_notifier.h"
+#include "features/transcription/transcription_controller.h"
+#include "features/transcription/widgets/session_dialogs.h"
+#include "features/verses/providers/last_passage_store.h"
+#include "features/verses/verses_controller.h"
+
+#include <QKeyEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
 namespace qv::presenter {
 
-PresenterPage::PresenterPage(QWidget* parent)
-    : ui::NoticePage(QStringLiteral("Presenter"),
-                     QStringLiteral("The presenter console comes in a later version."), parent) {
+namespace {
+
+// Anything on air that a song chunk must not stand beside (a live video may).
+struct LiveContent {
+    const void* verse;
+    const void* word;
+    const void* strongs;
+    std::optional<QString> image;
+
+    bool any() const { return verse || word || strongs || image; }
+    bool operator==(const LiveContent&) const = default;
+};
+
+struct IdleSignal {
+    bool idleWarning;
+    bool isListening;
+    bool operator==(const IdleSignal&) const = default;
+};
+
+QCoro::Task<> showKickedDialog(state::Container& container, QWidget* context) {
+    co_await transcription::showKickedElsewhereDialog(context);
+    container.notifier(transcription::sessionUsageProvider).acknowledgeKick();
+}
+
+QCoro::Task<> restoreLastPassage(state::Container& container, QPointer<QWidget> page) {
+    auto passage = co_await container.notifier(verses::lastPassageStoreProvider).loadIfFresh();
+    if (!passage || !page)
+        co_return;
+    if (container.read(verses::versesControllerProvider).loadedBook)
+        co_return;
+    const QString book = passage->book;
+    const int chapter = passage->chapter;
+    co_await container.notifier(verses::versesControllerProvider).loadChapter(book, chapter);
+    if (!page)
+        co_return;
+    if (passage->verse)
+        container.notifier(verses::versesControllerProvider).scrollToVerse(*passage->verse);
+}
+
+} // namespace
+
+ConsoleScrollArea::ConsoleScrollArea(QWidget* parent) : QScrollArea(parent) {
+    setObjectName(QStringLiteral("consoleScrollArea"));
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void ConsoleScrollArea::keyPressEvent(QKeyEvent* event) {
+    event->ignore();
+}
+
+PresenterConsole::PresenterConsole(state::Container& container, const ConsolePlaces& places,
+                                   bool isDark, QWidget* parent)
+    : QWidget(parent), container_(container), places_(places), scroll_(new ConsoleScrollArea(this)),
+      canvas_(new ConsoleCanvas(container, places, isDark)) {
+    setObjectName(QStringLiteral("presenterConsole"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(scroll_);
+    scroll_->setWidget(canvas_);
+    listenForLiveContent();
+    listenForIdleWarning();
+    listenForKick();
+}
+
+void PresenterConsole::listenForLiveContent() {
+    auto pick = [](const verses::VersesState& s) {
+        return LiveContent{s.liveVerse.get(), s.liveWord.get(), s.liveStrongs.get(),
+                           s.liveLibraryImage};
+    };
+    container_.listenWhile(
+        this, state::select(verses::versesControllerProvider, pick),
+        [this](const LiveContent& content) {
+            if (content.any())
+                container_.notifier(songs::liveSongChunkProvider).set(std::nullopt);
+        });
+}
+
+void PresenterConsole::listenForIdleWarning() {
+    auto pick = [](const transcription::TranscriptionState& s) {
+        return IdleSignal{s.idleWarning, s.isListening};
+    };
+    container_.listenWhile(this,
+                           state::select(transcription::transcriptionControllerProvider, pick),
+                           [this](const IdleSignal& previous, const IdleSignal& next) {
+                               if (next.idleWarning && !previous.idleWarning)
+                                   showIdleWarningDialog();
+                               // Speech came back or the session stopped elsewhere: a dialog left
+                               // open would stop a session that no longer needs it.
+                               else if (idleDialog_ && (!next.idleWarning || !next.isListening))
+                                   idleDialog_->closeQuietly();
+                           });
+}
+
+void PresenterConsole::listenForKick() {
+    auto pick = [](const transcription::SessionUsageState& s) { return s.sessionEndedElsewhere; };
+    container_.listenWhile(this, state::select(transcription::sessionUsageProvider, pick),
+                           [this](bool previous, bool endedElsewhere) {
+                               if (!endedElsewhere || previous)
+                                   return;
+                               spawn(showKickedDialog(container_, this));
+                           });
+}
+
+void PresenterConsole::showIdleWarningDialog() {
+    if (idleDialog_)
+        idleDialog_->closeQuietly();
+    state::Container& container = container_;
+    auto* dialog = new IdleWarningDialog(
+        [&container] {
+            container.notifier(transcription::transcriptionControllerProvider).dismissIdleWarning();
+        },
+        [&container] {
+            spawn(container.notifier(transcription::transcriptionControllerProvider).stop());
+        },
+        window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    idleDialog_ = dialog;
+    dialog->open();
+}
+
+PresenterPage::PresenterPage(state::Container& container, ConsolePlaces places, QWidget* parent)
+    : QWidget(parent), container_(container), places_(std::move(places)) {
     setObjectName(QStringLiteral("presenterPage"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    windowWatch_ = new ui::WindowResizeWatch(this, [this] { rebuild(); });
+    connect(&ui::ThemeHost::instance(), &ui::ThemeHost::themeChanged, this, [this] { rebuild(); });
+    _startFollowPublisher();
+    rebuild();
+}
+
+PresenterPage::~PresenterPage() = default;
+
+void PresenterPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    windowWatch_->follow();
+    rebuild();
+    if (restoreScheduled_)
+        return;
+    restoreScheduled_ = true;
+    // After the first drawn frame.
+    QTimer::singleShot(0, this, [this] { _restoreLastPassage(); });
+}
+
+void PresenterPage::resizeEvent(QResizeEvent*) {
+    rebuild();
+}
+
+void PresenterPage::rebuild() {
+    // A page on its own (before the router places it) is its own window.
+    const bool narrow = ui::Breakpoints::isMobile(this);
+    const bool dark = ui::activeThemeIsDark();
+    if ((console_ || fallback_) && narrow == !console_ && dark == builtDark_)
+        return;
+    delete console_;
+    delete fallback_;
+    builtDark_ = dark;
+    if (narrow)
+        fallback_ = new NarrowFallback(container_, dark, this);
+    else
+        console_ = new PresenterConsole(container_, places_, dark, this);
+    layout()->addWidget(narrow ? static_cast<QWidget*>(fallback_) : console_);
+}
+
+void PresenterPage::_startFollowPublisher() {
+    // Follow mode's publisher starts here once it exists; this page holds it
+    // and disposes of it with the page.
+}
+
+void PresenterPage::_restoreLastPassage() {
+    spawn(restoreLastPassage(container_, this), [](std::exception_ptr) {
+        // A passage that cannot be reopened leaves the console without one.
+    });
 }
 
 } // namespace qv::presenter

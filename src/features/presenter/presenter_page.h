@@ -1,15 +1,89 @@
 #pragma once
 
-#include "core/ui/notice_page.h"
+#include "features/presenter/console_places.h"
+#include "features/presenter/idle_warning_dialog.h"
+#include "features/presenter/narrow_fallback.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QWidget>
+
+namespace qv::ui {
+class WindowResizeWatch;
+}
 
 namespace qv::presenter {
 
-// The console's page in the shell (branch 1). The console itself is not built
-// yet: the page says so.
-class PresenterPage : public ui::NoticePage {
+class ConsoleCanvas;
+
+// Scrolls the canvas; keys are left to the shell's shortcuts, so the arrows
+// and Enter never scroll the console.
+class ConsoleScrollArea : public QScrollArea {
     Q_OBJECT
 public:
-    explicit PresenterPage(QWidget* parent = nullptr);
+    explicit ConsoleScrollArea(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The console as shown on a wide window: the scrolled canvas and the page's
+// reactions to the live state, the idle warning and a take-over elsewhere.
+// It exists only while the window is at least 600 px wide, so its reactions
+// stop with it.
+class PresenterConsole : public QWidget {
+    Q_OBJECT
+public:
+    PresenterConsole(state::Container& container, const ConsolePlaces& places, bool isDark,
+                     QWidget* parent = nullptr);
+
+    ConsoleCanvas* canvas() const { return canvas_; }
+    ConsoleScrollArea* scrollArea() const { return scroll_; }
+    IdleWarningDialog* idleDialog() const { return idleDialog_; }
+
+private:
+    void listenForLiveContent();
+    void listenForIdleWarning();
+    void listenForKick();
+    void showIdleWarningDialog();
+
+    state::Container& container_;
+    ConsolePlaces places_;
+    ConsoleScrollArea* scroll_;
+    ConsoleCanvas* canvas_;
+    QPointer<IdleWarningDialog> idleDialog_;
+};
+
+// The operator's console at "/presenter", or the narrow-window notice below
+// 600 px. Panels of other features fill its named places (console_places.h).
+class PresenterPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit PresenterPage(state::Container& container, ConsolePlaces places = {},
+                           QWidget* parent = nullptr);
+    ~PresenterPage() override;
+
+    PresenterConsole* console() const { return console_; }
+    NarrowFallback* fallback() const { return fallback_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Builds the console or the narrow notice anew when the width class or the
+    // theme's brightness changed (the theme's frames in between build nothing).
+    void rebuild();
+    void _startFollowPublisher();
+    void _restoreLastPassage();
+
+    state::Container& container_;
+    ConsolePlaces places_;
+    ui::WindowResizeWatch* windowWatch_;
+    QPointer<PresenterConsole> console_;
+    QPointer<NarrowFallback> fallback_;
+    bool builtDark_ = true;
+    bool restoreScheduled_ = false;
 };
 
 } // namespace qv::presenter

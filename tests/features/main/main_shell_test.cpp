@@ -400,8 +400,8 @@ TEST_F(ShellTest, ResetButtonResetsLayoutAndScaleThenRefreshes) {
     EXPECT_EQ(layoutChanges, 1);
     const presenter::PresenterLayoutState layout =
         container.read(presenter::presenterLayoutProvider);
-    EXPECT_EQ(layout.columnFlexes, (std::array<double, 4>{25, 25, 25, 25}));
-    EXPECT_EQ(layout.columnSplits, (std::array<double, 4>{0.25, 0.25, 0.25, 0.25}));
+    EXPECT_EQ(layout.colFlex, (std::array<int, 4>{25, 25, 25, 25}));
+    EXPECT_EQ(layout.colSplit, (std::array<double, 4>{0.25, 0.25, 0.25, 0.25}));
     EXPECT_DOUBLE_EQ(container.read(fontScaleProvider), 1.0);
     // One save for the layout, one for the scale.
     EXPECT_EQ(container.read(qv::displaySettingsWriterProvider).scheduled, savesBefore + 2);

@@ -2,8 +2,8 @@
 
 #include "core/ui/app_colors.h"
 #include "core/ui/theme_host.h"
-#include "features/presenter/strongs_mode_provider.h"
 #include "features/verses/models/live_state.h"
+#include "features/verses/providers/strongs_mode_provider.h"
 #include "features/verses/providers/strongs_provider.h"
 #include "features/verses/widgets/kjv_formatted_text.h"
 #include "platform/state/providers.h"
@@ -34,7 +34,7 @@ TappableVerseText::TappableVerseText(state::Container& container, QWidget* paren
 
     connect(&ui::ThemeHost::instance(), &ui::ThemeHost::themeChanged, this,
             qOverload<>(&QWidget::update));
-    container_.listenWhile(this, presenter::strongsModeProvider, [this](bool) { refresh(); });
+    container_.listenWhile(this, strongsModeProvider, [this](bool) { refresh(); });
     refresh();
 }
 
@@ -63,7 +63,7 @@ QColor TappableVerseText::underlineColor() {
 }
 
 void TappableVerseText::refresh() {
-    if (!container_.read(presenter::strongsModeProvider)) {
+    if (!container_.read(strongsModeProvider)) {
         // Tags are only asked for while the mode is on.
         tagsSubscription_.close();
         tagsKey_.reset();

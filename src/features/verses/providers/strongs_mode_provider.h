@@ -2,9 +2,9 @@
 
 #include "platform/state/providers.h"
 
-namespace qv::presenter {
+namespace qv::verses {
 
 // True while the console's Strong's column and word overlay are on.
 extern const state::StateProvider<bool> strongsModeProvider;
 
-} // namespace qv::presenter
+} // namespace qv::verses

@@ -1,0 +1,16 @@
+#include "features/media/media_feature.h"
+
+#include "core/registry/feature_registry.h"
+#include "features/media/media_panel.h"
+#include "features/presenter/console_places.h"
+
+namespace qv::media {
+
+void registerFeature(registry::FeatureRegistry& registry) {
+    registry.addPanel(presenter::places::kMediaPanel,
+                      [](state::Container& c, bool isDark, QWidget* parent) -> QWidget* {
+                          return new MediaPanel(c, isDark, parent);
+                      });
+}
+
+} // namespace qv::media

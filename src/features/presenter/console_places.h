@@ -1,0 +1,37 @@
+#pragma once
+
+// The named places of the console that other features fill: each owner adds
+// one line to its registerFeature, e.g.
+//   registry.addPanel(presenter::places::kNotesPanel, [](auto& c, bool dark, QWidget* p) {
+//       return new NotesPanel(c, dark, true, p); });
+// A place nobody filled shows a placeholder card with the place's name.
+
+#include "core/registry/panel_slots.h"
+
+#include <memory>
+
+namespace qv::presenter {
+
+namespace places {
+// The transcript column.
+inline const QString kLiveTranscriptPanel = QStringLiteral("LiveTranscriptPanel");
+inline const QString kDetectionsPanel = QStringLiteral("DetectionsPanel");
+// The row over the bottom tabs.
+inline const QString kDeckPanel = QStringLiteral("DeckPanel");
+inline const QString kPreviewPanel = QStringLiteral("PreviewPanel");
+inline const QString kGoLivePanel = QStringLiteral("GoLivePanel");
+// The bottom tabs, in tab order.
+inline const QString kContextPanel = QStringLiteral("ContextPanel");
+inline const QString kSongsPanel = QStringLiteral("SongsPanel");
+inline const QString kNotesPanel = QStringLiteral("NotesPanel");
+inline const QString kDictionaryPanel = QStringLiteral("DictionaryPanel");
+inline const QString kMediaPanel = QStringLiteral("MediaPanel");
+} // namespace places
+
+using ConsolePlaces = std::shared_ptr<const registry::PanelSlots>;
+
+// The filled panel, or a placeholder card named after the place.
+QWidget* buildConsolePanel(const ConsolePlaces& places, const QString& place,
+                           state::Container& container, bool isDark, QWidget* parent);
+
+} // namespace qv::presenter

@@ -1,0 +1,234 @@
+#include "console_fixture.h"
+#include "core/registry/feature_registry.h"
+#include "core/services/persistence/persistent_store.h"
+#include "core/ui/column_split_grip.h"
+#include "core/ui/resizable_column.h"
+#include "core/ui/theme_host.h"
+#include "features/presenter/bottom_tabs.h"
+#include "features/presenter/bottom_tabs_panel.h"
+#include "features/presenter/console_canvas.h"
+#include "features/presenter/idle_warning_dialog.h"
+#include "features/presenter/narrow_fallback.h"
+#include "features/presenter/presenter_layout.h"
+#include "features/presenter/presenter_page.h"
+#include "features/songs/song_chunk_providers.h"
+#include "features/transcription/session_usage_notifier.h"
+#include "features/transcription/transcription_controller.h"
+#include "features/verses/providers/last_passage_store.h"
+#include "features/verses/verses_controller.h"
+#include "support/test_util.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+namespace qv::presenter {
+namespace {
+
+using test::ConsoleFixture;
+
+class PresenterPageTest : public ConsoleFixture {
+protected:
+    std::unique_ptr<PresenterPage> show(int w, int h, ConsolePlaces places = {}) {
+        auto page = std::make_unique<PresenterPage>(container, std::move(places));
+        page->resize(w, h);
+        page->show();
+        QApplication::processEvents();
+        return page;
+    }
+    transcription::TranscriptionController& transcription() {
+        return container.notifier(transcription::transcriptionControllerProvider);
+    }
+    void setIdle(bool idle, bool listening = true) {
+        auto s = container.read(transcription::transcriptionControllerProvider);
+        s.idleWarning = idle;
+        s.isListening = listening;
+        transcription().setState(s);
+        QApplication::processEvents();
+    }
+    QList<QDialog*> openDialogs(const QString& name) {
+        QList<QDialog*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == name)
+                out << d;
+        return out;
+    }
+};
+
+TEST_F(PresenterPageTest, NarrowWindowShowsTheFallbackAndReactsToNothing) {
+    auto page = show(599, 700);
+    ASSERT_NE(page->fallback(), nullptr);
+    EXPECT_EQ(page->console(), nullptr);
+    render(*page, "presenter-narrow");
+    setIdle(true);
+    EXPECT_TRUE(openDialogs("idleWarningDialog").isEmpty()) << "no listener below 600 px";
+
+    page->resize(600, 700);
+    QApplication::processEvents();
+    EXPECT_NE(page->console(), nullptr);
+    EXPECT_EQ(page->fallback(), nullptr);
+}
+
+TEST_F(PresenterPageTest, ThemeFramesOfTheSameBrightnessKeepTheConsole) {
+    auto page = show(1600, 900);
+    QPointer<PresenterConsole> console = page->console();
+    emit ui::ThemeHost::instance().themeChanged();
+    emit ui::ThemeHost::instance().themeChanged();
+    EXPECT_EQ(page->console(), console.data()) << "panels keep their state across animation frames";
+}
+
+TEST_F(PresenterPageTest, SmallWindowScrollsAFullSizeCanvas) {
+    auto page = show(1000, 600);
+    ASSERT_NE(page->console(), nullptr);
+    ConsoleCanvas* canvas = page->console()->canvas();
+    EXPECT_EQ(canvas->size(), QSize(1280, 720));
+    EXPECT_TRUE(page->console()->scrollArea()->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(page->console()->scrollArea()->verticalScrollBar()->isVisible());
+}
+
+TEST_F(PresenterPageTest, ColumnsFollowTheLayoutAndEveryPlaceIsNamed) {
+    auto page = show(1600, 900);
+    ConsoleCanvas* canvas = page->console()->canvas();
+    ASSERT_EQ(canvas->size(), QSize(1600, 900));
+    // Equal flexes: four equal columns of the usable 1560 px.
+    EXPECT_EQ(canvas->transcriptColumn()->parentWidget()->width(), 390);
+    EXPECT_EQ(canvas->rightGroup()->width(), 1600 - 8 - (8 + 390 + 8));
+    for (const QString& place :
+         {places::kLiveTranscriptPanel, places::kDetectionsPanel, places::kDeckPanel,
+          places::kPreviewPanel, places::kGoLivePanel, places::kContextPanel, places::kSongsPanel,
+          places::kNotesPanel, places::kDictionaryPanel, places::kMediaPanel})
+        EXPECT_NE(page->findChild<QWidget*>(place), nullptr) << place.toStdString();
+    render(*page, "presenter-console");
+}
+
+TEST_F(PresenterPageTest, AFilledPlaceShowsItsOwnersPanel) {
+    registry::FeatureRegistry registry;
+    auto places = registry.panelSlots();
+    // Filled after the page's feature took the places, as a later feature does.
+    registry.addPanel(places::kNotesPanel, [](state::Container&, bool isDark, QWidget* parent) {
+        auto* w = new QLabel(isDark ? "dark notes" : "light notes", parent);
+        w->setObjectName("realNotes");
+        return w;
+    });
+    auto page = show(1600, 900, places);
+    auto* notes = page->findChild<QLabel*>("realNotes");
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(page->findChild<QWidget*>(places::kNotesPanel), nullptr);
+    EXPECT_EQ(page->console()->canvas()->rightGroup()->bottomTabs()->panel(BottomTab::notes),
+              notes);
+}
+
+TEST_F(PresenterPageTest, GripDragCommitsOnceAndRefusesMovesBelowMinimums) {
+    auto page = show(1600, 900);
+    ConsoleCanvas* canvas = page->console()->canvas();
+    int changes = 0;
+    auto sub =
+        container.listen(presenterLayoutProvider, [&](const PresenterLayoutState&) { ++changes; });
+    // usable 1560, flexes equal: go-live pinned at 530, others 343.33.
+    canvas->resizeColumn(1, -200);
+    EXPECT_FALSE(canvas->liveWidths()) << "the deck would fall below 200";
+    canvas->resizeColumn(1, 100);
+    ASSERT_TRUE(canvas->liveWidths());
+    EXPECT_NEAR((*canvas->liveWidths())[1], 443.333, 0.001);
+    EXPECT_NEAR((*canvas->liveWidths())[2], 243.333, 0.001);
+    EXPECT_EQ(changes, 0) << "nothing is saved during the drag";
+    canvas->commitColFlex();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(container.read(presenterLayoutProvider).colFlex,
+              (ColumnFlexes{3433, 4433, 2433, 5300}));
+    canvas->commitColFlex();
+    EXPECT_EQ(changes, 1) << "a release without a move saves nothing";
+}
+
+TEST_F(PresenterPageTest, AtTheMinimumCanvasEveryColumnMoveIsRefused) {
+    auto page = show(1280, 720);
+    ConsoleCanvas* canvas = page->console()->canvas();
+    ASSERT_EQ(canvas->usableWidth(), 1240);
+    for (double dx : {-5.0, 5.0, 0.5}) {
+        canvas->resizeColumn(1, dx);
+        canvas->resizeColumn(2, dx);
+        canvas->resizeOuterGrip(dx);
+    }
+    EXPECT_FALSE(canvas->liveWidths());
+}
+
+TEST_F(PresenterPageTest, LiveContentClearsTheLiveSongChunkButClearingLiveDoesNot) {
+    auto page = show(1600, 900);
+    auto& chunk = container.notifier(songs::liveSongChunkProvider);
+    auto& verses = container.notifier(verses::versesControllerProvider);
+    chunk.set(songs::SongChunkRef{7, 2});
+    verses.sendLibraryImageToLive("https://example.org/a.png");
+    QApplication::processEvents();
+    EXPECT_EQ(container.read(songs::liveSongChunkProvider), std::nullopt);
+
+    // Clearing live content (all four gone) leaves a chunk put live meanwhile.
+    verses.sendLibraryImageToLive("https://example.org/b.png");
+    chunk.set(songs::SongChunkRef{7, 3});
+    container.notifier(verses::versesControllerProvider)
+        .setState(container.read(verses::versesControllerProvider)
+                      .copyWith({.clearLiveLibraryImage = true}));
+    QApplication::processEvents();
+    EXPECT_EQ(container.read(songs::liveSongChunkProvider), (songs::SongChunkRef{7, 3}));
+}
+
+TEST_F(PresenterPageTest, IdleWarningOpensTheDialogAndClosesItWhenSpeechReturns) {
+    auto page = show(1600, 900);
+    setIdle(true);
+    ASSERT_EQ(openDialogs("idleWarningDialog").size(), 1);
+    render(*openDialogs("idleWarningDialog").front(), "idle-warning-dialog");
+    setIdle(false);
+    QApplication::processEvents();
+    EXPECT_TRUE(openDialogs("idleWarningDialog").isEmpty())
+        << "a warning cleared by speech closes the dialog";
+    EXPECT_TRUE(container.read(transcription::transcriptionControllerProvider).isListening)
+        << "and stops nothing";
+
+    setIdle(true);
+    ASSERT_EQ(openDialogs("idleWarningDialog").size(), 1);
+    auto* dialog = static_cast<IdleWarningDialog*>(openDialogs("idleWarningDialog").front());
+    EXPECT_EQ(dialog->remaining(), 120) << "a fresh dialog at 02:00";
+    dialog->pressContinue();
+    QApplication::processEvents();
+    EXPECT_FALSE(container.read(transcription::transcriptionControllerProvider).idleWarning)
+        << "Continue dismisses the warning";
+
+    // A session stopped elsewhere while the dialog is open closes it too.
+    setIdle(true);
+    ASSERT_EQ(openDialogs("idleWarningDialog").size(), 1);
+    setIdle(true, false);
+    EXPECT_TRUE(openDialogs("idleWarningDialog").isEmpty());
+}
+
+TEST_F(PresenterPageTest, KickOpensItsDialogAndClosingItAcknowledges) {
+    auto page = show(1600, 900);
+    auto& usage = container.notifier(transcription::sessionUsageProvider);
+    qv::test::run(usage.clearLocal(true));
+    QApplication::processEvents();
+    auto dialogs = openDialogs("kickedElsewhereDialog");
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(container.read(transcription::sessionUsageProvider).sessionEndedElsewhere);
+    dialogs.front()->accept();
+    QApplication::processEvents();
+    EXPECT_FALSE(container.read(transcription::sessionUsageProvider).sessionEndedElsewhere);
+}
+
+TEST_F(PresenterPageTest, ReopensTheLastPassageAfterTheFirstFrame) {
+    service.on("GET", "/api/v1/verses", [](const qv::test::RecordedRequest&) {
+        Json verses = Json::object();
+        for (int v = 1; v <= 20; ++v)
+            verses[std::to_string(v)] = "verse " + std::to_string(v);
+        return qv::test::FakeResponse::json(Json{{"verses", verses}});
+    });
+    PersistentStore(*prefs).writeJson(QString::fromLatin1(verses::LastPassageStore::kKey),
+                                      Json{{"book", "John"}, {"chapter", 3}, {"verse", 16}});
+    auto page = show(1600, 900);
+    ASSERT_TRUE(qv::test::waitUntil(
+        [&] { return container.read(verses::versesControllerProvider).selectedVerse == 16; }));
+    EXPECT_EQ(container.read(verses::versesControllerProvider).loadedBook, "John");
+    EXPECT_EQ(container.read(verses::versesControllerProvider).loadedChapter, 3);
+}
+
+} // namespace
+} // namespace qv::presenter
