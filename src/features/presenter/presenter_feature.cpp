@@ -1,7 +1,6 @@
 #include "features/presenter/presenter_feature.h"
 
 #include "core/registry/feature_registry.h"
-#include "features/presenter/live_display_page.h"
 #include "features/presenter/presenter_layout.h"
 #include "features/presenter/presenter_page.h"
 
@@ -25,8 +24,6 @@ Json layoutJson(const PresenterLayoutState& s) {
 } // namespace
 
 void registerFeature(registry::FeatureRegistry& registry) {
-    registry.addRoute(
-        {QStringLiteral("/live-display"), registry::plainPage<LiveDisplayPage>(), {}});
     registry.addBranch(QStringLiteral("presenter"),
                        {{{QStringLiteral("/presenter"), registry::plainPage<PresenterPage>(), {}}},
                         QStringLiteral("/presenter")});
