@@ -6,6 +6,7 @@
 #include "features/media/image_cache.h"
 #include "features/media/image_cache_provider.h"
 #include "features/notes/note_display_providers.h"
+#include "features/songs/live_song_provider.h"
 #include "features/verses/verses_controller.h"
 #include "features/verses/widgets/strongs_entry_view.h"
 #include "features/verses/widgets/word_entry_view.h"
@@ -53,6 +54,7 @@ CaptureSurface::CaptureSurface(state::Container& container, QWidget* parent)
         rebuild);
     container.listenWhile(this, state::select(live, [](const VersesState& s) { return s.liveBg; }),
                           rebuild);
+    container.listenWhile(this, songs::liveSongProvider, rebuild);
     container.listenWhile(this, notes::liveNoteTextProvider, rebuild);
     container.listenWhile(this, display_settings::displaySettingsNotifierProvider,
                           [this](const display_settings::DisplaySettings& next) {
@@ -93,6 +95,7 @@ void CaptureSurface::build() {
             in.strongsPage = clampedPage(
                 s.liveStrongsPage, verses::StrongsEntryView::pageCount(s.liveStrongs->entry, this));
         in.libraryImage = s.liveLibraryImage;
+        in.song = container_.read(songs::liveSongProvider);
         in.note = container_.read(notes::liveNoteTextProvider);
     }
     inputs_ = std::move(in);

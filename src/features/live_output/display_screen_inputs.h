@@ -36,7 +36,4 @@ struct DisplayScreenInputs {
     bool operator==(const DisplayScreenInputs& other) const;
 };
 
-bool sameNote(const std::optional<notes::NoteDisplay>& a,
-              const std::optional<notes::NoteDisplay>& b);
-
 } // namespace qv::live_output

@@ -7,14 +7,16 @@ namespace qv::live_output {
 using display_settings::BackgroundMode;
 using display_settings::TextStyleSettings;
 
+namespace {
+
 bool sameNote(const std::optional<notes::NoteDisplay>& a,
               const std::optional<notes::NoteDisplay>& b) {
     if (a.has_value() != b.has_value())
         return false;
-    if (!a)
-        return true;
-    return a->noteId == b->noteId && a->title == b->title && a->delta == b->delta;
+    return !a || (a->noteId == b->noteId && a->title == b->title && a->delta == b->delta);
 }
+
+} // namespace
 
 bool DisplayScreenInputs::operator==(const DisplayScreenInputs& o) const {
     return placeholder == o.placeholder && backgroundOverride == o.backgroundOverride &&
