@@ -171,7 +171,9 @@ void BM_NewSongChunkToFrame(benchmark::State& state) {
     live_output::DisplayScreenPainter painter(path.container);
     live_output::DisplayScreenInputs in;
     in.transparentForVideo = true;
-    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    QByteArray pixels(1920 * 1080 * 4, Qt::Uninitialized);
+    QImage image(reinterpret_cast<uchar*>(pixels.data()), 1920, 1080, 1920 * 4,
+                 QImage::Format_RGBA8888_Premultiplied);
     const auto settings = display_settings::DisplaySettings::defaults();
     int n = 0;
     for (auto _ : state) {
@@ -185,16 +187,23 @@ void BM_NewSongChunkToFrame(benchmark::State& state) {
             QPainter p(&image);
             painter.paint(p, QRectF(0, 0, 1920, 1080), in, settings);
         }
-        benchmark::DoNotOptimize(live_output::toStraightRgba(image));
+        live_output::unpremultiplyRgba(pixels);
+        benchmark::DoNotOptimize(pixels.constData());
     }
 }
 BENCHMARK(BM_NewSongChunkToFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadBackAsRgba(benchmark::State& state) {
-    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(20, 40, 60));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(live_output::toStraightRgba(image));
+    // An opaque screen with a transparent rim, as captured.
+    QByteArray pixels(1920 * 1080 * 4, Qt::Uninitialized);
+    QImage image(reinterpret_cast<uchar*>(pixels.data()), 1920, 1080, 1920 * 4,
+                 QImage::Format_RGBA8888_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter(&image).fillRect(10, 10, 1900, 1060, QColor(20, 40, 60));
+    for (auto _ : state) {
+        live_output::unpremultiplyRgba(pixels);
+        benchmark::DoNotOptimize(pixels.constData());
+    }
 }
 BENCHMARK(BM_ReadBackAsRgba)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -209,13 +209,13 @@ void DisplayScreenPainter::paintVerse(QPainter& p, const QRectF& area,
         fittedItalics_ = s.showKjvItalics;
     }
     verseColumn_->resize(area.size().toSize());
-    paintVerseColumn(p, area.topLeft(), *verseColumn_, look);
+    paintVerseColumn(p, area.topLeft(), *verseColumn_, look, glyphs_);
 }
 
 void DisplayScreenPainter::paintSong(QPainter& p, const QRectF& area,
                                      const display_settings::LiveSong& song,
                                      const ScreenLook& look) {
-    paintSongChunk(p, area, song, look);
+    paintSongChunk(p, area, song, look, glyphs_);
 }
 
 void DisplayScreenPainter::paintNote(QPainter&, const QRectF&, const notes::NoteDisplay&,

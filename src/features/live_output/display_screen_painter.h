@@ -7,6 +7,7 @@
 
 #include "features/display_settings/display_settings.h"
 #include "features/live_output/display_screen_inputs.h"
+#include "features/live_output/glyph_text.h"
 #include "features/live_output/screen_look.h"
 #include "features/media/blurred_fill_image.h"
 
@@ -85,6 +86,7 @@ private:
     verses::VerseRefPtr fittedVerse_;
     ScreenLook fittedLook_;
     bool fittedItalics_ = true;
+    GlyphText glyphs_;
     media::BlurredFillImage libraryImage_;
     media::BlurredFillImage backgroundImage_;
 };

@@ -26,9 +26,10 @@ struct RenderCaptureService::Surface {
     std::optional<qint64> lastCaptureAt;
     std::unique_ptr<Timer> throttleTimer;
     Metrics window;
-    // The image the surface is drawn into, reused from capture to capture,
+    // The bytes the surface is drawn into, reused while nobody holds them,
     // and the last frame with the content version it shows.
-    QImage canvas;
+    QByteArray pixels[2];
+    int turn = 0;
     std::optional<quint64> lastVersion;
     CaptureFrame lastFrame;
 };
@@ -168,16 +169,25 @@ bool RenderCaptureService::renderFrame(Surface& surface, CaptureFrame& frame) {
     }
     QElapsedTimer watch;
     watch.start();
-    if (surface.canvas.size() != size)
-        surface.canvas = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    surface.canvas.fill(Qt::transparent);
+    // Drawn straight into the frame's bytes; a buffer that a subscriber still
+    // holds is left to it and a new one is made.
+    const qsizetype bytes = qsizetype(size.width()) * size.height() * 4;
+    // Two buffers in turn: the last frame keeps one for a repeat.
+    surface.turn = 1 - surface.turn;
+    QByteArray& pixels = surface.pixels[surface.turn];
+    if (pixels.size() != bytes || !pixels.isDetached())
+        pixels = QByteArray(bytes, Qt::Uninitialized);
     {
-        QPainter painter(&surface.canvas);
+        QImage canvas(reinterpret_cast<uchar*>(pixels.data()), size.width(), size.height(),
+                      size.width() * 4, QImage::Format_RGBA8888_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
         target->renderInto(painter);
     }
     frame.toImageSyncMs = int(watch.elapsed());
     watch.restart();
-    frame.rgba = toStraightRgba(surface.canvas);
+    unpremultiplyRgba(pixels);
+    frame.rgba = pixels;
     frame.toByteDataMs = int(watch.elapsed());
     frame.width = size.width();
     frame.height = size.height();

@@ -10,4 +10,8 @@ namespace qv::live_output {
 // premultiplied 32-bit one the surfaces are drawn in is the fast path.
 QByteArray toStraightRgba(const QImage& image);
 
+// Turns premultiplied R, G, B, A pixels into straight ones where they are
+// neither opaque nor fully transparent (both read the same either way).
+void unpremultiplyRgba(QByteArray& pixels);
+
 } // namespace qv::live_output

@@ -80,7 +80,7 @@ SongLayout songLayout(const QRectF& area, const display_settings::LiveSong& song
 }
 
 void paintSongChunk(QPainter& p, const QRectF& area, const display_settings::LiveSong& song,
-                    const ScreenLook& look) {
+                    const ScreenLook& look, GlyphText& glyphs) {
     const SongLayout l = songLayout(area, song, look);
     if (l.scale <= 0)
         return;
@@ -88,11 +88,9 @@ void paintSongChunk(QPainter& p, const QRectF& area, const display_settings::Liv
     p.translate(l.box.topLeft());
     p.scale(l.scale, l.scale);
     const QRectF rect(0, 0, l.layoutWidth, l.textHeight);
-    const auto runs = songRuns(song.text);
-    verses::paintWithShadows(p, rect, l.shadows, [&](QPainter& q, const QColor& tint) {
-        verses::kjvPaintRuns(&q, rect, runs, l.font, tint.isValid() ? tint : l.color, l.align,
-                             kSongLineHeight);
-    });
+    // Scaled as drawn: the glyphs are made at the size they reach the screen.
+    paintTextRuns(p, rect, songRuns(song.text), l.font, l.color, l.align, kSongLineHeight,
+                  l.shadows, glyphs);
     p.restore();
 }
 

@@ -5,6 +5,7 @@
 // own size in the middle).
 
 #include "features/display_settings/live_song.h"
+#include "features/live_output/glyph_text.h"
 #include "features/live_output/screen_look.h"
 
 #include <QFont>
@@ -31,6 +32,6 @@ inline constexpr double kSongBandShare = 0.2;
 SongLayout songLayout(const QRectF& area, const display_settings::LiveSong& song,
                       const ScreenLook& look);
 void paintSongChunk(QPainter& p, const QRectF& area, const display_settings::LiveSong& song,
-                    const ScreenLook& look);
+                    const ScreenLook& look, GlyphText& glyphs);
 
 } // namespace qv::live_output

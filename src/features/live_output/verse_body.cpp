@@ -3,6 +3,7 @@
 #include "features/verses/widgets/kjv_formatted_text.h"
 
 #include <QPainter>
+#include <QTextLayout>
 
 namespace qv::live_output {
 
@@ -62,16 +63,16 @@ QFont withUnderline(QFont font, bool underline) {
     return font;
 }
 
-void paintRuns(QPainter& p, const QRectF& rect, const std::vector<verses::KjvRun>& runs,
-               const QFont& font, const QColor& color, Qt::Alignment align, double lineHeight,
-               const std::vector<verses::EntryTextShadow>& shadows) {
-    verses::paintWithShadows(p, rect, shadows, [&](QPainter& q, const QColor& tint) {
-        verses::kjvPaintRuns(&q, rect, runs, font, tint.isValid() ? tint : color, align,
-                             lineHeight);
-    });
-}
-
 } // namespace
+
+void paintTextRuns(QPainter& p, const QRectF& rect, const std::vector<verses::KjvRun>& runs,
+                   const QFont& font, const QColor& color, Qt::Alignment align, double lineHeight,
+                   const std::vector<verses::EntryTextShadow>& shadows, GlyphText& glyphs) {
+    QTextLayout layout;
+    verses::kjvPrepareLayout(layout, runs, font);
+    verses::kjvLayoutLines(layout, rect.width(), align, lineHeight);
+    glyphs.draw(p, layout, rect.topLeft(), color, shadows);
+}
 
 verses::AutoFitVerseInputs verseColumnInputs(const verses::VerseRef& verse, const ScreenLook& look,
                                              bool showKjvItalics) {
@@ -92,22 +93,22 @@ verses::AutoFitVerseInputs verseColumnInputs(const verses::VerseRef& verse, cons
 }
 
 void paintVerseColumn(QPainter& p, QPointF origin, const verses::AutoFitVerseColumn& column,
-                      const ScreenLook& look) {
+                      const ScreenLook& look, GlyphText& glyphs) {
     const verses::AutoFitVerseColumn::Placement& pl = column.placement();
     const ui::TextStyle reference = column.mergedReferenceStyle();
     const ui::TextStyle verse = column.mergedVerseStyle();
     const verses::AutoFitVerseInputs& in = column.inputs();
     p.save();
     p.translate(origin);
-    paintRuns(
+    paintTextRuns(
         p, pl.referenceRect, {verses::KjvRun{in.reference, 0, false, false, false}},
         withUnderline(reference.withSize(pl.sizes.reference).font(), look.reference.underline),
         QColor::fromRgba(look.reference.color), in.referenceAlign, 0,
-        entryShadows(look.reference.textShadows()));
-    paintRuns(p, pl.verseRect, verses::kjvBuildRuns(in.verseText, in.showKjvItalics),
-              withUnderline(verse.withSize(pl.sizes.verse).font(), look.verse.underline),
-              QColor::fromRgba(look.verse.color), in.verseAlign, verse.height.value_or(0),
-              entryShadows(look.verse.textShadows()));
+        entryShadows(look.reference.textShadows()), glyphs);
+    paintTextRuns(p, pl.verseRect, verses::kjvBuildRuns(in.verseText, in.showKjvItalics),
+                  withUnderline(verse.withSize(pl.sizes.verse).font(), look.verse.underline),
+                  QColor::fromRgba(look.verse.color), in.verseAlign, verse.height.value_or(0),
+                  entryShadows(look.verse.textShadows()), glyphs);
     p.restore();
 }
 

@@ -3,8 +3,10 @@
 // The verse body: the reference line and the verse fitted by the verse
 // column, drawn with the styles' underline and shadows.
 
+#include "features/live_output/glyph_text.h"
 #include "features/live_output/screen_look.h"
 #include "features/verses/widgets/auto_fit_verse_column.h"
+#include "features/verses/widgets/kjv_formatted_text.h"
 
 #include <QPointF>
 
@@ -25,6 +27,12 @@ verses::AutoFitVerseInputs verseColumnInputs(const verses::VerseRef& verse, cons
 
 // Draws the column's placement with its top-left corner at origin.
 void paintVerseColumn(QPainter& p, QPointF origin, const verses::AutoFitVerseColumn& column,
-                      const ScreenLook& look);
+                      const ScreenLook& look, GlyphText& glyphs);
+
+// Lays runs out at the width and draws them from the rectangle's top left,
+// shadows first, with the glyph cache.
+void paintTextRuns(QPainter& p, const QRectF& rect, const std::vector<verses::KjvRun>& runs,
+                   const QFont& font, const QColor& color, Qt::Alignment align, double lineHeight,
+                   const std::vector<verses::EntryTextShadow>& shadows, GlyphText& glyphs);
 
 } // namespace qv::live_output

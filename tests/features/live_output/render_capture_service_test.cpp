@@ -199,6 +199,34 @@ TEST_F(RenderCaptureServiceTest, AnUnchangedScreenIsSentAgainEveryTwoSecondsWith
     EXPECT_EQ(delivered.size(), 4u);
 }
 
+TEST_F(RenderCaptureServiceTest, AFrameASubscriberKeepsIsNeverDrawnOver) {
+    // NDI and the cast windows may hold a frame after their callback.
+    auto sub = subscribeCounting();
+    pump();
+    const QByteArray first = delivered[0].rgba;
+    const QByteArray copy(first.constData(), first.size());
+    for (int i = 0; i < 4; ++i) {
+        target.version++;
+        clock.advance(100);
+        service.markDirty(QStringLiteral("ndi"));
+        pump();
+    }
+    ASSERT_EQ(delivered.size(), 5u);
+    EXPECT_EQ(first, copy);
+    EXPECT_EQ(delivered[0].rgba.constData(), first.constData());
+    // Frames nobody keeps any more lend their buffers to later ones.
+    delivered.clear();
+    const QByteArray kept = first;
+    for (int i = 0; i < 3; ++i) {
+        target.version++;
+        clock.advance(100);
+        service.markDirty(QStringLiteral("ndi"));
+        pump();
+        EXPECT_EQ(delivered.back().rgba.size(), 8'294'400);
+    }
+    EXPECT_EQ(kept, copy);
+}
+
 TEST_F(RenderCaptureServiceTest, CancellingTwiceRemovesOnceAndTheLastOneStopsAllTimers) {
     auto a = subscribeCounting();
     auto b = subscribeCounting();
