@@ -34,7 +34,7 @@ int brightPixels(const live_output::CaptureFrame& f) {
 TEST_F(LiveOutputTest, AVerseSentLiveReachesTheCapturedFrames) {
     startProgram();
     signIn();
-    auto* shell = program().root()->findChild<shell::MainShell*>();
+    auto* shell = program().root()->findChild<main_shell::MainShell*>();
     ASSERT_NE(shell, nullptr);
     ASSERT_NE(shell->captureSurface(), nullptr);
 
