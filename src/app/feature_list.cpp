@@ -10,6 +10,7 @@
 #include "features/dictionary/dictionary_feature.h"
 #include "features/display_settings/display_settings_feature.h"
 #include "features/follow/follow_feature.h"
+#include "features/live_output/live_output_feature.h"
 #include "features/main/main_feature.h"
 #include "features/media/media_feature.h"
 #include "features/presenter/presenter_feature.h"
@@ -31,7 +32,8 @@ void registerFeatures(registry::FeatureRegistry& registry) {
     auth::registerFeature(registry);                 // "/", "/login" and the other sign-in pages
     main_shell::registerFeature(registry);           // the main shell and the order of its branches
     profile::registerFeature(registry);              // branch "profile"
-    presenter::registerFeature(registry);            // branch "presenter", "/live-display"
+    presenter::registerFeature(registry);            // branch "presenter"
+    live_output::registerFeature(registry);          // "/live-display"
     follow::registerFeature(registry);               // branch "follow", "/follow/transcript"
     admin::registerFeature(registry);                // branch "admin"
     studio::registerFeature(registry);               // branch "studio"

@@ -3,8 +3,8 @@
 #include "core/services/auth/user.h"
 #include "features/admin/admin_shell.h"
 #include "features/follow/follow_display_page.h"
+#include "features/live_output/live_display_page.h"
 #include "features/main/main_shell.h"
-#include "features/presenter/live_display_page.h"
 #include "features/presenter/presenter_page.h"
 #include "features/studio/studio_page.h"
 #include "platform/router/router_view.h"
@@ -101,7 +101,7 @@ TEST_P(LiveDisplayTest, IsShownInEverySignInStateAndKeepsTheDisplayAwake) {
         RouterView view(r);
         r.go(QStringLiteral("/live-display"));
         EXPECT_EQ(r.location(), "/live-display");
-        EXPECT_NE(qobject_cast<presenter::LiveDisplayPage*>(view.currentPage()), nullptr);
+        EXPECT_NE(qobject_cast<live_output::LiveDisplayPage*>(view.currentPage()), nullptr);
         EXPECT_EQ(authState().initialized, c.when != LiveDisplayCase::checking);
         ASSERT_TRUE(waitUntil([&] { return wakeLock->calls == std::vector<bool>{true}; }));
     }

@@ -13,6 +13,7 @@
 #include "core/ui/breakpoints.h"
 #include "core/ui/theme_host.h"
 #include "features/bibles/bible_versions_providers.h"
+#include "features/live_output/capture_surface.h"
 #include "features/main/global_shortcuts.h"
 #include "features/main/nav_drawer.h"
 #include "features/main/shell_app_bar.h"
@@ -203,8 +204,22 @@ void MainShell::_wrapWithNdiCapture() {
     stack->setSpacing(0);
     branchArea_->setParent(body_);
     stack->addWidget(branchArea_);
-    // The capture surface of the live output joins the body here, beside the
-    // branches and outside the visible area (see captureSurface_).
+    // The capture surface joins the body beside the branches (rebuild).
+}
+
+void MainShell::placeCaptureSurface() {
+    // Outside the visible area, out of the layout and of the pointer's reach;
+    // never beside the follow display, which draws the live screen itself.
+    if (mode_ == Mode::bare) {
+        delete captureSurface_;
+        captureSurface_ = nullptr;
+        return;
+    }
+    if (captureSurface_)
+        return;
+    captureSurface_ = new live_output::CaptureSurface(container_, body_);
+    captureSurface_->move(-10000, -10000);
+    captureSurface_->show();
 }
 
 void MainShell::_goToIndex(int index) {
@@ -228,6 +243,7 @@ void MainShell::rebuild() {
     drawer_->setCurrentIndex(index);
     if (mode != Mode::framed)
         closeDrawer();
+    placeCaptureSurface();
 }
 
 bool MainShell::isDrawerOpen() const {

@@ -15,6 +15,10 @@ namespace qv::ui {
 class WindowResizeWatch;
 }
 
+namespace qv::live_output {
+class CaptureSurface;
+}
+
 namespace qv::main_shell {
 
 class NavDrawer;
@@ -55,6 +59,9 @@ public:
     NavDrawer* drawer() const { return drawer_; }
     QWidget* body() const { return body_; }
     QWidget* branchArea() const { return branchArea_; }
+    // The off-screen capture surface of the live output; none while the
+    // follow display is shown.
+    live_output::CaptureSurface* captureSurface() const { return captureSurface_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -68,6 +75,7 @@ private:
     void placeOverlays();
     void _goToIndex(int index);
     void _wrapWithNdiCapture();
+    void placeCaptureSurface();
     void connectActions();
 
     router::Router& router_;
@@ -80,12 +88,11 @@ private:
     ui::WindowResizeWatch* windowWatch_ = nullptr;
     Mode mode_ = Mode::framed;
 
-    // Places kept for what later work adds around the branches: the live
-    // output's off-screen capture surface (drawn at 1920 by 1080, 10000 px
-    // to the left of and above the frame, out of reach of the pointer; never
-    // on the follow display) and the keyboard shortcut layer that wraps the
-    // whole content in every mode. Both are empty until then.
-    QWidget* captureSurface_ = nullptr;
+    // The live output's capture surface: 1920 by 1080, 10000 px to the left
+    // of and above the frame, never on the follow display.
+    live_output::CaptureSurface* captureSurface_ = nullptr;
+    // The keyboard shortcut layer that wraps the whole content in every mode
+    // (empty until it is built).
     QObject* globalShortcuts_ = nullptr;
 };
 

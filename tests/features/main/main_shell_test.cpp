@@ -5,6 +5,7 @@
 #include "core/ui/app_icon.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/quorvantis_tooltip.h"
+#include "features/live_output/capture_surface.h"
 #include "features/presenter/presenter_layout.h"
 #include "features/settings/settings_dialog.h"
 #include "shell_fixture.h"
@@ -130,12 +131,20 @@ TEST_F(ShellTest, FollowDisplayIsShownBare) {
     EXPECT_FALSE(s->isDrawerOpen());
     EXPECT_EQ(s->branchArea()->geometry().topLeft(), QPoint(0, 0));
     EXPECT_EQ(view->currentPage()->objectName(), "/follow/display");
+    // The follow display draws the live screen itself: no capture surface.
+    EXPECT_EQ(s->captureSurface(), nullptr);
 
     router->go(QStringLiteral("/presenter"));
     QApplication::processEvents();
     EXPECT_FALSE(s->isBare());
     EXPECT_TRUE(s->appBar()->isVisible());
     EXPECT_EQ(s->appBar()->title(), "Presenter");
+    // Off screen at full HD, outside the visible area and the pointer's reach.
+    live_output::CaptureSurface* surface = s->captureSurface();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->geometry(), QRect(-10000, -10000, 1920, 1080));
+    EXPECT_TRUE(surface->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(s->rect().intersects(surface->geometry()));
 
     // Leaving for the follow display with the drawer open closes it.
     s->openDrawer();
@@ -143,6 +152,7 @@ TEST_F(ShellTest, FollowDisplayIsShownBare) {
     EXPECT_EQ(router->location(), "/follow/display");
     EXPECT_TRUE(s->isBare());
     EXPECT_FALSE(s->isDrawerOpen());
+    EXPECT_EQ(s->captureSurface(), nullptr);
 }
 
 TEST_F(ShellTest, DrawerEntriesFollowTheAdminFlag) {

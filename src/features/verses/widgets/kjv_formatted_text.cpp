@@ -247,7 +247,8 @@ double kjvPaintRuns(QPainter* painter, const QRectF& rect, const std::vector<Kjv
         else if (align & Qt::AlignBottom)
             top += rect.height() - y;
         painter->save();
-        painter->setClipRect(rect);
+        // Within any clip the caller set (a rounded screen box).
+        painter->setClipRect(rect, Qt::IntersectClip);
         painter->setPen(color);
         layout.draw(painter, QPointF(rect.left(), top));
         painter->restore();

@@ -1,0 +1,56 @@
+#pragma once
+
+// The live screen drawn off screen at 1920 by 1080 for the cast windows and
+// the NDI output. The main shell keeps one outside the visible area whenever
+// a branch other than the follow display is shown. It watches single fields
+// of the live state, so changes that do not reach the live screen (preview,
+// deck, the chapter browsed) neither rebuild nor recapture it; every rebuild
+// asks the render capture service for a capture after the next frame.
+
+#include "features/display_settings/display_settings.h"
+#include "features/live_output/display_screen_inputs.h"
+#include "features/live_output/display_screen_painter.h"
+#include "features/live_output/render_capture_service.h"
+
+#include <QWidget>
+#include <memory>
+
+namespace qv::state {
+class Container;
+}
+
+namespace qv::live_output {
+
+class CaptureSurface : public QWidget, public CaptureTarget {
+    Q_OBJECT
+public:
+    static constexpr const char* kSurfaceId = RenderCaptureService::kSurfaceId;
+    static constexpr QSize kLogicalSize{1920, 1080};
+
+    explicit CaptureSurface(state::Container& container, QWidget* parent = nullptr);
+    ~CaptureSurface() override;
+
+    QString surfaceId() const { return QString::fromLatin1(kSurfaceId); }
+    const DisplayScreenInputs& inputs() const { return inputs_; }
+    // How often the surface was built (tests).
+    int buildCount() const { return builds_; }
+
+    QSize logicalSize() const override { return kLogicalSize; }
+    void renderInto(QPainter& painter) override;
+    quint64 contentVersion() const override { return version_; }
+
+private:
+    void build();
+
+    state::Container& container_;
+    std::shared_ptr<RenderCaptureService> service_;
+    std::shared_ptr<FrameScheduler> scheduler_;
+    DisplayScreenInputs inputs_;
+    display_settings::DisplaySettings settings_;
+    DisplayScreenPainter painter_;
+    quint64 version_ = 0;
+    int builds_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace qv::live_output

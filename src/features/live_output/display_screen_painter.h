@@ -1,0 +1,94 @@
+#pragma once
+
+// The one painting function of the projected screen over a plain value of
+// inputs and settings, with the few caches that make redraws cheap (measured
+// entry pages, the fitted verse, composed background pictures). Every output
+// draws through it: the DisplayScreen widget and the capture surface alike.
+
+#include "features/display_settings/display_settings.h"
+#include "features/live_output/display_screen_inputs.h"
+#include "features/live_output/glyph_text.h"
+#include "features/live_output/screen_look.h"
+#include "features/media/blurred_fill_image.h"
+
+#include <QImage>
+#include <QPainterPath>
+#include <QRectF>
+#include <memory>
+
+class QPainter;
+
+namespace qv::state {
+class Container;
+}
+
+namespace qv::media {
+class ImageCache;
+}
+
+namespace qv::verses {
+class AutoFitVerseColumn;
+class StrongsEntryView;
+class WordEntryView;
+} // namespace qv::verses
+
+namespace qv::live_output {
+
+enum class ScreenContent { none, strongs, word, verse, song, note };
+
+// The content drawn: the first given of Strong's, word, verse, song, note.
+ScreenContent screenContent(const DisplayScreenInputs& inputs);
+
+// The box the layers lie in: the bounds (or their largest centred 16:9
+// part) less a margin of 10 on every side.
+QRectF screenFrame(const QRectF& bounds, bool aspect16x9);
+inline constexpr double kFrameMargin = 10;
+inline constexpr double kFrameRadius = 8;
+
+class DisplayScreenPainter {
+public:
+    explicit DisplayScreenPainter(state::Container& container);
+    ~DisplayScreenPainter();
+
+    void paint(QPainter& painter, const QRectF& bounds, const DisplayScreenInputs& inputs,
+               const display_settings::DisplaySettings& settings);
+
+    media::ImageCache& images() const { return *images_; }
+    // The verse column as last fitted (tests read its sizes).
+    const verses::AutoFitVerseColumn& verseColumn() const { return *verseColumn_; }
+
+private:
+    void paintBackground(QPainter& p, const QPainterPath& frame, const QRectF& rect,
+                         const DisplayScreenInputs& in, const display_settings::DisplaySettings& s);
+    void paintContent(QPainter& p, const QRectF& area, ScreenContent content,
+                      const DisplayScreenInputs& in, const ScreenLook& look,
+                      const display_settings::DisplaySettings& s);
+    void paintStrongs(QPainter& p, const QRectF& area, const DisplayScreenInputs& in,
+                      const ScreenLook& look);
+    void paintWord(QPainter& p, const QRectF& area, const DisplayScreenInputs& in,
+                   const ScreenLook& look);
+    void paintVerse(QPainter& p, const QRectF& area, const verses::VerseRefPtr& verse,
+                    const ScreenLook& look, const display_settings::DisplaySettings& s);
+    void paintSong(QPainter& p, const QRectF& area, const display_settings::LiveSong& song,
+                   const ScreenLook& look);
+    void paintNote(QPainter& p, const QRectF& area, const notes::NoteDisplay& note,
+                   const ScreenLook& look);
+    void paintPlaceholder(QPainter& p, const QRectF& frame, const DisplayScreenInputs& in,
+                          const ScreenLook& look);
+
+    std::shared_ptr<media::ImageCache> images_;
+    std::unique_ptr<verses::AutoFitVerseColumn> verseColumn_;
+    std::unique_ptr<verses::StrongsEntryView> strongsView_;
+    std::unique_ptr<verses::WordEntryView> wordView_;
+    verses::StagedStrongsPtr shownStrongs_;
+    verses::WordEntryPtr shownWord_;
+    // What the verse column was last given.
+    verses::VerseRefPtr fittedVerse_;
+    ScreenLook fittedLook_;
+    bool fittedItalics_ = true;
+    GlyphText glyphs_;
+    media::BlurredFillImage libraryImage_;
+    media::BlurredFillImage backgroundImage_;
+};
+
+} // namespace qv::live_output

@@ -1,0 +1,41 @@
+#include "features/live_output/frame_scheduler.h"
+
+#include <QTimer>
+
+namespace qv::live_output {
+
+void EventLoopFrameScheduler::addPostFrameCallback(std::function<void()> callback) {
+    callbacks_.push_back(std::move(callback));
+    if (posted_)
+        return;
+    posted_ = true;
+    QTimer::singleShot(0, this, [this] { runFrame(); });
+}
+
+void EventLoopFrameScheduler::runFrame() {
+    posted_ = false;
+    // A callback may register for the frame after this one.
+    auto due = std::exchange(callbacks_, {});
+    for (auto& callback : due)
+        callback();
+}
+
+void ManualFrameScheduler::addPostFrameCallback(std::function<void()> callback) {
+    callbacks_.push_back(std::move(callback));
+}
+
+int ManualFrameScheduler::pumpFrame() {
+    auto due = std::exchange(callbacks_, {});
+    for (auto& callback : due)
+        callback();
+    return int(due.size());
+}
+
+const state::Provider<std::shared_ptr<FrameScheduler>> frameSchedulerProvider(
+    "frameSchedulerProvider",
+    [](state::Ref&) -> std::shared_ptr<FrameScheduler> {
+        return std::make_shared<EventLoopFrameScheduler>();
+    },
+    state::Lifetime::KeepAlive);
+
+} // namespace qv::live_output

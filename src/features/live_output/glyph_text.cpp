@@ -1,0 +1,111 @@
+#include "features/live_output/glyph_text.h"
+
+#include "core/ui/paint_util.h"
+
+#include <QGlyphRun>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <cmath>
+
+namespace qv::live_output {
+
+namespace {
+
+// Whole and quarter parts of a device coordinate.
+int quarters(double v) {
+    return int(std::floor((v - std::floor(v)) * 4)) & 3;
+}
+
+} // namespace
+
+const GlyphText::Picture& GlyphText::picture(const Key& key, double scale, QPointF fraction) {
+    auto it = glyphs_.constFind(key);
+    if (it != glyphs_.constEnd())
+        return *it;
+    if (glyphs_.size() >= kMaxGlyphs)
+        glyphs_.clear();
+    QPainterPath path = key.font.pathForGlyph(key.glyph);
+    Picture out;
+    if (!path.isEmpty()) {
+        path = QTransform::fromScale(scale, scale).map(path);
+        path.translate(fraction);
+        const double blur = key.blur / 10.0;
+        const int pad = key.blur > 0 ? int(std::ceil(blur)) + 2 : 1;
+        const QRect box = path.boundingRect().toAlignedRect().adjusted(-pad, -pad, pad, pad);
+        out.image = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+        out.image.fill(Qt::transparent);
+        {
+            QPainter p(&out.image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(-box.topLeft());
+            p.fillPath(path, key.blur > 0 ? QColor(Qt::black) : QColor::fromRgba(key.color));
+        }
+        if (key.blur > 0) {
+            // As the entry slides do it: the alpha blurred, then tinted.
+            ui::blurAlpha(out.image, std::max(1, int(std::lround(blur / 2.0))));
+            QPainter p(&out.image);
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(out.image.rect(), QColor::fromRgba(key.color));
+        }
+        out.offset = box.topLeft();
+    }
+    return *glyphs_.insert(key, std::move(out));
+}
+
+void GlyphText::drawPass(QPainter& painter, const QTextLayout& layout, QPointF origin,
+                         const QTransform& device, const QColor& color, QPointF shift,
+                         double blur) {
+    const double scale = device.m11();
+    const int scaleKey = int(std::lround(scale * 1024));
+    const int blurKey = int(std::lround(blur * scale * 10));
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont font = run.rawFont();
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            const QPointF at = device.map(origin + positions[i] + shift);
+            const QPointF whole(std::floor(at.x()), std::floor(at.y()));
+            const int qx = quarters(at.x());
+            const int qy = quarters(at.y());
+            const Key key{font, indexes[i], scaleKey, qx * 4 + qy, color.rgba(), blurKey};
+            const Picture& pic = picture(key, scale, QPointF(qx / 4.0, qy / 4.0));
+            if (!pic.image.isNull())
+                painter.drawImage(whole.toPoint() + pic.offset, pic.image);
+        }
+        if (run.underline() && !positions.isEmpty()) {
+            // Under the run from its first glyph to the end of its box.
+            const QRectF box = run.boundingRect();
+            const double y = positions.first().y() + font.underlinePosition();
+            const QRectF line(box.left(), y, box.width(), std::max(1.0, font.lineThickness()));
+            painter.fillRect(device.mapRect(line.translated(origin + shift)), color);
+        }
+    }
+}
+
+void GlyphText::draw(QPainter& painter, const QTextLayout& layout, QPointF origin,
+                     const QColor& color, const std::vector<verses::EntryTextShadow>& shadows) {
+    const QTransform t = painter.transform();
+    if (t.type() > QTransform::TxScale || std::abs(t.m11() - t.m22()) > 1e-9 || t.m11() <= 0) {
+        for (const auto& s : shadows) {
+            painter.save();
+            painter.translate(s.offset);
+            painter.setPen(s.color);
+            layout.draw(&painter, origin);
+            painter.restore();
+        }
+        painter.setPen(color);
+        layout.draw(&painter, origin);
+        return;
+    }
+    // Pictures are copied in device pixels; the clip stays as it was set.
+    painter.save();
+    painter.resetTransform();
+    for (const auto& s : shadows)
+        if (s.color.alpha() > 0)
+            drawPass(painter, layout, origin, t, s.color, s.offset, s.blurRadius);
+    drawPass(painter, layout, origin, t, color, QPointF(), 0);
+    painter.restore();
+}
+
+} // namespace qv::live_output

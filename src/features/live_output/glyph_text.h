@@ -1,0 +1,66 @@
+#pragma once
+
+// Large text drawn fast. Qt's raster engine caches glyphs only up to 64 px
+// and fills every larger glyph as a path on each draw (about 100 ms for a
+// long verse at projector sizes); raising its cache limit made such text
+// vanish on this platform. Here each glyph is filled as a path once, at the
+// device size it is drawn at, and then copied as a picture; shadows are the
+// glyph pictures blurred.
+
+#include "features/verses/widgets/entry_canvas.h"
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QPoint>
+#include <QRawFont>
+#include <QTransform>
+#include <vector>
+
+class QPainter;
+class QTextLayout;
+
+namespace qv::live_output {
+
+class GlyphText {
+public:
+    // Glyph pictures kept before the cache starts afresh.
+    static constexpr int kMaxGlyphs = 6000;
+
+    // Draws a laid-out text with the layout's origin at `origin` (painter
+    // coordinates): the shadows first, then the text in `color`. Painters
+    // that rotate or shear fall back to Qt's own drawing.
+    void draw(QPainter& painter, const QTextLayout& layout, QPointF origin, const QColor& color,
+              const std::vector<verses::EntryTextShadow>& shadows = {});
+
+    int cachedGlyphs() const { return int(glyphs_.size()); }
+
+private:
+    struct Key {
+        QRawFont font;
+        quint32 glyph = 0;
+        int scale = 0;    // device scale in 1/1024
+        int subpixel = 0; // quarter pixels of x and y
+        QRgb color = 0;
+        int blur = 0; // tenths of a device pixel; 0: the glyph itself
+        bool operator==(const Key& o) const {
+            return glyph == o.glyph && scale == o.scale && subpixel == o.subpixel &&
+                   color == o.color && blur == o.blur && font == o.font;
+        }
+        friend size_t qHash(const Key& k, size_t seed = 0) {
+            return qHashMulti(seed, k.font, k.glyph, k.scale, k.subpixel, k.color, k.blur);
+        }
+    };
+    struct Picture {
+        QImage image;  // premultiplied, empty for blank glyphs
+        QPoint offset; // from the glyph's whole-pixel device position
+    };
+
+    const Picture& picture(const Key& key, double scale, QPointF fraction);
+    void drawPass(QPainter& painter, const QTextLayout& layout, QPointF origin,
+                  const QTransform& device, const QColor& color, QPointF shift, double blur);
+
+    QHash<Key, Picture> glyphs_;
+};
+
+} // namespace qv::live_output

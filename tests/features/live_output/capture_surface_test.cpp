@@ -1,0 +1,153 @@
+#include "features/display_settings/display_settings_notifier.h"
+#include "features/live_output/capture_surface.h"
+#include "features/live_output/frame_scheduler.h"
+#include "features/live_output/render_capture_service_provider.h"
+#include "features/verses/verses_controller.h"
+#include "features/verses/widgets/word_entry_view.h"
+#include "screen_fixture.h"
+#include "support/fake_time_source.h"
+
+namespace qv::test {
+namespace {
+
+using live_output::CaptureFrame;
+using live_output::CaptureSurface;
+using verses::LiveBg;
+using verses::VersesController;
+
+std::shared_ptr<live_output::ManualFrameScheduler>& manualFrames() {
+    static std::shared_ptr<live_output::ManualFrameScheduler> frames;
+    return frames;
+}
+
+const state::Provider<std::shared_ptr<live_output::FrameScheduler>> manualSchedulerProvider(
+    "manualSchedulerProvider",
+    [](state::Ref&) -> std::shared_ptr<live_output::FrameScheduler> { return manualFrames(); });
+
+class CaptureSurfaceTest : public ScreenFixture {
+protected:
+    CaptureSurfaceTest() {
+        setTimeSource(&clock);
+        manualFrames() = std::make_shared<live_output::ManualFrameScheduler>();
+        container.overrideWith(live_output::frameSchedulerProvider, manualSchedulerProvider);
+        surface = std::make_unique<CaptureSurface>(container);
+        subscription = container.read(live_output::renderCaptureServiceProvider)
+                           ->subscribe([this](const CaptureFrame& f) { frames.push_back(f); });
+        settle();
+    }
+    ~CaptureSurfaceTest() override {
+        subscription.cancel();
+        surface.reset();
+        setTimeSource(nullptr);
+    }
+    // Lets the throttle run out and draws frames until nothing waits.
+    void settle() {
+        clock.advance(100);
+        while (manualFrames()->pumpFrame() > 0) {
+        }
+    }
+    VersesController& controller() { return container.notifier(verses::versesControllerProvider); }
+    void goLive(VersesController::RemoteLiveState state) {
+        controller().applyRemoteLiveState(state);
+    }
+    QColor framePixel(const CaptureFrame& f, int x, int y) {
+        const auto* p = reinterpret_cast<const uchar*>(f.rgba.constData()) + (y * 1920 + x) * 4;
+        return QColor(p[0], p[1], p[2], p[3]);
+    }
+    int textPixels(const CaptureFrame& f) {
+        int count = 0;
+        for (int y = 40; y < 1040; y += 3)
+            for (int x = 40; x < 1880; x += 3)
+                if (framePixel(f, x, y).lightness() > 128)
+                    ++count;
+        return count;
+    }
+
+    FakeTimeSource clock;
+    std::unique_ptr<CaptureSurface> surface;
+    live_output::RenderCaptureSubscription subscription;
+    std::vector<CaptureFrame> frames;
+};
+
+TEST_F(CaptureSurfaceTest, IsACaptureRenderOfWhatIsLive) {
+    EXPECT_EQ(surface->surfaceId(), QStringLiteral("ndi"));
+    EXPECT_EQ(surface->size(), QSize(1920, 1080));
+    EXPECT_EQ(
+        container.read(live_output::renderCaptureServiceProvider)->acquireSurface().debugLabel(),
+        QStringLiteral("capture-ndi"));
+    const auto& in = surface->inputs();
+    EXPECT_TRUE(in.transparentForVideo);
+    EXPECT_FALSE(in.aspect16x9);
+    EXPECT_FALSE(in.showPlaceholder);
+    EXPECT_TRUE(in.placeholder.isEmpty());
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].rgba.size(), 8'294'400);
+}
+
+TEST_F(CaptureSurfaceTest, APreviewChangeNeitherRebuildsNorCapturesALiveChangeDoes) {
+    const int builds = surface->buildCount();
+    controller().sendWordToPreview(word());
+    settle();
+    EXPECT_EQ(surface->buildCount(), builds);
+    EXPECT_EQ(frames.size(), 1u);
+
+    goLive({.liveVerse = verse()});
+    EXPECT_EQ(surface->buildCount(), builds + 1);
+    settle();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_GT(textPixels(frames[1]), 500);
+    EXPECT_EQ(textPixels(frames[0]), 0);
+}
+
+TEST_F(CaptureSurfaceTest, PlainBackgroundsHideTheContentAndBringItBack) {
+    auto shown = verse();
+    goLive({.liveVerse = shown});
+    controller().setLiveBg(LiveBg::black);
+    EXPECT_EQ(surface->inputs().verse, nullptr);
+    EXPECT_EQ(surface->inputs().backgroundOverride, QColor(Qt::black));
+    settle();
+    EXPECT_EQ(textPixels(frames.back()), 0);
+    EXPECT_EQ(framePixel(frames.back(), 960, 540), QColor(0, 0, 0, 255));
+
+    controller().setLiveBg(LiveBg::white);
+    settle();
+    EXPECT_EQ(framePixel(frames.back(), 960, 540), QColor(255, 255, 255, 255));
+
+    // Clear: the settings' own background, no content.
+    auto red = display_settings::DisplaySettings::defaults();
+    red.bgColor = 0xFFFF0000;
+    container.notifier(display_settings::displaySettingsNotifierProvider).applyRemote(red);
+    controller().setLiveBg(LiveBg::clear);
+    EXPECT_FALSE(surface->inputs().backgroundOverride.has_value());
+    EXPECT_EQ(surface->inputs().verse, nullptr);
+    settle();
+    EXPECT_EQ(framePixel(frames.back(), 960, 540), QColor(255, 0, 0, 255));
+
+    // Back to live: the same verse again, not sent anew.
+    controller().setLiveBg(LiveBg::live);
+    EXPECT_EQ(surface->inputs().verse, shown);
+    settle();
+    EXPECT_GT(textPixels(frames.back()), 500);
+}
+
+TEST_F(CaptureSurfaceTest, TheLiveWordPageIsClampedToItsCanvasPages) {
+    auto entry = std::make_shared<verses::WordEntry>(*word());
+    verses::WordMeaning meaning;
+    meaning.partOfSpeech = QStringLiteral("verb");
+    for (int i = 0; i < 40; ++i)
+        meaning.definitions.append(verses::WordDefinition{
+            QStringLiteral("Definition number %1 that runs long enough to take a whole line "
+                           "of the slide and then some more words beyond it.")
+                .arg(i + 1),
+            {}});
+    entry->meanings.append(meaning);
+    const int pages = verses::WordEntryView::pageCount(*entry, surface.get());
+    ASSERT_GE(pages, 2);
+    goLive({.liveWord = entry, .liveWordPage = pages + 2});
+    EXPECT_EQ(surface->inputs().wordPage, pages - 1);
+    goLive({.liveWord = entry, .liveWordPage = -3});
+    EXPECT_EQ(surface->inputs().wordPage, 0);
+}
+
+} // namespace
+} // namespace qv::test

@@ -1,0 +1,61 @@
+#include "features/display_settings/display_settings_notifier.h"
+#include "features/live_output/display_screen.h"
+#include "features/live_output/frame_scheduler.h"
+#include "screen_fixture.h"
+#include "support/test_util.h"
+
+#include <QApplication>
+
+namespace qv::test {
+namespace {
+
+using DisplayScreenWidgetTest = ScreenFixture;
+
+TEST_F(DisplayScreenWidgetTest, DrawsItsInputsAndFollowsTheDisplaySettings) {
+    live_output::DisplayScreen screen(container);
+    screen.resize(480, 270);
+    live_output::DisplayScreenInputs in;
+    in.aspect16x9 = true;
+    in.verse = verse();
+    screen.setInputs(in);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.isVisible(); }));
+    QImage shot = screen.grab().toImage();
+    keep(shot, QStringLiteral("widget_verse"));
+    // The factory look: black box, white verse, in a 10 px margin.
+    EXPECT_EQ(shot.pixelColor(240, 14), QColor(Qt::black));
+    EXPECT_GT(pixelsUnlike(shot, Qt::black, QRect(20, 20, 440, 230)), 200);
+
+    auto blue = display_settings::DisplaySettings::defaults();
+    blue.bgColor = 0xFF0000FF;
+    container.notifier(display_settings::displaySettingsNotifierProvider).applyRemote(blue);
+    EXPECT_EQ(screen.settings().bgColor, 0xFF0000FFu);
+    shot = screen.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(240, 14), QColor(Qt::blue));
+}
+
+TEST(FrameSchedulerTest, CallbacksRunTogetherOnTheNextTurnOfTheLoop) {
+    live_output::EventLoopFrameScheduler frames;
+    std::vector<int> ran;
+    frames.addPostFrameCallback([&] {
+        ran.push_back(1);
+        // Registered during a frame: the frame after it.
+        frames.addPostFrameCallback([&] { ran.push_back(3); });
+    });
+    frames.addPostFrameCallback([&] { ran.push_back(2); });
+    EXPECT_TRUE(ran.empty());
+    ASSERT_TRUE(waitUntil([&] { return ran.size() == 3; }));
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+
+    live_output::ManualFrameScheduler manual;
+    int count = 0;
+    manual.addPostFrameCallback([&] { ++count; });
+    QApplication::processEvents();
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(manual.pumpFrame(), 1);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(manual.pumpFrame(), 0);
+}
+
+} // namespace
+} // namespace qv::test

@@ -1,0 +1,132 @@
+#include "features/live_output/glyph_text.h"
+
+#include "core/ui/app_typography.h"
+
+#include <QPainter>
+#include <QTextLayout>
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+QFont bigFont(double px, bool underline = false) {
+    ui::loadAppFonts();
+    QFont f(QStringLiteral("Inter"));
+    f.setFamilies({QStringLiteral("Inter")});
+    f.setPixelSize(int(px));
+    f.setWeight(QFont::Bold);
+    f.setUnderline(underline);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+std::unique_ptr<QTextLayout> laidOut(const QString& text, const QFont& font, double width) {
+    auto layout = std::make_unique<QTextLayout>(text, font);
+    layout->beginLayout();
+    double y = 0;
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout->endLayout();
+    return layout;
+}
+
+QImage canvas() {
+    QImage image(1400, 700, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    return image;
+}
+
+// Sum of absolute differences of the red channel, and ink of the first.
+struct Compare {
+    qint64 difference = 0;
+    qint64 ink = 0;
+};
+Compare compare(const QImage& a, const QImage& b) {
+    Compare c;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            c.difference += std::abs(qRed(a.pixel(x, y)) - qRed(b.pixel(x, y)));
+            c.ink += qRed(a.pixel(x, y));
+        }
+    return c;
+}
+
+TEST(GlyphTextTest, DrawsLargeTextAsQtDoesAtAnyScale) {
+    const QString text = QStringLiteral("For God so loved the world, that he gave");
+    for (double size : {40.0, 96.0, 160.0}) {
+        for (double scale : {1.0, 0.98148, 0.5}) {
+            const auto layout = laidOut(text, bigFont(size), 1300 / scale);
+            QImage qt = canvas();
+            {
+                QPainter p(&qt);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.scale(scale, scale);
+                p.setPen(Qt::white);
+                layout->draw(&p, QPointF(30, 20));
+            }
+            QImage ours = canvas();
+            live_output::GlyphText glyphs;
+            {
+                QPainter p(&ours);
+                p.scale(scale, scale);
+                glyphs.draw(p, *layout, QPointF(30, 20), Qt::white);
+            }
+            const Compare c = compare(qt, ours);
+            ASSERT_GT(c.ink, 255 * 2000) << size << " " << scale;
+            // The same glyphs in the same places: edges differ by a fraction of
+            // a pixel at most.
+            // Below Qt's own cache limit its glyphs are hinted differently.
+            const double allowed = size * scale > 64 ? 0.05 : 0.15;
+            EXPECT_LT(double(c.difference) / double(c.ink), allowed) << size << " " << scale;
+        }
+    }
+}
+
+TEST(GlyphTextTest, ShadowsAndUnderlinesAreDrawnAndGlyphsAreMadeOnce) {
+    const auto layout = laidOut(QStringLiteral("Amen amen"), bigFont(120, true), 1300);
+    live_output::GlyphText glyphs;
+    QImage image(1400, 700, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        glyphs.draw(p, *layout, QPointF(30, 20), Qt::white,
+                    {verses::EntryTextShadow{Qt::black, QPointF(0, 2), 8}});
+    }
+    const int made = glyphs.cachedGlyphs();
+    EXPECT_GT(made, 0);
+    int white = 0, shadow = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb px = image.pixel(x, y);
+            if (qAlpha(px) == 255 && qRed(px) > 240)
+                ++white;
+            else if (qAlpha(px) > 0 && qRed(px) < 30)
+                ++shadow;
+        }
+    EXPECT_GT(white, 5000);
+    EXPECT_GT(shadow, 2000);
+    // The underline: a white bar under the whole run, where the font puts it.
+    const QTextLine line = layout->lineAt(0);
+    const QRawFont raw = layout->glyphRuns().first().rawFont();
+    const int y = int(20 + line.y() + line.ascent() + raw.underlinePosition());
+    int bar = 0, columns = 0;
+    for (int x = 40; x < 20 + int(line.naturalTextWidth()); x += 10, ++columns)
+        for (int yy = y - 2; yy < y + 4; ++yy)
+            if (qRed(image.pixel(x, yy)) > 240 && qAlpha(image.pixel(x, yy)) == 255) {
+                ++bar;
+                break;
+            }
+    EXPECT_EQ(bar, columns);
+
+    // Drawn again: nothing new to make.
+    QPainter p(&image);
+    glyphs.draw(p, *layout, QPointF(30, 20), Qt::white,
+                {verses::EntryTextShadow{Qt::black, QPointF(0, 2), 8}});
+    EXPECT_EQ(glyphs.cachedGlyphs(), made);
+}
+
+} // namespace
+} // namespace qv::test
