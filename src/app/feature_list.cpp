@@ -11,6 +11,7 @@
 #include "features/display_settings/display_settings_feature.h"
 #include "features/follow/follow_feature.h"
 #include "features/main/main_feature.h"
+#include "features/notes/notes_feature.h"
 #include "features/presenter/presenter_feature.h"
 #include "features/profile/profile_feature.h"
 #include "features/songs/songs_feature.h"
@@ -22,7 +23,7 @@ namespace qv::app {
 // and, when it has pages or start-up steps, one line here.
 //
 // Features that only offer providers, models and widgets to other features
-// register nothing: media, notes, references, settings, transcription, verses,
+// register nothing: media, references, settings, transcription, verses,
 // spoken_actions (the program plugs it into the transcription controller).
 void registerFeatures(registry::FeatureRegistry& registry) {
     casting::registerFeature(registry);          // start-up: the cast-window crash trace
@@ -38,6 +39,7 @@ void registerFeatures(registry::FeatureRegistry& registry) {
     dictionary::registerFeature(registry);       // the bundle's dictionary split
     songs::registerFeature(registry);            // the bundle's songs panel layout
     backgrounds::registerFeature(registry);      // the bundle's media panel split
+    notes::registerFeature(registry);            // the bundle's notes panel layout
 }
 
 const registry::FeatureRegistry& programFeatures() {
