@@ -23,8 +23,9 @@ namespace qv::app {
 // and, when it has pages or start-up steps, one line here.
 //
 // Features that only offer providers, models and widgets to other features
-// register nothing: media, references, settings, transcription, verses,
-// spoken_actions (the program plugs it into the transcription controller).
+// register nothing: media, notes_panel (until the console holds it), references, settings,
+// transcription, verses, spoken_actions (the program plugs it into the transcription
+// controller).
 void registerFeatures(registry::FeatureRegistry& registry) {
     casting::registerFeature(registry);          // start-up: the cast-window crash trace
     auth::registerFeature(registry);             // "/", "/login" and the other sign-in pages

@@ -134,8 +134,9 @@ void DevNotesData::seed() {
         Json::parse(R"([{"insert": "Grace that saves", "attributes": {"bold": true}},
             {"insert": "\n", "attributes": {"align": "center"}}, {"insert": "\nEphesians 2:8-9\n"},
             {"insert": "\nNot by works, so no one can boast.\n"}])"));
-    add(std::nullopt, Json::parse(R"([{"insert": "Welcome everyone! Coffee after the service in "
-                                     "the hall, and the youth meet at six.\n"}])"));
+    add(std::nullopt,
+        Json::array({Json{{"insert", "Welcome everyone! Coffee after the service in the hall, "
+                                     "and the youth meet at six.\n"}}}));
     add(QStringLiteral("Prayer list"),
         Json::parse(
             R"([{"insert": "The Okafor family"}, {"insert": "\n", "attributes": {"list": "bullet"}},

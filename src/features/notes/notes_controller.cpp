@@ -2,6 +2,7 @@
 
 #include "base/async/spawn.h"
 #include "base/time/time_source.h"
+#include "core/services/auth/sign_out_flushes.h"
 #include "core/services/auth/signed_in_session.h"
 #include "core/services/error/app_error_handler.h"
 #include "core/services/error/report_codes.h"
@@ -49,7 +50,12 @@ NotesState NotesController::build(state::Ref& ref) {
     QObject::connect(saveTimer_.get(), &Timer::timeout, [this] { spawn(flushSave()); });
     lifecycleOwner_ = std::make_unique<QObject>();
     _watchQuit();
-    ref.onDispose([this] {
+    auto flushes = ref.read(signOutFlushesProvider);
+    const int flushKey = flushes->add([this, alive = alive_]() -> QCoro::Task<> {
+        return *alive ? _flushEverything() : []() -> QCoro::Task<> { co_return; }();
+    });
+    ref.onDispose([this, flushes, flushKey] {
+        flushes->remove(flushKey);
         *alive_ = false;
         saveTimer_->stop();
     });

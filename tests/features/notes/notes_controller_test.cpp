@@ -1,5 +1,6 @@
 #include "notes_fixture.h"
 
+#include "core/services/auth/sign_out_flushes.h"
 #include "features/notes/note_display_providers.h"
 #include "platform/delta/json_equal.h"
 #include "platform/lifecycle/app_lifecycle.h"
@@ -295,6 +296,17 @@ TEST_F(NotesControllerTest, QuittingSendsPendingEditsAtOnce) {
     ASSERT_TRUE(waitUntil([&] { return puts().size() == 1; }));
     ASSERT_TRUE(waitUntil([&] { return !controller().saveInFlight(); }));
     EXPECT_EQ(store.note(id)["content"], ops(R"([{"insert": "Last words\n"}])"));
+}
+
+TEST_F(NotesControllerTest, ASignOutSendsPendingEditsWhileTheTokenIsGood) {
+    const QString id = addNote(kHello);
+    startLoaded();
+    open(id);
+    type(id, R"([{"insert": "Before sign-out\n"}])");
+    run(container->read(signOutFlushesProvider)->runAll());
+    ASSERT_EQ(puts().size(), 1);
+    EXPECT_EQ(puts().first().header("Authorization"), "Bearer tok-1");
+    EXPECT_EQ(store.note(id)["content"], ops(R"([{"insert": "Before sign-out\n"}])"));
 }
 
 TEST_F(NotesControllerTest, CreatingPutsTheNewNoteFirstAndOpensIt) {
