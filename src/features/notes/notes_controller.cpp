@@ -44,7 +44,7 @@ NotesController::NotesController() = default;
 NotesController::~NotesController() = default;
 
 NotesState NotesController::build(state::Ref& ref) {
-    bindToSignedInSession(ref);
+    const SignedInSession session = bindToSignedInSession(ref);
     saveTimer_ = std::make_unique<Timer>();
     saveTimer_->setSingleShot(true);
     QObject::connect(saveTimer_.get(), &Timer::timeout, [this] { spawn(flushSave()); });
@@ -59,6 +59,12 @@ NotesState NotesController::build(state::Ref& ref) {
         *alive_ = false;
         saveTimer_->stop();
     });
+    // Signed out there is nobody's list to load: it stands empty.
+    if (!session.userId) {
+        NotesState empty;
+        empty.list = ListValue::data({});
+        return empty;
+    }
     QTimer::singleShot(0, lifecycleOwner_.get(), [this] { spawn(loadList()); });
     return {};
 }

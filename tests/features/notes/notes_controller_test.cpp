@@ -366,6 +366,17 @@ TEST_F(NotesControllerTest, NoteIdsTravelAsOneEscapedPathSegment) {
               "/api/v1/notes/..%2Fadmin%3Fx%3D1");
 }
 
+TEST_F(NotesControllerTest, SignedOutNothingIsLoaded) {
+    startLoaded();
+    static_cast<ScriptedAuth&>(container->notifier(authNotifierProvider))
+        .put(AuthState::signedOut());
+    settle();
+    EXPECT_FALSE(state().list.isLoading());
+    EXPECT_TRUE(state().items() && state().items()->empty());
+    EXPECT_EQ(service.requests("GET", "/api/v1/notes").size(), 1);
+    EXPECT_TRUE(reports("notes-list").isEmpty());
+}
+
 TEST_F(NotesControllerTest, ASignInOfAnotherUserStartsEmptyAndLoadsAgain) {
     const QString id = addNote(kHello);
     startLoaded();
