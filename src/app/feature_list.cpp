@@ -13,6 +13,8 @@
 #include "features/live_output/live_output_feature.h"
 #include "features/main/main_feature.h"
 #include "features/media/media_feature.h"
+#include "features/notes/notes_feature.h"
+#include "features/notes_panel/notes_panel_feature.h"
 #include "features/presenter/presenter_feature.h"
 #include "features/profile/profile_feature.h"
 #include "features/songs/songs_feature.h"
@@ -44,6 +46,8 @@ void registerFeatures(registry::FeatureRegistry& registry) {
     backgrounds::registerFeature(registry);          // the bundle's media panel split
     transcription_panels::registerFeature(registry); // the console's first column
     media::registerFeature(registry);                // the console's media tab
+    notes::registerFeature(registry);                // the bundle's notes panel layout
+    notes_panel::registerFeature(registry);          // the console's notes tab
 }
 
 const registry::FeatureRegistry& programFeatures() {

@@ -46,6 +46,8 @@ protected:
         service.on("GET", "/api/v1/studio/transcripts",
                    FakeResponse::json({{"transcripts", Json::array()}}));
         service.on("POST", "/api/v1/auth/logout", FakeResponse::json({}));
+        // The notes controller lists the user's notes as it starts.
+        service.on("GET", "/api/v1/notes", FakeResponse::json({{"notes", Json::array()}}));
         // The transcription controller fetches the speech key as it starts.
         service.on("GET", "/api/v1/config/stt-key", FakeResponse::json({{"key", "k"}}));
         realtime.serveConfigAndAuth(service);

@@ -3,6 +3,7 @@
 #include "core/services/auth/google_auth_service.h"
 #include "support/dev_admin_data.h"
 #include "support/dev_background_data.h"
+#include "support/dev_notes_data.h"
 #include "support/dev_studio_data.h"
 #include "support/fake_realtime_server.h"
 #include "support/fake_service.h"
@@ -135,6 +136,9 @@ void DevService::installRoutes() {
     backgrounds_ = std::make_unique<DevBackgroundData>(
         s, [this] { return baseUrl(); },
         [this](const RecordedRequest& r) { return bearer(r).has_value(); });
+    notes_ = std::make_unique<DevNotesData>(
+        s, [this](const RecordedRequest& r) { return bearer(r).has_value(); });
+    notes_->seed();
     s.on("GET", QString::fromLatin1(kAuthorizePath),
          [this](const RecordedRequest& r) { return logged(r, authorize(r)); });
     s.on("POST", "/api/v1/auth/google-desktop",

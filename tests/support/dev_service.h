@@ -32,6 +32,7 @@ namespace qv::test {
 
 class DevAdminData;
 class DevBackgroundData;
+class DevNotesData;
 class DevStudioData;
 class FakeRealtimeServer;
 class FakeResponse;
@@ -78,6 +79,8 @@ public:
     // The staff console's accounts and telemetry (startEventStream() sends
     // new events on the admin channel).
     DevAdminData& admin() { return *admin_; }
+    // The signed-in account's notes (a few samples to start with).
+    DevNotesData& notes() { return *notes_; }
 
 private:
     struct Grant {
@@ -102,6 +105,7 @@ private:
     std::unique_ptr<DevAdminData> admin_;
     std::unique_ptr<DevStudioData> studio_;
     std::unique_ptr<DevBackgroundData> backgrounds_;
+    std::unique_ptr<DevNotesData> notes_;
     bool listening_ = false;
     Json user_;
     QHash<QString, Grant> grants_;

@@ -1,12 +1,434 @@
 #include "features/notes/notes_controller.h"
 
+#include "base/async/spawn.h"
+#include "base/time/time_source.h"
+#include "core/services/auth/sign_out_flushes.h"
 #include "core/services/auth/signed_in_session.h"
+#include "core/services/error/app_error_handler.h"
+#include "core/services/error/report_codes.h"
+#include "features/notes/note_content.h"
+#include "features/notes/note_display_providers.h"
+#include "features/notes/notes_repository.h"
+#include "platform/delta/json_equal.h"
+#include "platform/lifecycle/app_lifecycle.h"
+
+#include <QObject>
+#include <QTimer>
+#include <algorithm>
 
 namespace qv::notes {
 
+namespace {
+
+using ListValue = state::AsyncValue<std::vector<NoteListItem>>;
+
+void report(const char* code, std::exception_ptr error, const QString& context) {
+    spawn(AppErrorHandler::report(QString::fromLatin1(code), error, context));
+}
+
+bool sameJson(const std::optional<Json>& a, const std::optional<Json>& b) {
+    if (!a || !b)
+        return a.has_value() == b.has_value();
+    return delta::jsonEquals(*a, *b);
+}
+
+// The empty-document guard: an empty document replaces saved content only
+// after the user emptied the note.
+bool blockedEmpty(const Json& candidate, const std::optional<Json>& baseline, bool userCleared) {
+    return isEmptyNoteDelta(candidate) && !isEmptyNoteDelta(baseline) && !userCleared;
+}
+
+} // namespace
+
+NotesController::NotesController() = default;
+NotesController::~NotesController() = default;
+
 NotesState NotesController::build(state::Ref& ref) {
-    bindToSignedInSession(ref);
+    const SignedInSession session = bindToSignedInSession(ref);
+    saveTimer_ = std::make_unique<Timer>();
+    saveTimer_->setSingleShot(true);
+    QObject::connect(saveTimer_.get(), &Timer::timeout, [this] { spawn(flushSave()); });
+    lifecycleOwner_ = std::make_unique<QObject>();
+    _watchQuit();
+    auto flushes = ref.read(signOutFlushesProvider);
+    const int flushKey = flushes->add([this, alive = alive_]() -> QCoro::Task<> {
+        return *alive ? _flushEverything() : []() -> QCoro::Task<> { co_return; }();
+    });
+    ref.onDispose([this, flushes, flushKey] {
+        flushes->remove(flushKey);
+        *alive_ = false;
+        saveTimer_->stop();
+    });
+    // Signed out there is nobody's list to load: it stands empty.
+    if (!session.userId) {
+        NotesState empty;
+        empty.list = ListValue::data({});
+        return empty;
+    }
+    QTimer::singleShot(0, lifecycleOwner_.get(), [this] { spawn(loadList()); });
     return {};
+}
+
+std::shared_ptr<NotesRepository> NotesController::_repository() {
+    return ref().read(notesRepositoryProvider);
+}
+
+QCoro::Task<> NotesController::loadList() {
+    auto alive = alive_;
+    const int generation = ++listGeneration_;
+    const QString query = state().searchQuery;
+    NotesState loading = state();
+    loading.list =
+        ListValue::loading(state().items() ? std::optional(*state().items()) : std::nullopt);
+    setState(std::move(loading));
+    auto repository = _repository();
+    std::optional<QString> asked;
+    if (!query.isEmpty())
+        asked = query;
+    std::vector<NoteListItem> items;
+    std::exception_ptr failure;
+    try {
+        items = co_await repository->list(asked);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Loads may overlap (typing a search); only the newest one's answer counts.
+    if (!*alive || generation != listGeneration_)
+        co_return;
+    NotesState next = state();
+    if (failure) {
+        report(report_codes::kNotesList, failure, QStringLiteral("load notes list"));
+        next.list = ListValue::failure(failure);
+    } else {
+        next.list = ListValue::data(std::move(items));
+    }
+    setState(std::move(next));
+    if (!failure)
+        spawn(_sendUnsentOfOtherNotes());
+}
+
+QCoro::Task<> NotesController::search(QString query) {
+    NotesState next = state();
+    next.searchQuery = std::move(query);
+    setState(std::move(next));
+    co_await loadList();
+}
+
+QCoro::Task<> NotesController::selectNote(QString id) {
+    auto alive = alive_;
+    if (state().lifecycle == NoteLifecycle::loaded && state().dirty) {
+        co_await flushSave();
+        if (!*alive)
+            co_return;
+    }
+    _keepUnsentEdits();
+    _resetEditBuffers();
+    NotesState opening = state();
+    opening.activeNoteId = id;
+    opening.activeNote.reset();
+    opening.baselineDelta.reset();
+    opening.draftDelta.reset();
+    opening.lifecycle = NoteLifecycle::loadingContent;
+    opening.dirty = false;
+    opening.errorMessage.reset();
+    setState(std::move(opening));
+
+    auto repository = _repository();
+    std::optional<Note> note;
+    std::exception_ptr failure;
+    try {
+        note = co_await repository->get(id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive || state().activeNoteId != id)
+        co_return;
+    NotesState next = state();
+    if (failure) {
+        report(report_codes::kNotesLoad, failure, QStringLiteral("load note ") + id);
+        next.lifecycle = NoteLifecycle::hydrateFailed;
+        next.errorMessage = QString::fromUtf8(kLoadFailedMessage);
+        setState(std::move(next));
+        co_return;
+    }
+    try {
+        next.baselineDelta = validatedDelta(note->content);
+    } catch (...) {
+        report(report_codes::kNotesHydrate, std::current_exception(),
+               QStringLiteral("parse note ") + id);
+        next.lifecycle = NoteLifecycle::hydrateFailed;
+        next.baselineDelta.reset();
+        next.errorMessage = QString::fromUtf8(kHydrateFailedMessage);
+        setState(std::move(next));
+        co_return;
+    }
+    next.activeNote = std::move(note);
+    next.lifecycle = NoteLifecycle::loaded;
+    next.dirty = false;
+    setState(std::move(next));
+    _restoreUnsentEdits(id);
+}
+
+bool NotesController::_acceptsEdits(const QString& id) const {
+    // Edits made while a save is on its way are kept and saved after its answer.
+    const NoteLifecycle lifecycle = state().lifecycle;
+    return (lifecycle == NoteLifecycle::loaded || lifecycle == NoteLifecycle::saving) &&
+           state().activeNoteId == id;
+}
+
+void NotesController::updateLocalDelta(const QString& id, const Json& operations) {
+    if (!_acceptsEdits(id))
+        return;
+    pendingDelta_ = operations;
+    ++deltaGeneration_;
+    const bool empty = isEmptyNoteDelta(operations);
+    if (empty && !isEmptyNoteDelta(state().baselineDelta))
+        userCleared_ = true;
+    else if (!empty)
+        userCleared_ = false;
+    const bool changed = !sameJson(operations, state().baselineDelta);
+    if (changed != state().dirty) {
+        NotesState next = state();
+        next.dirty = changed;
+        setState(std::move(next));
+    }
+    if (changed)
+        scheduleSave();
+}
+
+void NotesController::scheduleSave() {
+    if (state().lifecycle != NoteLifecycle::loaded)
+        return;
+    saveTimer_->start(kAutosaveMs);
+}
+
+QCoro::Task<> NotesController::flushSave() {
+    auto alive = alive_;
+    if (state().lifecycle != NoteLifecycle::loaded || !state().activeNoteId)
+        co_return;
+    const QString id = *state().activeNoteId;
+    const std::optional<Json> baseline = state().baselineDelta;
+    if (!pendingDelta_ && !baseline)
+        co_return;
+    const Json candidate = pendingDelta_ ? *pendingDelta_ : *baseline;
+    const bool changed = !sameJson(candidate, baseline);
+    if (!changed && !titleDirty_) {
+        if (state().dirty) {
+            NotesState next = state();
+            next.dirty = false;
+            setState(std::move(next));
+        }
+        co_return;
+    }
+    if (changed && blockedEmpty(candidate, baseline, userCleared_))
+        co_return;
+    saveTimer_->stop();
+    const bool sendTitle = titleDirty_;
+    const std::optional<QString> title = pendingTitle_;
+    const int deltaGen = deltaGeneration_;
+    const int titleGen = titleGeneration_;
+    NotesState saving = state();
+    saving.lifecycle = NoteLifecycle::saving;
+    setState(std::move(saving));
+
+    auto repository = _repository();
+    std::optional<Json> content;
+    if (changed)
+        content = candidate;
+    std::optional<Note> note;
+    std::exception_ptr failure;
+    ++savesInFlight_;
+    try {
+        note = co_await repository->update(id, content, title, sendTitle);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    --savesInFlight_;
+    if (!*alive)
+        co_return;
+    if (failure) {
+        report(report_codes::kNotesSave, failure, QStringLiteral("save note ") + id);
+        if (state().activeNoteId == id) {
+            NotesState next = state();
+            next.lifecycle = NoteLifecycle::loaded;
+            next.errorMessage = QString::fromUtf8(kSaveFailedMessage);
+            setState(std::move(next));
+        }
+        co_return;
+    }
+    _afterSave(id, *note, candidate, changed, sendTitle, title, deltaGen, titleGen);
+    spawn(_sendUnsentOfOtherNotes());
+}
+
+void NotesController::_afterSave(const QString& id, const Note& note, const Json& candidate,
+                                 bool changed, bool sendTitle, std::optional<QString> title,
+                                 int deltaGen, int titleGen) {
+    _patchListItem(note);
+    if (state().activeNoteId != id) {
+        _forgetUnsentIfSaved(id, candidate, changed, sendTitle, title);
+        return;
+    }
+    unsent_.erase(id);
+    const bool editedMeanwhile = deltaGeneration_ != deltaGen;
+    if (changed && !editedMeanwhile)
+        pendingDelta_.reset();
+    if (sendTitle && titleGeneration_ == titleGen) {
+        titleDirty_ = false;
+        pendingTitle_.reset();
+    }
+    if (!editedMeanwhile)
+        userCleared_ = false;
+    if (titleDirty_)
+        _patchListItemTitle(id, pendingTitle_);
+    NotesState next = state();
+    if (changed)
+        next.baselineDelta = candidate;
+    const bool remaining =
+        (pendingDelta_ && !sameJson(pendingDelta_, next.baselineDelta)) || titleDirty_;
+    next.activeNote = note;
+    next.lifecycle = NoteLifecycle::loaded;
+    next.dirty = remaining;
+    next.errorMessage.reset();
+    if (!pendingDelta_)
+        next.draftDelta.reset();
+    setState(std::move(next));
+    // While quitting there is no time for the autosave pause.
+    if (remaining && quitting_)
+        spawn(flushSave());
+    else if (remaining)
+        scheduleSave();
+}
+
+void NotesController::renameTitle(const QString& id, const QString& text) {
+    if (!_acceptsEdits(id))
+        return;
+    const QString trimmed = text.trimmed();
+    std::optional<QString> title;
+    if (!trimmed.isEmpty())
+        title = trimmed;
+    pendingTitle_ = title;
+    titleDirty_ = true;
+    ++titleGeneration_;
+    _patchListItemTitle(id, title);
+    NotesState next = state();
+    next.dirty = true;
+    setState(std::move(next));
+    scheduleSave();
+}
+
+QCoro::Task<> NotesController::createNote() {
+    auto alive = alive_;
+    if (state().lifecycle == NoteLifecycle::loaded && state().dirty) {
+        co_await flushSave();
+        if (!*alive)
+            co_return;
+    }
+    const std::optional<QString> previous = state().activeNoteId;
+    _keepUnsentEdits();
+    _resetEditBuffers();
+    auto repository = _repository();
+    std::optional<Note> note;
+    try {
+        note = co_await repository->create(emptyNoteDelta());
+    } catch (...) {
+        if (*alive) {
+            report(report_codes::kNotesCreate, std::current_exception(),
+                   QStringLiteral("create note"));
+            // The open note stays open: its unsent edits go back to it.
+            if (previous && state().activeNoteId == previous)
+                _restoreUnsentEdits(*previous);
+        }
+    }
+    if (!*alive || !note)
+        co_return;
+    std::vector<NoteListItem> items =
+        state().items() ? *state().items() : std::vector<NoteListItem>{};
+    items.insert(items.begin(), NoteListItem::fromNote(*note));
+    NotesState next = state();
+    next.list = ListValue::data(std::move(items));
+    next.activeNoteId = note->id;
+    next.activeNote = note;
+    next.baselineDelta = emptyNoteDelta();
+    next.draftDelta.reset();
+    next.lifecycle = NoteLifecycle::loaded;
+    next.dirty = false;
+    next.errorMessage.reset();
+    setState(std::move(next));
+}
+
+QCoro::Task<> NotesController::deleteNote(QString id) {
+    auto alive = alive_;
+    auto repository = _repository();
+    try {
+        co_await repository->remove(id);
+    } catch (...) {
+        if (*alive)
+            report(report_codes::kNotesDelete, std::current_exception(),
+                   QStringLiteral("delete note ") + id);
+        co_return;
+    }
+    if (!*alive)
+        co_return;
+    unsent_.erase(id);
+    std::vector<NoteListItem> remaining;
+    if (const auto* items = state().items()) {
+        std::copy_if(items->begin(), items->end(), std::back_inserter(remaining),
+                     [&](const NoteListItem& item) { return item.id != id; });
+    }
+    NotesState next = state();
+    next.list = ListValue::data(std::move(remaining));
+    if (state().activeNoteId == id) {
+        _resetEditBuffers();
+        ref().container().notifier(previewNoteTextProvider).set(std::nullopt);
+        ref().container().notifier(liveNoteTextProvider).set(std::nullopt);
+        next.activeNoteId.reset();
+        next.activeNote.reset();
+        next.baselineDelta.reset();
+        next.draftDelta.reset();
+        next.lifecycle = NoteLifecycle::idle;
+        next.dirty = false;
+        next.errorMessage.reset();
+    }
+    setState(std::move(next));
+}
+
+void NotesController::_resetEditBuffers() {
+    saveTimer_->stop();
+    pendingDelta_.reset();
+    pendingTitle_.reset();
+    titleDirty_ = false;
+    userCleared_ = false;
+}
+
+void NotesController::_patchListItem(const Note& note) {
+    const auto* current = state().items();
+    if (!current)
+        return;
+    std::vector<NoteListItem> items;
+    items.push_back(NoteListItem::fromNote(note));
+    std::copy_if(current->begin(), current->end(), std::back_inserter(items),
+                 [&](const NoteListItem& item) { return item.id != note.id; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto& a, const auto& b) { return a.updatedAt > b.updatedAt; });
+    _setItems(std::move(items));
+}
+
+void NotesController::_patchListItemTitle(const QString& id, const std::optional<QString>& title) {
+    const auto* current = state().items();
+    if (!current)
+        return;
+    std::vector<NoteListItem> items = *current;
+    for (NoteListItem& item : items) {
+        if (item.id == id)
+            item = item.copyWith(title, !title.has_value());
+    }
+    _setItems(std::move(items));
+}
+
+void NotesController::_setItems(std::vector<NoteListItem> items) {
+    NotesState next = state();
+    next.list = ListValue::data(std::move(items));
+    setState(std::move(next));
 }
 
 const state::NotifierProvider<NotesController> notesControllerProvider("notesControllerProvider");

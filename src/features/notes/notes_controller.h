@@ -1,17 +1,119 @@
 #pragma once
 
-// Stands in for the notes controller until notes land: it loads nothing, and sign-out already
-// resets it.
+// The one owner of the notes list, the open note and its unsaved edits: loads
+// and searches the list, opens a note and proves its content safe to edit,
+// records what the editor reports, saves 5 s after the last change, renames,
+// creates and deletes. Bound to the signed-in user.
 
+#include "features/notes/note.h"
 #include "platform/state/providers.h"
+
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+class QObject;
+
+namespace qv {
+class Timer;
+}
 
 namespace qv::notes {
 
-struct NotesState {};
+class NotesRepository;
+
+enum class NoteLifecycle { idle, loadingContent, loaded, saving, hydrateFailed };
+
+struct NotesState {
+    state::AsyncValue<std::vector<NoteListItem>> list =
+        state::AsyncValue<std::vector<NoteListItem>>::loading();
+    QString searchQuery;
+    std::optional<QString> activeNoteId;
+    std::optional<Note> activeNote;
+    // The content as last loaded or saved: what "changed" is measured against.
+    std::optional<Json> baselineDelta;
+    NoteLifecycle lifecycle = NoteLifecycle::idle;
+    bool dirty = false;
+    std::optional<QString> errorMessage;
+    // Edits of this note that a failed save left unsent when another note was
+    // opened: the editor opens with them instead of the baseline.
+    std::optional<Json> draftDelta;
+
+    // The items of the list whatever its state: data, the previous items while
+    // loading, none after a failure.
+    const std::vector<NoteListItem>* items() const { return list.valueOrNull(); }
+};
 
 class NotesController : public state::Notifier<NotesState> {
 public:
+    static constexpr int kAutosaveMs = 5'000;
+    static constexpr const char* kLoadFailedMessage =
+        "Failed to load this note. Check your connection and try again.";
+    static constexpr const char* kHydrateFailedMessage =
+        "This note couldn\u2019t be opened safely. Editing is disabled to protect its content.";
+    static constexpr const char* kSaveFailedMessage = "Couldn\u2019t save \u2014 will retry.";
+
+    NotesController();
+    ~NotesController() override;
+
     NotesState build(state::Ref& ref) override;
+
+    QCoro::Task<> loadList();
+    QCoro::Task<> search(QString query);
+    QCoro::Task<> selectNote(QString id);
+    // The editor's whole document after a change.
+    void updateLocalDelta(const QString& id, const Json& operations);
+    void scheduleSave();
+    QCoro::Task<> flushSave();
+    void renameTitle(const QString& id, const QString& text);
+    QCoro::Task<> createNote();
+    QCoro::Task<> deleteNote(QString id);
+
+    // True while a save request is on its way (the quit waits for it).
+    bool saveInFlight() const { return savesInFlight_ > 0; }
+
+private:
+    struct Unsent {
+        std::optional<Json> delta;
+        std::optional<QString> title;
+        bool titleDirty = false;
+        bool userCleared = false;
+    };
+
+    std::shared_ptr<NotesRepository> _repository();
+    void _resetEditBuffers();
+    bool _acceptsEdits(const QString& id) const;
+    void _keepUnsentEdits();
+    void _restoreUnsentEdits(const QString& id);
+    void _patchListItem(const Note& note);
+    void _patchListItemTitle(const QString& id, const std::optional<QString>& title);
+    void _setItems(std::vector<NoteListItem> items);
+    void _afterSave(const QString& id, const Note& note, const Json& candidate, bool changed,
+                    bool sendTitle, std::optional<QString> title, int deltaGen, int titleGen);
+    void _forgetUnsentIfSaved(const QString& id, const Json& candidate, bool changed,
+                              bool sendTitle, const std::optional<QString>& title);
+    QCoro::Task<> _sendUnsentOfOtherNotes();
+    QCoro::Task<> _flushEverything();
+    void _watchQuit();
+
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<Timer> saveTimer_;
+    std::unique_ptr<QObject> lifecycleOwner_;
+    std::optional<Json> pendingDelta_;
+    std::optional<QString> pendingTitle_;
+    bool titleDirty_ = false;
+    bool userCleared_ = false;
+    // Grow with every recorded edit, so a save's answer knows what it covered.
+    int deltaGeneration_ = 0;
+    int titleGeneration_ = 0;
+    int listGeneration_ = 0;
+    int savesInFlight_ = 0;
+    bool sendingUnsent_ = false;
+    bool quitting_ = false;
+    std::map<QString, Unsent> unsent_;
 };
 
 extern const state::NotifierProvider<NotesController> notesControllerProvider;

@@ -470,7 +470,7 @@ TEST_P(StagingTableTest, WritesItsRow) {
         << "preview note";
     EXPECT_EQ(!container.read(qv::songs::liveSongChunkProvider), liveEmptied) << "live song";
     if (std::string(row.name) == "stageNoteText")
-        EXPECT_EQ(container.read(qv::notes::liveNoteTextProvider)->title, "Sermon notes")
+        EXPECT_EQ(container.read(qv::notes::liveNoteTextProvider)->plainText, "Sermon notes")
             << "the note goes live after the live side is emptied";
     else
         EXPECT_EQ(!container.read(qv::notes::liveNoteTextProvider), liveEmptied) << "live note";
@@ -523,7 +523,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"clearPreview", "CCCCC", "KKKKK", {}, "P", [](C& c, Ct&) { c.clearPreview(); }},
         Row{"clearLive", "KKKKK", "CCCCC", {}, "L", [](C& c, Ct&) { c.clearLive(); }},
         Row{"stageNoteText", "KKKKK", "CCCCC", LiveBg::live, "L",
-            [](C& c, Ct&) { c.stageNoteText(qv::notes::NoteDisplay{.title = "Sermon notes"}); }},
+            [](C& c, Ct&) { c.stageNoteText(qv::notes::NoteDisplay{.plainText = "Sermon notes"}); }},
         Row{"clearPreviewVideo", "KKKKC", "KKKKK", {}, "", [](C& c, Ct&) { c.clearPreviewVideo(); }},
         Row{"clearLiveVideo", "KKKKK", "KKKKC", {}, "", [](C& c, Ct&) { c.clearLiveVideo(); }},
         Row{"setLiveBgClear", "KKKKK", "KKKCK", LiveBg::clear, "",

@@ -10,6 +10,7 @@
 #include "core/services/auth/browser_launcher.h"
 #include "core/services/auth/google_auth_service.h"
 #include "core/services/auth/google_sign_in_facility.h"
+#include "core/services/auth/sign_out_flushes.h"
 #include "core/services/auth/signed_in_session.h"
 #include "core/services/auth/token_store.h"
 #include "core/services/error/app_error_handler.h"
@@ -246,6 +247,11 @@ QCoro::Task<> AuthNotifier::signInWithGoogle() {
 
 QCoro::Task<> AuthNotifier::signOut() {
     auto alive = alive_;
+    // What still needs the user's token goes out before the logout revokes it.
+    auto flushes = ref().read(signOutFlushesProvider);
+    co_await flushes->runAll();
+    if (!*alive)
+        co_return;
     co_await repository()->logout();
     if (!*alive)
         co_return;

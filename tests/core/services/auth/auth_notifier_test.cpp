@@ -2,6 +2,7 @@
 
 #include "core/services/api/api_exception.h"
 #include "core/services/auth/auth_repository.h"
+#include "core/services/auth/sign_out_flushes.h"
 #include "core/services/auth/signed_in_session.h"
 #include "support/task_probe.h"
 
@@ -314,6 +315,27 @@ TEST_F(AuthNotifierTest, SignOutWhileOfflineClearsTheToken) {
     EXPECT_EQ(store->value, std::nullopt);
     EXPECT_EQ(api->token(), std::nullopt);
     EXPECT_EQ(google->disconnectCalls, 1);
+}
+
+// Work registered to go out with the user's token (unsaved notes) runs
+// before the logout revokes it, still signed in.
+TEST_F(AuthNotifierTest, SignOutRunsTheFlushesBeforeTheLogout) {
+    store->value = QStringLiteral("tok-stored");
+    service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
+    service.on("POST", "/api/v1/auth/logout", FakeResponse::json({}));
+    ASSERT_TRUE(waitInitialized());
+    int logoutsSeenByFlush = -1;
+    std::optional<QString> tokenSeenByFlush;
+    container.read(signOutFlushesProvider)->add([&]() -> QCoro::Task<> {
+        logoutsSeenByFlush = int(service.requests("POST", "/api/v1/auth/logout").size());
+        tokenSeenByFlush = api->token();
+        return []() -> QCoro::Task<> { co_return; }();
+    });
+    test::run(auth().signOut());
+    EXPECT_EQ(logoutsSeenByFlush, 0);
+    EXPECT_EQ(tokenSeenByFlush, QStringLiteral("tok-stored"));
+    EXPECT_EQ(service.requests("POST", "/api/v1/auth/logout").size(), 1);
+    EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
 }
 
 // Each path that changes the signed-in user starts a new session, before the

@@ -1,0 +1,56 @@
+#include "core/services/auth/sign_out_flushes.h"
+
+#include "base/async/deferred.h"
+#include "base/async/spawn.h"
+#include "base/time/time_source.h"
+
+namespace qv {
+
+namespace {
+
+QCoro::Task<> runOne(QCoro::Task<> flush, std::shared_ptr<int> pending, Deferred<bool> allDone) {
+    try {
+        co_await std::move(flush);
+    } catch (...) {
+        // A flush reports its own failures; the sign-out goes on regardless.
+    }
+    if (--*pending == 0)
+        allDone.resolve(true);
+}
+
+} // namespace
+
+SignOutFlushes::SignOutFlushes() : timerContext_(std::make_unique<QObject>()) {}
+SignOutFlushes::~SignOutFlushes() = default;
+
+int SignOutFlushes::add(Flush flush) {
+    const int key = nextKey_++;
+    flushes_.emplace(key, std::move(flush));
+    return key;
+}
+
+void SignOutFlushes::remove(int key) {
+    flushes_.erase(key);
+}
+
+QCoro::Task<> SignOutFlushes::runAll(int limitMs) {
+    if (flushes_.empty())
+        co_return;
+    auto pending = std::make_shared<int>(int(flushes_.size()));
+    Deferred<bool> allDone;
+    // Copied first: a flush may remove itself while it runs.
+    const auto flushes = flushes_;
+    for (const auto& [key, flush] : flushes)
+        spawn(runOne(flush(), pending, allDone));
+    if (allDone.isDone())
+        co_return;
+    Timer::singleShot(limitMs, timerContext_.get(),
+                      [allDone]() mutable { allDone.resolve(false); });
+    co_await allDone;
+}
+
+const state::Provider<std::shared_ptr<SignOutFlushes>>
+    signOutFlushesProvider("signOutFlushesProvider",
+                           [](state::Ref&) { return std::make_shared<SignOutFlushes>(); });
+
+} // namespace qv

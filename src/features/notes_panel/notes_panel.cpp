@@ -1,0 +1,136 @@
+#include "features/notes_panel/notes_panel.h"
+
+#include "base/async/spawn.h"
+#include "core/ui/column_split_grip.h"
+#include "core/ui/panel_card.h"
+#include "features/notes/notes_controller.h"
+#include "features/notes/notes_panel_layout.h"
+#include "features/notes_panel/note_column.h"
+#include "features/notes_panel/notes_list_column.h"
+#include "features/notes_panel/notes_widgets.h"
+#include "platform/state/providers.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace qv::notes_panel {
+
+namespace {
+
+constexpr double kMinList = notes::NotesPanelLayout::kMinListWidth;
+constexpr double kMaxList = 400;
+
+} // namespace
+
+double maxNotesListWidth(double panelWidth) {
+    return std::clamp(panelWidth / 2, kMinList, kMaxList);
+}
+
+NotesPanel::NotesPanel(state::Container& container, bool dark, QWidget* parent)
+    : QWidget(parent), container_(container), dark_(dark) {
+    body_ = new QWidget;
+    body_->installEventFilter(this);
+    auto layoutNotifier = [this]() -> notes::NotesPanelLayoutNotifier& {
+        return container_.notifier(notes::notesPanelLayoutProvider);
+    };
+    list_ = new NotesListColumn(
+        container, dark,
+        {.onCollapse = [layoutNotifier] { layoutNotifier().toggleExpanded(); },
+         .onCreate = [this] { createNote(); },
+         .onSelect =
+             [this](const notes::NoteListItem& item) {
+                 spawn(container_.notifier(notes::notesControllerProvider).selectNote(item.id));
+             },
+         .onDelete =
+             [this](const QString& id) {
+                 spawn(container_.notifier(notes::notesControllerProvider).deleteNote(id));
+             },
+         .onRevealSearch =
+             [this, layoutNotifier] {
+                 if (!container_.read(notes::notesPanelLayoutProvider).listExpanded)
+                     layoutNotifier().toggleExpanded();
+             }},
+        body_);
+    rail_ = new CollapsedListRail(
+        dark, [layoutNotifier] { layoutNotifier().toggleExpanded(); }, body_);
+    grip_ = new ui::ColumnSplitGrip(
+        {.isDark = dark,
+         .onResize =
+             [this](double dx) {
+                 dragWidth_ = shownListWidth_ + dx;
+                 layoutColumns();
+             },
+         .onCommit =
+             [this] {
+                 if (dragWidth_) {
+                     const double width =
+                         std::clamp(*dragWidth_, kMinList, maxNotesListWidth(body_->width()));
+                     dragWidth_.reset();
+                     container_.notifier(notes::notesPanelLayoutProvider).setListWidth(width);
+                 }
+                 layoutColumns();
+             },
+         .lineStyle = true},
+        body_);
+    note_ = new NoteColumn(container, dark, body_);
+
+    auto* card = new ui::PanelCard(
+        {.title = QStringLiteral("Notes"), .child = body_, .isDark = dark, .embedded = true}, this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(card);
+
+    container_.listenWhile(this, notes::notesPanelLayoutProvider,
+                           [this](const notes::NotesPanelLayout&) { layoutColumns(); });
+}
+
+void NotesPanel::createNote() {
+    // The editor turns editing on here once it stands.
+    spawn(container_.notifier(notes::notesControllerProvider).createNote());
+}
+
+bool NotesPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == body_ && event->type() == QEvent::Resize)
+        layoutColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void NotesPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), notesCardColor(dark_));
+}
+
+void NotesPanel::resizeEvent(QResizeEvent*) {
+    layoutColumns();
+}
+
+int NotesPanel::listAreaWidth() const {
+    return list_->isVisible() ? list_->width() : rail_->width();
+}
+
+void NotesPanel::layoutColumns() {
+    const notes::NotesPanelLayout& layout = container_.read(notes::notesPanelLayoutProvider);
+    const int width = body_->width();
+    const int height = body_->height();
+    int listWidth = CollapsedListRail::kWidth;
+    if (layout.listExpanded) {
+        // Each drag step starts from the clamped width, so there is no dead zone.
+        shownListWidth_ =
+            std::clamp(dragWidth_.value_or(layout.listWidth), kMinList, maxNotesListWidth(width));
+        listWidth = int(std::lround(shownListWidth_));
+        list_->setGeometry(0, 0, listWidth, height);
+        grip_->setGeometry(listWidth, 0, kGap, height);
+    } else {
+        rail_->setGeometry(0, 0, listWidth, height);
+    }
+    // The hidden column keeps its search text, timer and registration.
+    list_->setVisible(layout.listExpanded);
+    grip_->setVisible(layout.listExpanded);
+    rail_->setVisible(!layout.listExpanded);
+    const int editor = std::max(kMinEditorWidth, width - listWidth - kGap);
+    note_->setGeometry(listWidth + kGap, 0, editor, height);
+}
+
+} // namespace qv::notes_panel
