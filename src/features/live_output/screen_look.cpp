@@ -7,22 +7,11 @@ namespace qv::live_output {
 using display_settings::BackgroundMode;
 using display_settings::TextStyleSettings;
 
-namespace {
-
-bool sameNote(const std::optional<notes::NoteDisplay>& a,
-              const std::optional<notes::NoteDisplay>& b) {
-    if (a.has_value() != b.has_value())
-        return false;
-    return !a || (a->noteId == b->noteId && a->title == b->title && a->delta == b->delta);
-}
-
-} // namespace
-
 bool DisplayScreenInputs::operator==(const DisplayScreenInputs& o) const {
     return placeholder == o.placeholder && backgroundOverride == o.backgroundOverride &&
            showPlaceholder == o.showPlaceholder && verse == o.verse && word == o.word &&
            wordPage == o.wordPage && strongs == o.strongs && strongsPage == o.strongsPage &&
-           libraryImage == o.libraryImage && song == o.song && sameNote(note, o.note) &&
+           libraryImage == o.libraryImage && song == o.song && note == o.note &&
            aspect16x9 == o.aspect16x9 && transparentForVideo == o.transparentForVideo;
 }
 
