@@ -15,6 +15,7 @@
 #include "features/profile/profile_feature.h"
 #include "features/songs/songs_feature.h"
 #include "features/studio/studio_feature.h"
+#include "features/verse_context/verse_context_feature.h"
 
 namespace qv::app {
 
@@ -38,6 +39,7 @@ void registerFeatures(registry::FeatureRegistry& registry) {
     dictionary::registerFeature(registry);       // the bundle's dictionary split
     songs::registerFeature(registry);            // the bundle's songs panel layout
     backgrounds::registerFeature(registry);      // the bundle's media panel split
+    verse_context::registerFeature(registry);    // the bundle's verse context tab
 }
 
 const registry::FeatureRegistry& programFeatures() {

@@ -1,7 +1,11 @@
 #include "features/presenter/strongs_mode_provider.h"
 
+#include "features/presenter/context_preferences.h"
+
 namespace qv::presenter {
 
-const state::StateProvider<bool> strongsModeProvider("strongsModeProvider", false);
+const state::Provider<bool> strongsModeProvider("strongsModeProvider", [](state::Ref& ref) {
+    return ref.watch(strongsModePersistedProvider);
+});
 
 } // namespace qv::presenter

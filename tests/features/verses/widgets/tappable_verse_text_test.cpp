@@ -2,6 +2,7 @@
 #include "core/services/api/api_client_provider.h"
 #include "core/ui/app_colors.h"
 #include "core/ui/theme_host.h"
+#include "features/presenter/context_preferences.h"
 #include "features/presenter/strongs_mode_provider.h"
 #include "features/verses/providers/strongs_provider.h"
 #include "features/verses/widgets/kjv_formatted_text.h"
@@ -58,7 +59,9 @@ protected:
         style.color = QColor(Qt::red);
     }
 
-    void setMode(bool on) { container.notifier(qv::presenter::strongsModeProvider).set(on); }
+    void setMode(bool on) {
+        container.notifier(qv::presenter::strongsModeNotifierProvider).set(on);
+    }
 
     std::unique_ptr<TappableVerseText> make(const QString& book, int chapter, int verse,
                                             const QString& text) {
