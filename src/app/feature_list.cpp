@@ -20,6 +20,7 @@
 #include "features/songs/songs_feature.h"
 #include "features/studio/studio_feature.h"
 #include "features/transcription_panels/transcription_panels_feature.h"
+#include "features/verse_context/verse_context_feature.h"
 
 namespace qv::app {
 
@@ -48,6 +49,7 @@ void registerFeatures(registry::FeatureRegistry& registry) {
     media::registerFeature(registry);                // the console's media tab
     notes::registerFeature(registry);                // the bundle's notes panel layout
     notes_panel::registerFeature(registry);          // the console's notes tab
+    verse_context::registerFeature(registry);        // the console's verse context tab
 }
 
 const registry::FeatureRegistry& programFeatures() {

@@ -273,6 +273,9 @@ TEST(PreferenceBundleTest, EveryPlaceIsOwnedOnceAndUnknownPlacesAreRefused) {
     EXPECT_TRUE(bundle.isOwned({"verses"}));
     EXPECT_TRUE(bundle.isOwned({"studio"}));
     EXPECT_TRUE(bundle.isOwned({"verseContext", "selectedVersion"}));
+    for (const char* key : {"searchWidth", "rightRatio", "highConfWidth", "highConfThreshold",
+                            "searchExpanded", "strongsOn", "versionsWidth"})
+        EXPECT_TRUE(bundle.isOwned({"verseContext", key})) << key;
     EXPECT_TRUE(bundle.isOwned({"panels"}));
     EXPECT_TRUE(bundle.isOwned({"dictionary", "split"}));
     EXPECT_TRUE(bundle.isOwned({"songs"}));

@@ -1,7 +1,11 @@
 #include "features/verses/providers/strongs_mode_provider.h"
 
+#include "features/verses/providers/context_preferences.h"
+
 namespace qv::verses {
 
-const state::StateProvider<bool> strongsModeProvider("strongsModeProvider", false);
+const state::Provider<bool> strongsModeProvider("strongsModeProvider", [](state::Ref& ref) {
+    return ref.watch(strongsModePersistedProvider);
+});
 
 } // namespace qv::verses

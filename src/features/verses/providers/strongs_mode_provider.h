@@ -4,7 +4,8 @@
 
 namespace qv::verses {
 
-// True while the console's Strong's column and word overlay are on.
-extern const state::StateProvider<bool> strongsModeProvider;
+// True while the console's Strong's column and word overlay are on: the
+// user's saved switch (strongsModePersistedProvider). Every reader watches this.
+extern const state::Provider<bool> strongsModeProvider;
 
 } // namespace qv::verses

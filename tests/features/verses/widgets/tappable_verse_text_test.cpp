@@ -2,6 +2,7 @@
 #include "core/services/api/api_client_provider.h"
 #include "core/ui/app_colors.h"
 #include "core/ui/theme_host.h"
+#include "features/verses/providers/context_preferences.h"
 #include "features/verses/providers/strongs_mode_provider.h"
 #include "features/verses/providers/strongs_provider.h"
 #include "features/verses/widgets/kjv_formatted_text.h"
@@ -58,7 +59,7 @@ protected:
         style.color = QColor(Qt::red);
     }
 
-    void setMode(bool on) { container.notifier(qv::verses::strongsModeProvider).set(on); }
+    void setMode(bool on) { container.notifier(qv::verses::strongsModeNotifierProvider).set(on); }
 
     std::unique_ptr<TappableVerseText> make(const QString& book, int chapter, int verse,
                                             const QString& text) {

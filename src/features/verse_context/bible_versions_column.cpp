@@ -1,0 +1,342 @@
+#include "features/verse_context/bible_versions_column.h"
+
+#include "base/async/spawn.h"
+#include "base/time/time_source.h"
+#include "core/ui/app_colors.h"
+#include "core/ui/app_icon.h"
+#include "core/ui/app_typography.h"
+#include "core/ui/bouncing_dots_loader.h"
+#include "core/ui/panel_card.h"
+#include "core/ui/scaled_text.h"
+#include "features/bibles/bible_versions_providers.h"
+#include "features/bibles/ewb_import_notifier.h"
+#include "features/bibles/selected_bible_version_notifier.h"
+#include "features/verse_context/context_widgets.h"
+#include "features/verses/verses_controller.h"
+#include "platform/state/container.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qv::verse_context {
+
+namespace {
+
+using bibles::BibleVersion;
+using bibles::BibleVersionSource;
+using bibles::EwbImportPhase;
+using verses::versesControllerProvider;
+
+const QString kSyncIcon = QStringLiteral("assets/images/icons/mingcute--refresh-2-line.svg");
+const QString kOverrideIcon =
+    QStringLiteral("assets/images/icons/mingcute--refresh-anticlockwise-1-fill.svg");
+
+QString sourceWord(BibleVersionSource source) {
+    switch (source) {
+    case BibleVersionSource::cloud:
+        return QStringLiteral("cloud");
+    case BibleVersionSource::bundled:
+        return QStringLiteral("built-in");
+    case BibleVersionSource::easyworship:
+        return QStringLiteral("EasyWorship");
+    case BibleVersionSource::freeshow:
+        return QStringLiteral("FreeShow");
+    case BibleVersionSource::propresenter:
+        return QStringLiteral("ProPresenter");
+    case BibleVersionSource::manual:
+        break;
+    }
+    return QStringLiteral("manual");
+}
+
+// A round icon button: tap, and optionally a long press.
+class RoundIconButton : public QWidget {
+public:
+    RoundIconButton(const QString& icon, QColor color, const QString& tooltip,
+                    std::function<void()> onTap, std::function<void()> onLongPress)
+        : onTap_(std::move(onTap)), onLongPress_(std::move(onLongPress)), hold_(new Timer(this)) {
+        setFixedSize(22, 22);
+        setToolTip(tooltip);
+        setCursor(Qt::PointingHandCursor);
+        auto* box = new QHBoxLayout(this);
+        box->setContentsMargins(4, 4, 4, 4);
+        box->addWidget(new ui::AppIcon(icon, 14, color));
+        hold_->setSingleShot(true);
+        connect(hold_, &Timer::timeout, this, [this] {
+            held_ = true;
+            if (onLongPress_)
+                onLongPress_();
+        });
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        held_ = false;
+        if (event->button() == Qt::LeftButton && onLongPress_)
+            hold_->start(EwbSyncRow::kLongPressMs);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        event->accept();
+        hold_->stop();
+        if (!held_ && event->button() == Qt::LeftButton &&
+            rect().contains(event->position().toPoint()) && onTap_)
+            onTap_();
+    }
+
+private:
+    std::function<void()> onTap_;
+    std::function<void()> onLongPress_;
+    Timer* hold_;
+    bool held_ = false;
+};
+
+} // namespace
+
+QString versionTooltip(const BibleVersion& v) {
+    return v.abbreviation + QStringLiteral(" — ") + v.name + QStringLiteral(" (") +
+           QString::number(v.year) + QStringLiteral(") · ") + sourceWord(v.source) +
+           QStringLiteral("\nTap: send current verse to Preview\nDouble-tap: send current verse "
+                          "to Live");
+}
+
+QCoro::Task<> switchAndRestage(state::Container& container, QString abbreviation, bool toLive) {
+    const verses::VersesState& s = container.read(versesControllerProvider);
+    // One reference gives both ends: the live verse, else the preview, so a
+    // live verse's start never meets a previewed range's end.
+    const verses::VerseRefPtr ref = s.liveVerse ? s.liveVerse : s.previewVerse;
+    const std::optional<int> first = ref ? std::optional<int>(ref->verse) : s.selectedVerse;
+    const std::optional<int> last = ref ? ref->verseEnd : std::nullopt;
+    container.notifier(bibles::selectedBibleVersionProvider).set(abbreviation);
+    auto& verses = container.notifier(versesControllerProvider);
+    co_await verses.reloadForSelectedVersion();
+    if (!first)
+        co_return;
+    if (last && *last > *first) {
+        if (toLive)
+            verses.sendRangeToLive(*first, *last);
+        else
+            verses.sendRangeToPreview(*first, *last);
+    } else if (toLive) {
+        verses.sendToLive(*first);
+    } else {
+        verses.sendToPreview(*first);
+    }
+}
+
+BibleVersionRow::BibleVersionRow(bool isDark, const BibleVersion& version, bool selected,
+                                 std::function<void()> onTap, std::function<void()> onDoubleTap,
+                                 QWidget* parent)
+    : QWidget(parent), isDark_(isDark), selected_(selected), onTap_(std::move(onTap)),
+      onDoubleTap_(std::move(onDoubleTap)), pending_(new Timer(this)) {
+    setObjectName(QStringLiteral("bibleVersionRow"));
+    setProperty("abbreviation", version.abbreviation);
+    setToolTip(versionTooltip(version));
+    setCursor(Qt::PointingHandCursor);
+    auto* box = new QHBoxLayout(this);
+    box->setContentsMargins(8, 6, 8, 6);
+    auto* label = new ui::StyledLabel(
+        version.abbreviation,
+        ui::AppTypography::body(
+            {.color = strongText(isDark), .fontSize = 13, .fontWeight = selected ? 600 : 400}));
+    label->setElide(true);
+    box->addWidget(label);
+    pending_->setSingleShot(true);
+    connect(pending_, &Timer::timeout, this, [this] {
+        if (onTap_)
+            onTap_();
+    });
+}
+
+void BibleVersionRow::_handleTap() {
+    if (pending_->isActive()) {
+        pending_->stop();
+        if (onDoubleTap_)
+            onDoubleTap_();
+        return;
+    }
+    pending_->start(kDoubleTapMs);
+}
+
+void BibleVersionRow::paintEvent(QPaintEvent*) {
+    if (!selected_)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(TapRow::markBorder(), 1));
+    p.setBrush(TapRow::markFill(isDark_));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+}
+
+void BibleVersionRow::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void BibleVersionRow::mouseReleaseEvent(QMouseEvent* event) {
+    const bool tap = std::exchange(pressed_, false) && rect().contains(event->position().toPoint());
+    event->accept();
+    if (tap)
+        _handleTap();
+}
+
+EwbSyncRow::EwbSyncRow(state::Container& container, bool isDark, QWidget* parent)
+    : QWidget(parent), container_(container), isDark_(isDark) {
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    container_.listenWhile(this, bibles::ewbImportProvider, [this](const auto&) { refresh(); });
+    refresh();
+}
+
+void EwbSyncRow::refresh() {
+    const bibles::EwbImportStatus& s = container_.read(bibles::ewbImportProvider);
+    const bool busy = s.phase == EwbImportPhase::scanning || s.phase == EwbImportPhase::importing;
+    delete std::exchange(content_, new QWidget);
+    content_->setObjectName(QStringLiteral("ewbSyncRow"));
+    content_->setProperty("busy", busy);
+    auto* row = new QHBoxLayout(content_);
+    row->setContentsMargins(6, 4, 4, 4);
+    row->setSpacing(2);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* title = new ui::StyledLabel(
+        QStringLiteral("Sync Bibles"),
+        ui::AppTypography::caption({.color = strongText(isDark_), .fontWeight = 600}));
+    title->setElide(true);
+    texts->addWidget(title);
+    const QString status = s.message                         ? *s.message
+                           : s.phase == EwbImportPhase::idle ? QStringLiteral("Tap to sync")
+                                                             : QString();
+    if (!status.isEmpty()) {
+        const bool warn = s.phase == EwbImportPhase::fail || s.phase == EwbImportPhase::diff;
+        auto* text = new ui::StyledLabel(
+            status,
+            ui::AppTypography::caption(
+                {.color = warn ? QColor::fromRgba(ui::AppColors::amber500) : mutedText(isDark_),
+                 .fontSize = 11,
+                 .fontWeight = s.phase == EwbImportPhase::diff ? 600 : 400}));
+        text->setObjectName(QStringLiteral("ewbSyncStatus"));
+        text->setWordWrap(true);
+        text->setMaximumHeight(text->fontMetrics().lineSpacing() * 4);
+        texts->addWidget(text);
+    }
+    row->addLayout(texts, 1);
+    auto& ewb = container_.notifier(bibles::ewbImportProvider);
+    if (busy) {
+        auto* spinner = new ui::BouncingDotsLoader(4, 3);
+        spinner->setObjectName(QStringLiteral("ewbSyncSpinner"));
+        spinner->setFixedSize(22, 22);
+        row->addWidget(spinner);
+        auto* empty = new QWidget;
+        empty->setFixedSize(22, 22);
+        row->addWidget(empty);
+    } else {
+        auto* sync = new RoundIconButton(
+            kSyncIcon, QColor::fromRgba(ui::AppColors::emerald500),
+            QStringLiteral(
+                "Sync — add new Bibles from EasyWorship / FreeShow\nLong-press: full disk "
+                "scan (skips cache)"),
+            [&ewb] { spawn(ewb.runSync()); }, [&ewb] { spawn(ewb.runOverride()); });
+        sync->setObjectName(QStringLiteral("ewbSyncButton"));
+        row->addWidget(sync);
+        QColor muted = strongText(isDark_);
+        muted.setAlphaF(0.7f);
+        auto* override = new RoundIconButton(
+            kOverrideIcon, muted,
+            QStringLiteral("Override — full disk scan + re-import all EasyWorship bibles"),
+            [&ewb] { spawn(ewb.runOverride()); }, {});
+        override->setObjectName(QStringLiteral("ewbOverrideButton"));
+        row->addWidget(override);
+    }
+    layout_->addWidget(content_);
+}
+
+BibleVersionsColumn::BibleVersionsColumn(state::Container& container, bool isDark, QWidget* parent)
+    : QWidget(parent), container_(container), isDark_(isDark) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* title = new ui::StyledLabel(
+        QStringLiteral("Version"),
+        ui::AppTypography::body({.color = strongText(isDark), .fontWeight = 700}));
+    title->setElide(true);
+    column->addWidget(headerBand({title}));
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* inner = new QWidget;
+    list_ = new QVBoxLayout(inner);
+    list_->setContentsMargins(4, 0, 4, 4);
+    list_->setSpacing(2);
+    scroll->setWidget(inner);
+    column->addWidget(scroll, 1);
+    auto* divider = new QWidget;
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette pal = divider->palette();
+    pal.setColor(QPalette::Window,
+                 QColor::fromRgba(isDark ? ui::AppColors::slate700 : ui::AppColors::slate200));
+    divider->setPalette(pal);
+    column->addWidget(divider);
+    column->addWidget(new EwbSyncRow(container, isDark));
+    auto* note = new ui::StyledLabel(
+        kDisclaimer, ui::AppTypography::caption({.color = mutedText(isDark), .fontSize = 10}));
+    note->setObjectName(QStringLiteral("localOnlyDisclaimer"));
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    note->setContentsMargins(4, 2, 4, 6);
+    note->setToolTip(QStringLiteral(
+        "Bibles synced from EasyWorship and similar apps are saved on this computer only. They "
+        "are not stored in your QuorVantis account, so sign in on another device and you will "
+        "need to re-sync from the app installed there."));
+    column->addWidget(note);
+
+    auto again = [this](const auto&) { rebuild(); };
+    container_.listenWhile(this, bibles::mergedBibleVersionsProvider, again);
+    container_.listenWhile(this, bibles::selectedBibleVersionProvider, again);
+    container_.listenWhile(
+        this,
+        state::select(versesControllerProvider,
+                      [](const verses::VersesState& s) { return s.loadedVersion; }),
+        again);
+    rebuild();
+}
+
+void BibleVersionsColumn::rebuild() {
+    while (QLayoutItem* item = list_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto& versions = container_.read(bibles::mergedBibleVersionsProvider);
+    QWidget* message = nullptr;
+    if (versions.hasValue() && !versions.value().empty()) {
+        const auto& list = versions.value();
+        const QString current =
+            container_.read(bibles::selectedBibleVersionProvider)
+                .value_or(container_.read(versesControllerProvider)
+                              .loadedVersion.value_or(list.front().abbreviation));
+        for (const BibleVersion& v : list) {
+            const QString abbreviation = v.abbreviation;
+            list_->addWidget(new BibleVersionRow(
+                isDark_, v, abbreviation == current,
+                [this, abbreviation] { spawn(switchAndRestage(container_, abbreviation, false)); },
+                [this, abbreviation] { spawn(switchAndRestage(container_, abbreviation, true)); }));
+        }
+    } else if (versions.hasError()) {
+        message = ui::placeholderText(kFailedText, isDark_);
+    } else if (versions.isLoading()) {
+        message = new ui::BouncingDotsLoader(6, 4);
+    } else {
+        message = ui::placeholderText(kEmptyText, isDark_);
+    }
+    if (message) {
+        message->setObjectName(QStringLiteral("versionsMessage"));
+        list_->addWidget(message, 0, Qt::AlignHCenter);
+    }
+    list_->addStretch(1);
+}
+
+} // namespace qv::verse_context

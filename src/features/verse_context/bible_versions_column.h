@@ -1,0 +1,89 @@
+#pragma once
+
+// The versions column of the verse context tab: a tap switches the reading
+// version and previews the current verse in it, a double tap sends it live;
+// under the list, the sync of Bibles found in other programs on this computer.
+
+#include <QWidget>
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+class QVBoxLayout;
+
+namespace qv {
+class Timer;
+}
+namespace qv::state {
+class Container;
+}
+namespace qv::bibles {
+struct BibleVersion;
+}
+
+namespace qv::verse_context {
+
+// "KJV — King James Version (1611) · built-in\nTap: ...".
+QString versionTooltip(const bibles::BibleVersion& version);
+
+// Switches the version, reloads the chapter in it and stages again what was
+// live, else previewed, else selected.
+QCoro::Task<> switchAndRestage(state::Container& container, QString abbreviation, bool toLive);
+
+class BibleVersionRow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDoubleTapMs = 250;
+
+    BibleVersionRow(bool isDark, const bibles::BibleVersion& version, bool selected,
+                    std::function<void()> onTap, std::function<void()> onDoubleTap,
+                    QWidget* parent = nullptr);
+    bool selected() const { return selected_; }
+    void _handleTap();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool isDark_;
+    bool selected_;
+    std::function<void()> onTap_;
+    std::function<void()> onDoubleTap_;
+    Timer* pending_;
+    bool pressed_ = false;
+};
+
+class EwbSyncRow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kLongPressMs = 500;
+    EwbSyncRow(state::Container& container, bool isDark, QWidget* parent = nullptr);
+
+private:
+    void refresh();
+    state::Container& container_;
+    bool isDark_;
+    QVBoxLayout* layout_;
+    QWidget* content_ = nullptr;
+};
+
+class BibleVersionsColumn : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kFailedText = QStringLiteral("Could not load\nversions");
+    static inline const QString kEmptyText = QStringLiteral("No versions");
+    static inline const QString kDisclaimer =
+        QStringLiteral("Synced bibles stay on this device — re-sync on each computer.");
+
+    BibleVersionsColumn(state::Container& container, bool isDark, QWidget* parent = nullptr);
+
+private:
+    void rebuild();
+    state::Container& container_;
+    bool isDark_;
+    QVBoxLayout* list_;
+};
+
+} // namespace qv::verse_context

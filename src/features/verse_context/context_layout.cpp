@@ -1,0 +1,40 @@
+#include "features/verse_context/context_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv::verse_context {
+
+double clampRoom(double value, double low, double high) {
+    if (std::isnan(value))
+        return low;
+    // A narrow tab can leave no room between the bounds: the lower bound wins,
+    // so no column ever gets a negative width.
+    return std::max(low, std::min(value, high));
+}
+
+ContextLayout computeContextLayout(const ContextLayoutInput& in) {
+    ContextLayout out;
+    const double w = in.width;
+    out.highConf = clampRoom(in.highConfDrag.value_or(in.highConfWidth), 40, 0.4 * w);
+    out.highConfOpen = !std::isnan(out.highConf) && out.highConf >= 80;
+    out.separators = in.strongsOn ? 4 : 3;
+    out.available = w - out.highConf - ContextLayout::kSeparator * out.separators;
+    const double a = out.available;
+    out.search =
+        in.searchExpanded ? clampRoom(in.searchDrag.value_or(in.searchWidth), 120, a - 120) : 40;
+    out.versionsMax = clampRoom(a - out.search - 120, 60, 200);
+    out.versions = clampRoom(in.versionsDrag.value_or(in.versionsWidth), 60, out.versionsMax);
+    out.rest = std::max(0.0, a - out.search - out.versions);
+    if (in.strongsOn) {
+        const double ratio = in.readerDragRatio.value_or(in.rightRatio);
+        out.reader = std::min(out.rest, clampRoom(ratio * out.rest, 120, out.rest - 120));
+        out.strongs = out.rest - out.reader;
+    } else {
+        out.reader = out.rest;
+        out.strongs = 0;
+    }
+    return out;
+}
+
+} // namespace qv::verse_context

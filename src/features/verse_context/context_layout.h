@@ -1,0 +1,46 @@
+#pragma once
+
+// The widths of the verse context tab's row, worked out whole for each layout
+// pass from the available width, the stored preferences and any grip drag.
+
+#include <optional>
+
+namespace qv::verse_context {
+
+struct ContextLayoutInput {
+    double width = 0;
+    double highConfWidth = 320;
+    double searchWidth = 320;
+    bool searchExpanded = true;
+    double versionsWidth = 70;
+    double rightRatio = 0.5;
+    bool strongsOn = false;
+    // Values of a grip drag under way, each empty outside its drag.
+    std::optional<double> highConfDrag;
+    std::optional<double> searchDrag;
+    std::optional<double> versionsDrag;
+    std::optional<double> readerDragRatio;
+};
+
+struct ContextLayout {
+    static constexpr double kSeparator = 8;
+
+    double highConf = 0;
+    bool highConfOpen = false;
+    double available = 0; // what is left after high-confidence and separators
+    double search = 0;
+    double versionsMax = 0;
+    double versions = 0;
+    double rest = 0;
+    double reader = 0;
+    double strongs = 0; // 0 without Strong's mode
+    int separators = 3;
+};
+
+// A clamp that never fails on an empty range (the lower bound wins) and keeps
+// a value that is not a number out of the result.
+double clampRoom(double value, double low, double high);
+
+ContextLayout computeContextLayout(const ContextLayoutInput& in);
+
+} // namespace qv::verse_context

@@ -1,0 +1,375 @@
+#include "features/verse_context/context_verse_list.h"
+
+#include "base/async/spawn.h"
+#include "base/time/time_source.h"
+#include "core/providers/font_scale.h"
+#include "core/ui/app_colors.h"
+#include "core/ui/app_typography.h"
+#include "core/ui/bouncing_dots_loader.h"
+#include "core/ui/panel_card.h"
+#include "core/ui/scaled_text.h"
+#include "features/verse_context/context_search_input.h"
+#include "features/verse_context/context_widgets.h"
+#include "features/verses/verses_controller.h"
+#include "features/verses/widgets/tappable_verse_text.h"
+#include "features/verses/widgets/verse_action_buttons.h"
+#include "platform/state/container.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace qv::verse_context {
+
+namespace {
+
+using verses::versesControllerProvider;
+using verses::VersesState;
+
+// What the rows show; the preview and the selection do not change rows.
+auto rowsKey(const VersesState& s) {
+    return std::make_tuple(s.loading, s.error, s.loadedBook, s.loadedChapter, s.loadedVersion,
+                           s.verses.constData(), s.verses.size(), s.liveVerse.get());
+}
+
+struct LiveSpan {
+    bool here = false;
+    int start = -1;
+    int end = -1;
+    bool range = false;
+};
+
+LiveSpan liveSpan(const VersesState& s) {
+    LiveSpan span;
+    const auto& live = s.liveVerse;
+    if (!live)
+        return span;
+    span.here = s.loadedBook == live->book && s.loadedChapter == live->chapter;
+    span.start = live->verse;
+    span.end = live->verseEnd.value_or(live->verse);
+    span.range = live->verseEnd && live->verse < *live->verseEnd;
+    return span;
+}
+
+bool isListKey(int key) {
+    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Return ||
+           key == Qt::Key_Enter || key == Qt::Key_Tab;
+}
+
+QString rowReference(const VersesState& s, int n) {
+    QString ref = s.loadedBook.value_or(QString()) + u' ' +
+                  QString::number(s.loadedChapter.value_or(0)) + u':' + QString::number(n);
+    if (s.loadedVersion)
+        ref += QStringLiteral(" (") + *s.loadedVersion + u')';
+    return ref;
+}
+
+} // namespace
+
+ContextVerseList::ContextVerseList(state::Container& container, bool isDark, QWidget* parent)
+    : QWidget(parent), container_(container), isDark_(isDark),
+      scrollAnimation_(new QVariantAnimation(this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    focus_ = new QWidget;
+    focus_->setObjectName(QStringLiteral("ContextVerseListShortcuts"));
+    focus_->setFocusPolicy(Qt::ClickFocus);
+    focus_->installEventFilter(this);
+    auto* holder = new QVBoxLayout(focus_);
+    holder->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(focus_);
+    scrollAnimation_->setDuration(kScrollMs);
+    scrollAnimation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(scrollAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        if (scroll_)
+            scroll_->verticalScrollBar()->setValue(v.toInt());
+    });
+
+    container_.listenWhile(this, state::select(versesControllerProvider, rowsKey),
+                           [this](const auto&) { rebuild(); });
+    container_.listenWhile(this, fontScaleProvider, [this](double) { rebuild(); });
+    container_.listenWhile(this,
+                           state::select(versesControllerProvider,
+                                         [](const VersesState& s) { return s.selectedVerse; }),
+                           [this](const std::optional<int>& verse) {
+                               if (verse)
+                                   _scrollToSelected(*verse, true);
+                           });
+    rebuild();
+}
+
+void ContextVerseList::rebuild() {
+    const VersesState& s = container_.read(versesControllerProvider);
+    QLayout* holder = focus_->layout();
+    delete std::exchange(message_, nullptr);
+    if (scroll_) {
+        scroll_->deleteLater();
+        scroll_->hide();
+        scroll_ = nullptr;
+        rows_ = nullptr;
+    }
+    if (s.loading || s.error || s.verses.isEmpty()) {
+        if (s.loading) {
+            message_ = new QWidget;
+            auto* box = new QVBoxLayout(message_);
+            box->addWidget(new ui::BouncingDotsLoader(8, 5), 0, Qt::AlignCenter);
+        } else if (s.error) {
+            auto* label = new ui::StyledLabel(
+                *s.error,
+                ui::AppTypography::body({.color = QColor::fromRgba(ui::AppColors::red400)}));
+            label->setAlignment(Qt::AlignCenter);
+            label->setWordWrap(true);
+            message_ = label;
+        } else {
+            message_ = ui::placeholderText(kEmptyText, isDark_);
+        }
+        message_->setObjectName(QStringLiteral("contextVerseListMessage"));
+        holder->addWidget(message_);
+        return;
+    }
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("contextVerseScroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    auto* inner = new QWidget;
+    rows_ = new QVBoxLayout(inner);
+    rows_->setContentsMargins(4, 4, 4, 4);
+    rows_->setSpacing(0);
+    for (int i = 0; i < s.verses.size(); ++i) {
+        if (i > 0) {
+            auto* line = new QWidget;
+            line->setFixedHeight(1);
+            line->setAutoFillBackground(true);
+            QPalette p = line->palette();
+            p.setColor(QPalette::Window, QColor::fromRgba(isDark_ ? ui::AppColors::slate800
+                                                                  : ui::AppColors::slate200));
+            line->setPalette(p);
+            rows_->addWidget(line);
+        }
+        rows_->addWidget(buildRow(s, i));
+    }
+    rows_->addStretch(1);
+    scroll_->setWidget(inner);
+    holder->addWidget(scroll_);
+    if (s.selectedVerse)
+        _scrollToSelected(*s.selectedVerse, false);
+}
+
+QWidget* ContextVerseList::buildRow(const VersesState& s, int index) {
+    const verses::VerseEntry entry = s.verses[index];
+    const int n = entry.verse;
+    const LiveSpan live = liveSpan(s);
+    const bool isLive = live.here && live.start <= n && n <= live.end;
+    auto* row = new TapRow({.onTap = {},
+                            .onDoubleTap = [this, n] { _onRowDoubleTap(n); },
+                            .radius = 6,
+                            .isDark = isDark_});
+    row->setTapHandler([this, n, row] {
+        _onRowTap(n, row->tapModifiers().testFlag(Qt::ShiftModifier) || _shiftHeld());
+    });
+    row->setObjectName(QStringLiteral("contextVerseRow"));
+    row->setProperty("verse", n);
+    row->setMarked(isLive);
+    const double scale = container_.read(fontScaleProvider);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(6, 6, 8, 6);
+    line->setSpacing(8);
+    auto* number = new ui::StyledLabel(
+        QString::number(n),
+        ui::AppTypography::body({.color = strongText(isDark_), .fontWeight = 700}));
+    number->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    number->setFixedWidth(int(32 * scale));
+    line->addWidget(number, 0, Qt::AlignTop);
+    auto* textColumn = new QVBoxLayout;
+    textColumn->setSpacing(6);
+    auto* text = new verses::TappableVerseText(container_);
+    text->setTextStyle(ui::AppTypography::verseText({.color = strongText(isDark_)}));
+    text->setVerse(s.loadedBook.value_or(QString()), s.loadedChapter.value_or(0), n, entry.text);
+    textColumn->addWidget(text);
+    if (isLive && n == live.start)
+        textColumn->addWidget(buildLiveButtons(s, entry.text, n));
+    line->addLayout(textColumn, 1);
+    return row;
+}
+
+QWidget* ContextVerseList::buildLiveButtons(const VersesState& s, const QString& text, int n) {
+    const LiveSpan live = liveSpan(s);
+    const verses::VerseRefPtr liveRef = s.liveVerse;
+    auto* buttons = new QWidget;
+    buttons->setObjectName(QStringLiteral("contextLiveButtons"));
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(verses::kVerseActionSpacing);
+    auto& verses = container_.notifier(versesControllerProvider);
+    row->addWidget(new verses::PresentButton([this, &verses, live, n] {
+        if (live.range) {
+            verses.sendRangeToPreview(live.start, live.end);
+            verses.sendRangeToLive(live.start, live.end);
+        } else {
+            verses.sendToPreview(n);
+            verses.sendToLive(n);
+        }
+        focus_->setFocus();
+    }));
+    row->addWidget(new verses::DeckButton([&verses, live, liveRef, n] {
+        if (live.range)
+            verses.addRefToDeck(liveRef);
+        else
+            verses.addToDeck(n);
+    }));
+    row->addWidget(live.range
+                       ? verses::CopyButton::verse(container_, liveRef->text, liveRef->displayRef())
+                       : verses::CopyButton::verse(container_, text, rowReference(s, n)));
+    row->addStretch(1);
+    return buttons;
+}
+
+TapRow* ContextVerseList::rowOf(int verse) const {
+    if (!scroll_ || !scroll_->widget())
+        return nullptr;
+    for (TapRow* row : scroll_->widget()->findChildren<TapRow*>(QStringLiteral("contextVerseRow")))
+        if (row->property("verse").toInt() == verse)
+            return row;
+    return nullptr;
+}
+
+void ContextVerseList::_onRowTap(int verse, bool shift) {
+    auto& verses = container_.notifier(versesControllerProvider);
+    if (shift && anchor_ && *anchor_ != verse) {
+        verses.sendRangeToPreview(std::min(*anchor_, verse), std::max(*anchor_, verse));
+    } else {
+        anchor_ = verse;
+        verses.sendToPreview(verse);
+    }
+    focus_->setFocus();
+}
+
+void ContextVerseList::_onRowDoubleTap(int verse) {
+    auto& verses = container_.notifier(versesControllerProvider);
+    const LiveSpan live = liveSpan(container_.read(versesControllerProvider));
+    if (live.range && live.start == verse) {
+        verses.sendRangeToLive(live.start, live.end);
+    } else {
+        verses.sendToPreview(verse);
+        verses.sendToLive(verse);
+    }
+    focus_->setFocus();
+}
+
+bool ContextVerseList::_shiftHeld() {
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+bool ContextVerseList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != focus_)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride &&
+        isListKey(static_cast<QKeyEvent*>(event)->key())) {
+        // The list's keys are the list's, not the console's global keys.
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress)
+        return _onKeyEvent(static_cast<QKeyEvent*>(event));
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ContextVerseList::_onKeyEvent(QKeyEvent* event) {
+    auto& verses = container_.notifier(versesControllerProvider);
+    const int key = event->key();
+    if (key == Qt::Key_Down || key == Qt::Key_Up) {
+        const int step = key == Qt::Key_Down ? 1 : -1;
+        if (event->modifiers().testFlag(Qt::ShiftModifier) || _shiftHeld()) {
+            _extendShiftRange(step);
+        } else {
+            verses.selectAdjacent(step);
+            anchor_ = container_.read(versesControllerProvider).selectedVerse;
+        }
+        return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        spawn(verses.sendPreviewToLive());
+        return true;
+    }
+    if (key == Qt::Key_Tab) {
+        if (QWidget* field = ContextPassageSearchInput::currentFocusNode())
+            field->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return false;
+}
+
+void ContextVerseList::_extendShiftRange(int step) {
+    const VersesState& s = container_.read(versesControllerProvider);
+    if (s.verses.isEmpty())
+        return;
+    const int anchor = anchor_           ? *anchor_
+                       : s.selectedVerse ? *s.selectedVerse
+                       : s.previewVerse  ? s.previewVerse->verse
+                                         : 1;
+    anchor_ = anchor;
+    int moving = anchor;
+    const auto& p = s.previewVerse;
+    if (p && p->verseEnd && *p->verseEnd > p->verse) {
+        if (anchor == p->verse)
+            moving = *p->verseEnd;
+        else if (anchor == *p->verseEnd)
+            moving = p->verse;
+    }
+    const int target = std::clamp(moving + step, s.verses.first().verse, s.verses.last().verse);
+    if (target == moving)
+        return;
+    const int low = std::min(anchor, target);
+    const int high = std::max(anchor, target);
+    auto& verses = container_.notifier(versesControllerProvider);
+    if (low == high) {
+        verses.sendToPreview(low);
+        verses.sendToLive(low);
+    } else {
+        verses.sendRangeToPreview(low, high);
+        verses.sendRangeToLive(low, high);
+    }
+    verses.scrollToVerse(target);
+}
+
+void ContextVerseList::_scrollToSelected(int verse, bool animate) {
+    QPointer<ContextVerseList> self(this);
+    Timer::singleShot(0, this, [self, verse, animate] {
+        if (!self)
+            return;
+        TapRow* row = self->rowOf(verse);
+        if (!row || !self->scroll_)
+            return;
+        QScrollBar* bar = self->scroll_->verticalScrollBar();
+        const int viewport = self->scroll_->viewport()->height();
+        const int top = row->y() - bar->value();
+        if (top >= 0 && top + row->height() <= viewport)
+            return;
+        const int target =
+            std::clamp(int(row->y() - kSelectedAt * viewport), bar->minimum(), bar->maximum());
+        self->lastScrollTarget_ = target;
+        self->scrollAnimation_->stop();
+        if (!animate) {
+            bar->setValue(target);
+            return;
+        }
+        self->scrollAnimation_->setStartValue(bar->value());
+        self->scrollAnimation_->setEndValue(target);
+        self->scrollAnimation_->start();
+    });
+}
+
+void ContextVerseList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const auto selected = container_.read(versesControllerProvider).selectedVerse;
+    if (lastSize_ && *lastSize_ != size() && selected)
+        _scrollToSelected(*selected, false);
+    lastSize_ = size();
+}
+
+} // namespace qv::verse_context

@@ -1,0 +1,72 @@
+#pragma once
+
+// The loaded chapter verse by verse: live rows tinted, the first carrying
+// Present / Deck / Copy; tap, Shift+tap ranges, arrows, Enter and Tab.
+
+#include <QWidget>
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+class QVariantAnimation;
+
+namespace qv::state {
+class Container;
+}
+namespace qv::verses {
+struct VersesState;
+}
+
+namespace qv::verse_context {
+
+class TapRow;
+
+class ContextVerseList : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kScrollMs = 220;
+    static constexpr double kSelectedAt = 0.06;
+    static inline const QString kEmptyText =
+        QStringLiteral("Pick a book and chapter to load verses.");
+
+    ContextVerseList(state::Container& container, bool isDark, QWidget* parent = nullptr);
+
+    std::optional<int> anchor() const { return anchor_; }
+    QWidget* focusNode() const { return focus_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    // The row of a verse, or null.
+    TapRow* rowOf(int verse) const;
+
+    // shift: a Shift key was held at the tap.
+    void _onRowTap(int verse, bool shift = false);
+    void _onRowDoubleTap(int verse);
+    bool _onKeyEvent(QKeyEvent* event);
+    void _extendShiftRange(int step);
+    // Brings an off-screen row to 6 % from the top; a fully visible one stays.
+    void _scrollToSelected(int verse, bool animate);
+    // Where the last scroll went (the scroll bar's target value), for tests.
+    std::optional<int> lastScrollTarget() const { return lastScrollTarget_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+    QWidget* buildRow(const verses::VersesState& s, int index);
+    QWidget* buildLiveButtons(const verses::VersesState& s, const QString& text, int verse);
+    static bool _shiftHeld();
+
+    state::Container& container_;
+    bool isDark_;
+    QWidget* focus_;
+    QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* rows_ = nullptr;
+    QWidget* message_ = nullptr;
+    QVariantAnimation* scrollAnimation_;
+    std::optional<int> anchor_;
+    std::optional<QSize> lastSize_;
+    std::optional<int> lastScrollTarget_;
+};
+
+} // namespace qv::verse_context

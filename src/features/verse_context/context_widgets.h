@@ -1,0 +1,85 @@
+#pragma once
+
+// Small pieces shared by the verse context tab's columns.
+
+#include <QColor>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace qv {
+class Timer;
+}
+
+namespace qv::verse_context {
+
+inline constexpr int kHeaderHeight = 40;
+
+// A fixed 40 px band holding the given widgets left to right (a null entry is
+// a stretch).
+QWidget* headerBand(std::initializer_list<QWidget*> children, QWidget* parent = nullptr);
+
+// A row that takes taps. With a double tap handler, a single tap waits for the
+// double-tap interval, so a double tap never runs the single tap first. A
+// marked row is tinted in the accent colour with an accent border.
+class TapRow : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        std::function<void()> onTap{};
+        std::function<void()> onDoubleTap{};
+        // 0: the platform's double-click interval.
+        int doubleTapMs = 0;
+        int radius = 8;
+        bool isDark = true;
+        // A mark drawn as a border of this colour and width only (no tint).
+        std::optional<QColor> markBorderOnly{};
+        double markBorderWidth = 1;
+    };
+    explicit TapRow(Options options, QWidget* parent = nullptr);
+
+    void setMarked(bool marked);
+    void setTapHandler(std::function<void()> onTap) { options_.onTap = std::move(onTap); }
+    // The keyboard modifiers held at the last tap's release.
+    Qt::KeyboardModifiers tapModifiers() const { return tapModifiers_; }
+    bool marked() const { return marked_; }
+    // What a press and release inside the row does (tests call it too).
+    void handleTap();
+
+    static QColor markFill(bool isDark);
+    static QColor markBorder();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    Options options_;
+    Timer* pending_;
+    bool marked_ = false;
+    bool pressed_ = false;
+    Qt::KeyboardModifiers tapModifiers_;
+};
+
+// An 18 px icon that is one tap target, with a tooltip.
+class IconTap : public QWidget {
+    Q_OBJECT
+public:
+    IconTap(const QString& iconAsset, const QString& tooltip, std::function<void()> onTap,
+            QColor color, int size = 18, QWidget* parent = nullptr);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> onTap_;
+    bool pressed_ = false;
+};
+
+// The muted text colour of the tab.
+QColor mutedText(bool isDark);
+QColor strongText(bool isDark);
+
+} // namespace qv::verse_context

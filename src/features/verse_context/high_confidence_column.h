@@ -1,0 +1,75 @@
+#pragma once
+
+// The leftmost column of the verse context tab: verified detections at or
+// above the operator's threshold (80, 90 or 100 %), or a 40 px rail that
+// still counts them.
+
+#include "base/json/json.h"
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace qv::state {
+class Container;
+}
+
+namespace qv::verse_context {
+
+// The detections the column lists, in the transcription state's order.
+std::vector<Json> qualifyingDetections(const std::vector<Json>& detections, double threshold);
+// "90%".
+QString thresholdLabel(double threshold);
+
+// Three stops, 0.8 / 0.9 / 1.0, over a green gradient track.
+class ThresholdSlider : public QWidget {
+    Q_OBJECT
+public:
+    ThresholdSlider(double value, std::function<void(double)> onChanged, QWidget* parent = nullptr);
+    double value() const { return 0.8 + 0.1 * step_; }
+    // The stop a press at x chooses.
+    double valueAt(double x) const;
+    QSize sizeHint() const override { return {80, 24}; }
+    QSize minimumSizeHint() const override { return {40, 24}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void choose(double x);
+    int step_;
+    std::function<void(double)> onChanged_;
+};
+
+class HighConfidenceColumn : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kEmptyText = QStringLiteral("No detections at this threshold yet.");
+    static constexpr int kGlowMs = 1100;
+
+    HighConfidenceColumn(state::Container& container, bool isDark, bool open, double threshold,
+                         std::function<void()> onHideShow, std::function<void(double)> onThreshold,
+                         QWidget* parent = nullptr);
+
+    // Tap and double tap on a card (the card waits for the double-tap interval).
+    void tapDetection(const Json& record, bool toLive);
+
+private:
+    void rebuild();
+    QWidget* buildOpenHeader();
+    QWidget* buildCard(const Json& record, bool showSource, bool previewed);
+
+    state::Container& container_;
+    bool isDark_;
+    bool open_;
+    double threshold_;
+    std::function<void()> onHideShow_;
+    std::function<void(double)> onThreshold_;
+    QVBoxLayout* body_;
+};
+
+} // namespace qv::verse_context

@@ -1,0 +1,84 @@
+#include "features/bibles/ewb_import_notifier.h"
+#include "features/bibles/selected_bible_version_notifier.h"
+#include "features/verse_context/bible_versions_column.h"
+#include "features/verse_context/context_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::verse_context {
+namespace {
+
+class VersionsColumnTest : public test::ContextFixture {
+protected:
+    VersionsColumnTest() {
+        column = new BibleVersionsColumn(container, true, &window);
+        column->resize(120, 500);
+        window.show();
+        settle();
+        test::waitUntil([&] {
+            settle();
+            return rows().size() == 2;
+        });
+    }
+    QList<BibleVersionRow*> rows() { return column->findChildren<BibleVersionRow*>(); }
+    BibleVersionRow* row(const char* abbreviation) {
+        for (auto* r : rows())
+            if (r->property("abbreviation").toString() == abbreviation)
+                return r;
+        return nullptr;
+    }
+    BibleVersionsColumn* column;
+};
+
+TEST(VersionTooltipTest, NamesTheVersionItsSourceAndTheTaps) {
+    const bibles::BibleVersion esv{6, "English Standard Version", "ESV", 2001,
+                                   bibles::BibleVersionSource::easyworship};
+    EXPECT_EQ(
+        versionTooltip(esv),
+        QString::fromUtf8("ESV — English Standard Version (2001) · EasyWorship\nTap: send "
+                          "current verse to Preview\nDouble-tap: send current verse to Live"));
+}
+
+TEST_F(VersionsColumnTest, ATapRepreviewsTheLiveRangeInTheNewVersion250MsLater) {
+    load("John", 3);
+    verses().sendRangeToLive(16, 18);
+    verses().sendToPreview(2);
+    settle();
+    row("ESV")->_handleTap();
+    settle(200);
+    EXPECT_NE(container.read(bibles::selectedBibleVersionProvider), "ESV") << "not before 250 ms";
+    settle(60);
+    EXPECT_EQ(container.read(bibles::selectedBibleVersionProvider), "ESV");
+    ASSERT_TRUE(test::waitUntil([&] {
+        settle();
+        return vs().loadedVersion == "ESV" && vs().previewVerse && vs().previewVerse->verse == 16;
+    }));
+    EXPECT_EQ(vs().previewVerse->verseEnd, 18) << "the live range decides, ends from it alone";
+    EXPECT_TRUE(vs().previewVerse->text.contains("ESV"));
+}
+
+TEST_F(VersionsColumnTest, ADoubleTapSendsTheVerseLive) {
+    load("John", 3);
+    verses().sendToPreview(7);
+    settle();
+    row("ESV")->_handleTap();
+    row("ESV")->_handleTap();
+    ASSERT_TRUE(test::waitUntil([&] {
+        settle();
+        return vs().liveVerse && vs().liveVerse->verse == 7 && vs().loadedVersion == "ESV";
+    }));
+}
+
+TEST_F(VersionsColumnTest, WhileScanningTheSyncRowShowsItsSpinner) {
+    auto* sync = column->findChild<QWidget*>("ewbSyncButton");
+    ASSERT_TRUE(sync);
+    EXPECT_TRUE(column->findChild<QWidget*>("ewbOverrideButton"));
+    container.notifier(bibles::ewbImportProvider).setState({bibles::EwbImportPhase::scanning, {}});
+    settle();
+    EXPECT_TRUE(column->findChild<QWidget*>("ewbSyncSpinner"));
+    EXPECT_FALSE(column->findChild<QWidget*>("ewbSyncButton"));
+    EXPECT_FALSE(column->findChild<QWidget*>("ewbOverrideButton"));
+}
+
+} // namespace
+} // namespace qv::verse_context

@@ -1,0 +1,156 @@
+#include "core/ui/column_split_grip.h"
+#include "features/verse_context/bible_versions_column.h"
+#include "features/verse_context/context_fixture.h"
+#include "features/verse_context/context_panel.h"
+#include "features/verse_context/context_reader_column.h"
+#include "features/verse_context/context_search_column.h"
+#include "features/verse_context/high_confidence_column.h"
+#include "features/verses/providers/context_preferences.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::verse_context {
+namespace {
+
+using namespace presenter;
+using namespace verses;
+
+class ContextPanelTest : public test::ContextFixture {
+protected:
+    ContextPanel* open(int width = 1200) {
+        panel = new ContextPanel(container, true, &window);
+        window.resize(width, 500);
+        panel->setGeometry(0, 0, width, 500);
+        window.show();
+        settle();
+        return panel;
+    }
+    int saves() { return container.read(qv::displaySettingsWriterProvider).scheduled; }
+    static void drag(QWidget* grip, double dx) {
+        const QPointF local(4, 10);
+        const QPointF global = grip->mapToGlobal(local);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(grip, &press);
+        QMouseEvent move(QEvent::MouseMove, local, global + QPointF(dx, 0), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grip, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global + QPointF(dx, 0),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grip, &release);
+    }
+    ContextPanel* panel = nullptr;
+};
+
+TEST_F(ContextPanelTest, TheRowIsLaidOutFromThePreferences) {
+    container.notifier(strongsModeNotifierProvider).set(true);
+    open(1200);
+    const int W = panel->readerColumn()->parentWidget()->width();
+    ASSERT_EQ(W, 1200) << "the bare card gives the row the whole width";
+    EXPECT_EQ(panel->highConfidenceColumn()->width(), 320);
+    EXPECT_EQ(panel->searchColumn()->width(), 320);
+    EXPECT_EQ(panel->versionsColumn()->width(), 70);
+    EXPECT_EQ(panel->readerColumn()->width(), 229);
+    ASSERT_TRUE(panel->strongsColumn());
+    EXPECT_EQ(panel->strongsColumn()->width(), 229);
+    EXPECT_EQ(panel->strongsColumn()->geometry().right() + 1, 1200);
+    for (auto* grip : {panel->highConfGrip(), panel->searchGrip(), panel->versionsGrip(),
+                       panel->strongsGrip()}) {
+        EXPECT_TRUE(grip->isVisible());
+        EXPECT_EQ(grip->width(), 8);
+    }
+
+    container.notifier(strongsModeNotifierProvider).set(false);
+    settle();
+    EXPECT_FALSE(panel->strongsColumn()->isVisible());
+    EXPECT_FALSE(panel->strongsGrip()->isVisible());
+    EXPECT_EQ(panel->readerColumn()->width(), 466);
+}
+
+TEST_F(ContextPanelTest, CollapsedColumnsUseRailsAndPlainGaps) {
+    open(1200);
+    container.notifier(contextSearchExpandedProvider).set(false);
+    container.notifier(highConfWidthProvider).set(40);
+    settle();
+    EXPECT_EQ(panel->highConfidenceColumn()->width(), 40);
+    EXPECT_FALSE(panel->highConfGrip()->isVisible());
+    EXPECT_FALSE(panel->searchColumn()->isVisible()) << "kept, hidden";
+    EXPECT_TRUE(panel->searchRail()->isVisible());
+    EXPECT_EQ(panel->searchRail()->width(), 40);
+    EXPECT_FALSE(panel->searchGrip()->isVisible());
+    EXPECT_EQ(panel->versionsColumn()->x(), 40 + 8 + 40 + 8);
+
+    test::ContextFixture::click(panel->searchRail());
+    settle();
+    EXPECT_TRUE(container.read(contextSearchExpandedProvider));
+    EXPECT_TRUE(panel->searchColumn()->isVisible());
+}
+
+TEST_F(ContextPanelTest, GripsMoveLiveAndStoreOnceWhenReleased) {
+    open(1200);
+    const int before = saves();
+    // Released at 150 px stores 220; at 600 px in 1200 stores 480.
+    drag(panel->highConfGrip(), 150 - 320);
+    settle();
+    EXPECT_EQ(container.read(highConfWidthProvider), 220);
+    EXPECT_EQ(saves(), before + 1);
+    drag(panel->highConfGrip(), 600 - 220);
+    settle();
+    EXPECT_EQ(container.read(highConfWidthProvider), 480);
+
+    // The search grip never drags under 200.
+    drag(panel->searchGrip(), -300);
+    settle();
+    EXPECT_EQ(container.read(contextSearchWidthProvider), 200);
+
+    drag(panel->versionsGrip(), 500);
+    settle();
+    EXPECT_EQ(container.read(versionsColWidthProvider), 200);
+    EXPECT_EQ(saves(), before + 4);
+}
+
+TEST_F(ContextPanelTest, HideAndShowStore40And220) {
+    container.notifier(highConfWidthProvider).set(500);
+    open(1200);
+    auto* hide = panel->highConfidenceColumn()->findChild<QWidget*>("highConfHide");
+    ASSERT_TRUE(hide);
+    test::ContextFixture::click(hide);
+    settle();
+    EXPECT_EQ(container.read(highConfWidthProvider), 40);
+    auto* show = panel->highConfidenceColumn()->findChild<QWidget*>("highConfShow");
+    ASSERT_TRUE(show);
+    test::ContextFixture::click(show);
+    settle();
+    EXPECT_EQ(container.read(highConfWidthProvider), 220);
+}
+
+TEST_F(ContextPanelTest, DrawsEveryColumnWithItsContent) {
+    script([](auto& s) { s.detections = {detection("John", 3, 16, 0.95, true)}; });
+    container.notifier(strongsModeNotifierProvider).set(true);
+    open(1400);
+    load("John", 3);
+    verses().sendRangeToLive(16, 18);
+    verses().sendRangeToPreview(16, 18);
+    verses().scrollToVerse(16);
+    settle(400);
+    const QImage shot = panel->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    if (const QByteArray path = qgetenv("QV_CONTEXT_SHOT"); !path.isEmpty())
+        shot.save(QString::fromLocal8Bit(path));
+    // Each column draws something of its own, not only its background.
+    for (QWidget* column : {static_cast<QWidget*>(panel->highConfidenceColumn()),
+                            static_cast<QWidget*>(panel->searchColumn()),
+                            static_cast<QWidget*>(panel->versionsColumn()),
+                            static_cast<QWidget*>(panel->readerColumn())}) {
+        const QImage part = column->grab().toImage();
+        QSet<QRgb> colours;
+        for (int y = 0; y < part.height(); y += 3)
+            for (int x = 0; x < part.width(); x += 3)
+                colours.insert(part.pixel(x, y));
+        EXPECT_GT(colours.size(), 4) << column->metaObject()->className();
+    }
+    EXPECT_EQ(panel->readerColumn()->title(), "John 3:16-18 (NIV)");
+}
+
+} // namespace
+} // namespace qv::verse_context

@@ -1,0 +1,147 @@
+#include "features/display_settings/display_settings_notifier.h"
+#include "features/verse_context/context_fixture.h"
+#include "features/verse_context/context_reader_column.h"
+#include "features/verse_context/context_search_input.h"
+#include "features/verse_context/context_verse_list.h"
+#include "features/verse_context/context_widgets.h"
+#include "features/verses/providers/context_preferences.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+namespace qv::verse_context {
+namespace {
+
+class ContextReaderTest : public test::ContextFixture {
+protected:
+    ContextReaderTest() {
+        reader = new ContextReaderColumn(container, true, &window);
+        reader->resize(500, 400);
+        window.show();
+        settle();
+    }
+    ContextVerseList* list() { return reader->verseList(); }
+    TapRow* row(int verse) { return list()->rowOf(verse); }
+    int preview() { return vs().previewVerse ? vs().previewVerse->verse : 0; }
+    int previewEnd() {
+        return vs().previewVerse ? vs().previewVerse->verseEnd.value_or(preview()) : 0;
+    }
+    int live() { return vs().liveVerse ? vs().liveVerse->verse : 0; }
+    int liveEnd() { return vs().liveVerse ? vs().liveVerse->verseEnd.value_or(live()) : 0; }
+
+    ContextReaderColumn* reader;
+};
+
+TEST_F(ContextReaderTest, TitleNamesThePassage) {
+    EXPECT_EQ(reader->title(), "Context");
+    load("John", 3);
+    verses().sendToPreview(3);
+    settle();
+    EXPECT_EQ(reader->title(), "John 3:3 (NIV)");
+    verses().sendRangeToPreview(3, 5);
+    settle();
+    EXPECT_EQ(reader->title(), "John 3:3-5 (NIV)");
+}
+
+TEST_F(ContextReaderTest, LiveRowsAreTintedAndTheFirstCarriesTheButtons) {
+    load("John", 3);
+    verses().sendRangeToLive(16, 18);
+    settle();
+    for (int v : {15, 16, 17, 18, 19})
+        EXPECT_EQ(row(v)->marked(), v >= 16 && v <= 18) << v;
+    EXPECT_TRUE(row(16)->findChild<QWidget*>("contextLiveButtons"));
+    EXPECT_FALSE(row(17)->findChild<QWidget*>("contextLiveButtons"));
+
+    row(16)->handleTap();
+    row(16)->handleTap();
+    EXPECT_EQ(live(), 16);
+    EXPECT_EQ(liveEnd(), 18) << "a double tap on the first live row keeps the range";
+
+    load("John", 4);
+    settle();
+    EXPECT_FALSE(row(16)->marked()) << "another chapter: nothing is live here";
+}
+
+TEST_F(ContextReaderTest, ShiftTapPreviewsARangeAndKeepsTheAnchor) {
+    load("John", 3);
+    settle();
+    click(row(3));
+    settle(600);
+    EXPECT_EQ(preview(), 3);
+    click(row(9), Qt::ShiftModifier);
+    settle(600);
+    EXPECT_EQ(preview(), 3);
+    EXPECT_EQ(previewEnd(), 5) << "the verses controller stages at most three";
+    EXPECT_EQ(list()->anchor(), 3);
+}
+
+TEST_F(ContextReaderTest, ArrowsEnterAndTab) {
+    load("John", 3);
+    verses().sendToLive(35);
+    verses().sendToPreview(35);
+    verses().scrollToVerse(35);
+    settle();
+    key(list()->focusNode(), Qt::Key_Down);
+    EXPECT_EQ(vs().selectedVerse, 36);
+    key(list()->focusNode(), Qt::Key_Down);
+    EXPECT_EQ(vs().selectedVerse, 36) << "the last verse: nothing";
+    EXPECT_EQ(list()->anchor(), 36);
+
+    key(list()->focusNode(), Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(preview(), 35);
+    EXPECT_EQ(previewEnd(), 36);
+
+    verses().sendToPreview(2);
+    key(list()->focusNode(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return live() == 2; }));
+
+    auto* input = new ContextPassageSearchInput(container, {}, &window);
+    input->show();
+    window.activateWindow();
+    list()->focusNode()->setFocus();
+    key(list()->focusNode(), Qt::Key_Tab);
+    EXPECT_EQ(ContextPassageSearchInput::currentFocusNode(), input->field());
+    if (window.isActiveWindow())
+        EXPECT_TRUE(input->field()->hasFocus());
+}
+
+TEST_F(ContextReaderTest, AnOffScreenSelectionScrollsTo6PercentAndAVisibleOneStays) {
+    load("John", 3);
+    settle();
+    verses().scrollToVerse(2);
+    settle();
+    EXPECT_FALSE(list()->lastScrollTarget()) << "verse 2 is on screen";
+    verses().scrollToVerse(30);
+    settle(300);
+    ASSERT_TRUE(list()->lastScrollTarget());
+    const int viewport = list()->scrollArea()->viewport()->height();
+    EXPECT_EQ(*list()->lastScrollTarget(),
+              std::min(int(row(30)->y() - 0.06 * viewport),
+                       list()->scrollArea()->verticalScrollBar()->maximum()));
+}
+
+TEST_F(ContextReaderTest, TheAlignPillUpdatesTheDisplaySettings) {
+    auto* pill = reader->findChild<VerseAlignPill*>();
+    ASSERT_TRUE(pill);
+    EXPECT_EQ(pill->currentSegment(), 1);
+    pill->tapSegment(2);
+    settle();
+    EXPECT_EQ(container.read(display_settings::displaySettingsNotifierProvider).verse.verticalAlign,
+              display_settings::VerseVerticalAlign::bottom);
+    EXPECT_EQ(pill->currentSegment(), 2);
+}
+
+TEST_F(ContextReaderTest, TheStrongsSwitchLeavesTheHeaderInStrongsMode) {
+    auto* toggle = reader->findChild<StrongsModeToggle*>();
+    ASSERT_TRUE(toggle);
+    EXPECT_TRUE(toggle->isVisible());
+    click(toggle->toggle());
+    settle();
+    EXPECT_TRUE(container.read(verses::strongsModePersistedProvider));
+    EXPECT_FALSE(toggle->isVisible());
+}
+
+} // namespace
+} // namespace qv::verse_context

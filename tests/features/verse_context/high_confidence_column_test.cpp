@@ -1,0 +1,137 @@
+#include "features/verse_context/context_fixture.h"
+#include "features/verse_context/context_search_input.h"
+#include "features/verse_context/context_widgets.h"
+#include "features/verse_context/high_confidence_column.h"
+#include "features/verses/providers/passage_search_provider.h"
+#include "features/verses/widgets/verse_action_buttons.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace qv::verse_context {
+namespace {
+
+class HighConfidenceTest : public test::ContextFixture {
+protected:
+    HighConfidenceColumn* build(bool open, double threshold) {
+        delete column;
+        column = new HighConfidenceColumn(
+            container, true, open, threshold, [this] { ++hideShows; },
+            [this](double t) { thresholds.push_back(t); }, &window);
+        column->resize(320, 500);
+        window.show();
+        settle();
+        return column;
+    }
+    static Json john(double confidence, bool verified, int start = 16, int end = 0) {
+        Json d = detection("John", 3, start, confidence, verified);
+        d["verse_end"] = end > 0 ? end : start;
+        return d;
+    }
+    QStringList labels() {
+        QStringList out;
+        for (QLabel* l : column->findChildren<QLabel*>("highConfLabel"))
+            out << l->text();
+        return out;
+    }
+
+    HighConfidenceColumn* column = nullptr;
+    int hideShows = 0;
+    std::vector<double> thresholds;
+};
+
+TEST_F(HighConfidenceTest, OnlyVerifiedDetectionsAtTheThresholdAreListed) {
+    script([](auto& s) {
+        s.detections = {john(0.9, true, 16, 18), john(0.89, true, 5), john(1.0, false, 7),
+                        john(0.95, true, 20)};
+        s.detections[3].erase("version");
+    });
+    build(true, 0.9);
+    EXPECT_EQ(labels(), QStringList({"John 3:16-18 (KJV)", "John 3:20"}));
+    EXPECT_EQ(column->findChild<QLabel*>("highConfThreshold")->text(), "90%");
+
+    build(false, 0.9);
+    auto* badge = column->findChild<QLabel*>("highConfBadge");
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->text(), "2");
+    build(false, 1.0);
+    EXPECT_FALSE(column->findChild<QLabel*>("highConfBadge"));
+}
+
+TEST_F(HighConfidenceTest, OutsideTextIsShownLiterally) {
+    script([](auto& s) {
+        Json d = john(0.95, true);
+        d["text"] = "<b>x</b>";
+        d["book"] = "<i>John</i>";
+        s.detections = {d};
+        s.showSourceText = true;
+    });
+    build(true, 0.8);
+    EXPECT_EQ(labels(), QStringList({"<i>John</i> 3:16 (KJV)"}));
+    for (QLabel* l : column->findChildren<QLabel*>())
+        EXPECT_NE(l->textFormat(), Qt::RichText);
+    auto* card = column->findChild<TapRow*>("highConfCard");
+    ASSERT_TRUE(card);
+    card->handleTap();
+    settle(600);
+    EXPECT_FALSE(vs().loadedBook) << "an unknown book reaches no chapter load";
+}
+
+TEST_F(HighConfidenceTest, TapPreviewsAndMirrorsDoubleTapGoesLive) {
+    script([](auto& s) { s.detections = {john(0.95, true, 16, 18)}; });
+    build(true, 0.8);
+    auto* input = new ContextPassageSearchInput(container, {}, &window);
+    column->findChild<TapRow*>("highConfCard")->handleTap();
+    settle(600);
+    ASSERT_TRUE(test::waitUntil([&] {
+        settle();
+        return vs().previewVerse && vs().previewVerse->verse == 16;
+    }));
+    EXPECT_FALSE(vs().previewVerse->verseEnd) << "only the first verse";
+    EXPECT_EQ(static_cast<QLineEdit*>(input->field())->text(), "John 3:16");
+    settle();
+    EXPECT_TRUE(column->findChild<verses::PresentButton*>()) << "the previewed card has buttons";
+
+    auto* card = column->findChild<TapRow*>("highConfCard");
+    card->handleTap();
+    card->handleTap();
+    ASSERT_TRUE(test::waitUntil([&] {
+        settle();
+        return vs().liveVerse && vs().liveVerse->verse == 16;
+    }));
+}
+
+TEST_F(HighConfidenceTest, AFreshAutoFiredCardGlowsUntilTheNextRebuild) {
+    script([](auto& s) {
+        Json d = john(0.95, true);
+        d["auto_fired_at"] = isoAgo(200);
+        s.detections = {d};
+    });
+    build(true, 0.8);
+    EXPECT_TRUE(column->findChild<TapRow*>("highConfCard")->property("glowing").toBool());
+    time.advance(1000);
+    script([](auto& s) { s.showSourceText = !s.showSourceText; });
+    settle();
+    EXPECT_FALSE(column->findChild<TapRow*>("highConfCard")->property("glowing").toBool());
+}
+
+TEST_F(HighConfidenceTest, ClearEmptiesTheListAndTheSliderStopsAtThreeValues) {
+    script([](auto& s) { s.detections = {john(0.95, true)}; });
+    build(true, 0.8);
+    auto* slider = column->findChild<ThresholdSlider*>("highConfSlider");
+    ASSERT_TRUE(slider);
+    EXPECT_DOUBLE_EQ(slider->valueAt(0), 0.8);
+    EXPECT_NEAR(slider->valueAt(slider->width() / 2.0), 0.9, 1e-9);
+    EXPECT_DOUBLE_EQ(slider->valueAt(slider->width()), 1.0);
+    EXPECT_EQ(thresholdLabel(1.0), "100%");
+
+    controller().clearDetections();
+    settle();
+    auto* empty = column->findChild<QLabel*>("highConfEmpty");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), HighConfidenceColumn::kEmptyText);
+}
+
+} // namespace
+} // namespace qv::verse_context
