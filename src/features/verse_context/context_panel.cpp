@@ -18,7 +18,6 @@
 namespace qv::verse_context {
 
 namespace {
-using namespace presenter;
 using namespace verses;
 } // namespace
 

@@ -12,7 +12,6 @@
 namespace qv::verse_context {
 namespace {
 
-using namespace presenter;
 using namespace verses;
 
 class ContextPanelTest : public test::ContextFixture {

@@ -1,4 +1,4 @@
-#include "features/presenter/context_preferences.h"
+#include "features/verses/providers/context_preferences.h"
 
 #include "base/json/json.h"
 #include "core/services/auth/auth_notifier.h"
