@@ -26,6 +26,14 @@ inline const QString kSongsPanel = QStringLiteral("SongsPanel");
 inline const QString kNotesPanel = QStringLiteral("NotesPanel");
 inline const QString kDictionaryPanel = QStringLiteral("DictionaryPanel");
 inline const QString kMediaPanel = QStringLiteral("MediaPanel");
+// The go-live panel's header, filled by the casting feature.
+inline const QString kNdiToggle = QStringLiteral("NdiToggle");
+inline const QString kCastingMenu = QStringLiteral("CastingMenu");
+// Takes the live screen's place in the go-live panel for as long as the built
+// widget is visible, so the panel need not know what casting is.
+inline const QString kProjectorVideo = QStringLiteral("ProjectorVideo");
+// Shows a failed cast video's notice by itself, once per failure.
+inline const QString kCastingVideoError = QStringLiteral("CastingVideoError");
 } // namespace places
 
 using ConsolePlaces = std::shared_ptr<const registry::PanelSlots>;
