@@ -2,6 +2,8 @@
 
 #include "core/registry/feature_registry.h"
 #include "features/follow/follow_display_page.h"
+#include "features/follow/follow_publisher_host.h"
+#include "features/presenter/console_places.h"
 
 namespace qv::follow {
 
@@ -13,6 +15,10 @@ void registerFeature(registry::FeatureRegistry& registry) {
                           registry::pageWithContainer<FollowDisplayPage>(),
                           {}}},
                         QStringLiteral("/follow/display")});
+    registry.addPanel(presenter::places::kFollowPublisher,
+                      [](state::Container& container, bool, QWidget* parent) {
+                          return new FollowPublisherHost(container, parent);
+                      });
 }
 
 } // namespace qv::follow

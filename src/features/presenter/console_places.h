@@ -34,6 +34,9 @@ inline const QString kCastingMenu = QStringLiteral("CastingMenu");
 inline const QString kProjectorVideo = QStringLiteral("ProjectorVideo");
 // Shows a failed cast video's notice by itself, once per failure.
 inline const QString kCastingVideoError = QStringLiteral("CastingVideoError");
+// Not drawn: a hidden widget that holds the follow publisher for as long as
+// the console page lives. Nothing is built while nobody fills it.
+inline const QString kFollowPublisher = QStringLiteral("FollowPublisher");
 } // namespace places
 
 using ConsolePlaces = std::shared_ptr<const registry::PanelSlots>;

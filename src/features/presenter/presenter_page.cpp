@@ -191,8 +191,13 @@ void PresenterPage::rebuild() {
 }
 
 void PresenterPage::_startFollowPublisher() {
-    // Follow mode's publisher starts here once it exists; this page holds it
-    // and disposes of it with the page.
+    // The follow feature hands a hidden holder that starts the publisher; as
+    // this page's child it is disposed of with the page.
+    if (!places_)
+        return;
+    if (const registry::PanelBuilder* builder = places_->panel(places::kFollowPublisher))
+        if (QWidget* holder = (*builder)(container_, builtDark_, this))
+            holder->hide();
 }
 
 void PresenterPage::_restoreLastPassage() {

@@ -1,0 +1,206 @@
+#include "features/follow/follow_publisher.h"
+
+#include "base/async/spawn.h"
+#include "base/errors.h"
+#include "base/log/debug_print.h"
+#include "base/time/time_source.h"
+#include "core/services/auth/auth_notifier.h"
+#include "core/services/realtime/realtime_client_provider.h"
+#include "core/services/realtime/reverb_client.h"
+#include "features/follow/follow_wire.h"
+#include "features/notes/note_display_providers.h"
+#include "features/songs/live_song_provider.h"
+#include "features/songs/song_chunk_providers.h"
+#include "features/songs/songs_panel_layout.h"
+#include "features/transcription/transcription_controller.h"
+#include "features/transcription/transcription_timer.h"
+#include "features/verses/verses_controller.h"
+
+#include <QObject>
+
+namespace qv::follow {
+
+namespace {
+
+using transcription::TranscriptionState;
+using verses::VersesState;
+
+// Everything of the verses state that a follower shows, compared as one.
+struct LiveRecord {
+    const void* verse;
+    const void* word;
+    int wordPage;
+    const void* strongs;
+    int strongsPage;
+    verses::LiveBg liveBg;
+    std::optional<QString> libraryImage;
+
+    bool operator==(const LiveRecord&) const = default;
+};
+
+LiveRecord liveRecordOf(const VersesState& s) {
+    return {s.liveVerse.get(), s.liveWord.get(), s.liveWordPage,    s.liveStrongs.get(),
+            s.liveStrongsPage, s.liveBg,         s.liveLibraryImage};
+}
+
+struct ChunkCut {
+    int lines;
+    songs::SongChunkAlignment alignment;
+    bool operator==(const ChunkCut&) const = default;
+};
+
+} // namespace
+
+FollowPublisher::FollowPublisher(state::Container& container) : container_(container) {}
+
+FollowPublisher::~FollowPublisher() {
+    dispose();
+}
+
+QCoro::Task<> FollowPublisher::start() {
+    if (*disposed_ || started_)
+        co_return;
+    started_ = true;
+    const AuthState& auth = container_.read(authNotifierProvider);
+    if (!auth.user) {
+        debugPrint(QStringLiteral("FollowPublisher: user null, skipping start"));
+        co_return;
+    }
+    channel_ = sessionChannel(auth.user->id);
+    debugPrint(QStringLiteral("FollowPublisher.start → ") + *channel_);
+    const std::shared_ptr<bool> disposed = disposed_;
+    try {
+        std::shared_ptr<ReverbClient> client =
+            co_await state::future(container_, realtimeClientProvider);
+        // Once disposed, this object may be gone: nothing of it is touched.
+        if (*disposed)
+            co_return;
+        client_ = client;
+        eventContext_.reset();
+        stream_ = client_->subscribe(*channel_);
+        eventContext_ = std::make_unique<QObject>();
+        stream_->listen(eventContext_.get(), [this](const RealtimeEvent& e) { _onEvent(e); });
+        _wireListeners();
+        debugPrint(QStringLiteral("FollowPublisher: listeners wired"));
+    } catch (...) {
+        debugPrint(QStringLiteral("FollowPublisher start failed: ") +
+                   describeException(std::current_exception()) + QStringLiteral("\n"));
+    }
+}
+
+void FollowPublisher::dispose() {
+    *disposed_ = true;
+    pending_ = false;
+    timer_.reset();
+    eventContext_.reset();
+    stream_.reset();
+    listeners_.clear();
+}
+
+void FollowPublisher::_onEvent(const RealtimeEvent& event) {
+    if (event.event == events::kRequestState) {
+        debugPrint(QStringLiteral("FollowPublisher ← request-state, re-emitting"));
+        _emitLiveState();
+        _emitSessionTimer();
+    } else if (event.event == events::kSessionKicked) {
+        debugPrint(QStringLiteral("FollowPublisher ← session-kicked, tearing down"));
+        spawn(container_.notifier(transcription::transcriptionControllerProvider)
+                  .handleKickedFromElsewhere());
+    }
+}
+
+void FollowPublisher::_wireListeners() {
+    auto& c = container_;
+    const auto& tx = transcription::transcriptionControllerProvider;
+    auto txRemote = [&c] {
+        return c.notifier(transcription::transcriptionControllerProvider).applyingRemote;
+    };
+
+    listeners_.push_back(
+        c.listen(state::select(tx, [](const TranscriptionState& s) { return s.transcriptLines; }),
+                 [this, txRemote](const QStringList& previous, const QStringList& next) {
+                     if (txRemote() || next.size() <= previous.size())
+                         return;
+                     for (qsizetype i = previous.size(); i < next.size(); ++i)
+                         _emit(events::kTranscriptLine, Json{{"line", toStd(next[i])}});
+                 }));
+    listeners_.push_back(c.listen(
+        state::select(tx, [](const TranscriptionState& s) { return s.detections; }),
+        [this, txRemote](const std::vector<Json>& previous, const std::vector<Json>& next) {
+            if (txRemote() || next.size() <= previous.size())
+                return;
+            _emit(events::kDetection, Json{{"detection", next.front()}});
+        }));
+    listeners_.push_back(
+        c.listen(state::select(verses::versesControllerProvider, &liveRecordOf),
+                 [this, &c](const LiveRecord&) {
+                     if (!c.notifier(verses::versesControllerProvider).applyingRemote())
+                         _scheduleLiveStateEmit();
+                 }));
+    auto schedule = [this](const auto&) { _scheduleLiveStateEmit(); };
+    listeners_.push_back(c.listen(songs::liveSongChunkProvider, schedule));
+    listeners_.push_back(c.listen(notes::liveNoteTextProvider, schedule));
+    listeners_.push_back(c.listen(state::select(songs::songsPanelLayoutProvider,
+                                                [](const songs::SongsPanelLayout& l) {
+                                                    return ChunkCut{l.chunkLines, l.chunkAlignment};
+                                                }),
+                                  schedule));
+    const auto& timer = transcription::transcriptionTimerProvider;
+    listeners_.push_back(c.listen(timer, [this, &c](const std::optional<QDateTime>& previous,
+                                                    const std::optional<QDateTime>& next) {
+        if (previous == next ||
+            c.notifier(transcription::transcriptionTimerProvider).applyingRemote)
+            return;
+        _emitSessionTimer();
+    }));
+    // At wiring there is no previous value: only a running session is told.
+    if (c.read(timer))
+        _emitSessionTimer();
+}
+
+void FollowPublisher::_scheduleLiveStateEmit() {
+    if (pending_)
+        return;
+    pending_ = true;
+    timer_ = std::make_unique<Timer>();
+    timer_->setSingleShot(true);
+    QObject::connect(timer_.get(), &Timer::timeout, [this] {
+        pending_ = false;
+        _emitLiveState();
+    });
+    timer_->start(kCoalesceMs);
+}
+
+void FollowPublisher::_emitLiveState() {
+    const VersesState& s = container_.read(verses::versesControllerProvider);
+    LiveStateSnapshot live{.verse = s.liveVerse,
+                           .word = s.liveWord,
+                           .wordPage = s.liveWordPage,
+                           .strongs = s.liveStrongs,
+                           .strongsPage = s.liveStrongsPage,
+                           .liveBg = s.liveBg,
+                           .libraryImage = s.liveLibraryImage,
+                           .song = container_.read(songs::liveSongProvider),
+                           .note = container_.read(notes::liveNoteTextProvider)};
+    _emit(events::kLiveState, liveStateToJson(live));
+}
+
+void FollowPublisher::_emitSessionTimer() {
+    _emit(events::kSessionTimer,
+          Json{{"startedAt",
+                startedAtJson(container_.read(transcription::transcriptionTimerProvider))}});
+}
+
+void FollowPublisher::_emit(const QString& event, const Json& data) {
+    if (!channel_ || !client_)
+        return;
+    debugPrint(QStringLiteral("Follow → ") + event);
+    try {
+        client_->emitEvent(*channel_, event, data);
+    } catch (...) {
+        debugPrint(QStringLiteral("FollowPublisher emit failed: ") +
+                   describeException(std::current_exception()));
+    }
+}
+
+} // namespace qv::follow

@@ -1,0 +1,69 @@
+#pragma once
+
+// The presenting side of follow mode: while the console is open it publishes
+// what is live on the account's session channel, answers devices that join
+// late and obeys a session kick from another device. A plain object: the
+// console page makes it, starts it without waiting and disposes of it.
+
+#include "base/json/json.h"
+#include "platform/state/container.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+class QObject;
+
+namespace qv {
+class ReverbClient;
+class RealtimeStream;
+class Timer;
+struct RealtimeEvent;
+} // namespace qv
+
+namespace qv::follow {
+
+class FollowPublisher {
+public:
+    // Live-state changes within this window go out as one event.
+    static constexpr int kCoalesceMs = 100;
+
+    explicit FollowPublisher(state::Container& container);
+    ~FollowPublisher();
+    FollowPublisher(const FollowPublisher&) = delete;
+    FollowPublisher& operator=(const FollowPublisher&) = delete;
+
+    // Returns once subscribed and wired, or once it gave up; never throws.
+    QCoro::Task<> start();
+    // Stops everything; safe while start() is still waiting.
+    void dispose();
+
+    const std::optional<QString>& channel() const { return channel_; }
+    bool pending() const { return pending_; }
+    bool wired() const { return !listeners_.empty(); }
+
+private:
+    void _wireListeners();
+    void _scheduleLiveStateEmit();
+    void _emitLiveState();
+    void _emitSessionTimer();
+    void _onEvent(const RealtimeEvent& event);
+    void _emit(const QString& event, const Json& data);
+
+    state::Container& container_;
+    std::vector<state::Subscription> listeners_;
+    // The channel's events reach this publisher while the context lives.
+    std::unique_ptr<QObject> eventContext_;
+    std::shared_ptr<RealtimeStream> stream_;
+    std::optional<QString> channel_;
+    std::shared_ptr<ReverbClient> client_;
+    std::shared_ptr<bool> disposed_ = std::make_shared<bool>(false);
+    bool started_ = false;
+    bool pending_ = false;
+    std::unique_ptr<Timer> timer_;
+};
+
+} // namespace qv::follow

@@ -1,0 +1,257 @@
+#include "follow_fixture.h"
+
+#include "features/follow/follow_publisher.h"
+#include "features/notes/note_display_providers.h"
+#include "features/songs/song_chunk_providers.h"
+#include "features/songs/song_selection.h"
+#include "features/songs/songs_panel_layout.h"
+#include "features/transcription/session_usage_notifier.h"
+#include "features/transcription/transcription_timer.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using follow::FollowPublisher;
+namespace events = follow::events;
+
+class FollowPublisherTest : public FollowFixture {
+protected:
+    FollowPublisherTest() {
+        container.overrideWith(songs::selectedSongDetailProvider, songDetailOverride);
+    }
+    ~FollowPublisherTest() override { publisher.reset(); }
+
+    // Starts the publisher and waits until the server confirmed its channel.
+    void startPublisher() {
+        settleStartup();
+        publisher = std::make_unique<FollowPublisher>(container);
+        spawn(publisher->start());
+        ASSERT_TRUE(realtime.waitForSubscriber(kSessionChannel));
+        ASSERT_TRUE(waitUntil([&] { return publisher->wired(); }));
+        auto client = container.read(realtimeClientProvider).value();
+        ASSERT_TRUE(waitUntil([&] { return client->isSubscribed(kSessionChannel); }));
+    }
+    // Lets loopback frames reach the server.
+    void settleFrames() {
+        waitUntil([] { return false; }, 150);
+    }
+
+    std::optional<songs::SongWithSections> song;
+    state::FutureProvider<std::optional<songs::SongWithSections>> songDetailOverride{
+        "testSongDetail",
+        [this](state::Ref&) -> QCoro::Task<std::optional<songs::SongWithSections>> {
+            co_return song;
+        }};
+    std::unique_ptr<FollowPublisher> publisher;
+};
+
+TEST_F(FollowPublisherTest, TwoChangesThirtyMillisecondsApartGiveOneEventWithTheLaterState) {
+    startPublisher();
+    setLiveVerse("John", 3, 16, "For God so loved the world");
+    time.advance(30);
+    setLiveVerse("John", 3, 17, "For God sent not his Son");
+    time.advance(69);
+    settleFrames();
+    EXPECT_TRUE(sent(events::kLiveState).empty());
+    time.advance(1);
+    ASSERT_TRUE(realtime.waitForFrames(events::kLiveState, 1));
+    settleFrames();
+    const auto states = sent(events::kLiveState);
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0]["verse"], Json({{"book", "John"},
+                                        {"chapter", 3},
+                                        {"verse", 17},
+                                        {"text", "For God sent not his Son"},
+                                        {"version", "KJV"}}));
+    EXPECT_EQ(realtime.frames(events::kLiveState)[0].channel(), kSessionChannel);
+}
+
+TEST_F(FollowPublisherTest, WithNothingLiveOnlyTheAlwaysPresentKeysGoInTheirOrder) {
+    startPublisher();
+    verses().setLiveBg(verses::LiveBg::black);
+    time.advance(100);
+    ASSERT_TRUE(realtime.waitForFrames(events::kLiveState, 1));
+    const Json state = sent(events::kLiveState)[0];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : state.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"verse", "word", "wordPage", "strongs", "strongsPage",
+                                              "liveBg"}));
+    EXPECT_TRUE(state["verse"].is_null());
+    EXPECT_TRUE(state["word"].is_null());
+    EXPECT_TRUE(state["strongs"].is_null());
+    EXPECT_EQ(state["wordPage"], 0);
+    EXPECT_EQ(state["strongsPage"], 0);
+    EXPECT_EQ(state["liveBg"], "black");
+    EXPECT_TRUE(realtime.frames(events::kLiveState)[0].text.startsWith(
+        R"({"event":"client-live-state","channel":"private-user.7.session","data":{"verse":null,)"));
+}
+
+TEST_F(FollowPublisherTest, ALibraryImageNoteAndSongChunkAreCarriedWhenLive) {
+    song = songs::SongWithSections{
+        {{std::nullopt, 0, "one\ntwo\nthree"}, {std::nullopt, 1, "four\nfive\nsix\nseven"}},
+        songs::Song{.id = 9, .title = "Amazing Grace"}};
+    startPublisher();
+    container.read(songs::selectedSongDetailProvider);
+    ASSERT_TRUE(
+        waitUntil([&] { return container.read(songs::selectedSongDetailProvider).hasValue(); }));
+
+    verses().sendLibraryImageToLive(QStringLiteral("https://cdn.example.org/a.jpg"));
+    time.advance(100);
+    verses().sendLibraryImageToLive(QStringLiteral("https://cdn.example.org/b.jpg"));
+    time.advance(100);
+    ASSERT_TRUE(realtime.waitForFrames(events::kLiveState, 2));
+    EXPECT_EQ(sent(events::kLiveState)[1]["liveLibraryImage"], "https://cdn.example.org/b.jpg");
+
+    // Ordinal 2 with two lines a chunk: the first chunk of the second section.
+    container.notifier(songs::liveSongChunkProvider).set(songs::SongChunkRef{9, 2});
+    time.advance(100);
+    ASSERT_TRUE(realtime.waitForFrames(events::kLiveState, 3));
+    Json state = sent(events::kLiveState)[2];
+    EXPECT_EQ(state["song"],
+              Json({{"text", "four\nfive"}, {"title", "Amazing Grace"}, {"alignment", "middle"}}));
+    EXPECT_FALSE(state.contains("note"));
+
+    // A new cut re-cuts the same ordinal.
+    container.notifier(songs::songsPanelLayoutProvider).setChunkLines(3);
+    time.advance(100);
+    ASSERT_TRUE(realtime.waitForFrames(events::kLiveState, 4));
+    EXPECT_EQ(sent(events::kLiveState)[3]["song"]["text"], "seven");
+
+    // A chunk of another song than the one selected has no song part.
+    container.notifier(songs::liveSongChunkProvider).set(songs::SongChunkRef{10, 0});
+    container.notifier(notes::liveNoteTextProvider)
+        .set(notes::NoteDisplay{QStringLiteral("Welcome"),
+                                Json::array({{{"insert", "Welcome\n"}}})});
+    time.advance(100);
+    ASSERT_TRUE(realtime.waitForFrames(events::kLiveState, 5));
+    state = sent(events::kLiveState)[4];
+    EXPECT_FALSE(state.contains("song"));
+    EXPECT_EQ(state["note"]["plainText"], "Welcome");
+    EXPECT_EQ(state["note"]["verticalAlign"], "middle");
+}
+
+TEST_F(FollowPublisherTest, NewTranscriptLinesAndTheNewestDetectionGoOutOnTheirOwn) {
+    startPublisher();
+    auto& tx = controller();
+    transcription::TranscriptionState next = tx.state();
+    next.transcriptLines << "grace"
+                         << "and peace"
+                         << "to you";
+    tx.setState(next);
+    next.transcriptLines.removeLast();
+    tx.setState(next);
+    next.detections = {Json{{"book", "John"}, {"chapter", 3}}, Json{{"book", "Acts"}}};
+    tx.setState(next);
+    // Merged into an existing record: the list does not grow.
+    next.detections[0] = Json{{"book", "John"}, {"chapter", 3}, {"confidence", 0.9}};
+    tx.setState(next);
+    // Received from the followed device: not published back.
+    tx.receiveRemoteTranscriptLine(QStringLiteral("from elsewhere"));
+    tx.receiveRemoteDetection(Json{{"book", "Romans"}});
+
+    ASSERT_TRUE(realtime.waitForFrames(events::kTranscriptLine, 3));
+    ASSERT_TRUE(realtime.waitForFrames(events::kDetection, 1));
+    settleFrames();
+    std::vector<Json> lines = sent(events::kTranscriptLine);
+    EXPECT_EQ(lines, (std::vector<Json>{
+                         {{"line", "grace"}}, {{"line", "and peace"}}, {{"line", "to you"}}}));
+    EXPECT_EQ(sent(events::kDetection),
+              (std::vector<Json>{{{"detection", {{"book", "John"}, {"chapter", 3}}}}}));
+}
+
+TEST_F(FollowPublisherTest, ARequestForStateIsAnsweredAtOnceAndThePendingEmitStillGoesOut) {
+    startPublisher();
+    auto peer = peerClient();
+    auto received = joinAsPeer(*peer);
+    setLiveVerse("John", 3, 16, "For God so loved the world");
+    ASSERT_TRUE(publisher->pending());
+
+    peer->emitEvent(kSessionChannel, events::kRequestState, Json::object());
+    ASSERT_TRUE(waitUntil([&] { return received->size() == 2; }));
+    EXPECT_EQ((*received)[0].event, events::kLiveState);
+    EXPECT_EQ((*received)[0].data["verse"]["verse"], 16);
+    EXPECT_EQ((*received)[1].event, events::kSessionTimer);
+    EXPECT_EQ((*received)[1].data, Json({{"startedAt", nullptr}}));
+
+    time.advance(100);
+    ASSERT_TRUE(waitUntil([&] { return received->size() == 3; }));
+    EXPECT_EQ((*received)[2].event, events::kLiveState);
+}
+
+TEST_F(FollowPublisherTest, TheSessionClockIsToldOnChangesButNotWhenReceived) {
+    startPublisher();
+    run(container.notifier(transcription::transcriptionTimerProvider).start());
+    ASSERT_TRUE(realtime.waitForFrames(events::kSessionTimer, 1));
+    const QString startedAt = fromStd(sent(events::kSessionTimer)[0]["startedAt"]);
+    EXPECT_EQ(QDateTime::fromString(startedAt, Qt::ISODateWithMs),
+              *container.read(transcription::transcriptionTimerProvider));
+    EXPECT_EQ(startedAt.size(), 23) << startedAt.toStdString();
+    realtime.clearFrames();
+
+    container.notifier(transcription::transcriptionTimerProvider)
+        .setRemoteStart(QDateTime::currentDateTime());
+    run(container.notifier(transcription::transcriptionTimerProvider).stop());
+    ASSERT_TRUE(realtime.waitForFrames(events::kSessionTimer, 1));
+    settleFrames();
+    EXPECT_EQ(sent(events::kSessionTimer), (std::vector<Json>{{{"startedAt", nullptr}}}));
+}
+
+TEST_F(FollowPublisherTest, AKickFromAnotherDeviceEndsTheLocalSession) {
+    startPublisher();
+    auto peer = peerClient();
+    joinAsPeer(*peer);
+    peer->emitEvent(kSessionChannel, events::kSessionKicked, Json::object());
+    ASSERT_TRUE(waitUntil(
+        [&] { return container.read(transcription::sessionUsageProvider).sessionEndedElsewhere; }));
+}
+
+TEST_F(FollowPublisherTest, ALiveStateAppliedFromElsewhereIsNotPublishedBack) {
+    startPublisher();
+    ASSERT_FALSE(publisher->pending());
+    verses().applyRemoteLiveState(
+        {.liveVerse = std::make_shared<const verses::VerseRef>(
+             verses::VerseRef{"John", 3, 16, std::nullopt, "For God", std::nullopt}),
+         .liveBg = verses::LiveBg::white});
+    EXPECT_FALSE(publisher->pending());
+
+    // Unless it cleared this device's own live note: then the change is news.
+    container.notifier(notes::liveNoteTextProvider).set(notes::NoteDisplay{QStringLiteral("x")});
+    time.advance(100);
+    ASSERT_TRUE(realtime.waitForFrames(events::kLiveState, 1));
+    realtime.clearFrames();
+    verses().applyRemoteLiveState({.liveBg = verses::LiveBg::black});
+    EXPECT_TRUE(publisher->pending());
+    time.advance(100);
+    ASSERT_TRUE(realtime.waitForFrames(events::kLiveState, 1));
+    EXPECT_FALSE(sent(events::kLiveState)[0].contains("note"));
+}
+
+TEST_F(FollowPublisherTest, DisposedWhileWaitingForTheClientItSubscribesAndSendsNothing) {
+    settleStartup();
+    service.on("GET", "/api/v1/config/realtime",
+               FakeResponse::json(realtime.realtimeConfig()).delay(300));
+    publisher = std::make_unique<FollowPublisher>(container);
+    spawn(publisher->start());
+    publisher->dispose();
+    ASSERT_TRUE(waitUntil([&] { return !container.read(realtimeClientProvider).isLoading(); }));
+    setLiveVerse("John", 3, 16, "For God so loved the world");
+    time.advance(200);
+    settleFrames();
+    EXPECT_TRUE(realtime.subscribers(kSessionChannel).isEmpty());
+    EXPECT_TRUE(realtime.frames().isEmpty());
+}
+
+TEST_F(FollowPublisherTest, WithoutASignedInUserItStaysInert) {
+    settleStartup();
+    auth().setState(AuthState::signedOut());
+    publisher = std::make_unique<FollowPublisher>(container);
+    run(publisher->start());
+    EXPECT_FALSE(publisher->channel().has_value());
+    EXPECT_FALSE(publisher->wired());
+}
+
+} // namespace
+} // namespace qv::test
