@@ -3,6 +3,7 @@
 #include "core/services/auth/user.h"
 #include "features/admin/admin_shell.h"
 #include "features/follow/follow_display_page.h"
+#include "features/live_output/display_screen.h"
 #include "features/live_output/live_display_page.h"
 #include "features/main/main_shell.h"
 #include "features/presenter/presenter_page.h"
@@ -189,19 +190,25 @@ TEST_F(RouterProviderTest, TheFollowDisplayKeepsTheDisplayAwakeWhileShown) {
     router::Router& r = router();
     ASSERT_TRUE(waitInitialized());
     RouterView view(r);
+    view.resize(800, 450);
+    view.show();
     r.go(QStringLiteral("/follow/display"));
     auto* page = qobject_cast<follow::FollowDisplayPage*>(view.currentPage());
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->text(), QString::fromUtf8("Waiting for the presenter to go live…"));
+    EXPECT_EQ(page->screen()->inputs().placeholder,
+              QString::fromUtf8("Waiting for the presenter to go live…"));
     ASSERT_TRUE(waitUntil([&] { return WakelockManager::holders() == 1; }));
-    // Another branch in front keeps the follow page (and its hold) alive.
+    // Another branch in front keeps the follow page but lets the display sleep.
     r.go(QStringLiteral("/studio"));
-    EXPECT_EQ(WakelockManager::holders(), 1);
+    ASSERT_TRUE(waitUntil([&] { return WakelockManager::holders() == 0; }));
+    r.go(QStringLiteral("/follow/display"));
+    EXPECT_EQ(qobject_cast<follow::FollowDisplayPage*>(view.currentPage()), page);
+    ASSERT_TRUE(waitUntil([&] { return WakelockManager::holders() == 1; }));
     // Signing out takes the shell and its pages away.
     test::run(auth().signOut());
     EXPECT_EQ(r.location(), "/login");
     ASSERT_TRUE(waitUntil([&] { return WakelockManager::holders() == 0; }));
-    EXPECT_EQ(wakeLock->calls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(wakeLock->calls, (std::vector<bool>{true, false, true, false}));
 }
 
 // ------------------------------------------------------------------ refresh

@@ -4,8 +4,8 @@
 #include "core/services/auth/auth_test_fixture.h"
 #include "core/services/realtime/realtime_client_provider.h"
 #include "core/services/realtime/reverb_client.h"
-#include "core/services/realtime/user_prefs_publisher.h"
 #include "features/bibles/bible_versions_providers.h"
+#include "features/follow/user_prefs_publisher.h"
 #include "features/notes/notes_controller.h"
 #include "features/presenter/presenter_layout.h"
 #include "features/studio/state/studio_controller.h"
@@ -62,7 +62,7 @@ protected:
     }
     void watchAll() {
         watch(realtimeClientProvider);
-        watch(userPrefsPublisherProvider);
+        watch(follow::userPrefsPublisherProvider);
         watch(transcription::transcriptionControllerProvider);
         watch(transcription::sessionUsageProvider);
         watch(verses::versesControllerProvider);
@@ -77,7 +77,7 @@ protected:
     bool settled() {
         return waitUntil([&] {
             return !container.read(realtimeClientProvider).isLoading() &&
-                   !container.read(userPrefsPublisherProvider).isLoading() &&
+                   !container.read(follow::userPrefsPublisherProvider).isLoading() &&
                    !container.read(bibles::mergedBibleVersionsProvider).isLoading() &&
                    !container.read(studio::studioTranscriptsProvider).isLoading();
         });

@@ -87,6 +87,12 @@ void ProgramFixture::setEnvironment(const QByteArray& name, const QString& value
     qputenv(name.constData(), value.toUtf8());
 }
 
+void ProgramFixture::useService(const QList<QPair<QString, QString>>& environment) {
+    for (const auto& [name, value] : environment)
+        setEnvironment(name.toUtf8(), value);
+    setAppSettings(AppSettings::load());
+}
+
 void ProgramFixture::overrideSeams(state::Container& container) {
     container.overrideWith(authServiceProvider, keyringOverride_);
     container.overrideWith(googleAuthServiceProvider, browserOverride_);

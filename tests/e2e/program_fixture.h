@@ -41,6 +41,10 @@ protected:
 
     app::Program& program() { return *program_; }
     state::Container& container() { return *program_->container(); }
+    // Points the program at another development service (the variables of its
+    // environment()), before startProgram: a second program of one test, in a
+    // process of its own, joins the first one's service.
+    void useService(const QList<QPair<QString, QString>>& environment);
     // A path inside the fresh profile's home folder.
     QString homePath(const QString& relative = {}) const;
 

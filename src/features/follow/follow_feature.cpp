@@ -10,11 +10,10 @@ namespace qv::follow {
 void registerFeature(registry::FeatureRegistry& registry) {
     registry.addRoute(
         {QStringLiteral("/follow/transcript"), {}, QStringLiteral("/follow/display")});
-    registry.addBranch(QStringLiteral("follow"),
-                       {{{QStringLiteral("/follow/display"),
-                          registry::pageWithContainer<FollowDisplayPage>(),
-                          {}}},
-                        QStringLiteral("/follow/display")});
+    registry.addBranch(
+        QStringLiteral("follow"),
+        {{{QStringLiteral("/follow/display"), registry::pageWithRouter<FollowDisplayPage>(), {}}},
+         QStringLiteral("/follow/display")});
     registry.addPanel(presenter::places::kFollowPublisher,
                       [](state::Container& container, bool, QWidget* parent) {
                           return new FollowPublisherHost(container, parent);

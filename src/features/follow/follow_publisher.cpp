@@ -137,9 +137,13 @@ void FollowPublisher::_wireListeners() {
                      if (!c.notifier(verses::versesControllerProvider).applyingRemote())
                          _scheduleLiveStateEmit();
                  }));
+    // Only a real change counts: holders tell their listeners of every set,
+    // and the console empties the live chunk again whenever a verse goes live,
+    // also one received from the followed device.
     auto schedule = [this](const auto&) { _scheduleLiveStateEmit(); };
-    listeners_.push_back(c.listen(songs::liveSongChunkProvider, schedule));
-    listeners_.push_back(c.listen(notes::liveNoteTextProvider, schedule));
+    auto same = [](const auto& value) { return value; };
+    listeners_.push_back(c.listen(state::select(songs::liveSongChunkProvider, same), schedule));
+    listeners_.push_back(c.listen(state::select(notes::liveNoteTextProvider, same), schedule));
     listeners_.push_back(c.listen(state::select(songs::songsPanelLayoutProvider,
                                                 [](const songs::SongsPanelLayout& l) {
                                                     return ChunkCut{l.chunkLines, l.chunkAlignment};

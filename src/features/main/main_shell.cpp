@@ -8,11 +8,11 @@
 #include "core/providers/font_scale.h"
 #include "core/providers/theme_mode_notifier.h"
 #include "core/services/auth/auth_notifier.h"
-#include "core/services/realtime/user_prefs_publisher.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/breakpoints.h"
 #include "core/ui/theme_host.h"
 #include "features/bibles/bible_versions_providers.h"
+#include "features/follow/user_prefs_publisher.h"
 #include "features/live_output/capture_surface.h"
 #include "features/main/global_shortcuts.h"
 #include "features/main/nav_drawer.h"
@@ -146,7 +146,7 @@ MainShell::MainShell(router::Router& router, state::Container& container, QWidge
     connectActions();
 
     // The preference publisher lives as long as the shell.
-    container_.listenWhile(this, userPrefsPublisherProvider, [](const auto&) {});
+    container_.listenWhile(this, follow::userPrefsPublisherProvider, [](const auto&) {});
     container_.listenWhile(
         this, authNotifierProvider,
         [this](const AuthState& auth) {

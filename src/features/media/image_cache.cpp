@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -80,8 +81,10 @@ QImage ImageCache::localFile(const QString& path) {
     entries_.insert(key, Entry{Status::loading, {}});
     QThreadPool::globalInstance()->start([key, path, self = self_] {
         QByteArray bytes;
+        // Regular files only: a device or a pipe (a path from another device
+        // of the account) would never end or never answer.
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxBytes)
+        if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) && file.size() <= kMaxBytes)
             bytes = file.readAll();
         QImage image = bytes.isEmpty() ? QImage() : decodeImage(bytes);
         QMetaObject::invokeMethod(

@@ -28,8 +28,12 @@ protected:
     FollowFixture() {
         realtime.serveConfigAndAuth(service);
         api->setToken(QStringLiteral("tok-7"));
-        service.on("PUT", "/api/v1/user/display-settings",
-                   FakeResponse::json({{"user", userJson()}}));
+        // The service keeps the bundle and answers with the user record.
+        service.on("PUT", "/api/v1/user/display-settings", [](const RecordedRequest& request) {
+            Json user = userJson();
+            user["display_settings"] = request.json();
+            return FakeResponse::json({{"user", user}});
+        });
     }
 
     // Another connection of the account, signed by the server's own secret.

@@ -216,6 +216,11 @@ TEST_F(FollowPublisherTest, ALiveStateAppliedFromElsewhereIsNotPublishedBack) {
              verses::VerseRef{"John", 3, 16, std::nullopt, "For God", std::nullopt}),
          .liveBg = verses::LiveBg::white});
     EXPECT_FALSE(publisher->pending());
+    // The console empties the live chunk again when a verse goes live: that
+    // changes nothing and is not news either.
+    container.notifier(songs::liveSongChunkProvider).set(std::nullopt);
+    container.notifier(notes::liveNoteTextProvider).set(std::nullopt);
+    EXPECT_FALSE(publisher->pending());
 
     // Unless it cleared this device's own live note: then the change is news.
     container.notifier(notes::liveNoteTextProvider).set(notes::NoteDisplay{QStringLiteral("x")});

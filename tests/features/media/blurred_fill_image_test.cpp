@@ -5,9 +5,11 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace qv::test {
 namespace {
@@ -150,6 +152,20 @@ TEST_F(ImageCacheTest, ALocalPosterIsReadAndAMissingOneFails) {
     waitSettled(media::localFileKey(QStringLiteral("/nowhere/poster.png")));
     EXPECT_EQ(cache.status(media::localFileKey(QStringLiteral("/nowhere/poster.png"))),
               media::ImageCache::Status::failed);
+}
+
+// A poster path can come from another device: only regular files are read,
+// never a device that does not end or a pipe that never answers.
+TEST_F(ImageCacheTest, APosterPathThatIsNoRegularFileFailsWithoutBeingRead) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("poster.png"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    for (const QString& path : {QStringLiteral("/dev/zero"), fifo}) {
+        cache.localFile(path);
+        waitSettled(media::localFileKey(path));
+        EXPECT_EQ(cache.status(media::localFileKey(path)), media::ImageCache::Status::failed)
+            << path.toStdString();
+    }
 }
 
 } // namespace

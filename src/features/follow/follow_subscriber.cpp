@@ -1,0 +1,229 @@
+#include "features/follow/follow_subscriber.h"
+
+#include "base/async/spawn.h"
+#include "base/errors.h"
+#include "base/log/debug_print.h"
+#include "core/providers/font_scale.h"
+#include "core/providers/theme_mode_notifier.h"
+#include "core/services/auth/auth_notifier.h"
+#include "core/services/auth/signed_in_session.h"
+#include "core/services/error/app_error_handler.h"
+#include "core/services/error/report_codes.h"
+#include "core/services/realtime/realtime_client_provider.h"
+#include "core/services/realtime/reverb_client.h"
+#include "features/display_settings/display_settings_notifier.h"
+#include "features/follow/follow_wire.h"
+#include "features/presenter/presenter_layout.h"
+#include "features/studio/state/studio_layout.h"
+#include "features/transcription/transcription_controller.h"
+#include "features/transcription/transcription_timer.h"
+#include "features/verses/verses_controller.h"
+
+#include <QObject>
+#include <QStringList>
+
+namespace qv::follow {
+
+namespace {
+
+void report(const char* code, std::exception_ptr error, const char* context) {
+    spawn(AppErrorHandler::report(QString::fromLatin1(code), error, QString::fromLatin1(context)));
+}
+
+QString yesNo(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// "bgMode=..., hasBgImageUrl=..., urlPrefix=..." as both sides log it.
+QString settingsSummary(const display_settings::DisplaySettings& s) {
+    const bool hasUrl = s.bgImageUrl && !s.bgImageUrl->isEmpty();
+    return QStringLiteral("bgMode=") + display_settings::backgroundModeName(s.bgMode) +
+           QStringLiteral(", hasBgImageUrl=") + yesNo(hasUrl) + QStringLiteral(", urlPrefix=") +
+           (hasUrl ? s.bgImageUrl->left(40) : QStringLiteral("null"));
+}
+
+// A present value that is not a number fails the rest of the event.
+void requireNumberIfPresent(const Json& object, const char* key) {
+    auto it = object.find(key);
+    if (it != object.end() && !it->is_number())
+        throw FormatError(QStringLiteral("follow: \"%1\" is not a number").arg(key));
+}
+
+} // namespace
+
+FollowSubscriber::FollowSubscriber(state::Container& container) : container_(container) {}
+
+FollowSubscriber::~FollowSubscriber() {
+    dispose();
+}
+
+void FollowSubscriber::dispose() {
+    *disposed_ = true;
+    eventContext_.reset();
+    stream_.reset();
+}
+
+QCoro::Task<> FollowSubscriber::start() {
+    if (*disposed_)
+        co_return;
+    const AuthState& auth = container_.read(authNotifierProvider);
+    if (!auth.user) {
+        debugPrint(QStringLiteral("FollowSubscriber: user null, skipping start"));
+        co_return;
+    }
+    const QString channel = sessionChannel(auth.user->id);
+    channel_ = channel;
+    debugPrint(QStringLiteral("FollowSubscriber.start → ") + channel);
+    const std::shared_ptr<bool> disposed = disposed_;
+    try {
+        std::shared_ptr<ReverbClient> client =
+            co_await state::future(container_, realtimeClientProvider);
+        // Once disposed, this object may be gone: nothing of it is touched.
+        if (*disposed)
+            co_return;
+        stream_ = client->subscribe(channel);
+        eventContext_ = std::make_unique<QObject>();
+        stream_->listen(eventContext_.get(), [this](const RealtimeEvent& e) { _onEvent(e); });
+        std::exception_ptr notSubscribed;
+        try {
+            co_await client->whenSubscribed(channel);
+        } catch (...) {
+            notSubscribed = std::current_exception();
+        }
+        if (notSubscribed) {
+            // The listener stays: events still arrive if the server confirms later.
+            report(report_codes::kWsFollowSubscriber005, notSubscribed,
+                   "FollowSubscriber whenSubscribed");
+            co_return;
+        }
+        if (*disposed)
+            co_return;
+        try {
+            client->emitEvent(channel, events::kRequestState, Json::object());
+            debugPrint(QStringLiteral("[PrefsSync] FollowSubscriber → client-request-state on ") +
+                       channel);
+            client->emitEvent(channel, events::kRequestPrefs, Json::object());
+            debugPrint(QStringLiteral("[PrefsSync] FollowSubscriber → client-request-prefs on ") +
+                       channel);
+        } catch (...) {
+            report(report_codes::kWsFollowSubscriber006, std::current_exception(),
+                   "FollowSubscriber late-joiner emit");
+        }
+        debugPrint(QStringLiteral("FollowSubscriber: listening"));
+    } catch (...) {
+        report(report_codes::kWsFollowSubscriber007, std::current_exception(),
+               "FollowSubscriber.start outer");
+    }
+}
+
+void FollowSubscriber::_onEvent(const RealtimeEvent& event) {
+    debugPrint(QStringLiteral("Follow ← ") + event.event);
+    const Json& data = event.data;
+    try {
+        if (event.event == events::kTranscriptLine) {
+            const std::optional<QString> line = jsonString(data, "line");
+            if (line && !line->isEmpty())
+                container_.notifier(transcription::transcriptionControllerProvider)
+                    .receiveRemoteTranscriptLine(*line);
+        } else if (event.event == events::kDetection) {
+            if (const Json* detection = jsonObject(data, "detection"))
+                container_.notifier(transcription::transcriptionControllerProvider)
+                    .receiveRemoteDetection(*detection);
+        } else if (event.event == events::kSessionKicked) {
+            spawn(container_.notifier(transcription::transcriptionControllerProvider)
+                      .handleKickedFromElsewhere());
+        } else if (event.event == events::kSessionTimer) {
+            auto it = data.find("startedAt");
+            container_.notifier(transcription::transcriptionTimerProvider)
+                .setRemoteStart(it == data.end() ? std::nullopt : startedAtFromJson(*it));
+        } else if (event.event == events::kLiveState) {
+            _applyLiveState(data);
+        } else if (event.event == events::kUserPrefs) {
+            _applyPrefs(data);
+        }
+    } catch (...) {
+        debugPrint(QStringLiteral("FollowSubscriber event handling failed: ") +
+                   describeException(std::current_exception()));
+        return;
+    }
+    auto& frames = container_.notifier(followFrameRequestsProvider);
+    frames.set(frames.state() + 1);
+}
+
+void FollowSubscriber::_applyLiveState(const Json& data) {
+    // Everything of the live side is read before any of it is applied.
+    const ReceivedLiveState live = readLiveState(data);
+    container_.notifier(verses::versesControllerProvider)
+        .applyRemoteLiveState({.liveVerse = live.verse,
+                               .liveWord = live.word,
+                               .liveWordPage = live.wordPage,
+                               .liveStrongs = live.strongs,
+                               .liveStrongsPage = live.strongsPage,
+                               .liveBg = live.liveBg,
+                               .liveLibraryImage = live.libraryImage});
+    std::optional<display_settings::LiveSong> song;
+    if (const Json* json = jsonObject(data, "song"))
+        song = display_settings::LiveSong::fromJson(*json);
+    container_.notifier(followerLiveSongProvider).set(song);
+    std::optional<notes::NoteDisplay> note;
+    if (const Json* json = jsonObject(data, "note"))
+        note = notes::NoteDisplay::fromJson(*json);
+    container_.notifier(followerLiveNoteProvider).set(note);
+}
+
+void FollowSubscriber::_applyPrefs(const Json& data) {
+    QStringList keys;
+    for (const auto& [key, value] : data.items())
+        keys << fromStd(key);
+    debugPrint(QStringLiteral("[PrefsSync] FollowSubscriber ← client-user-prefs keys=[") +
+               keys.join(QStringLiteral(", ")) + QStringLiteral("] hasVerses=") +
+               yesNo(data.contains("verses")));
+    if (const std::optional<QString> theme = jsonString(data, "theme"))
+        container_.notifier(themeModeNotifierProvider).applyRemote(themeModeFromName(*theme));
+    requireNumberIfPresent(data, "fontScale");
+    if (const std::optional<double> scale = jsonNumber(data, "fontScale"))
+        container_.notifier(fontScaleProvider).applyRemote(*scale);
+    if (const Json* panels = jsonObject(data, "panels"))
+        if (auto layout = presenter::PresenterLayoutState::tryParse(*panels))
+            container_.notifier(presenter::presenterLayoutProvider).applyRemote(*layout);
+    if (const Json* studio = jsonObject(data, "studio")) {
+        requireNumberIfPresent(*studio, "split");
+        requireNumberIfPresent(*studio, "qaSplit");
+        if (auto layout = studio::StudioLayoutState::tryParse(*studio))
+            container_.notifier(studio::studioLayoutProvider).applyRemote(*layout);
+    }
+    if (const Json* verses = jsonObject(data, "verses")) {
+        try {
+            const auto settings = display_settings::DisplaySettings::fromJson(*verses);
+            container_.notifier(display_settings::displaySettingsNotifierProvider)
+                .applyRemote(settings);
+            debugPrint(QStringLiteral("[PrefsSync] FollowSubscriber applied verses (") +
+                       settingsSummary(settings) + QStringLiteral(")"));
+        } catch (...) {
+            debugPrint(QStringLiteral("Remote verses parse failed: ") +
+                       describeException(std::current_exception()));
+        }
+    }
+}
+
+const state::Provider<std::shared_ptr<FollowSubscriber>> followSubscriberProvider(
+    "followSubscriberProvider", [](state::Ref& ref) -> std::shared_ptr<FollowSubscriber> {
+        const std::optional<QString> userId = ref.watch(state::select(
+            signedInSessionProvider, [](const SignedInSession& s) { return s.userId; }));
+        if (!userId) {
+            debugPrint(QStringLiteral("FollowSubscriber: user null, skipping start"));
+            return nullptr;
+        }
+        auto subscriber = std::make_shared<FollowSubscriber>(ref.container());
+        spawn(subscriber->start());
+        ref.onDispose([subscriber] { subscriber->dispose(); });
+        return subscriber;
+    });
+
+const state::StateProvider<std::optional<display_settings::LiveSong>>
+    followerLiveSongProvider("followerLiveSongProvider", std::nullopt);
+const state::StateProvider<std::optional<notes::NoteDisplay>>
+    followerLiveNoteProvider("followerLiveNoteProvider", std::nullopt);
+const state::StateProvider<int> followFrameRequestsProvider("followFrameRequestsProvider", 0);
+
+} // namespace qv::follow

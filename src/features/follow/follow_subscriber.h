@@ -1,0 +1,72 @@
+#pragma once
+
+// The following side of follow mode: on a device that shows the follow
+// display it joins the account's session channel, asks the presenting device
+// for its state and the preferences, and applies every received event to this
+// device's own state, never sending any of it back.
+
+#include "base/json/json.h"
+#include "features/display_settings/live_song.h"
+#include "features/notes/note_display_providers.h"
+#include "platform/state/providers.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class QObject;
+
+namespace qv {
+class RealtimeStream;
+struct RealtimeEvent;
+} // namespace qv
+
+namespace qv::follow {
+
+class FollowSubscriber {
+public:
+    explicit FollowSubscriber(state::Container& container);
+    ~FollowSubscriber();
+    FollowSubscriber(const FollowSubscriber&) = delete;
+    FollowSubscriber& operator=(const FollowSubscriber&) = delete;
+
+    // Never throws: failures are reported ("ws-005", "ws-006", "ws-007").
+    QCoro::Task<> start();
+    void dispose();
+
+    bool isDisposed() const { return *disposed_; }
+    const std::optional<QString>& channel() const { return channel_; }
+
+    // Applies one received event.
+    void _onEvent(const RealtimeEvent& event);
+
+private:
+    void _applyLiveState(const Json& data);
+    void _applyPrefs(const Json& data);
+
+    state::Container& container_;
+    std::optional<QString> channel_;
+    std::shared_ptr<RealtimeStream> stream_;
+    std::unique_ptr<QObject> eventContext_;
+    std::shared_ptr<bool> disposed_ = std::make_shared<bool>(false);
+};
+
+// The device's subscriber, made and started at its first read; none while
+// signed out. It belongs to the signed-in account, not to the user record:
+// the record that answers this device's own preference saves must not end
+// following, only another account (or signing out) does. A new one is made
+// at the next read after that.
+extern const state::Provider<std::shared_ptr<FollowSubscriber>> followSubscriberProvider;
+
+// The followed song chunk and note, apart from this device's own.
+extern const state::StateProvider<std::optional<display_settings::LiveSong>>
+    followerLiveSongProvider;
+extern const state::StateProvider<std::optional<notes::NoteDisplay>> followerLiveNoteProvider;
+
+// Counts the frames asked for: after every event handled without error the
+// follow display draws at once, also when it is in the background.
+extern const state::StateProvider<int> followFrameRequestsProvider;
+
+} // namespace qv::follow

@@ -1,0 +1,176 @@
+#include "features/follow/user_prefs_publisher.h"
+
+#include "base/errors.h"
+#include "base/log/debug_print.h"
+#include "base/time/time_source.h"
+#include "core/providers/font_scale.h"
+#include "core/providers/theme_mode_notifier.h"
+#include "core/services/auth/auth_notifier.h"
+#include "core/services/auth/signed_in_session.h"
+#include "core/services/realtime/realtime_client_provider.h"
+#include "core/services/realtime/reverb_client.h"
+#include "features/display_settings/display_settings_notifier.h"
+#include "features/follow/follow_wire.h"
+#include "features/presenter/presenter_layout.h"
+#include "features/studio/state/studio_layout.h"
+
+#include <QObject>
+
+namespace qv::follow {
+
+namespace {
+
+QString settingsSummary(const display_settings::DisplaySettings& s) {
+    const bool hasUrl = s.bgImageUrl && !s.bgImageUrl->isEmpty();
+    return QStringLiteral("bgMode=") + display_settings::backgroundModeName(s.bgMode) +
+           QStringLiteral(", hasBgImageUrl=") +
+           (hasUrl ? QStringLiteral("true") : QStringLiteral("false")) +
+           QStringLiteral(", urlPrefix=") +
+           (hasUrl ? s.bgImageUrl->left(40) : QStringLiteral("null"));
+}
+
+// Listens to one owner's value; only a real change of it counts.
+template <typename P, typename Remote>
+state::Subscription onLocalChange(state::Container& c, const P& provider, Remote remote,
+                                  std::function<void()> schedule) {
+    using V = std::decay_t<typename P::Value>;
+    return c.listen(state::select(provider, [](const V& v) { return v; }),
+                    [&c, remote, schedule](const V&) {
+                        if (!remote(c))
+                            schedule();
+                    });
+}
+
+} // namespace
+
+UserPrefsPublisher::~UserPrefsPublisher() {
+    *alive_ = false;
+    _teardown();
+}
+
+QCoro::Task<bool> UserPrefsPublisher::build(state::Ref& ref) {
+    auto disposed = std::make_shared<bool>(false);
+    ref.onDispose([this, disposed, alive = alive_] {
+        *disposed = true;
+        if (*alive)
+            _teardown();
+    });
+    bindToSignedInSession(ref);
+    const AuthState& auth = ref.watch(authNotifierProvider);
+    if (!auth.user)
+        co_return false;
+    ref.watch(realtimeClientProvider);
+    const QString channel = sessionChannel(auth.user->id);
+    state::Container& container = ref.container();
+    std::shared_ptr<ReverbClient> client;
+    try {
+        client = co_await state::future(container, realtimeClientProvider);
+        if (*disposed)
+            co_return false;
+        channel_ = channel;
+        client_ = client;
+        eventContext_.reset();
+        stream_ = client->subscribe(channel);
+        eventContext_ = std::make_unique<QObject>();
+        stream_->listen(eventContext_.get(), [this](const RealtimeEvent& e) {
+            if (e.event != events::kRequestPrefs)
+                return;
+            debugPrint(QStringLiteral(
+                "[PrefsSync] UserPrefsPublisher ← client-request-prefs, scheduling emit"));
+            _scheduleEmit();
+        });
+        debugPrint(QStringLiteral("[PrefsSync] UserPrefsPublisher: subscribed to ") + channel);
+    } catch (...) {
+        debugPrint(QStringLiteral("UserPrefsPublisher start failed: ") +
+                   describeException(std::current_exception()));
+        co_return false;
+    }
+    if (*disposed)
+        co_return false;
+    _wireListeners();
+    co_return true;
+}
+
+void UserPrefsPublisher::_wireListeners() {
+    state::Container& c = ref().container();
+    auto schedule = [this] { _scheduleEmit(); };
+    listeners_.push_back(onLocalChange(
+        c, themeModeNotifierProvider,
+        [](state::Container& c) { return c.notifier(themeModeNotifierProvider).applyingRemote; },
+        schedule));
+    listeners_.push_back(onLocalChange(
+        c, fontScaleProvider,
+        [](state::Container& c) { return c.notifier(fontScaleProvider).applyingRemote; },
+        schedule));
+    listeners_.push_back(onLocalChange(
+        c, presenter::presenterLayoutProvider,
+        [](state::Container& c) {
+            return c.notifier(presenter::presenterLayoutProvider).applyingRemote();
+        },
+        schedule));
+    listeners_.push_back(onLocalChange(
+        c, studio::studioLayoutProvider,
+        [](state::Container& c) {
+            return c.notifier(studio::studioLayoutProvider).applyingRemote();
+        },
+        schedule));
+    listeners_.push_back(onLocalChange(
+        c, display_settings::displaySettingsNotifierProvider,
+        [](state::Container& c) {
+            return c.notifier(display_settings::displaySettingsNotifierProvider).applyingRemote;
+        },
+        schedule));
+}
+
+void UserPrefsPublisher::_scheduleEmit() {
+    if (pending_)
+        return;
+    pending_ = true;
+    timer_ = std::make_unique<Timer>();
+    timer_->setSingleShot(true);
+    QObject::connect(timer_.get(), &Timer::timeout, [this] {
+        pending_ = false;
+        _emit();
+    });
+    timer_->start(kCoalesceMs);
+}
+
+Json UserPrefsPublisher::currentPrefs() {
+    state::Container& c = ref().container();
+    Json prefs = Json::object();
+    prefs["theme"] = toStd(themeModeName(c.read(themeModeNotifierProvider)));
+    prefs["fontScale"] = c.read(fontScaleProvider);
+    prefs["panels"] = c.read(presenter::presenterLayoutProvider).toJson();
+    prefs["studio"] = c.read(studio::studioLayoutProvider).toJson();
+    prefs["verses"] = c.read(display_settings::displaySettingsNotifierProvider).toJson();
+    return prefs;
+}
+
+void UserPrefsPublisher::_emit() {
+    if (!channel_ || !client_)
+        return;
+    try {
+        client_->emitEvent(*channel_, events::kUserPrefs, currentPrefs());
+        state::Container& c = ref().container();
+        debugPrint(QStringLiteral("[PrefsSync] UserPrefsPublisher → client-user-prefs (theme=") +
+                   themeModeName(c.read(themeModeNotifierProvider)) + QStringLiteral(", ") +
+                   settingsSummary(c.read(display_settings::displaySettingsNotifierProvider)) +
+                   QStringLiteral(")"));
+    } catch (...) {
+        debugPrint(QStringLiteral("UserPrefsPublisher emit failed: ") +
+                   describeException(std::current_exception()));
+    }
+}
+
+void UserPrefsPublisher::_teardown() {
+    pending_ = false;
+    timer_.reset();
+    eventContext_.reset();
+    stream_.reset();
+    listeners_.clear();
+}
+
+const state::AsyncNotifierProvider<UserPrefsPublisher>
+    userPrefsPublisherProvider("userPrefsPublisherProvider");
+
+} // namespace qv::follow

@@ -1,0 +1,246 @@
+#include "follow_fixture.h"
+
+#include "core/providers/font_scale.h"
+#include "core/providers/theme_mode_notifier.h"
+#include "core/services/auth/auth_notifier.h"
+#include "features/display_settings/display_settings_notifier.h"
+#include "features/follow/follow_subscriber.h"
+#include "features/presenter/presenter_layout.h"
+#include "features/studio/state/studio_layout.h"
+#include "features/transcription/transcription_timer.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using follow::FollowSubscriber;
+namespace events = follow::events;
+
+class FollowSubscriberTest : public FollowFixture {
+protected:
+    ~FollowSubscriberTest() override { container.invalidate(follow::followSubscriberProvider); }
+
+    std::shared_ptr<FollowSubscriber> follow() {
+        return container.read(follow::followSubscriberProvider);
+    }
+    void apply(const QString& event, const Json& data) { follow()->_onEvent({event, data}); }
+    int frames() { return container.read(follow::followFrameRequestsProvider); }
+    const verses::VersesState& live() { return container.read(verses::versesControllerProvider); }
+
+    static Json verseJson(int verse) {
+        return {{"book", "John"},
+                {"chapter", 3},
+                {"verse", verse},
+                {"text", "For God"},
+                {"version", "KJV"}};
+    }
+    static Json liveState(Json extra = Json::object()) {
+        Json state = {{"verse", verseJson(16)}, {"word", nullptr},  {"wordPage", 0},
+                      {"strongs", nullptr},     {"strongsPage", 0}, {"liveBg", "live"}};
+        for (const auto& [key, value] : extra.items())
+            state[key] = value;
+        return state;
+    }
+};
+
+TEST_F(FollowSubscriberTest, AsksForStateAndPreferencesOnlyAfterTheSubscriptionIsConfirmed) {
+    settleStartup();
+    auto peer = peerClient();
+    auto received = joinAsPeer(*peer);
+    realtime.clearFrames();
+    follow();
+    ASSERT_TRUE(waitUntil([&] { return received->size() == 2; }));
+    EXPECT_EQ((*received)[0].event, events::kRequestState);
+    EXPECT_EQ((*received)[1].event, events::kRequestPrefs);
+    EXPECT_EQ((*received)[0].data, Json::object());
+    // On the wire: the subscription first, then the two requests.
+    QStringList order;
+    for (const RealtimeFrame& f : realtime.frames())
+        order << f.event();
+    EXPECT_EQ(order,
+              (QStringList{"pusher:subscribe", events::kRequestState, events::kRequestPrefs}));
+}
+
+TEST_F(FollowSubscriberTest, WithoutAConfirmationItReportsAfterTenSecondsAndAsksNothing) {
+    settleStartup();
+    service.on("POST", "/api/v1/broadcasting/auth", FakeResponse::json({}).hang());
+    follow();
+    ASSERT_TRUE(waitUntil([&] { return realtime.openConnections() == 1; }));
+    time.advance(9'999);
+    waitUntil([] { return false; }, 100);
+    EXPECT_FALSE(reportCodes().contains("ws-005"));
+    time.advance(1);
+    ASSERT_TRUE(waitForReport("ws-005"));
+    EXPECT_EQ(lastReport("ws-005").value("context", std::string()),
+              "FollowSubscriber whenSubscribed");
+    EXPECT_TRUE(realtime.frames(events::kRequestState).isEmpty());
+    EXPECT_TRUE(realtime.frames(events::kRequestPrefs).isEmpty());
+}
+
+TEST_F(FollowSubscriberTest, ALiveStateIsAppliedWholeOrNotAtAll) {
+    settleStartup();
+    apply(events::kLiveState,
+          liveState({{"song", {{"text", "Amazing grace"}, {"title", "Hymn"}, {"alignment", "top"}}},
+                     {"note", {{"plainText", "Welcome"}, {"delta", Json::array()}}}}));
+    ASSERT_TRUE(live().liveVerse);
+    EXPECT_EQ(live().liveVerse->displayRef(), "John 3:16 (KJV)");
+    ASSERT_TRUE(container.read(follow::followerLiveSongProvider));
+    EXPECT_EQ(container.read(follow::followerLiveSongProvider)->text, "Amazing grace");
+    EXPECT_EQ(container.read(follow::followerLiveNoteProvider)->plainText, "Welcome");
+    const int framesBefore = frames();
+
+    struct Case {
+        const char* rule;
+        Json extra;
+    };
+    const Case refused[] = {
+        {"a page given as text", {{"wordPage", "2"}}},
+        {"a negative page", {{"strongsPage", -1}}},
+        {"a page beyond any entry", {{"wordPage", 1e300}}},
+        {"a background that is not text", {{"liveBg", 3}}},
+        {"a library image that is not text", {{"liveLibraryImage", {{"url", "x"}}}}},
+        {"a verse number that is text", {{"verse", {{"book", "John"}, {"verse", "17"}}}}},
+        {"a verse text that is a number", {{"verse", {{"book", "John"}, {"text", 5}}}}},
+        {"a word field of the wrong kind", {{"word", {{"word", "grace"}, {"phonetic", 1}}}}},
+        {"a tag without a text strongsId",
+         {{"strongs", {{"entry", {{"id", "G5485"}}}, {"tag", {{"strongsId", 5485}}}}}}},
+    };
+    for (const Case& c : refused) {
+        Json state = liveState(Json{{"verse", verseJson(18)}});
+        state.update(c.extra);
+        apply(events::kLiveState, state);
+        EXPECT_EQ(live().liveVerse->verse, 16) << c.rule;
+        EXPECT_TRUE(container.read(follow::followerLiveSongProvider)) << c.rule;
+    }
+    EXPECT_EQ(frames(), framesBefore) << "a failed event forces no frame";
+}
+
+TEST_F(FollowSubscriberTest, NumbersAreTruncatedAndUnknownNamesFallBack) {
+    settleStartup();
+    apply(
+        events::kLiveState,
+        liveState({{"wordPage", 2.9},
+                   {"liveBg", "purple"},
+                   {"verse", {{"book", "John"}, {"chapter", 3.7}, {"verse", 3}, {"text", "range"}}},
+                   {"word", {{"word", "grace"}, {"meanings", {1, {{"partOfSpeech", "noun"}}}}}}}));
+    EXPECT_EQ(live().liveWordPage, 2);
+    EXPECT_EQ(live().liveBg, verses::LiveBg::live);
+    EXPECT_EQ(live().liveVerse->chapter, 3);
+    EXPECT_EQ(live().liveVerse->displayRef(), "John 3:3") << "a range shows its first verse";
+    ASSERT_TRUE(live().liveWord);
+    EXPECT_EQ(live().liveWord->meanings.size(), 1);
+
+    verses().setLiveBg(verses::LiveBg::black);
+    Json noBg = liveState();
+    noBg.erase("liveBg");
+    apply(events::kLiveState, noBg);
+    EXPECT_EQ(live().liveBg, verses::LiveBg::live);
+}
+
+TEST_F(FollowSubscriberTest, AMalformedSongKeepsTheSongAndNoteButTheVersePartIsApplied) {
+    settleStartup();
+    apply(events::kLiveState,
+          liveState({{"song", {{"text", "one"}}}, {"note", {{"plainText", "note one"}}}}));
+    apply(events::kLiveState, liveState({{"verse", verseJson(17)},
+                                         {"song", {{"text", 5}}},
+                                         {"note", {{"plainText", "note two"}}}}));
+    EXPECT_EQ(live().liveVerse->verse, 17);
+    EXPECT_EQ(container.read(follow::followerLiveSongProvider)->text, "one");
+    EXPECT_EQ(container.read(follow::followerLiveNoteProvider)->plainText, "note one");
+
+    // A malformed note: the song is applied, the previous note stays.
+    apply(events::kLiveState, liveState({{"song", {{"text", "two"}}}, {"note", {{"delta", 5}}}}));
+    EXPECT_EQ(container.read(follow::followerLiveSongProvider)->text, "two");
+    EXPECT_EQ(container.read(follow::followerLiveNoteProvider)->plainText, "note one");
+
+    // Without "song", "note" or "strongs.tag": cleared.
+    apply(events::kLiveState, liveState({{"strongs", {{"entry", {{"id", "G5485"}}}}}}));
+    EXPECT_FALSE(container.read(follow::followerLiveSongProvider));
+    EXPECT_FALSE(container.read(follow::followerLiveNoteProvider));
+    EXPECT_FALSE(live().liveStrongs);
+}
+
+TEST_F(FollowSubscriberTest, TranscriptDetectionsAndTheSessionClockAreMirrored) {
+    settleStartup();
+    const int before = frames();
+    apply(events::kTranscriptLine, {{"line", ""}});
+    apply(events::kTranscriptLine, {{"line", 5}});
+    EXPECT_TRUE(txState().transcriptLines.isEmpty());
+    apply(events::kTranscriptLine, {{"line", "grace and peace"}});
+    EXPECT_EQ(txState().transcriptLines, QStringList{"grace and peace"});
+    apply(events::kDetection, {{"detection", {{"book", "John"}}}});
+    apply(events::kDetection, {{"detection", "John"}});
+    EXPECT_EQ(txState().detections.size(), 1u);
+
+    auto& clock = container.notifier(transcription::transcriptionTimerProvider);
+    apply(events::kSessionTimer, {{"startedAt", "2026-12-14T09:30:00.250"}});
+    ASSERT_TRUE(clock.state());
+    EXPECT_EQ(clock.state()->time(), QTime(9, 30, 0, 250));
+    apply(events::kSessionTimer, {{"startedAt", nullptr}});
+    EXPECT_FALSE(clock.state());
+    apply(events::kSessionTimer, {{"startedAt", "yesterday"}});
+    EXPECT_FALSE(clock.state());
+    apply(QStringLiteral("client-something-new"), Json::object());
+    EXPECT_EQ(frames(), before + 9) << "every handled event, known or not, forces a frame";
+}
+
+TEST_F(FollowSubscriberTest, PreferencesAreAppliedInOrderWithoutEchoOrSave) {
+    settleStartup();
+    const auto layoutBefore = container.read(presenter::presenterLayoutProvider);
+    Json verses = display_settings::DisplaySettings::defaults().toJson();
+    verses["bgColor"] = 0xFF112233u;
+    apply(events::kUserPrefs, {{"theme", "sepia"},
+                               {"fontScale", 2},
+                               {"panels", {{"colFlex", {1, 2}}}},
+                               {"studio", {{"split", 0.4}, {"qaSplit", 0.6}}},
+                               {"verses", verses}});
+    EXPECT_EQ(container.read(themeModeNotifierProvider), ThemeMode::dark);
+    EXPECT_DOUBLE_EQ(container.read(fontScaleProvider), 1.3);
+    EXPECT_EQ(container.read(presenter::presenterLayoutProvider), layoutBefore);
+    EXPECT_DOUBLE_EQ(container.read(studio::studioLayoutProvider).split, 0.4);
+    EXPECT_EQ(container.read(display_settings::displaySettingsNotifierProvider).bgColor,
+              0xFF112233u);
+
+    apply(events::kUserPrefs, {{"theme", "light"}});
+    EXPECT_EQ(container.read(themeModeNotifierProvider), ThemeMode::light);
+
+    // A "fontScale" that is no number stops the rest; bad "verses" only itself.
+    apply(events::kUserPrefs,
+          {{"theme", "dark"}, {"fontScale", "big"}, {"studio", {{"split", 0.5}}}});
+    EXPECT_EQ(container.read(themeModeNotifierProvider), ThemeMode::dark);
+    EXPECT_DOUBLE_EQ(container.read(studio::studioLayoutProvider).split, 0.4);
+    apply(events::kUserPrefs, {{"studio", {{"split", "wide"}}}, {"verses", verses}});
+    apply(events::kUserPrefs, {{"fontScale", 1.0}, {"verses", {{"bgColor", "red"}}}});
+    EXPECT_DOUBLE_EQ(container.read(fontScaleProvider), 1.0);
+
+    time.advance(2'000);
+    waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(service.requests("PUT", "/api/v1/user/display-settings").empty());
+    EXPECT_EQ(container.read(displaySettingsWriterProvider).scheduled, 0);
+}
+
+TEST_F(FollowSubscriberTest, FollowingSurvivesThisDevicesOwnSaveButNotAnotherAccount) {
+    settleStartup();
+    const auto first = follow();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(follow(), first) << "a second read starts no second subscriber";
+    ASSERT_TRUE(realtime.waitForFrames(events::kRequestState, 1));
+
+    // The answer to a preference save replaces the user record.
+    Json record = userJson();
+    record["display_settings"]["theme"] = "dark";
+    auth().replaceUser(User::fromJson(record));
+    EXPECT_FALSE(first->isDisposed());
+    EXPECT_EQ(follow(), first);
+
+    auth().setState(AuthState::signedIn(User::fromJson(userJson("8", "other@example.org"))));
+    EXPECT_TRUE(first->isDisposed());
+    const auto second = follow();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->channel(), "private-user.8.session");
+}
+
+} // namespace
+} // namespace qv::test

@@ -1,0 +1,137 @@
+#include "follow_fixture.h"
+
+#include "core/providers/theme_mode_notifier.h"
+#include "core/services/auth/auth_service.h"
+#include "core/services/auth/google_auth_service.h"
+#include "core/services/preferences/display_settings_writer.h"
+#include "features/follow/follow_publisher.h"
+#include "features/follow/follow_subscriber.h"
+#include "features/follow/user_prefs_publisher.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+namespace events = follow::events;
+
+// Device A is the fixture's container (it presents); device B a second one
+// of the same account, with preferences of its own, that follows.
+class FollowTwoDevicesTest : public FollowFixture {
+protected:
+    FollowTwoDevicesTest() {
+        other.overrideWith(apiClientProvider, apiOverride);
+        other.overrideWith(authServiceProvider, authServiceOverride);
+        other.overrideWith(googleAuthServiceProvider, googleOverride);
+        other.overrideWith(preferencesProvider, otherPrefsOverride);
+        other.overrideWith(transcription::permissionServiceProvider, permissionOverride);
+        other.overrideWith(transcription::audioRecorderFactoryProvider, recorderOverride);
+        other.overrideWith(bibles::localBibleVersionsProvider, noLocalVersions);
+        other.read(authNotifierProvider);
+        EXPECT_TRUE(waitUntil([&] { return other.read(authNotifierProvider).initialized; }));
+        other.notifier(authNotifierProvider)
+            .setState(AuthState::signedIn(User::fromJson(userJson())));
+    }
+    ~FollowTwoDevicesTest() override {
+        publisher.reset();
+        other.invalidate(follow::followSubscriberProvider);
+        other.invalidate(transcription::transcriptionControllerProvider);
+    }
+
+    // A presents with the console's publisher; both run the preference
+    // publisher, as every signed-in shell does; B follows.
+    void startBoth() {
+        settleStartup();
+        publisher = std::make_unique<follow::FollowPublisher>(container);
+        spawn(publisher->start());
+        ASSERT_TRUE(realtime.waitForSubscriber(kSessionChannel));
+        ASSERT_TRUE(waitUntil([&] { return publisher->wired(); }));
+        keep.push_back(container.listen(follow::userPrefsPublisherProvider, [](const auto&) {}));
+        keep.push_back(other.listen(follow::userPrefsPublisherProvider, [](const auto&) {}));
+        ASSERT_TRUE(waitUntil([&] {
+            auto a = container.read(follow::userPrefsPublisherProvider);
+            auto b = other.read(follow::userPrefsPublisherProvider);
+            return a.hasValue() && a.value() && b.hasValue() && b.value();
+        }));
+        other.read(follow::followSubscriberProvider);
+        ASSERT_TRUE(realtime.waitForFrames(events::kRequestPrefs, 1));
+        followerSocket = realtime.frames(events::kRequestPrefs)[0].socketId;
+        // A answers the preferences after its 100 ms.
+        ASSERT_TRUE(waitUntil(
+            [&] { return container.notifier(follow::userPrefsPublisherProvider).pending(); }));
+        time.advance(100);
+        ASSERT_TRUE(realtime.waitForFrames(events::kUserPrefs, 1));
+    }
+    // What B sent other than joining and asking.
+    QStringList sentByFollower() const {
+        QStringList out;
+        for (const RealtimeFrame& f : realtime.frames())
+            if (f.socketId == followerSocket && f.event() != "pusher:subscribe" &&
+                f.event() != events::kRequestState && f.event() != events::kRequestPrefs)
+                out << f.event();
+        return out;
+    }
+    QStringList followerSocketFrames() const {
+        QStringList out;
+        for (const RealtimeFrame& f : realtime.frames())
+            if (f.socketId == followerSocket)
+                out << f.event();
+        return out;
+    }
+
+    std::shared_ptr<Preferences> otherPrefs = std::make_shared<MemoryPreferences>();
+    state::Provider<std::shared_ptr<Preferences>> otherPrefsOverride{
+        "otherPrefs", [this](state::Ref&) { return otherPrefs; }};
+    std::unique_ptr<follow::FollowPublisher> publisher;
+    std::vector<state::Subscription> keep;
+    QString followerSocket;
+    state::Container other;
+};
+
+TEST_F(FollowTwoDevicesTest, AVerseSentLiveOnAShowsOnBAndBSendsNothingBack) {
+    startBoth();
+    setLiveVerse("John", 3, 16, "For God so loved the world");
+    time.advance(100);
+    ASSERT_TRUE(waitUntil([&] {
+        auto v = other.read(verses::versesControllerProvider).liveVerse;
+        return v && v->verse == 16;
+    }));
+    EXPECT_EQ(other.read(verses::versesControllerProvider).liveVerse->displayRef(),
+              "John 3:16 (KJV)");
+    time.advance(1'000);
+    waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(sentByFollower().isEmpty()) << sentByFollower().join(",").toStdString();
+    EXPECT_EQ(other.read(displaySettingsWriterProvider).scheduled, 0);
+    EXPECT_TRUE(service.requests("PUT", "/api/v1/user/display-settings").empty());
+}
+
+TEST_F(FollowTwoDevicesTest, AThemeChangeOnAReachesBAsOneFiveKeyEventWithoutEchoOrSave) {
+    startBoth();
+    realtime.clearFrames();
+    ASSERT_EQ(other.read(themeModeNotifierProvider), ThemeMode::light);
+    container.notifier(themeModeNotifierProvider).toggle();
+    time.advance(99);
+    waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(realtime.frames(events::kUserPrefs).isEmpty());
+    time.advance(1);
+    ASSERT_TRUE(realtime.waitForFrames(events::kUserPrefs, 1));
+    std::vector<std::string> keys;
+    const Json prefs = realtime.frames(events::kUserPrefs)[0].data();
+    for (const auto& [key, value] : prefs.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"theme", "fontScale", "panels", "studio", "verses"}));
+    ASSERT_TRUE(
+        waitUntil([&] { return other.read(themeModeNotifierProvider) == ThemeMode::dark; }));
+
+    // A saves its own change once; B neither echoes nor saves.
+    time.advance(1'000);
+    ASSERT_TRUE(waitUntil(
+        [&] { return service.requests("PUT", "/api/v1/user/display-settings").size() == 1; }));
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(realtime.frames(events::kUserPrefs).size(), 1);
+    EXPECT_TRUE(followerSocketFrames().isEmpty()) << followerSocketFrames().join(",").toStdString();
+    EXPECT_EQ(other.read(displaySettingsWriterProvider).scheduled, 0);
+}
+
+} // namespace
+} // namespace qv::test
