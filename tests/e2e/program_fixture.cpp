@@ -90,6 +90,8 @@ void ProgramFixture::setEnvironment(const QByteArray& name, const QString& value
 void ProgramFixture::overrideSeams(state::Container& container) {
     container.overrideWith(authServiceProvider, keyringOverride_);
     container.overrideWith(googleAuthServiceProvider, browserOverride_);
+    if (extraSeams)
+        extraSeams(container);
 }
 
 void ProgramFixture::startProgram() {

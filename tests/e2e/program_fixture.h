@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -43,6 +44,9 @@ protected:
     state::Container& container() { return *program_->container(); }
     // A path inside the fresh profile's home folder.
     QString homePath(const QString& relative = {}) const;
+
+    // More stand-ins a test puts in before start-up (overrideWith calls).
+    std::function<void(state::Container&)> extraSeams;
 
     DevService dev{0, 0};
     std::shared_ptr<RedirectFollowingLauncher> browser;
