@@ -2,6 +2,7 @@
 
 #include "core/ui/app_typography.h"
 #include "core/ui/virtual_canvas.h"
+#include "features/live_output/note_body.h"
 #include "features/live_output/song_body.h"
 #include "features/live_output/verse_body.h"
 #include "features/media/image_cache.h"
@@ -218,9 +219,9 @@ void DisplayScreenPainter::paintSong(QPainter& p, const QRectF& area,
     paintSongChunk(p, area, song, look, glyphs_);
 }
 
-void DisplayScreenPainter::paintNote(QPainter&, const QRectF&, const notes::NoteDisplay&,
-                                     const ScreenLook&) {
-    // The note body comes with the rich-text document model.
+void DisplayScreenPainter::paintNote(QPainter& p, const QRectF& area,
+                                     const notes::NoteDisplay& note, const ScreenLook& look) {
+    noteBody_.paint(p, area, note, look);
 }
 
 void DisplayScreenPainter::paintPlaceholder(QPainter& p, const QRectF& frame,
