@@ -59,15 +59,20 @@ DisplayScreenPainter::~DisplayScreenPainter() = default;
 
 void DisplayScreenPainter::paint(QPainter& p, const QRectF& bounds, const DisplayScreenInputs& in,
                                  const DisplaySettings& s) {
-    const ScreenLook look = screenLook(in, s);
     const QRectF frame = screenFrame(bounds, in.aspect16x9);
     if (frame.isEmpty())
         return;
+    QPainterPath shape;
+    shape.addRoundedRect(frame, kFrameRadius, kFrameRadius);
+    paintBox(p, frame, shape, in, s);
+}
+
+void DisplayScreenPainter::paintBox(QPainter& p, const QRectF& frame, const QPainterPath& shape,
+                                    const DisplayScreenInputs& in, const DisplaySettings& s) {
+    const ScreenLook look = screenLook(in, s);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(frame, kFrameRadius, kFrameRadius);
     if (look.base.alpha() > 0)
         p.fillPath(shape, look.base);
 

@@ -53,6 +53,11 @@ public:
 
     void paint(QPainter& painter, const QRectF& bounds, const DisplayScreenInputs& inputs,
                const display_settings::DisplaySettings& settings);
+    // The layers alone in a box of the caller's, clipped to its shape: no rim,
+    // no rounding of its own (the settings dialog's preview has its own).
+    void paintBox(QPainter& painter, const QRectF& box, const QPainterPath& shape,
+                  const DisplayScreenInputs& inputs,
+                  const display_settings::DisplaySettings& settings);
 
     media::ImageCache& images() const { return *images_; }
     // The verse column as last fitted (tests read its sizes).
