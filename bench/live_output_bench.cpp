@@ -12,6 +12,7 @@
 #include "features/live_output/frame_scheduler.h"
 #include "features/live_output/render_capture_service_provider.h"
 #include "features/live_output/rgba_readback.h"
+#include "features/notes/note_display_providers.h"
 #include "features/songs/song_chunk_providers.h"
 #include "features/verses/verses_controller.h"
 #include "platform/state/container.h"
@@ -21,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 namespace {
 
@@ -38,18 +40,34 @@ public:
             if (at <= now_)
                 due.push_back(timer);
         for (Timer* t : due) {
+            if (!timers_.contains(t))
+                continue; // stopped by an earlier one
+            const qint64 at = timers_[t];
             timers_.erase(t);
             fire(*t);
+            // A periodic timer goes on from where it fell due.
+            if (timers_.contains(t) || !alive_.contains(t))
+                continue;
+            if (t->isActive() && !t->isSingleShot())
+                timers_[t] = at + t->interval();
         }
     }
 
 protected:
-    void startTimer(Timer& timer, int ms) override { timers_[&timer] = now_ + ms; }
-    void stopTimer(Timer& timer) override { timers_.erase(&timer); }
+    void startTimer(Timer& timer, int ms) override {
+        timers_[&timer] = now_ + ms;
+        alive_.insert(&timer);
+    }
+    void stopTimer(Timer& timer) override {
+        timers_.erase(&timer);
+        // Timers stop before they go: one stopped while firing is not re-armed.
+        alive_.erase(&timer);
+    }
 
 private:
     qint64 now_ = 1'700'000'000'000;
     std::map<Timer*, qint64> timers_;
+    std::set<Timer*> alive_;
 };
 
 class SignedOut : public AuthNotifier {
@@ -157,10 +175,14 @@ void BM_SafetyCaptureOfAnUnchangedScreen(benchmark::State& state) {
         {.liveVerse = verseRef("John", 3, 16, kjv("John", "3", "16"))});
     path.clock.step(100);
     path.deliver();
+    const int before = path.delivered;
     for (auto _ : state) {
         path.clock.step(2000); // the safety tick asks for a capture
         path.deliver();
     }
+    // Every iteration must have delivered a frame, or nothing was measured.
+    if (path.delivered - before != int(state.iterations()))
+        state.SkipWithError("a safety tick delivered no frame");
 }
 BENCHMARK(BM_SafetyCaptureOfAnUnchangedScreen)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -192,6 +214,31 @@ void BM_NewSongChunkToFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NewSongChunkToFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_NewNoteToFrame(benchmark::State& state) {
+    LivePath path;
+    auto& live = path.container.notifier(notes::liveNoteTextProvider);
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        path.clock.step(100);
+        notes::NoteDisplay note;
+        note.plainText = QStringLiteral("Three things to take home %1\nGrace is a gift\nFaith is "
+                                        "the hand that takes it\nWorks are the thanks")
+                             .arg(++n % 7);
+        note.delta = Json::array(
+            {Json{{"insert", "Three things to take home " + std::to_string(n % 7)},
+                  {"attributes", {{"bold", true}, {"size", "24"}}}},
+             Json{{"insert", "\nGrace is a gift\nFaith is the hand that takes it\nWorks are "
+                             "the thanks\n"}}});
+        state.ResumeTiming();
+        live.set(note);
+        path.deliver();
+    }
+    state.counters["toImageMs"] = path.last.toImageSyncMs;
+    state.counters["readBackMs"] = path.last.toByteDataMs;
+}
+BENCHMARK(BM_NewNoteToFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadBackAsRgba(benchmark::State& state) {
     // An opaque screen with a transparent rim, as captured.

@@ -3,11 +3,15 @@
 #include "app/quorvantis_app.h"
 #include "core/ui/app_notification.h"
 #include "features/display_settings/display_settings_notifier.h"
+#include "features/live_output/capture_surface.h"
+#include "features/live_output/render_capture_service_provider.h"
 #include "features/main/main_shell.h"
 #include "features/main/shell_app_bar.h"
 #include "features/settings/display_section.h"
 #include "features/settings/modal_layer.h"
 #include "features/settings/settings_dialog.h"
+#include "features/verses/verses_controller.h"
+#include "features/verses/widgets/auto_fit_verse_column.h"
 #include "support/fake_service.h"
 #include "support/test_util.h"
 
@@ -32,13 +36,24 @@ void tapWidget(QWidget* w) {
 }
 
 // The shell's settings button opens the dialog; a new verse size saved there
-// reaches the service in one bundle and becomes the live look.
+// reaches the service in one bundle and the live screen's renderer draws the
+// verse on air at that size.
 TEST_F(SettingsProgramTest, SavesANewVerseSizeChosenInTheSettingsDialog) {
     startProgram();
     signIn();
     QWidget* window = program().root()->window();
     auto* shell = program().root()->findChild<main_shell::MainShell*>();
     ASSERT_NE(shell, nullptr);
+    ASSERT_NE(shell->captureSurface(), nullptr);
+    // A verse on air, captured as the cast windows and NDI would have it.
+    int frames = 0;
+    auto subscription = container()
+                            .read(live_output::renderCaptureServiceProvider)
+                            ->subscribe([&](const live_output::CaptureFrame&) { ++frames; });
+    run(container().notifier(verses::versesControllerProvider).presentRef("John", 3, 16), 120000);
+    const auto& drawn = shell->captureSurface()->painter().verseColumn();
+    ASSERT_TRUE(waitUntil([&] { return drawn.inputs().verseText.contains("loved"); }, 20000));
+    const double fittedBefore = drawn.placement().sizes.verse;
     shell->appBar()->settingsButton()->click();
     settings::SettingsModal* dialog = nullptr;
     ASSERT_TRUE(
@@ -79,6 +94,25 @@ TEST_F(SettingsProgramTest, SavesANewVerseSizeChosenInTheSettingsDialog) {
     for (auto* toast : window->findChildren<ui::ToastCard*>())
         saved |= toast->spec().message == "Settings saved";
     EXPECT_TRUE(saved);
+
+    // The next capture draws the verse with the new size: at it, or at the
+    // largest size below it at which John 3:16 still fits the screen.
+    const int framesBefore = frames;
+    ASSERT_TRUE(waitUntil(
+        [&] { return frames > framesBefore && drawn.inputs().verseStyle.fontSize == chosen; },
+        20000));
+    const double fitted = drawn.placement().sizes.verse;
+    EXPECT_LE(fitted, chosen);
+    EXPECT_GE(fitted, 36);
+    if (chosen > before)
+        EXPECT_GT(fitted, fittedBefore);
+    else
+        EXPECT_LT(fitted, fittedBefore);
+    const QSizeF area = drawn.placement().area.size();
+    EXPECT_TRUE(drawn.fits(fitted, area.width(), area.height()));
+    if (fitted < chosen)
+        EXPECT_FALSE(drawn.fits(fitted + 1, area.width(), area.height()));
+    subscription.cancel();
 }
 
 } // namespace

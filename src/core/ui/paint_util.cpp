@@ -15,36 +15,67 @@ namespace {
 
 // Three box blurs approximate a Gaussian; applied to the alpha only, since
 // the shadow has one colour.
-void boxBlurAlpha(QImage& img, int r) {
-    if (r < 1)
-        return;
-    const int w = img.width(), h = img.height();
-    std::vector<int> line(size_t(std::max(w, h)));
-    auto pass = [&](bool horizontal) {
-        const int outer = horizontal ? h : w;
-        const int inner = horizontal ? w : h;
-        for (int o = 0; o < outer; ++o) {
-            auto at = [&](int i) -> uchar& {
-                const int x = horizontal ? i : o, y = horizontal ? o : i;
-                return img.scanLine(y)[x * 4 + 3];
-            };
-            for (int i = 0; i < inner; ++i)
-                line[size_t(i)] = at(i);
+// One box pass over a plane of w by h values, along rows (step 1) or columns,
+// always walking memory row by row so that large pictures stay in cache.
+void boxPass(const std::vector<uchar>& src, std::vector<uchar>& dst, int w, int h, int r,
+             bool horizontal) {
+    // sum / (2r + 1) as a multiplication: exact for sums of at most 255 * (2r + 1).
+    const quint64 reciprocal = ((quint64(1) << 32) + 2 * r) / (2 * r + 1);
+    const auto divided = [reciprocal](int sum) { return uchar((quint64(sum) * reciprocal) >> 32); };
+    if (horizontal) {
+        for (int y = 0; y < h; ++y) {
+            const uchar* in = src.data() + qsizetype(y) * w;
+            uchar* out = dst.data() + qsizetype(y) * w;
             int sum = 0;
-            for (int i = -r; i <= r; ++i)
-                sum += (i >= 0 && i < inner) ? line[size_t(i)] : 0;
-            for (int i = 0; i < inner; ++i) {
-                at(i) = uchar(sum / (2 * r + 1));
-                const int out = i - r, in = i + r + 1;
-                sum -= (out >= 0) ? line[size_t(out)] : 0;
-                sum += (in < inner) ? line[size_t(in)] : 0;
+            for (int i = 0; i <= r && i < w; ++i)
+                sum += in[i];
+            for (int x = 0; x < w; ++x) {
+                out[x] = divided(sum);
+                if (x - r >= 0)
+                    sum -= in[x - r];
+                if (x + r + 1 < w)
+                    sum += in[x + r + 1];
             }
         }
-    };
-    for (int k = 0; k < 3; ++k) {
-        pass(true);
-        pass(false);
+        return;
     }
+    std::vector<int> sums(size_t(w), 0);
+    for (int i = 0; i <= r && i < h; ++i)
+        for (int x = 0; x < w; ++x)
+            sums[size_t(x)] += src[size_t(qsizetype(i) * w + x)];
+    for (int y = 0; y < h; ++y) {
+        uchar* out = dst.data() + qsizetype(y) * w;
+        const uchar* leaving = y - r >= 0 ? src.data() + qsizetype(y - r) * w : nullptr;
+        const uchar* entering = y + r + 1 < h ? src.data() + qsizetype(y + r + 1) * w : nullptr;
+        for (int x = 0; x < w; ++x) {
+            int& sum = sums[size_t(x)];
+            out[x] = divided(sum);
+            if (leaving)
+                sum -= leaving[x];
+            if (entering)
+                sum += entering[x];
+        }
+    }
+}
+
+void boxBlurAlpha(QImage& img, int r) {
+    if (r < 1 || img.isNull())
+        return;
+    const int w = img.width(), h = img.height();
+    const qsizetype stride = img.bytesPerLine();
+    uchar* const bits = img.bits();
+    std::vector<uchar> plane(size_t(qsizetype(w) * h));
+    std::vector<uchar> scratch(plane.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            plane[size_t(qsizetype(y) * w + x)] = bits[y * stride + x * 4 + 3];
+    for (int k = 0; k < 3; ++k) {
+        boxPass(plane, scratch, w, h, r, true);
+        boxPass(scratch, plane, w, h, r, false);
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            bits[y * stride + x * 4 + 3] = plane[size_t(qsizetype(y) * w + x)];
 }
 
 } // namespace

@@ -34,6 +34,8 @@ public:
     const DisplayScreenInputs& inputs() const { return inputs_; }
     // How often the surface was built (tests).
     int buildCount() const { return builds_; }
+    // What the last capture drew with (tests read the fitted verse).
+    const DisplayScreenPainter& painter() const { return painter_; }
 
     QSize logicalSize() const override { return kLogicalSize; }
     void renderInto(QPainter& painter) override;

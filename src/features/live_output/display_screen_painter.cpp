@@ -2,6 +2,7 @@
 
 #include "core/ui/app_typography.h"
 #include "core/ui/virtual_canvas.h"
+#include "features/live_output/note_body.h"
 #include "features/live_output/song_body.h"
 #include "features/live_output/verse_body.h"
 #include "features/media/image_cache.h"
@@ -58,15 +59,20 @@ DisplayScreenPainter::~DisplayScreenPainter() = default;
 
 void DisplayScreenPainter::paint(QPainter& p, const QRectF& bounds, const DisplayScreenInputs& in,
                                  const DisplaySettings& s) {
-    const ScreenLook look = screenLook(in, s);
     const QRectF frame = screenFrame(bounds, in.aspect16x9);
     if (frame.isEmpty())
         return;
+    QPainterPath shape;
+    shape.addRoundedRect(frame, kFrameRadius, kFrameRadius);
+    paintBox(p, frame, shape, in, s);
+}
+
+void DisplayScreenPainter::paintBox(QPainter& p, const QRectF& frame, const QPainterPath& shape,
+                                    const DisplayScreenInputs& in, const DisplaySettings& s) {
+    const ScreenLook look = screenLook(in, s);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(frame, kFrameRadius, kFrameRadius);
     if (look.base.alpha() > 0)
         p.fillPath(shape, look.base);
 
@@ -218,9 +224,9 @@ void DisplayScreenPainter::paintSong(QPainter& p, const QRectF& area,
     paintSongChunk(p, area, song, look, glyphs_);
 }
 
-void DisplayScreenPainter::paintNote(QPainter&, const QRectF&, const notes::NoteDisplay&,
-                                     const ScreenLook&) {
-    // The note body comes with the rich-text document model.
+void DisplayScreenPainter::paintNote(QPainter& p, const QRectF& area,
+                                     const notes::NoteDisplay& note, const ScreenLook& look) {
+    noteBody_.paint(p, area, note, look);
 }
 
 void DisplayScreenPainter::paintPlaceholder(QPainter& p, const QRectF& frame,

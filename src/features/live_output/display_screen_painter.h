@@ -8,6 +8,7 @@
 #include "features/display_settings/display_settings.h"
 #include "features/live_output/display_screen_inputs.h"
 #include "features/live_output/glyph_text.h"
+#include "features/live_output/note_body.h"
 #include "features/live_output/screen_look.h"
 #include "features/media/blurred_fill_image.h"
 
@@ -52,10 +53,17 @@ public:
 
     void paint(QPainter& painter, const QRectF& bounds, const DisplayScreenInputs& inputs,
                const display_settings::DisplaySettings& settings);
+    // The layers alone in a box of the caller's, clipped to its shape: no rim,
+    // no rounding of its own (the settings dialog's preview has its own).
+    void paintBox(QPainter& painter, const QRectF& box, const QPainterPath& shape,
+                  const DisplayScreenInputs& inputs,
+                  const display_settings::DisplaySettings& settings);
 
     media::ImageCache& images() const { return *images_; }
     // The verse column as last fitted (tests read its sizes).
     const verses::AutoFitVerseColumn& verseColumn() const { return *verseColumn_; }
+    // The note as last drawn (tests read its size and place).
+    const NoteBody& noteBody() const { return noteBody_; }
 
 private:
     void paintBackground(QPainter& p, const QPainterPath& frame, const QRectF& rect,
@@ -87,6 +95,7 @@ private:
     ScreenLook fittedLook_;
     bool fittedItalics_ = true;
     GlyphText glyphs_;
+    NoteBody noteBody_;
     media::BlurredFillImage libraryImage_;
     media::BlurredFillImage backgroundImage_;
 };

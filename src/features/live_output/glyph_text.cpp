@@ -19,13 +19,27 @@ int quarters(double v) {
 
 } // namespace
 
-const GlyphText::Picture& GlyphText::picture(const Key& key, double scale, QPointF fraction) {
+int GlyphText::fontId(const QRawFont& font) {
+    const QString name = font.familyName() + QLatin1Char('|') + font.styleName() +
+                         QLatin1Char('|') + QString::number(font.pixelSize(), 'g', 10) +
+                         QLatin1Char('|') + QString::number(font.weight()) + QLatin1Char('|') +
+                         QString::number(int(font.style()));
+    const auto it = fontIds_.constFind(name);
+    if (it != fontIds_.constEnd())
+        return *it;
+    const int id = int(fontIds_.size()) + 1;
+    fontIds_.insert(name, id);
+    return id;
+}
+
+const GlyphText::Picture& GlyphText::picture(const Key& key, const QRawFont& font, double scale,
+                                             QPointF fraction) {
     auto it = glyphs_.constFind(key);
     if (it != glyphs_.constEnd())
         return *it;
     if (glyphs_.size() >= kMaxGlyphs)
         glyphs_.clear();
-    QPainterPath path = key.font.pathForGlyph(key.glyph);
+    QPainterPath path = font.pathForGlyph(key.glyph);
     Picture out;
     if (!path.isEmpty()) {
         path = QTransform::fromScale(scale, scale).map(path);
@@ -61,6 +75,7 @@ void GlyphText::drawPass(QPainter& painter, const QTextLayout& layout, QPointF o
     const int blurKey = int(std::lround(blur * scale * 10));
     for (const QGlyphRun& run : layout.glyphRuns()) {
         const QRawFont font = run.rawFont();
+        const int id = fontId(font);
         const QList<quint32> indexes = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < indexes.size(); ++i) {
@@ -68,8 +83,8 @@ void GlyphText::drawPass(QPainter& painter, const QTextLayout& layout, QPointF o
             const QPointF whole(std::floor(at.x()), std::floor(at.y()));
             const int qx = quarters(at.x());
             const int qy = quarters(at.y());
-            const Key key{font, indexes[i], scaleKey, qx * 4 + qy, color.rgba(), blurKey};
-            const Picture& pic = picture(key, scale, QPointF(qx / 4.0, qy / 4.0));
+            const Key key{id, indexes[i], scaleKey, qx * 4 + qy, color.rgba(), blurKey};
+            const Picture& pic = picture(key, font, scale, QPointF(qx / 4.0, qy / 4.0));
             if (!pic.image.isNull())
                 painter.drawImage(whole.toPoint() + pic.offset, pic.image);
         }

@@ -37,7 +37,7 @@ public:
 
 private:
     struct Key {
-        QRawFont font;
+        int font = 0; // fontId(): engines come and go, the font stays the same
         quint32 glyph = 0;
         int scale = 0;    // device scale in 1/1024
         int subpixel = 0; // quarter pixels of x and y
@@ -56,11 +56,15 @@ private:
         QPoint offset; // from the glyph's whole-pixel device position
     };
 
-    const Picture& picture(const Key& key, double scale, QPointF fraction);
+    // The same number for the same face at the same size, whichever font
+    // engine Qt made for it this time (it drops unused engines from its cache).
+    int fontId(const QRawFont& font);
+    const Picture& picture(const Key& key, const QRawFont& font, double scale, QPointF fraction);
     void drawPass(QPainter& painter, const QTextLayout& layout, QPointF origin,
                   const QTransform& device, const QColor& color, QPointF shift, double blur);
 
     QHash<Key, Picture> glyphs_;
+    QHash<QString, int> fontIds_;
 };
 
 } // namespace qv::live_output

@@ -10,6 +10,7 @@
 #include "core/services/auth/auth_notifier.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/breakpoints.h"
+#include "core/ui/settings_requests_provider.h"
 #include "core/ui/theme_host.h"
 #include "features/bibles/bible_versions_providers.h"
 #include "features/follow/user_prefs_publisher.h"
@@ -190,6 +191,13 @@ void MainShell::connectActions() {
             [this] { container_.notifier(fontScaleProvider).increase(); });
     connect(appBar_->settingsButton(), &QAbstractButton::clicked, this,
             [this] { spawn(settings::showSettings(container_, this)); });
+    // Features that cannot see the dialog ask for it (the go-live panel).
+    connect(
+        container_.read(ui::settingsRequestsProvider).get(),
+        &ui::SettingsRequests::displaySettingsRequested, this,
+        [this](QWidget* context, bool openBgColorPicker) {
+            spawn(settings::showSettings(container_, context ? context : this, openBgColorPicker));
+        });
     connect(appBar_->themeToggleButton(), &QAbstractButton::clicked, this,
             [this] { container_.notifier(themeModeNotifierProvider).toggle(); });
 }

@@ -1,9 +1,9 @@
 #include "features/settings/display_preview.h"
 
 #include "core/ui/checkerboard_background.h"
-#include "core/ui/virtual_canvas.h"
+#include "features/live_output/display_screen_painter.h"
+#include "features/media/image_cache.h"
 #include "features/settings/settings_look.h"
-#include "features/verses/widgets/auto_fit_verse_column.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -14,46 +14,23 @@ namespace qv::settings {
 
 using display_settings::BackgroundMode;
 using display_settings::DisplaySettings;
-using display_settings::TextAlign;
 using display_settings::TextStyleSettings;
-using display_settings::VerseVerticalAlign;
 
 namespace {
 
-ui::TextStyle textStyle(const TextStyleSettings& s) {
-    ui::TextStyle style;
-    style.family = s.fontFamily;
-    style.fontSize = s.size;
-    style.fontWeight = int(s.fontWeightValue());
-    style.color = QColor::fromRgba(s.color);
-    style.italic = s.italic;
-    return style;
-}
+constexpr double kCornerRadius = 12;
 
-Qt::Alignment alignment(TextAlign align) {
-    switch (align) {
-    case TextAlign::left:
-        return Qt::AlignLeft;
-    case TextAlign::right:
-        return Qt::AlignRight;
-    case TextAlign::justify:
-        return Qt::AlignJustify;
-    case TextAlign::center:
-        break;
-    }
-    return Qt::AlignHCenter;
-}
-
-verses::VerticalAlign vertical(VerseVerticalAlign align) {
-    switch (align) {
-    case VerseVerticalAlign::top:
-        return verses::VerticalAlign::top;
-    case VerseVerticalAlign::bottom:
-        return verses::VerticalAlign::bottom;
-    case VerseVerticalAlign::middle:
-        break;
-    }
-    return verses::VerticalAlign::middle;
+verses::VerseRefPtr sampleVerse() {
+    static const verses::VerseRefPtr verse = [] {
+        auto v = std::make_shared<verses::VerseRef>();
+        v->book = QStringLiteral("John");
+        v->chapter = 3;
+        v->verse = 16;
+        v->version = QStringLiteral("KJV");
+        v->text = QString::fromUtf8(kPreviewVerse);
+        return v;
+    }();
+    return verse;
 }
 
 } // namespace
@@ -69,61 +46,53 @@ DisplaySettings previewStyles(DisplaySettings s) {
     return s;
 }
 
-PreviewPicture::PreviewPicture(QWidget* parent) : QWidget(parent) {
+PreviewPicture::PreviewPicture(state::Container& container, QWidget* parent)
+    : QWidget(parent), painter_(std::make_unique<live_output::DisplayScreenPainter>(container)) {
     setObjectName(QStringLiteral("previewPicture"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    canvas_ = new ui::VirtualCanvas(this);
-    sample_ = new verses::AutoFitVerseColumn;
-    canvas_->setChild(sample_);
+    inputs_.verse = sampleVerse();
+    // A background image that finished loading shows at once.
+    connect(&painter_->images(), &media::ImageCache::settled, this, [this] { update(); });
 }
+
+PreviewPicture::~PreviewPicture() = default;
 
 void PreviewPicture::setSettings(const DisplaySettings& settings) {
     settings_ = settings;
-    const DisplaySettings drawn = previewStyles(settings);
-    verses::AutoFitVerseInputs in;
-    in.reference = QString::fromUtf8(kPreviewReference);
-    in.referenceStyle = textStyle(drawn.reference);
-    in.referenceAlign = alignment(drawn.reference.textAlign);
-    in.verseText = QString::fromUtf8(kPreviewVerse);
-    in.verseStyle = textStyle(drawn.verse);
-    in.verseStyle.height = 1.25;
-    in.verseAlign = alignment(drawn.verse.textAlign);
-    in.minVerseFontSize = 36;
-    in.minReferenceFontSize = 32;
-    in.gap = 24;
-    in.verseVerticalAlign = vertical(drawn.verse.verticalAlign);
-    in.referenceVerticalAlign = vertical(drawn.reference.verticalAlign);
-    in.showKjvItalics = drawn.showKjvItalics;
-    sample_->setInputs(in);
     update();
-    canvas_->update();
 }
 
-void PreviewPicture::resizeEvent(QResizeEvent*) {
-    canvas_->setGeometry(rect());
+DisplaySettings PreviewPicture::drawnSettings() const {
+    // A video background shows as its colour: no poster, no dim layer.
+    DisplaySettings drawn = settings_;
+    if (drawn.bgMode == BackgroundMode::video)
+        drawn.bgVideoPosterPath.reset();
+    return drawn;
+}
+
+const verses::AutoFitVerseColumn* PreviewPicture::sample() const {
+    return &painter_->verseColumn();
 }
 
 void PreviewPicture::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 12, 12);
-    p.setClipPath(clip);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    p.setClipPath(shape);
     if (settings_.bgMode == BackgroundMode::transparent) {
         for (const auto& cell :
              ui::checkerboardCells(size(), 12, ui::CheckerboardBackground::kLightColor,
                                    ui::CheckerboardBackground::kDarkColor))
             p.fillRect(cell.rect, QColor::fromRgba(cell.color));
-    } else {
-        // A video background shows as its colour here; an image is drawn over
-        // it once the background image renderer is in place.
-        p.fillRect(rect(), QColor::fromRgba(settings_.bgColor));
     }
+    painter_->paintBox(p, QRectF(rect()), shape, inputs_, drawnSettings());
 }
 
-PreviewPane::PreviewPane(bool dark, QWidget* parent) : QWidget(parent) {
+PreviewPane::PreviewPane(state::Container& container, bool dark, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("previewPane"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -134,7 +103,7 @@ PreviewPane::PreviewPane(bool dark, QWidget* parent) : QWidget(parent) {
     f.setBold(true);
     heading->setFont(f);
     heading->setStyleSheet(QStringLiteral("color: %1;").arg(look::text(dark).name()));
-    picture_ = new PreviewPicture(this);
+    picture_ = new PreviewPicture(container, this);
     picture_->setMaximumWidth(440);
     column->addWidget(heading, 0, Qt::AlignHCenter);
     column->addWidget(picture_, 0, Qt::AlignHCenter);

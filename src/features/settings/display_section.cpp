@@ -141,7 +141,8 @@ void SizePicker::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
-DisplayPanel::DisplayPanel(DraftAccess draft, bool dark, std::function<void()> openBgColorPicker,
+DisplayPanel::DisplayPanel(state::Container& container, DraftAccess draft, bool dark,
+                           std::function<void()> openBgColorPicker,
                            std::function<void()> openLibrary, QWidget* parent)
     : QWidget(parent), draft_(std::move(draft)), dark_(dark),
       openBgColorPicker_(std::move(openBgColorPicker)), openLibrary_(std::move(openLibrary)) {
@@ -159,7 +160,7 @@ DisplayPanel::DisplayPanel(DraftAccess draft, bool dark, std::function<void()> o
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(20, 20, 20, 20);
     column_->setSpacing(20);
-    preview_ = new PreviewPane(dark_, content);
+    preview_ = new PreviewPane(container, dark_, content);
     column_->addWidget(preview_);
     column_->addStretch(1);
     refresh();

@@ -14,6 +14,10 @@
 class QScrollArea;
 class QVBoxLayout;
 
+namespace qv::state {
+class Container;
+}
+
 namespace qv::settings {
 
 class PreviewPane;
@@ -45,8 +49,10 @@ private:
 class DisplayPanel : public QWidget {
     Q_OBJECT
 public:
-    DisplayPanel(DraftAccess draft, bool dark, std::function<void()> openBgColorPicker,
-                 std::function<void()> openLibrary, QWidget* parent = nullptr);
+    // The container serves the preview's renderer (pictures, fonts).
+    DisplayPanel(state::Container& container, DraftAccess draft, bool dark,
+                 std::function<void()> openBgColorPicker, std::function<void()> openLibrary,
+                 QWidget* parent = nullptr);
 
     // Shows the working copy (after every change).
     void refresh();

@@ -312,7 +312,7 @@ void SettingsModal::showSection() {
                                   self->patch(std::move(s));
                           }};
         sectionWidget_ = new DisplayPanel(
-            draft, dark_,
+            container_, draft, dark_,
             [self] {
                 if (self && self->isMounted())
                     self->openBgColorPicker();

@@ -5,8 +5,10 @@
 #include "core/ui/app_icon.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/quorvantis_tooltip.h"
+#include "core/ui/settings_requests_provider.h"
 #include "features/live_output/capture_surface.h"
 #include "features/presenter/presenter_layout.h"
+#include "features/settings/color_picker.h"
 #include "features/settings/settings_dialog.h"
 #include "shell_fixture.h"
 #include "support/test_util.h"
@@ -397,6 +399,34 @@ TEST_F(ShellTest, SettingsButtonOpensTheSettingsDialog) {
     EXPECT_EQ(settings::openSettingsModal(view->window()), nullptr);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(view->window()->findChild<settings::SettingsModal*>(), nullptr);
+}
+
+// The go-live panel cannot see the dialog: it asks through the requests, and
+// the shell opens the dialog at its display section with the colour picker.
+TEST_F(ShellTest, ARequestFromAnotherFeatureOpensTheDisplaySectionWithTheColourPicker) {
+    MainShell* s = open();
+    QWidget asker(s);
+    container.read(ui::settingsRequestsProvider)->openDisplaySettings(&asker, true);
+    auto* dialog = settings::openSettingsModal(view->window());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->section(), 0);
+    EXPECT_TRUE(qv::test::waitUntil([&] {
+        return view->window()->findChild<settings::ColorPickerPopover*>(
+                   QStringLiteral("bgColorPicker")) != nullptr;
+    }));
+    dialog->closeDialog();
+    EXPECT_EQ(settings::openSettingsModal(view->window()), nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Without the colour picker: the dialog alone.
+    container.read(ui::settingsRequestsProvider)->openDisplaySettings(&asker);
+    dialog = settings::openSettingsModal(view->window());
+    ASSERT_NE(dialog, nullptr);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(
+        view->window()->findChild<settings::ColorPickerPopover*>(QStringLiteral("bgColorPicker")),
+        nullptr);
+    dialog->closeDialog();
 }
 
 TEST_F(ShellTest, ResetButtonResetsLayoutAndScaleThenRefreshes) {

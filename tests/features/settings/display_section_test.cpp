@@ -241,6 +241,10 @@ TEST_F(DisplaySectionTest, ThePreviewDrawsTheSampleWithTheWorkingCopy) {
     refreshed();
     PreviewPicture* picture = panel()->preview()->picture();
     EXPECT_EQ(picture->settings(), s);
+    QImage image(picture->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    picture->render(&image);
+    // Drawn by the live screen's renderer, which fits the sample.
     const auto& in = picture->sample()->inputs();
     EXPECT_EQ(in.reference, "John 3:16 (KJV)");
     EXPECT_TRUE(in.verseText.startsWith("For God so loved the world"));
@@ -249,9 +253,6 @@ TEST_F(DisplaySectionTest, ThePreviewDrawsTheSampleWithTheWorkingCopy) {
     EXPECT_EQ(in.minVerseFontSize, 36);
     EXPECT_EQ(in.minReferenceFontSize, 32);
     EXPECT_EQ(in.gap, 24);
-    QImage image(picture->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    picture->render(&image);
     // The checkerboard's two greys and the yellow verse.
     int light = 0, yellow = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -262,6 +263,41 @@ TEST_F(DisplaySectionTest, ThePreviewDrawsTheSampleWithTheWorkingCopy) {
         }
     EXPECT_GT(light, 1000);
     EXPECT_GT(yellow, 50);
+}
+
+TEST_F(DisplaySectionTest, ThePreviewShowsShadowsAndUnderlineAndAVideoAsItsColour) {
+    // White text with a red shadow on a dark blue video background.
+    DisplaySettings s = dialog->draft();
+    s.bgMode = BackgroundMode::video;
+    s.bgColor = 0xFF102040;
+    s.bgVideoPosterPath = QStringLiteral("/nowhere/poster.png");
+    s.bgVideoDimPct = 100;
+    s.verse.color = 0xFFFFFFFF;
+    s.verse.shadowColor = 0xFFFF0000;
+    s.verse.shadowSize = 8;
+    auto count = [&](bool underline) {
+        s.verse.underline = underline;
+        dialog->patch(s);
+        refreshed();
+        PreviewPicture* picture = panel()->preview()->picture();
+        QImage image(picture->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        picture->render(&image);
+        int red = 0, white = 0, blue = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > 120 && c.green() < 90 && c.blue() < 90;
+                white += c.red() > 230 && c.green() > 230 && c.blue() > 230;
+                blue += c.red() == 0x10 && c.green() == 0x20 && c.blue() == 0x40;
+            }
+        // The background is the colour, neither the poster nor its dim layer.
+        EXPECT_GT(blue, image.width() * image.height() / 2) << underline;
+        EXPECT_GT(red, 50) << underline;
+        return white;
+    };
+    const int plain = count(false);
+    EXPECT_GT(count(true), plain + 40);
 }
 
 // Renders the dialog over its window to a PNG for a look by eye.
