@@ -6,6 +6,7 @@
 
 #include "features/settings/decoration_controls.h"
 #include "features/settings/display_choices.h"
+#include "features/settings/modal_layer.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,7 +22,6 @@ class Container;
 namespace qv::settings {
 
 class PreviewPane;
-class ModalLayer;
 
 // The size picker's button: the nearest preset's name; a tap opens the list.
 class SizePicker : public QWidget {
