@@ -96,6 +96,8 @@ void ProgramFixture::useService(const QList<QPair<QString, QString>>& environmen
 void ProgramFixture::overrideSeams(state::Container& container) {
     container.overrideWith(authServiceProvider, keyringOverride_);
     container.overrideWith(googleAuthServiceProvider, browserOverride_);
+    if (extraSeams)
+        extraSeams(container);
 }
 
 void ProgramFixture::startProgram() {

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -47,6 +48,9 @@ protected:
     void useService(const QList<QPair<QString, QString>>& environment);
     // A path inside the fresh profile's home folder.
     QString homePath(const QString& relative = {}) const;
+
+    // More stand-ins a test puts in before start-up (overrideWith calls).
+    std::function<void(state::Container&)> extraSeams;
 
     DevService dev{0, 0};
     std::shared_ptr<RedirectFollowingLauncher> browser;

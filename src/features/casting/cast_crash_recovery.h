@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -12,6 +14,8 @@ class CastCrashRecovery {
 public:
     static constexpr const char* kFileName = "cast-crash-trace.txt";
     static constexpr const char* kFolderName = "QuorVantis";
+    // More than this is cut before the report (the host writes a few lines).
+    static constexpr qsizetype kMaxTraceBytes = 256 * 1024;
 
     // <LOCALAPPDATA>/QuorVantis/cast-crash-trace.txt, or empty when the
     // variable is not set.
@@ -20,6 +24,10 @@ public:
     // Reads and deletes a leftover trace and reports its text when that is
     // not blank. Never throws.
     static QCoro::Task<> checkAndUpload();
+
+    // The first kMaxTraceBytes + 1 bytes of a regular file, without following
+    // a link; nullopt when there is none or it cannot be read.
+    static std::optional<QByteArray> readTrace(const QString& path);
 };
 
 } // namespace qv::casting

@@ -3,6 +3,11 @@
 #include "base/async/spawn.h"
 #include "core/registry/feature_registry.h"
 #include "features/casting/cast_crash_recovery.h"
+#include "features/casting/casting_menu_button.h"
+#include "features/casting/casting_video_error.h"
+#include "features/casting/ndi_toggle_button.h"
+#include "features/presenter/console_places.h"
+#include "platform/cast_host/cast_window_host.h"
 
 namespace qv::casting {
 
@@ -10,6 +15,22 @@ void registerFeature(registry::FeatureRegistry& registry) {
     // A crash trace the cast-window host left in the previous run.
     registry.addStartupStep(QStringLiteral("cast crash recovery"),
                             [] { spawn(CastCrashRecovery::checkAndUpload()); });
+    // The native side of the cast windows: one window per chosen screen.
+    registry.addStartupStep(QStringLiteral("cast window host"),
+                            [] { cast_host::installCastWindowHost(); });
+    // The go-live panel's header and its video failure notice.
+    registry.addPanel(presenter::places::kNdiToggle,
+                      [](state::Container& c, bool isDark, QWidget* parent) {
+                          return new NdiToggleButton(c, isDark, parent);
+                      });
+    registry.addPanel(presenter::places::kCastingMenu,
+                      [](state::Container& c, bool isDark, QWidget* parent) {
+                          return new CastingMenuButton(c, isDark, parent);
+                      });
+    registry.addPanel(presenter::places::kCastingVideoError,
+                      [](state::Container& c, bool, QWidget* parent) {
+                          return new CastingVideoError(c, parent);
+                      });
 }
 
 } // namespace qv::casting

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/time/time_source.h"
+#include "platform/video/safe_mpv.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,11 +22,9 @@ void setOption(mpv_handle* mpv, const char* name, const char* value) {
 } // namespace
 
 MpvPlayer::MpvPlayer(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
+    if (!video::isPlayableFile(path))
         throw ArgumentError(QStringLiteral("not an existing file: ") + path);
-    // libmpv refuses to start under any other numeric locale.
-    std::setlocale(LC_NUMERIC, "C");
+    video::useNumericCLocale();
     mpv_ = mpv_create();
     if (!mpv_)
         throw Error(QStringLiteral("the video engine could not be created"));
@@ -33,16 +32,11 @@ MpvPlayer::MpvPlayer(const QString& path) {
                                       {"ao", "null"},
                                       {"volume", "0"},
                                       {"mute", "yes"},
-                                      {"config", "no"},
-                                      {"load-scripts", "no"},
-                                      {"ytdl", "no"},
-                                      {"terminal", "no"},
-                                      {"input-default-bindings", "no"},
-                                      {"osc", "no"},
                                       {"hwdec", "no"},
                                       {"screenshot-format", "jpg"},
                                       {"keep-open", "yes"}})
         setOption(mpv_, name, value);
+    video::applySafeOptions(mpv_);
     if (mpv_initialize(mpv_) < 0) {
         mpv_terminate_destroy(mpv_);
         mpv_ = nullptr;
@@ -50,10 +44,7 @@ MpvPlayer::MpvPlayer(const QString& path) {
     }
     mpv_observe_property(mpv_, 1, "width", MPV_FORMAT_INT64);
     mpv_observe_property(mpv_, 2, "height", MPV_FORMAT_INT64);
-    // The path goes as one argument, never through a command string.
-    const QByteArray file = info.absoluteFilePath().toUtf8();
-    const char* command[] = {"loadfile", file.constData(), nullptr};
-    if (mpv_command(mpv_, command) < 0)
+    if (!video::loadFile(mpv_, path))
         throw Error(QStringLiteral("the video engine could not open ") + path);
 }
 

@@ -112,6 +112,34 @@ TEST_F(CastCrashRecoveryTest, QuietCasesSendNothingAndNeverThrow) {
     EXPECT_FALSE(QDir(local.path()).exists(QStringLiteral("QuorVantis")));
 }
 
+TEST_F(CastCrashRecoveryTest, ALinkIsNeverFollowedAndALongTraceIsCut) {
+    // A link in the trace's place (to a file the program can read) is left alone.
+    QFile secret(QDir(local.path()).filePath(QStringLiteral("secret.txt")));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("private");
+    secret.close();
+    QDir().mkpath(QFileInfo(tracePath()).path());
+    ASSERT_TRUE(QFile::link(secret.fileName(), tracePath()));
+    run(CastCrashRecovery::checkAndUpload());
+    EXPECT_TRUE(reports().empty());
+    EXPECT_TRUE(QFileInfo(tracePath()).isSymLink());
+    EXPECT_TRUE(QFile::exists(secret.fileName()));
+    QFile::remove(tracePath());
+
+    // A trace larger than the cap goes out cut, with a note, and is deleted.
+    QByteArray big(CastCrashRecovery::kMaxTraceBytes + 5000, 'x');
+    big.prepend("frame 0\n");
+    writeTrace(big);
+    run(CastCrashRecovery::checkAndUpload());
+    EXPECT_FALSE(QFile::exists(tracePath()));
+    const auto sent = reports();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["context"], "recovered from %LOCALAPPDATA%/QuorVantis/cast-crash-trace.txt");
+    const std::string message = sent[0]["message"].get<std::string>();
+    EXPECT_EQ(message.rfind("Cast crash trace from prior launch:\nframe 0\nxxx", 0), 0u);
+    EXPECT_LE(message.size(), size_t(CastCrashRecovery::kMaxTraceBytes + 200));
+}
+
 TEST_F(CastCrashRecoveryTest, AnUnreachableServiceIsSwallowed) {
     writeTrace("crash");
     service.shutdown();

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "features/casting/casting_state.h"
+#include "features/media/video_intent.h"
+#include "platform/state/providers.h"
+
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace qv {
+class Timer;
+}
+
+namespace qv::casting {
+
+class CastingService;
+class CastWindowManager;
+class CastFramePump;
+
+// Which extended displays cast, and the cast video in step with what is live.
+class CastingNotifier : public state::Notifier<CastingState> {
+public:
+    static constexpr int kRefreshIntervalMs = 5000;
+    static constexpr int kVideoStartDelayMs = 500;
+
+    CastingNotifier();
+    ~CastingNotifier() override;
+    CastingState build(state::Ref& ref) override;
+
+    QCoro::Task<> toggleDisplay(DisplayInfo display);
+    QCoro::Task<> stopAll();
+    QCoro::Task<> toggleNdi();
+    void toggleBrowserTab();
+    void onDropdownOpen();
+    void onDropdownClose();
+
+    QCoro::Task<> videoPlay();
+    QCoro::Task<> videoPause();
+    QCoro::Task<> videoSetLoop(bool loop);
+    QCoro::Task<> videoSeek(qint64 positionMs, bool exact = true);
+    QCoro::Task<> videoSetMuted(bool muted);
+    QCoro::Task<> videoBlackout(QString variant);
+    QCoro::Task<> videoStop();
+    CastingState clearVideoError();
+
+    const std::optional<media::VideoIntent>& currentVideo() const { return currentVideo_; }
+    bool refreshTimerActive() const;
+
+private:
+    QCoro::Task<> _refreshDisplays();
+    QCoro::Task<> _syncVideo();
+    QCoro::Task<> _goLiveOnAll(media::VideoIntent intent);
+    QCoro::Task<> _startVideoLater(QString displayId, media::VideoIntent intent);
+    QCoro::Task<> _goLiveLater(media::VideoIntent intent);
+    QCoro::Task<> _allActive(QString method, Json extra);
+    std::optional<media::VideoIntent> _desiredVideo();
+    bool _isClockDisplay(const QString& displayId) const;
+    void _onVideoError(const QString& message);
+    void _onVideoPosition(const QString& displayId, qint64 positionMs, qint64 durationMs,
+                          bool playing);
+    void _setPosition(VideoPosition position);
+    void _publishActive(const QStringList& ids);
+
+    state::Container* container_ = nullptr;
+    std::shared_ptr<CastingService> service_;
+    std::shared_ptr<CastWindowManager> manager_;
+    std::shared_ptr<CastFramePump> pump_;
+    std::unique_ptr<Timer> refreshTimer_;
+    std::optional<media::VideoIntent> currentVideo_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+extern const state::NotifierProvider<CastingNotifier> castingProvider;
+// The position of the cast video as the display with the smallest active id
+// reports it.
+extern const state::StateProvider<VideoPosition> castVideoPositionProvider;
+
+} // namespace qv::casting

@@ -1,0 +1,33 @@
+#include "features/casting/casting_video_error.h"
+
+#include "core/ui/app_notification.h"
+#include "features/casting/casting_notifier.h"
+#include "platform/state/providers.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace qv::casting {
+
+CastingVideoError::CastingVideoError(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
+    setObjectName(QStringLiteral("castingVideoError"));
+    setFixedSize(0, 0);
+    container_.listenWhile(this, castingProvider,
+                           [this](const CastingState& previous, const CastingState& next) {
+                               if (!next.videoError || previous.videoError == next.videoError)
+                                   return;
+                               // Not inside the notifier's own state change.
+                               QPointer<CastingVideoError> self(this);
+                               QTimer::singleShot(0, this, [self] {
+                                   if (!self || !self->container_.read(castingProvider).videoError)
+                                       return;
+                                   if (!self->window()->isVisible())
+                                       return;
+                                   ui::AppNotification::error(self, QString::fromLatin1(kMessage));
+                                   self->container_.notifier(castingProvider).clearVideoError();
+                               });
+                           });
+}
+
+} // namespace qv::casting

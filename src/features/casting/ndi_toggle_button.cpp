@@ -1,0 +1,62 @@
+#include "features/casting/ndi_toggle_button.h"
+
+#include "base/async/spawn.h"
+#include "core/ui/app_icon.h"
+#include "core/ui/quorvantis_tooltip.h"
+#include "features/casting/casting_look.h"
+#include "features/casting/ndi_notifier.h"
+#include "platform/state/providers.h"
+
+#include <QMouseEvent>
+
+namespace qv::casting {
+
+NdiToggleButton::NdiToggleButton(state::Container& container, bool isDark, QWidget* parent)
+    : QWidget(parent), container_(container), isDark_(isDark) {
+    setObjectName(QStringLiteral("ndiToggleButton"));
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(kTapSize, kTapSize);
+    icon_ = new ui::AppIcon(QString::fromLatin1(kIcon), kIconSize, idleIconColor(isDark), this);
+    icon_->setGeometry((kTapSize - kIconSize) / 2, (kTapSize - kIconSize) / 2, kIconSize,
+                       kIconSize);
+    tooltip_ = ui::QuorvantisTooltip::attach(this, QString());
+    container_.listenWhile(
+        this, ndiNotifierProvider, [this](const NdiState& s) { showState(s); }, true);
+}
+
+QString NdiToggleButton::tooltipFor(const NdiState& s) {
+    if (s.isActive && s.usingFallbackName())
+        return QStringLiteral("Stop NDI broadcast (using fallback name '") + *s.activeName +
+               QStringLiteral("')");
+    if (s.isActive)
+        return QStringLiteral("Stop NDI broadcast");
+    if (s.lastError)
+        return QStringLiteral("NDI broadcast failed: ") + *s.lastError;
+    return QStringLiteral("Broadcast to NDI");
+}
+
+void NdiToggleButton::showState(const NdiState& s) {
+    shownActive_ = s.isActive;
+    icon_->setColor(s.isActive ? QColor(kActiveGreen) : idleIconColor(isDark_));
+    tooltip_->setMessage(tooltipFor(s));
+}
+
+QString NdiToggleButton::tooltipText() const {
+    return tooltip_->message();
+}
+
+QColor NdiToggleButton::iconColor() const {
+    return icon_->color().value_or(QColor());
+}
+
+void NdiToggleButton::tap() {
+    NdiNotifier& ndi = container_.notifier(ndiNotifierProvider);
+    spawn(shownActive_ ? ndi.stopBroadcast() : ndi.startBroadcast());
+}
+
+void NdiToggleButton::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        tap();
+}
+
+} // namespace qv::casting

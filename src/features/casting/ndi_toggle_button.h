@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+namespace qv::state {
+class Container;
+}
+namespace qv::ui {
+class AppIcon;
+class QuorvantisTooltip;
+} // namespace qv::ui
+
+namespace qv::casting {
+
+struct NdiState;
+
+// The go-live panel's NDI switch: green while the source is on; its tooltip
+// names a fallback source name or the last failure.
+class NdiToggleButton : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* kIcon = "assets/images/icons/mingcute--radar-2-fill.svg";
+
+    NdiToggleButton(state::Container& container, bool isDark, QWidget* parent = nullptr);
+
+    QString tooltipText() const;
+    QColor iconColor() const;
+    void tap();
+
+    static QString tooltipFor(const NdiState& state);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void showState(const NdiState& state);
+
+    state::Container& container_;
+    bool isDark_;
+    bool shownActive_ = false;
+    ui::AppIcon* icon_;
+    ui::QuorvantisTooltip* tooltip_;
+};
+
+} // namespace qv::casting

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+struct mpv_handle;
+struct mpv_render_context;
+class QTimer;
+
+namespace qv::cast_host {
+
+struct MpvRelay;
+
+// One video under a cast window: libmpv decoding into a software picture of
+// the window's size (letterboxed by the engine), the engine's events drained
+// on the UI loop, the position reported every 250 ms while it plays.
+class CastVideo : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPositionIntervalMs = 250;
+
+    // Throws Error when the path is not an existing regular file or the
+    // engine cannot start. A background video loops and is silent.
+    CastVideo(const QString& path, bool background, QSize size, QObject* parent = nullptr);
+    ~CastVideo() override;
+    CastVideo(const CastVideo&) = delete;
+    CastVideo& operator=(const CastVideo&) = delete;
+
+    bool background() const { return background_; }
+    // The latest picture (null before the first one).
+    const QImage& picture() const { return picture_; }
+    void setSize(QSize size);
+
+    void play();
+    void pause();
+    void setLoop(bool loop);
+    void seek(qint64 positionMs, bool exact);
+    void setMuted(bool muted);
+
+    qint64 positionMs() const;
+    qint64 durationMs() const;
+    bool playing() const;
+
+Q_SIGNALS:
+    void pictureChanged();
+    // The file could not be played (or stopped with an error).
+    void failed(const QString& message);
+    void positionChanged(qint64 positionMs, qint64 durationMs, bool playing);
+
+private:
+    void teardown();
+    void renderUpdate();
+    void drainEvents();
+    void reportPosition();
+    void command(std::initializer_list<const char*> args);
+
+    mpv_handle* mpv_ = nullptr;
+    mpv_render_context* render_ = nullptr;
+    MpvRelay* relay_ = nullptr;
+    QTimer* positionTimer_ = nullptr;
+    QImage picture_;
+    QSize size_;
+    bool background_ = false;
+    bool failed_ = false;
+};
+
+} // namespace qv::cast_host

@@ -1,0 +1,119 @@
+#include "platform/cast_host/cast_window.h"
+
+#include "platform/cast_host/cast_video.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+
+namespace qv::cast_host {
+
+QRect letterbox(QSize content, QRect box) {
+    if (content.isEmpty() || box.isEmpty())
+        return {};
+    const QSize fitted = content.scaled(box.size(), Qt::KeepAspectRatio);
+    return QRect(box.x() + (box.width() - fitted.width()) / 2,
+                 box.y() + (box.height() - fitted.height()) / 2, fitted.width(), fitted.height());
+}
+
+CastWindow::CastWindow(QString displayId, QScreen* screen)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), displayId_(std::move(displayId)),
+      screen_(screen) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setCursor(Qt::BlankCursor);
+    setWindowTitle(QStringLiteral("QuorVantis output"));
+}
+
+CastWindow::~CastWindow() = default;
+
+bool CastWindow::showOnScreen() {
+    if (!screen_)
+        return false;
+    setScreen(screen_);
+    setGeometry(screen_->geometry());
+    showFullScreen();
+    if (QWindow* handle = windowHandle()) {
+        handle->setScreen(screen_);
+        return isVisible() && handle->screen() == screen_;
+    }
+    return false;
+}
+
+void CastWindow::pushFrame(QByteArray rgba, int width, int height) {
+    frame_ = std::move(rgba);
+    frameWidth_ = width;
+    frameHeight_ = height;
+    update();
+}
+
+void CastWindow::startVideo(const QString& path, bool background, int dimPct) {
+    stopVideo();
+    video_ = new CastVideo(path, background, size() * devicePixelRatioF(), this);
+    dimPct_ = std::clamp(dimPct, 0, 100);
+    blackout_ = Blackout::live;
+    connect(video_, &CastVideo::pictureChanged, this, qOverload<>(&QWidget::update));
+    connect(video_, &CastVideo::failed, this,
+            [this](const QString& message) { Q_EMIT videoFailed(displayId_, message); });
+    connect(video_, &CastVideo::positionChanged, this,
+            [this](qint64 position, qint64 duration, bool playing) {
+                Q_EMIT videoPosition(displayId_, position, duration, playing);
+            });
+    update();
+}
+
+void CastWindow::stopVideo() {
+    delete video_;
+    video_ = nullptr;
+    blackout_ = Blackout::live;
+    dimPct_ = 0;
+    update();
+}
+
+void CastWindow::setBlackout(Blackout blackout) {
+    blackout_ = blackout;
+    update();
+}
+
+void CastWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (video_)
+        video_->setSize(size() * devicePixelRatioF());
+}
+
+void CastWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    paintVideo(painter);
+    // A live video is shown alone; frames go over a background video only.
+    if (!video_ || video_->background())
+        paintFrame(painter);
+}
+
+void CastWindow::paintVideo(QPainter& painter) {
+    if (!video_)
+        return;
+    if (!video_->picture().isNull())
+        painter.drawImage(rect(), video_->picture());
+    if (video_->background() && dimPct_ > 0)
+        painter.fillRect(rect(), QColor(0, 0, 0, dimPct_ * 255 / 100));
+    if (blackout_ == Blackout::white)
+        painter.fillRect(rect(), Qt::white);
+    else if (blackout_ == Blackout::black)
+        painter.fillRect(rect(), Qt::black);
+}
+
+void CastWindow::paintFrame(QPainter& painter) {
+    if (frame_.isEmpty())
+        return;
+    // A view of the shared buffer; nothing is copied.
+    const QImage image(reinterpret_cast<const uchar*>(frame_.constData()), frameWidth_,
+                       frameHeight_, frameWidth_ * 4, QImage::Format_RGBA8888);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(letterbox(image.size(), rect()), image);
+}
+
+} // namespace qv::cast_host

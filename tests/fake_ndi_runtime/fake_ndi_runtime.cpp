@@ -1,0 +1,92 @@
+#include "fake_ndi_runtime.h"
+
+#include "features/casting/ndi_api.h"
+
+#include <cstring>
+
+using qv::casting::ndi::NdiSendCreateT;
+using qv::casting::ndi::NdiVideoFrameV2T;
+
+namespace {
+
+FakeNdiState fresh() {
+    FakeNdiState state{};
+    state.initializeResult = true;
+    return state;
+}
+
+FakeNdiState g_state = fresh();
+int g_instanceToken = 0;
+
+} // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) FakeNdiState* fake_ndi_control() {
+    return &g_state;
+}
+
+__attribute__((visibility("default"))) void fake_ndi_reset() {
+    g_state = fresh();
+}
+
+__attribute__((visibility("default"))) bool NDIlib_initialize() {
+    ++g_state.initializeCalls;
+    return g_state.initializeResult;
+}
+
+__attribute__((visibility("default"))) void NDIlib_destroy() {
+    ++g_state.destroyCalls;
+}
+
+__attribute__((visibility("default"))) void* NDIlib_send_create(const NdiSendCreateT* create) {
+    ++g_state.sendCreateCalls;
+    if (!create || !create->p_ndi_name)
+        return nullptr;
+    g_state.lastCreateClockVideo = create->clock_video;
+    g_state.lastCreateClockAudio = create->clock_audio;
+    g_state.lastCreateGroupsNull = create->p_groups == nullptr;
+    if (g_state.refuseName[0] && std::strcmp(create->p_ndi_name, g_state.refuseName) == 0)
+        return nullptr;
+    if (g_state.createdNameCount < 8) {
+        std::strncpy(g_state.createdNames[g_state.createdNameCount], create->p_ndi_name, 95);
+        ++g_state.createdNameCount;
+    }
+    ++g_state.liveSenders;
+    return &g_instanceToken;
+}
+
+__attribute__((visibility("default"))) void NDIlib_send_destroy(void* instance) {
+    if (instance == &g_instanceToken) {
+        ++g_state.sendDestroyCalls;
+        --g_state.liveSenders;
+    }
+}
+
+__attribute__((visibility("default"))) void
+NDIlib_send_send_video_v2(void* instance, const NdiVideoFrameV2T* frame) {
+    if (instance != &g_instanceToken || !frame)
+        return;
+    ++g_state.sendVideoCalls;
+    FakeNdiFrameRecord& r = g_state.lastFrame;
+    r.xres = frame->xres;
+    r.yres = frame->yres;
+    r.fourCC = frame->fourCC;
+    r.frameRateN = frame->frame_rate_N;
+    r.frameRateD = frame->frame_rate_D;
+    r.aspect = frame->picture_aspect_ratio;
+    r.frameFormat = frame->frame_format_type;
+    r.timecode = frame->timecode;
+    r.data = frame->p_data;
+    r.stride = frame->line_stride_in_bytes;
+    r.metadata = frame->p_metadata;
+    r.timestamp = frame->timestamp;
+    if (frame->p_data)
+        std::memcpy(r.firstPixel, frame->p_data, 4);
+}
+
+__attribute__((visibility("default"))) void
+NDIlib_send_send_video_async_v2(void*, const NdiVideoFrameV2T*) {
+    ++g_state.sendVideoAsyncCalls;
+}
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// A stand-in NDI runtime built by the project for tests: it exports the six
+// runtime functions by their names and records every call and frame field;
+// tests steer it through fake_ndi_control().
+
+#include <cstdint>
+
+extern "C" {
+
+struct FakeNdiFrameRecord {
+    int xres;
+    int yres;
+    int fourCC;
+    int frameRateN;
+    int frameRateD;
+    float aspect;
+    int frameFormat;
+    std::int64_t timecode;
+    const std::uint8_t* data;
+    int stride;
+    const char* metadata;
+    std::int64_t timestamp;
+    std::uint8_t firstPixel[4];
+};
+
+struct FakeNdiState {
+    // Steering.
+    bool initializeResult;
+    // A name send_create refuses (when set), compared whole.
+    char refuseName[96];
+    // Counters.
+    int initializeCalls;
+    int destroyCalls;
+    int sendCreateCalls;
+    int sendDestroyCalls;
+    int sendVideoCalls;
+    int sendVideoAsyncCalls;
+    int liveSenders;
+    bool lastCreateClockVideo;
+    bool lastCreateClockAudio;
+    bool lastCreateGroupsNull;
+    char createdNames[8][96];
+    int createdNameCount;
+    FakeNdiFrameRecord lastFrame;
+};
+
+// The runtime's own state, shared with whoever opened it.
+FakeNdiState* fake_ndi_control();
+// Back to a runtime that accepts everything, with every counter at zero.
+void fake_ndi_reset();
+}

@@ -1,0 +1,295 @@
+#include "features/casting/casting_notifier.h"
+
+#include "app/feature_list.h"
+#include "core/services/api/api_client.h"
+#include "core/services/api/api_client_provider.h"
+#include "core/services/auth/auth_notifier.h"
+#include "fake_cast_host.h"
+#include "features/casting/cast_frame_pump.h"
+#include "features/casting/cast_window_manager.h"
+#include "features/display_settings/display_settings_notifier.h"
+#include "features/media/video_intent.h"
+#include "features/verses/verses_controller.h"
+#include "platform/state/providers.h"
+#include "report_sink.h"
+#include "support/fake_time_source.h"
+#include "support/test_util.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using casting::CastingNotifier;
+using casting::DisplayInfo;
+using casting::VideoPosition;
+using display_settings::BackgroundMode;
+using display_settings::DisplaySettings;
+
+class ScriptedAuth : public AuthNotifier {
+public:
+    AuthState build(state::Ref&) override { return AuthState::signedOut(); }
+    void put(AuthState next) { setState(std::move(next)); }
+};
+
+Json userJson(Json bundle) {
+    return Json{{"id", "7"}, {"email", "pastor@example.org"}, {"display_settings", bundle}};
+}
+
+// Three extended displays A, B and C beside the primary P; every window
+// opens and every video starts unless a test says otherwise.
+class CastingNotifierTest : public ::testing::Test {
+public:
+    CastingNotifierTest() {
+        app::programFeatures();
+        container.overrideWith(authNotifierProvider, scriptedAuth);
+        container.overrideWith(apiClientProvider, apiOverride);
+        sink.service.on("PUT", "/api/v1/user/display-settings", [](const RecordedRequest& r) {
+            return FakeResponse::json(200, {{"user", userJson(r.json())}});
+        });
+        host.answer("getDisplays",
+                    Json::array({display("P", true), display("A"), display("B"), display("C")}));
+        host.answer("openCastWindow", true);
+        host.answer("videoGoLive", true);
+        static_cast<ScriptedAuth&>(container.notifier(authNotifierProvider))
+            .put(AuthState::signedIn(User::fromJson(userJson(Json::object()))));
+        notifier();
+        settle();
+    }
+
+    CastingNotifier& notifier() { return container.notifier(casting::castingProvider); }
+    const casting::CastingState& state() { return container.read(casting::castingProvider); }
+    verses::VersesController& verses() {
+        return container.notifier(verses::versesControllerProvider);
+    }
+    casting::CastFramePump& pump() { return *container.read(casting::castFramePumpProvider); }
+    // Lets queued events (the first refresh, spawned calls) run.
+    static void settle() { QCoreApplication::processEvents(); }
+    DisplayInfo info(const char* id) { return DisplayInfo::fromMap(display(id)); }
+    void toggle(const char* id) { run(notifier().toggleDisplay(info(id))); }
+    QStringList traceOf(const char* method) const {
+        return host.trace().filter(QRegularExpression(QStringLiteral("^") + method + " "));
+    }
+    void sendPosition(const char* id, qint64 position) {
+        channels::MethodCall call{QStringLiteral("videoPosition"),
+                                  Json{{"displayId", id},
+                                       {"positionMs", position},
+                                       {"durationMs", 9000},
+                                       {"playing", true}},
+                                  {}};
+        run(channels::MethodChannel::invokeOnApplication(FakeCastHost::kChannel, std::move(call)));
+    }
+    void sendVideoError() {
+        channels::MethodCall call{
+            QStringLiteral("videoError"), Json{{"displayId", "A"}, {"message", "codec"}}, {}};
+        run(channels::MethodChannel::invokeOnApplication(FakeCastHost::kChannel, std::move(call)));
+    }
+
+    FakeTimeSource time;
+    ReportSink sink;
+    FakeCastHost host;
+    std::shared_ptr<ApiClient> api = std::make_shared<ApiClient>(sink.service.baseUrl());
+    state::NotifierProvider<AuthNotifier> scriptedAuth{
+        "scriptedAuth", state::Lifetime::KeepAlive,
+        [] { return std::make_unique<ScriptedAuth>(); }};
+    state::Provider<std::shared_ptr<ApiClient>> apiOverride{"testApi",
+                                                            [this](state::Ref&) { return api; }};
+    state::Container container;
+};
+
+TEST_F(CastingNotifierTest, TheFirstRefreshListsTheExtendedDisplays) {
+    ASSERT_TRUE(waitUntil([&] { return state().displays.size() == 3; }));
+    EXPECT_EQ(state().displays[0].id, "A");
+    EXPECT_EQ(state().activeCount(), 0);
+}
+
+TEST_F(CastingNotifierTest, AThirdDisplayJoinsALiveVideo500MsAfterItsWindowOpened) {
+    toggle("A");
+    toggle("B");
+    EXPECT_EQ(state().activeDisplayIds, (QStringList{"A", "B"}));
+    EXPECT_EQ(pump().activeIds(), (QStringList{"A", "B"}));
+    EXPECT_TRUE(pump().subscribed());
+    verses().sendVideoToLive(QStringLiteral("/media/intro.mp4"));
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoGoLive").size() == 2; }));
+    EXPECT_EQ(pump().pausedIds(), (QStringList{"A", "B"}));
+    EXPECT_EQ(container.read(casting::castVideoPositionProvider), (VideoPosition{0, 0, true}));
+
+    toggle("C");
+    EXPECT_EQ(state().activeDisplayIds, (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(pump().activeIds(), (QStringList{"A", "B", "C"}));
+    EXPECT_FALSE(pump().pausedIds().contains("C"));
+    time.advance(499);
+    settle();
+    EXPECT_EQ(host.of("videoGoLive").size(), 2u);
+    time.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoGoLive").size() == 3; }));
+    EXPECT_EQ(host.of("videoGoLive")[2].arguments.dump(),
+              R"({"displayId":"C","path":"/media/intro.mp4","background":false,"dimPct":0})");
+    ASSERT_TRUE(waitUntil([&] { return pump().pausedIds().contains("C"); }));
+}
+
+TEST_F(CastingNotifierTest, LiveBackgroundChangesCoverAPlayingVideoOnEveryDisplay) {
+    toggle("A");
+    toggle("B");
+    // Without a cast video nothing is sent.
+    verses().setLiveBg(verses::LiveBg::white);
+    settle();
+    EXPECT_TRUE(host.of("videoBlackout").empty());
+    verses().setLiveBg(verses::LiveBg::live);
+    verses().sendVideoToLive(QStringLiteral("/media/intro.mp4"));
+    settle();
+    verses().setLiveBg(verses::LiveBg::white);
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoBlackout").size() == 2; }));
+    verses().setLiveBg(verses::LiveBg::clear);
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoBlackout").size() == 4; }));
+    QStringList seen;
+    for (const auto& c : host.of("videoBlackout"))
+        seen << fromStd(c.arguments["displayId"].get<std::string>() + " " +
+                        c.arguments["variant"].get<std::string>());
+    EXPECT_EQ(seen, (QStringList{"A white", "B white", "A live", "B live"}));
+}
+
+TEST_F(CastingNotifierTest, ABackgroundVideoFailureTurnsTheBackgroundSolidAndSavesOnce) {
+    toggle("A");
+    auto& settings = container.notifier(display_settings::displaySettingsNotifierProvider);
+    settings.update(
+        DisplaySettings::defaults().copyWith({.bgMode = BackgroundMode::video,
+                                              .bgVideoPath = QStringLiteral("/media/loop.mp4"),
+                                              .bgVideoDimPct = 30}));
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoGoLive").size() == 1; }));
+    EXPECT_EQ(host.of("videoGoLive")[0].arguments.dump(),
+              R"({"displayId":"A","path":"/media/loop.mp4","background":true,"dimPct":30})");
+    // Frames keep going over a background video.
+    EXPECT_TRUE(pump().pausedIds().isEmpty());
+    time.advance(500);
+    ASSERT_TRUE(sink.service.waitForRequests(1));
+    const auto savesBefore = sink.service.requests("PUT", "/api/v1/user/display-settings").size();
+
+    sendVideoError();
+    EXPECT_EQ(container.read(display_settings::displaySettingsNotifierProvider).bgMode,
+              BackgroundMode::solid);
+    EXPECT_EQ(state().videoError, QStringLiteral("codec"));
+    time.advance(500);
+    ASSERT_TRUE(waitUntil([&] {
+        return sink.service.requests("PUT", "/api/v1/user/display-settings").size() ==
+               savesBefore + 1;
+    }));
+    time.advance(5000);
+    settle();
+    EXPECT_EQ(sink.service.requests("PUT", "/api/v1/user/display-settings").size(),
+              savesBefore + 1);
+    // The intent went away, so the video stops on the window.
+    ASSERT_TRUE(waitUntil([&] { return !host.of("videoStop").empty(); }));
+    EXPECT_EQ(notifier().clearVideoError().videoError, std::nullopt);
+}
+
+TEST_F(CastingNotifierTest, ALiveVideoFailureClearsTheLiveVideo) {
+    toggle("A");
+    verses().sendVideoToLive(QStringLiteral("/media/intro.mp4"));
+    settle();
+    sendVideoError();
+    EXPECT_FALSE(container.read(verses::versesControllerProvider).liveVideo);
+    EXPECT_EQ(state().videoError, QStringLiteral("codec"));
+    EXPECT_EQ(container.read(display_settings::displaySettingsNotifierProvider).bgMode,
+              BackgroundMode::solid);
+}
+
+TEST_F(CastingNotifierTest, OnlyTheSmallestActiveIdDrivesThePosition) {
+    sendPosition("A", 100);
+    EXPECT_EQ(container.read(casting::castVideoPositionProvider), VideoPosition{});
+    toggle("B");
+    toggle("A");
+    sendPosition("B", 200);
+    EXPECT_EQ(container.read(casting::castVideoPositionProvider), VideoPosition{});
+    sendPosition("A", 300);
+    EXPECT_EQ(container.read(casting::castVideoPositionProvider), (VideoPosition{300, 9000, true}));
+}
+
+TEST_F(CastingNotifierTest, AFirstVideoWhileOneSitsInPreviewClearsThePreviewFirst) {
+    toggle("A");
+    verses().sendVideoToPreview(QStringLiteral("/media/other.mp4"));
+    verses().sendVideoToLive(QStringLiteral("/media/intro.mp4"));
+    settle();
+    EXPECT_FALSE(container.read(verses::versesControllerProvider).previewVideo);
+    EXPECT_TRUE(host.of("videoGoLive").empty());
+    time.advance(500);
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoGoLive").size() == 1; }));
+}
+
+TEST_F(CastingNotifierTest, AWindowThatFailedToOpenIsNotCountedAsActive) {
+    host.answer("openCastWindow", false);
+    toggle("A");
+    EXPECT_TRUE(state().activeDisplayIds.isEmpty());
+    EXPECT_FALSE(pump().subscribed());
+    host.fail("openCastWindow", "no screen");
+    toggle("A");
+    EXPECT_TRUE(state().activeDisplayIds.isEmpty());
+    EXPECT_EQ(sink.awaitReports(1).back()["error_code"], "presenter-005");
+}
+
+TEST_F(CastingNotifierTest, TogglingOffStopsTheVideoThePumpAndTheWindow) {
+    toggle("A");
+    toggle("A");
+    EXPECT_EQ(host.trace(), (QStringList{"openCastWindow A", "videoStop A", "closeCastWindow A"}));
+    EXPECT_TRUE(state().activeDisplayIds.isEmpty());
+    EXPECT_FALSE(pump().subscribed());
+}
+
+TEST_F(CastingNotifierTest, ARefreshDropsAVanishedDisplayWithoutClosingItsWindow) {
+    toggle("A");
+    toggle("B");
+    host.answer("getDisplays", Json::array({display("P", true), display("B")}));
+    notifier().onDropdownOpen();
+    ASSERT_TRUE(waitUntil([&] { return state().displays.size() == 1; }));
+    EXPECT_EQ(state().activeDisplayIds, QStringList{"B"});
+    EXPECT_EQ(pump().activeIds(), QStringList{"B"});
+    EXPECT_EQ(traceOf("videoStop"), QStringList{"videoStop A"});
+    EXPECT_TRUE(host.of("closeCastWindow").empty());
+}
+
+TEST_F(CastingNotifierTest, TheOpenMenuRefreshesEvery5SecondsWithOneTimer) {
+    settle();
+    const auto lists = [&] { return host.of("getDisplays").size(); };
+    ASSERT_TRUE(waitUntil([&] { return lists() == 1; }));
+    notifier().onDropdownOpen();
+    notifier().onDropdownOpen();
+    EXPECT_TRUE(state().dropdownOpen);
+    EXPECT_EQ(lists(), 2u);
+    EXPECT_TRUE(notifier().refreshTimerActive());
+    time.advance(5000);
+    EXPECT_EQ(lists(), 3u);
+    time.advance(5000);
+    EXPECT_EQ(lists(), 4u);
+    notifier().onDropdownClose();
+    EXPECT_FALSE(notifier().refreshTimerActive());
+    time.advance(20000);
+    EXPECT_EQ(lists(), 4u);
+}
+
+TEST_F(CastingNotifierTest, TransportCallsGoToEveryActiveDisplayInTurn) {
+    toggle("A");
+    toggle("B");
+    run(notifier().videoSeek(1500));
+    run(notifier().videoSetLoop(true));
+    run(notifier().videoSetMuted(false));
+    run(notifier().videoPause());
+    run(notifier().videoPlay());
+    ASSERT_EQ(host.of("videoSeek").size(), 2u);
+    EXPECT_EQ(host.of("videoSeek")[1].arguments.dump(),
+              R"({"displayId":"B","positionMs":1500,"exact":true})");
+    EXPECT_EQ(host.of("videoSetLoop")[0].arguments.dump(), R"({"displayId":"A","loop":true})");
+    EXPECT_EQ(host.of("videoSetMuted")[0].arguments.dump(), R"({"displayId":"A","muted":false})");
+    EXPECT_EQ(host.of("videoPause").size(), 2u);
+    EXPECT_EQ(host.of("videoPlay").size(), 2u);
+    notifier().toggleBrowserTab();
+    EXPECT_EQ(state().activeCount(), 3);
+    run(notifier().stopAll());
+    EXPECT_EQ(traceOf("videoStop").size(), 2);
+    EXPECT_EQ(host.of("closeAll").size(), 1u);
+    EXPECT_FALSE(state().hasAnyActive());
+    EXPECT_FALSE(pump().subscribed());
+}
+
+} // namespace
+} // namespace qv::test

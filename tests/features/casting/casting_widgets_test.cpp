@@ -1,0 +1,172 @@
+#include "features/casting/casting_menu_button.h"
+#include "features/casting/casting_menu_content.h"
+#include "features/casting/casting_notifier.h"
+#include "features/casting/ndi_notifier.h"
+#include "features/casting/ndi_toggle_button.h"
+
+#include "fake_cast_host.h"
+#include "platform/state/providers.h"
+#include "support/fake_time_source.h"
+#include "support/test_util.h"
+
+#include <QMenu>
+#include <QScrollArea>
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using casting::CastingMenuButton;
+using casting::CastingMenuContent;
+using casting::CastingState;
+using casting::NdiState;
+using casting::NdiToggleButton;
+
+// The NDI state as a test sets it.
+class ScriptedNdi : public casting::NdiNotifier {
+public:
+    NdiState build(state::Ref&) override { return NdiState{}; }
+    void put(NdiState next) { setState(std::move(next)); }
+};
+
+class CastingWidgetsTest : public ::testing::Test {
+public:
+    CastingWidgetsTest() {
+        container.overrideWith(casting::ndiNotifierProvider, scriptedNdi);
+        host.answer("openCastWindow", true);
+    }
+    casting::CastingNotifier& casting() { return container.notifier(casting::castingProvider); }
+    ScriptedNdi& ndi() {
+        return static_cast<ScriptedNdi&>(container.notifier(casting::ndiNotifierProvider));
+    }
+    void listDisplays(Json list) {
+        host.answer("getDisplays", std::move(list));
+        casting().onDropdownOpen();
+        QCoreApplication::processEvents();
+        casting().onDropdownClose();
+    }
+    static QStringList labels(const CastingMenuContent& content) {
+        QStringList out;
+        for (auto* row : content.rows())
+            out << row->label() + (row->ticked() ? " [x]" : "");
+        return out;
+    }
+
+    FakeTimeSource time;
+    FakeCastHost host;
+    state::NotifierProvider<casting::NdiNotifier> scriptedNdi{
+        "scriptedNdi", state::Lifetime::KeepAlive, [] { return std::make_unique<ScriptedNdi>(); }};
+    state::Container container;
+};
+
+TEST_F(CastingWidgetsTest, TheButtonCountsDisplaysAndTheBrowserOutputButNotNdi) {
+    CastingMenuButton button(container, true);
+    EXPECT_EQ(button.tooltipText(), "Cast Go Live to extended display / NDI / browser tab");
+    QColor idle(Qt::white);
+    idle.setAlphaF(0.45f);
+    EXPECT_EQ(button.iconColor(), idle);
+    ndi().put(NdiState{true, QStringLiteral("QuorVantis Live Verse"), std::nullopt});
+    EXPECT_EQ(button.tooltipText(), "Cast Go Live to extended display / NDI / browser tab");
+    EXPECT_EQ(button.iconColor(), idle);
+
+    listDisplays(Json::array({display("A")}));
+    run(casting().toggleDisplay(container.read(casting::castingProvider).displays[0]));
+    casting().toggleBrowserTab();
+    EXPECT_EQ(button.tooltipText(), QStringLiteral("Casting · 2 active"));
+    EXPECT_EQ(button.iconColor(), QColor(0xFF10B981));
+}
+
+TEST_F(CastingWidgetsTest, TheMenuListsDisplaysNdiAndTheBrowserWindow) {
+    CastingMenuContent content(container, true);
+    EXPECT_TRUE(content.showsNoDisplays());
+    EXPECT_EQ(labels(content),
+              (QStringList{"QuorVantis Live Verse", "Open in another browser window"}));
+    EXPECT_EQ(content.stopAllRow(), nullptr);
+
+    // Only NDI on: its row is ticked and "Stop all" shows.
+    ndi().put(NdiState{true, QStringLiteral("QuorVantis Live Verse"), std::nullopt});
+    EXPECT_EQ(labels(content),
+              (QStringList{"QuorVantis Live Verse (on) [x]", "Open in another browser window"}));
+    EXPECT_NE(content.stopAllRow(), nullptr);
+    ndi().put(NdiState{});
+
+    listDisplays(Json::array({display("A"), display("B")}));
+    EXPECT_FALSE(content.showsNoDisplays());
+    EXPECT_EQ(labels(content), (QStringList{"Display A", "Display B", "QuorVantis Live Verse",
+                                            "Open in another browser window"}));
+    // A tapped display row ticks once its window has opened.
+    content.rows()[1]->tap();
+    ASSERT_TRUE(waitUntil([&] { return labels(content).contains("Display B [x]"); }));
+    EXPECT_NE(content.stopAllRow(), nullptr);
+    content.stopAllRow()->tap();
+    ASSERT_TRUE(waitUntil([&] { return content.stopAllRow() == nullptr; }));
+    EXPECT_EQ(host.of("closeAll").size(), 1u);
+}
+
+TEST_F(CastingWidgetsTest, OpeningTheMenuStartsOneRefreshAndClosingEndsIt) {
+    CastingMenuButton button(container, false);
+    button.show();
+    button.showMenu();
+    ASSERT_NE(button.menu(), nullptr);
+    EXPECT_TRUE(button.menu()->isVisible());
+    EXPECT_TRUE(container.read(casting::castingProvider).dropdownOpen);
+    button.showMenu();
+    QCoreApplication::processEvents();
+    const auto lists = host.of("getDisplays").size();
+    time.advance(5000);
+    EXPECT_EQ(host.of("getDisplays").size(), lists + 1);
+    // Rows tapped inside leave it open.
+    auto* content = button.menu()->findChild<CastingMenuContent*>();
+    ASSERT_NE(content, nullptr);
+    content->rows().last()->tap();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(button.menu()->isVisible());
+    EXPECT_TRUE(container.read(casting::castingProvider).browserTabActive);
+    button.menu()->close();
+    EXPECT_FALSE(container.read(casting::castingProvider).dropdownOpen);
+    EXPECT_FALSE(casting().refreshTimerActive());
+}
+
+TEST_F(CastingWidgetsTest, TheNdiToggleTellsItsStateAndFailure) {
+    struct Case {
+        NdiState state;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {NdiState{}, "Broadcast to NDI"},
+        {NdiState{false, std::nullopt, QStringLiteral("libndi.dylib could not be loaded.")},
+         "NDI broadcast failed: libndi.dylib could not be loaded."},
+        {NdiState{true, QStringLiteral("QuorVantis Live Verse"), std::nullopt},
+         "Stop NDI broadcast"},
+        {NdiState{true, QStringLiteral("QuorVantis Live Verse (#2)"), std::nullopt},
+         "Stop NDI broadcast (using fallback name 'QuorVantis Live Verse (#2)')"},
+    };
+    NdiToggleButton button(container, false);
+    for (const Case& c : cases) {
+        ndi().put(c.state);
+        EXPECT_EQ(button.tooltipText(), QString::fromUtf8(c.tooltip));
+        QColor idle(Qt::black);
+        idle.setAlphaF(0.45f);
+        EXPECT_EQ(button.iconColor(), c.state.isActive ? QColor(0xFF10B981) : idle);
+    }
+}
+
+TEST_F(CastingWidgetsTest, RendersTheOpenMenuForALook) {
+    listDisplays(Json::array({display("A"), display("B")}));
+    run(casting().toggleDisplay(container.read(casting::castingProvider).displays[0]));
+    ndi().put(NdiState{true, QStringLiteral("QuorVantis Live Verse"), std::nullopt});
+    for (bool dark : {true, false}) {
+        CastingMenuContent content(container, dark);
+        content.setAttribute(Qt::WA_StyledBackground);
+        content.setStyleSheet(dark ? "background:#1E293B" : "background:#F8FAFC");
+        content.resize(340, content.sizeHint().height());
+        const QImage shot = content.grab().toImage();
+        EXPECT_FALSE(shot.isNull());
+        if (const QByteArray dir = qgetenv("QV_SHOT_DIR"); !dir.isEmpty())
+            shot.save(QString::fromLocal8Bit(dir) +
+                      (dark ? "/casting_menu_dark.png" : "/casting_menu_light.png"));
+    }
+}
+
+} // namespace
+} // namespace qv::test

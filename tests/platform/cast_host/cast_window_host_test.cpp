@@ -1,0 +1,237 @@
+#include "platform/cast_host/cast_window_host.h"
+
+#include "platform/cast_host/cast_video.h"
+#include "platform/cast_host/cast_window.h"
+#include "platform/channels/method_channel.h"
+#include "support/test_util.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using cast_host::CastWindow;
+using cast_host::CastWindowHost;
+using channels::MethodCall;
+using channels::MethodChannel;
+
+// This folder's tests run on the offscreen platform with two screens
+// (offscreen_screens.json): "primary" 800x600 and "projector" 1280x1024.
+class CastWindowHostTest : public ::testing::Test {
+public:
+    CastWindowHostTest() {
+        host.install();
+        channel.setMethodCallHandler([this](MethodCall call) -> QCoro::Task<Json> {
+            fromHost.push_back(call);
+            co_return Json();
+        });
+    }
+    ~CastWindowHostTest() override { channel.setMethodCallHandler({}); }
+
+    Json call(const char* method, Json args = Json()) {
+        return run(channel.invokeMethod(QString::fromLatin1(method), std::move(args)));
+    }
+    void push(const QString& id, const QByteArray& rgba, int width, int height) {
+        MethodCall c{QStringLiteral("pushCastFrame"),
+                     Json{{"displayId", toStd(id)}, {"width", width}, {"height", height}},
+                     {{QStringLiteral("rgba"), rgba}}};
+        run(channel.invoke(std::move(c)));
+    }
+    static QScreen* projector() {
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->name() == QLatin1String("projector"))
+                return s;
+        return nullptr;
+    }
+    static QByteArray solidFrame(int width, int height, QRgb color) {
+        QByteArray bytes(width * height * 4, Qt::Uninitialized);
+        for (int i = 0; i < width * height; ++i) {
+            bytes[i * 4] = char(qRed(color));
+            bytes[i * 4 + 1] = char(qGreen(color));
+            bytes[i * 4 + 2] = char(qBlue(color));
+            bytes[i * 4 + 3] = char(qAlpha(color));
+        }
+        return bytes;
+    }
+
+    CastWindowHost host;
+    MethodChannel channel{QStringLiteral("quorvantis.casting")};
+    std::vector<MethodCall> fromHost;
+};
+
+TEST_F(CastWindowHostTest, ListsEveryScreenAndFlagsThePrimary) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "needs the two offscreen screens";
+    const Json displays = call("getDisplays");
+    ASSERT_EQ(displays.size(), 2u);
+    EXPECT_EQ(displays[0]["id"], "primary");
+    EXPECT_EQ(displays[0]["isPrimary"], true);
+    EXPECT_EQ(displays[1], (Json{{"id", "projector"},
+                                 {"name", "projector"},
+                                 {"widthPx", 1280},
+                                 {"heightPx", 1024},
+                                 {"x", 800.0},
+                                 {"y", 0.0},
+                                 {"visibleWidth", 1280.0},
+                                 {"visibleHeight", 1024.0},
+                                 {"isPrimary", false}}));
+}
+
+TEST_F(CastWindowHostTest, OpensAFramelessFullScreenWindowOnTheChosenScreen) {
+    ASSERT_NE(projector(), nullptr);
+    EXPECT_EQ(call("openCastWindow", {{"displayId", "projector"}, {"displayName", "projector"}}),
+              true);
+    CastWindow* window = host.window(QStringLiteral("projector"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window->windowHandle()->screen(), projector());
+    EXPECT_EQ(window->geometry(), projector()->geometry());
+    // A display that does not exist opens nothing.
+    EXPECT_EQ(call("openCastWindow", {{"displayId", "HDMI-9"}, {"displayName", "x"}}), false);
+    // Arguments of the wrong type are an error reply.
+    EXPECT_THROW(call("openCastWindow", {{"displayId", 2}, {"displayName", "x"}}), ArgumentError);
+    call("closeCastWindow", {{"displayId", "projector"}});
+    EXPECT_EQ(host.window(QStringLiteral("projector")), nullptr);
+}
+
+TEST_F(CastWindowHostTest, APushedRedFramePaintsRedInsideItsLetterboxWithoutACopy) {
+    call("openCastWindow", {{"displayId", "projector"}, {"displayName", "projector"}});
+    CastWindow* window = host.window(QStringLiteral("projector"));
+    ASSERT_NE(window, nullptr);
+    const QByteArray red = solidFrame(160, 90, qRgba(255, 0, 0, 255));
+    push(QStringLiteral("projector"), red, 160, 90);
+    // The window keeps the sender's buffer itself.
+    EXPECT_EQ(window->frame().constData(), red.constData());
+    const QImage shot = window->grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(1280, 1024));
+    // 16:9 in 1280x1024: 1280x720 from y = 152.
+    EXPECT_EQ(shot.pixelColor(640, 512), QColor(255, 0, 0));
+    EXPECT_EQ(shot.pixelColor(640, 160), QColor(255, 0, 0));
+    EXPECT_EQ(shot.pixelColor(640, 100), QColor(0, 0, 0));
+    EXPECT_EQ(shot.pixelColor(640, 950), QColor(0, 0, 0));
+    // A buffer that does not fit its size is refused and changes nothing.
+    EXPECT_THROW(push(QStringLiteral("projector"), red.left(red.size() - 1), 160, 90),
+                 ArgumentError);
+    EXPECT_EQ(window->frame().constData(), red.constData());
+    call("closeAll");
+    EXPECT_EQ(host.window(QStringLiteral("projector")), nullptr);
+}
+
+TEST(CastLetterbox, CentresTheLargestBoxOfTheContentsShape) {
+    EXPECT_EQ(cast_host::letterbox({1920, 1080}, {0, 0, 1280, 1024}), QRect(0, 152, 1280, 720));
+    EXPECT_EQ(cast_host::letterbox({1920, 1080}, {0, 0, 1920, 1080}), QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(cast_host::letterbox({1000, 1000}, {0, 0, 1920, 1080}), QRect(420, 0, 1080, 1080));
+    EXPECT_EQ(cast_host::letterbox({0, 0}, {0, 0, 10, 10}), QRect());
+}
+
+// A real clip under a real window: libmpv decodes it, the window shows it,
+// positions and failures reach the application's side of the channel.
+class CastVideoTest : public CastWindowHostTest {
+public:
+    void SetUp() override {
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+            GTEST_SKIP() << "ffmpeg makes the test clip";
+        clip = dir.filePath(QStringLiteral("clip.mp4"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-f", "lavfi", "-i",
+                                                "color=c=blue:duration=3:size=320x180:rate=25",
+                                                "-c:v", "libx264", "-pix_fmt", "yuv420p", clip});
+        ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+        ASSERT_EQ(ffmpeg.exitCode(), 0);
+        call("openCastWindow", {{"displayId", "projector"}, {"displayName", "projector"}});
+        window = host.window(QStringLiteral("projector"));
+        ASSERT_NE(window, nullptr);
+    }
+    std::vector<Json> fromHostOf(const char* method) const {
+        std::vector<Json> out;
+        for (const MethodCall& c : fromHost)
+            if (c.method == QLatin1String(method))
+                out.push_back(c.arguments);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QString clip;
+    CastWindow* window = nullptr;
+};
+
+TEST_F(CastVideoTest, ALiveVideoPlaysAloneAndReportsItsPosition) {
+    const Json args{
+        {"displayId", "projector"}, {"path", toStd(clip)}, {"background", false}, {"dimPct", 0}};
+    ASSERT_EQ(call("videoGoLive", args), true);
+    push(QStringLiteral("projector"), solidFrame(16, 9, qRgba(255, 0, 0, 255)), 16, 9);
+    ASSERT_TRUE(
+        waitUntil([&] { return window->video() && !window->video()->picture().isNull(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !fromHostOf("videoPosition").empty(); }, 5000));
+    const Json position = fromHostOf("videoPosition").back();
+    EXPECT_EQ(position["displayId"], "projector");
+    EXPECT_TRUE(position["durationMs"].get<qint64>() > 2500);
+    // The blue clip, not the pushed red frame: a live video is shown alone.
+    const QColor centre = window->grab().toImage().pixelColor(640, 512);
+    EXPECT_GT(centre.blue(), 200);
+    EXPECT_LT(centre.red(), 50);
+    // White covers it; "live" uncovers it.
+    call("videoBlackout", {{"displayId", "projector"}, {"variant", "white"}});
+    EXPECT_EQ(window->grab().toImage().pixelColor(640, 512), QColor(255, 255, 255));
+    call("videoBlackout", {{"displayId", "projector"}, {"variant", "live"}});
+    EXPECT_GT(window->grab().toImage().pixelColor(640, 512).blue(), 200);
+    call("videoStop", {{"displayId", "projector"}});
+    EXPECT_EQ(window->video(), nullptr);
+    EXPECT_EQ(window->grab().toImage().pixelColor(640, 512), QColor(255, 0, 0));
+}
+
+TEST_F(CastVideoTest, ABackgroundVideoIsDimmedUnderTheFrames) {
+    const Json args{
+        {"displayId", "projector"}, {"path", toStd(clip)}, {"background", true}, {"dimPct", 50}};
+    ASSERT_EQ(call("videoGoLive", args), true);
+    // A frame transparent but for a red band at the top.
+    QByteArray frame = solidFrame(16, 9, qRgba(0, 0, 0, 0));
+    for (int x = 0; x < 16; ++x) {
+        frame[x * 4] = char(255);
+        frame[x * 4 + 3] = char(255);
+    }
+    push(QStringLiteral("projector"), frame, 16, 9);
+    ASSERT_TRUE(
+        waitUntil([&] { return window->video() && !window->video()->picture().isNull(); }, 10000));
+    const QImage shot = window->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(640, 160), QColor(255, 0, 0));
+    const QColor dimmed = shot.pixelColor(640, 600);
+    EXPECT_GT(dimmed.blue(), 100);
+    EXPECT_LT(dimmed.blue(), 150);
+}
+
+TEST_F(CastVideoTest, RefusedAndBrokenFilesNeverReachOrFailInTheEngine) {
+    // Missing files and folders are refused before the engine sees them.
+    const Json missing{{"displayId", "projector"},
+                       {"path", toStd(dir.filePath("nothing.mp4"))},
+                       {"background", false},
+                       {"dimPct", 0}};
+    EXPECT_EQ(call("videoGoLive", missing), false);
+    const Json folder{{"displayId", "projector"},
+                      {"path", toStd(dir.path())},
+                      {"background", false},
+                      {"dimPct", 0}};
+    EXPECT_EQ(call("videoGoLive", folder), false);
+    // A regular file that is no video fails in the engine and is reported.
+    QFile text(dir.filePath(QStringLiteral("notes.mp4")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a video at all\n");
+    text.close();
+    const Json broken{{"displayId", "projector"},
+                      {"path", toStd(text.fileName())},
+                      {"background", false},
+                      {"dimPct", 0}};
+    EXPECT_EQ(call("videoGoLive", broken), true);
+    ASSERT_TRUE(waitUntil([&] { return !fromHostOf("videoError").empty(); }, 10000));
+    EXPECT_EQ(fromHostOf("videoError")[0],
+              (Json{{"displayId", "projector"}, {"message", "Unsupported video format"}}));
+}
+
+} // namespace
+} // namespace qv::test
