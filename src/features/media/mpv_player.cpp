@@ -2,7 +2,6 @@
 
 #include "base/errors.h"
 #include "base/time/time_source.h"
-#include "platform/video/safe_mpv.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,9 +21,11 @@ void setOption(mpv_handle* mpv, const char* name, const char* value) {
 } // namespace
 
 MpvPlayer::MpvPlayer(const QString& path) {
-    if (!video::isPlayableFile(path))
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
         throw ArgumentError(QStringLiteral("not an existing file: ") + path);
-    video::useNumericCLocale();
+    // libmpv refuses to start under any other numeric locale.
+    std::setlocale(LC_NUMERIC, "C");
     mpv_ = mpv_create();
     if (!mpv_)
         throw Error(QStringLiteral("the video engine could not be created"));
@@ -32,11 +33,16 @@ MpvPlayer::MpvPlayer(const QString& path) {
                                       {"ao", "null"},
                                       {"volume", "0"},
                                       {"mute", "yes"},
+                                      {"config", "no"},
+                                      {"load-scripts", "no"},
+                                      {"ytdl", "no"},
+                                      {"terminal", "no"},
+                                      {"input-default-bindings", "no"},
+                                      {"osc", "no"},
                                       {"hwdec", "no"},
                                       {"screenshot-format", "jpg"},
                                       {"keep-open", "yes"}})
         setOption(mpv_, name, value);
-    video::applySafeOptions(mpv_);
     if (mpv_initialize(mpv_) < 0) {
         mpv_terminate_destroy(mpv_);
         mpv_ = nullptr;
@@ -44,7 +50,10 @@ MpvPlayer::MpvPlayer(const QString& path) {
     }
     mpv_observe_property(mpv_, 1, "width", MPV_FORMAT_INT64);
     mpv_observe_property(mpv_, 2, "height", MPV_FORMAT_INT64);
-    if (!video::loadFile(mpv_, path))
+    // The path goes as one argument, never through a command string.
+    const QByteArray file = info.absoluteFilePath().toUtf8();
+    const char* command[] = {"loadfile", file.constData(), nullptr};
+    if (mpv_command(mpv_, command) < 0)
         throw Error(QStringLiteral("the video engine could not open ") + path);
 }
 

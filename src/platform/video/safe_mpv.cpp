@@ -7,13 +7,24 @@
 namespace qv::video {
 
 void applySafeOptions(mpv_handle* mpv) {
+    // A file that is a playlist, a reference movie or a stream index could make
+    // the engine open other files or addresses: only the file itself is read.
     for (const auto& [name, value] : {std::pair{"config", "no"},
                                       {"load-scripts", "no"},
                                       {"ytdl", "no"},
+                                      {"osc", "no"},
+                                      {"load-stats-overlay", "no"},
+                                      {"load-osd-console", "no"},
+                                      {"load-auto-profiles", "no"},
                                       {"terminal", "no"},
                                       {"input-default-bindings", "no"},
                                       {"input-vo-keyboard", "no"},
-                                      {"osc", "no"}})
+                                      {"access-references", "no"},
+                                      {"ordered-chapters", "no"},
+                                      {"sub-auto", "no"},
+                                      {"audio-file-auto", "no"},
+                                      {"cover-art-auto", "no"},
+                                      {"demuxer-lavf-o", "protocol_whitelist=file"}})
         mpv_set_option_string(mpv, name, value);
 }
 
