@@ -28,7 +28,8 @@ TEST(FeatureList, EveryFlatPageAndStartupStepIsRegistered) {
     std::vector<QString> steps;
     for (const registry::StartupStep& step : programFeatures().startupSteps())
         steps.push_back(step.name);
-    EXPECT_EQ(steps, (std::vector<QString>{"cast crash recovery", "display fonts"}));
+    EXPECT_EQ(steps,
+              (std::vector<QString>{"cast crash recovery", "cast window host", "display fonts"}));
 }
 
 } // namespace

@@ -122,7 +122,8 @@ TEST_F(MediaProgramTest, TheMediaTabSendsALibraryImageLive) {
     sendMouse(tabs->pill(presenter::BottomTab::media), QEvent::MouseButtonRelease);
     ASSERT_EQ(tabs->shownTab(), presenter::BottomTab::media);
     EXPECT_EQ(container().read(presenter::bottomTabsProvider), presenter::BottomTab::media);
-    auto* panel = tabs->panel(presenter::BottomTab::media)->findChild<media::MediaPanel*>();
+    // The tab's page is the media panel itself.
+    auto* panel = qobject_cast<media::MediaPanel*>(tabs->panel(presenter::BottomTab::media));
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->isVisible());
     ASSERT_TRUE(waitUntil(
