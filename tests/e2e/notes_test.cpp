@@ -2,16 +2,26 @@
 
 #include "app/quorvantis_app.h"
 #include "core/services/auth/auth_notifier.h"
+#include "features/notes/note_display_providers.h"
 #include "features/notes/notes_controller.h"
 #include "features/notes/notes_panel_layout.h"
+#include "features/notes_panel/note_block_view.h"
 #include "features/notes_panel/note_column.h"
+#include "features/notes_panel/note_editor_controller.h"
+#include "features/notes_panel/note_editor_view.h"
 #include "features/notes_panel/note_list_row.h"
 #include "features/notes_panel/notes_list_column.h"
 #include "features/notes_panel/notes_panel.h"
+#include "features/presenter/bottom_tabs.h"
+#include "features/presenter/bottom_tabs_panel.h"
+#include "features/presenter/presenter_page.h"
+#include "platform/delta/json_equal.h"
 #include "support/dev_notes_data.h"
 #include "support/fake_service.h"
 #include "support/test_util.h"
 
+#include <QAbstractButton>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolButton>
 
@@ -22,9 +32,20 @@ using NotesProgramTest = ProgramFixture;
 
 void click(QWidget* widget) {
     const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
     QCoreApplication::sendEvent(widget, &release);
+}
+
+void doubleClick(QWidget* widget) {
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    click(widget);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, widget->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &twice);
 }
 
 QList<notes_panel::NoteListRow*> rowsOf(notes_panel::NotesPanel& panel) {
@@ -34,22 +55,47 @@ QList<notes_panel::NoteListRow*> rowsOf(notes_panel::NotesPanel& panel) {
     return out;
 }
 
-// The notes path against the development service: the signed-in account's
-// notes listed, one opened, an edit saved, the list collapsed with the layout
-// saved in the preference bundle, and an edit still pending at sign-out sent
-// before the logout.
+// The console's notes tab after sign-in, shown with its pill as the operator
+// does, with the "Prayer list" note of the development service open.
+class NotesConsole {
+public:
+    explicit NotesConsole(app::QuorvantisApp& root) {
+        presenter::PresenterPage* page = nullptr;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                page = root.findChild<presenter::PresenterPage*>();
+                return page && page->isVisible() && page->console();
+            },
+            20000));
+        if (!page)
+            return;
+        auto* tabs = page->findChild<presenter::BottomTabsPanel*>();
+        click(tabs->pill(presenter::BottomTab::notes));
+        panel = page->findChild<notes_panel::NotesPanel*>();
+    }
+    notes_panel::NoteListRow* row(const QString& title) {
+        for (auto* r : rowsOf(*panel)) {
+            if (r->titleText() == title)
+                return r;
+        }
+        return nullptr;
+    }
+    notes_panel::NotesPanel* panel = nullptr;
+};
+
+// The notes path against the development service, through the console's
+// notes tab: the account's notes listed, one opened, an edit saved, the list
+// collapsed with the layout saved in the preference bundle, and an edit still
+// pending at sign-out sent before the logout.
 TEST_F(NotesProgramTest, ListsOpensSavesAndFlushesNotesAtSignOut) {
     startProgram();
     signIn();
-    notes_panel::NotesPanel panel(container(), true);
-    panel.resize(900, 420);
-    panel.show();
+    NotesConsole console(*program().root());
+    ASSERT_NE(console.panel, nullptr);
+    notes_panel::NotesPanel& panel = *console.panel;
+    ASSERT_TRUE(panel.isVisible());
     ASSERT_TRUE(waitUntil([&] { return rowsOf(panel).size() == 3; }, 20000));
-    notes_panel::NoteListRow* prayer = nullptr;
-    for (auto* row : rowsOf(panel)) {
-        if (row->titleText() == QLatin1String("Prayer list"))
-            prayer = row;
-    }
+    notes_panel::NoteListRow* prayer = console.row(QStringLiteral("Prayer list"));
     ASSERT_NE(prayer, nullptr);
     const QString id = prayer->noteId();
     click(prayer);
@@ -94,6 +140,59 @@ TEST_F(NotesProgramTest, ListsOpensSavesAndFlushesNotesAtSignOut) {
     }
     EXPECT_GE(save, 0);
     EXPECT_LT(save, logout);
+}
+
+// Typing in the console's editor reaches the service by the autosave alone;
+// with editing off, a block tapped twice goes live and stays in preview.
+TEST_F(NotesProgramTest, WritesANoteThatAutosavesAndPutsABlockLive) {
+    startProgram();
+    signIn();
+    NotesConsole console(*program().root());
+    ASSERT_NE(console.panel, nullptr);
+    notes_panel::NotesPanel& panel = *console.panel;
+    ASSERT_TRUE(waitUntil([&] { return rowsOf(panel).size() == 3; }, 20000));
+    notes_panel::NoteListRow* outline = console.row(QStringLiteral("Sunday outline"));
+    ASSERT_NE(outline, nullptr);
+    const QString id = outline->noteId();
+    click(outline);
+    notes_panel::NoteColumn& column = *panel.noteColumn();
+    ASSERT_TRUE(waitUntil([&] { return column.shownPage() == QLatin1String("note"); }, 20000));
+
+    column.editSwitch()->click();
+    ASSERT_TRUE(column.editing());
+    notes_panel::NoteEditorView& view = *column.editorBody()->view();
+    view.setFocus();
+    QTextCursor end = view.textCursor();
+    end.movePosition(QTextCursor::End);
+    view.setTextCursor(end);
+    for (const QChar c : QStringLiteral("Amen")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c.toUpper().unicode() - 'A'), Qt::NoModifier,
+                        QString(c));
+        QCoreApplication::sendEvent(&view, &press);
+    }
+    EXPECT_EQ(column.saveText(), QStringLiteral("Typing\u2026"));
+    const Json typed = column.editorController()->operations();
+    ASSERT_TRUE(waitUntil([&] { return delta::jsonEquals(dev.notes().note(id)["content"], typed); },
+                          20000));
+    ASSERT_TRUE(waitUntil([&] { return column.saveText() == QLatin1String("Saved"); }, 5000));
+    EXPECT_TRUE(dev.notes().note(id)["content"].dump().find("boast.Amen") != std::string::npos);
+
+    column.editSwitch()->click();
+    ASSERT_FALSE(column.editing());
+    notes_panel::BlockView& blocks = *column.blockView();
+    ASSERT_EQ(blocks.blockCount(), 3);
+    doubleClick(blocks.tile(1));
+    ASSERT_TRUE(
+        waitUntil([&] { return container().read(notes::liveNoteTextProvider).has_value(); }));
+    const auto live = container().read(notes::liveNoteTextProvider);
+    EXPECT_EQ(live->plainText, QStringLiteral("Ephesians 2:8-9"));
+    ASSERT_TRUE(container().read(notes::previewNoteTextProvider).has_value());
+    EXPECT_EQ(*container().read(notes::previewNoteTextProvider), *live);
+    // The arrow key goes on to the next block.
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(&blocks, &down);
+    EXPECT_EQ(container().read(notes::liveNoteTextProvider)->plainText,
+              QStringLiteral("Not by works, so no one can boast.Amen"));
 }
 
 } // namespace

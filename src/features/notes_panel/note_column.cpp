@@ -10,14 +10,25 @@
 #include "core/ui/scaled_text.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/notes/notes_controller.h"
-#include "features/notes_panel/note_document_view.h"
+#include "features/notes/notes_panel_layout.h"
+#include "features/notes_panel/note_block_view.h"
+#include "features/notes_panel/note_editor_controller.h"
+#include "features/notes_panel/note_editor_view.h"
+#include "features/notes_panel/note_staging.h"
+#include "features/notes_panel/notes_toolbar.h"
 #include "features/notes_panel/notes_widgets.h"
 #include "platform/state/providers.h"
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qv::notes_panel {
@@ -48,6 +59,36 @@ QWidget* centred(QWidget* child, Qt::Alignment alignment = Qt::AlignHCenter) {
     return page;
 }
 
+// The Edit switch: a small pill with a knob.
+class EditSwitch : public QAbstractButton {
+public:
+    explicit EditSwitch(bool dark) : dark_(dark) {
+        setCheckable(true);
+        setFixedSize(34, 20);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setToolTip(QStringLiteral("Edit"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF track = QRectF(rect()).adjusted(1, 3, -1, -3);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isChecked() ? QColor::fromRgba(ui::AppColors::sky500)
+                                     : notesMutedColor(dark_));
+        painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+        const double d = height() - 4;
+        const double x = isChecked() ? width() - d - 2 : 2;
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRectF(x, 2, d, d));
+    }
+
+private:
+    bool dark_;
+};
+
 } // namespace
 
 SaveStateText saveStateOf(const notes::NotesState& state, bool dark) {
@@ -62,7 +103,8 @@ SaveStateText saveStateOf(const notes::NotesState& state, bool dark) {
 }
 
 NoteColumn::NoteColumn(state::Container& container, bool dark, QWidget* parent)
-    : QWidget(parent), container_(container), dark_(dark) {
+    : QWidget(parent), container_(container), dark_(dark),
+      staging_(std::make_unique<NoteStaging>(container, [this] { return isVisible(); })) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     pages_ = new QStackedWidget(this);
@@ -96,26 +138,126 @@ NoteColumn::NoteColumn(state::Container& container, bool dark, QWidget* parent)
     auto* noteColumn = new QVBoxLayout(note);
     noteColumn->setContentsMargins(0, 0, 0, 0);
     noteColumn->setSpacing(0);
-    auto* header = new QWidget;
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    title_ = new ui::StyledLabel(
-        QString(), ui::AppTypography::body(
-                       {.color = notesTextColor(dark), .fontSize = 14, .fontWeight = 700}));
-    headerRow->addWidget(title_, 1);
-    save_ = new ui::StyledLabel(QString(), ui::AppTypography::caption());
-    headerRow->addWidget(save_);
-    noteColumn->addWidget(new Subheader(dark, header));
-    document_ = new NoteDocumentView;
-    noteColumn->addWidget(document_, 1);
+    noteColumn->addWidget(new Subheader(dark, buildHeader()));
+    toolbar_ = new NotesToolbar(dark);
+    toolbar_->setVisible(false);
+    noteColumn->addWidget(toolbar_);
+    bodyStack_ = new QStackedWidget;
+    body_ = new NoteEditorBody(container);
+    blocks_ = new BlockView(dark, {.stage =
+                                       [this](int i) {
+                                           staging_->stageBlock(i);
+                                           refreshBlocks();
+                                       },
+                                   .promote =
+                                       [this](int i) {
+                                           staging_->promoteBlock(i);
+                                           refreshBlocks();
+                                       },
+                                   .key = [this](QKeyEvent* e) { return blockKey(e); }});
+    bodyStack_->addWidget(blocks_);
+    bodyStack_->addWidget(body_);
+    noteColumn->addWidget(bodyStack_, 1);
     pages_->addWidget(note);
 
     container_.listenWhile(this, notes::notesControllerProvider,
                            [this](const notes::NotesState& state) { show(state); });
+    container_.listenWhile(this, notes::notesPanelLayoutProvider,
+                           [this](const notes::NotesPanelLayout& layout) {
+                               verticalAlign_->setValue(layout.verticalAlign);
+                           });
+    container_.listenWhile(this, display_settings::displaySettingsNotifierProvider,
+                           [this](const display_settings::DisplaySettings&) { refreshBlocks(); });
+    verticalAlign_->setValue(container_.read(notes::notesPanelLayoutProvider).verticalAlign);
+    show(container_.read(notes::notesControllerProvider));
+}
+
+NoteColumn::~NoteColumn() {
+    // The views let go of the document before its controller goes.
+    body_->setController(nullptr);
+}
+
+QWidget* NoteColumn::buildHeader() {
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    const QColor text = notesTextColor(dark_);
+
+    titleStack_ = new QStackedWidget;
+    auto* titleTap = new QWidget;
+    auto* titleRow = new QHBoxLayout(titleTap);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    title_ = new ui::StyledLabel(
+        QString(), ui::AppTypography::body({.color = text, .fontSize = 14, .fontWeight = 700}));
+    titleRow->addWidget(title_);
+    titleRow->addWidget(iconButton(
+        "assets/images/icons/mingcute--pencil-fill.svg", QStringLiteral("Rename"),
+        notesMutedColor(dark_), [this] { startTitleEditing(); }, titleTap));
+    titleRow->addStretch(1);
+    titleStack_->addWidget(titleTap);
+    titleField_ = new QLineEdit;
+    titleField_->setFixedWidth(200);
+    titleField_->setPlaceholderText(QStringLiteral("Note title"));
+    titleField_->installEventFilter(this);
+    connect(titleField_, &QLineEdit::returnPressed, this, [this] { commitTitle(); });
+    auto* fieldHolder = new QWidget;
+    auto* fieldRow = new QHBoxLayout(fieldHolder);
+    fieldRow->setContentsMargins(0, 0, 0, 0);
+    fieldRow->addWidget(titleField_);
+    fieldRow->addStretch(1);
+    titleStack_->addWidget(fieldHolder);
+    row->addWidget(titleStack_, 1);
+
+    row->addWidget(
+        new ui::StyledLabel(QStringLiteral("Edit"), ui::AppTypography::caption({.color = text})));
+    editSwitch_ = new EditSwitch(dark_);
+    connect(editSwitch_, &QAbstractButton::clicked, this, [this](bool on) { setEditing(on); });
+    row->addWidget(editSwitch_);
+    saveNow_ = iconButton(
+        "assets/images/icons/mingcute--save-line.svg", QStringLiteral("Save now"),
+        notesMutedColor(dark_),
+        [this] { spawn(container_.notifier(notes::notesControllerProvider).flushSave()); }, header);
+    row->addWidget(saveNow_);
+    save_ = new ui::StyledLabel(QString(), ui::AppTypography::caption());
+    row->addWidget(save_);
+    pill_ = new QToolButton;
+    pill_->setCursor(Qt::PointingHandCursor);
+    pill_->setFocusPolicy(Qt::NoFocus);
+    connect(pill_, &QToolButton::clicked, this, [this] { toggleShowAll(); });
+    row->addWidget(pill_);
+    globalAlign_ = new GlobalAlignButtons(text, dark_);
+    row->addWidget(globalAlign_);
+    verticalAlign_ = new VerticalAlignButtons(text, dark_, [this](notes::NoteVerticalAlign v) {
+        container_.notifier(notes::notesPanelLayoutProvider).setVerticalAlign(v);
+        staging_->updatePreview();
+    });
+    row->addWidget(verticalAlign_);
+    row->addWidget(iconButton(
+        "assets/images/icons/mingcute--broom-line.svg", QStringLiteral("Clear from display"), text,
+        [this] { clearFromDisplay(); }, header));
+    refreshPill();
+    return header;
+}
+
+bool NoteColumn::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == titleField_ && event->type() == QEvent::FocusOut)
+        commitTitle();
+    return QWidget::eventFilter(watched, event);
+}
+
+void NoteColumn::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
     show(container_.read(notes::notesControllerProvider));
 }
 
 void NoteColumn::show(const notes::NotesState& state) {
+    const int lifecycle = int(state.lifecycle);
+    if (state.activeNoteId != syncedId_ || lifecycle != syncedLifecycle_) {
+        syncedId_ = state.activeNoteId;
+        syncedLifecycle_ = lifecycle;
+        syncEditor(state);
+    }
     if (!state.activeNoteId || state.lifecycle == NoteLifecycle::idle) {
         pages_->setCurrentIndex(kIdle);
         return;
@@ -126,7 +268,8 @@ void NoteColumn::show(const notes::NotesState& state) {
         pages_->setCurrentIndex(kFailed);
         return;
     }
-    if (state.lifecycle == NoteLifecycle::loadingContent || !state.baselineDelta) {
+    const bool ready = controller_ && editorNoteId_ == state.activeNoteId;
+    if (state.lifecycle == NoteLifecycle::loadingContent || !ready) {
         pages_->setCurrentIndex(kLoading);
         return;
     }
@@ -134,10 +277,155 @@ void NoteColumn::show(const notes::NotesState& state) {
     const SaveStateText save = saveStateOf(state, dark_);
     save_->setText(save.text);
     save_->setStyle(ui::AppTypography::caption({.color = save.color}));
-    const auto& settings = container_.read(display_settings::displaySettingsNotifierProvider);
-    document_->setContent(state.draftDelta.value_or(*state.baselineDelta),
-                          QColor::fromRgba(settings.bgColor));
+    saveNow_->setIcon(QIcon(QPixmap::fromImage(ui::renderIcon(
+        QStringLiteral("assets/images/icons/mingcute--save-line.svg"), 18, save.color, 2.0))));
     pages_->setCurrentIndex(kNote);
+}
+
+void NoteColumn::syncEditor(const notes::NotesState& state) {
+    if (state.activeNoteId && state.lifecycle != NoteLifecycle::hydrateFailed) {
+        if (state.lifecycle != NoteLifecycle::loaded || editorNoteId_ == state.activeNoteId)
+            return;
+        buildController(*state.activeNoteId, state);
+        return;
+    }
+    dropController();
+}
+
+void NoteColumn::buildController(const QString& id, const notes::NotesState& state) {
+    dropController();
+    const Json operations = state.draftDelta.value_or(state.baselineDelta.value_or(Json::array()));
+    controller_ = new NoteEditorController(operations, this);
+    editorNoteId_ = id;
+    staging_->setController(controller_);
+    titleField_->setText(state.activeNote && state.activeNote->title ? *state.activeNote->title
+                                                                     : QString());
+    editingTitle_ = false;
+    titleStack_->setCurrentIndex(0);
+    body_->setController(controller_);
+    toolbar_->setController(controller_);
+    globalAlign_->setController(controller_);
+    NoteEditorController* controller = controller_;
+    connect(controller, &NoteEditorController::documentChanged, this, [this, controller, id] {
+        if (controller_ != controller || editorNoteId_ != id)
+            return;
+        container_.notifier(notes::notesControllerProvider)
+            .updateLocalDelta(id, controller->operations());
+        staging_->updatePreview();
+        refreshBlocks();
+    });
+    connect(controller, &NoteEditorController::changed, this, [this, controller] {
+        if (controller_ == controller)
+            staging_->cursorCheck();
+    });
+    refreshBlocks();
+}
+
+void NoteColumn::dropController() {
+    if (!controller_)
+        return;
+    body_->setController(nullptr);
+    toolbar_->setController(nullptr);
+    globalAlign_->setController(nullptr);
+    staging_->setController(nullptr);
+    delete controller_;
+    controller_ = nullptr;
+    editorNoteId_.reset();
+    refreshBlocks();
+}
+
+void NoteColumn::setEditing(bool editing) {
+    if (!editing && editing_)
+        spawn(container_.notifier(notes::notesControllerProvider).flushSave());
+    editing_ = editing;
+    editSwitch_->setChecked(editing);
+    toolbar_->setVisible(editing);
+    bodyStack_->setCurrentWidget(editing ? static_cast<QWidget*>(body_) : blocks_);
+    refreshBlocks();
+    if (editing)
+        body_->view()->setFocus();
+    else
+        blocks_->setFocus();
+}
+
+bool NoteColumn::showAll() const {
+    return staging_->showAll();
+}
+
+void NoteColumn::toggleShowAll() {
+    staging_->setShowAll(!staging_->showAll());
+    refreshPill();
+}
+
+void NoteColumn::refreshPill() {
+    const bool all = staging_->showAll();
+    pill_->setText(all ? QStringLiteral("All") : QStringLiteral("Block"));
+    pill_->setToolTip(all ? QStringLiteral("Preview: showing all text")
+                          : QStringLiteral("Preview: showing cursor block only"));
+    const QColor accent = QColor::fromRgba(ui::AppColors::sky500);
+    pill_->setStyleSheet(
+        QStringLiteral("QToolButton { border-radius: 10px; padding: 2px 10px; font-size: 11px; "
+                       "font-weight: 600; color: %1; background: %2; border: 1px solid %3; }")
+            .arg(all ? QStringLiteral("white") : notesTextColor(dark_).name(),
+                 all ? accent.name() : QStringLiteral("transparent"),
+                 all ? accent.name() : notesMutedColor(dark_).name()));
+}
+
+void NoteColumn::clearFromDisplay() {
+    staging_->clearFromDisplay();
+    refreshBlocks();
+}
+
+void NoteColumn::startTitleEditing() {
+    editingTitle_ = true;
+    titleStack_->setCurrentIndex(1);
+    QTimer::singleShot(0, titleField_, [field = titleField_] {
+        field->setFocus();
+        field->selectAll();
+    });
+}
+
+void NoteColumn::commitTitle() {
+    if (!editingTitle_)
+        return;
+    editingTitle_ = false;
+    const auto& state = container_.read(notes::notesControllerProvider);
+    if (state.activeNoteId)
+        container_.notifier(notes::notesControllerProvider)
+            .renameTitle(*state.activeNoteId, titleField_->text());
+    titleStack_->setCurrentIndex(0);
+}
+
+void NoteColumn::refreshBlocks() {
+    if (editing_)
+        return;
+    std::vector<QString> texts;
+    std::vector<Json> slices;
+    if (controller_) {
+        const delta::Document& document = controller_->document();
+        for (const notes::NoteBlockSpan& span : noteSpansOf(document)) {
+            texts.push_back(span.text);
+            slices.push_back(document.slice(span.start, span.end).toJson());
+        }
+    }
+    const auto& settings = container_.read(display_settings::displaySettingsNotifierProvider);
+    QColor background = QColor::fromRgba(settings.bgColor);
+    background.setAlpha(255);
+    blocks_->setBlocks(std::move(texts), std::move(slices), staging_->selectedBlock(), background);
+}
+
+bool NoteColumn::blockKey(QKeyEvent* event) {
+    BlockKey key = BlockKey::other;
+    if (event->key() == Qt::Key_Down)
+        key = BlockKey::down;
+    else if (event->key() == Qt::Key_Up)
+        key = BlockKey::up;
+    else if (event->key() == Qt::Key_Return && !(event->modifiers() & Qt::KeypadModifier))
+        key = BlockKey::enter;
+    const bool handled = staging_->handleKey(key);
+    if (handled)
+        refreshBlocks();
+    return handled;
 }
 
 QString NoteColumn::shownPage() const {

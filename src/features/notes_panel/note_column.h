@@ -1,14 +1,23 @@
 #pragma once
 
-// The right side of the notes panel as far as it stands today: what the open
-// note's state is (nothing open, loading, failed with "Try again") and, for an
-// open note, its title, its save state and a read-only view of its text.
+// The right side of the notes panel: nothing open, loading, a note that failed
+// to open (with "Try again"), or the open note: its header (title, Edit
+// switch, save state, All/Block, whole-note and vertical alignment, "Clear
+// from display"), the toolbar and editor while editing, the block view
+// otherwise. One editor controller per open note, rebuilt only when a note is
+// loaded under another id.
 
+#include <QString>
 #include <QWidget>
+#include <memory>
+#include <optional>
 
+class QAbstractButton;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QToolButton;
 
 namespace qv::state {
 class Container;
@@ -22,7 +31,13 @@ class StyledLabel;
 
 namespace qv::notes_panel {
 
-class NoteDocumentView;
+class BlockView;
+class GlobalAlignButtons;
+class NoteEditorBody;
+class NoteEditorController;
+class NoteStaging;
+class NotesToolbar;
+class VerticalAlignButtons;
 
 struct SaveStateText {
     QString text;
@@ -35,6 +50,7 @@ class NoteColumn : public QWidget {
     Q_OBJECT
 public:
     NoteColumn(state::Container& container, bool dark, QWidget* parent = nullptr);
+    ~NoteColumn() override;
 
     // What the column shows now: "idle", "failed", "loading" or "note".
     QString shownPage() const;
@@ -43,17 +59,67 @@ public:
     QString failureText() const;
     QPushButton* retryButton() const { return retry_; }
 
+    bool editing() const { return editing_; }
+    void setEditing(bool editing);
+    bool showAll() const;
+    void toggleShowAll();
+    void clearFromDisplay();
+    void startTitleEditing();
+    void commitTitle();
+    bool editingTitle() const { return editingTitle_; }
+    QLineEdit* titleField() const { return titleField_; }
+
+    NoteEditorController* editorController() const { return controller_; }
+    std::optional<QString> editorNoteId() const { return editorNoteId_; }
+    NoteStaging& staging() const { return *staging_; }
+    NotesToolbar* toolbar() const { return toolbar_; }
+    NoteEditorBody* editorBody() const { return body_; }
+    BlockView* blockView() const { return blocks_; }
+    GlobalAlignButtons* globalAlign() const { return globalAlign_; }
+    VerticalAlignButtons* verticalAlign() const { return verticalAlign_; }
+    QToolButton* showAllPill() const { return pill_; }
+    QAbstractButton* editSwitch() const { return editSwitch_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QWidget* buildHeader();
     void show(const notes::NotesState& state);
+    void syncEditor(const notes::NotesState& state);
+    void buildController(const QString& id, const notes::NotesState& state);
+    void dropController();
+    void refreshBlocks();
+    void refreshPill();
+    bool blockKey(QKeyEvent* event);
 
     state::Container& container_;
     bool dark_;
     QStackedWidget* pages_ = nullptr;
     QLabel* failure_ = nullptr;
     QPushButton* retry_ = nullptr;
+    QStackedWidget* titleStack_ = nullptr;
     ui::StyledLabel* title_ = nullptr;
+    QLineEdit* titleField_ = nullptr;
+    QAbstractButton* editSwitch_ = nullptr;
+    QToolButton* saveNow_ = nullptr;
     ui::StyledLabel* save_ = nullptr;
-    NoteDocumentView* document_ = nullptr;
+    QToolButton* pill_ = nullptr;
+    GlobalAlignButtons* globalAlign_ = nullptr;
+    VerticalAlignButtons* verticalAlign_ = nullptr;
+    NotesToolbar* toolbar_ = nullptr;
+    QStackedWidget* bodyStack_ = nullptr;
+    NoteEditorBody* body_ = nullptr;
+    BlockView* blocks_ = nullptr;
+
+    NoteEditorController* controller_ = nullptr;
+    std::optional<QString> editorNoteId_;
+    std::unique_ptr<NoteStaging> staging_;
+    bool editing_ = false;
+    bool editingTitle_ = false;
+    std::optional<QString> syncedId_;
+    int syncedLifecycle_ = -1;
 };
 
 } // namespace qv::notes_panel

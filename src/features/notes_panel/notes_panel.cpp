@@ -8,10 +8,12 @@
 #include "features/notes_panel/note_column.h"
 #include "features/notes_panel/notes_list_column.h"
 #include "features/notes_panel/notes_widgets.h"
+#include "features/presenter/bottom_tabs.h"
 #include "platform/state/providers.h"
 
 #include <QEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -84,11 +86,22 @@ NotesPanel::NotesPanel(state::Container& container, bool dark, QWidget* parent)
 
     container_.listenWhile(this, notes::notesPanelLayoutProvider,
                            [this](const notes::NotesPanelLayout&) { layoutColumns(); });
+    // Leaving the notes tab saves what is pending at once.
+    container_.listenWhile(
+        this, presenter::bottomTabsProvider,
+        [this](const presenter::BottomTab& previous, const presenter::BottomTab& next) {
+            if (previous == presenter::BottomTab::notes && next != presenter::BottomTab::notes)
+                spawn(container_.notifier(notes::notesControllerProvider).flushSave());
+        });
 }
 
 void NotesPanel::createNote() {
-    // The editor turns editing on here once it stands.
-    spawn(container_.notifier(notes::notesControllerProvider).createNote());
+    auto create = [](QPointer<NotesPanel> self) -> QCoro::Task<> {
+        co_await self->container_.notifier(notes::notesControllerProvider).createNote();
+        if (self && self->isVisible())
+            self->note_->setEditing(true);
+    };
+    spawn(create(this));
 }
 
 bool NotesPanel::eventFilter(QObject* watched, QEvent* event) {
