@@ -7,6 +7,7 @@
 #include "features/backgrounds/backgrounds_feature.h"
 #include "features/bibles/bibles_feature.h"
 #include "features/casting/casting_feature.h"
+#include "features/console_panels/console_panels_feature.h"
 #include "features/dictionary/dictionary_feature.h"
 #include "features/display_settings/display_settings_feature.h"
 #include "features/follow/follow_feature.h"
@@ -50,6 +51,7 @@ void registerFeatures(registry::FeatureRegistry& registry) {
     notes::registerFeature(registry);                // the bundle's notes panel layout
     notes_panel::registerFeature(registry);          // the console's notes tab
     verse_context::registerFeature(registry);        // the console's verse context tab
+    console_panels::registerFeature(registry);       // the console's deck, preview and go-live
 }
 
 const registry::FeatureRegistry& programFeatures() {

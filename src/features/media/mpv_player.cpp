@@ -2,9 +2,9 @@
 
 #include "base/errors.h"
 #include "base/time/time_source.h"
+#include "features/media/mpv_safety.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <clocale>
 #include <mpv/client.h>
 
@@ -21,24 +21,17 @@ void setOption(mpv_handle* mpv, const char* name, const char* value) {
 } // namespace
 
 MpvPlayer::MpvPlayer(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
-        throw ArgumentError(QStringLiteral("not an existing file: ") + path);
+    const QString file = checkedVideoFile(path);
     // libmpv refuses to start under any other numeric locale.
     std::setlocale(LC_NUMERIC, "C");
     mpv_ = mpv_create();
     if (!mpv_)
         throw Error(QStringLiteral("the video engine could not be created"));
+    applyLockedDownOptions(mpv_);
     for (const auto& [name, value] : {std::pair{"vo", "null"},
                                       {"ao", "null"},
                                       {"volume", "0"},
                                       {"mute", "yes"},
-                                      {"config", "no"},
-                                      {"load-scripts", "no"},
-                                      {"ytdl", "no"},
-                                      {"terminal", "no"},
-                                      {"input-default-bindings", "no"},
-                                      {"osc", "no"},
                                       {"hwdec", "no"},
                                       {"screenshot-format", "jpg"},
                                       {"keep-open", "yes"}})
@@ -50,11 +43,12 @@ MpvPlayer::MpvPlayer(const QString& path) {
     }
     mpv_observe_property(mpv_, 1, "width", MPV_FORMAT_INT64);
     mpv_observe_property(mpv_, 2, "height", MPV_FORMAT_INT64);
-    // The path goes as one argument, never through a command string.
-    const QByteArray file = info.absoluteFilePath().toUtf8();
-    const char* command[] = {"loadfile", file.constData(), nullptr};
-    if (mpv_command(mpv_, command) < 0)
+    if (loadVideoFile(mpv_, file) < 0) {
+        // A throwing constructor runs no destructor: release the engine here.
+        mpv_terminate_destroy(mpv_);
+        mpv_ = nullptr;
         throw Error(QStringLiteral("the video engine could not open ") + path);
+    }
 }
 
 MpvPlayer::~MpvPlayer() {

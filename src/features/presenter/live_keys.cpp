@@ -3,8 +3,10 @@
 #include "base/async/spawn.h"
 #include "features/songs/song_chunk_providers.h"
 #include "features/verses/verses_controller.h"
+#include "features/verses/widgets/strongs_entry_view.h"
 #include "features/verses/widgets/word_entry_view.h"
 
+#include <QApplication>
 #include <algorithm>
 
 namespace qv::presenter {
@@ -18,6 +20,12 @@ std::optional<int> steppedPage(const verses::WordEntry& word, int page, int step
         return std::nullopt;
     const int next = std::clamp(page + step, 0, count - 1);
     return next == page ? std::nullopt : std::optional<int>(next);
+}
+
+// A stored page can lie past the last one (a page kept from a longer entry):
+// what goes live is the page the preview shows, counted as the screen draws.
+int shownPage(int page, int count) {
+    return count >= 1 ? std::clamp(page, 0, count - 1) : 0;
 }
 
 } // namespace
@@ -42,12 +50,15 @@ void promotePreview(state::Container& container) {
     auto& controller = container.notifier(verses::versesControllerProvider);
     const verses::VersesState s = container.read(verses::versesControllerProvider);
     if (s.previewStrongs) {
+        const int count = verses::StrongsEntryView::pageCount(s.previewStrongs->entry, nullptr);
         controller.sendStrongsToLive(s.previewStrongs->entry, s.previewStrongs->tag,
-                                     s.previewStrongsPage);
+                                     shownPage(s.previewStrongsPage, count));
         return;
     }
     if (s.previewWord) {
-        controller.sendWordToLive(s.previewWord, s.previewWordPage);
+        const int count =
+            verses::WordEntryView::canvasPageCount(*s.previewWord, QApplication::font());
+        controller.sendWordToLive(s.previewWord, shownPage(s.previewWordPage, count));
         return;
     }
     if (!s.previewVerse && !s.previewLibraryImage) {

@@ -9,8 +9,9 @@ namespace qv::songs {
 
 namespace {
 
-std::optional<display_settings::LiveSong> liveSongOf(state::Ref& ref) {
-    const std::optional<SongChunkRef> chunk = ref.watch(liveSongChunkProvider);
+std::optional<display_settings::LiveSong>
+songOfChunk(state::Ref& ref, const state::NotifierProvider<SongChunkHolder>& holder) {
+    const std::optional<SongChunkRef> chunk = ref.watch(holder);
     if (!chunk)
         return std::nullopt;
     const auto& detail = ref.watch(selectedSongDetailProvider);
@@ -28,9 +29,19 @@ std::optional<display_settings::LiveSong> liveSongOf(state::Ref& ref) {
                                       songChunkAlignmentCode(layout.chunkAlignment)};
 }
 
+std::optional<display_settings::LiveSong> liveSongOf(state::Ref& ref) {
+    return songOfChunk(ref, liveSongChunkProvider);
+}
+
+std::optional<display_settings::LiveSong> previewSongOf(state::Ref& ref) {
+    return songOfChunk(ref, previewSongChunkProvider);
+}
+
 } // namespace
 
 const state::Provider<std::optional<display_settings::LiveSong>>
     liveSongProvider("liveSongProvider", &liveSongOf);
+const state::Provider<std::optional<display_settings::LiveSong>>
+    previewSongProvider("previewSongProvider", &previewSongOf);
 
 } // namespace qv::songs

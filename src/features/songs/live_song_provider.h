@@ -14,5 +14,7 @@ namespace qv::songs {
 // beyond the song's last chunk at the layout's line count. Re-cut whenever
 // the line count or the placement changes.
 extern const state::Provider<std::optional<display_settings::LiveSong>> liveSongProvider;
+// The previewed chunk, resolved by the same rule.
+extern const state::Provider<std::optional<display_settings::LiveSong>> previewSongProvider;
 
 } // namespace qv::songs

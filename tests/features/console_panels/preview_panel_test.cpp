@@ -1,0 +1,128 @@
+#include "panels_fixture.h"
+
+#include "core/ui/flash_icon_action.h"
+#include "core/ui/icon_tap_button.h"
+#include "features/console_panels/page_pager.h"
+#include "features/console_panels/preview_panel.h"
+#include "features/console_panels/screen_stack.h"
+#include "features/display_settings/display_settings_notifier.h"
+#include "features/live_output/display_screen.h"
+#include "features/notes/note_display_providers.h"
+#include "features/verses/widgets/word_entry_view.h"
+
+namespace qv::console_panels {
+namespace {
+
+using test::click;
+using test::verseRef;
+using test::wordEntry;
+
+class PreviewPanelTest : public test::PanelsFixture {
+protected:
+    PreviewPanel* makePanel() { return place(new PreviewPanel(container, true)); }
+    // A word whose slide has exactly the given number of pages.
+    verses::WordEntryPtr pagedWord(int pages, PreviewPanel* panel) {
+        for (int meanings = 1; meanings < 40; ++meanings) {
+            auto word = wordEntry(QStringLiteral("grace"), meanings);
+            if (verses::WordEntryView::canvasPageCount(*word, panel->font()) == pages)
+                return word;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(PreviewPanelTest, NothingStagedShowsThePlaceholderAndADimSendThatTakesNoTaps) {
+    PreviewPanel* panel = makePanel();
+    EXPECT_FALSE(panel->hasContent());
+    EXPECT_EQ(panel->pager(), nullptr);
+    EXPECT_EQ(panel->sendTooltip(), QStringLiteral("Nothing in Preview"));
+    EXPECT_NEAR(panel->sendOpacity(), 0.4, 0.01);
+    EXPECT_EQ(panel->screen()->inputs().placeholder,
+              QStringLiteral("Select a verse, word, or song to preview"));
+    EXPECT_TRUE(panel->screen()->inputs().showPlaceholder);
+    click(panel->sendButton());
+    time.advance(100);
+    EXPECT_FALSE(panel->sendButton()->isLit());
+    EXPECT_FALSE(versesState().liveVerse);
+    EXPECT_FALSE(versesState().liveWord);
+    render(*panel, "preview-empty");
+}
+
+TEST_F(PreviewPanelTest, AWordOnAPagePastItsLastShowsTheLastPageAndSendsIt) {
+    PreviewPanel* panel = makePanel();
+    auto word = pagedWord(3, panel);
+    ASSERT_TRUE(word) << "no word of exactly three slide pages";
+    verses().sendWordToPreview(word, 5);
+    QApplication::processEvents();
+    ASSERT_NE(panel->pager(), nullptr);
+    EXPECT_EQ(panel->pager()->text(), QStringLiteral("3 / 3"));
+    EXPECT_TRUE(panel->pager()->previousButton()->isTappable());
+    EXPECT_FALSE(panel->pager()->nextButton()->isTappable());
+    EXPECT_EQ(panel->screen()->inputs().wordPage, 2);
+    EXPECT_EQ(panel->sendTooltip(), QStringLiteral("Send Preview to Live"));
+    EXPECT_NEAR(panel->sendOpacity(), 0.85, 0.01);
+
+    click(panel->sendButton());
+    EXPECT_EQ(versesState().liveWord, word);
+    EXPECT_EQ(versesState().liveWordPage, 2);
+
+    panel->pager()->previousButton()->tap();
+    EXPECT_EQ(versesState().previewWordPage, 1);
+    EXPECT_EQ(panel->pager()->text(), QStringLiteral("2 / 3"));
+    render(*panel, "preview-word-pager");
+}
+
+TEST_F(PreviewPanelTest, TheSendButtonFlashesGreenFor220Ms) {
+    PreviewPanel* panel = makePanel();
+    verses().sendWordToPreview(wordEntry(QStringLiteral("grace")));
+    QApplication::processEvents();
+    ui::FlashOnTapIcon* send = panel->sendButton();
+    click(send);
+    EXPECT_TRUE(send->isLit());
+    time.advance(219);
+    EXPECT_TRUE(send->isLit());
+    time.advance(1);
+    EXPECT_FALSE(send->isLit());
+    EXPECT_EQ(panel->sendButton(), send) << "the button stays while there is content";
+}
+
+TEST_F(PreviewPanelTest, ANoteAloneIsDrawnButCannotBeSent) {
+    PreviewPanel* panel = makePanel();
+    container.notifier(notes::previewNoteTextProvider)
+        .set(notes::NoteDisplay{.plainText = QStringLiteral("Welcome")});
+    QApplication::processEvents();
+    ASSERT_TRUE(panel->screen()->inputs().note);
+    EXPECT_FALSE(panel->hasContent());
+    EXPECT_EQ(panel->sendTooltip(), QStringLiteral("Nothing in Preview"));
+}
+
+TEST_F(PreviewPanelTest, APreviewVideoLeavesLiveUnchanged) {
+    PreviewPanel* panel = makePanel();
+    stage({.liveVerse = verseRef(16)});
+    const auto live = versesState().liveVerse;
+    verses().sendVideoToPreview(QStringLiteral("/nowhere/clip.mp4"));
+    QApplication::processEvents();
+    EXPECT_TRUE(panel->hasContent());
+    panel->send();
+    QApplication::processEvents();
+    EXPECT_EQ(versesState().liveVerse, live);
+    EXPECT_FALSE(versesState().liveVideo);
+}
+
+TEST_F(PreviewPanelTest, TheTransparentModeShowsTheCheckerboardUnderTheScreen) {
+    PreviewPanel* panel = makePanel();
+    EXPECT_FALSE(panel->screenStack()->checkerboard());
+    auto& settings = container.notifier(display_settings::displaySettingsNotifierProvider);
+    settings.update(container.read(display_settings::displaySettingsNotifierProvider)
+                        .copyWith({.bgMode = display_settings::BackgroundMode::transparent}));
+    QApplication::processEvents();
+    EXPECT_TRUE(panel->screenStack()->checkerboard());
+    const QImage image = render(*panel, "preview-transparent");
+    const QRectF board = panel->screenStack()->boardRect();
+    const QPoint inBoard = panel->screenStack()->mapTo(panel, board.center().toPoint());
+    const QRgb pixel = image.pixel(inBoard + QPoint(0, 30));
+    EXPECT_TRUE(qGray(pixel) > 180) << "a light or mid-grey cell, got " << std::hex << pixel;
+}
+
+} // namespace
+} // namespace qv::console_panels
