@@ -93,6 +93,13 @@ private:
     bool held_ = false;
 };
 
+// Out of the tree at once, deleted once the event that led here is done.
+void retire(QWidget* widget) {
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 } // namespace
 
 QString versionTooltip(const BibleVersion& v) {
@@ -193,7 +200,9 @@ EwbSyncRow::EwbSyncRow(state::Container& container, bool isDark, QWidget* parent
 void EwbSyncRow::refresh() {
     const bibles::EwbImportStatus& s = container_.read(bibles::ewbImportProvider);
     const bool busy = s.phase == EwbImportPhase::scanning || s.phase == EwbImportPhase::importing;
-    delete std::exchange(content_, new QWidget);
+    // The tapped button may be the one replaced: it goes after its handler.
+    if (QWidget* old = std::exchange(content_, new QWidget))
+        retire(old);
     content_->setObjectName(QStringLiteral("ewbSyncRow"));
     content_->setProperty("busy", busy);
     auto* row = new QHBoxLayout(content_);
@@ -306,11 +315,15 @@ BibleVersionsColumn::BibleVersionsColumn(state::Container& container, bool isDar
 }
 
 void BibleVersionsColumn::rebuild() {
+    // A row's own tap can end here (the selection changes): it goes after
+    // its handler has returned.
     while (QLayoutItem* item = list_->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* w = item->widget())
+            retire(w);
         delete item;
     }
-    const auto& versions = container_.read(bibles::mergedBibleVersionsProvider);
+    // A copy: the reads below may build providers that replace the list.
+    const auto versions = container_.read(bibles::mergedBibleVersionsProvider);
     QWidget* message = nullptr;
     if (versions.hasValue() && !versions.value().empty()) {
         const auto& list = versions.value();

@@ -166,10 +166,15 @@ void ContextPanel::relayout() {
     x += gap;
 
     const bool expanded = container_.read(contextSearchExpandedProvider);
-    search_->setGeometry(int(std::lround(x)), 0, int(std::lround(layout_.search)), h);
-    search_->setVisible(expanded);
-    rail_->setGeometry(search_->geometry());
+    const QRect slot(int(std::lround(x)), 0, int(std::lround(layout_.search)), h);
+    // Collapsed, the column stays mounted but takes no room and no Tab stop,
+    // so its field keeps its text and can still take the search shortcut.
+    search_->setGeometry(expanded ? slot : QRect(slot.topLeft(), QSize(0, h)));
+    search_->show();
+    search_->input()->field()->setFocusPolicy(expanded ? Qt::StrongFocus : Qt::ClickFocus);
+    rail_->setGeometry(slot);
     rail_->setVisible(!expanded);
+    rail_->raise();
     x += layout_.search;
     searchGrip_->setVisible(expanded);
     if (expanded)

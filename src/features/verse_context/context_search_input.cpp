@@ -3,6 +3,7 @@
 #include "base/async/spawn.h"
 #include "base/time/time_source.h"
 #include "core/ui/quorvantis_input.h"
+#include "features/presenter/active_search.h"
 #include "features/references/bible_book_maps.h"
 #include "features/verses/providers/passage_search_provider.h"
 #include "features/verses/verses_controller.h"
@@ -135,11 +136,24 @@ ContextPassageSearchInput::ContextPassageSearchInput(state::Container& container
     container_.listenWhile(this, versesControllerProvider, [this](const verses::VersesState& s) {
         input_->lineEdit()->setPlaceholderText(_placeholderFor(s));
     });
+
+    // The console's search shortcut, after the first frame.
+    QPointer<ContextPassageSearchInput> self(this);
+    Timer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        presenter::registerActiveSearch(self->container_, presenter::BottomTab::context,
+                                        {self->field(), [self] {
+                                             if (self)
+                                                 self->activate();
+                                         }});
+    });
 }
 
 ContextPassageSearchInput::~ContextPassageSearchInput() {
     if (currentFocusNode_ == input_->lineEdit())
         currentFocusNode_ = nullptr;
+    presenter::unregisterActiveSearch(container_, presenter::BottomTab::context, field());
 }
 
 QWidget* ContextPassageSearchInput::currentFocusNode() {

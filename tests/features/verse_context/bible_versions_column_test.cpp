@@ -39,6 +39,15 @@ TEST(VersionTooltipTest, NamesTheVersionItsSourceAndTheTaps) {
                           "current verse to Preview\nDouble-tap: send current verse to Live"));
 }
 
+TEST_F(VersionsColumnTest, WithNoVersionChosenOrLoadedTheFirstRowIsMarked) {
+    auth().setState(AuthState::signedOut());
+    settle();
+    ASSERT_FALSE(container.read(bibles::selectedBibleVersionProvider));
+    ASSERT_FALSE(vs().loadedVersion);
+    EXPECT_TRUE(row("NIV")->selected());
+    EXPECT_FALSE(row("ESV")->selected());
+}
+
 TEST_F(VersionsColumnTest, ATapRepreviewsTheLiveRangeInTheNewVersion250MsLater) {
     load("John", 3);
     verses().sendRangeToLive(16, 18);

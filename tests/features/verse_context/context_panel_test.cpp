@@ -1,12 +1,15 @@
 #include "core/ui/column_split_grip.h"
+#include "features/presenter/active_search.h"
 #include "features/verse_context/bible_versions_column.h"
 #include "features/verse_context/context_fixture.h"
 #include "features/verse_context/context_panel.h"
 #include "features/verse_context/context_reader_column.h"
 #include "features/verse_context/context_search_column.h"
+#include "features/verse_context/context_search_input.h"
 #include "features/verse_context/high_confidence_column.h"
 #include "features/verses/providers/context_preferences.h"
 
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace qv::verse_context {
@@ -73,7 +76,9 @@ TEST_F(ContextPanelTest, CollapsedColumnsUseRailsAndPlainGaps) {
     settle();
     EXPECT_EQ(panel->highConfidenceColumn()->width(), 40);
     EXPECT_FALSE(panel->highConfGrip()->isVisible());
-    EXPECT_FALSE(panel->searchColumn()->isVisible()) << "kept, hidden";
+    EXPECT_EQ(panel->searchColumn()->width(), 0) << "kept, taking no room";
+    EXPECT_EQ(panel->searchColumn()->input()->field()->focusPolicy(), Qt::ClickFocus)
+        << "and no Tab stop";
     EXPECT_TRUE(panel->searchRail()->isVisible());
     EXPECT_EQ(panel->searchRail()->width(), 40);
     EXPECT_FALSE(panel->searchGrip()->isVisible());
@@ -83,6 +88,42 @@ TEST_F(ContextPanelTest, CollapsedColumnsUseRailsAndPlainGaps) {
     settle();
     EXPECT_TRUE(container.read(contextSearchExpandedProvider));
     EXPECT_TRUE(panel->searchColumn()->isVisible());
+    EXPECT_EQ(panel->searchColumn()->width(), 320);
+    EXPECT_EQ(panel->searchColumn()->input()->field()->focusPolicy(), Qt::StrongFocus);
+}
+
+// Ctrl+F on the tab runs the entry the search field registered: it expands a
+// collapsed column, focuses the field (which takes the passage shown) and
+// selects the whole text. The entry goes with the field.
+TEST_F(ContextPanelTest, TheSearchShortcutExpandsFocusesAndSelects) {
+    load("John", 3);
+    verses().sendToPreview(16);
+    container.notifier(contextSearchExpandedProvider).set(false);
+    open(1200);
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    settle();
+    ASSERT_TRUE(window.isActiveWindow());
+    QWidget* field = panel->searchColumn()->input()->field();
+    const auto& searches = container.read(presenter::activeSearchFocusProvider);
+    auto it = searches.find(presenter::BottomTab::context);
+    ASSERT_NE(it, searches.end());
+    EXPECT_EQ(it->second.focusNode, field);
+    EXPECT_TRUE(presenter::canTakeFocus(it->second.focusNode)) << "also while collapsed";
+
+    it->second.onFocus();
+    settle();
+    EXPECT_TRUE(container.read(contextSearchExpandedProvider));
+    EXPECT_EQ(panel->searchColumn()->width(), 320);
+    EXPECT_TRUE(field->hasFocus());
+    auto* edit = static_cast<QLineEdit*>(field);
+    EXPECT_EQ(edit->text(), "John 3:16");
+    EXPECT_EQ(edit->selectedText(), "John 3:16");
+
+    delete std::exchange(panel, nullptr);
+    EXPECT_EQ(
+        container.read(presenter::activeSearchFocusProvider).count(presenter::BottomTab::context),
+        0u);
 }
 
 TEST_F(ContextPanelTest, GripsMoveLiveAndStoreOnceWhenReleased) {

@@ -1,0 +1,90 @@
+#include "program_fixture.h"
+
+#include "app/quorvantis_app.h"
+#include "core/ui/quorvantis_input.h"
+#include "features/presenter/active_search.h"
+#include "features/presenter/bottom_tabs.h"
+#include "features/presenter/presenter_page.h"
+#include "features/verse_context/context_panel.h"
+#include "features/verse_context/context_search_column.h"
+#include "features/verse_context/context_search_input.h"
+#include "features/verses/verses_controller.h"
+#include "support/test_util.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace qv::test {
+namespace {
+
+class ConsoleTabsProgramTest : public ProgramFixture {
+protected:
+    // The signed-in console, its window active as the operator's would be.
+    QWidget* openConsole() {
+        startProgram();
+        signIn();
+        presenter::PresenterPage* page = nullptr;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                page = program().root()->findChild<presenter::PresenterPage*>();
+                return page && page->isVisible() && page->console();
+            },
+            20000));
+        if (!page)
+            return nullptr;
+        QWidget* window = page->window();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        return window;
+    }
+    const verses::VersesState& vs() { return container().read(verses::versesControllerProvider); }
+    // Keys as the operator types them, each to the widget with the focus.
+    static void type(QWidget* window, const QString& text) {
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(focused(window), &press);
+        }
+    }
+    static void key(QWidget* window, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(focused(window), &press);
+    }
+    static QWidget* focused(QWidget* window) {
+        return window->focusWidget() ? window->focusWidget() : window;
+    }
+};
+
+// Ctrl+F reaches the verse context tab's search field; "John 3:16" and Enter
+// put the verse in preview and live.
+TEST_F(ConsoleTabsProgramTest, ContextSearchTypedReferenceAndEnterGoLive) {
+    QWidget* window = openConsole();
+    ASSERT_TRUE(window);
+    auto* panel = window->findChild<verse_context::ContextPanel*>();
+    ASSERT_TRUE(panel) << "the first bottom tab";
+    ASSERT_EQ(container().read(presenter::bottomTabsProvider), presenter::BottomTab::context);
+    QWidget* field = panel->searchColumn()->input()->field();
+    ASSERT_TRUE(waitUntil([&] {
+        return container()
+                   .read(presenter::activeSearchFocusProvider)
+                   .count(presenter::BottomTab::context) == 1;
+    }));
+
+    key(window, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(window->focusWidget(), field) << "the search shortcut";
+    type(window, QStringLiteral("John 3:16"));
+    key(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return vs().liveVerse != nullptr; }, 60000));
+    const auto live = vs().liveVerse;
+    EXPECT_EQ(live->book, QStringLiteral("John"));
+    EXPECT_EQ(live->chapter, 3);
+    EXPECT_EQ(live->verse, 16);
+    EXPECT_FALSE(live->verseEnd && *live->verseEnd > 16);
+    EXPECT_TRUE(live->text.startsWith(QLatin1String("For God so loved the world")));
+    ASSERT_TRUE(vs().previewVerse);
+    EXPECT_EQ(vs().previewVerse->verse, 16);
+    EXPECT_TRUE(static_cast<QLineEdit*>(field)->text().isEmpty()) << "cleared after the commit";
+}
+
+} // namespace
+} // namespace qv::test
