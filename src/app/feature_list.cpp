@@ -44,7 +44,7 @@ void registerFeatures(registry::FeatureRegistry& registry) {
     studio::registerFeature(registry);               // branch "studio"
     display_settings::registerFeature(registry);     // the bundle's "verses"
     bibles::registerFeature(registry);               // the bundle's selected version
-    dictionary::registerFeature(registry);           // the bundle's dictionary split
+    dictionary::registerFeature(registry);           // the dictionary tab and its split
     songs::registerFeature(registry);                // the bundle's songs panel layout
     backgrounds::registerFeature(registry);          // the bundle's media panel split
     transcription_panels::registerFeature(registry); // the console's first column

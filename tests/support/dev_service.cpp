@@ -3,6 +3,7 @@
 #include "core/services/auth/google_auth_service.h"
 #include "support/dev_admin_data.h"
 #include "support/dev_background_data.h"
+#include "support/dev_dictionary_data.h"
 #include "support/dev_notes_data.h"
 #include "support/dev_studio_data.h"
 #include "support/fake_realtime_server.h"
@@ -109,6 +110,8 @@ QList<QPair<QString, QString>> DevService::environment() const {
         {QStringLiteral("QUORVANTIS_GOOGLE_CLIENT_ID"), QString::fromLatin1(kClientId)},
         {QStringLiteral("QUORVANTIS_WEBSITE"), baseUrl()},
         {QStringLiteral("QUORVANTIS_STT_URL"), stt_->url()},
+        // The public dictionary's entries are served here too.
+        {QStringLiteral("QUORVANTIS_DICTIONARY_HOST"), baseUrl()},
     };
 }
 
@@ -139,6 +142,7 @@ void DevService::installRoutes() {
     notes_ = std::make_unique<DevNotesData>(
         s, [this](const RecordedRequest& r) { return bearer(r).has_value(); });
     notes_->seed();
+    serveDevDictionary(s, [this](const RecordedRequest& r) { return bearer(r).has_value(); });
     s.on("GET", QString::fromLatin1(kAuthorizePath),
          [this](const RecordedRequest& r) { return logged(r, authorize(r)); });
     s.on("POST", "/api/v1/auth/google-desktop",

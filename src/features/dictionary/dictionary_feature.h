@@ -6,7 +6,8 @@ class FeatureRegistry;
 
 namespace qv::dictionary {
 
-// Its part of the preference bundle: the dictionary split.
+// Its part of the preference bundle (the dictionary split) and the console's
+// dictionary tab.
 void registerFeature(registry::FeatureRegistry& registry);
 
 } // namespace qv::dictionary
