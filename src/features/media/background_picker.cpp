@@ -154,25 +154,8 @@ BackgroundPickerDialog::BackgroundPickerDialog(state::Container& container, QWid
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    QPointer<BackgroundPickerDialog> self(this);
     collections_ = new backgrounds::CollectionListColumn(
-        {}, dark_,
-        {.onSelect =
-             [this](QString id) {
-                 spawn(container_.notifier(backgrounds::backgroundLibraryProvider)
-                           .selectCollection(id),
-                       [](std::exception_ptr) {});
-             },
-         .onCreate = [this] { spawn(backgrounds::showCreateCollection(this, container_)); },
-         .onRename =
-             [this](ImageCollection c) {
-                 spawn(backgrounds::showRenameCollection(this, container_, c));
-             },
-         .onDelete =
-             [this](ImageCollection c) {
-                 spawn(backgrounds::showConfirmDeleteCollection(this, container_, c));
-             }},
-        content);
+        {}, dark_, backgrounds::collectionActions(this, container_), content);
     collections_->setFixedWidth(220);
     row->addWidget(collections_);
     row->addWidget(divider(content, true));

@@ -128,21 +128,7 @@ void MediaPanel::rebuild() {
     }
     if (!body_) {
         LibraryBody::Callbacks callbacks{
-            .onSelectCollection =
-                [this](QString id) {
-                    spawn(container_.notifier(backgrounds::backgroundLibraryProvider)
-                              .selectCollection(id),
-                          [](std::exception_ptr) {});
-                },
-            .onCreate = [this] { spawn(backgrounds::showCreateCollection(this, container_)); },
-            .onRename =
-                [this](ImageCollection c) {
-                    spawn(backgrounds::showRenameCollection(this, container_, c));
-                },
-            .onDeleteCollection =
-                [this](ImageCollection c) {
-                    spawn(backgrounds::showConfirmDeleteCollection(this, container_, c));
-                },
+            .collections = backgrounds::collectionActions(this, container_),
             .onPickAndUpload = [this](ImageCollection c) { spawn(pickAndUpload(c)); },
             .onDropped =
                 [this](ImageCollection c, std::vector<DroppedFile> files) {

@@ -287,6 +287,40 @@ TEST_F(CollectionPromptsTest, TheColumnMarksTheActiveRowAndLocksSystemRows) {
     EXPECT_TRUE(empty.findChild<QPushButton*>("newCollection"));
 }
 
+// The actions that the picker and the media tab give their columns: a tap
+// activates the collection, each button opens its prompt over the window.
+TEST_F(CollectionPromptsTest, TheSharedActionsSelectAndOpenEachPromptOverTheWindow) {
+    auto* column =
+        new CollectionListColumn(data(), true, collectionActions(&window, container), &window);
+    column->show();
+    tap(column->row("A"));
+    ASSERT_TRUE(
+        waitUntil([&] { return data().activeCollectionId == "A" && !data().loadingImages; }));
+    EXPECT_EQ(service.requests("GET", "/api/v1/image-collections/A/images").size(), 1);
+
+    column->findChild<QPushButton*>("newCollection")->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog<NewCollectionPrompt>() != nullptr; }));
+    EXPECT_EQ(dialog<NewCollectionPrompt>()->parentWidget(), &window);
+    dialog<NewCollectionPrompt>()->reject();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    column->row("A")->findChild<QToolButton*>("collectionRename")->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog<RenameCollectionPrompt>() != nullptr; }));
+    EXPECT_EQ(dialog<RenameCollectionPrompt>()->field()->text(), "Name A");
+    dialog<RenameCollectionPrompt>()->reject();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    column->row("A")->findChild<QToolButton*>("collectionDelete")->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog<ConfirmDialog>() != nullptr; }));
+    EXPECT_EQ(dialog<ConfirmDialog>()->text(), deleteCollectionQuestion("Name A"));
+    dialog<ConfirmDialog>()->reject();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(service.requests("POST", "/api/v1/image-collections").isEmpty());
+    EXPECT_TRUE(service.requests("PATCH", "/api/v1/image-collections/A").isEmpty());
+    EXPECT_TRUE(service.requests("DELETE", "/api/v1/image-collections/A").isEmpty());
+    EXPECT_EQ(data().collections.size(), 2u);
+}
+
 TEST_F(CollectionPromptsTest, CreateTrimsAndBlankCreatesNothing) {
     service.on("POST", "/api/v1/image-collections",
                FakeResponse::json(201, {{"collection", collectionJson("N")}}));

@@ -1,5 +1,6 @@
 #include "features/backgrounds/widgets/collection_list_column.h"
 
+#include "base/async/spawn.h"
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_notification.h"
@@ -180,6 +181,31 @@ void CollectionListColumn::rebuild() {
         rows_->insertWidget(at++,
                             new CollectionRow(c, active, dark_, actions_, rows_->parentWidget()));
     }
+}
+
+CollectionListColumn::Actions collectionActions(QWidget* context, state::Container& container) {
+    QPointer<QWidget> guard(context);
+    state::Container* c = &container;
+    return {.onSelect =
+                [c](QString id) {
+                    spawn(c->notifier(backgroundLibraryProvider).selectCollection(id),
+                          [](std::exception_ptr) {});
+                },
+            .onCreate =
+                [guard, c] {
+                    if (guard)
+                        spawn(showCreateCollection(guard, *c));
+                },
+            .onRename =
+                [guard, c](ImageCollection collection) {
+                    if (guard)
+                        spawn(showRenameCollection(guard, *c, std::move(collection)));
+                },
+            .onDelete =
+                [guard, c](ImageCollection collection) {
+                    if (guard)
+                        spawn(showConfirmDeleteCollection(guard, *c, std::move(collection)));
+                }};
 }
 
 QString deleteCollectionQuestion(const QString& name) {

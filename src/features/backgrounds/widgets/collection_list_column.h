@@ -48,6 +48,11 @@ QCoro::Task<> showRenameCollection(QWidget* context, state::Container& container
 QCoro::Task<> showConfirmDeleteCollection(QWidget* context, state::Container& container,
                                           ImageCollection collection);
 
+// The column's actions for a widget that shows it: a tap activates the
+// collection (a failed load shows in the library's state), the buttons open
+// the prompts above over the widget's window.
+CollectionListColumn::Actions collectionActions(QWidget* context, state::Container& container);
+
 // The question of the delete prompt.
 QString deleteCollectionQuestion(const QString& name);
 

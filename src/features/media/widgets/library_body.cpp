@@ -184,29 +184,8 @@ QWidget* LibraryBody::buildLeft() {
         ui::AppTypography::heading(14, {.color = subheaderText(inputs_.dark), .fontWeight = 700}),
         label));
     column->addWidget(label);
-    collections_ =
-        new backgrounds::CollectionListColumn(inputs_.library, inputs_.dark,
-                                              {.onSelect =
-                                                   [this](QString id) {
-                                                       if (callbacks_.onSelectCollection)
-                                                           callbacks_.onSelectCollection(id);
-                                                   },
-                                               .onCreate =
-                                                   [this] {
-                                                       if (callbacks_.onCreate)
-                                                           callbacks_.onCreate();
-                                                   },
-                                               .onRename =
-                                                   [this](ImageCollection c) {
-                                                       if (callbacks_.onRename)
-                                                           callbacks_.onRename(c);
-                                                   },
-                                               .onDelete =
-                                                   [this](ImageCollection c) {
-                                                       if (callbacks_.onDeleteCollection)
-                                                           callbacks_.onDeleteCollection(c);
-                                                   }},
-                                              left);
+    collections_ = new backgrounds::CollectionListColumn(inputs_.library, inputs_.dark,
+                                                         callbacks_.collections, left);
     column->addWidget(collections_, 1);
     return left;
 }

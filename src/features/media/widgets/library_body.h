@@ -2,6 +2,7 @@
 
 #include "features/backgrounds/background_library.h"
 #include "features/backgrounds/dropped_file.h"
+#include "features/backgrounds/widgets/collection_list_column.h"
 #include "features/media/media_item.h"
 
 #include <QWidget>
@@ -23,7 +24,6 @@ class Container;
 }
 
 namespace qv::backgrounds {
-class CollectionListColumn;
 class ImageDropZone;
 class TileGrid;
 } // namespace qv::backgrounds
@@ -52,10 +52,7 @@ public:
         std::optional<QString> selectedImageId;
     };
     struct Callbacks {
-        std::function<void(QString)> onSelectCollection{};
-        std::function<void()> onCreate{};
-        std::function<void(backgrounds::ImageCollection)> onRename{};
-        std::function<void(backgrounds::ImageCollection)> onDeleteCollection{};
+        backgrounds::CollectionListColumn::Actions collections{};
         std::function<void(backgrounds::ImageCollection)> onPickAndUpload{};
         std::function<void(backgrounds::ImageCollection, std::vector<backgrounds::DroppedFile>)>
             onDropped{};
