@@ -17,6 +17,7 @@
 #include "features/presenter/bottom_tabs_panel.h"
 #include "features/presenter/presenter_page.h"
 #include "features/settings/display_section.h"
+#include "features/settings/modal_layer.h"
 #include "features/settings/settings_dialog.h"
 #include "features/verses/verses_controller.h"
 #include "support/test_util.h"
@@ -122,8 +123,10 @@ TEST_F(MediaProgramTest, TheMediaTabSendsALibraryImageLive) {
     sendMouse(tabs->pill(presenter::BottomTab::media), QEvent::MouseButtonRelease);
     ASSERT_EQ(tabs->shownTab(), presenter::BottomTab::media);
     EXPECT_EQ(container().read(presenter::bottomTabsProvider), presenter::BottomTab::media);
-    // The tab's page is the media panel itself.
-    auto* panel = qobject_cast<media::MediaPanel*>(tabs->panel(presenter::BottomTab::media));
+    QWidget* place = tabs->panel(presenter::BottomTab::media);
+    auto* panel = qobject_cast<media::MediaPanel*>(place);
+    if (!panel)
+        panel = place->findChild<media::MediaPanel*>();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->isVisible());
     ASSERT_TRUE(waitUntil(
