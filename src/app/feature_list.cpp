@@ -18,6 +18,7 @@
 #include "features/presenter/presenter_feature.h"
 #include "features/profile/profile_feature.h"
 #include "features/songs/songs_feature.h"
+#include "features/songs_panel/songs_panel_feature.h"
 #include "features/studio/studio_feature.h"
 #include "features/transcription_panels/transcription_panels_feature.h"
 #include "features/verse_context/verse_context_feature.h"
@@ -50,6 +51,7 @@ void registerFeatures(registry::FeatureRegistry& registry) {
     notes::registerFeature(registry);                // the bundle's notes panel layout
     notes_panel::registerFeature(registry);          // the console's notes tab
     verse_context::registerFeature(registry);        // the console's verse context tab
+    songs_panel::registerFeature(registry);          // the console's songs tab
 }
 
 const registry::FeatureRegistry& programFeatures() {

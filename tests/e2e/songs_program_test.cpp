@@ -1,19 +1,130 @@
 #include "program_fixture.h"
 
+#include "app/quorvantis_app.h"
+#include "features/presenter/bottom_tabs.h"
+#include "features/presenter/presenter_page.h"
 #include "features/songs/import/song_import_notifier.h"
+#include "features/songs/live_song_provider.h"
+#include "features/songs/song_chunk_providers.h"
 #include "features/songs/song_selection.h"
 #include "features/songs/songs_db.h"
 #include "features/songs/songs_panel_layout.h"
+#include "features/songs_panel/library_sync_column.h"
+#include "features/songs_panel/song_folder_picker.h"
+#include "features/songs_panel/song_search_column.h"
+#include "features/songs_panel/song_sections_column.h"
+#include "features/songs_panel/songs_panel.h"
+#include "features/songs_panel/songs_panel_widgets.h"
 #include "support/fake_service.h"
 #include "support/test_util.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTemporaryDir>
 
 namespace qv::test {
 namespace {
 
 using SongsProgramTest = ProgramFixture;
+
+// The folder the operator points at when no library was found on the drives.
+struct InjectedFolder : songs_panel::SongFolderPicker {
+    bool offerManualPick(songs::SongSource, QWidget*) override {
+        ++offers;
+        return true;
+    }
+    std::optional<QString> pickFolder(songs::SongSource, QWidget*) override { return folder; }
+    QString folder;
+    int offers = 0;
+};
+
+std::shared_ptr<InjectedFolder>& injectedFolder() {
+    static auto picker = std::make_shared<InjectedFolder>();
+    return picker;
+}
+
+const state::Provider<std::shared_ptr<songs_panel::SongFolderPicker>>
+    injectedPickerProvider("e2eSongFolderPicker", [](state::Ref&) {
+        return std::shared_ptr<songs_panel::SongFolderPicker>(injectedFolder());
+    });
+
+void writeShow(const QString& folder, const QString& title, const QString& lines) {
+    Json text = Json::array();
+    for (const QString& line : lines.split(QLatin1Char('\n')))
+        text.push_back({{"text", Json::array({{{"value", line.toStdString()}}})}});
+    const Json show = Json::array(
+        {"id",
+         {{"name", title.toStdString()},
+          {"category", "song"},
+          {"settings", {{"activeLayout", "L"}}},
+          {"layouts", {{"L", {{"slides", Json::array({{{"id", "a"}}})}}}}},
+          {"slides", {{"a", {{"group", "Verse"}, {"items", Json::array({{{"lines", text}}})}}}}}}});
+    QFile file(folder + QLatin1Char('/') + title + QStringLiteral(".show"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(show.dump()));
+}
+
+void tapSync(QWidget* button) {
+    const QPointF at(button->width() / 2.0, button->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &press);
+    QCoreApplication::sendEvent(button, &release);
+}
+
+// The operator opens the songs tab, syncs FreeShow from a folder the drive
+// search cannot find (so points at it by hand), searches the library, opens a
+// song and sends its first chunk live with a double tap.
+TEST_F(SongsProgramTest, ALibrarySyncedThroughThePanelIsSearchedAndSentLive) {
+    QTemporaryDir library;
+    ASSERT_TRUE(library.isValid());
+    writeShow(library.path(), QStringLiteral("Amazing Grace"),
+              QStringLiteral("Amazing grace how sweet the sound\nThat saved a wretch like me"));
+    writeShow(library.path(), QStringLiteral("Be Thou My Vision"),
+              QStringLiteral("Be thou my vision\nO Lord of my heart"));
+    injectedFolder() = std::make_shared<InjectedFolder>();
+    injectedFolder()->folder = library.path();
+
+    startProgram();
+    container().overrideWith(songs_panel::songFolderPickerProvider, injectedPickerProvider);
+    signIn();
+    songs_panel::SongsPanel* panel = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            panel = program().root()->findChild<songs_panel::SongsPanel*>();
+            return panel != nullptr;
+        },
+        20000));
+    container().notifier(presenter::bottomTabsProvider).setActive(presenter::BottomTab::songs);
+    ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+    songs_panel::SourceRow* freeShow =
+        panel->libraryColumn()->sourceRow(songs::SongSource::freeshow);
+    ASSERT_TRUE(waitUntil([&] { return freeShow->captionText() == "Not synced yet"; }));
+
+    tapSync(freeShow->syncButton());
+    ASSERT_TRUE(waitUntil([&] { return panel->searchColumn()->rowTitles().size() == 2; }, 20000));
+    EXPECT_EQ(injectedFolder()->offers, 1);
+    EXPECT_EQ(freeShow->captionText(), "+2 new · just now");
+    EXPECT_TRUE(waitUntil([&] { return panel->libraryColumn()->allRowText() == "All · 2 songs"; }));
+
+    QLineEdit* field = panel->searchColumn()->searchField();
+    field->setText(QStringLiteral("vision"));
+    Q_EMIT field->textEdited(field->text());
+    ASSERT_TRUE(waitUntil(
+        [&] { return panel->searchColumn()->rowTitles() == QStringList{"Be Thou My Vision"}; }));
+    ASSERT_TRUE(panel->searchColumn()->tapRow(QStringLiteral("Be Thou My Vision")));
+    songs_panel::SongSectionsColumn* sections = panel->sectionsColumn();
+    ASSERT_TRUE(waitUntil([&] { return sections->chunkRow(0) != nullptr; }));
+    sections->chunkRow(0)->doubleTap();
+    ASSERT_TRUE(waitUntil([&] { return container().read(songs::liveSongProvider).has_value(); }));
+    const auto live = *container().read(songs::liveSongProvider);
+    EXPECT_EQ(live.title, "Be Thou My Vision");
+    EXPECT_EQ(live.text, "Be thou my vision\nO Lord of my heart");
+}
 
 // One real change of the songs panel layout reaches the development service
 // as exactly one PUT of the whole preference bundle; a change too small to

@@ -1,0 +1,289 @@
+#include "features/songs_panel/library_sync_column.h"
+
+#include "base/time/time_source.h"
+#include "core/ui/app_icon.h"
+#include "core/ui/app_typography.h"
+#include "core/ui/bouncing_dots_loader.h"
+#include "core/ui/scaled_text.h"
+#include "features/songs/song_selection.h"
+#include "features/songs_panel/library_texts.h"
+#include "features/songs_panel/songs_panel_widgets.h"
+#include "platform/state/providers.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace qv::songs_panel {
+
+namespace {
+
+using songs::SongSource;
+
+const QString kCollapseIcon = QStringLiteral("assets/images/icons/mingcute--left-line.svg");
+const QString kExpandIcon = QStringLiteral("assets/images/icons/mingcute--right-line.svg");
+const QString kSyncIcon = QStringLiteral("assets/images/icons/mingcute--refresh-2-line.svg");
+const QString kOverrideIcon =
+    QStringLiteral("assets/images/icons/mingcute--refresh-anticlockwise-1-fill.svg");
+
+constexpr std::array<SongSource, 3> kRowSources{SongSource::propresenter, SongSource::easyworship,
+                                                SongSource::freeshow};
+
+std::optional<songs::SourceSyncStatus> syncStatusOf(state::Container& container,
+                                                    SongSource source) {
+    const auto& value = container.read(songs::sourceSyncStatusProvider(source));
+    if (value.hasError() || !value.hasValue())
+        return std::nullopt;
+    return value.value();
+}
+
+bool isBusyPhase(songs::SongImportPhase phase) {
+    return phase == songs::SongImportPhase::scanning || phase == songs::SongImportPhase::importing;
+}
+
+} // namespace
+
+SyncButton::SyncButton(std::function<void()> onTap, std::function<void()> onLongPress,
+                       QWidget* parent)
+    : QWidget(parent), onTap_(std::move(onTap)), onLongPress_(std::move(onLongPress)),
+      hold_(new Timer(this)) {
+    setObjectName(QStringLiteral("songSourceSync"));
+    setFixedSize(kSize, kSize);
+    setCursor(Qt::PointingHandCursor);
+    hold_->setSingleShot(true);
+    connect(hold_, &Timer::timeout, this, [this] {
+        longPressed_ = true;
+        onLongPress_();
+    });
+}
+
+void SyncButton::setAmber(bool amber) {
+    if (amber_ == amber)
+        return;
+    amber_ = amber;
+    update();
+}
+
+void SyncButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = amber_ ? amberColor() : greenColor();
+    QColor fill = color;
+    fill.setAlphaF(0.18);
+    painter.setPen(QPen(color, 1));
+    painter.setBrush(fill);
+    painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    const QImage icon = ui::renderIcon(kSyncIcon, 16, color, devicePixelRatioF());
+    painter.drawImage(QRectF((kSize - 16) / 2.0, (kSize - 16) / 2.0, 16, 16), icon);
+}
+
+void SyncButton::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    longPressed_ = false;
+    hold_->start(kLongPressMs);
+}
+
+void SyncButton::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    const bool wasHeld = hold_->isActive();
+    hold_->stop();
+    if (wasHeld && !longPressed_ && rect().contains(event->position().toPoint()))
+        onTap_();
+}
+
+SourceRow::SourceRow(state::Container& container, SongSource source, bool dark,
+                     std::function<void(songs::SyncMode, bool)> onSync, QWidget* parent)
+    : QWidget(parent), container_(container), source_(source), dark_(dark) {
+    setObjectName(QStringLiteral("songSourceRow_") + songs::songSourceCode(source));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    area_ = new TapArea(
+        {.onTap =
+             [this] { container_.notifier(songs::selectedSongSourceFilterProvider).set(source_); },
+         .dark = dark},
+        this);
+    auto* texts = new QVBoxLayout(area_);
+    texts->setContentsMargins(8, 6, 4, 6);
+    texts->setSpacing(1);
+    auto* name = new ui::StyledLabel(
+        songs::sourceDisplayName(source),
+        ui::AppTypography::body({.color = panelTextColor(dark), .fontSize = 14, .fontWeight = 600}),
+        area_);
+    name->setElide(true);
+    texts->addWidget(name);
+    caption_ = new ui::StyledLabel(QString(), ui::AppTypography::caption(), area_);
+    caption_->setObjectName(QStringLiteral("caption"));
+    caption_->setElide(true);
+    texts->addWidget(caption_);
+    row->addWidget(area_, 1);
+
+    syncSlot_ = new QStackedWidget(this);
+    syncSlot_->setFixedSize(SyncButton::kSize, SyncButton::kSize);
+    sync_ = new SyncButton([onSync] { onSync(songs::SyncMode::add, false); },
+                           [onSync] { onSync(songs::SyncMode::add, true); });
+    syncSlot_->addWidget(sync_);
+    auto* spinner = new QWidget;
+    auto* spinnerRow = new QHBoxLayout(spinner);
+    spinnerRow->setContentsMargins(0, 0, 0, 0);
+    spinnerRow->addWidget(new ui::BouncingDotsLoader(4, 3), 0, Qt::AlignCenter);
+    syncSlot_->addWidget(spinner);
+    row->addWidget(syncSlot_, 0, Qt::AlignVCenter);
+    override_ = iconButton(
+        kOverrideIcon, overrideTooltip(source), panelMutedColor(dark),
+        [onSync] { onSync(songs::SyncMode::override, false); }, this);
+    override_->setObjectName(QStringLiteral("songSourceOverride"));
+    row->addWidget(override_, 0, Qt::AlignVCenter);
+
+    container_.listenWhile(this, songs::songImportProvider(source),
+                           [this](const songs::SongImportStatus&) { refresh(); });
+    container_.listenWhile(this, songs::sourceSyncStatusProvider(source),
+                           [this](const auto&) { refresh(); });
+    container_.listenWhile(this, songs::selectedSongSourceFilterProvider,
+                           [this](const auto&) { refresh(); });
+    refresh();
+}
+
+void SourceRow::refresh() {
+    const songs::SongImportStatus& status = container_.read(songs::songImportProvider(source_));
+    const auto sync = syncStatusOf(container_, source_);
+    const SourceCaption caption = sourceCaption(status, sync);
+    captionAmber_ = caption.amber;
+    caption_->setText(caption.text);
+    caption_->setVisible(!caption.text.isEmpty());
+    caption_->setStyle(ui::AppTypography::caption(
+        {.color = caption.amber ? amberColor() : panelMutedColor(dark_)}));
+    const qint64 missing = missingFromLibrary(sync);
+    sync_->setAmber(missing > 0);
+    sync_->setToolTip(syncTooltip(source_, missing));
+    const bool busy = isBusyPhase(status.phase);
+    syncSlot_->setCurrentIndex(busy ? 1 : 0);
+    override_->setVisible(!busy);
+    area_->setHighlighted(isHighlighted());
+}
+
+QString SourceRow::captionText() const {
+    return caption_->isVisibleTo(this) ? caption_->text() : QString();
+}
+
+bool SourceRow::isHighlighted() const {
+    return container_.read(songs::selectedSongSourceFilterProvider) == source_;
+}
+
+bool SourceRow::isBusy() const {
+    return syncSlot_->currentIndex() == 1;
+}
+
+LibrarySyncColumn::LibrarySyncColumn(state::Container& container, bool dark,
+                                     std::function<void()> onToggle, SyncAction onSync,
+                                     QWidget* parent)
+    : QWidget(parent), container_(container), dark_(dark) {
+    setObjectName(QStringLiteral("songsLibraryColumn"));
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    open_ = new QWidget(this);
+    auto* column = new QVBoxLayout(open_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* bar = new QWidget;
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(0, 0, 0, 0);
+    barRow->setSpacing(6);
+    collapse_ = iconButton(kCollapseIcon, kHideTooltip, panelTextColor(dark), onToggle, bar);
+    barRow->addWidget(collapse_);
+    barRow->addWidget(new ui::StyledLabel(
+        QStringLiteral("Library"),
+        ui::AppTypography::caption({.color = panelTextColor(dark), .fontWeight = 700}), bar));
+    barRow->addStretch(1);
+    column->addWidget(new Subheader(dark, bar));
+
+    allRow_ = new TapArea(
+        {.onTap = [this] { container_.notifier(songs::selectedSongSourceFilterProvider).set({}); },
+         .dark = dark});
+    allRow_->setObjectName(QStringLiteral("songsAllSources"));
+    auto* allLine = new QHBoxLayout(allRow_);
+    allLine->setContentsMargins(8, 8, 8, 8);
+    allText_ = new ui::StyledLabel(
+        QString(),
+        ui::AppTypography::body({.color = panelTextColor(dark), .fontSize = 14, .fontWeight = 600}),
+        allRow_);
+    allText_->setElide(true);
+    allLine->addWidget(allText_);
+    auto* rows = new QVBoxLayout;
+    rows->setContentsMargins(6, 0, 6, 6);
+    rows->setSpacing(6);
+    rows->addWidget(allRow_);
+    for (size_t i = 0; i < kRowSources.size(); ++i) {
+        const SongSource source = kRowSources[i];
+        rows_[i] = new SourceRow(
+            container, source, dark,
+            [onSync, source](songs::SyncMode mode, bool full) { onSync(source, mode, full); });
+        rows->addWidget(rows_[i]);
+    }
+    column->addLayout(rows);
+    column->addStretch(1);
+    stack->addWidget(open_);
+
+    closed_ = new QWidget(this);
+    auto* closedColumn = new QVBoxLayout(closed_);
+    closedColumn->setContentsMargins(0, 0, 0, 0);
+    auto* holder = new QWidget;
+    auto* centred = new QHBoxLayout(holder);
+    centred->setContentsMargins(0, 0, 0, 0);
+    expand_ = iconButton(kExpandIcon, kShowTooltip, panelTextColor(dark), onToggle, holder);
+    centred->addWidget(expand_, 0, Qt::AlignCenter);
+    auto* band = new Subheader(dark, holder);
+    band->layout()->setContentsMargins(0, 0, 0, 0);
+    closedColumn->addWidget(band);
+    closedColumn->addStretch(1);
+    stack->addWidget(closed_);
+    closed_->hide();
+
+    container_.listenWhile(this, songs::songsCountProvider,
+                           [this](const auto&) { refreshAllRow(); });
+    container_.listenWhile(this, songs::selectedSongSourceFilterProvider,
+                           [this](const auto&) { refreshAllRow(); });
+    refreshAllRow();
+}
+
+void LibrarySyncColumn::setExpanded(bool expanded) {
+    expanded_ = expanded;
+    open_->setVisible(expanded);
+    closed_->setVisible(!expanded);
+}
+
+void LibrarySyncColumn::refreshAllRow() {
+    const auto& count = container_.read(songs::songsCountProvider);
+    std::optional<qint64> shown;
+    if (!count.hasError() && count.hasValue())
+        shown = count.value();
+    allText_->setText(allSourcesText(shown));
+    allRow_->setHighlighted(allRowHighlighted());
+}
+
+QString LibrarySyncColumn::allRowText() const {
+    return allText_->text();
+}
+
+bool LibrarySyncColumn::allRowHighlighted() const {
+    return !container_.read(songs::selectedSongSourceFilterProvider).has_value();
+}
+
+SourceRow* LibrarySyncColumn::sourceRow(SongSource source) const {
+    for (SourceRow* row : rows_)
+        if (row->source() == source)
+            return row;
+    return nullptr;
+}
+
+QToolButton* LibrarySyncColumn::toggleButton() const {
+    return expanded_ ? collapse_ : expand_;
+}
+
+} // namespace qv::songs_panel

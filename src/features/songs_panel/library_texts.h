@@ -1,0 +1,33 @@
+#pragma once
+
+// What the library column says about each source: counts, captions and
+// tooltips, worked out from the import status and the sync status alone.
+
+#include "features/songs/import/song_import_notifier.h"
+
+#include <QString>
+#include <optional>
+
+namespace qv::songs_panel {
+
+// "1 song", "12 songs".
+QString songCountText(qint64 count);
+// "All", then " · 1 song" or " · N songs" when the count is above 0.
+QString allSourcesText(std::optional<qint64> count);
+// Songs on disk (less the files that gave no song) that the library lacks.
+qint64 missingFromLibrary(const std::optional<songs::SourceSyncStatus>& sync);
+
+struct SourceCaption {
+    QString text; // empty: no caption
+    bool amber = false;
+};
+
+// The first rule that applies: missing songs, scanning, importing, failed,
+// finished, then what the sync status says. `sync` is none while it loads or
+// when it failed.
+SourceCaption sourceCaption(const songs::SongImportStatus& status,
+                            const std::optional<songs::SourceSyncStatus>& sync);
+QString syncTooltip(songs::SongSource source, qint64 missing);
+QString overrideTooltip(songs::SongSource source);
+
+} // namespace qv::songs_panel

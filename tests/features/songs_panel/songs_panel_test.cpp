@@ -1,0 +1,299 @@
+#include "songs_panel_fixture.h"
+
+#include "core/ui/column_split_grip.h"
+#include "features/presenter/active_search.h"
+#include "features/presenter/bottom_tabs.h"
+#include "features/songs/live_song_provider.h"
+#include "features/songs/song_chunk_providers.h"
+#include "features/songs/song_selection.h"
+#include "features/songs/songs_panel_layout.h"
+#include "features/songs_panel/library_sync_column.h"
+#include "features/songs_panel/song_pills.h"
+#include "features/songs_panel/song_search_column.h"
+#include "features/songs_panel/song_sections_column.h"
+#include "features/songs_panel/songs_panel.h"
+#include "features/songs_panel/songs_panel_widgets.h"
+#include "features/verses/verses_controller.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace qv::songs_panel::test {
+namespace {
+
+using songs::SongChunkRef;
+using songs::SongSource;
+
+void press(QWidget* widget, Qt::Key key) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    event.setAccepted(false);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+class SongsPanelTest : public SongsPanelFixture {
+protected:
+    void makePanel(int width = 1200, int height = 480, bool dark = true) {
+        panel = std::make_unique<SongsPanel>(*container, dark);
+        panel->resize(width, height);
+        panel->show();
+        settle();
+    }
+    void typeSearch(const QString& text) {
+        QLineEdit* field = panel->searchColumn()->searchField();
+        field->setText(text);
+        Q_EMIT field->textEdited(text);
+    }
+    void selectSong(qint64 id) {
+        container->notifier(songs::selectedSongIdProvider).set(id);
+        ASSERT_TRUE(waitUntil([&] { return !sections().items().empty(); }));
+        settle();
+    }
+    SongSectionsColumn& sections() { return *panel->sectionsColumn(); }
+    std::optional<SongChunkRef> live() { return container->read(songs::liveSongChunkProvider); }
+    std::optional<SongChunkRef> preview() {
+        return container->read(songs::previewSongChunkProvider);
+    }
+    void saveShot(const char* name) {
+        const QString folder =
+            QString::fromUtf8(QV_SOURCE_DIR) + QStringLiteral("/build/screenshots");
+        QDir().mkpath(folder);
+        panel->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name));
+    }
+    qint64 graceSong() {
+        return insert(
+            QStringLiteral("Amazing Grace"), SongSource::freeshow,
+            {{QStringLiteral("Verse 1"), 0,
+              QStringLiteral("Amazing grace how sweet the sound\nThat saved a wretch like "
+                             "me\nI once was lost\nBut now am found")},
+             {QStringLiteral("Verse 2"), 1,
+              QStringLiteral("T'was grace that taught my heart to fear\nAnd grace my "
+                             "fears relieved")}});
+    }
+
+    std::unique_ptr<SongsPanel> panel;
+};
+
+TEST_F(SongsPanelTest, ColumnsFollowTheStoredLayoutAndAGripSavesOnceAtTheCommit) {
+    makePanel(1200);
+    const int width = panel->libraryColumn()->parentWidget()->width();
+    const SongsPanelColumns shown = panel->columns();
+    EXPECT_DOUBLE_EQ(shown.library, 280);
+    EXPECT_DOUBLE_EQ(shown.search + shown.sections + 16 + 280, width);
+    EXPECT_EQ(panel->searchColumn()->x(), 288);
+
+    // The grip reports movements; the layout changes once, at the release.
+    // The pointer moves on the screen while the grip follows the column.
+    ui::ColumnSplitGrip* grip = panel->libraryGrip();
+    const QPoint start = grip->mapToGlobal(QPoint(4, 100));
+    auto send = [&](QEvent::Type type, int dx, Qt::MouseButtons buttons) {
+        const QPoint global = start + QPoint(dx, 0);
+        QMouseEvent e(type, grip->mapFromGlobal(global), global, Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(grip, &e);
+    };
+    send(QEvent::MouseButtonPress, 0, Qt::LeftButton);
+    send(QEvent::MouseMove, 30, Qt::LeftButton);
+    send(QEvent::MouseMove, 60, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(panel->columns().library, 340);
+    EXPECT_DOUBLE_EQ(container->read(songs::songsPanelLayoutProvider).libraryWidth, 280);
+    send(QEvent::MouseButtonRelease, 60, Qt::NoButton);
+    EXPECT_DOUBLE_EQ(container->read(songs::songsPanelLayoutProvider).libraryWidth, 340);
+    advance(600);
+    EXPECT_TRUE(waitUntil(
+        [&] { return service.requests("PUT", "/api/v1/user/display-settings").size() == 1; }));
+
+    panel->libraryColumn()->toggleButton()->click();
+    settle();
+    EXPECT_FALSE(container->read(songs::songsPanelLayoutProvider).libraryExpanded);
+    EXPECT_DOUBLE_EQ(panel->columns().library, 40);
+    EXPECT_EQ(panel->libraryColumn()->toggleButton()->toolTip(), "Show song library");
+}
+
+TEST_F(SongsPanelTest, TwoEditsWithinTheDebounceRunOneSearchAndABlankQueryShowsTheList) {
+    graceSong();
+    insert(QStringLiteral("How Great Thou Art"), SongSource::propresenter,
+           {{std::nullopt, 0, QStringLiteral("O Lord my God\nWhen I in awesome wonder")}});
+    makePanel();
+    ASSERT_TRUE(waitUntil([&] { return panel->searchColumn()->rowTitles().size() == 2; }));
+    EXPECT_EQ(panel->searchColumn()->rowTitles(),
+              (QStringList{"Amazing Grace", "How Great Thou Art"}));
+
+    typeSearch(QStringLiteral("won"));
+    advance(200);
+    typeSearch(QStringLiteral("gra"));
+    advance(200);
+    EXPECT_EQ(panel->searchColumn()->searchesRun(), 0) << "250 ms after the last edit";
+    advance(60);
+    ASSERT_TRUE(waitUntil([&] { return !panel->searchColumn()->isSearching(); }));
+    settle();
+    EXPECT_EQ(panel->searchColumn()->searchesRun(), 1);
+    EXPECT_EQ(panel->searchColumn()->query(), "gra");
+    EXPECT_EQ(panel->searchColumn()->rowTitles(), QStringList{"Amazing Grace"});
+
+    typeSearch(QStringLiteral("zebra"));
+    advance(260);
+    ASSERT_TRUE(waitUntil([&] { return !panel->searchColumn()->isSearching(); }));
+    settle();
+    EXPECT_EQ(panel->searchColumn()->bodyMessage(), "No songs match \"zebra\".");
+
+    typeSearch(QStringLiteral("   "));
+    advance(260);
+    EXPECT_EQ(panel->searchColumn()->query(), "");
+    EXPECT_EQ(panel->searchColumn()->rowTitles().size(), 2) << "the library list again";
+
+    // A source filter narrows the list; a tap on a row selects the song.
+    panel->libraryColumn()->sourceRow(SongSource::propresenter)->tapArea()->tap();
+    ASSERT_TRUE(waitUntil([&] { return panel->searchColumn()->rowTitles().size() == 1; }));
+    EXPECT_TRUE(panel->libraryColumn()->sourceRow(SongSource::propresenter)->isHighlighted());
+    EXPECT_FALSE(panel->libraryColumn()->allRowHighlighted());
+    ASSERT_TRUE(panel->searchColumn()->tapRow("How Great Thou Art"));
+    EXPECT_TRUE(container->read(songs::selectedSongIdProvider).has_value());
+}
+
+TEST_F(SongsPanelTest, TheSearchShortcutClearsTheFieldAndHidesTheHint) {
+    makePanel();
+    advance(1);
+    const auto entries = container->read(presenter::activeSearchFocusProvider);
+    ASSERT_TRUE(entries.count(presenter::BottomTab::songs));
+    EXPECT_EQ(entries.at(presenter::BottomTab::songs).focusNode.data(),
+              panel->searchColumn()->searchField());
+    typeSearch(QStringLiteral("grace"));
+    entries.at(presenter::BottomTab::songs).onFocus();
+    EXPECT_EQ(panel->searchColumn()->searchField()->text(), "");
+    EXPECT_TRUE(panel->searchColumn()->hintHidden());
+    advance(300);
+    EXPECT_EQ(panel->searchColumn()->searchesRun(), 0) << "the pending search was cancelled";
+    typeSearch(QStringLiteral("g"));
+    EXPECT_FALSE(panel->searchColumn()->hintHidden());
+    panel.reset();
+    EXPECT_FALSE(
+        container->read(presenter::activeSearchFocusProvider).count(presenter::BottomTab::songs));
+}
+
+TEST_F(SongsPanelTest, ChunksGoToPreviewOnATapAndLiveOnADoubleTap) {
+    const qint64 id = graceSong();
+    makePanel();
+    EXPECT_EQ(sections().bodyMessage(), SongSectionsColumn::kNoSongText);
+    selectSong(id);
+    EXPECT_EQ(sections().titleText(), "Amazing Grace");
+    ASSERT_EQ(chunkCount(sections().items()), 3);
+
+    sections().chunkRow(1)->tap();
+    EXPECT_EQ(preview(), (SongChunkRef{id, 1}));
+    EXPECT_EQ(container->read(songs::selectedSongChunkProvider), (SongChunkRef{id, 1}));
+    EXPECT_FALSE(live());
+    sections().chunkRow(2)->doubleTap();
+    EXPECT_EQ(preview(), (SongChunkRef{id, 2}));
+    EXPECT_EQ(live(), (SongChunkRef{id, 2}));
+    EXPECT_EQ(sections().activeChunks(), std::vector<int>{2});
+    ASSERT_TRUE(container->read(songs::liveSongProvider).has_value());
+    EXPECT_EQ(container->read(songs::liveSongProvider)->text,
+              "T'was grace that taught my heart to fear\nAnd grace my fears relieved");
+
+    // Four lines a chunk: the same ordinal names the new cut.
+    sections().linesPill()->upButton()->click();
+    sections().linesPill()->upButton()->click();
+    settle();
+    EXPECT_EQ(container->read(songs::songsPanelLayoutProvider).chunkLines, 4);
+    EXPECT_EQ(chunkCount(sections().items()), 2);
+    EXPECT_FALSE(container->read(songs::liveSongProvider).has_value()) << "past the last chunk";
+    sections().alignmentPill()->segment(songs::SongChunkAlignment::fill)->tap();
+    EXPECT_EQ(container->read(songs::songsPanelLayoutProvider).chunkAlignment,
+              songs::SongChunkAlignment::fill);
+    EXPECT_TRUE(sections().alignmentPill()->segment(songs::SongChunkAlignment::fill)->isCurrent());
+}
+
+TEST_F(SongsPanelTest, ArrowKeysStepTheLiveChunkWithinTheSong) {
+    const qint64 id = graceSong();
+    makePanel();
+    selectSong(id);
+    SongSectionsColumn* column = &sections();
+
+    press(column, Qt::Key_Down);
+    EXPECT_EQ(live(), (SongChunkRef{id, 0})) << "Down with nothing selected: the first chunk";
+    EXPECT_EQ(preview(), (SongChunkRef{id, 0}));
+    press(column, Qt::Key_Down);
+    press(column, Qt::Key_Down);
+    EXPECT_EQ(live(), (SongChunkRef{id, 2}));
+    QKeyEvent last(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    last.setAccepted(false);
+    QCoreApplication::sendEvent(column, &last);
+    EXPECT_TRUE(last.isAccepted()) << "Down on the last chunk is consumed";
+    EXPECT_EQ(live(), (SongChunkRef{id, 2}));
+
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right}) {
+        QKeyEvent side(QEvent::KeyPress, key, Qt::NoModifier);
+        side.setAccepted(false);
+        QCoreApplication::sendEvent(column, &side);
+        EXPECT_FALSE(side.isAccepted()) << "passes through";
+    }
+    EXPECT_EQ(live(), (SongChunkRef{id, 2}));
+
+    container->notifier(songs::liveSongChunkProvider).set(std::nullopt);
+    container->notifier(songs::selectedSongChunkProvider).set(std::nullopt);
+    press(column, Qt::Key_Up);
+    EXPECT_EQ(live(), (SongChunkRef{id, 2})) << "Up with nothing selected: the last chunk";
+}
+
+TEST_F(SongsPanelTest, FollowingScrollsAnUnseenChunkTo6PercentBelowTheTop) {
+    std::vector<songs::SongSection> many;
+    for (int i = 0; i < 30; ++i)
+        many.push_back({QStringLiteral("Verse %1").arg(i + 1), i,
+                        QStringLiteral("line %1 a\nline %1 b").arg(i)});
+    const qint64 id = insert(QStringLiteral("Long Song"), SongSource::manual, many);
+    makePanel(1200, 300);
+    selectSong(id);
+    container->notifier(songs::selectedSongChunkProvider).set(SongChunkRef{id, 25});
+    advance(1);
+    ASSERT_TRUE(sections().lastScrollTarget().has_value());
+    const int viewport = sections().scrollArea()->viewport()->height();
+    EXPECT_EQ(*sections().lastScrollTarget(),
+              std::min(sections().scrollArea()->verticalScrollBar()->maximum(),
+                       int(sections().chunkRow(25)->y() - 0.06 * viewport)));
+    advance(SongSectionsColumn::kScrollMs + 20);
+    EXPECT_EQ(sections().scrollArea()->verticalScrollBar()->value(),
+              *sections().lastScrollTarget());
+}
+
+TEST_F(SongsPanelTest, ASyncWithNoFolderFoundAsksForOneAndImportsIt) {
+    const QString folder = dir.filePath(QStringLiteral("elsewhere/Shows"));
+    writeShow(folder, QStringLiteral("Amazing Grace"),
+              {QStringLiteral("Amazing grace how sweet the sound\nThat saved a wretch like me")});
+    writeShow(folder, QStringLiteral("Be Thou My Vision"),
+              {QStringLiteral("Be thou my vision\nO Lord of my heart")});
+    makePanel();
+    SourceRow* row = panel->libraryColumn()->sourceRow(SongSource::freeshow);
+    ASSERT_TRUE(waitUntil([&] { return row->captionText() == "Not synced yet"; }));
+
+    picker->acceptOffer = false;
+    qv::test::run(panel->sync(SongSource::freeshow, songs::SyncMode::add, false));
+    EXPECT_EQ(picker->offered.size(), 1u);
+    EXPECT_EQ(picker->picks, 0) << "declined: no folder asked for";
+
+    picker->acceptOffer = true;
+    picker->folder = folder;
+    qv::test::run(panel->sync(SongSource::freeshow, songs::SyncMode::add, false));
+    EXPECT_EQ(picker->picks, 1);
+    ASSERT_TRUE(waitUntil([&] { return panel->searchColumn()->rowTitles().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return panel->libraryColumn()->allRowText() == "All · 2 songs"; }));
+    EXPECT_EQ(row->captionText(), "+2 new · just now");
+    saveShot("songs-panel-dark.png");
+}
+
+TEST_F(SongsPanelTest, ALightPanelWithASongOpen) {
+    const qint64 id = graceSong();
+    makePanel(1200, 420, false);
+    selectSong(id);
+    sections().chunkRow(1)->doubleTap();
+    settle();
+    saveShot("songs-panel-light.png");
+    EXPECT_EQ(sections().activeChunks(), std::vector<int>{1});
+}
+
+} // namespace
+} // namespace qv::songs_panel::test
