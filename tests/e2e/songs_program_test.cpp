@@ -3,6 +3,7 @@
 #include "app/quorvantis_app.h"
 #include "features/presenter/bottom_tabs.h"
 #include "features/presenter/presenter_page.h"
+#include "features/song_detection/song_detection_view.h"
 #include "features/songs/import/song_import_notifier.h"
 #include "features/songs/live_song_provider.h"
 #include "features/songs/song_chunk_providers.h"
@@ -15,6 +16,7 @@
 #include "features/songs_panel/song_sections_column.h"
 #include "features/songs_panel/songs_panel.h"
 #include "features/songs_panel/songs_panel_widgets.h"
+#include "features/transcription/transcript_stream.h"
 #include "support/fake_service.h"
 #include "support/test_util.h"
 
@@ -177,6 +179,47 @@ TEST_F(SongsProgramTest, AFreeShowImportFillsTheLibraryList) {
     EXPECT_EQ(list.front().preview, "Amazing grace");
     EXPECT_TRUE(songs::SongsDb::defaultPath().startsWith(homePath())) << "the fresh profile's";
     EXPECT_TRUE(QFile::exists(songs::SongsDb::defaultPath()));
+}
+
+// In song mode a sung line of a library song reaches the detections panel as
+// a card (the development service names the words it heard as the anchor
+// line), and a tap on the card opens the song in the songs tab.
+TEST_F(SongsProgramTest, ASungLineIsListedAndOpensItsSong) {
+    startProgram();
+    signIn();
+    auto& library = container().notifier(songs::songImportProvider(songs::SongSource::freeshow));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    writeShow(folder.path(), QStringLiteral("Amazing Grace"),
+              QStringLiteral("Amazing grace how sweet the sound\nThat saved a wretch like me"));
+    run(library.runSync(folder.path()));
+    song_detection::SongDetectionView* view = nullptr;
+    container().notifier(presenter::detectionModeProvider).toggle();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            view = program().root()->findChild<song_detection::SongDetectionView*>();
+            return view != nullptr && view->isVisible();
+        },
+        10000));
+    container()
+        .read(transcription::transcriptSinkProvider)
+        .add({QStringLiteral("that saved a wretch like me")});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            view = program().root()->findChild<song_detection::SongDetectionView*>();
+            return view && view->cards().size() == 1;
+        },
+        10000));
+    song_detection::SongMatchCard* card = view->cards().front();
+    EXPECT_EQ(card->titleText(), "Amazing Grace");
+    EXPECT_EQ(card->lineText(), "\"That saved a wretch like me\"");
+    card->tap();
+    EXPECT_EQ(container().read(presenter::bottomTabsProvider), presenter::BottomTab::songs);
+    const auto selected = container().read(songs::selectedSongIdProvider);
+    ASSERT_TRUE(selected.has_value());
+    auto* panel = program().root()->findChild<songs_panel::SongsPanel*>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return panel->sectionsColumn()->titleText() == "Amazing Grace"; }));
 }
 
 } // namespace

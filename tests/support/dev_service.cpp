@@ -168,6 +168,16 @@ void DevService::installRoutes() {
     s.on("POST", "/api/v1/detect-gemini", [](const RecordedRequest& r) {
         return logged(r, FakeResponse::json({{"detections", Json::array()}}));
     });
+    // Song detection of the service: it takes the words it got for the line
+    // it recognised, so the device finds the song in its own library.
+    s.on("POST", "/api/v1/detect-song-gemini", [](const RecordedRequest& r) {
+        std::string heard;
+        try {
+            heard = r.json().value("transcript", std::string());
+        } catch (...) {
+        }
+        return logged(r, FakeResponse::json({{"confidence", 0.9}, {"anchor_line", heard}}));
+    });
     s.on("POST", "/api/v1/sessions", [this](const RecordedRequest& r) {
         const QString id = QStringLiteral("dev-session-%1").arg(++sessions_);
         const QString startedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);

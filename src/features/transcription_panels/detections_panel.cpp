@@ -10,13 +10,13 @@
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
 #include "features/presenter/bottom_tabs.h"
+#include "features/song_detection/song_detection_view.h"
 #include "features/transcription/transcription_controller.h"
 #include "features/transcription/transcription_timer.h"
 #include "features/transcription/widgets/session_control_button.h"
 #include "features/transcription/widgets/session_toggles.h"
 #include "features/transcription_panels/detection_tile.h"
 #include "features/transcription_panels/detections_header.h"
-#include "features/transcription_panels/song_detection_view.h"
 #include "features/transcription_panels/tinted_pill.h"
 #include "features/verses/providers/passage_search_provider.h"
 #include "features/verses/verses_controller.h"
@@ -226,7 +226,8 @@ void DetectionsPanel::rebuildBody() {
     bodyContent_ = nullptr;
     const TranscriptionState& s = container_.read(transcriptionControllerProvider);
     if (container_.read(presenter::detectionModeProvider) == presenter::DetectionMode::song) {
-        bodyContent_ = new SongDetectionView(dark_, s.isListening, body_);
+        bodyContent_ =
+            new song_detection::SongDetectionView(container_, dark_, s.isListening, body_);
         bodyLayout_->addWidget(bodyContent_);
         return;
     }
@@ -325,7 +326,7 @@ QString DetectionsPanel::placeholder() const {
 }
 
 bool DetectionsPanel::showsSongView() const {
-    return qobject_cast<SongDetectionView*>(bodyContent_) != nullptr;
+    return qobject_cast<song_detection::SongDetectionView*>(bodyContent_) != nullptr;
 }
 
 } // namespace qv::transcription_panels
