@@ -1,0 +1,31 @@
+// The follow events another device of the account sends: the live state read
+// before anything of it is applied, its song part, and the session clock.
+
+#include "base/json/json.h"
+#include "features/display_settings/live_song.h"
+#include "features/follow/follow_wire.h"
+#include "fuzz_input.h"
+
+using namespace qv;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto json = tryParseJson(fuzz::bytesOf(data, size));
+    if (!json)
+        return 0;
+    fuzz::expectOnlyErrors([&] {
+        const follow::ReceivedLiveState live = follow::readLiveState(*json);
+        follow::LiveStateSnapshot again{.verse = live.verse,
+                                        .word = live.word,
+                                        .wordPage = live.wordPage,
+                                        .strongs = live.strongs,
+                                        .strongsPage = live.strongsPage,
+                                        .liveBg = live.liveBg,
+                                        .libraryImage = live.libraryImage};
+        (void)follow::liveStateToJson(again);
+    });
+    fuzz::expectOnlyErrors([&] { (void)display_settings::LiveSong::fromJson(*json); });
+    if (json->is_object())
+        if (auto it = json->find("startedAt"); it != json->end())
+            (void)follow::startedAtFromJson(*it);
+    return 0;
+}
