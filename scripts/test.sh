@@ -12,7 +12,13 @@ jobs="${QV_JOBS:-$(nproc)}"
 
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QV_BUILD_TYPE:-RelWithDebInfo}"
+# CI keeps only the debug information a backtrace needs (quicker to build).
+debug_info="${QV_DEBUG_INFO:-full}"
+if [ -n "${CI:-}" ] && [ -z "${QV_DEBUG_INFO:-}" ]; then
+  debug_info=lines
+fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QV_BUILD_TYPE:-RelWithDebInfo}" \
+  -DQV_DEBUG_INFO="$debug_info"
 cmake --build "$build" -j "$jobs"
 cd "$build"
 status=0
