@@ -6,6 +6,7 @@
 #include "features/casting/casting_menu_button.h"
 #include "features/casting/casting_video_error.h"
 #include "features/casting/ndi_toggle_button.h"
+#include "features/casting/projector_video_box.h"
 #include "features/presenter/console_places.h"
 #include "platform/cast_host/cast_window_host.h"
 
@@ -26,6 +27,11 @@ void registerFeature(registry::FeatureRegistry& registry) {
     registry.addPanel(presenter::places::kCastingMenu,
                       [](state::Container& c, bool isDark, QWidget* parent) {
                           return new CastingMenuButton(c, isDark, parent);
+                      });
+    // A live video on a projector: its transport instead of a local mirror.
+    registry.addPanel(presenter::places::kProjectorVideo,
+                      [](state::Container& c, bool isDark, QWidget* parent) {
+                          return new ProjectorVideoBox(c, isDark, parent);
                       });
     registry.addPanel(presenter::places::kCastingVideoError,
                       [](state::Container& c, bool, QWidget* parent) {

@@ -1,16 +1,23 @@
+#include "core/ui/icon_tap_button.h"
 #include "features/casting/casting_menu_button.h"
 #include "features/casting/casting_menu_content.h"
 #include "features/casting/casting_notifier.h"
 #include "features/casting/ndi_notifier.h"
 #include "features/casting/ndi_toggle_button.h"
+#include "features/casting/projector_video_box.h"
+#include "features/media/playback/projector_transport_bar.h"
+#include "features/media/playback/transport_row.h"
+#include "features/verses/verses_controller.h"
 
 #include "fake_cast_host.h"
 #include "platform/state/providers.h"
 #include "support/fake_time_source.h"
 #include "support/test_util.h"
 
+#include <QFile>
 #include <QMenu>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -166,6 +173,62 @@ TEST_F(CastingWidgetsTest, RendersTheOpenMenuForALook) {
             shot.save(QString::fromLocal8Bit(dir) +
                       (dark ? "/casting_menu_dark.png" : "/casting_menu_light.png"));
     }
+}
+
+// While a live video plays on a projector the box stands in for the local
+// mirror, shows the windows' reported position, and its transport steers the
+// cast windows.
+TEST_F(CastingWidgetsTest, TheProjectorBoxShowsOnlyWhileALiveVideoIsCast) {
+    QWidget holder;
+    auto* box = new casting::ProjectorVideoBox(container, true, &holder);
+    holder.resize(480, 320);
+    box->resize(480, 320);
+    holder.show();
+    EXPECT_FALSE(box->isVisibleTo(&holder));
+
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
+    QFile file(clip);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not played here");
+    file.close();
+    container.notifier(verses::versesControllerProvider).sendVideoToLive(clip);
+    EXPECT_FALSE(box->isVisibleTo(&holder)); // nothing is cast yet
+
+    listDisplays(Json::array({display("A")}));
+    run(casting().toggleDisplay(container.read(casting::castingProvider).displays[0]));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->isVisibleTo(&holder));
+
+    container.set(casting::castVideoPositionProvider, casting::VideoPosition{1500, 60000, true});
+    media::TransportRow* row = box->transportBar()->row();
+    EXPECT_EQ(row->positionText(), QStringLiteral("0:01"));
+    EXPECT_EQ(row->durationText(), QStringLiteral("1:00"));
+
+    // Playing: the button pauses every window; the loop and mute flip and follow.
+    row->playButton()->tap();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.of("videoPause").size(), 1u);
+    EXPECT_TRUE(host.of("videoPlay").empty());
+    ASSERT_TRUE(box->loop());
+    row->repeatButton()->tap();
+    row->muteButton()->tap();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box->loop());
+    EXPECT_TRUE(box->muted());
+    ASSERT_EQ(host.of("videoSetLoop").size(), 1u);
+    EXPECT_EQ(host.of("videoSetLoop")[0].arguments.dump(), R"({"displayId":"A","loop":false})");
+    ASSERT_EQ(host.of("videoSetMuted").size(), 1u);
+    EXPECT_EQ(host.of("videoSetMuted")[0].arguments.dump(), R"({"displayId":"A","muted":true})");
+
+    container.set(casting::castVideoPositionProvider, casting::VideoPosition{1500, 60000, false});
+    row->playButton()->tap();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.of("videoPlay").size(), 1u);
+
+    container.notifier(verses::versesControllerProvider).clearLiveVideo();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box->isVisibleTo(&holder));
 }
 
 } // namespace
