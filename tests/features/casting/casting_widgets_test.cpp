@@ -200,7 +200,8 @@ TEST_F(CastingWidgetsTest, TheProjectorBoxShowsOnlyWhileALiveVideoIsCast) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(box->isVisibleTo(&holder));
 
-    container.set(casting::castVideoPositionProvider, casting::VideoPosition{1500, 60000, true});
+    container.notifier(casting::castVideoPositionProvider)
+        .set(casting::VideoPosition{1500, 60000, true});
     media::TransportRow* row = box->transportBar()->row();
     EXPECT_EQ(row->positionText(), QStringLiteral("0:01"));
     EXPECT_EQ(row->durationText(), QStringLiteral("1:00"));
@@ -221,7 +222,8 @@ TEST_F(CastingWidgetsTest, TheProjectorBoxShowsOnlyWhileALiveVideoIsCast) {
     ASSERT_EQ(host.of("videoSetMuted").size(), 1u);
     EXPECT_EQ(host.of("videoSetMuted")[0].arguments.dump(), R"({"displayId":"A","muted":true})");
 
-    container.set(casting::castVideoPositionProvider, casting::VideoPosition{1500, 60000, false});
+    container.notifier(casting::castVideoPositionProvider)
+        .set(casting::VideoPosition{1500, 60000, false});
     row->playButton()->tap();
     QCoreApplication::processEvents();
     EXPECT_EQ(host.of("videoPlay").size(), 1u);
