@@ -72,21 +72,10 @@ SongSearchColumn::SongSearchColumn(state::Container& container, bool dark, QWidg
     field_->lineEdit()->installEventFilter(this);
     column->addWidget(new Subheader(dark, field_));
 
-    body_ = new QStackedWidget(this);
-    auto* spinnerPage = new QWidget;
-    auto* spinnerRow = new QHBoxLayout(spinnerPage);
-    spinnerRow->addWidget(new ui::BouncingDotsLoader(8, 6), 0, Qt::AlignCenter);
-    body_->addWidget(spinnerPage);
-    message_ = ui::placeholderText(QString(), dark);
-    message_->setObjectName(QStringLiteral("songsSearchMessage"));
-    body_->addWidget(message_);
-    scroll_ = new QScrollArea;
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    scroll_->viewport()->setAutoFillBackground(false);
-    body_->addWidget(scroll_);
+    const ColumnBody body = columnBody(dark, QStringLiteral("songsSearchMessage"), this);
+    body_ = body.stack;
+    message_ = body.message;
+    scroll_ = body.scroll;
     column->addWidget(body_, 1);
 
     container_.listenWhile(this, songs::browseSongsProvider,

@@ -61,21 +61,10 @@ SongSectionsColumn::SongSectionsColumn(state::Container& container, bool dark, Q
     barRow->addWidget(alignment_);
     column->addWidget(new Subheader(dark, bar));
 
-    body_ = new QStackedWidget(this);
-    auto* spinnerPage = new QWidget;
-    auto* spinnerRow = new QHBoxLayout(spinnerPage);
-    spinnerRow->addWidget(new ui::BouncingDotsLoader(8, 6), 0, Qt::AlignCenter);
-    body_->addWidget(spinnerPage);
-    message_ = ui::placeholderText(QString(), dark);
-    message_->setObjectName(QStringLiteral("songSectionsMessage"));
-    body_->addWidget(message_);
-    scroll_ = new QScrollArea;
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    scroll_->viewport()->setAutoFillBackground(false);
-    body_->addWidget(scroll_);
+    const ColumnBody body = columnBody(dark, QStringLiteral("songSectionsMessage"), this);
+    body_ = body.stack;
+    message_ = body.message;
+    scroll_ = body.scroll;
     column->addWidget(body_, 1);
 
     connect(scrollTween_, &ui::Tween::valueChanged, this, [this](double t) {

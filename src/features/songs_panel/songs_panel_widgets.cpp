@@ -2,10 +2,15 @@
 
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
+#include "core/ui/bouncing_dots_loader.h"
+#include "core/ui/panel_card.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <utility>
 
 namespace qv::songs_panel {
@@ -119,6 +124,25 @@ void Divider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(),
                      QColor::fromRgba(dark_ ? ui::AppColors::slate700 : ui::AppColors::slate200));
+}
+
+ColumnBody columnBody(bool dark, const QString& messageName, QWidget* parent) {
+    auto* stack = new QStackedWidget(parent);
+    auto* spinnerPage = new QWidget;
+    auto* spinnerRow = new QHBoxLayout(spinnerPage);
+    spinnerRow->addWidget(new ui::BouncingDotsLoader(8, 6), 0, Qt::AlignCenter);
+    stack->addWidget(spinnerPage);
+    QLabel* message = ui::placeholderText(QString(), dark);
+    message->setObjectName(messageName);
+    stack->addWidget(message);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->viewport()->setAutoFillBackground(false);
+    stack->addWidget(scroll);
+    return {stack, message, scroll};
 }
 
 } // namespace qv::songs_panel

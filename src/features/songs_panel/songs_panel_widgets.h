@@ -9,7 +9,20 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+
 namespace qv::songs_panel {
+
+// A column's body: a loading page, a message page and a scrolled list, in
+// that order.
+struct ColumnBody {
+    QStackedWidget* stack;
+    QLabel* message;
+    QScrollArea* scroll;
+};
+ColumnBody columnBody(bool dark, const QString& messageName, QWidget* parent);
 
 QColor panelCardColor(bool dark);
 QColor panelTextColor(bool dark);
