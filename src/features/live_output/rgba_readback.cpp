@@ -1,24 +1,42 @@
 #include "features/live_output/rgba_readback.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qv::live_output {
 
 namespace {
 
-inline quint32 unpremultiplied(quint32 argb) {
-    const quint32 a = argb >> 24;
-    if (a == 255) {
-        return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
+// Straight channel values for every alpha and premultiplied channel: a
+// division per channel made the read-back of a screen full of soft shadows
+// the slowest step of a capture.
+struct StraightTable {
+    StraightTable() {
+        for (quint32 a = 1; a < 256; ++a)
+            for (quint32 c = 0; c < 256; ++c)
+                value[a * 256 + c] = quint8(std::min<quint32>(255, (c * 255 + a / 2) / a));
     }
-    if (a == 0)
-        return 0;
-    const auto channel = [a](quint32 c) { return std::min<quint32>(255, (c * 255 + a / 2) / a); };
-    const quint32 r = channel((argb >> 16) & 0xFF);
-    const quint32 g = channel((argb >> 8) & 0xFF);
-    const quint32 b = channel(argb & 0xFF);
-    return (a << 24) | (b << 16) | (g << 8) | r;
+    std::array<quint8, 256 * 256> value{};
+};
+
+const quint8* straightTable() {
+    static const StraightTable table;
+    return table.value.data();
+}
+
+// A little-endian word 0xAABBGGRR holds the bytes R, G, B, A.
+inline quint32 straightRgba(quint32 px, const quint8* table) {
+    const quint32 a = px >> 24;
+    if (a == 255 || a == 0)
+        return px;
+    const quint8* row = table + a * 256;
+    return (a << 24) | (quint32(row[(px >> 16) & 0xFF]) << 16) |
+           (quint32(row[(px >> 8) & 0xFF]) << 8) | row[px & 0xFF];
 }
 
 } // namespace
@@ -29,48 +47,49 @@ QByteArray toStraightRgba(const QImage& source) {
                              : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = image.width();
     const int h = image.height();
+    const quint8* table = straightTable();
     QByteArray out(qsizetype(w) * h * 4, Qt::Uninitialized);
     auto* dst = reinterpret_cast<quint32*>(out.data());
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
         quint32* to = dst + qsizetype(y) * w;
-        // Little-endian: the word 0xAABBGGRR is the bytes R, G, B, A.
-        for (int x = 0; x < w; ++x)
-            to[x] = unpremultiplied(row[x]);
+        for (int x = 0; x < w; ++x) {
+            // 0xAARRGGBB to 0xAABBGGRR, then straightened.
+            const quint32 argb = row[x];
+            const quint32 rgba =
+                (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
+            to[x] = straightRgba(rgba, table);
+        }
     }
     return out;
 }
 
-namespace {
-
-inline quint32 straightRgba(quint32 px) {
-    const quint32 a = px >> 24; // the bytes R, G, B, A of a little-endian word
-    if (a == 255 || a == 0)
-        return px;
-    const auto channel = [a](quint32 c) { return std::min<quint32>(255, (c * 255 + a / 2) / a); };
-    return (a << 24) | (channel((px >> 16) & 0xFF) << 16) | (channel((px >> 8) & 0xFF) << 8) |
-           channel(px & 0xFF);
+void unpremultiplyRgba(uchar* pixels, qsizetype count) {
+    const quint8* table = straightTable();
+    auto* px = reinterpret_cast<quint32*>(pixels);
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: a screen is mostly opaque or clear, and such
+    // runs are only read.
+    const __m128i alphas = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i));
+        const __m128i a = _mm_and_si128(four, alphas);
+        const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(a, alphas));
+        const int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(a, zero));
+        if ((opaque | clear) == 0xFFFF)
+            continue;
+        for (qsizetype k = i; k < i + 4; ++k)
+            px[k] = straightRgba(px[k], table);
+    }
+#endif
+    for (; i < count; ++i)
+        px[i] = straightRgba(px[i], table);
 }
 
-} // namespace
-
 void unpremultiplyRgba(QByteArray& pixels) {
-    // Two pixels at a time: a screen is mostly opaque or clear.
-    constexpr quint64 kAlphas = 0xFF000000FF000000ull;
-    auto* pairs = reinterpret_cast<quint64*>(pixels.data());
-    const qsizetype n = pixels.size() / 8;
-    for (qsizetype i = 0; i < n; ++i) {
-        const quint64 alphas = pairs[i] & kAlphas;
-        if (alphas == kAlphas || alphas == 0)
-            continue;
-        const quint64 w = pairs[i];
-        pairs[i] =
-            quint64(straightRgba(quint32(w))) | (quint64(straightRgba(quint32(w >> 32))) << 32);
-    }
-    if (pixels.size() % 8) {
-        auto* last = reinterpret_cast<quint32*>(pixels.data() + n * 8);
-        *last = straightRgba(*last);
-    }
+    unpremultiplyRgba(reinterpret_cast<uchar*>(pixels.data()), pixels.size() / 4);
 }
 
 } // namespace qv::live_output
