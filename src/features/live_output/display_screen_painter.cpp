@@ -14,6 +14,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace qv::live_output {
 
@@ -47,6 +48,20 @@ QRectF screenFrame(const QRectF& bounds, bool aspect16x9) {
     return frame.isValid() ? frame : QRectF(box.center(), QSizeF(0, 0));
 }
 
+namespace {
+
+// The device pixels inside the frame that its rounded corners cannot cut.
+QRect openArea(const QTransform& device, const QRectF& frame) {
+    const QRectF inner =
+        device.mapRect(frame.adjusted(kFrameRadius, kFrameRadius, -kFrameRadius, -kFrameRadius));
+    const QPoint topLeft(int(std::ceil(inner.left())), int(std::ceil(inner.top())));
+    const QPoint bottomRight(int(std::floor(inner.right())) - 1,
+                             int(std::floor(inner.bottom())) - 1);
+    return QRect(topLeft, bottomRight);
+}
+
+} // namespace
+
 DisplayScreenPainter::DisplayScreenPainter(state::Container& container)
     : images_(container.read(media::imageCacheProvider)),
       verseColumn_(std::make_unique<verses::AutoFitVerseColumn>()),
@@ -70,6 +85,8 @@ void DisplayScreenPainter::paint(QPainter& p, const QRectF& bounds, const Displa
 void DisplayScreenPainter::paintBox(QPainter& p, const QRectF& frame, const QPainterPath& shape,
                                     const DisplayScreenInputs& in, const DisplaySettings& s) {
     const ScreenLook look = screenLook(in, s);
+    // Whether the rounded shape is the only clip the content meets.
+    const bool ownClipOnly = !p.hasClipping();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -91,6 +108,8 @@ void DisplayScreenPainter::paintBox(QPainter& p, const QRectF& frame, const QPai
     const ScreenContent content = screenContent(in);
     if (content != ScreenContent::none) {
         const ui::CanvasPlacement placed = ui::VirtualCanvas::placeInBox(frame.size());
+        if (ownClipOnly)
+            glyphs_.setOpenArea(openArea(p.transform(), frame));
         p.save();
         p.translate(frame.topLeft() + placed.offset);
         p.scale(placed.scale, placed.scale);
@@ -100,6 +119,7 @@ void DisplayScreenPainter::paintBox(QPainter& p, const QRectF& frame, const QPai
                           ui::VirtualCanvas::kDesignHeight - ui::VirtualCanvas::kInset.top() -
                               ui::VirtualCanvas::kInset.bottom());
         paintContent(p, area, content, in, look, s);
+        glyphs_.setOpenArea(std::nullopt);
         p.restore();
     } else if (in.showPlaceholder) {
         paintPlaceholder(p, frame, in, look);

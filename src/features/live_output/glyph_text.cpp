@@ -47,7 +47,7 @@ const GlyphText::Picture& GlyphText::picture(const Key& key, const QRawFont& fon
         const double blur = key.blur / 10.0;
         const int pad = key.blur > 0 ? int(std::ceil(blur)) + 2 : 1;
         const QRect box = path.boundingRect().toAlignedRect().adjusted(-pad, -pad, pad, pad);
-        out.image = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+        out.image = QImage(box.size(), key.format);
         out.image.fill(Qt::transparent);
         {
             QPainter p(&out.image);
@@ -68,8 +68,8 @@ const GlyphText::Picture& GlyphText::picture(const Key& key, const QRawFont& fon
 }
 
 void GlyphText::drawPass(QPainter& painter, const QTextLayout& layout, QPointF origin,
-                         const QTransform& device, const QColor& color, QPointF shift,
-                         double blur) {
+                         const QTransform& device, const QColor& color, QPointF shift, double blur,
+                         QImage::Format format) {
     const double scale = device.m11();
     const int scaleKey = int(std::lround(scale * 1024));
     const int blurKey = int(std::lround(blur * scale * 10));
@@ -83,10 +83,15 @@ void GlyphText::drawPass(QPainter& painter, const QTextLayout& layout, QPointF o
             const QPointF whole(std::floor(at.x()), std::floor(at.y()));
             const int qx = quarters(at.x());
             const int qy = quarters(at.y());
-            const Key key{id, indexes[i], scaleKey, qx * 4 + qy, color.rgba(), blurKey};
+            const Key key{id, indexes[i], scaleKey, qx * 4 + qy, color.rgba(), blurKey, format};
             const Picture& pic = picture(key, font, scale, QPointF(qx / 4.0, qy / 4.0));
-            if (!pic.image.isNull())
-                painter.drawImage(whole.toPoint() + pic.offset, pic.image);
+            if (pic.image.isNull())
+                continue;
+            const Placed placed{whole.toPoint() + pic.offset, pic.image};
+            if (openArea_ && openArea_->contains(QRect(placed.at, pic.image.size())))
+                open_.push_back(placed);
+            else
+                clipped_.push_back(placed);
         }
         if (run.underline() && !positions.isEmpty()) {
             // Under the run from its first glyph to the end of its box.
@@ -96,6 +101,23 @@ void GlyphText::drawPass(QPainter& painter, const QTextLayout& layout, QPointF o
             painter.fillRect(device.mapRect(line.translated(origin + shift)), color);
         }
     }
+}
+
+void GlyphText::copyPictures(QPainter& painter) {
+
+    // Within one pass every picture has the same colour, so their order
+    // does not change the result.
+    if (!open_.empty()) {
+        painter.save();
+        painter.setClipRect(*openArea_, Qt::ReplaceClip);
+        for (const Placed& p : open_)
+            painter.drawImage(p.at, p.image);
+        painter.restore();
+    }
+    for (const Placed& p : clipped_)
+        painter.drawImage(p.at, p.image);
+    open_.clear();
+    clipped_.clear();
 }
 
 void GlyphText::draw(QPainter& painter, const QTextLayout& layout, QPointF origin,
@@ -114,12 +136,23 @@ void GlyphText::draw(QPainter& painter, const QTextLayout& layout, QPointF origi
         return;
     }
     // Pictures are copied in device pixels; the clip stays as it was set.
+    QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    if (QPaintDevice* device = painter.device(); device && device->devType() == QInternal::Image) {
+        const QImage::Format target = static_cast<QImage*>(device)->format();
+        if (target == QImage::Format_RGBA8888_Premultiplied || target == QImage::Format_RGBA8888 ||
+            target == QImage::Format_RGBX8888)
+            format = QImage::Format_RGBA8888_Premultiplied;
+    }
     painter.save();
     painter.resetTransform();
-    for (const auto& s : shadows)
-        if (s.color.alpha() > 0)
-            drawPass(painter, layout, origin, t, s.color, s.offset, s.blurRadius);
-    drawPass(painter, layout, origin, t, color, QPointF(), 0);
+    for (const auto& s : shadows) {
+        if (s.color.alpha() > 0) {
+            drawPass(painter, layout, origin, t, s.color, s.offset, s.blurRadius, format);
+            copyPictures(painter);
+        }
+    }
+    drawPass(painter, layout, origin, t, color, QPointF(), 0, format);
+    copyPictures(painter);
     painter.restore();
 }
 

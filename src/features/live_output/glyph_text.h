@@ -15,6 +15,7 @@
 #include <QPoint>
 #include <QRawFont>
 #include <QTransform>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -35,6 +36,11 @@ public:
 
     int cachedGlyphs() const { return int(glyphs_.size()); }
 
+    // A device rectangle inside which the painter's own clip cuts nothing.
+    // Pictures wholly inside it are copied under a plain rectangular clip,
+    // which Qt blends many times faster than a shaped one.
+    void setOpenArea(std::optional<QRect> area) { openArea_ = area; }
+
 private:
     struct Key {
         int font = 0; // fontId(): engines come and go, the font stays the same
@@ -43,12 +49,15 @@ private:
         int subpixel = 0; // quarter pixels of x and y
         QRgb color = 0;
         int blur = 0; // tenths of a device pixel; 0: the glyph itself
+        // Pictures in the target's byte order blend without a conversion.
+        QImage::Format format = QImage::Format_ARGB32_Premultiplied;
         bool operator==(const Key& o) const {
             return glyph == o.glyph && scale == o.scale && subpixel == o.subpixel &&
-                   color == o.color && blur == o.blur && font == o.font;
+                   color == o.color && blur == o.blur && font == o.font && format == o.format;
         }
         friend size_t qHash(const Key& k, size_t seed = 0) {
-            return qHashMulti(seed, k.font, k.glyph, k.scale, k.subpixel, k.color, k.blur);
+            return qHashMulti(seed, k.font, k.glyph, k.scale, k.subpixel, k.color, k.blur,
+                              int(k.format));
         }
     };
     struct Picture {
@@ -60,11 +69,21 @@ private:
     // engine Qt made for it this time (it drops unused engines from its cache).
     int fontId(const QRawFont& font);
     const Picture& picture(const Key& key, const QRawFont& font, double scale, QPointF fraction);
+    struct Placed {
+        QPoint at;
+        QImage image; // shared: the cache may rehash or start afresh meanwhile
+    };
     void drawPass(QPainter& painter, const QTextLayout& layout, QPointF origin,
-                  const QTransform& device, const QColor& color, QPointF shift, double blur);
+                  const QTransform& device, const QColor& color, QPointF shift, double blur,
+                  QImage::Format format);
+    void copyPictures(QPainter& painter);
 
     QHash<Key, Picture> glyphs_;
     QHash<QString, int> fontIds_;
+    std::optional<QRect> openArea_;
+    // The pictures of one pass, sorted by whether the open area holds them.
+    std::vector<Placed> open_;
+    std::vector<Placed> clipped_;
 };
 
 } // namespace qv::live_output

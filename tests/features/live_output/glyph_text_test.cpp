@@ -3,6 +3,7 @@
 #include "core/ui/app_typography.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
@@ -126,6 +127,51 @@ TEST(GlyphTextTest, ShadowsAndUnderlinesAreDrawnAndGlyphsAreMadeOnce) {
     glyphs.draw(p, *layout, QPointF(30, 20), Qt::white,
                 {verses::EntryTextShadow{Qt::black, QPointF(0, 2), 8}});
     EXPECT_EQ(glyphs.cachedGlyphs(), made);
+}
+
+TEST(GlyphTextTest, OpenAreaAndRgbaTargetsDrawWhatTheShapedClipDraws) {
+    // Gold text with a shadow, running past the rounded corner of the clip.
+    const auto layout = laidOut(QStringLiteral("Grace and peace to you"), bigFont(120), 3000);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(10, 10, 780, 380), 8, 8);
+    const QRect open(18, 18, 764, 364);
+    const auto draw = [&](QImage::Format format, bool withOpenArea) {
+        QImage image(800, 400, format);
+        image.fill(Qt::transparent);
+        live_output::GlyphText glyphs;
+        if (withOpenArea)
+            glyphs.setOpenArea(open);
+        QPainter p(&image);
+        p.setClipPath(shape);
+        glyphs.draw(p, *layout, QPointF(-20, 250), QColor(255, 208, 7),
+                    {verses::EntryTextShadow{Qt::black, QPointF(0, 2), 8}});
+        p.end();
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const QImage reference = draw(QImage::Format_ARGB32_Premultiplied, false);
+    for (const auto format :
+         {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBA8888_Premultiplied}) {
+        SCOPED_TRACE(int(format));
+        const QImage image = draw(format, true);
+        int gold = 0, outside = 0;
+        qint64 difference = 0;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const QRgb px = image.pixel(x, y);
+                const QRgb ref = reference.pixel(x, y);
+                difference += std::abs(qRed(px) - qRed(ref)) + std::abs(qBlue(px) - qBlue(ref)) +
+                              std::abs(qAlpha(px) - qAlpha(ref));
+                if (qAlpha(px) == 255 && qRed(px) == 255 && qGreen(px) == 208 && qBlue(px) == 7)
+                    ++gold;
+                if (!shape.contains(QPointF(x + 0.5, y + 0.5)) && qAlpha(px) > 0 &&
+                    !shape.intersects(QRectF(x, y, 1, 1)))
+                    ++outside;
+            }
+        EXPECT_GT(gold, 3000);
+        EXPECT_EQ(outside, 0);
+        // Only the order in which same-coloured pictures overlap may differ.
+        EXPECT_LT(difference, 800 * 400 / 100);
+    }
 }
 
 } // namespace
