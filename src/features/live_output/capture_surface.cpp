@@ -3,6 +3,7 @@
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/live_output/frame_scheduler.h"
 #include "features/live_output/render_capture_service_provider.h"
+#include "features/live_output/rgba_readback.h"
 #include "features/media/image_cache.h"
 #include "features/media/image_cache_provider.h"
 #include "features/notes/note_display_providers.h"
@@ -12,14 +13,57 @@
 #include "features/verses/widgets/word_entry_view.h"
 #include "platform/state/container.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace qv::live_output {
 
 namespace {
 
 using verses::VersesState;
+
+// The pixels of an opaque screen's frame that are opaque whatever is drawn:
+// inside the rounded corners, whole pixels only.
+QRect opaqueInside(const QRectF& bounds, bool aspect16x9) {
+    const double inset = kFrameRadius + 2;
+    const QRectF inner = screenFrame(bounds, aspect16x9).adjusted(inset, inset, -inset, -inset);
+    return QRect(QPoint(int(std::ceil(inner.left())), int(std::ceil(inner.top()))),
+                 QPoint(int(std::floor(inner.right())) - 1, int(std::floor(inner.bottom())) - 1));
+}
+
+// An opaque colour as the word whose bytes are R, G, B, A (little-endian).
+quint32 straightRgbaWord(QRgb argb) {
+    return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
+}
+
+// Everything of `all` around `inside`: four bands.
+std::array<QRect, 4> around(const QRect& all, const QRect& inside) {
+    return {QRect(all.left(), all.top(), all.width(), inside.top() - all.top()),
+            QRect(all.left(), inside.bottom() + 1, all.width(), all.bottom() - inside.bottom()),
+            QRect(all.left(), inside.top(), inside.left() - all.left(), inside.height()),
+            QRect(inside.right() + 1, inside.top(), all.right() - inside.right(), inside.height())};
+}
+
+void fillRect(uchar* to, quint32 rgba, qsizetype stride, const QRect& rect) {
+    if (rect.isEmpty())
+        return;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(to + y * stride) + rect.left();
+        std::fill_n(row, rect.width(), rgba);
+    }
+}
+
+void copyRect(uchar* to, const uchar* from, qsizetype stride, const QRect& rect) {
+    if (rect.isEmpty())
+        return;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const qsizetype at = y * stride + qsizetype(rect.left()) * 4;
+        std::memcpy(to + at, from + at, size_t(rect.width()) * 4);
+    }
+}
 
 // The page shown: the live page clamped to the pages there are.
 int clampedPage(int page, int count) {
@@ -64,7 +108,10 @@ CaptureSurface::CaptureSurface(state::Container& container, QWidget* parent)
                               settings_ = next;
                               build();
                           });
-    connect(&painter_.images(), &media::ImageCache::settled, this, [this] { build(); });
+    connect(&painter_.images(), &media::ImageCache::settled, this, [this] {
+        ++imagesSettled_;
+        build();
+    });
     build();
 }
 
@@ -107,6 +154,78 @@ void CaptureSurface::build() {
             service_->markDirty(surfaceId());
     });
     update();
+}
+
+const CaptureSurface::Backdrop& CaptureSurface::currentBackdrop() {
+    const BackdropKey key = backdropKey(inputs_, settings_);
+    if (backdrop_.drawn && backdrop_.key == key && backdrop_.images == imagesSettled_)
+        return backdrop_;
+    QImage image(kLogicalSize, QImage::Format_RGBA8888_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        painter_.paintBackdrop(p, QRectF(QPointF(0, 0), QSizeF(kLogicalSize)), inputs_, settings_);
+    }
+    backdrop_.straight =
+        QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+    unpremultiplyRgba(backdrop_.straight);
+    backdrop_.premultiplied = std::move(image);
+    backdrop_.key = key;
+    backdrop_.images = imagesSettled_;
+    backdrop_.drawn = true;
+    ++backdrop_.generation;
+    return backdrop_;
+}
+
+bool CaptureSurface::renderStraight(StraightFrame& frame) {
+    if (frame.slot < 0 || frame.slot >= int(slots_.size()))
+        return false;
+    Slot& slot = slots_[size_t(frame.slot)];
+    // A translucent backdrop lets the content make any pixel translucent:
+    // such screens are drawn whole.
+    if (screenLook(inputs_, settings_).base.alpha() != 255) {
+        slot = {};
+        return false;
+    }
+    QElapsedTimer watch;
+    watch.start();
+    const QRectF bounds(QPointF(0, 0), QSizeF(kLogicalSize));
+    const Backdrop& backdrop = currentBackdrop();
+    const qsizetype stride = qsizetype(kLogicalSize.width()) * 4;
+    const auto* straight = reinterpret_cast<const uchar*>(backdrop.straight.constData());
+    const QRect inside = opaqueInside(bounds, inputs_.aspect16x9);
+    if (frame.kept && slot.known && slot.backdrop == backdrop.generation) {
+        // A plain backdrop is one colour inside: filled, not copied.
+        const QRect content = slot.content & inside;
+        if (const std::optional<QRgb> plain = screenLook(inputs_, settings_).plainBackdrop)
+            fillRect(frame.pixels, straightRgbaWord(*plain), stride, content);
+        else
+            copyRect(frame.pixels, straight, stride, content);
+    } else {
+        std::memcpy(frame.pixels, straight, size_t(backdrop.straight.size()));
+    }
+    // Inside, an opaque pixel reads the same straight or premultiplied; the
+    // rim and the rounded corners start premultiplied for the painter.
+    const QRect all(QPoint(0, 0), kLogicalSize);
+    const auto rim = around(all, inside);
+    for (const QRect& band : rim)
+        copyRect(frame.pixels, backdrop.premultiplied.constBits(), stride, band);
+    QRect touched;
+    {
+        QImage canvas(frame.pixels, kLogicalSize.width(), kLogicalSize.height(), stride,
+                      QImage::Format_RGBA8888_Premultiplied);
+        QPainter p(&canvas);
+        touched = painter_.paintContentLayer(p, bounds, inputs_, settings_);
+    }
+    frame.drawMs = int(watch.elapsed());
+    watch.restart();
+    for (const QRect& band : rim)
+        for (int y = band.top(); y <= band.bottom() && !band.isEmpty(); ++y)
+            unpremultiplyRgba(frame.pixels + y * stride + qsizetype(band.left()) * 4, band.width());
+    frame.readBackMs = int(watch.elapsed());
+    slot = {true, backdrop.generation, touched};
+    ++straightFrames_;
+    return true;
 }
 
 void CaptureSurface::renderInto(QPainter& painter) {

@@ -13,6 +13,7 @@
 #include "features/live_output/render_capture_service.h"
 
 #include <QWidget>
+#include <array>
 #include <memory>
 
 namespace qv::state {
@@ -34,15 +35,37 @@ public:
     const DisplayScreenInputs& inputs() const { return inputs_; }
     // How often the surface was built (tests).
     int buildCount() const { return builds_; }
+    // How many frames were drawn over the kept backdrop (tests).
+    int straightFrames() const { return straightFrames_; }
     // What the last capture drew with (tests read the fitted verse).
     const DisplayScreenPainter& painter() const { return painter_; }
 
     QSize logicalSize() const override { return kLogicalSize; }
     void renderInto(QPainter& painter) override;
     quint64 contentVersion() const override { return version_; }
+    // An opaque screen starts each frame from a kept copy of its backdrop,
+    // puts back only what the last frame in that buffer drew over it, and
+    // reads back only the rim, where straight and premultiplied pixels differ.
+    bool renderStraight(StraightFrame& frame) override;
 
 private:
+    struct Backdrop {
+        bool drawn = false;
+        BackdropKey key;
+        quint64 images = 0; // the image cache's settlings it was drawn after
+        quint64 generation = 0;
+        QImage premultiplied;
+        QByteArray straight;
+    };
+    // What one of the service's buffers holds beyond the straight backdrop.
+    struct Slot {
+        bool known = false;
+        quint64 backdrop = 0;
+        QRect content;
+    };
+
     void build();
+    const Backdrop& currentBackdrop();
 
     state::Container& container_;
     std::shared_ptr<RenderCaptureService> service_;
@@ -52,6 +75,10 @@ private:
     DisplayScreenPainter painter_;
     quint64 version_ = 0;
     int builds_ = 0;
+    int straightFrames_ = 0;
+    quint64 imagesSettled_ = 0;
+    Backdrop backdrop_;
+    std::array<Slot, 2> slots_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

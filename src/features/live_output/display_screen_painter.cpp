@@ -72,37 +72,95 @@ DisplayScreenPainter::DisplayScreenPainter(state::Container& container)
 
 DisplayScreenPainter::~DisplayScreenPainter() = default;
 
+namespace {
+
+bool showsLibraryOnly(const DisplayScreenInputs& in) {
+    return !in.backgroundOverride && in.libraryImage && !in.libraryImage->isEmpty();
+}
+
+QPainterPath frameShape(const QRectF& frame) {
+    QPainterPath shape;
+    shape.addRoundedRect(frame, kFrameRadius, kFrameRadius);
+    return shape;
+}
+
+} // namespace
+
+BackdropKey backdropKey(const DisplayScreenInputs& in, const DisplaySettings& s) {
+    BackdropKey key;
+    key.base = screenLook(in, s).base.rgba();
+    key.libraryOnly = showsLibraryOnly(in);
+    if (key.libraryOnly)
+        key.libraryImage = *in.libraryImage;
+    key.bgMode = s.bgMode;
+    key.bgImageUrl = s.bgImageUrl;
+    key.bgFitMode = s.bgFitMode;
+    key.bgVideoPosterPath = s.bgVideoPosterPath;
+    key.bgVideoDimPct = s.bgVideoDimPct;
+    key.transparentForVideo = in.transparentForVideo;
+    key.aspect16x9 = in.aspect16x9;
+    return key;
+}
+
 void DisplayScreenPainter::paint(QPainter& p, const QRectF& bounds, const DisplayScreenInputs& in,
                                  const DisplaySettings& s) {
     const QRectF frame = screenFrame(bounds, in.aspect16x9);
     if (frame.isEmpty())
         return;
-    QPainterPath shape;
-    shape.addRoundedRect(frame, kFrameRadius, kFrameRadius);
-    paintBox(p, frame, shape, in, s);
+    paintBox(p, frame, frameShape(frame), in, s);
+}
+
+void DisplayScreenPainter::paintBackdrop(QPainter& p, const QRectF& bounds,
+                                         const DisplayScreenInputs& in, const DisplaySettings& s) {
+    const QRectF frame = screenFrame(bounds, in.aspect16x9);
+    if (!frame.isEmpty())
+        paintBackdropIn(p, frame, frameShape(frame), in, s, screenLook(in, s));
+}
+
+QRect DisplayScreenPainter::paintContentLayer(QPainter& p, const QRectF& bounds,
+                                              const DisplayScreenInputs& in,
+                                              const DisplaySettings& s) {
+    const QRectF frame = screenFrame(bounds, in.aspect16x9);
+    if (frame.isEmpty() || showsLibraryOnly(in))
+        return {};
+    return paintContentIn(p, frame, frameShape(frame), in, s, screenLook(in, s));
 }
 
 void DisplayScreenPainter::paintBox(QPainter& p, const QRectF& frame, const QPainterPath& shape,
                                     const DisplayScreenInputs& in, const DisplaySettings& s) {
     const ScreenLook look = screenLook(in, s);
-    // Whether the rounded shape is the only clip the content meets.
-    const bool ownClipOnly = !p.hasClipping();
+    if (paintBackdropIn(p, frame, shape, in, s, look))
+        paintContentIn(p, frame, shape, in, s, look);
+}
+
+bool DisplayScreenPainter::paintBackdropIn(QPainter& p, const QRectF& frame,
+                                           const QPainterPath& shape, const DisplayScreenInputs& in,
+                                           const DisplaySettings& s, const ScreenLook& look) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     if (look.base.alpha() > 0)
         p.fillPath(shape, look.base);
-
-    const bool libraryOnly =
-        !in.backgroundOverride && in.libraryImage && !in.libraryImage->isEmpty();
-    if (libraryOnly) {
+    const bool libraryOnly = showsLibraryOnly(in);
+    if (libraryOnly)
         libraryImage_.paint(p, frame, images_->network(*in.libraryImage), s.bgFitMode,
                             media::kBackgroundBlur, &shape);
-        p.restore();
-        return;
-    }
-    paintBackground(p, shape, frame, in, s);
+    else
+        paintBackground(p, shape, frame, in, s);
+    p.restore();
+    return !libraryOnly;
+}
 
+QRect DisplayScreenPainter::paintContentIn(QPainter& p, const QRectF& frame,
+                                           const QPainterPath& shape, const DisplayScreenInputs& in,
+                                           const DisplaySettings& s, const ScreenLook& look) {
+    // Whether the rounded shape is the only clip the content meets.
+    const bool ownClipOnly = !p.hasClipping();
+    const QRect everything = p.transform().mapRect(frame).toAlignedRect();
+    QRect touched;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
     // Text and pictures that reach the corners are cut by the rounded shape.
     p.setClipPath(shape, Qt::IntersectClip);
     const ScreenContent content = screenContent(in);
@@ -110,6 +168,7 @@ void DisplayScreenPainter::paintBox(QPainter& p, const QRectF& frame, const QPai
         const ui::CanvasPlacement placed = ui::VirtualCanvas::placeInBox(frame.size());
         if (ownClipOnly)
             glyphs_.setOpenArea(openArea(p.transform(), frame));
+        glyphs_.resetTouched();
         p.save();
         p.translate(frame.topLeft() + placed.offset);
         p.scale(placed.scale, placed.scale);
@@ -121,10 +180,16 @@ void DisplayScreenPainter::paintBox(QPainter& p, const QRectF& frame, const QPai
         paintContent(p, area, content, in, look, s);
         glyphs_.setOpenArea(std::nullopt);
         p.restore();
+        // Verses are glyphs and lines alone; the other kinds may fill bands
+        // and pictures anywhere in the frame.
+        const std::optional<QRect> glyphs = glyphs_.touched();
+        touched = content == ScreenContent::verse && glyphs ? *glyphs & everything : everything;
     } else if (in.showPlaceholder) {
         paintPlaceholder(p, frame, in, look);
+        touched = everything;
     }
     p.restore();
+    return touched;
 }
 
 void DisplayScreenPainter::paintBackground(QPainter& p, const QPainterPath& shape,

@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QRectF>
 #include <memory>
+#include <optional>
 
 class QPainter;
 
@@ -46,6 +47,24 @@ QRectF screenFrame(const QRectF& bounds, bool aspect16x9);
 inline constexpr double kFrameMargin = 10;
 inline constexpr double kFrameRadius = 8;
 
+// What the layer under the content is drawn from. Equal keys draw the same
+// backdrop as long as the image cache holds the same pictures.
+struct BackdropKey {
+    QRgb base = 0;
+    bool libraryOnly = false;
+    QString libraryImage;
+    display_settings::BackgroundMode bgMode = display_settings::BackgroundMode::solid;
+    std::optional<QString> bgImageUrl;
+    display_settings::BgFitMode bgFitMode = display_settings::BgFitMode::fill;
+    std::optional<QString> bgVideoPosterPath;
+    int bgVideoDimPct = 0;
+    bool transparentForVideo = false;
+    bool aspect16x9 = false;
+    bool operator==(const BackdropKey&) const = default;
+};
+BackdropKey backdropKey(const DisplayScreenInputs& inputs,
+                        const display_settings::DisplaySettings& settings);
+
 class DisplayScreenPainter {
 public:
     explicit DisplayScreenPainter(state::Container& container);
@@ -59,6 +78,17 @@ public:
                   const DisplayScreenInputs& inputs,
                   const display_settings::DisplaySettings& settings);
 
+    // The two layers of paint() apart, for a capture that keeps the first
+    // between frames: the backdrop (base colour, background picture or
+    // poster, or the library image alone), and the content over it, clipped
+    // to the rounded frame. The content layer returns the device pixels it
+    // may have changed.
+    void paintBackdrop(QPainter& painter, const QRectF& bounds, const DisplayScreenInputs& inputs,
+                       const display_settings::DisplaySettings& settings);
+    QRect paintContentLayer(QPainter& painter, const QRectF& bounds,
+                            const DisplayScreenInputs& inputs,
+                            const display_settings::DisplaySettings& settings);
+
     media::ImageCache& images() const { return *images_; }
     // The verse column as last fitted (tests read its sizes).
     const verses::AutoFitVerseColumn& verseColumn() const { return *verseColumn_; }
@@ -66,6 +96,13 @@ public:
     const NoteBody& noteBody() const { return noteBody_; }
 
 private:
+    // False when nothing goes over the backdrop (the library image alone).
+    bool paintBackdropIn(QPainter& p, const QRectF& frame, const QPainterPath& shape,
+                         const DisplayScreenInputs& in, const display_settings::DisplaySettings& s,
+                         const ScreenLook& look);
+    QRect paintContentIn(QPainter& p, const QRectF& frame, const QPainterPath& shape,
+                         const DisplayScreenInputs& in, const display_settings::DisplaySettings& s,
+                         const ScreenLook& look);
     void paintBackground(QPainter& p, const QPainterPath& frame, const QRectF& rect,
                          const DisplayScreenInputs& in, const display_settings::DisplaySettings& s);
     void paintContent(QPainter& p, const QRectF& area, ScreenContent content,

@@ -67,13 +67,13 @@ const GlyphText::Picture& GlyphText::picture(const Key& key, const QRawFont& fon
     return *glyphs_.insert(key, std::move(out));
 }
 
-void GlyphText::drawPass(QPainter& painter, const QTextLayout& layout, QPointF origin,
+void GlyphText::drawPass(QPainter& painter, const QList<QGlyphRun>& runs, QPointF origin,
                          const QTransform& device, const QColor& color, QPointF shift, double blur,
                          QImage::Format format) {
     const double scale = device.m11();
     const int scaleKey = int(std::lround(scale * 1024));
     const int blurKey = int(std::lround(blur * scale * 10));
-    for (const QGlyphRun& run : layout.glyphRuns()) {
+    for (const QGlyphRun& run : runs) {
         const QRawFont font = run.rawFont();
         const int id = fontId(font);
         const QList<quint32> indexes = run.glyphIndexes();
@@ -88,6 +88,7 @@ void GlyphText::drawPass(QPainter& painter, const QTextLayout& layout, QPointF o
             if (pic.image.isNull())
                 continue;
             const Placed placed{whole.toPoint() + pic.offset, pic.image};
+            touched_ |= QRect(placed.at, pic.image.size());
             if (openArea_ && openArea_->contains(QRect(placed.at, pic.image.size())))
                 open_.push_back(placed);
             else
@@ -98,7 +99,9 @@ void GlyphText::drawPass(QPainter& painter, const QTextLayout& layout, QPointF o
             const QRectF box = run.boundingRect();
             const double y = positions.first().y() + font.underlinePosition();
             const QRectF line(box.left(), y, box.width(), std::max(1.0, font.lineThickness()));
-            painter.fillRect(device.mapRect(line.translated(origin + shift)), color);
+            const QRectF bar = device.mapRect(line.translated(origin + shift));
+            touched_ |= bar.toAlignedRect();
+            painter.fillRect(bar, color);
         }
     }
 }
@@ -124,6 +127,7 @@ void GlyphText::draw(QPainter& painter, const QTextLayout& layout, QPointF origi
                      const QColor& color, const std::vector<verses::EntryTextShadow>& shadows) {
     const QTransform t = painter.transform();
     if (t.type() > QTransform::TxScale || std::abs(t.m11() - t.m22()) > 1e-9 || t.m11() <= 0) {
+        touchedKnown_ = false;
         for (const auto& s : shadows) {
             painter.save();
             painter.translate(s.offset);
@@ -143,15 +147,17 @@ void GlyphText::draw(QPainter& painter, const QTextLayout& layout, QPointF origi
             target == QImage::Format_RGBX8888)
             format = QImage::Format_RGBA8888_Premultiplied;
     }
+    // Laid out once for every pass: Qt builds the runs anew on each call.
+    const QList<QGlyphRun> runs = layout.glyphRuns();
     painter.save();
     painter.resetTransform();
     for (const auto& s : shadows) {
         if (s.color.alpha() > 0) {
-            drawPass(painter, layout, origin, t, s.color, s.offset, s.blurRadius, format);
+            drawPass(painter, runs, origin, t, s.color, s.offset, s.blurRadius, format);
             copyPictures(painter);
         }
     }
-    drawPass(painter, layout, origin, t, color, QPointF(), 0, format);
+    drawPass(painter, runs, origin, t, color, QPointF(), 0, format);
     copyPictures(painter);
     painter.restore();
 }

@@ -20,6 +20,7 @@
 
 class QPainter;
 class QTextLayout;
+class QGlyphRun;
 
 namespace qv::live_output {
 
@@ -40,6 +41,16 @@ public:
     // Pictures wholly inside it are copied under a plain rectangular clip,
     // which Qt blends many times faster than a shaped one.
     void setOpenArea(std::optional<QRect> area) { openArea_ = area; }
+
+    // The device pixels drawn since resetTouched(); none when a painter
+    // that rotates or shears made Qt draw them (anywhere, as far as we know).
+    void resetTouched() {
+        touched_ = QRect();
+        touchedKnown_ = true;
+    }
+    std::optional<QRect> touched() const {
+        return touchedKnown_ ? std::optional<QRect>(touched_) : std::nullopt;
+    }
 
 private:
     struct Key {
@@ -73,7 +84,7 @@ private:
         QPoint at;
         QImage image; // shared: the cache may rehash or start afresh meanwhile
     };
-    void drawPass(QPainter& painter, const QTextLayout& layout, QPointF origin,
+    void drawPass(QPainter& painter, const QList<QGlyphRun>& runs, QPointF origin,
                   const QTransform& device, const QColor& color, QPointF shift, double blur,
                   QImage::Format format);
     void copyPictures(QPainter& painter);
@@ -81,6 +92,8 @@ private:
     QHash<Key, Picture> glyphs_;
     QHash<QString, int> fontIds_;
     std::optional<QRect> openArea_;
+    QRect touched_;
+    bool touchedKnown_ = true;
     // The pictures of one pass, sorted by whether the open area holds them.
     std::vector<Placed> open_;
     std::vector<Placed> clipped_;

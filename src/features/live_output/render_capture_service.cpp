@@ -175,20 +175,27 @@ bool RenderCaptureService::renderFrame(Surface& surface, CaptureFrame& frame) {
     // Two buffers in turn: the last frame keeps one for a repeat.
     surface.turn = 1 - surface.turn;
     QByteArray& pixels = surface.pixels[surface.turn];
-    if (pixels.size() != bytes || !pixels.isDetached())
+    const bool kept = pixels.size() == bytes && pixels.isDetached();
+    if (!kept)
         pixels = QByteArray(bytes, Qt::Uninitialized);
-    {
-        QImage canvas(reinterpret_cast<uchar*>(pixels.data()), size.width(), size.height(),
-                      size.width() * 4, QImage::Format_RGBA8888_Premultiplied);
-        canvas.fill(Qt::transparent);
-        QPainter painter(&canvas);
-        target->renderInto(painter);
+    StraightFrame straight{reinterpret_cast<uchar*>(pixels.data()), surface.turn, kept};
+    if (target->renderStraight(straight)) {
+        frame.toImageSyncMs = straight.drawMs;
+        frame.toByteDataMs = straight.readBackMs;
+    } else {
+        {
+            QImage canvas(straight.pixels, size.width(), size.height(), size.width() * 4,
+                          QImage::Format_RGBA8888_Premultiplied);
+            canvas.fill(Qt::transparent);
+            QPainter painter(&canvas);
+            target->renderInto(painter);
+        }
+        frame.toImageSyncMs = int(watch.elapsed());
+        watch.restart();
+        unpremultiplyRgba(pixels);
+        frame.toByteDataMs = int(watch.elapsed());
     }
-    frame.toImageSyncMs = int(watch.elapsed());
-    watch.restart();
-    unpremultiplyRgba(pixels);
     frame.rgba = pixels;
-    frame.toByteDataMs = int(watch.elapsed());
     frame.width = size.width();
     frame.height = size.height();
     surface.lastVersion = version;

@@ -41,6 +41,15 @@ struct CaptureFrame {
     int toByteDataMs = 0;  // reading that image back as RGBA bytes
 };
 
+// A buffer the service hands a target to draw a frame straight into.
+struct StraightFrame {
+    uchar* pixels = nullptr; // R, G, B, A rows of the target's logical size
+    int slot = 0;            // which of the service's buffers this is
+    bool kept = false;       // it still holds what the target last drew into it
+    int drawMs = 0;          // reported back: drawing
+    int readBackMs = 0;      // and turning premultiplied pixels straight
+};
+
 // What a mounted capture surface offers the service.
 class CaptureTarget {
 public:
@@ -53,6 +62,13 @@ public:
     // Changes whenever what renderInto draws may have changed; an equal value
     // means the same pixels as the last time.
     virtual quint64 contentVersion() const = 0;
+    // Draws the frame as straight R, G, B, A bytes when the target keeps
+    // layers that make that cheaper than a whole redraw. False leaves it to
+    // renderInto and a read-back of every pixel.
+    virtual bool renderStraight(StraightFrame& frame) {
+        Q_UNUSED(frame);
+        return false;
+    }
 };
 
 // Identifies a capture surface; the surface widget mounts itself on it.

@@ -58,6 +58,9 @@ ScreenLook screenLook(const DisplayScreenInputs& inputs,
     look.reference = look.transparent ? withDefaultShadow(settings.reference) : settings.reference;
     if (look.transparent)
         look.entryShadows = {verses::EntryTextShadow{QColor(0, 0, 0), QPointF(0, 2), 8}};
+    const bool plain = inputs.backgroundOverride || settings.bgMode == BackgroundMode::solid;
+    if (plain && look.base.alpha() == 255)
+        look.plainBackdrop = look.base.rgba();
     return look;
 }
 

@@ -10,6 +10,7 @@
 #include "features/verses/widgets/entry_canvas.h"
 
 #include <QColor>
+#include <optional>
 #include <vector>
 
 namespace qv::live_output {
@@ -26,6 +27,9 @@ struct ScreenLook {
     display_settings::TextStyleSettings reference;
     // The word and Strong's pages: one black shadow on a transparent screen.
     std::vector<verses::EntryTextShadow> entryShadows;
+    // The one opaque colour under the content, when nothing else is drawn
+    // there: a shadow of that colour changes no pixel.
+    std::optional<QRgb> plainBackdrop;
 
     bool operator==(const ScreenLook&) const = default;
 };

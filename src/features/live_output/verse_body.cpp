@@ -92,6 +92,23 @@ verses::AutoFitVerseInputs verseColumnInputs(const verses::VerseRef& verse, cons
     return in;
 }
 
+namespace {
+
+// The shadows that can show: one of the plain backdrop's own colour cannot,
+// since the reference and the verse never overlap and every shadow is drawn
+// before the text.
+std::vector<verses::EntryTextShadow> visibleShadows(const TextStyleSettings& style,
+                                                    const ScreenLook& look) {
+    std::vector<verses::EntryTextShadow> out = entryShadows(style.textShadows());
+    if (look.plainBackdrop)
+        std::erase_if(out, [&](const verses::EntryTextShadow& s) {
+            return (s.color.rgb() & 0xFFFFFF) == (*look.plainBackdrop & 0xFFFFFF);
+        });
+    return out;
+}
+
+} // namespace
+
 void paintVerseColumn(QPainter& p, QPointF origin, const verses::AutoFitVerseColumn& column,
                       const ScreenLook& look, GlyphText& glyphs) {
     const verses::AutoFitVerseColumn::Placement& pl = column.placement();
@@ -104,11 +121,11 @@ void paintVerseColumn(QPainter& p, QPointF origin, const verses::AutoFitVerseCol
         p, pl.referenceRect, {verses::KjvRun{in.reference, 0, false, false, false}},
         withUnderline(reference.withSize(pl.sizes.reference).font(), look.reference.underline),
         QColor::fromRgba(look.reference.color), in.referenceAlign, 0,
-        entryShadows(look.reference.textShadows()), glyphs);
+        visibleShadows(look.reference, look), glyphs);
     paintTextRuns(p, pl.verseRect, verses::kjvBuildRuns(in.verseText, in.showKjvItalics),
                   withUnderline(verse.withSize(pl.sizes.verse).font(), look.verse.underline),
                   QColor::fromRgba(look.verse.color), in.verseAlign, verse.height.value_or(0),
-                  entryShadows(look.verse.textShadows()), glyphs);
+                  visibleShadows(look.verse, look), glyphs);
     p.restore();
 }
 

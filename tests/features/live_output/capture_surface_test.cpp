@@ -2,10 +2,15 @@
 #include "features/live_output/capture_surface.h"
 #include "features/live_output/frame_scheduler.h"
 #include "features/live_output/render_capture_service_provider.h"
+#include "features/live_output/rgba_readback.h"
+#include "features/notes/note_display_providers.h"
 #include "features/verses/verses_controller.h"
 #include "features/verses/widgets/word_entry_view.h"
 #include "screen_fixture.h"
 #include "support/fake_time_source.h"
+
+#include <QPainter>
+#include <cstring>
 
 namespace qv::test {
 namespace {
@@ -128,6 +133,82 @@ TEST_F(CaptureSurfaceTest, PlainBackgroundsHideTheContentAndBringItBack) {
     EXPECT_EQ(surface->inputs().verse, shown);
     settle();
     EXPECT_GT(textPixels(frames.back()), 500);
+}
+
+// The straight bytes a whole redraw of what is live gives.
+QByteArray wholeRedraw(CaptureSurface& surface) {
+    QByteArray pixels(1920 * 1080 * 4, Qt::Uninitialized);
+    {
+        QImage canvas(reinterpret_cast<uchar*>(pixels.data()), 1920, 1080, 1920 * 4,
+                      QImage::Format_RGBA8888_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter p(&canvas);
+        surface.renderInto(p);
+    }
+    live_output::unpremultiplyRgba(pixels);
+    return pixels;
+}
+
+int differentPixels(const QByteArray& a, const QByteArray& b) {
+    int count = 0;
+    for (qsizetype i = 0; i + 4 <= std::min(a.size(), b.size()); i += 4)
+        if (std::memcmp(a.constData() + i, b.constData() + i, 4) != 0)
+            ++count;
+    return count + int(std::abs(a.size() - b.size()) / 4);
+}
+
+TEST_F(CaptureSurfaceTest, FramesKeptFromTheLastOnesReadAsWholeRedraws) {
+    // Long and short verses in turn leave nothing of each other behind, in
+    // either buffer; plain and other backdrops, a note and a transparent
+    // screen read as the whole redraw does.
+    const QString longText = QStringLiteral(
+        "Then were the king's scribes called at that time in the third month, that is, the "
+        "month Sivan, on the three and twentieth day thereof; and it was written according to "
+        "all that Mordecai commanded unto the Jews, and to the lieutenants, and the deputies "
+        "and rulers of the provinces which are from India unto Ethiopia");
+    const int before = surface->straightFrames();
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        settle();
+        EXPECT_EQ(differentPixels(frames.back().rgba, wholeRedraw(*surface)), 0);
+        // Only the last frame is held, as a sender holds it: the buffer before
+        // it goes back to the surface with what it showed.
+        frames.erase(frames.begin(), frames.end() - 1);
+    };
+    goLive({.liveVerse = verse(longText)});
+    check("long verse");
+    goLive({.liveVerse = verse(QStringLiteral("Jesus wept."))});
+    check("short verse");
+    goLive({.liveVerse = verse(longText)});
+    check("long verse again");
+    goLive({.liveVerse = verse(QStringLiteral("Jesus wept."))});
+    check("short verse again");
+    controller().setLiveBg(LiveBg::white);
+    check("white");
+    controller().setLiveBg(LiveBg::live);
+    check("back to live");
+    notes::NoteDisplay note;
+    note.plainText = QStringLiteral("Grace is a gift");
+    note.delta = Json::array({Json{{"insert", "Grace is a gift\n"}}});
+    goLive({});
+    container.notifier(notes::liveNoteTextProvider).set(note);
+    check("note");
+    auto navy = display_settings::DisplaySettings::defaults();
+    navy.bgColor = 0xFF101040;
+    container.notifier(display_settings::displaySettingsNotifierProvider).applyRemote(navy);
+    check("another colour");
+    const int straight = surface->straightFrames();
+    EXPECT_GE(straight - before, 8);
+
+    // A transparent screen is drawn whole: the content may make any pixel
+    // translucent.
+    auto transparent = navy;
+    transparent.bgMode = display_settings::BackgroundMode::transparent;
+    container.notifier(display_settings::displaySettingsNotifierProvider).applyRemote(transparent);
+    container.notifier(notes::liveNoteTextProvider).set(std::nullopt);
+    goLive({.liveVerse = verse(longText)});
+    check("transparent");
+    EXPECT_EQ(surface->straightFrames(), straight);
 }
 
 TEST_F(CaptureSurfaceTest, TheLiveWordPageIsClampedToItsCanvasPages) {
