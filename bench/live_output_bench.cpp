@@ -8,6 +8,7 @@
 #include "core/ui/theme_host.h"
 #include "features/bibles/kjv_asset.h"
 #include "features/display_settings/display_settings.h"
+#include "features/display_settings/display_settings_notifier.h"
 #include "features/live_output/capture_surface.h"
 #include "features/live_output/frame_scheduler.h"
 #include "features/live_output/render_capture_service_provider.h"
@@ -22,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 
 namespace {
@@ -140,8 +142,15 @@ verses::VerseRefPtr verseRef(const char* book, int chapter, int verse, QString t
     return ref;
 }
 
-void newVerse(benchmark::State& state, const verses::VerseRefPtr& a, const verses::VerseRefPtr& b) {
+void newVerse(benchmark::State& state, const verses::VerseRefPtr& a, const verses::VerseRefPtr& b,
+              std::optional<display_settings::BackgroundMode> mode = std::nullopt) {
     LivePath path;
+    if (mode) {
+        auto settings = display_settings::DisplaySettings::defaults();
+        settings.bgMode = *mode;
+        path.container.notifier(display_settings::displaySettingsNotifierProvider)
+            .applyRemote(settings);
+    }
     bool flip = false;
     for (auto _ : state) {
         state.PauseTiming();
@@ -168,6 +177,16 @@ void BM_NewShortVerseToFrame(benchmark::State& state) {
     newVerse(state, v, v);
 }
 BENCHMARK(BM_NewShortVerseToFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The video background: the capture is transparent for keying, and the
+// shadows show.
+void BM_NewLongestVerseToFrameOnATransparentScreen(benchmark::State& state) {
+    const auto v = verseRef("Esther", 8, 9, kjv("Esther", "8", "9"));
+    newVerse(state, v, v, display_settings::BackgroundMode::video);
+}
+BENCHMARK(BM_NewLongestVerseToFrameOnATransparentScreen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_SafetyCaptureOfAnUnchangedScreen(benchmark::State& state) {
     LivePath path;

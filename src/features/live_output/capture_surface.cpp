@@ -19,11 +19,43 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qv::live_output {
 
 namespace {
 
 using verses::VersesState;
+
+} // namespace
+
+CaptureSurface::InnerPixels CaptureSurface::innerPixels(const QImage& image, const QRect& inside) {
+    InnerPixels out;
+    if (inside.isEmpty())
+        return out;
+    const auto* first = reinterpret_cast<const quint32*>(image.constScanLine(inside.top()));
+    const quint32 word = first[inside.left()];
+    bool same = true;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const quint32 alpha = row[x] >> 24;
+            if (alpha != 0 && alpha != 255) {
+                out.opaqueOrClear = false;
+                return out;
+            }
+            out.opaque = out.opaque && alpha == 255;
+            same = same && row[x] == word;
+        }
+    }
+    if (same)
+        out.uniform = word;
+    return out;
+}
+
+namespace {
 
 // The pixels of an opaque screen's frame that are opaque whatever is drawn:
 // inside the rounded corners, whole pixels only.
@@ -32,11 +64,6 @@ QRect opaqueInside(const QRectF& bounds, bool aspect16x9) {
     const QRectF inner = screenFrame(bounds, aspect16x9).adjusted(inset, inset, -inset, -inset);
     return QRect(QPoint(int(std::ceil(inner.left())), int(std::ceil(inner.top()))),
                  QPoint(int(std::floor(inner.right())) - 1, int(std::floor(inner.bottom())) - 1));
-}
-
-// An opaque colour as the word whose bytes are R, G, B, A (little-endian).
-quint32 straightRgbaWord(QRgb argb) {
-    return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
 }
 
 // Everything of `all` around `inside`: four bands.
@@ -52,7 +79,15 @@ void fillRect(uchar* to, quint32 rgba, qsizetype stride, const QRect& rect) {
         return;
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
         auto* row = reinterpret_cast<quint32*>(to + y * stride) + rect.left();
-        std::fill_n(row, rect.width(), rgba);
+        int x = 0;
+#if defined(__SSE2__)
+        // The compiler leaves the plain loop a word at a time.
+        const __m128i four = _mm_set1_epi32(int(rgba));
+        for (; x + 4 <= rect.width(); x += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), four);
+#endif
+        for (; x < rect.width(); ++x)
+            row[x] = rgba;
     }
 }
 
@@ -63,6 +98,13 @@ void copyRect(uchar* to, const uchar* from, qsizetype stride, const QRect& rect)
         const qsizetype at = y * stride + qsizetype(rect.left()) * 4;
         std::memcpy(to + at, from + at, size_t(rect.width()) * 4);
     }
+}
+
+void unpremultiplyRect(uchar* pixels, qsizetype stride, const QRect& rect) {
+    if (rect.isEmpty())
+        return;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        unpremultiplyRgba(pixels + y * stride + qsizetype(rect.left()) * 4, rect.width());
 }
 
 // The page shown: the live page clamped to the pages there are.
@@ -160,15 +202,18 @@ const CaptureSurface::Backdrop& CaptureSurface::currentBackdrop() {
     const BackdropKey key = backdropKey(inputs_, settings_);
     if (backdrop_.drawn && backdrop_.key == key && backdrop_.images == imagesSettled_)
         return backdrop_;
+    const QRectF bounds(QPointF(0, 0), QSizeF(kLogicalSize));
     QImage image(kLogicalSize, QImage::Format_RGBA8888_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter p(&image);
-        painter_.paintBackdrop(p, QRectF(QPointF(0, 0), QSizeF(kLogicalSize)), inputs_, settings_);
+        painter_.paintBackdrop(p, bounds, inputs_, settings_);
     }
     backdrop_.straight =
         QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
     unpremultiplyRgba(backdrop_.straight);
+    backdrop_.inside = opaqueInside(bounds, inputs_.aspect16x9);
+    backdrop_.inner = innerPixels(image, backdrop_.inside);
     backdrop_.premultiplied = std::move(image);
     backdrop_.key = key;
     backdrop_.images = imagesSettled_;
@@ -181,31 +226,32 @@ bool CaptureSurface::renderStraight(StraightFrame& frame) {
     if (frame.slot < 0 || frame.slot >= int(slots_.size()))
         return false;
     Slot& slot = slots_[size_t(frame.slot)];
-    // A translucent backdrop lets the content make any pixel translucent:
-    // such screens are drawn whole.
-    if (screenLook(inputs_, settings_).base.alpha() != 255) {
+    QElapsedTimer watch;
+    watch.start();
+    const Backdrop& backdrop = currentBackdrop();
+    // Translucent pixels read differently straight and premultiplied, and
+    // the painter needs the latter wherever it may draw: a backdrop with such
+    // pixels inside is drawn whole.
+    if (!backdrop.inner.opaqueOrClear) {
         slot = {};
         return false;
     }
-    QElapsedTimer watch;
-    watch.start();
     const QRectF bounds(QPointF(0, 0), QSizeF(kLogicalSize));
-    const Backdrop& backdrop = currentBackdrop();
     const qsizetype stride = qsizetype(kLogicalSize.width()) * 4;
     const auto* straight = reinterpret_cast<const uchar*>(backdrop.straight.constData());
-    const QRect inside = opaqueInside(bounds, inputs_.aspect16x9);
+    const QRect& inside = backdrop.inside;
     if (frame.kept && slot.known && slot.backdrop == backdrop.generation) {
-        // A plain backdrop is one colour inside: filled, not copied.
+        // One colour inside is filled, not copied.
         const QRect content = slot.content & inside;
-        if (const std::optional<QRgb> plain = screenLook(inputs_, settings_).plainBackdrop)
-            fillRect(frame.pixels, straightRgbaWord(*plain), stride, content);
+        if (backdrop.inner.uniform)
+            fillRect(frame.pixels, *backdrop.inner.uniform, stride, content);
         else
             copyRect(frame.pixels, straight, stride, content);
     } else {
         std::memcpy(frame.pixels, straight, size_t(backdrop.straight.size()));
     }
-    // Inside, an opaque pixel reads the same straight or premultiplied; the
-    // rim and the rounded corners start premultiplied for the painter.
+    // Inside, opaque and clear pixels read the same straight or
+    // premultiplied; the rim and the rounded corners start premultiplied.
     const QRect all(QPoint(0, 0), kLogicalSize);
     const auto rim = around(all, inside);
     for (const QRect& band : rim)
@@ -219,9 +265,12 @@ bool CaptureSurface::renderStraight(StraightFrame& frame) {
     }
     frame.drawMs = int(watch.elapsed());
     watch.restart();
+    // Over opaque pixels the content leaves them opaque; over clear ones it
+    // may leave them translucent.
     for (const QRect& band : rim)
-        for (int y = band.top(); y <= band.bottom() && !band.isEmpty(); ++y)
-            unpremultiplyRgba(frame.pixels + y * stride + qsizetype(band.left()) * 4, band.width());
+        unpremultiplyRect(frame.pixels, stride, band);
+    if (!backdrop.inner.opaque)
+        unpremultiplyRect(frame.pixels, stride, touched & inside);
     frame.readBackMs = int(watch.elapsed());
     slot = {true, backdrop.generation, touched};
     ++straightFrames_;

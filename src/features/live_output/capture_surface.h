@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace qv::state {
 class Container;
@@ -49,8 +50,16 @@ public:
     bool renderStraight(StraightFrame& frame) override;
 
 private:
+    // What the backdrop holds inside its rounded corners.
+    struct InnerPixels {
+        bool opaqueOrClear = true;      // no translucent pixel
+        bool opaque = true;             // every pixel opaque
+        std::optional<quint32> uniform; // all one R, G, B, A word
+    };
     struct Backdrop {
         bool drawn = false;
+        QRect inside;
+        InnerPixels inner;
         BackdropKey key;
         quint64 images = 0; // the image cache's settlings it was drawn after
         quint64 generation = 0;
@@ -66,6 +75,7 @@ private:
 
     void build();
     const Backdrop& currentBackdrop();
+    static InnerPixels innerPixels(const QImage& image, const QRect& inside);
 
     state::Container& container_;
     std::shared_ptr<RenderCaptureService> service_;

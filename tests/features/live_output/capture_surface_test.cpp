@@ -159,8 +159,8 @@ int differentPixels(const QByteArray& a, const QByteArray& b) {
 
 TEST_F(CaptureSurfaceTest, FramesKeptFromTheLastOnesReadAsWholeRedraws) {
     // Long and short verses in turn leave nothing of each other behind, in
-    // either buffer; plain and other backdrops, a note and a transparent
-    // screen read as the whole redraw does.
+    // either buffer; other backdrops, a note and a transparent screen read as
+    // the whole redraw does.
     const QString longText = QStringLiteral(
         "Then were the king's scribes called at that time in the third month, that is, the "
         "month Sivan, on the three and twentieth day thereof; and it was written according to "
@@ -197,17 +197,23 @@ TEST_F(CaptureSurfaceTest, FramesKeptFromTheLastOnesReadAsWholeRedraws) {
     navy.bgColor = 0xFF101040;
     container.notifier(display_settings::displaySettingsNotifierProvider).applyRemote(navy);
     check("another colour");
-    const int straight = surface->straightFrames();
-    EXPECT_GE(straight - before, 8);
-
-    // A transparent screen is drawn whole: the content may make any pixel
-    // translucent.
     auto transparent = navy;
     transparent.bgMode = display_settings::BackgroundMode::transparent;
     container.notifier(display_settings::displaySettingsNotifierProvider).applyRemote(transparent);
     container.notifier(notes::liveNoteTextProvider).set(std::nullopt);
     goLive({.liveVerse = verse(longText)});
     check("transparent");
+    goLive({.liveVerse = verse(QStringLiteral("Jesus wept."))});
+    check("transparent, short");
+    const int straight = surface->straightFrames();
+    EXPECT_GE(straight - before, 10);
+
+    // A half-clear colour reads differently straight and premultiplied:
+    // such a screen is drawn whole.
+    auto halfClear = navy;
+    halfClear.bgColor = 0x80102040;
+    container.notifier(display_settings::displaySettingsNotifierProvider).applyRemote(halfClear);
+    check("half clear");
     EXPECT_EQ(surface->straightFrames(), straight);
 }
 
