@@ -29,6 +29,8 @@ struct RenderCaptureService::Surface {
     // The bytes the surface is drawn into, reused while nobody holds them,
     // and the last frame with the content version it shows.
     QByteArray pixels[2];
+    // Who drew each buffer last: what it holds is known only to that one.
+    const CaptureTarget* drawnBy[2] = {nullptr, nullptr};
     int turn = 0;
     std::optional<quint64> lastVersion;
     CaptureFrame lastFrame;
@@ -175,9 +177,11 @@ bool RenderCaptureService::renderFrame(Surface& surface, CaptureFrame& frame) {
     // Two buffers in turn: the last frame keeps one for a repeat.
     surface.turn = 1 - surface.turn;
     QByteArray& pixels = surface.pixels[surface.turn];
-    const bool kept = pixels.size() == bytes && pixels.isDetached();
-    if (!kept)
+    const bool reused = pixels.size() == bytes && pixels.isDetached();
+    if (!reused)
         pixels = QByteArray(bytes, Qt::Uninitialized);
+    const bool kept = reused && surface.drawnBy[surface.turn] == target;
+    surface.drawnBy[surface.turn] = target;
     StraightFrame straight{reinterpret_cast<uchar*>(pixels.data()), surface.turn, kept};
     if (target->renderStraight(straight)) {
         frame.toImageSyncMs = straight.drawMs;

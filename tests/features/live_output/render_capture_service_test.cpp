@@ -5,6 +5,7 @@
 #include "support/fake_time_source.h"
 
 #include <QPainter>
+#include <cstring>
 #include <stdexcept>
 
 namespace qv::test {
@@ -225,6 +226,72 @@ TEST_F(RenderCaptureServiceTest, AFrameASubscriberKeepsIsNeverDrawnOver) {
         EXPECT_EQ(delivered.back().rgba.size(), 8'294'400);
     }
     EXPECT_EQ(kept, copy);
+}
+
+// A target that draws its frames itself and notes what it was told.
+class StraightTarget : public live_output::CaptureTarget {
+public:
+    explicit StraightTarget(char fill) : fill_(fill) {}
+    QSize logicalSize() const override { return {4, 2}; }
+    void renderInto(QPainter&) override { ADD_FAILURE() << "drawn whole"; }
+    quint64 contentVersion() const override { return version; }
+    bool renderStraight(live_output::StraightFrame& frame) override {
+        told.emplace_back(frame.slot, frame.kept);
+        std::memset(frame.pixels, fill_, 4 * 2 * 4);
+        return true;
+    }
+
+    quint64 version = 1;
+    std::vector<std::pair<int, bool>> told;
+
+private:
+    char fill_;
+};
+
+TEST_F(RenderCaptureServiceTest, ABufferIsKeptOnlyForTheTargetThatDrewItLast) {
+    StraightTarget a('a'), b('b');
+    service.acquireSurface().mount(&a);
+    int frames = 0;
+    QByteArray held;
+    auto sub = service.subscribe([&](const CaptureFrame& f) {
+        ++frames;
+        EXPECT_EQ(f.rgba, QByteArray(32, f.rgba.at(0)));
+        held = f.rgba;
+    });
+    const auto next = [&](StraightTarget& t) {
+        t.version++;
+        clock.advance(100);
+        service.markDirty(QStringLiteral("ndi"));
+        pump();
+    };
+    pump();
+    next(a);
+    next(a);
+    next(a);
+    ASSERT_EQ(a.told.size(), 4u);
+    // Both buffers are new at first; later each comes back to its drawer.
+    EXPECT_EQ(a.told[0], std::make_pair(1, false));
+    EXPECT_EQ(a.told[1], std::make_pair(0, false));
+    EXPECT_EQ(a.told[2], std::make_pair(1, true));
+    EXPECT_EQ(a.told[3], std::make_pair(0, true));
+
+    // Another target draws over one buffer: neither knows what the other left.
+    service.acquireSurface().mount(&b);
+    next(b);
+    EXPECT_EQ(b.told.back(), std::make_pair(1, false));
+    service.acquireSurface().mount(&a);
+    next(a);
+    EXPECT_EQ(a.told.back(), std::make_pair(0, true));
+    next(a);
+    EXPECT_EQ(a.told.back(), std::make_pair(1, false));
+
+    // A buffer a subscriber still holds is not handed back at all.
+    const QByteArray keep = held;
+    next(a);
+    next(a);
+    EXPECT_EQ(keep, QByteArray(32, 'a'));
+    EXPECT_EQ(frames, 9);
+    EXPECT_FALSE(a.told.back().second);
 }
 
 TEST_F(RenderCaptureServiceTest, CancellingTwiceRemovesOnceAndTheLastOneStopsAllTimers) {
