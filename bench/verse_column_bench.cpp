@@ -21,14 +21,15 @@ QString longVerse() {
     return text;
 }
 
-AutoFitVerseInputs liveInputs() {
+AutoFitVerseInputs liveInputs(QString verse = longVerse(),
+                              QString reference = QStringLiteral("Esther 8:9 (KJV)")) {
     qv::ui::loadAppFonts();
     AutoFitVerseInputs in;
-    in.reference = QStringLiteral("Esther 8:9 (KJV)");
+    in.reference = std::move(reference);
     in.referenceStyle.family = QStringLiteral("Inter");
     in.referenceStyle.fontSize = 64;
     in.referenceStyle.fontWeight = 700;
-    in.verseText = longVerse();
+    in.verseText = std::move(verse);
     in.verseStyle.family = QStringLiteral("Inter");
     in.verseStyle.fontSize = 120;
     in.verseStyle.height = 1.25;
@@ -43,6 +44,28 @@ void BM_FitLongVerse(benchmark::State& state) {
         benchmark::DoNotOptimize(column.fitSizes(1804, 1016));
 }
 BENCHMARK(BM_FitLongVerse)->Unit(benchmark::kMillisecond);
+
+// A new verse on the live screen: the sizes, the rectangles and the verse's
+// drawn height, as the screen asks for them once per verse.
+void placeNewVerse(benchmark::State& state, const AutoFitVerseInputs& in) {
+    AutoFitVerseColumn column;
+    column.resize(1804, 1016);
+    for (auto _ : state) {
+        column.setInputs(in);
+        benchmark::DoNotOptimize(column.placement());
+    }
+}
+
+void BM_PlaceLongestVerse(benchmark::State& state) {
+    placeNewVerse(state, liveInputs());
+}
+BENCHMARK(BM_PlaceLongestVerse)->Unit(benchmark::kMillisecond);
+
+void BM_PlaceShortVerse(benchmark::State& state) {
+    placeNewVerse(state,
+                  liveInputs(QStringLiteral("Jesus wept."), QStringLiteral("John 11:35 (KJV)")));
+}
+BENCHMARK(BM_PlaceShortVerse)->Unit(benchmark::kMillisecond);
 
 void BM_DrawLongVerse(benchmark::State& state) {
     AutoFitVerseColumn column;
