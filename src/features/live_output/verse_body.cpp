@@ -122,10 +122,17 @@ void paintVerseColumn(QPainter& p, QPointF origin, const verses::AutoFitVerseCol
         withUnderline(reference.withSize(pl.sizes.reference).font(), look.reference.underline),
         QColor::fromRgba(look.reference.color), in.referenceAlign, 0,
         visibleShadows(look.reference, look), glyphs);
-    paintTextRuns(p, pl.verseRect, verses::kjvBuildRuns(in.verseText, in.showKjvItalics),
-                  withUnderline(verse.withSize(pl.sizes.verse).font(), look.verse.underline),
-                  QColor::fromRgba(look.verse.color), in.verseAlign, verse.height.value_or(0),
-                  visibleShadows(look.verse, look), glyphs);
+    const QColor verseColor = QColor::fromRgba(look.verse.color);
+    // The placement's layout is the one these runs would give, but without
+    // the underline, which is part of the font.
+    if (pl.verseLayout && !look.verse.underline)
+        glyphs.draw(p, *pl.verseLayout, pl.verseRect.topLeft(), verseColor,
+                    visibleShadows(look.verse, look));
+    else
+        paintTextRuns(p, pl.verseRect, verses::kjvBuildRuns(in.verseText, in.showKjvItalics),
+                      withUnderline(verse.withSize(pl.sizes.verse).font(), look.verse.underline),
+                      verseColor, in.verseAlign, verse.height.value_or(0),
+                      visibleShadows(look.verse, look), glyphs);
     p.restore();
 }
 

@@ -1,12 +1,15 @@
 #include "features/verses/widgets/auto_fit_verse_column.h"
 
 #include "features/verses/widgets/kjv_formatted_text.h"
+#include "features/verses/widgets/wrap_estimate.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace qv::verses {
 
@@ -20,7 +23,178 @@ std::vector<KjvRun> plainRun(const QString& text) {
     return {KjvRun{text, 0, false, false, false}};
 }
 
+// Runs that lay out exactly as the unchanged text does.
+bool drawnAsWritten(const std::vector<KjvRun>& runs, const QString& text) {
+    QString all;
+    for (const KjvRun& run : runs) {
+        if (run.italic || run.smallCaps || run.highlighted)
+            return false;
+        all += run.text;
+    }
+    return all == text;
+}
+
+int pixelsAt(const ui::TextStyle& style, double size) {
+    return style.withSize(size).font().pixelSize();
+}
+
+struct LaidOut {
+    std::shared_ptr<const QTextLayout> layout; // none from an injected measurer
+    double height = 0;
+};
+
 } // namespace
+
+// The measuring of one fit or placement: each text at each size is laid out
+// once, and a real font searches on an estimate before checking for real.
+class AutoFitVerseColumn::Fitter {
+public:
+    Fitter(const AutoFitVerseColumn& column, double width)
+        : column_(column), in_(column.inputs_), width_(width),
+          verseStyle_(column.mergedVerseStyle()), referenceStyle_(column.mergedReferenceStyle()) {}
+
+    double referenceHeight(double size) {
+        auto it = references_.find(size);
+        if (it == references_.end())
+            it = references_
+                     .emplace(size, measure(plainRun(in_.reference), in_.reference, referenceStyle_,
+                                            size, in_.referenceAlign))
+                     .first;
+        return it->second.height;
+    }
+
+    // Measured from the raw text: brackets in, no italics or small capitals.
+    const LaidOut& rawVerse(double size) {
+        auto it = verses_.find(size);
+        if (it == verses_.end())
+            it = verses_
+                     .emplace(size, measure(plainRun(in_.verseText), in_.verseText, verseStyle_,
+                                            size, in_.verseAlign))
+                     .first;
+        return it->second;
+    }
+
+    bool fits(double candidate, double height) {
+        const double left =
+            height - referenceHeight(column_.referenceSizeFor(candidate)) - 2 * in_.gap;
+        if (left <= 0)
+            return false;
+        return rawVerse(candidate).height <= left;
+    }
+
+    AutoFitSizes search(double height) {
+        const double verseBase = column_.baseVerseSize();
+        if (!std::isfinite(height))
+            return {verseBase, column_.baseReferenceSize()};
+        const int floor = int(std::lround(in_.minVerseFontSize));
+        const int top = int(std::lround(verseBase));
+        int best = floor;
+        if (column_.measurer_)
+            best = bisected(floor, top, height);
+        else if (top >= floor)
+            best = checked(estimated(floor, top, height), floor, top, height);
+        return {double(best), column_.referenceSizeFor(best)};
+    }
+
+    LaidOut drawnVerse(double size) {
+        if (column_.measurer_)
+            return rawVerse(size);
+        const std::vector<KjvRun> runs = kjvBuildRuns(in_.verseText, in_.showKjvItalics);
+        if (drawnAsWritten(runs, in_.verseText))
+            return rawVerse(size);
+        return layOut(runs, verseStyle_, size, in_.verseAlign);
+    }
+
+private:
+    LaidOut measure(const std::vector<KjvRun>& runs, const QString& text,
+                    const ui::TextStyle& style, double size, Qt::Alignment align) {
+        if (column_.measurer_)
+            return {nullptr, column_.measurer_(text, style, size, align, width_)};
+        return layOut(runs, style, size, align);
+    }
+
+    LaidOut layOut(const std::vector<KjvRun>& runs, const ui::TextStyle& style, double size,
+                   Qt::Alignment align) {
+        auto layout = std::make_shared<QTextLayout>();
+        // A layout frees its glyphs at the end unless told to keep them, and
+        // drawing it would then shape the text once more.
+        layout->setCacheEnabled(true);
+        kjvPrepareLayout(*layout, runs, style.withSize(size).font());
+        const double height = kjvLayoutLines(*layout, width_, align, style.height.value_or(0));
+        observe(*layout);
+        return {std::move(layout), height};
+    }
+
+    void observe(const QTextLayout& layout) const {
+        if (column_.layoutObserver_)
+            column_.layoutObserver_(layout);
+    }
+
+    WrapEstimate estimate(const QString& text, const ui::TextStyle& style, double size) const {
+        QTextLayout line;
+        layOutForEstimate(line, text, style.withSize(size).font());
+        observe(line);
+        return WrapEstimate(line, style.height.value_or(0));
+    }
+
+    // An injected measurer has no text to shape: search on it alone.
+    int bisected(int floor, int top, double height) {
+        int low = floor;
+        int high = top;
+        int best = floor;
+        while (low <= high) {
+            const int mid = (low + high) / 2;
+            if (fits(mid, height)) {
+                best = mid;
+                low = mid + 1;
+            } else {
+                high = mid - 1;
+            }
+        }
+        return best;
+    }
+
+    // The largest size the estimate says fits, from the top down.
+    int estimated(int floor, int top, double height) const {
+        const WrapEstimate verse = estimate(in_.verseText, verseStyle_, column_.baseVerseSize());
+        const WrapEstimate reference =
+            estimate(in_.reference, referenceStyle_, column_.baseReferenceSize());
+        for (int size = top; size > floor; --size) {
+            const double referenceSize = column_.referenceSizeFor(size);
+            const double left = height -
+                                reference.height(pixelsAt(referenceStyle_, referenceSize), width_) -
+                                2 * in_.gap;
+            if (left > 0 && verse.fitsIn(pixelsAt(verseStyle_, size), width_, left))
+                return size;
+        }
+        return floor;
+    }
+
+    // Moves a guess one size at a time until it really fits and the next
+    // size really does not (or a bound is reached).
+    int checked(int guess, int floor, int top, double height) {
+        int best = guess;
+        if (fits(best, height)) {
+            while (best < top && fits(best + 1, height))
+                ++best;
+            return best;
+        }
+        while (best > floor) {
+            --best;
+            if (fits(best, height))
+                break;
+        }
+        return best;
+    }
+
+    const AutoFitVerseColumn& column_;
+    const AutoFitVerseInputs& in_;
+    const double width_;
+    const ui::TextStyle verseStyle_;
+    const ui::TextStyle referenceStyle_;
+    std::map<double, LaidOut> references_;
+    std::map<double, LaidOut> verses_;
+};
 
 double measureTextHeight(const QString& text, const ui::TextStyle& style, double fontSize,
                          Qt::Alignment align, double width) {
@@ -74,53 +248,12 @@ double AutoFitVerseColumn::referenceSizeFor(double verseSize) const {
     return std::clamp(base * verseSize / baseVerseSize(), inputs_.minReferenceFontSize, base);
 }
 
-double AutoFitVerseColumn::measure(const QString& text, const ui::TextStyle& style, double size,
-                                   Qt::Alignment align, double width) const {
-    if (measurer_)
-        return measurer_(text, style, size, align, width);
-    return measureTextHeight(text, style, size, align, width);
-}
-
 bool AutoFitVerseColumn::fits(double candidate, double width, double height) const {
-    const double referenceSize = referenceSizeFor(candidate);
-    const double left = height -
-                        measure(inputs_.reference, mergedReferenceStyle(), referenceSize,
-                                inputs_.referenceAlign, width) -
-                        2 * inputs_.gap;
-    if (left <= 0)
-        return false;
-    // Measured from the raw text: brackets in, no italics or small capitals.
-    return measure(inputs_.verseText, mergedVerseStyle(), candidate, inputs_.verseAlign, width) <=
-           left;
+    return Fitter(*this, width).fits(candidate, height);
 }
 
 AutoFitSizes AutoFitVerseColumn::fitSizes(double width, double height) const {
-    const double verseBase = baseVerseSize();
-    if (!std::isfinite(height))
-        return {verseBase, baseReferenceSize()};
-    const int floor = int(std::lround(inputs_.minVerseFontSize));
-    int low = floor;
-    int high = int(std::lround(verseBase));
-    int best = floor;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        if (fits(mid, width, height)) {
-            best = mid;
-            low = mid + 1;
-        } else {
-            high = mid - 1;
-        }
-    }
-    return {double(best), referenceSizeFor(best)};
-}
-
-double AutoFitVerseColumn::drawnVerseHeight(double size, double width) const {
-    const ui::TextStyle style = mergedVerseStyle();
-    if (measurer_)
-        return measurer_(inputs_.verseText, style, size, inputs_.verseAlign, width);
-    return kjvPaintRuns(
-        nullptr, QRectF(0, 0, width, 0), kjvBuildRuns(inputs_.verseText, inputs_.showKjvItalics),
-        style.withSize(size).font(), QColor(), inputs_.verseAlign, style.height.value_or(0));
+    return Fitter(*this, width).search(height);
 }
 
 AutoFitVerseColumn::Placement AutoFitVerseColumn::placementFor(QSizeF size) const {
@@ -138,10 +271,12 @@ AutoFitVerseColumn::Placement AutoFitVerseColumn::placementFor(QSizeF size) cons
         p.area = QRectF(0, 0, w, h);
         break;
     }
-    p.sizes = fitSizes(w, p.area.height());
-    const double referenceHeight = measure(inputs_.reference, mergedReferenceStyle(),
-                                           p.sizes.reference, inputs_.referenceAlign, w);
-    const double verseHeight = drawnVerseHeight(p.sizes.verse, w);
+    Fitter fitter(*this, w);
+    p.sizes = fitter.search(p.area.height());
+    const double referenceHeight = fitter.referenceHeight(p.sizes.reference);
+    LaidOut verse = fitter.drawnVerse(p.sizes.verse);
+    const double verseHeight = verse.height;
+    p.verseLayout = std::move(verse.layout);
     const double column = referenceHeight + inputs_.gap + verseHeight;
     // An overflowing column starts at the top of its area and runs past the end.
     const double free = std::max(0.0, p.area.height() - column);

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QTextLayout;
 
 namespace qv::verses {
 
@@ -57,7 +60,13 @@ public:
         AutoFitSizes sizes;
         QRectF referenceRect;
         QRectF verseRect; // may run past the area when not even the floor fits
+        // The verse as drawn, laid out at its size for the rectangle's width
+        // (none while a measurer is injected): drawing it lays out nothing.
+        std::shared_ptr<const QTextLayout> verseLayout;
     };
+    // Told of every text layout the column makes, once laid out (tests count
+    // the work of a fit).
+    using LayoutObserver = std::function<void(const QTextLayout&)>;
 
     explicit AutoFitVerseColumn(QWidget* parent = nullptr);
 
@@ -65,6 +74,7 @@ public:
     const AutoFitVerseInputs& inputs() const { return inputs_; }
     // Replaces the measuring (tests); an empty one restores the real one.
     void setMeasurer(TextMeasurer measurer);
+    void setLayoutObserver(LayoutObserver observer) { layoutObserver_ = std::move(observer); }
 
     // The configured sizes, or the floors when a style has none.
     double baseVerseSize() const;
@@ -74,6 +84,8 @@ public:
     // Whether the verse at the candidate size and its reference fit the height.
     bool fits(double candidate, double width, double height) const;
     // The sizes to draw at for an area; an infinite height draws the bases.
+    // With the real measuring, a size found on an estimate is checked and
+    // stepped until it fits and the next one up does not.
     AutoFitSizes fitSizes(double width, double height) const;
     Placement placementFor(QSizeF size) const;
     // The placement for the current size (computed once per size and inputs).
@@ -91,13 +103,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    double measure(const QString& text, const ui::TextStyle& style, double size,
-                   Qt::Alignment align, double width) const;
-    double drawnVerseHeight(double size, double width) const;
+    class Fitter;
+
     void replace();
 
     AutoFitVerseInputs inputs_;
     TextMeasurer measurer_;
+    LayoutObserver layoutObserver_;
     mutable Placement placement_;
     mutable std::optional<QSize> placedFor_;
 };

@@ -1,8 +1,14 @@
 #include "features/verses/widgets/auto_fit_verse_column.h"
 
+#include "features/bibles/kjv_asset.h"
+#include "features/verses/widgets/kjv_formatted_text.h"
+
 #include <QImage>
+#include <QTextLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -249,6 +255,165 @@ TEST(AutoFitColumnDrawing, SuppliedWordsFollowTheItalicsSetting) {
     const QRect verse = placement.verseRect.toAlignedRect();
     EXPECT_EQ(italic.copy(reference), upright.copy(reference));
     EXPECT_NE(italic.copy(verse), upright.copy(verse));
+}
+
+} // namespace
+
+namespace {
+
+// A verse of the built-in King James text.
+QString kjvText(const char* book, const char* chapter, const char* verse) {
+    static const nlohmann::json kjv = [] {
+        const QByteArray bytes = qv::bibles::loadAsset(qv::bibles::kKjvAssetPath);
+        return nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    }();
+    return QString::fromStdString(kjv.at(book).at(chapter).at(verse).get<std::string>());
+}
+
+// The live screen's column: 120 px verse in lines 1.25 high, 64 px bold
+// reference.
+AutoFitVerseInputs liveColumn(QString verse, Qt::Alignment align = Qt::AlignHCenter) {
+    qv::ui::loadAppFonts();
+    AutoFitVerseInputs in = inputs(120, 64, std::move(verse));
+    in.verseStyle.height = 1.25;
+    in.verseAlign = align;
+    return in;
+}
+
+// The rule itself: the largest whole size that really fits, from the top
+// down; the floor when none does.
+int everySizeDown(const AutoFitVerseColumn& column, double width, double height) {
+    const int floor = int(std::lround(column.inputs().minVerseFontSize));
+    for (int size = int(std::lround(column.baseVerseSize())); size > floor; --size)
+        if (column.fits(size, width, height))
+            return size;
+    return floor;
+}
+
+// Halving the range on real measurements, which takes fitting to be
+// monotonic.
+int halving(const AutoFitVerseColumn& column, double width, double height) {
+    int low = int(std::lround(column.inputs().minVerseFontSize));
+    int high = int(std::lround(column.baseVerseSize()));
+    int best = low;
+    while (low <= high) {
+        const int mid = (low + high) / 2;
+        if (column.fits(mid, width, height)) {
+            best = mid;
+            low = mid + 1;
+        } else {
+            high = mid - 1;
+        }
+    }
+    return best;
+}
+
+TEST(AutoFitSearch, RealVersesGetTheLargestSizeThatFits) {
+    struct Case {
+        const char* name;
+        AutoFitVerseInputs in;
+        double width;
+        double height;
+    };
+    const QString longest = kjvText("Esther", "8", "9");
+    const QString italics = kjvText("Genesis", "1", "2");
+    AutoFitVerseInputs unspaced = liveColumn(kjvText("John", "3", "16"), Qt::AlignLeft);
+    unspaced.verseStyle.height.reset();
+    AutoFitVerseInputs plainBrackets = liveColumn(italics);
+    plainBrackets.showKjvItalics = false;
+    const Case cases[] = {
+        {"short", liveColumn(kjvText("John", "11", "35")), 1804, 1016},
+        {"medium", liveColumn(kjvText("John", "3", "16")), 1804, 1016},
+        {"medium, a third of the screen", liveColumn(kjvText("John", "3", "16")), 1804, 338},
+        {"the longest", liveColumn(longest), 1804, 1016},
+        {"the longest, justified", liveColumn(longest, Qt::AlignJustify), 1804, 1016},
+        {"the longest, a third of the screen", liveColumn(longest), 1804, 338},
+        {"the longest, narrow", liveColumn(longest, Qt::AlignLeft), 600, 1016},
+        {"italic brackets", liveColumn(italics), 1804, 1016},
+        {"brackets drawn upright", plainBrackets, 1804, 1016},
+        {"italic brackets, justified and narrow", liveColumn(italics, Qt::AlignJustify), 700, 900},
+        {"the font's own line height", unspaced, 1804, 500},
+        {"small capitals", liveColumn(kjvText("Psalms", "23", "1")), 900, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutoFitVerseColumn column;
+        column.setInputs(c.in);
+        const int expected = everySizeDown(column, c.width, c.height);
+        const AutoFitSizes sizes = column.fitSizes(c.width, c.height);
+        EXPECT_EQ(sizes.verse, expected);
+        EXPECT_DOUBLE_EQ(sizes.reference, column.referenceSizeFor(expected));
+        // Halving agrees on all of these: fitting is monotonic here.
+        EXPECT_EQ(halving(column, c.width, c.height), expected);
+    }
+}
+
+TEST(AutoFitSearch, TheLongestVerseTakesAFewLayouts) {
+    const QString longest = kjvText("Esther", "8", "9");
+    AutoFitVerseColumn column;
+    column.setInputs(liveColumn(longest));
+    column.resize(1804, 1016);
+    struct Laid {
+        QString text;
+        int pixels;
+    };
+    std::vector<Laid> laid;
+    column.setLayoutObserver([&laid](const QTextLayout& layout) {
+        laid.push_back({layout.text(), layout.font().pixelSize()});
+    });
+    const AutoFitVerseColumn::Placement& placement = column.placement();
+    const auto count = [&laid](const QString& text) {
+        return std::count_if(laid.begin(), laid.end(),
+                             [&text](const Laid& l) { return l.text == text; });
+    };
+    // The estimate's shaping, the size found and the next one up, perhaps
+    // one step more; the verse as drawn; the reference at two sizes.
+    EXPECT_LE(count(longest), 4);
+    ASSERT_TRUE(placement.verseLayout);
+    EXPECT_EQ(count(placement.verseLayout->text()), 1);
+    EXPECT_LE(count(column.inputs().reference), 3);
+    EXPECT_EQ(long(laid.size()), count(longest) + 1 + count(column.inputs().reference));
+
+    // The kept layout is the verse as drawn, at its size and width.
+    const QTextLayout& drawn = *placement.verseLayout;
+    EXPECT_EQ(drawn.text(), kjvStripBrackets(longest));
+    EXPECT_EQ(drawn.font().pixelSize(), int(placement.sizes.verse));
+    ASSERT_GT(drawn.lineCount(), 1);
+    EXPECT_DOUBLE_EQ(drawn.lineAt(0).width(), 1804);
+    EXPECT_DOUBLE_EQ(drawn.lineCount() * 1.25 * placement.sizes.verse,
+                     placement.verseRect.height());
+
+    // Asked again at the same size, nothing is laid out.
+    laid.clear();
+    column.placement();
+    EXPECT_TRUE(laid.empty());
+}
+
+TEST(AutoFitSearch, AVerseDrawnAsWrittenIsLaidOutOnceAtItsSize) {
+    const QString verse = kjvText("John", "3", "16");
+    AutoFitVerseColumn column;
+    AutoFitVerseInputs in = liveColumn(verse);
+    in.verseVerticalAlign = VerticalAlign::top; // a third: below the configured size
+    column.setInputs(in);
+    column.resize(1804, 1016);
+    std::vector<int> sizes; // of the wrapped layouts, not the estimate's one line
+    column.setLayoutObserver([&](const QTextLayout& layout) {
+        if (layout.text() == verse && layout.textOption().wrapMode() != QTextOption::NoWrap)
+            sizes.push_back(layout.font().pixelSize());
+    });
+    const auto& placement = column.placement();
+    ASSERT_LT(placement.sizes.verse, 120);
+    ASSERT_TRUE(placement.verseLayout);
+    EXPECT_EQ(placement.verseLayout->text(), verse);
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), int(placement.sizes.verse)), 1);
+}
+
+TEST(AutoFitSearch, AnInjectedMeasurerKeepsNoLayout) {
+    AutoFitVerseColumn column;
+    column.setMeasurer(linearMeasure);
+    column.setInputs(inputs(96, 64));
+    column.resize(1804, 1016);
+    EXPECT_FALSE(column.placement().verseLayout);
 }
 
 } // namespace
