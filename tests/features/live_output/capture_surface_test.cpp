@@ -171,6 +171,9 @@ TEST_F(CaptureSurfaceTest, FramesKeptFromTheLastOnesReadAsWholeRedraws) {
         SCOPED_TRACE(step);
         settle();
         EXPECT_EQ(differentPixels(frames.back().rgba, wholeRedraw(*surface)), 0);
+        keep(QImage(reinterpret_cast<const uchar*>(frames.back().rgba.constData()), 1920, 1080,
+                    QImage::Format_RGBA8888),
+             QStringLiteral("kept-capture-") + QString::fromLatin1(step).replace(' ', '-'));
         // Only the last frame is held, as a sender holds it: the buffer before
         // it goes back to the surface with what it showed.
         frames.erase(frames.begin(), frames.end() - 1);
