@@ -131,10 +131,7 @@ private:
     }
 
     WrapEstimate estimate(const QString& text, const ui::TextStyle& style, double size) const {
-        QTextLayout line;
-        layOutForEstimate(line, text, style.withSize(size).font());
-        observe(line);
-        return WrapEstimate(line, style.height.value_or(0));
+        return WrapEstimate(text, style.withSize(size).font(), style.height.value_or(0));
     }
 
     // An injected measurer has no text to shape: search on it alone.

@@ -3,7 +3,6 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QTextBoundaryFinder>
-#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -32,6 +31,8 @@ public:
         return *it;
     }
 
+    double lineHeight() const { return metrics_.height(); }
+
     double advance(QChar c) {
         auto it = advances_.constFind(c);
         if (it == advances_.cend())
@@ -47,35 +48,14 @@ private:
 
 } // namespace
 
-void layOutForEstimate(QTextLayout& layout, const QString& text, const QFont& font) {
-    layout.setText(text);
-    layout.setFont(font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    // Kept, or every position asked afterwards would shape the text again.
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid())
-        line.setLineWidth(std::numeric_limits<int>::max() / 256.0);
-    layout.endLayout();
-}
-
-WrapEstimate::WrapEstimate(const QTextLayout& source, double lineHeight) : lineHeight_(lineHeight) {
-    const QFont font = source.font();
-    shapedPixels_ = std::max(1, font.pixelSize());
+WrapEstimate::WrapEstimate(const QString& text, const QFont& font, double lineHeight)
+    : lineHeight_(lineHeight) {
+    measuredPixels_ = std::max(1, font.pixelSize());
     if (font.letterSpacingType() == QFont::AbsoluteSpacing)
         letterSpacing_ = font.letterSpacing();
-    const QTextLine line = source.lineAt(0);
-    if (!line.isValid())
-        return;
-    naturalLine_ = line.height();
-    const QString text = source.text();
     Metrics metrics(font);
+    naturalLine_ = metrics.lineHeight();
     QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
-    // Each position asked costs a walk over the glyphs before it: ask one per
-    // segment and add the spaces after it.
     double x = 0;
     int from = 0;
     bool forced = false;
@@ -88,12 +68,9 @@ WrapEstimate::WrapEstimate(const QTextLayout& source, double lineHeight) : lineH
             --end;
         Segment s;
         s.start = x;
-        if (end > from) {
-            x = line.cursorToX(end);
-            s.inkEnd = x + metrics.overhang(text.at(end - 1));
-        } else {
-            s.inkEnd = x;
-        }
+        for (int p = from; p < end; ++p)
+            x += metrics.advance(text.at(p));
+        s.inkEnd = end > from ? x + metrics.overhang(text.at(end - 1)) : x;
         for (int p = end; p < to; ++p)
             x += metrics.advance(text.at(p));
         s.first = from;
@@ -106,14 +83,14 @@ WrapEstimate::WrapEstimate(const QTextLayout& source, double lineHeight) : lineH
 }
 
 int WrapEstimate::lineCount(int pixelSize, double width, int limit) const {
-    const double scale = double(pixelSize) / shapedPixels_;
+    const double scale = double(pixelSize) / measuredPixels_;
     const double w = std::max(1.0, width);
-    // Where the current line starts, at the shaped size.
+    // Where the current line starts, at the measured size.
     double startX = 0;
     int startChar = 0;
     const auto widthTo = [&](const Segment& s) {
         const int chars = s.last - startChar;
-        return (s.inkEnd - startX - letterSpacing_ * chars) * scale + letterSpacing_ * chars;
+        return (s.inkEnd - startX) * scale + letterSpacing_ * chars;
     };
     int lines = 1;
     bool empty = true;
@@ -139,15 +116,16 @@ int WrapEstimate::lineCount(int pixelSize, double width, int limit) const {
                 --full;
             }
             lines += full;
-            startX = s.inkEnd - rest / scale;
-            startChar = s.last - int(std::lround((s.last - s.first) * rest / wide));
+            const int restChars = int(std::lround((s.last - s.first) * rest / wide));
+            startChar = s.last - restChars;
+            startX = s.inkEnd - (rest - letterSpacing_ * restChars) / scale;
         }
     }
     return lines;
 }
 
 double WrapEstimate::lineBox(int pixelSize) const {
-    return lineHeight_ > 0 ? lineHeight_ * pixelSize : naturalLine_ * pixelSize / shapedPixels_;
+    return lineHeight_ > 0 ? lineHeight_ * pixelSize : naturalLine_ * pixelSize / measuredPixels_;
 }
 
 double WrapEstimate::height(int pixelSize, double width) const {

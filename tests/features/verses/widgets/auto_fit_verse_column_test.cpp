@@ -366,9 +366,9 @@ TEST(AutoFitSearch, TheLongestVerseTakesAFewLayouts) {
         return std::count_if(laid.begin(), laid.end(),
                              [&text](const Laid& l) { return l.text == text; });
     };
-    // The estimate's shaping, the size found and the next one up, perhaps
-    // one step more; the verse as drawn; the reference at two sizes.
-    EXPECT_LE(count(longest), 4);
+    // The size found and the next one up, perhaps one step more; the verse
+    // as drawn; the reference at those sizes.
+    EXPECT_LE(count(longest), 3);
     ASSERT_TRUE(placement.verseLayout);
     EXPECT_EQ(count(placement.verseLayout->text()), 1);
     EXPECT_LE(count(column.inputs().reference), 3);
@@ -396,9 +396,9 @@ TEST(AutoFitSearch, AVerseDrawnAsWrittenIsLaidOutOnceAtItsSize) {
     in.verseVerticalAlign = VerticalAlign::top; // a third: below the configured size
     column.setInputs(in);
     column.resize(1804, 1016);
-    std::vector<int> sizes; // of the wrapped layouts, not the estimate's one line
+    std::vector<int> sizes;
     column.setLayoutObserver([&](const QTextLayout& layout) {
-        if (layout.text() == verse && layout.textOption().wrapMode() != QTextOption::NoWrap)
+        if (layout.text() == verse)
             sizes.push_back(layout.font().pixelSize());
     });
     const auto& placement = column.placement();
