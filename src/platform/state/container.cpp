@@ -160,6 +160,10 @@ void Container::overrideWith(const ProviderBase& provider, const ProviderBase& r
     overrides_[&provider] = &replacement;
 }
 
+void Ref::invalidate(const ProviderBase& provider) {
+    self_->container().invalidate(provider);
+}
+
 void Container::invalidate(const ProviderBase& provider) {
     auto it = elements_.find(&provider);
     if (it == elements_.end())

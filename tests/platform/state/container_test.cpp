@@ -193,6 +193,21 @@ TEST(ContainerTest, InvalidatedNotifierStartsFromAFreshInstance) {
     EXPECT_EQ(c.read(counterProvider), 1);
 }
 
+// A provider that, whenever it is built, drops the resource.
+const Provider<int> resetterProvider("resetterProvider", [](Ref& ref) {
+    ref.invalidate(resourceProvider);
+    return 0;
+});
+
+TEST(ContainerTest, AProviderInvalidatesAnotherThroughItsRef) {
+    Container c;
+    resourceBuilds = resourceDisposals = 0;
+    EXPECT_EQ(c.read(resourceProvider), 1);
+    c.read(resetterProvider);
+    EXPECT_EQ(resourceDisposals, 1);
+    EXPECT_EQ(c.read(resourceProvider), 2);
+}
+
 // ---- auto-dispose
 
 int autoDisposals = 0;
