@@ -52,6 +52,20 @@ QToolButton* iconButton(const char* iconAsset, const QString& tooltip, const QCo
     button->setToolTip(tooltip);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
+    // The style's own raised look is a light panel, a white square on the
+    // dark look: a faint wash of the icon's colour instead.
+    const auto wash = [&color](double alpha) {
+        return QStringLiteral("rgba(%1, %2, %3, %4)")
+            .arg(color.red())
+            .arg(color.green())
+            .arg(color.blue())
+            .arg(alpha);
+    };
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 6px; "
+                                         "background: transparent; }"
+                                         "QToolButton:hover { background: %1; }"
+                                         "QToolButton:pressed { background: %2; }")
+                              .arg(wash(0.12), wash(0.2)));
     QObject::connect(button, &QToolButton::clicked, button,
                      [onClick = std::move(onClick)] { onClick(); });
     return button;
