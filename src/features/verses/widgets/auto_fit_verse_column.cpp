@@ -54,24 +54,13 @@ public:
           verseStyle_(column.mergedVerseStyle()), referenceStyle_(column.mergedReferenceStyle()) {}
 
     double referenceHeight(double size) {
-        auto it = references_.find(size);
-        if (it == references_.end())
-            it = references_
-                     .emplace(size, measure(plainRun(in_.reference), in_.reference, referenceStyle_,
-                                            size, in_.referenceAlign))
-                     .first;
-        return it->second.height;
+        return memoised(references_, in_.reference, referenceStyle_, size, in_.referenceAlign)
+            .height;
     }
 
     // Measured from the raw text: brackets in, no italics or small capitals.
     const LaidOut& rawVerse(double size) {
-        auto it = verses_.find(size);
-        if (it == verses_.end())
-            it = verses_
-                     .emplace(size, measure(plainRun(in_.verseText), in_.verseText, verseStyle_,
-                                            size, in_.verseAlign))
-                     .first;
-        return it->second;
+        return memoised(verses_, in_.verseText, verseStyle_, size, in_.verseAlign);
     }
 
     bool fits(double candidate, double height) {
@@ -106,6 +95,15 @@ public:
     }
 
 private:
+    // One text laid out once per size.
+    const LaidOut& memoised(std::map<double, LaidOut>& memo, const QString& text,
+                            const ui::TextStyle& style, double size, Qt::Alignment align) {
+        auto it = memo.find(size);
+        if (it == memo.end())
+            it = memo.emplace(size, measure(plainRun(text), text, style, size, align)).first;
+        return it->second;
+    }
+
     LaidOut measure(const std::vector<KjvRun>& runs, const QString& text,
                     const ui::TextStyle& style, double size, Qt::Alignment align) {
         if (column_.measurer_)
