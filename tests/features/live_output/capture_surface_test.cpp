@@ -3,12 +3,16 @@
 #include "features/live_output/frame_scheduler.h"
 #include "features/live_output/render_capture_service_provider.h"
 #include "features/live_output/rgba_readback.h"
+#include "features/media/image_cache.h"
 #include "features/notes/note_display_providers.h"
 #include "features/verses/verses_controller.h"
 #include "features/verses/widgets/word_entry_view.h"
 #include "screen_fixture.h"
+#include "support/fake_service.h"
 #include "support/fake_time_source.h"
+#include "support/test_util.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <cstring>
 
@@ -218,6 +222,43 @@ TEST_F(CaptureSurfaceTest, FramesKeptFromTheLastOnesReadAsWholeRedraws) {
     container.notifier(display_settings::displaySettingsNotifierProvider).applyRemote(halfClear);
     check("half clear");
     EXPECT_EQ(surface->straightFrames(), straight);
+}
+
+TEST_F(CaptureSurfaceTest, FramesOverABackgroundPictureReadAsWholeRedraws) {
+    // A picture with no two rows alike: what the last frame drew is put
+    // back from the kept backdrop, not filled with one colour.
+    QImage picture(1600, 900, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    FakeService service;
+    service.on("GET", "/picture.png", FakeResponse::raw(200, bytes, "image/png"));
+    const QString address = service.baseUrl() + QStringLiteral("/picture.png");
+    auto settings = display_settings::DisplaySettings::defaults();
+    settings.bgMode = display_settings::BackgroundMode::image;
+    settings.bgImageUrl = address;
+    container.notifier(display_settings::displaySettingsNotifierProvider).applyRemote(settings);
+    painter->images().network(address);
+    ASSERT_TRUE(waitUntil(
+        [&] { return painter->images().status(address) == media::ImageCache::Status::ready; }));
+    const int before = surface->straightFrames();
+    const QString texts[] = {
+        QStringLiteral("And it was written according to all that Mordecai commanded unto the "
+                       "Jews, and to the lieutenants, and the deputies and rulers of the "
+                       "provinces which are from India unto Ethiopia"),
+        QStringLiteral("Jesus wept.")};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        goLive({.liveVerse = verse(texts[i % 2])});
+        settle();
+        EXPECT_EQ(differentPixels(frames.back().rgba, wholeRedraw(*surface)), 0);
+        frames.erase(frames.begin(), frames.end() - 1);
+    }
+    EXPECT_EQ(surface->straightFrames() - before, 4);
 }
 
 TEST_F(CaptureSurfaceTest, TheLiveWordPageIsClampedToItsCanvasPages) {
