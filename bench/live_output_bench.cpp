@@ -178,6 +178,25 @@ void BM_NewShortVerseToFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_NewShortVerseToFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The first verse at a size no glyph was drawn at yet: every glyph picture
+// is made (filled as a path, and its shadow blurred) before it is copied.
+void BM_FirstLongestVerseWithNoGlyphsMade(benchmark::State& state) {
+    const auto v = verseRef("Esther", 8, 9, kjv("Esther", "8", "9"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto path = std::make_unique<LivePath>();
+        path->clock.step(100);
+        auto next = std::make_shared<verses::VerseRef>(*v);
+        state.ResumeTiming();
+        path->controller().applyRemoteLiveState({.liveVerse = next});
+        path->deliver();
+        state.PauseTiming();
+        path.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstLongestVerseWithNoGlyphsMade)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The video background: the capture is transparent for keying, and the
 // shadows show.
 void BM_NewLongestVerseToFrameOnATransparentScreen(benchmark::State& state) {
