@@ -10,6 +10,7 @@
 #include "support/test_util.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <dlfcn.h>
@@ -78,8 +79,9 @@ TEST_F(CastingProgramTest, TheLiveVerseReachesAWindowOnTheSecondScreenAndNdi) {
     auto& verses = container().notifier(verses::versesControllerProvider);
     run(verses.presentRef(QStringLiteral("John"), 3, 16), 120000);
     ASSERT_TRUE(waitUntil([&] { return brightPixels(window->grab().toImage()) > 300; }, 20000));
-    if (const QByteArray dir = qgetenv("QV_SHOT_DIR"); !dir.isEmpty())
-        window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/cast_window.png"));
+    if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR");
+        !dir.isEmpty() && QDir().mkpath(dir))
+        window->grab().save(dir + QStringLiteral("/cast_window.png"));
 
     run(casting.toggleNdi());
     const casting::NdiState ndi = container().read(casting::ndiNotifierProvider);
