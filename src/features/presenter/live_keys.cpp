@@ -13,9 +13,10 @@ namespace qv::presenter {
 
 namespace {
 
-// The page after stepping, or none when the step would leave the word's pages.
+// The page after stepping, or none when the step would leave the word's
+// pages, counted as the screens draw them (slides, not the card's pages).
 std::optional<int> steppedPage(const verses::WordEntry& word, int page, int step) {
-    const int count = verses::WordEntryView::pageCount(word);
+    const int count = verses::WordEntryView::canvasPageCount(word, QApplication::font());
     if (count <= 0)
         return std::nullopt;
     const int next = std::clamp(page + step, 0, count - 1);

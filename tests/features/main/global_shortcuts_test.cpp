@@ -85,7 +85,8 @@ protected:
 
 TEST_F(GlobalShortcutsTest, ArrowsStepALiveWordWithinItsPages) {
     const auto w = word(12);
-    const int pages = verses::WordEntryView::pageCount(*w);
+    // The slides the screens draw.
+    const int pages = verses::WordEntryView::canvasPageCount(*w, QApplication::font());
     ASSERT_GE(pages, 2);
     put({.liveWord = w, .liveWordPage = pages - 1});
     press(Qt::Key_Down);
