@@ -40,16 +40,23 @@ QSize FlashIconAction::sizeHint() const {
     return QSize(options_.size + 2 * kPadding, options_.size + 2 * kPadding);
 }
 
+void FlashIconAction::setOnTap(std::function<void()> onTap) {
+    options_.onTap = std::move(onTap);
+    setCursor(isEnabledAction() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
 QColor FlashIconAction::currentColor() const {
-    if (!isEnabledAction())
-        return colorAt(options_.color, 30);
-    if (!tapped_)
-        return options_.color;
-    return lerpColor(options_.flashColor, options_.color, flash_->value());
+    const QColor resting = isEnabledAction() ? options_.color : colorAt(options_.color, 30);
+    if (!tapped_ || flash_->value() >= 1.0)
+        return resting;
+    return lerpColor(options_.flashColor, resting, flash_->value());
 }
 
 void FlashIconAction::tap() {
-    options_.onTap();
+    // The action may disable this button (an emptied list): it runs from a copy.
+    const std::function<void()> onTap = options_.onTap;
+    onTap();
     ++flashCount_;
     tapped_ = true;
     // Every tap starts the fade afresh from the flash colour.

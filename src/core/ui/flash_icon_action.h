@@ -27,6 +27,9 @@ public:
 
     explicit FlashIconAction(Options options, QWidget* parent = nullptr);
 
+    // Enables (with an action) or disables the button in place; a flash in
+    // progress fades out to the new resting colour.
+    void setOnTap(std::function<void()> onTap);
     // The icon's colour now.
     QColor currentColor() const;
     int flashCount() const { return flashCount_; }

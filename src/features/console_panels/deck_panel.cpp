@@ -150,22 +150,23 @@ void DeckPanel::refresh(bool empty) {
     if (builtEmpty_ == empty)
         return;
     builtEmpty_ = empty;
-    if (clear_) {
-        trailing_->layout()->removeWidget(clear_);
-        clear_->hide();
-        clear_->deleteLater();
-    }
     auto& verses = container_.notifier(verses::versesControllerProvider);
-    clear_ = new ui::FlashIconAction(
-        {.iconAsset = kBroomIcon,
-         .tooltip = QStringLiteral("Clear deck"),
-         .onTap = empty ? std::function<void()>()
-                        : std::function<void()>([&verses] { verses.clearDeck(); }),
-         .color = isDark_ ? Qt::white : Qt::black,
-         .size = 18,
-         .flashDurationMs = 700},
-        trailing_);
-    trailing_->layout()->addWidget(clear_);
+    const std::function<void()> onClear =
+        empty ? std::function<void()>() : std::function<void()>([&verses] { verses.clearDeck(); });
+    // One button for the panel's life: the flash of the tap that empties the
+    // deck runs its course while the button turns disabled.
+    if (clear_) {
+        clear_->setOnTap(onClear);
+    } else {
+        clear_ = new ui::FlashIconAction({.iconAsset = kBroomIcon,
+                                          .tooltip = QStringLiteral("Clear deck"),
+                                          .onTap = onClear,
+                                          .color = isDark_ ? Qt::white : Qt::black,
+                                          .size = 18,
+                                          .flashDurationMs = 700},
+                                         trailing_);
+        trailing_->layout()->addWidget(clear_);
+    }
     if (empty) {
         if (list_) {
             body_->removeWidget(list_);

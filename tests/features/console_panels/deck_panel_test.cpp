@@ -116,10 +116,19 @@ TEST_F(DeckPanelTest, AnEmptyDeckShowsThePlaceholderUntilAnItemComes) {
     ASSERT_EQ(rows(panel).size(), 1);
     EXPECT_EQ(rows(panel)[0]->numberText(), QStringLiteral("1"));
 
-    test::click(panel->clearAction());
+    ui::FlashIconAction* clear = panel->clearAction();
+    test::click(clear);
     QApplication::processEvents();
     EXPECT_TRUE(versesState().deck.isEmpty());
     EXPECT_EQ(panel->list(), nullptr);
+    // The same button flashes on while it turns disabled, then rests dimmed.
+    ASSERT_EQ(panel->clearAction(), clear);
+    EXPECT_FALSE(clear->isEnabledAction());
+    EXPECT_EQ(clear->currentColor(), QColor::fromRgba(0xFF10B981));
+    time.advance(350);
+    EXPECT_NE(clear->currentColor().alpha(), 77);
+    time.advance(400);
+    EXPECT_EQ(clear->currentColor().alpha(), 77);
 }
 
 TEST_F(DeckPanelTest, OnlyThePreviewedRowOffersSendAndCopyAndEveryRowRemove) {
