@@ -41,29 +41,6 @@ inline quint32 straightRgba(quint32 px, const quint8* table) {
 
 } // namespace
 
-QByteArray toStraightRgba(const QImage& source) {
-    const QImage image = source.format() == QImage::Format_ARGB32_Premultiplied
-                             ? source
-                             : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int w = image.width();
-    const int h = image.height();
-    const quint8* table = straightTable();
-    QByteArray out(qsizetype(w) * h * 4, Qt::Uninitialized);
-    auto* dst = reinterpret_cast<quint32*>(out.data());
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
-        quint32* to = dst + qsizetype(y) * w;
-        for (int x = 0; x < w; ++x) {
-            // 0xAARRGGBB to 0xAABBGGRR, then straightened.
-            const quint32 argb = row[x];
-            const quint32 rgba =
-                (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
-            to[x] = straightRgba(rgba, table);
-        }
-    }
-    return out;
-}
-
 void unpremultiplyRgba(uchar* pixels, qsizetype count) {
     const quint8* table = straightTable();
     auto* px = reinterpret_cast<quint32*>(pixels);

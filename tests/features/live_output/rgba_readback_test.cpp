@@ -47,17 +47,5 @@ TEST(RgbaReadbackTest, StraightensSoftPixelsAndLeavesOpaqueAndClearOnes) {
     }
 }
 
-TEST(RgbaReadbackTest, ImageReadBackMatchesTheInPlacePass) {
-    // A 32-bit premultiplied image with a half-transparent red and an opaque
-    // blue pixel, read back as bytes R, G, B, A.
-    QImage image(2, 1, QImage::Format_ARGB32_Premultiplied);
-    image.setPixel(0, 0, qPremultiply(qRgba(255, 0, 0, 128)));
-    image.setPixel(1, 0, qRgba(0, 0, 255, 255));
-    const QByteArray bytes = live_output::toStraightRgba(image);
-    ASSERT_EQ(bytes.size(), 8);
-    EXPECT_EQ(QByteArray(bytes.constData(), 4), QByteArray("\xFF\x00\x00\x80", 4));
-    EXPECT_EQ(QByteArray(bytes.constData() + 4, 4), QByteArray("\x00\x00\xFF\xFF", 4));
-}
-
 } // namespace
 } // namespace qv::test
