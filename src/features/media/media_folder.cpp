@@ -5,7 +5,9 @@
 #include "platform/channels/method_channel.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <cerrno>
 
 namespace fs = std::filesystem;
@@ -36,8 +38,15 @@ QCoro::Task<OneDrivePinStatus> OneDrivePin::pinFolder(QString path) {
     co_return OneDrivePinStatus::failed;
 }
 
-QCoro::Task<std::optional<qint64>> DiskSpace::freeBytes(QString) {
-    co_return std::nullopt;
+QCoro::Task<std::optional<qint64>> DiskSpace::freeBytes(QString path) {
+    // The folder may not exist yet: its nearest existing parent is on the same volume.
+    QFileInfo at(path);
+    while (!at.exists() && !at.isRoot() && at.absolutePath() != at.absoluteFilePath())
+        at.setFile(at.absolutePath());
+    const QStorageInfo volume(at.absoluteFilePath());
+    if (!volume.isValid() || !volume.isReady() || volume.bytesAvailable() < 0)
+        co_return std::nullopt;
+    co_return volume.bytesAvailable();
 }
 
 MediaFolder::MediaFolder(std::shared_ptr<Preferences> preferences, Creator creator,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/error/app_error_handler.h"
 #include "features/transcription/multi_device_conflict.h"
 
 #include <QDateTime>
@@ -14,8 +15,10 @@ class ApiClient;
 
 namespace qv::transcription {
 
-// The label this program's sessions carry on the service.
-inline const QString kSessionDeviceLabel = QStringLiteral("QuorVantis · windows");
+// The label this program's sessions carry on the service, naming the
+// platform it runs on ("QuorVantis · linux").
+inline const QString kSessionDeviceLabel =
+    QStringLiteral("QuorVantis · ") + AppErrorHandler::platform();
 
 // End reasons the service is told.
 inline const QString kEndReasonManual = QStringLiteral("manual");

@@ -216,7 +216,7 @@ QCoro::Task<> TranscriptionController::_requestPermissions() {
     const bool granted = status == audio::PermissionStatus::granted;
     if (!granted) {
         Json metadata = Json::object();
-        metadata["platform"] = "windows";
+        metadata["platform"] = AppErrorHandler::platform().toStdString();
         metadata["permission_status"] = audio::permissionStatusName(status).toStdString();
         ref()
             .read(clientEventLoggerProvider)

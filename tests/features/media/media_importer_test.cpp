@@ -1,3 +1,4 @@
+#include "features/media/media_folder.h"
 #include "features/media/media_importer.h"
 #include "features/media/media_probe.h"
 #include "features/media/media_reconciler.h"
@@ -92,6 +93,31 @@ TEST_F(MediaImporterTest, RoomNeedsFivePercentMargin) {
     EXPECT_TRUE(folderEntries().isEmpty());
     freeBytes = 1050;
     EXPECT_EQ(importFile(path).status, ImportStatus::imported);
+}
+
+// The real volume is asked: a (sparse) file larger than the free space is
+// refused before a byte is copied, and a folder still to be made is measured
+// on the volume that will hold it.
+TEST_F(MediaImporterTest, TheVolumesOwnFreeSpaceIsAskedBeforeCopying) {
+    const auto free = qv::test::run(DiskSpace::freeBytes(mediaDir()));
+    ASSERT_TRUE(free) << "the scratch folder's volume has an answer";
+    EXPECT_GT(*free, 0);
+    EXPECT_EQ(qv::test::run(DiskSpace::freeBytes(dir.filePath("not/yet/made"))).has_value(), true);
+
+    const QString path = dir.filePath("source/huge.mp4");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(*free + (qint64(1) << 30)));
+    file.close();
+    MediaImporter real(repository, &DiskSpace::freeBytes);
+    EXPECT_EQ(qv::test::run(real.import(path, mediaDir(), std::nullopt)).status,
+              ImportStatus::notEnoughSpace);
+    EXPECT_TRUE(folderEntries().isEmpty());
+    EXPECT_TRUE(qv::test::run(repository->getAll()).empty());
+
+    const QString small = source("small.mp4", "bytes");
+    EXPECT_EQ(qv::test::run(real.import(small, mediaDir(), std::nullopt)).status,
+              ImportStatus::imported);
 }
 
 TEST_F(MediaImporterTest, FailedCopiesLeaveNoPartFileNorTarget) {

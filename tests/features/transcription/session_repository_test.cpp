@@ -64,13 +64,22 @@ protected:
     std::vector<qint64> requestTimes;
 };
 
+// The label names the platform the program runs on.
+#if defined(Q_OS_WIN)
+#define QV_DEVICE_LABEL "QuorVantis · windows"
+#elif defined(Q_OS_MACOS)
+#define QV_DEVICE_LABEL "QuorVantis · macos"
+#else
+#define QV_DEVICE_LABEL "QuorVantis · linux"
+#endif
+
 TEST_F(SessionRepositoryTest, StartSendsOnlyTheDeviceLabelAndReadsTheSession) {
     service.on("POST", kStartPath, FakeResponse::json(201, startedReply()));
     const StartedSession started = start(false);
 
     const auto sent = service.requests("POST", kStartPath);
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(sent[0].body, QByteArray(R"({"device_label":"QuorVantis · windows"})"));
+    EXPECT_EQ(sent[0].body, QByteArray(R"({"device_label":")" QV_DEVICE_LABEL R"("})"));
     EXPECT_EQ(started.id, "sess-41");
     EXPECT_EQ(started.startedAt.toMSecsSinceEpoch(),
               QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7, 123), Qt::UTC).toMSecsSinceEpoch())
@@ -81,7 +90,7 @@ TEST_F(SessionRepositoryTest, TakeoverAddsTheForceFlag) {
     service.on("POST", kStartPath, FakeResponse::json(startedReply("2026-12-14T10:05:07+01:00")));
     const StartedSession started = start(true);
     EXPECT_EQ(service.requests("POST", kStartPath)[0].body,
-              QByteArray(R"({"device_label":"QuorVantis · windows","force_takeover":true})"));
+              QByteArray(R"({"device_label":")" QV_DEVICE_LABEL R"(","force_takeover":true})"));
     EXPECT_EQ(started.startedAt.toUTC(), QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7), Qt::UTC));
 }
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <algorithm>
 #include <filesystem>
@@ -24,20 +25,43 @@ QString home(const SongImportEnvironment& env) {
     return env.variable(QStringLiteral("USERPROFILE")).value_or(QString());
 }
 
+// The path form of the platform the program runs on.
+QString joined(const QString& folder, const QString& tail) {
+#ifdef Q_OS_WIN
+    return folder + QLatin1Char('\\') + QString(tail).replace(QLatin1Char('/'), QLatin1Char('\\'));
+#else
+    return folder + QLatin1Char('/') + tail;
+#endif
+}
+
 QStringList easyWorshipFolders(const SongImportEnvironment& env, const QString& homeFolder) {
+    static const char* const kData = "Default/v6.1/Databases/Data";
+#ifdef Q_OS_WIN
     QStringList folders{
         "C:\\Users\\Public\\Documents\\Softouch\\Easyworship\\Default\\v6.1\\Databases\\Data",
         "C:\\Users\\Public\\Documents\\Softouch\\EasyWorship 8\\Default\\v6.1\\Databases\\Data",
     };
     if (const auto programData = env.variable(QStringLiteral("PROGRAMDATA"))) {
-        for (const char* tail : {"\\Softouch\\Easyworship.v8\\Default\\v6.1\\Databases\\Data",
-                                 "\\Softouch\\EasyWorship 8\\Default\\v6.1\\Databases\\Data",
-                                 "\\Softouch\\Easyworship\\Default\\v6.1\\Databases\\Data"})
-            folders << *programData + QString::fromLatin1(tail);
+        for (const char* program :
+             {"Softouch/Easyworship.v8", "Softouch/EasyWorship 8", "Softouch/Easyworship"})
+            folders << joined(*programData, QString::fromLatin1(program) + '/' + kData);
     }
-    folders << homeFolder +
-                   "\\AppData\\Roaming\\Softouch\\Easyworship\\Default\\v6.1\\Databases\\Data";
+    folders << joined(homeFolder, QStringLiteral("AppData/Roaming/Softouch/Easyworship/") + kData);
     return folders;
+#else
+    // A library copied from a Windows machine keeps the same tree under the
+    // user's documents or configuration folder.
+    QStringList folders;
+    const QString documents =
+        env.documentsFolder().value_or(joined(homeFolder, QStringLiteral("Documents")));
+    for (const char* program : {"Softouch/Easyworship", "Softouch/EasyWorship 8"})
+        folders << joined(documents, QString::fromLatin1(program) + '/' + kData);
+    QString config = env.variable(QStringLiteral("XDG_CONFIG_HOME")).value_or(QString());
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = joined(homeFolder, QStringLiteral(".config"));
+    folders << joined(config, QStringLiteral("Softouch/Easyworship/") + kData);
+    return folders;
+#endif
 }
 
 struct Walk {
@@ -98,6 +122,26 @@ struct Walk {
 
 } // namespace
 
+std::optional<QString> SongImportEnvironment::documentsFolder() const {
+    if (!variable(QStringLiteral("HOME")) && !variable(QStringLiteral("USERPROFILE")))
+        return std::nullopt;
+#ifndef Q_OS_WIN
+    if (auto documents = variable(QStringLiteral("XDG_DOCUMENTS_DIR"));
+        documents && QDir::isAbsolutePath(*documents))
+        return documents;
+#endif
+    return joined(home(*this), QStringLiteral("Documents"));
+}
+
+std::optional<QString> SystemSongImportEnvironment::documentsFolder() const {
+#ifndef Q_OS_WIN
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty())
+        return documents;
+#endif
+    return SongImportEnvironment::documentsFolder();
+}
+
 std::optional<QString> SystemSongImportEnvironment::variable(const QString& name) const {
     const QByteArray key = name.toUtf8();
     if (!qEnvironmentVariableIsSet(key.constData()))
@@ -139,9 +183,11 @@ std::optional<QString> SongSourcePaths::defaultPathFor(SongSource source,
     const QString homeFolder = home(env);
     switch (source) {
     case SongSource::propresenter:
-        return homeFolder + "\\Documents\\ProPresenter\\Libraries";
+        return joined(env.documentsFolder().value_or(joined(homeFolder, "Documents")),
+                      QStringLiteral("ProPresenter/Libraries"));
     case SongSource::freeshow:
-        return homeFolder + "\\Documents\\FreeShow";
+        return joined(env.documentsFolder().value_or(joined(homeFolder, "Documents")),
+                      QStringLiteral("FreeShow"));
     case SongSource::easyworship: {
         const QStringList folders = easyWorshipFolders(env, homeFolder);
         for (const QString& folder : folders)

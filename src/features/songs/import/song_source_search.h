@@ -1,8 +1,9 @@
 #pragma once
 
 // Where the other programs keep their libraries: the default folder of each
-// (Windows paths, the home folder from the environment) and the search of
-// every drive for the folder that holds the most song files.
+// (under the platform's own documents and configuration folders, in its own
+// path form) and the search of every drive for the folder that holds the most
+// song files.
 
 #include "features/songs/import/song_importer.h"
 
@@ -19,6 +20,9 @@ class SongImportEnvironment {
 public:
     virtual ~SongImportEnvironment() = default;
     virtual std::optional<QString> variable(const QString& name) const = 0;
+    // The user's documents folder; nothing without a home folder. By default
+    // "Documents" under the home folder, or XDG_DOCUMENTS_DIR off Windows.
+    virtual std::optional<QString> documentsFolder() const;
     // The roots the drive search may walk, in order (each tested for existence).
     virtual QStringList driveRoots() const = 0;
     // Milliseconds of a clock the background walk may read.
@@ -30,6 +34,8 @@ public:
 class SystemSongImportEnvironment final : public SongImportEnvironment {
 public:
     std::optional<QString> variable(const QString& name) const override;
+    // Off Windows the desktop's own documents folder (user-dirs.dirs).
+    std::optional<QString> documentsFolder() const override;
     QStringList driveRoots() const override;
     qint64 nowMs() const override;
 };
@@ -37,7 +43,7 @@ public:
 class SongSourcePaths {
 public:
     // None without "HOME" or "USERPROFILE", and for manual songs. For
-    // EasyWorship the first of its six folders that exists, else the first.
+    // EasyWorship the first of its folders that exists, else the first.
     static std::optional<QString> defaultPathFor(SongSource source,
                                                  const SongImportEnvironment& env);
     static bool defaultPathExists(SongSource source, const SongImportEnvironment& env);

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -29,20 +30,47 @@ private:
 
 TEST(SongSourcePaths, DefaultFoldersFromTheHomeFolder) {
     const Variables home({{"HOME", "/home/op"}, {"USERPROFILE", "/ignored"}});
+    EXPECT_FALSE(SongSourcePaths::defaultPathFor(SongSource::manual, home));
+    EXPECT_FALSE(SongSourcePaths::defaultPathExists(SongSource::easyworship, home));
+#ifdef Q_OS_WIN
     EXPECT_EQ(SongSourcePaths::defaultPathFor(SongSource::propresenter, home),
               QString("/home/op\\Documents\\ProPresenter\\Libraries"));
-    EXPECT_EQ(SongSourcePaths::defaultPathFor(SongSource::freeshow, home),
-              QString("/home/op\\Documents\\FreeShow"));
-    EXPECT_FALSE(SongSourcePaths::defaultPathFor(SongSource::manual, home));
-    // None of EasyWorship's six folders exists: the first is named.
+    // None of EasyWorship's folders exists: the first is named.
     EXPECT_EQ(SongSourcePaths::defaultPathFor(SongSource::easyworship, home),
               QString("C:\\Users\\Public\\Documents\\Softouch\\Easyworship\\Default\\v6.1\\"
                       "Databases\\Data"));
-    EXPECT_FALSE(SongSourcePaths::defaultPathExists(SongSource::easyworship, home));
-
     const Variables profile({{"USERPROFILE", "C:\\Users\\op"}});
     EXPECT_EQ(SongSourcePaths::defaultPathFor(SongSource::freeshow, profile),
               QString("C:\\Users\\op\\Documents\\FreeShow"));
+#else
+    // The platform's own folders and separators, never a Windows path.
+    EXPECT_EQ(SongSourcePaths::defaultPathFor(SongSource::propresenter, home),
+              QString("/home/op/Documents/ProPresenter/Libraries"));
+    EXPECT_EQ(SongSourcePaths::defaultPathFor(SongSource::freeshow, home),
+              QString("/home/op/Documents/FreeShow"));
+    EXPECT_EQ(SongSourcePaths::defaultPathFor(SongSource::easyworship, home),
+              QString("/home/op/Documents/Softouch/Easyworship/Default/v6.1/Databases/Data"));
+
+    const Variables desktop({{"HOME", "/home/op"},
+                             {"XDG_DOCUMENTS_DIR", "/home/op/Dokumente"},
+                             {"XDG_CONFIG_HOME", "/home/op/cfg"}});
+    EXPECT_EQ(SongSourcePaths::defaultPathFor(SongSource::freeshow, desktop),
+              QString("/home/op/Dokumente/FreeShow"));
+    EXPECT_EQ(sourceNotFoundBody(SongSource::propresenter, SongSourcePaths::defaultPathFor(
+                                                               SongSource::propresenter, desktop)),
+              "We looked in:\n/home/op/Dokumente/ProPresenter/Libraries");
+
+    // An EasyWorship library kept under the configuration folder is found there.
+    QTemporaryDir scratch;
+    const QString data = scratch.path() + "/cfg/Softouch/Easyworship/Default/v6.1/Databases/Data";
+    ASSERT_TRUE(QDir().mkpath(data));
+    const Variables copied(
+        {{"HOME", scratch.path()}, {"XDG_CONFIG_HOME", scratch.path() + "/cfg"}});
+    EXPECT_EQ(SongSourcePaths::defaultPathFor(SongSource::easyworship, copied), data);
+    EXPECT_TRUE(SongSourcePaths::defaultPathExists(SongSource::easyworship, copied));
+    for (SongSource s : {SongSource::propresenter, SongSource::easyworship, SongSource::freeshow})
+        EXPECT_FALSE(SongSourcePaths::defaultPathFor(s, desktop)->contains('\\'));
+#endif
 }
 
 TEST(SongSourcePaths, WithoutAHomeFolderThereIsNoDefault) {
