@@ -125,10 +125,31 @@ struct Laid {
     QSizeF size;
 };
 
+PaintedTextListener& paintedTextListener() {
+    static PaintedTextListener listener;
+    return listener;
+}
+
+void tellListener(const QPainter& painter, const QString& text, const QRectF& box,
+                  const QRectF& drawn) {
+    if (!paintedTextListener())
+        return;
+    const QTransform& toDevice = painter.worldTransform();
+    paintedTextListener()(
+        PaintedText{painter.device(), text, toDevice.mapRect(box), toDevice.mapRect(drawn)});
+}
+
+// QTextLayout breaks lines only at a line separator, never at "\n".
+QString withLineSeparators(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return text;
+}
+
 Laid layoutText(const QString& text, const TextStyle& style, double maxWidth, double scale) {
     Laid out;
     const QFont font = style.font(scale);
-    out.layout = std::make_unique<QTextLayout>(text, font);
+    out.layout = std::make_unique<QTextLayout>(withLineSeparators(text), font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     out.layout->setTextOption(option);
@@ -162,6 +183,7 @@ QSizeF measurePlainText(const QString& text, const TextStyle& style, double maxW
 void drawPlainText(QPainter& painter, const QString& text, const TextStyle& style,
                    const QColor& color, const QRectF& rect, double textScale) {
     Laid laid = layoutText(text, style, rect.width(), textScale);
+    tellListener(painter, text, rect, QRectF(rect.topLeft(), laid.size));
     painter.save();
     painter.setPen(color);
     laid.layout->draw(&painter, rect.topLeft());
@@ -174,11 +196,22 @@ void drawElidedLine(QPainter& painter, const QString& text, const TextStyle& sty
     const QFont font = style.font(textScale);
     const QFontMetricsF fm(font);
     const QString shown = fm.elidedText(text, Qt::ElideRight, rect.width());
+    const double shownWidth = fm.horizontalAdvance(shown);
+    const double left = horizontal & Qt::AlignRight     ? rect.right() - shownWidth
+                        : horizontal & Qt::AlignHCenter ? rect.center().x() - shownWidth / 2
+                                                        : rect.left();
+    tellListener(painter, text, rect,
+                 QRectF(left, rect.center().y() - fm.height() / 2, shownWidth, fm.height()));
     painter.save();
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(rect, int(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), shown);
     painter.restore();
+}
+
+PaintedTextListener setPaintedTextListener(PaintedTextListener listener) {
+    std::swap(paintedTextListener(), listener);
+    return listener;
 }
 
 } // namespace qv::ui

@@ -5,11 +5,13 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 
 #include "core/ui/app_typography.h"
 
 class QImage;
 class QPainter;
+class QPaintDevice;
 
 namespace qv::ui {
 
@@ -26,7 +28,7 @@ void blurAlpha(QImage& image, int radius);
 QSizeF measurePlainText(const QString& text, const TextStyle& style, double maxWidth,
                         double textScale);
 
-// Draws plain text wrapped into rect.
+// Draws plain text wrapped into rect; a "\n" starts a new line.
 void drawPlainText(QPainter& painter, const QString& text, const TextStyle& style,
                    const QColor& color, const QRectF& rect, double textScale);
 
@@ -35,5 +37,18 @@ void drawPlainText(QPainter& painter, const QString& text, const TextStyle& styl
 void drawElidedLine(QPainter& painter, const QString& text, const TextStyle& style,
                     const QColor& color, const QRectF& rect, double textScale,
                     Qt::Alignment horizontal = Qt::AlignLeft);
+
+// Every text the layout draws, told to whoever listens (the look check of the
+// tests): painted widgets cannot be measured from outside as labels can, so
+// the layout itself says what it was given and what it needed.
+struct PaintedText {
+    const QPaintDevice* device = nullptr; // what the painter drew on, usually the widget
+    QString text;
+    QRectF box;   // the box the text was given, in the device's coordinates
+    QRectF drawn; // where the laid-out glyphs go, likewise
+};
+using PaintedTextListener = std::function<void(const PaintedText&)>;
+// Replaces the listener (an empty one stops listening); returns the previous one.
+PaintedTextListener setPaintedTextListener(PaintedTextListener listener);
 
 } // namespace qv::ui

@@ -15,6 +15,7 @@ namespace qv::ui {
 namespace {
 constexpr int kVerticalOffset = 24;
 constexpr int kShadowRoom = 22; // blur plus offset, so the shadow is not cut
+constexpr double kInset = 1.5;
 } // namespace
 
 QRect tooltipGeometry(const QRect& target, const QSize& bubble, const QSize& window) {
@@ -39,8 +40,9 @@ TooltipBubble::TooltipBubble(QString message, int maxWidth, QWidget* parent)
 QSize TooltipBubble::sizeHint() const {
     const TooltipTheme& t = activeTheme().tooltip;
     const QSizeF text = measurePlainText(message_, t.textStyle, maxWidth_, 1.0);
-    return QSize(int(std::ceil(text.width() + t.padding.left() + t.padding.right())),
-                 int(std::ceil(text.height() + t.padding.top() + t.padding.bottom()))) +
+    // The box is drawn inset by half a pixel's border on each side.
+    return QSize(int(std::ceil(text.width() + t.padding.left() + t.padding.right() + kInset)),
+                 int(std::ceil(text.height() + t.padding.top() + t.padding.bottom() + kInset))) +
            QSize(0, kShadowRoom);
 }
 
@@ -48,7 +50,7 @@ void TooltipBubble::paintEvent(QPaintEvent*) {
     const TooltipTheme& t = activeTheme().tooltip;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(0.75, 0.75, width() - 1.5, height() - kShadowRoom - 1.5);
+    const QRectF box(kInset / 2, kInset / 2, width() - kInset, height() - kShadowRoom - kInset);
     paintShadow(p, box, t.radius, t.shadow, t.shadowOffset, t.shadowBlur);
     p.setPen(QPen(t.border, t.borderWidth));
     p.setBrush(t.fill);

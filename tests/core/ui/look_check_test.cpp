@@ -1,0 +1,229 @@
+#include "core/ui/app_notification.h"
+#include "core/ui/app_typography.h"
+#include "core/ui/paint_util.h"
+#include "core/ui/quorvantis_tooltip.h"
+#include "core/ui/scaled_text.h"
+#include "support/look_check.h"
+#include "support/test_util.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace qv::test;
+
+namespace {
+
+bool hasFinding(const std::vector<LookFinding>& findings, const QString& what,
+                const QString& pathPart) {
+    return std::any_of(findings.begin(), findings.end(), [&](const LookFinding& f) {
+        return f.what == what && f.path.contains(pathPart);
+    });
+}
+
+// A widget that draws one text through the shared layout into a box it is given.
+class PaintedBox : public QWidget {
+public:
+    PaintedBox(QString text, QRectF box, QWidget* parent)
+        : QWidget(parent), text_(std::move(text)), box_(box) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        qv::ui::drawPlainText(p, text_, qv::ui::AppTypography::body(), Qt::black, box_, 1.0);
+    }
+
+private:
+    QString text_;
+    QRectF box_;
+};
+
+TEST(LookCheckTest, ATidyTreeHasNoFindings) {
+    QWidget window;
+    window.setObjectName("window");
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel("A title that fits"));
+    auto* wrapped = new QLabel(QString("A sentence that wraps onto several lines. ").repeated(6));
+    wrapped->setWordWrap(true);
+    layout->addWidget(wrapped);
+    layout->addWidget(new QPushButton("Save"));
+    auto* elided = new qv::ui::StyledLabel(QString("An elided title ").repeated(20),
+                                           qv::ui::AppTypography::body());
+    elided->setElide(true);
+    layout->addWidget(elided);
+    // A scrolling parent may hold more than it shows.
+    auto* scroll = new QScrollArea;
+    auto* tall = new QWidget;
+    tall->setFixedSize(200, 2000);
+    scroll->setWidget(tall);
+    layout->addWidget(scroll);
+    window.resize(320, 400);
+    window.show();
+    const auto findings = lookCheck(&window, {"look_check_tidy"});
+    EXPECT_TRUE(findings.empty()) << describe(findings).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(lookShotsFolder()).filePath("look_check_tidy.png")));
+}
+
+TEST(LookCheckTest, FindsAClippedLabel) {
+    QWidget window;
+    window.setObjectName("window");
+    window.resize(300, 200);
+    auto* label = new QLabel("Sunday morning service, second reading", &window);
+    label->setObjectName("clipped");
+    label->setGeometry(10, 10, 60, 20);
+    auto* wrapped =
+        new QLabel(QString("Lines that do not fit their height. ").repeated(5), &window);
+    wrapped->setObjectName("short");
+    wrapped->setWordWrap(true);
+    wrapped->setGeometry(10, 40, 200, 20);
+    window.show();
+    const auto findings = lookCheck(&window);
+    EXPECT_TRUE(hasFinding(findings, "clipped text", "window/QLabel#clipped"))
+        << describe(findings).toStdString();
+    EXPECT_TRUE(hasFinding(findings, "clipped text", "QLabel#short"))
+        << describe(findings).toStdString();
+    EXPECT_FALSE(looksRight(&window));
+}
+
+TEST(LookCheckTest, FindsAButtonOutsideItsParent) {
+    QWidget window;
+    window.resize(300, 200);
+    auto* card = new QWidget(&window);
+    card->setObjectName("card");
+    card->setGeometry(10, 10, 120, 80);
+    auto* copy = new QToolButton(card);
+    copy->setObjectName("copy");
+    copy->setText("Copy");
+    copy->setGeometry(90, 4, 100, 30); // past the card's right edge
+    window.show();
+    const auto findings = lookCheck(&window);
+    ASSERT_TRUE(hasFinding(findings, "outside its parent", "QWidget#card/QToolButton#copy"))
+        << describe(findings).toStdString();
+    EXPECT_EQ(findings.front().text, "Copy");
+}
+
+TEST(LookCheckTest, FindsEmptyAndClippedButtons) {
+    QWidget window;
+    window.resize(300, 200);
+    auto* empty = new QToolButton(&window);
+    empty->setObjectName("empty");
+    empty->setAutoRaise(true);
+    empty->setGeometry(10, 10, 30, 30);
+    auto* narrow = new QPushButton("Remove from this device", &window);
+    narrow->setObjectName("narrow");
+    narrow->setGeometry(10, 50, 60, 30);
+    auto* icon = new QToolButton(&window);
+    icon->setObjectName("icon");
+    QPixmap pix(32, 32);
+    pix.fill(Qt::red);
+    icon->setIcon(QIcon(pix));
+    icon->setIconSize(QSize(32, 32));
+    icon->setGeometry(10, 90, 20, 20);
+    window.show();
+    const auto findings = lookCheck(&window);
+    EXPECT_TRUE(hasFinding(findings, "empty button", "QToolButton#empty"))
+        << describe(findings).toStdString();
+    EXPECT_TRUE(hasFinding(findings, "clipped text", "QPushButton#narrow"));
+    EXPECT_TRUE(hasFinding(findings, "clipped icon", "QToolButton#icon"));
+}
+
+TEST(LookCheckTest, PaintedTextReportsItsOwnOverflow) {
+    QWidget window;
+    window.resize(300, 200);
+    auto* fits = new PaintedBox("One line", QRectF(4, 4, 200, 40), &window);
+    fits->setObjectName("fits");
+    fits->setGeometry(0, 0, 300, 50);
+    auto* tooLow =
+        new PaintedBox("Sunrise Loop\n1.4 MB\nOn this computer", QRectF(4, 4, 200, 20), &window);
+    tooLow->setObjectName("tooLow");
+    tooLow->setGeometry(0, 60, 300, 50);
+    auto* pastEdge = new PaintedBox("Wider than the widget", QRectF(250, 4, 400, 40), &window);
+    pastEdge->setObjectName("pastEdge");
+    pastEdge->setGeometry(0, 120, 300, 50);
+    window.show();
+    const auto findings = lookCheck(&window);
+    EXPECT_FALSE(hasFinding(findings, "painted text overflows its box", "#fits"));
+    EXPECT_TRUE(hasFinding(findings, "painted text overflows its box", "#tooLow"))
+        << describe(findings).toStdString();
+    EXPECT_TRUE(hasFinding(findings, "painted text outside its widget", "#pastEdge"))
+        << describe(findings).toStdString();
+    EXPECT_EQ(findings.size(), 2u) << describe(findings).toStdString();
+}
+
+TEST(LookCheckTest, FindsATooltipBubbleSmallerThanItsText) {
+    QWidget window;
+    window.resize(600, 400);
+    auto* bubble =
+        new qv::ui::TooltipBubble("Sunrise Loop\n1.4 MB\nOn this computer", 320, &window);
+    bubble->setObjectName("tip");
+    bubble->move(10, 10);
+    window.show();
+    EXPECT_TRUE(looksRight(&window));
+    bubble->resize(bubble->width(), bubble->height() - 30);
+    EXPECT_TRUE(hasFinding(lookCheck(&window), "painted text overflows its box", "#tip"));
+}
+
+// A two-line message toast (an export's) is as tall as its lines.
+TEST(LookCheckTest, AToastWithALineBreakShowsBothLines) {
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    qv::ui::AppNotification::success(
+        &window,
+        "Click \"Show in folder\" to see the exported file.\nSaved to "
+        "/home/operator/Documents/QuorVantis/exports/sermon-2026-12-13-morning-service.pdf",
+        {.title = "Export complete", .actionLabel = "Show in folder", .onAction = [] {}});
+    auto* toast = window.findChild<qv::ui::ToastCard*>();
+    ASSERT_NE(toast, nullptr);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return toast->opacity() >= 1.0; }, 3000));
+    EXPECT_TRUE(looksRight(&window, "look_check_export_toast"));
+}
+
+// Ink rows of an image, grouped into bands separated by blank rows.
+int inkBands(const QImage& img) {
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < img.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < img.width() && !ink; ++x)
+            ink = qGray(img.pixel(x, y)) < 128;
+        if (ink && !inBand)
+            ++bands;
+        inBand = ink;
+    }
+    return bands;
+}
+
+TEST(PaintUtilTest, LineBreaksStartNewLines) {
+    struct Case {
+        const char* text;
+        int lines;
+    } cases[] = {
+        {"Sunrise Loop\n1.4 MB\nOn this computer", 3},
+        {"blue\n1920 \u00d7 1080\n29 KB", 3},
+        {"Could not write the exported file.\r\nSaved to /tmp/export.pdf", 2},
+        {"One line only", 1},
+    };
+    const qv::ui::TextStyle style = qv::ui::AppTypography::body();
+    const double lineHeight = qv::ui::measurePlainText("x", style, 1000, 1.0).height();
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QSizeF size = qv::ui::measurePlainText(text, style, 1000, 1.0);
+        EXPECT_NEAR(size.height(), c.lines * lineHeight, 0.01) << c.text;
+        QImage img(600, 200, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            qv::ui::drawPlainText(p, text, style, Qt::black, QRectF(10, 10, 580, 180), 1.0);
+        }
+        EXPECT_EQ(inkBands(img), c.lines) << c.text;
+    }
+}
+
+} // namespace

@@ -1,0 +1,371 @@
+#include "support/look_check.h"
+
+#include "core/ui/paint_util.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QHash>
+#include <QLabel>
+#include <QLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QStyle>
+#include <QToolButton>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+namespace qv::test {
+
+namespace {
+
+// Rounding of fractional layouts is not a cut.
+constexpr int kSlack = 1;
+
+QString sizeText(QSize s) {
+    return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+}
+
+QString rectText(const QRectF& r) {
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(r.x(), 0, 'f', 1)
+        .arg(r.y(), 0, 'f', 1)
+        .arg(r.width(), 0, 'f', 1)
+        .arg(r.height(), 0, 'f', 1);
+}
+
+QString step(const QWidget* w) {
+    QString s = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        return s + QLatin1Char('#') + w->objectName();
+    // Unnamed: its place among the siblings of its class.
+    if (const QWidget* parent = w->parentWidget()) {
+        int index = 0;
+        for (const QObject* o : parent->children()) {
+            if (o == w)
+                break;
+            if (o->isWidgetType() && o->metaObject() == w->metaObject())
+                ++index;
+        }
+        s += QStringLiteral("[%1]").arg(index);
+    }
+    return s;
+}
+
+QString pathOf(const QWidget* w, const QWidget* root) {
+    QStringList steps;
+    for (const QWidget* at = w; at; at = at->parentWidget()) {
+        steps.prepend(step(at));
+        if (at == root)
+            break;
+    }
+    return steps.join(QLatin1Char('/'));
+}
+
+// The text a button shows, without its mnemonic marks.
+QString shownText(QString text) {
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+QSize textSize(const QFontMetrics& fm, const QString& text) {
+    int width = 0;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        width = std::max(width, fm.horizontalAdvance(line));
+    return QSize(width, fm.height() * int(lines.size()));
+}
+
+bool drawsNothing(QWidget* w) {
+    if (w->width() <= 0 || w->height() <= 0)
+        return true;
+    QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    w->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRgb first = img.pixel(0, 0);
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (line[x] != first)
+                return false;
+    }
+    return true;
+}
+
+bool isScrollViewport(const QWidget* w) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(w ? w->parentWidget() : nullptr);
+    return area && area->viewport() == w;
+}
+
+class Checker {
+public:
+    Checker(QWidget* root, const LookCheckOptions& options) : root_(root), options_(options) {}
+
+    std::vector<LookFinding> run() {
+        settle();
+        renderAndListen();
+        walk(root_);
+        std::vector<LookFinding> kept;
+        QSet<QString> seen;
+        for (LookFinding& f : findings_) {
+            const bool ignored =
+                std::any_of(options_.ignoredPaths.begin(), options_.ignoredPaths.end(),
+                            [&](const QString& p) { return f.path.contains(p); });
+            const QString key = f.path + QLatin1Char('|') + f.what + QLatin1Char('|') + f.text;
+            if (!ignored && !seen.contains(key)) {
+                seen.insert(key);
+                kept.push_back(std::move(f));
+            }
+        }
+        return kept;
+    }
+
+private:
+    void settle() {
+        // Pending layout requests and deferred resizes, as showing would run them.
+        for (int i = 0; i < 3; ++i) {
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::sendPostedEvents();
+        }
+        if (root_->layout())
+            root_->layout()->activate();
+    }
+
+    void add(const QWidget* w, const QString& what, const QString& text, const QString& detail) {
+        findings_.push_back(LookFinding{pathOf(w, root_), what, text, detail});
+    }
+
+    void renderAndListen() {
+        const auto previous =
+            ui::setPaintedTextListener([this](const ui::PaintedText& t) { painted_.push_back(t); });
+        const QImage shot = renderLook(root_);
+        ui::setPaintedTextListener(previous);
+        for (const ui::PaintedText& t : painted_)
+            checkPainted(t);
+        if (!options_.shotName.isEmpty()) {
+            QDir().mkpath(lookShotsFolder());
+            shot.save(QDir(lookShotsFolder()).filePath(options_.shotName + QStringLiteral(".png")));
+        }
+    }
+
+    void checkPainted(const ui::PaintedText& t) {
+        const QWidget* owner = nullptr;
+        for (QWidget* w : root_->findChildren<QWidget*>())
+            if (static_cast<const QPaintDevice*>(w) == t.device)
+                owner = w;
+        if (static_cast<const QPaintDevice*>(root_) == t.device)
+            owner = root_;
+        const QWidget* at = owner ? owner : root_;
+        const QRectF room =
+            t.device ? QRectF(0, 0, t.device->width(), t.device->height()) : QRectF(at->rect());
+        const auto inside = [](const QRectF& inner, const QRectF& outer) {
+            return inner.left() >= outer.left() - 0.5 && inner.top() >= outer.top() - 0.5 &&
+                   inner.right() <= outer.right() + 0.5 && inner.bottom() <= outer.bottom() + 0.5;
+        };
+        if (!inside(t.drawn, t.box))
+            add(at, QStringLiteral("painted text overflows its box"), t.text,
+                QStringLiteral("needs %1, box %2").arg(rectText(t.drawn), rectText(t.box)));
+        else if (!inside(t.drawn.intersected(t.box), room))
+            add(at, QStringLiteral("painted text outside its widget"), t.text,
+                QStringLiteral("drawn %1, widget %2").arg(rectText(t.drawn), rectText(room)));
+    }
+
+    void walk(QWidget* w) {
+        if (w != root_ && !w->isVisibleTo(root_))
+            return;
+        if (w != root_ && !w->isWindow())
+            checkInsideParent(w);
+        if (auto* label = qobject_cast<QLabel*>(w))
+            checkLabel(label);
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            checkButton(button);
+        else if (auto* combo = qobject_cast<QComboBox*>(w))
+            checkSqueezed(combo, combo->currentText());
+        for (QObject* child : w->children()) {
+            auto* cw = qobject_cast<QWidget*>(child);
+            // Other windows (popups, dialogs) are checked as roots of their own.
+            if (cw && !cw->isWindow())
+                walk(cw);
+        }
+    }
+
+    void checkInsideParent(QWidget* w) {
+        QWidget* parent = w->parentWidget();
+        if (!parent || isScrollViewport(parent) || w->width() <= 0 || w->height() <= 0)
+            return;
+        const QRect r = w->geometry().adjusted(kSlack, kSlack, -kSlack, -kSlack);
+        if (!parent->rect().contains(r))
+            add(w, QStringLiteral("outside its parent"), textOf(w),
+                QStringLiteral("geometry %1 in parent of %2")
+                    .arg(rectText(w->geometry()), sizeText(parent->size())));
+    }
+
+    static QString textOf(const QWidget* w) {
+        if (const auto* label = qobject_cast<const QLabel*>(w))
+            return label->text();
+        if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+            return shownText(button->text());
+        return {};
+    }
+
+    void checkLabel(QLabel* label) {
+        const bool hasPixmap = !label->pixmap().isNull();
+        if (label->text().isEmpty() && !hasPixmap)
+            return;
+        if (hasPixmap && label->hasScaledContents())
+            return;
+        const QSize size = label->size();
+        if (label->wordWrap() && !label->text().isEmpty()) {
+            const int needed = label->heightForWidth(size.width());
+            if (needed > size.height() + kSlack)
+                add(label, QStringLiteral("clipped text"), label->text(),
+                    QStringLiteral("wrapped at %1 needs height %2, has %3")
+                        .arg(size.width())
+                        .arg(needed)
+                        .arg(size.height()));
+            return;
+        }
+        // A label that may be narrower than its text cuts it on purpose (an
+        // ellipsis); it still needs its height.
+        const QSize hint = label->sizeHint();
+        const QSize least = label->minimumSizeHint();
+        const int width = least.width() < hint.width() ? least.width() : hint.width();
+        if (width > size.width() + kSlack || hint.height() > size.height() + kSlack)
+            add(label,
+                hasPixmap && label->text().isEmpty() ? QStringLiteral("clipped icon")
+                                                     : QStringLiteral("clipped text"),
+                label->text(),
+                QStringLiteral("needs %1, has %2").arg(sizeText(hint), sizeText(size)));
+    }
+
+    void checkSqueezed(QWidget* w, const QString& text) {
+        const QSize least = w->minimumSizeHint();
+        if (least.width() > w->width() + kSlack || least.height() > w->height() + kSlack)
+            add(w, QStringLiteral("squeezed below its least size"), text,
+                QStringLiteral("needs %1, has %2").arg(sizeText(least), sizeText(w->size())));
+    }
+
+    void checkButton(QAbstractButton* button) {
+        const QString text = shownText(button->text());
+        const bool standard =
+            qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button) ||
+            qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button);
+        if (button->width() <= 0 || button->height() <= 0) {
+            add(button, QStringLiteral("empty button"), text,
+                QStringLiteral("size %1").arg(sizeText(button->size())));
+            return;
+        }
+        if (!standard) {
+            // It paints itself: its own least size is what it needs.
+            checkSqueezed(button, text);
+            if (text.isEmpty() && drawsNothing(button))
+                add(button, QStringLiteral("empty button"), text, QStringLiteral("draws nothing"));
+            return;
+        }
+        bool showsText = !text.isEmpty();
+        bool showsIcon = !button->icon().isNull();
+        bool iconAbove = false;
+        if (auto* tool = qobject_cast<QToolButton*>(button)) {
+            switch (tool->toolButtonStyle()) {
+            case Qt::ToolButtonIconOnly:
+                showsText = showsText && !showsIcon;
+                break;
+            case Qt::ToolButtonTextOnly:
+                showsIcon = false;
+                break;
+            case Qt::ToolButtonTextUnderIcon:
+                iconAbove = true;
+                break;
+            default:
+                break;
+            }
+        }
+        if (!showsText && !showsIcon) {
+            if (drawsNothing(button))
+                add(button, QStringLiteral("empty button"), text, QStringLiteral("draws nothing"));
+            return;
+        }
+        const QSize icon = showsIcon ? button->iconSize() : QSize();
+        if (showsIcon && (icon.width() > button->width() || icon.height() > button->height()))
+            add(button, QStringLiteral("clipped icon"), text,
+                QStringLiteral("icon %1, button %2").arg(sizeText(icon), sizeText(button->size())));
+        if (!showsText)
+            return;
+        QSize needed = textSize(button->fontMetrics(), text);
+        if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) {
+            const int indicator =
+                button->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button);
+            needed.rwidth() += indicator + 4;
+        } else if (showsIcon && iconAbove) {
+            needed = QSize(std::max(needed.width(), icon.width()), needed.height() + icon.height());
+        } else if (showsIcon) {
+            needed.rwidth() += icon.width() + 4;
+        }
+        if (needed.width() > button->width() + kSlack ||
+            needed.height() > button->height() + kSlack)
+            add(button, QStringLiteral("clipped text"), text,
+                QStringLiteral("needs %1, has %2").arg(sizeText(needed), sizeText(button->size())));
+    }
+
+    QWidget* root_;
+    const LookCheckOptions& options_;
+    std::vector<ui::PaintedText> painted_;
+    std::vector<LookFinding> findings_;
+};
+
+} // namespace
+
+std::vector<LookFinding> lookCheck(QWidget* root, const LookCheckOptions& options) {
+    if (!root)
+        return {};
+    return Checker(root, options).run();
+}
+
+QString describe(const std::vector<LookFinding>& findings) {
+    QStringList lines;
+    for (const LookFinding& f : findings) {
+        QString text = f.text;
+        if (text.size() > 80)
+            text = text.left(77) + QStringLiteral("...");
+        lines << QStringLiteral("%1: %2 \"%3\" (%4)").arg(f.path, f.what, text, f.detail);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+::testing::AssertionResult looksRight(QWidget* root, const QString& shotName,
+                                      const QStringList& ignoredPaths) {
+    const std::vector<LookFinding> findings = lookCheck(root, {shotName, ignoredPaths});
+    if (findings.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << findings.size() << " look finding(s):\n"
+                                         << describe(findings).toStdString();
+}
+
+QString lookShotsFolder() {
+    const QString env = qEnvironmentVariable("QV_LOOK_SHOTS");
+    if (!env.isEmpty())
+        return env;
+#ifdef QV_LOOK_SHOTS_DIR
+    return QStringLiteral(QV_LOOK_SHOTS_DIR);
+#else
+    return QDir::current().filePath(QStringLiteral("look_shots"));
+#endif
+}
+
+QImage renderLook(QWidget* root) {
+    QImage img(root->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(root->palette().color(QPalette::Window));
+    root->render(&img);
+    return img;
+}
+
+} // namespace qv::test

@@ -1,0 +1,61 @@
+#pragma once
+
+// The look check: what a user would see cut off in a widget tree. It walks the
+// visible widgets under a root and reports, with the widget's object path and
+// the text involved:
+// - a label or button whose text does not fit its box (a wrapped label whose
+//   height for its width exceeds its height, a single line wider than its box);
+// - a child lying partly outside a parent that does not scroll;
+// - a button or icon whose drawn area is empty or clipped;
+// - text painted through the shared text layout (core/ui/paint_util) that
+//   needs more room than its box or the widget it is drawn on.
+// It renders the root once (the painted text reports itself while it draws) and
+// can keep that rendering as a PNG for a reviewer.
+//
+//   #include "support/look_check.h"
+//   EXPECT_TRUE(qv::test::looksRight(dialog, "multi_device_dialog_dark"));
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <vector>
+
+class QWidget;
+
+namespace qv::test {
+
+struct LookFinding {
+    QString path;   // object path from the root, "Dialog#multiDevice/QLabel#body"
+    QString what;   // "clipped text", "outside its parent", "empty button", ...
+    QString text;   // the text involved, if any
+    QString detail; // the sizes that disagree
+};
+
+struct LookCheckOptions {
+    // When set, the rendering of the root is kept as <look shots>/<shotName>.png
+    // (lookShotsFolder()).
+    QString shotName;
+    // Findings whose path contains one of these are dropped (a widget that cuts
+    // on purpose, such as a marquee); say why where you use it.
+    QStringList ignoredPaths;
+};
+
+// Runs every rule over root and its visible descendants. Lays out pending
+// layouts first (as showing the window would).
+std::vector<LookFinding> lookCheck(QWidget* root, const LookCheckOptions& options = {});
+
+// One finding a line, for a failure message.
+QString describe(const std::vector<LookFinding>& findings);
+
+// For EXPECT_TRUE / ASSERT_TRUE: success when lookCheck finds nothing.
+::testing::AssertionResult looksRight(QWidget* root, const QString& shotName = {},
+                                      const QStringList& ignoredPaths = {});
+
+// Where shots are kept: $QV_LOOK_SHOTS, else "look_shots" in the build folder.
+QString lookShotsFolder();
+
+// The rendering of root as lookCheck draws it (children on the root's background).
+QImage renderLook(QWidget* root);
+
+} // namespace qv::test
