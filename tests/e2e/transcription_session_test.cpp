@@ -15,7 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTest>
+#include <QMouseEvent>
 
 namespace qv::test {
 namespace {
@@ -178,6 +178,17 @@ TEST_F(TranscriptionSessionTest, StoppingWhileConnectingIsPrompt) {
     run(controller.stop());
 }
 
+// A press and release in the middle of the widget, as a mouse makes them.
+void clickMiddleOf(QWidget* widget) {
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
 // The switches as the signed-in user's record stores them.
 Json storedSwitch(const std::optional<User>& user, const char* key, const char* member = nullptr) {
     if (!user || !user->displaySettings || !user->displaySettings->is_object())
@@ -230,10 +241,10 @@ TEST_F(TranscriptionSessionTest, TheAutoFireModeAndTheSaveSwitchOutliveTheAnswer
     auto* autoFire = qobject_cast<console_panels::AutoFireToggle*>(find("autoFireToggle"));
     ASSERT_NE(autoFire, nullptr);
     EXPECT_EQ(autoFire->label(), "Hybrid");
-    QTest::mouseClick(autoFire, Qt::LeftButton);
+    clickMiddleOf(autoFire);
     QWidget* save = find("saveTranscriptToggle");
     ASSERT_NE(save, nullptr);
-    QTest::mouseClick(save, Qt::LeftButton);
+    clickMiddleOf(save);
     EXPECT_EQ(state().detectionMode, AutoFireMode::auto_);
     EXPECT_TRUE(state().saveTranscript);
     // One save of both, and the user record of its answer.
@@ -251,7 +262,7 @@ TEST_F(TranscriptionSessionTest, TheAutoFireModeAndTheSaveSwitchOutliveTheAnswer
     EXPECT_TRUE(state().saveTranscript);
     EXPECT_EQ(autoFire->label(), "Auto");
 
-    QTest::mouseClick(save, Qt::LeftButton);
+    clickMiddleOf(save);
     ASSERT_TRUE(waitUntil([&] { return storedSwitch(user(), "saveTranscript") == false; }, 20000));
     EXPECT_FALSE(state().saveTranscript);
     EXPECT_EQ(state().detectionMode, AutoFireMode::auto_);
