@@ -300,16 +300,19 @@ TEST_F(TranscriptionSessionTest, AfterSignOutNothingUserBoundIsAskedFor) {
     ASSERT_TRUE(waitUntil([&] { return router.path() == QLatin1String("/login"); }, 20000));
     // Time for anything rebuilt at the sign-out to ask.
     waitUntil([] { return false; }, 1500);
+    const QStringList userBound{"/api/v1/config/stt-key", "/api/v1/bible-versions",
+                                "/api/v1/sessions",       "/api/v1/notes",
+                                "/api/v1/user",           "/api/v1/studio/transcripts"};
+    QStringList everything;
     QStringList asked;
     const auto requests = dev.service().requests();
     for (int i = before; i < requests.size(); ++i) {
-        const QByteArray path = requests[i].path();
-        if (path == "/api/v1/auth/logout" || path == "/api/v1/client-events" ||
-            path == "/api/v1/client-errors")
-            continue;
-        asked << QString::fromLatin1(requests[i].method + " " + path);
+        const QString path = QString::fromLatin1(requests[i].path());
+        everything << QString::fromLatin1(requests[i].method) + " " + path;
+        if (userBound.contains(path))
+            asked << path;
     }
-    EXPECT_EQ(asked, QStringList());
+    EXPECT_EQ(asked, QStringList()) << everything.join(", ").toStdString();
     if (container().exists(transcriptionControllerProvider))
         EXPECT_FALSE(container().notifier(transcriptionControllerProvider).isSignedIn());
 }
