@@ -5,6 +5,8 @@
 # QV_DEV_REALTIME_PORT, default 47801), then the application pointed at it.
 # "Continue with Google" opens your browser on the service's sign-in step,
 # which comes straight back signed in as its seeded staff account.
+# QV_DEV_SPEECH_SCRIPT names a file of timed lines for the speech stand-in to
+# say instead of its sermon (tools/dev_service/spoken_commands.script).
 #   scripts/dev-run.sh [application arguments]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -15,8 +17,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QV_BUILD_TYPE:-RelWi
 cmake --build "$build" -j "${QV_JOBS:-$(nproc)}" --target quorvantis quorvantis_dev_service
 
 work="$(mktemp -d)"
+script=()
+[ -n "${QV_DEV_SPEECH_SCRIPT:-}" ] && script=(--speech-script "$QV_DEV_SPEECH_SCRIPT")
 "$build/quorvantis_dev_service" --port "${QV_DEV_PORT:-47800}" \
-  --realtime-port "${QV_DEV_REALTIME_PORT:-47801}" --env-file "$work/env" &
+  --realtime-port "${QV_DEV_REALTIME_PORT:-47801}" --env-file "$work/env" "${script[@]}" &
 dev=$!
 trap 'kill "$dev" 2>/dev/null || true; wait "$dev" 2>/dev/null || true; rm -rf "$work"' EXIT
 

@@ -21,6 +21,7 @@
 #include "features/songs/songs_feature.h"
 #include "features/songs_panel/songs_panel_feature.h"
 #include "features/studio/studio_feature.h"
+#include "features/transcription/transcription_feature.h"
 #include "features/transcription_panels/transcription_panels_feature.h"
 #include "features/verse_context/verse_context_feature.h"
 
@@ -30,8 +31,8 @@ namespace qv::app {
 // and, when it has pages or start-up steps, one line here.
 //
 // Features that only offer providers, models and widgets to other features
-// register nothing: notes, references, settings, transcription, verses,
-// spoken_actions (the program plugs it into the transcription controller).
+// register nothing: references, settings, verses, spoken_actions (the program
+// plugs it into the transcription controller).
 void registerFeatures(registry::FeatureRegistry& registry) {
     casting::registerFeature(registry);              // start-up: the cast-window crash trace
     auth::registerFeature(registry);                 // "/", "/login" and the other sign-in pages
@@ -47,6 +48,7 @@ void registerFeatures(registry::FeatureRegistry& registry) {
     dictionary::registerFeature(registry);           // the dictionary tab and its split
     songs::registerFeature(registry);                // the bundle's songs panel layout
     backgrounds::registerFeature(registry);          // the bundle's media panel split
+    transcription::registerFeature(registry);        // the bundle's auto-fire and save switch
     transcription_panels::registerFeature(registry); // the console's first column
     media::registerFeature(registry);                // the console's media tab
     notes::registerFeature(registry);                // the bundle's notes panel layout

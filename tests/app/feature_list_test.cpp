@@ -1,5 +1,6 @@
 #include "app/feature_list.h"
 #include "core/registry/feature_registry.h"
+#include "core/services/preferences/preference_bundle.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,13 @@ TEST(FeatureList, EveryFlatPageAndStartupStepIsRegistered) {
         steps.push_back(step.name);
     EXPECT_EQ(steps,
               (std::vector<QString>{"cast crash recovery", "cast window host", "display fonts"}));
+}
+
+// A place of the preference bundle that nobody owns is sent with its declared
+// default, and the service's answer then overwrites what the user chose.
+TEST(FeatureList, EveryPlaceOfThePreferenceBundleHasAnOwner) {
+    programFeatures();
+    EXPECT_EQ(preferences::PreferenceBundle::instance().unowned(), std::vector<std::string>{});
 }
 
 } // namespace

@@ -112,6 +112,19 @@ void ProgramFixture::startProgram() {
     ASSERT_NE(program_->root(), nullptr);
 }
 
+void ProgramFixture::restartProgram() {
+    program_.reset();
+    startProgram();
+    router::Router& router = program_->root()->router();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return container().read(authNotifierProvider).isAuthenticated() &&
+                   router.path() == QLatin1String("/presenter");
+        },
+        20000))
+        << router.path().toStdString();
+}
+
 void ProgramFixture::signIn() {
     router::Router& router = program_->root()->router();
     ASSERT_TRUE(waitUntil([&] { return router.path() == QLatin1String("/login"); }, 20000))

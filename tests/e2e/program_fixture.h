@@ -39,6 +39,9 @@ protected:
     // "Continue with Google" on the sign-in page, through the loopback flow,
     // until the signed-in shell shows the presenter.
     void signIn();
+    // Closes the program and starts it again on the same profile and keyring:
+    // the stored session signs the operator in by itself.
+    void restartProgram();
 
     app::Program& program() { return *program_; }
     state::Container& container() { return *program_->container(); }

@@ -1,9 +1,13 @@
 #include "program_fixture.h"
 
+#include "app/quorvantis_app.h"
+#include "core/services/auth/auth_notifier.h"
 #include "core/settings/app_settings.h"
+#include "features/console_panels/live_controls.h"
 #include "features/transcription/transcript_stream.h"
 #include "features/transcription/transcription_controller.h"
 #include "features/verses/verses_controller.h"
+#include "platform/router/router.h"
 #include "support/fake_service.h"
 #include "support/fake_stt_server.h"
 #include "support/task_probe.h"
@@ -11,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMouseEvent>
 
 namespace qv::test {
 namespace {
@@ -171,6 +176,163 @@ TEST_F(TranscriptionSessionTest, StoppingWhileConnectingIsPrompt) {
     run(controller.start());
     EXPECT_TRUE(container().read(transcriptionControllerProvider).isListening);
     run(controller.stop());
+}
+
+// A press and release in the middle of the widget, as a mouse makes them.
+void clickMiddleOf(QWidget* widget) {
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// The switches as the signed-in user's record stores them.
+Json storedSwitch(const std::optional<User>& user, const char* key, const char* member = nullptr) {
+    if (!user || !user->displaySettings || !user->displaySettings->is_object())
+        return nullptr;
+    const Json& settings = *user->displaySettings;
+    if (!settings.contains(key))
+        return nullptr;
+    if (!member)
+        return settings[key];
+    return settings[key].is_object() && settings[key].contains(member) ? settings[key][member]
+                                                                       : Json(nullptr);
+}
+
+QList<RecordedRequest> transcriptUploads(FakeService& service) {
+    QList<RecordedRequest> uploads;
+    for (const RecordedRequest& r : service.requests())
+        if (r.method == "POST" && r.path().endsWith("/transcript-batch"))
+            uploads << r;
+    return uploads;
+}
+
+// The operator's auto-fire mode and save switch are part of the preference
+// bundle: the service's answer and the next start of the program bring them
+// back as set, and nothing of the transcript goes up while saving is off.
+TEST_F(TranscriptionSessionTest, TheAutoFireModeAndTheSaveSwitchOutliveTheAnswerAndARestart) {
+    AppSettings settings = appSettings();
+    settings.audioInputFile = writeSilence(homePath(QStringLiteral("sermon.wav")), 4);
+    setAppSettings(settings);
+    startProgram();
+    signIn();
+    const auto state = [&]() -> const TranscriptionState& {
+        return container().read(transcriptionControllerProvider);
+    };
+    const auto user = [&] { return container().read(authNotifierProvider).user; };
+    const auto find = [&](const char* name) {
+        QWidget* found = nullptr;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                found = program().root()->findChild<QWidget*>(QString::fromLatin1(name));
+                return found && found->isVisible();
+            },
+            20000))
+            << name;
+        return found;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] { return container().notifier(transcriptionControllerProvider).startupDone(); },
+        60000));
+
+    auto* autoFire = qobject_cast<console_panels::AutoFireToggle*>(find("autoFireToggle"));
+    ASSERT_NE(autoFire, nullptr);
+    EXPECT_EQ(autoFire->label(), "Hybrid");
+    clickMiddleOf(autoFire);
+    QWidget* save = find("saveTranscriptToggle");
+    ASSERT_NE(save, nullptr);
+    clickMiddleOf(save);
+    EXPECT_EQ(state().detectionMode, AutoFireMode::auto_);
+    EXPECT_TRUE(state().saveTranscript);
+    // A save of both, and the user record of its answer.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return storedSwitch(user(), "detection", "autoFire") == "auto" &&
+                   storedSwitch(user(), "saveTranscript") == true;
+        },
+        20000));
+    const auto bundles = dev.service().requests("PUT", "/api/v1/user/display-settings");
+    ASSERT_FALSE(bundles.isEmpty());
+    EXPECT_EQ(bundles.back().json()["detection"], Json({{"autoFire", "auto"}}));
+    EXPECT_EQ(bundles.back().json()["saveTranscript"], true);
+    EXPECT_EQ(state().detectionMode, AutoFireMode::auto_) << "the answer keeps the mode";
+    EXPECT_TRUE(state().saveTranscript);
+    EXPECT_EQ(autoFire->label(), "Auto");
+
+    clickMiddleOf(save);
+    ASSERT_TRUE(waitUntil([&] { return storedSwitch(user(), "saveTranscript") == false; }, 20000));
+    EXPECT_FALSE(state().saveTranscript);
+    EXPECT_EQ(state().detectionMode, AutoFireMode::auto_);
+
+    restartProgram();
+    auto& controller = container().notifier(transcriptionControllerProvider);
+    ASSERT_TRUE(waitUntil([&] { return controller.startupDone(); }, 60000));
+    EXPECT_EQ(state().detectionMode, AutoFireMode::auto_);
+    EXPECT_FALSE(state().saveTranscript);
+    autoFire = qobject_cast<console_panels::AutoFireToggle*>(find("autoFireToggle"));
+    ASSERT_NE(autoFire, nullptr);
+    EXPECT_EQ(autoFire->label(), "Auto");
+
+    run(controller.start());
+    ASSERT_TRUE(waitUntil([&] { return !state().transcriptLines.isEmpty(); }, 20000));
+    run(controller.stop());
+    EXPECT_TRUE(transcriptUploads(dev.service()).isEmpty()) << "saving is off";
+}
+
+// After sign-out the program asks the service for nothing of the operator's:
+// the pages still showing at that moment rebuild nothing that asks for the
+// speech key, the Bible versions or the notes.
+TEST_F(TranscriptionSessionTest, AfterSignOutNothingUserBoundIsAskedFor) {
+    startProgram();
+    signIn();
+    ASSERT_TRUE(waitUntil(
+        [&] { return container().notifier(transcriptionControllerProvider).startupDone(); },
+        60000));
+    // What the signed-in console loads has arrived.
+    waitUntil([] { return false; }, 1500);
+    const int before = dev.service().requestCount();
+
+    run(container().notifier(authNotifierProvider).signOut());
+    router::Router& router = program().root()->router();
+    ASSERT_TRUE(waitUntil([&] { return router.path() == QLatin1String("/login"); }, 20000));
+    // Time for anything rebuilt at the sign-out to ask.
+    waitUntil([] { return false; }, 1500);
+    const QStringList userBound{"/api/v1/config/stt-key", "/api/v1/bible-versions",
+                                "/api/v1/sessions",       "/api/v1/notes",
+                                "/api/v1/user",           "/api/v1/studio/transcripts"};
+    QStringList everything;
+    QStringList asked;
+    const auto requests = dev.service().requests();
+    for (int i = before; i < requests.size(); ++i) {
+        const QString path = QString::fromLatin1(requests[i].path());
+        everything << QString::fromLatin1(requests[i].method) + " " + path;
+        if (userBound.contains(path))
+            asked << path;
+    }
+    EXPECT_EQ(asked, QStringList()) << everything.join(", ").toStdString();
+    if (container().exists(transcriptionControllerProvider))
+        EXPECT_FALSE(container().notifier(transcriptionControllerProvider).isSignedIn());
+}
+
+// Signing out and in again in one run keeps local detection: the new
+// operator's controller finds the built-in King James text again.
+TEST_F(TranscriptionSessionTest, LocalDetectionOutlivesASignOutAndTheNextSignIn) {
+    startProgram();
+    signIn();
+    ASSERT_TRUE(waitUntil(
+        [&] { return container().notifier(transcriptionControllerProvider).startupDone(); },
+        60000));
+    ASSERT_TRUE(container().notifier(transcriptionControllerProvider).localKjvVersionId());
+
+    run(container().notifier(authNotifierProvider).signOut());
+    signIn();
+    auto& again = container().notifier(transcriptionControllerProvider);
+    ASSERT_TRUE(again.isSignedIn());
+    ASSERT_TRUE(waitUntil([&] { return again.startupDone(); }, 60000));
+    EXPECT_TRUE(again.localKjvVersionId()) << "the built-in text was found again";
 }
 
 } // namespace

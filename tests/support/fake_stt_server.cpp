@@ -4,6 +4,7 @@
 #include "support/test_util.h"
 
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -55,8 +56,78 @@ void FakeSttServer::setSermonScript(QStringList lines, int bytesPerWord) {
     bytesPerWord_ = std::max(1, bytesPerWord);
 }
 
+void FakeSttServer::setTimedScript(QList<TimedLine> lines) {
+    timed_ = std::move(lines);
+}
+
+std::optional<QList<FakeSttServer::TimedLine>> FakeSttServer::parseTimedScript(const QString& text,
+                                                                               QString* whyNot) {
+    static const QRegularExpression linePattern(
+        QStringLiteral("^\\s*(?:(\\d+):)?(\\d+(?:\\.\\d+)?)\\s+(\\S.*?)\\s*$"));
+    auto fail = [whyNot](int number, const QString& why) {
+        if (whyNot)
+            *whyNot = QStringLiteral("line %1: %2").arg(number).arg(why);
+        return std::nullopt;
+    };
+    QList<TimedLine> lines;
+    const QStringList rows = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString row = rows[i].trimmed();
+        if (row.isEmpty() || row.startsWith(QLatin1Char('#')))
+            continue;
+        const QRegularExpressionMatch match = linePattern.match(row);
+        if (!match.hasMatch())
+            return fail(i + 1, QStringLiteral("expected a time and the words said"));
+        const double minutes = match.captured(1).isEmpty() ? 0 : match.captured(1).toDouble();
+        const double seconds = match.captured(2).toDouble();
+        if (!match.captured(1).isEmpty() && seconds >= 60)
+            return fail(i + 1, QStringLiteral("seconds after a colon go up to 59"));
+        const double at = minutes * 60 + seconds;
+        if (!lines.isEmpty() && at < lines.back().atSeconds)
+            return fail(i + 1, QStringLiteral("the time goes back"));
+        lines.append({at, match.captured(3)});
+    }
+    if (lines.isEmpty()) {
+        if (whyNot)
+            *whyNot = QStringLiteral("no line to say");
+        return std::nullopt;
+    }
+    return lines;
+}
+
+void FakeSttServer::advanceTimedScript(Connection& c) {
+    // 16 kHz mono 16-bit: 32000 bytes a second.
+    const double heard = double(c.audio.size()) / 32000.0;
+    while (c.scriptLine < timed_.size()) {
+        const TimedLine& line = timed_.at(c.scriptLine);
+        const double from = c.scriptLine == 0 ? 0.0 : timed_.at(c.scriptLine - 1).atSeconds;
+        if (heard >= line.atSeconds) {
+            c.socket->sendTextMessage(
+                sttResultFrame(line.text, true, from, std::max(0.0, line.atSeconds - from)));
+            c.scriptWord = 0;
+            ++c.scriptLine;
+            continue;
+        }
+        const QStringList words = line.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const double span = line.atSeconds - from;
+        const int due = span > 0 && heard > from ? int((heard - from) / span * words.size()) : 0;
+        if (due > c.scriptWord && due < words.size()) {
+            c.scriptWord = due;
+            c.socket->sendTextMessage(sttResultFrame(words.mid(0, due).join(QLatin1Char(' ')),
+                                                     false, std::nullopt, std::nullopt));
+        }
+        return;
+    }
+}
+
 void FakeSttServer::advanceScript(Connection& c, qint64 bytes) {
-    if (script_.isEmpty() || !c.socket)
+    if (!c.socket)
+        return;
+    if (!timed_.isEmpty()) {
+        advanceTimedScript(c);
+        return;
+    }
+    if (script_.isEmpty())
         return;
     c.scriptBytes += bytes;
     while (c.scriptBytes >= bytesPerWord_) {

@@ -39,6 +39,14 @@ class FakeSttServer : public QObject {
 public:
     enum class Mode { Accept, RefuseHandshake, CloseAtOnce };
 
+    // One line of a timed script: said in full once this much audio was
+    // received on the connection.
+    struct TimedLine {
+        double atSeconds = 0;
+        QString text;
+        bool operator==(const TimedLine&) const = default;
+    };
+
     struct Connection {
         QString path;
         QString query;
@@ -64,6 +72,15 @@ public:
     // one more word of the current line as an interim result per
     // bytesPerWord received, then the whole line as a final one.
     void setSermonScript(QStringList lines, int bytesPerWord);
+    // Replays these lines once per connection instead, each line's words as
+    // interim results spread from the previous line's time to its own, then
+    // the line as a final result at its time (seconds of audio received).
+    void setTimedScript(QList<TimedLine> lines);
+    // A timed script from text: one line each, its time ("12.5" seconds or
+    // "1:05") then the words; blank lines and lines starting with "#" are
+    // skipped. Times must not go back. Nothing, with the reason, on a fault.
+    static std::optional<QList<TimedLine>> parseTimedScript(const QString& text,
+                                                            QString* whyNot = nullptr);
 
     quint16 port() const;
     // "ws://127.0.0.1:<port>"
@@ -99,6 +116,7 @@ private:
     void onWebSocket();
     QWebSocket* latestOpen() const;
     void advanceScript(Connection& c, qint64 bytes);
+    void advanceTimedScript(Connection& c);
 
     QTcpServer* tcp_;
     QWebSocketServer* ws_;
@@ -107,6 +125,7 @@ private:
     int handshakes_ = 0;
     std::optional<QString> pendingFinal_;
     QStringList script_;
+    QList<TimedLine> timed_;
     int bytesPerWord_ = 0;
     std::vector<std::unique_ptr<Connection>> connections_;
     // Connections whose handshake was taken, waiting for the websocket.

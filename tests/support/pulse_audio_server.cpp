@@ -165,4 +165,15 @@ int PulseAudioServer::recordingCount() {
     return int(out->split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
 }
 
+void SharedPulseAudioFirst::SetUp() {
+    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+        const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
+        if (suite.name() == suite_ && suite.test_to_run_count() > 0) {
+            PulseAudioServer::shared(nullptr);
+            return;
+        }
+    }
+}
+
 } // namespace qv::test

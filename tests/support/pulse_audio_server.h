@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace qv::test {
 
@@ -47,6 +49,22 @@ private:
     QTemporaryDir dir_;
     QProcess daemon_;
     QString address_;
+};
+
+// Starts the shared daemon before the first test of a binary when a test of
+// the named suite is to run. Qt's audio backend binds to the sound server it
+// finds on its first use, so a binary with tests of the daemon registers this
+// from their file, to keep an earlier test of the binary from binding Qt
+// elsewhere:
+//   const auto* const kPulse = ::testing::AddGlobalTestEnvironment(
+//       new qv::test::SharedPulseAudioFirst("MicSelectorPulseTest"));
+class SharedPulseAudioFirst : public ::testing::Environment {
+public:
+    explicit SharedPulseAudioFirst(std::string suite) : suite_(std::move(suite)) {}
+    void SetUp() override;
+
+private:
+    std::string suite_;
 };
 
 } // namespace qv::test

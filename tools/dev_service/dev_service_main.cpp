@@ -1,6 +1,7 @@
 // The local development service: the service API with a seeded staff account,
 // the realtime server and the sign-in step, on loopback ports.
 //   quorvantis_dev_service [--port N] [--realtime-port N] [--env-file PATH]
+//                          [--speech-script PATH]
 // It prints the environment that points the application at it
 // (scripts/dev-run.sh does all of this in one command).
 #include "support/dev_admin_data.h"
@@ -46,6 +47,12 @@ int main(int argc, char** argv) {
                     QStringLiteral("Also write the environment, as shell assignments, to this "
                                    "file once listening."),
                     QStringLiteral("path")});
+    args.addOption(
+        {QStringLiteral("speech-script"),
+         QStringLiteral("Have the speech stand-in say this file instead of its sermon: one line "
+                        "each, the time in seconds of audio (\"12.5\" or \"1:05\") and the words "
+                        "said, spoken commands included; \"#\" starts a comment."),
+         QStringLiteral("path")});
     args.process(app);
 
     qv::test::DevService dev(
@@ -59,6 +66,23 @@ int main(int argc, char** argv) {
                      qPrintable(args.value(QStringLiteral("port"))),
                      qPrintable(args.value(QStringLiteral("realtime-port"))));
         return 1;
+    }
+
+    if (args.isSet(QStringLiteral("speech-script"))) {
+        const QString path = args.value(QStringLiteral("speech-script"));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "Cannot read %s\n", qPrintable(path));
+            return 2;
+        }
+        QString why;
+        const auto script =
+            qv::test::FakeSttServer::parseTimedScript(QString::fromUtf8(file.readAll()), &why);
+        if (!script) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(why));
+            return 2;
+        }
+        dev.speech().setTimedScript(*script);
     }
 
     // New telemetry on the admin channel, so the console's live feed moves.

@@ -30,7 +30,9 @@ const state::FutureProvider<BibleVersionList>
 const state::FutureProvider<BibleVersionList>
     cloudBibleVersionsProvider("cloudBibleVersionsProvider",
                                [](state::Ref& ref) -> QCoro::Task<BibleVersionList> {
-                                   bindToSignedInSession(ref);
+                                   // Signed out, the service has no list for anybody.
+                                   if (!bindToSignedInSession(ref).userId)
+                                       co_return BibleVersionList{};
                                    BibleVersionsRepository repository(ref.read(apiClientProvider));
                                    co_return co_await repository.fetchCloudVersions();
                                });

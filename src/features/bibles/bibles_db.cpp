@@ -50,8 +50,10 @@ QString BiblesDb::defaultPath() {
 }
 
 QCoro::Task<std::shared_ptr<db::Database>> BiblesDb::open() {
-    const db::RunWideOpen::Opener opener = [] { return openAt(defaultPath()); };
-    co_return co_await runWideOpen().get(opener);
+    // The path follows the profile the process runs in now.
+    const QString path = defaultPath();
+    const db::RunWideOpen::Opener opener = [path] { return openAt(path); };
+    co_return co_await runWideOpen().get(path, opener);
 }
 
 void BiblesDb::resetForTests() {

@@ -44,7 +44,9 @@ const Json* userSettings(const std::optional<User>& user) {
     return user->displaySettings.get();
 }
 
-AutoFireMode modeOf(const std::optional<User>& user) {
+} // namespace
+
+AutoFireMode storedAutoFireMode(const std::optional<User>& user) {
     const Json* settings = userSettings(user);
     if (!settings)
         return AutoFireMode::hybrid;
@@ -55,7 +57,7 @@ AutoFireMode modeOf(const std::optional<User>& user) {
     return autoFire == detection->end() ? AutoFireMode::hybrid : autoFireModeFromJson(*autoFire);
 }
 
-bool saveTranscriptOf(const std::optional<User>& user) {
+bool storedSaveTranscript(const std::optional<User>& user) {
     const Json* settings = userSettings(user);
     if (!settings)
         return false;
@@ -63,19 +65,21 @@ bool saveTranscriptOf(const std::optional<User>& user) {
     return save != settings->end() && save->is_boolean() && save->get<bool>();
 }
 
+namespace {
+
 // The last steps of a session whose controller is gone (sign-out): nothing
 // here may touch the controller.
 QCoro::Task<> endDetachedSession(std::shared_ptr<ApiClient> api, std::shared_ptr<Preferences> prefs,
-                                 QString sessionId) {
+                                 QString reason, QString sessionId) {
     try {
         SessionRepository repository(api);
-        co_await repository.end(kEndReasonManual, sessionId);
+        co_await repository.end(reason, sessionId);
     } catch (...) {
         spawn(AppErrorHandler::report(report_codes::kSttEndSessionQueued, std::current_exception(),
                                       QStringLiteral("session-end POST after retries → queued")));
         if (prefs) {
             prefs->setString(SessionUsageNotifier::kPendingEndIdKey, sessionId);
-            prefs->setString(SessionUsageNotifier::kPendingEndReasonKey, kEndReasonManual);
+            prefs->setString(SessionUsageNotifier::kPendingEndReasonKey, reason);
         }
     }
 }
@@ -127,7 +131,9 @@ TranscriptionState TranscriptionController::build(state::Ref& ref) {
     // the session must end with the account that started it.
     auto signedOut = std::make_shared<bool>(false);
     ref.listen(signedInSessionProvider, [signedOut](const SignedInSession&) { *signedOut = true; });
-    bindToSignedInSession(ref);
+    // A signed-out build (a page still watching at sign-out reads it again)
+    // asks nobody for anything: no permission, no speech key, no versions.
+    signedIn_ = bindToSignedInSession(ref).userId.has_value();
 
     api_ = ref.read(apiClientProvider);
     prefs_ = ref.read(preferencesProvider);
@@ -153,12 +159,15 @@ TranscriptionState TranscriptionController::build(state::Ref& ref) {
                });
     ref.listen(authNotifierProvider, [this](const AuthState&) { _hydrateFromUser(); });
 
-    QTimer::singleShot(0, lifecycleListener_.get(), [this] { spawn(_startupSequence()); });
+    if (signedIn_)
+        QTimer::singleShot(0, lifecycleListener_.get(), [this] { spawn(_startupSequence()); });
+    else
+        startupDone_ = true;
 
     TranscriptionState initial;
     const auto& user = ref.read(authNotifierProvider).user;
-    initial.detectionMode = modeOf(user);
-    initial.saveTranscript = saveTranscriptOf(user);
+    initial.detectionMode = storedAutoFireMode(user);
+    initial.saveTranscript = storedSaveTranscript(user);
     return initial;
 }
 
@@ -176,8 +185,8 @@ void TranscriptionController::_hydrateFromUser() {
     const auto& user = ref().read(authNotifierProvider).user;
     if (!user)
         return;
-    const AutoFireMode mode = modeOf(user);
-    const bool save = saveTranscriptOf(user);
+    const AutoFireMode mode = storedAutoFireMode(user);
+    const bool save = storedSaveTranscript(user);
     if (mode == state().detectionMode && save == state().saveTranscript)
         return;
     TranscriptionState next = state();
@@ -316,11 +325,19 @@ void TranscriptionController::_onAppHidden() {
 }
 
 QCoro::Task<> TranscriptionController::start(bool forceTakeover) {
-    if (state().isListening || starting_)
+    if (state().isListening || starting_ || !signedIn_)
         co_return;
     starting_ = true;
     const auto gone = disposed_;
     try {
+        if (stopping_ && !stopping_->isDone()) {
+            // The previous session's buffers and bookkeeping are still being
+            // closed; its last detection does not hold this start.
+            const Deferred<void> previous = *stopping_;
+            co_await previous;
+            if (*gone)
+                co_return;
+        }
         if (!state().permissionsReady) {
             auto service = ref().read(permissionServiceProvider);
             audio::PermissionStatus status = co_await service->microphoneStatus();
@@ -383,7 +400,29 @@ QCoro::Task<> TranscriptionController::start(bool forceTakeover) {
 QCoro::Task<> TranscriptionController::stop(QString reason) {
     if (!state().isListening)
         co_return;
+    Deferred<void> stopped;
+    stopping_ = stopped;
+    std::exception_ptr failure;
+    try {
+        co_await _stopSession(std::move(reason));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    stopped.resolve();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> TranscriptionController::_stopSession(QString reason) {
     const auto gone = disposed_;
+    // The session this stop ends, whatever starts after it; and what the
+    // last steps need should the controller go meanwhile (sign-out).
+    const std::optional<QString> sessionId = ref().read(sessionUsageProvider).sessionId;
+    auto api = api_;
+    auto prefs = prefs_;
+    auto metrics = metricsBuffer_;
+    auto save = saveBuffer_;
+
     TranscriptionState next = state();
     const QString partial = next.currentPartial;
     if (!partial.isEmpty()) {
@@ -405,34 +444,34 @@ QCoro::Task<> TranscriptionController::stop(QString reason) {
     co_await _teardownStreamingPipeline();
     co_await WakelockManager::release();
     co_await RecordingKeepActive::begin();
-    if (*gone)
-        co_return;
-    co_await ref().notifier(transcriptionTimerProvider).stop();
-    if (*gone)
-        co_return;
-    // The session's last detection runs before the buffers close, so what
-    // it finds is uploaded with the session.
-    auto metrics = metricsBuffer_;
-    auto save = saveBuffer_;
-    try {
-        co_await _sendForDetection(true);
-    } catch (...) {
-        // The session still ends.
-    }
-    if (*gone)
-        co_return;
+    if (!*gone)
+        co_await ref().notifier(transcriptionTimerProvider).stop();
+    else if (prefs)
+        prefs->remove(QString::fromLatin1(TranscriptionTimer::kStartedAtKey));
     co_await metrics->stop();
     co_await save->stop();
-    if (*gone)
+    // Not awaited: a slow answer neither delays the end of this session nor
+    // the next start, and what it finds still reaches the screens.
+    if (!*gone)
+        spawn(_sendForDetection());
+    if (*gone) {
+        if (prefs) {
+            prefs->remove(QString::fromLatin1(SessionUsageNotifier::kSessionIdKey));
+            prefs->remove(QString::fromLatin1(SessionUsageNotifier::kSessionStartedAtKey));
+        }
+        if (sessionId)
+            co_await endDetachedSession(api, prefs, reason, *sessionId);
         co_return;
-    co_await _endSession(reason);
+    }
+    co_await _endSession(reason, sessionId);
 }
 
-QCoro::Task<> TranscriptionController::_endSession(QString reason) {
-    const auto gone = disposed_;
-    const std::optional<QString> sessionId = ref().read(sessionUsageProvider).sessionId;
+QCoro::Task<> TranscriptionController::_endSession(QString reason,
+                                                   std::optional<QString> sessionId) {
     if (!sessionId)
         co_return;
+    const auto gone = disposed_;
+    auto prefs = prefs_;
     bool ended = false;
     try {
         SessionRepository repository(_api());
@@ -442,14 +481,23 @@ QCoro::Task<> TranscriptionController::_endSession(QString reason) {
         spawn(AppErrorHandler::report(report_codes::kSttEndSessionQueued, std::current_exception(),
                                       QStringLiteral("session-end POST after retries → queued")));
     }
-    if (*gone)
+    if (*gone) {
+        if (!ended && prefs) {
+            prefs->setString(SessionUsageNotifier::kPendingEndIdKey, *sessionId);
+            prefs->setString(SessionUsageNotifier::kPendingEndReasonKey, reason);
+        }
         co_return;
+    }
+    // Only the bookkeeping of this very session is forgotten.
+    const bool current = ref().read(sessionUsageProvider).sessionId == sessionId;
     auto& usage = ref().notifier(sessionUsageProvider);
     if (ended) {
-        co_await usage.applyEndedUsage();
+        if (current)
+            co_await usage.applyEndedUsage();
     } else {
         co_await usage.queuePendingEnd(reason, *sessionId);
-        co_await usage.clearLocal();
+        if (current && !*gone)
+            co_await ref().notifier(sessionUsageProvider).clearLocal();
     }
 }
 
@@ -479,7 +527,7 @@ void TranscriptionController::_stopOnDispose() {
         prefs_->remove(QString::fromLatin1(SessionUsageNotifier::kSessionStartedAtKey));
     }
     if (sessionId)
-        spawn(endDetachedSession(api_, prefs_, *sessionId));
+        spawn(endDetachedSession(api_, prefs_, kEndReasonManual, *sessionId));
 }
 
 QCoro::Task<> TranscriptionController::handleKickedFromElsewhere() {

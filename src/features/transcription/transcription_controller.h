@@ -7,6 +7,7 @@
 
 #include "base/async/deferred.h"
 #include "base/json/json.h"
+#include "core/services/auth/user.h"
 #include "features/transcription/sermon_command_classifier.h"
 #include "features/transcription/spoken_actions.h"
 #include "features/transcription/spoken_reference_detector.h"
@@ -52,6 +53,10 @@ enum class AutoFireMode { manual, hybrid, auto_ };
 AutoFireMode autoFireModeFromJson(const Json& value);
 QString autoFireModeName(AutoFireMode mode);
 AutoFireMode nextAutoFireMode(AutoFireMode mode);
+// The two switches as the user's display settings store them ("detection" →
+// "autoFire", "saveTranscript"); hybrid and false when absent or unreadable.
+AutoFireMode storedAutoFireMode(const std::optional<User>& user);
+bool storedSaveTranscript(const std::optional<User>& user);
 
 struct TranscriptionState {
     QStringList transcriptLines;
@@ -126,8 +131,12 @@ public:
     std::optional<qint64> localKjvVersionId() const { return localKjvVersionId_; }
     SpokenReferenceDetector& spokenDetector() { return spokenDetector_; }
     bool isDisposed() const { return *disposed_; }
-    // Resolves once the start-up sequence of this build has run.
+    // Resolves once the start-up sequence of this build has run (at once for
+    // a signed-out build, which has none).
     bool startupDone() const { return startupDone_; }
+    // Built for a signed-in user: only such a controller asks the service or
+    // the platform for anything.
+    bool isSignedIn() const { return signedIn_; }
 
 private:
     QCoro::Task<> _startupSequence();
@@ -140,7 +149,8 @@ private:
     void _onAppVisible();
     void _onAppHidden();
     void _hydrateFromUser();
-    QCoro::Task<> _endSession(QString reason);
+    QCoro::Task<> _stopSession(QString reason);
+    QCoro::Task<> _endSession(QString reason, std::optional<QString> sessionId);
 
     // The speech-to-text pipeline.
     QCoro::Task<std::optional<QString>> _fetchSttKey();
@@ -169,10 +179,9 @@ private:
     QCoro::Task<> _trySpokenDetection();
     QCoro::Task<> _fireSpokenDetection(SpokenRefResult result, int verse, bool chapterOnly,
                                        int wordCount);
-    // sessionEnd: the last run of stop, which puts nothing on screen by itself.
-    QCoro::Task<> _sendForDetection(bool sessionEnd = false);
+    QCoro::Task<> _sendForDetection();
     QCoro::Task<std::optional<Json>> _postDetectGeminiWithRetry(QString context);
-    void _applyDetectionsFromResponse(const Json& reply, int wordCount, bool autoFire);
+    void _applyDetectionsFromResponse(const Json& reply, int wordCount);
     void _applyDetections(const std::vector<Json>& records);
     void _removeDetection(const Json& reference);
     void _maybeAutoFire(const Json& record, int wordCount);
@@ -187,8 +196,12 @@ private:
     std::shared_ptr<Preferences> _prefs();
 
     bool starting_ = false;
+    // A stop that has not ended its session yet: the next start waits for it,
+    // so the two never share the buffers or the session bookkeeping.
+    std::optional<Deferred<void>> stopping_;
     std::shared_ptr<bool> disposed_ = std::make_shared<bool>(false);
     bool startupDone_ = false;
+    bool signedIn_ = false;
     std::unique_ptr<QObject> lifecycleListener_;
 
     // Made when a recording starts: nothing touches the audio system before.

@@ -107,7 +107,7 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
 
 // ---------------------------------------------------------------- service
 
-QCoro::Task<> TranscriptionController::_sendForDetection(bool sessionEnd) {
+QCoro::Task<> TranscriptionController::_sendForDetection() {
     if (!mounted() || !ref().read(scriptureDetectionEnabledProvider))
         co_return;
     if (_tryCommandRegex())
@@ -138,19 +138,26 @@ QCoro::Task<> TranscriptionController::_sendForDetection(bool sessionEnd) {
     const auto gone = disposed_;
     auto metrics = metricsBuffer_;
     auto save = saveBuffer_;
+    // The answer is measured and kept for the session that asked; a stop's
+    // last detection runs after its buffers closed, and a session started
+    // meanwhile is not credited with it.
+    const std::optional<QString> metricsSession = metrics->sessionId();
+    const std::optional<QString> saveSession = save->sessionId();
 
     std::optional<Json> reply;
     std::exception_ptr failure;
     try {
         reply = co_await _postDetectGeminiWithRetry(context);
         if (reply && !*gone)
-            _applyDetectionsFromResponse(*reply, wordCount, !sessionEnd);
+            _applyDetectionsFromResponse(*reply, wordCount);
     } catch (...) {
         failure = std::current_exception();
     }
     const Json matches = reply ? matchesOfReply(*reply) : Json::array();
-    metrics->record(requestMs, nowMs(), matches, context, transcriptMs);
-    save->recordDetections(uploadReductions(matches));
+    if (metricsSession && metrics->sessionId() == metricsSession)
+        metrics->record(requestMs, nowMs(), matches, context, transcriptMs);
+    if (saveSession && save->sessionId() == saveSession)
+        save->recordDetections(uploadReductions(matches));
     if (*gone) {
         if (failure)
             std::rethrow_exception(failure);
@@ -206,14 +213,12 @@ TranscriptionController::_postDetectGeminiWithRetry(QString context) {
     }
 }
 
-void TranscriptionController::_applyDetectionsFromResponse(const Json& reply, int wordCount,
-                                                           bool autoFire) {
+void TranscriptionController::_applyDetectionsFromResponse(const Json& reply, int wordCount) {
     const std::vector<Json> records = recordsOfReply(reply);
     if (records.empty())
         return;
     _applyDetections(records);
-    if (autoFire)
-        _maybeAutoFire(records.front(), wordCount);
+    _maybeAutoFire(records.front(), wordCount);
 }
 
 void TranscriptionController::_applyDetections(const std::vector<Json>& records) {

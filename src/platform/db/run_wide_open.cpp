@@ -4,12 +4,19 @@
 
 namespace qv::db {
 
-QCoro::Task<RunWideOpen::DatabasePtr> RunWideOpen::get(Opener opener) {
+QCoro::Task<RunWideOpen::DatabasePtr> RunWideOpen::get(QString path, Opener opener) {
+    if (slot_ && (path != path_ || (opened_ && !opened_->isOpen())))
+        reset();
     if (!slot_) {
         slot_.emplace();
+        path_ = path;
+        const std::uint64_t generation = ++generation_;
         Deferred<DatabasePtr> pending = *slot_;
         try {
-            pending.resolve(co_await opener());
+            DatabasePtr database = co_await opener();
+            if (generation == generation_)
+                opened_ = database;
+            pending.resolve(std::move(database));
         } catch (...) {
             pending.reject(std::current_exception());
         }
@@ -20,6 +27,9 @@ QCoro::Task<RunWideOpen::DatabasePtr> RunWideOpen::get(Opener opener) {
 
 void RunWideOpen::reset() {
     slot_.reset();
+    opened_.reset();
+    path_.clear();
+    ++generation_;
 }
 
 } // namespace qv::db

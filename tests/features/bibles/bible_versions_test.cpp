@@ -3,6 +3,7 @@
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_client_provider.h"
 #include "core/services/api/api_exception.h"
+#include "core/services/auth/signed_in_session.h"
 #include "core/services/error/app_error_handler.h"
 #include "core/services/persistence/preferences.h"
 #include "core/services/persistence/preferences_provider.h"
@@ -238,6 +239,8 @@ protected:
         container.overrideWith(preferencesProvider, prefsOverride);
         container.overrideWith(apiClientProvider, apiOverride);
         container.overrideWith(kjvSeedProvider, seedOverride);
+        // The service's list belongs to a signed-in user.
+        container.notifier(signedInSessionProvider).update(QStringLiteral("7"));
     }
     void TearDown() override {
         BiblesDb::resetForTests();
@@ -279,6 +282,15 @@ TEST_F(BibleVersionLists, MergedListFollowsTheRule) {
     EXPECT_EQ(abbreviations(list), QStringList({"KJV/bundled", "NIV/cloud", "WEB/easyworship"}));
     EXPECT_EQ(prefs->getString("quorvantis_kjv_seed_version"), QString("1"));
     EXPECT_TRUE(reportedCodes().isEmpty());
+}
+
+TEST_F(BibleVersionLists, SignedOutTheServiceIsNotAskedAndLocalVersionsStillList) {
+    service.on("GET", "/api/v1/bible-versions",
+               FakeResponse::json(Json::parse(R"([{"id":3,"abbreviation":"NIV"}])")));
+    EXPECT_EQ(abbreviations(merged()), QStringList({"KJV/bundled", "NIV/cloud"}));
+    container.notifier(signedInSessionProvider).update(std::nullopt);
+    EXPECT_EQ(abbreviations(merged()), QStringList({"KJV/bundled"}));
+    EXPECT_EQ(service.requests("GET", "/api/v1/bible-versions").size(), 1);
 }
 
 TEST_F(BibleVersionLists, ServiceDownStillListsLocalVersionsAndReports) {

@@ -1,3 +1,4 @@
+#include "core/services/auth/signed_in_session.h"
 #include "core/services/persistence/preferences.h"
 #include "core/services/persistence/preferences_provider.h"
 #include "core/settings/app_settings.h"
@@ -120,6 +121,8 @@ protected:
                 "ewbImportProviderForTest", qv::state::Lifetime::KeepAlive,
                 [deps] { return std::make_unique<EwbImportNotifier>(*deps); });
             container->overrideWith(ewbImportProvider, *importOverride);
+            // The service's list of versions belongs to a signed-in user.
+            container->notifier(qv::signedInSessionProvider).update(QStringLiteral("7"));
             subscription = container->listen(ewbImportProvider, [this](const EwbImportStatus& s) {
                 messages << s.message.value_or(QString());
             });

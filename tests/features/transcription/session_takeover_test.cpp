@@ -6,6 +6,7 @@
 #include "core/services/realtime/realtime_client_provider.h"
 #include "core/services/realtime/reverb_client.h"
 #include "support/fake_realtime_server.h"
+#include "support/task_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -74,25 +75,43 @@ TEST_F(SessionTakeoverTest, AForcedStartKicksTheOtherDeviceAfterItsSessionWasGra
     auto streamB = follow(other);
     startListening();
 
+    // The service holds device B's forced start.
     service.on("POST", "/api/v1/sessions",
                FakeResponse::json(
-                   201, {{"session", {{"id", "sess-2"}, {"started_at", "2026-12-14T10:00:00Z"}}}}));
+                   201, {{"session", {{"id", "sess-2"}, {"started_at", "2026-12-14T10:00:00Z"}}}})
+                   .hang());
     auto& b = other.notifier(transcriptionControllerProvider);
     other.read(transcriptionControllerProvider);
     ASSERT_TRUE(waitUntil([&] { return b.startupDone(); }));
-    run(b.start(true));
+    const auto starting = launch(b.start(true));
+    ASSERT_TRUE(waitUntil([&] { return service.heldCount() == 1; }));
     const auto starts = service.requests("POST", "/api/v1/sessions");
     ASSERT_EQ(starts.size(), 2);
     EXPECT_EQ(starts[1].json().value("force_takeover", false), true);
 
+    // A frame B sends now travels the socket a kick would take, behind it.
+    other.read(realtimeClientProvider)
+        .value()
+        ->emitEvent(kChannel, "client-marker", Json::object());
+    ASSERT_TRUE(waitUntil([&] { return !realtime.frames("client-marker").isEmpty(); }));
+    EXPECT_TRUE(realtime.frames("client-session-kicked").isEmpty())
+        << "no kick before the session was granted";
+    EXPECT_TRUE(txState().isListening);
+
+    ASSERT_TRUE(service.releaseHeld());
+    ASSERT_TRUE(starting->wait());
     ASSERT_TRUE(waitUntil([&] { return !txState().isListening && ends().size() == 1; }))
         << realtime.frames("client-session-kicked").size() << " kicks; reports "
         << reportCodes().join(",").toStdString() << " listening " << txState().isListening;
     EXPECT_EQ(ends()[0].json(), Json({{"reason", "kicked"}}));
     ASSERT_TRUE(
         waitUntil([&] { return container.read(sessionUsageProvider).sessionEndedElsewhere; }));
-    const auto kicks = realtime.frames("client-session-kicked");
-    ASSERT_EQ(kicks.size(), 1);
+    const auto frames = realtime.frames();
+    QStringList order;
+    for (const RealtimeFrame& frame : frames)
+        if (frame.event() == "client-marker" || frame.event() == "client-session-kicked")
+            order << frame.event();
+    EXPECT_EQ(order, QStringList({"client-marker", "client-session-kicked"}));
     EXPECT_TRUE(other.read(transcriptionControllerProvider).isListening);
     EXPECT_EQ(other.read(sessionUsageProvider).sessionId, "sess-2");
     run(b.stop());

@@ -100,11 +100,19 @@ TEST_F(TranscriptionControllerLifecycleTest, ShowingTheAppReloadsTheSessionStart
 
 TEST_F(TranscriptionControllerLifecycleTest, ASignedOutControllerNoLongerListens) {
     fillBuffers();
+    // While the controller lives, hiding the window takes the queue at once.
+    lifecycleBecomes(AppLifecycleState::hidden);
+    EXPECT_TRUE(metrics()->queued().empty());
+    ASSERT_TRUE(waitUntil([&] { return uploadsOf("detect-metrics-batch") == 1; }));
+
+    metrics()->record(3, 4, Json::array(), "w", 0);
     container->invalidate(transcriptionControllerProvider);
     lifecycleBecomes(AppLifecycleState::hidden);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(service.requests("POST", QStringLiteral("/api/v1/sessions/*")).size(), 0)
-        << "nobody read the controller again";
+    EXPECT_EQ(metrics()->queued().size(), 1u) << "nobody read the controller again";
+    EXPECT_FALSE(metrics()->isFlushing());
+    // The entry is still there for the buffer's own upload, which is the only one.
+    qv::test::run(metrics()->flushNow());
+    EXPECT_EQ(uploadsOf("detect-metrics-batch"), 2);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "controller_fixture.h"
 
+#include "features/transcription/detect_metrics_buffer.h"
 #include "features/transcription/spoken_actions.h"
 #include "features/transcription/transcript_stream.h"
+#include "support/task_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +285,78 @@ TEST_F(TranscriptionDetectionTest, ClearingTheTranscriptKeepsDetectionsAndTheLas
     EXPECT_TRUE(txState().detections.empty());
     EXPECT_EQ(txState().transcriptLines.size(), 1);
     run(controller().stop());
+}
+
+// The service starts the next session under its own id.
+void grantSecondSession(FakeService& service) {
+    service.on("POST", "/api/v1/sessions",
+               FakeResponse::json(
+                   201, {{"session", {{"id", "sess-2"}, {"started_at", "2026-12-14T10:00:00Z"}}}}));
+}
+
+// Stop, then Start while the stop's last detection still waits for the
+// service: the stop ends its own session without waiting for that answer,
+// the new session is ended by nothing but its own stop, and the late answer
+// still fires like any other.
+TEST_F(TranscriptionDetectionTest, AStartWhileTheLastDetectionIsHeldGetsASessionOfItsOwn) {
+    startListening();
+    service.on("POST", "/api/v1/detect-gemini",
+               FakeResponse::json({{"detections", {record("John", 3, 16, 1.0)}}}).hang());
+    // Two words: too few for a detection of their own.
+    stt.sendResult("turn with", false);
+    ASSERT_TRUE(waitUntil([&] { return txState().currentPartial == "turn with"; }));
+    const auto stopping = launch(controller().stop());
+    ASSERT_TRUE(waitUntil([&] { return detects().size() == 1; }));
+    EXPECT_EQ(contextOf(0), "<latest>turn with</latest>");
+    ASSERT_TRUE(stopping->wait()) << "the stop does not wait for its last detection";
+    ASSERT_EQ(ends().size(), 1);
+    EXPECT_EQ(ends()[0].json(), Json({{"reason", "manual"}}));
+
+    grantSecondSession(service);
+    run(controller().start());
+    ASSERT_TRUE(txState().isListening);
+    EXPECT_EQ(container.read(sessionUsageProvider).sessionId, "sess-2");
+    auto metrics = container.read(detectMetricsBufferProvider);
+    EXPECT_EQ(metrics->sessionId(), "sess-2");
+
+    ASSERT_TRUE(service.releaseHeld());
+    ASSERT_TRUE(waitUntil([&] { return !txState().detections.empty(); }));
+    ASSERT_EQ(console().staged.size(), 1u) << "the session's last detection fires";
+    EXPECT_EQ(console().staged[0].first.book, "John");
+    EXPECT_TRUE(metrics->queued().empty()) << "the first session's answer is not the second's";
+    EXPECT_EQ(metrics->sessionId(), "sess-2");
+    EXPECT_TRUE(service.requests("POST", "/api/v1/sessions/sess-2/end").isEmpty());
+
+    run(controller().stop());
+    EXPECT_EQ(ends().size(), 1);
+    EXPECT_EQ(service.requests("POST", "/api/v1/sessions/sess-2/end").size(), 1);
+}
+
+// A Start while the stop still closes its session waits for it: the old
+// session's bookkeeping is forgotten before the new one is kept, so the next
+// Stop ends the new session.
+TEST_F(TranscriptionDetectionTest, AStartDuringTheStopsSessionEndWaitsForIt) {
+    startListening();
+    service.on("POST", "/api/v1/sessions/sess-1/end", FakeResponse::json({{"ok", true}}).hang());
+    const auto stopping = launch(controller().stop());
+    ASSERT_TRUE(waitUntil([&] { return ends().size() == 1; }));
+    grantSecondSession(service);
+    const int keyFetchesBefore = keyFetches();
+    const auto starting = launch(controller().start());
+    EXPECT_FALSE(starting->done);
+    EXPECT_EQ(keyFetches(), keyFetchesBefore) << "nothing of the start ran yet";
+
+    ASSERT_TRUE(service.releaseHeld());
+    ASSERT_TRUE(stopping->wait());
+    ASSERT_TRUE(starting->wait());
+    ASSERT_TRUE(txState().isListening);
+    EXPECT_EQ(container.read(sessionUsageProvider).sessionId, "sess-2");
+    EXPECT_EQ(service.requests("POST", "/api/v1/sessions").size(), 2);
+
+    run(controller().stop());
+    EXPECT_EQ(ends().size(), 1);
+    EXPECT_EQ(service.requests("POST", "/api/v1/sessions/sess-2/end").size(), 1);
+    EXPECT_FALSE(container.read(sessionUsageProvider).sessionId);
 }
 
 } // namespace

@@ -12,6 +12,10 @@
 
 namespace {
 
+// Before any test of this binary touches Qt's audio.
+const auto* const kPulseFirst = ::testing::AddGlobalTestEnvironment(
+    new qv::test::SharedPulseAudioFirst("QtAudioRecorderPulseTest"));
+
 // A loaded machine can take seconds to pass a change from the sound server to Qt.
 constexpr int kWaitMs = 20000;
 

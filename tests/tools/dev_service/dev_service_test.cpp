@@ -6,6 +6,7 @@
 #include "features/admin/admin_repository.h"
 #include "support/dev_admin_data.h"
 #include "support/fake_realtime_server.h"
+#include "support/fake_stt_server.h"
 
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_client_provider.h"
@@ -26,6 +27,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QUrlQuery>
+#include <QWebSocket>
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -304,6 +306,47 @@ TEST_F(DevServiceTest, TheApplicationSignsInAsTheSeededStaffAccountAndOut) {
     } catch (const ApiException& e) {
         EXPECT_EQ(e.statusCode(), 401);
     }
+}
+
+// A chosen script, spoken commands included, is said as its times say: its
+// words arrive one by one as the audio comes in, each line in full at its time.
+TEST_F(DevServiceTest, TheSpeechStandInSaysAChosenScriptAtItsTimes) {
+    QString why;
+    const auto parsed = FakeSttServer::parseTimedScript(
+        "# opening\n\n1 turn to John three sixteen\n1:02.5   next verse \n", &why);
+    ASSERT_TRUE(parsed) << why.toStdString();
+    EXPECT_EQ(*parsed, (QList<FakeSttServer::TimedLine>{{1.0, "turn to John three sixteen"},
+                                                        {62.5, "next verse"}}));
+    for (const char* faulty : {"turn to John", "5 first\n3 second", "1:75 late", "# only\n"})
+        EXPECT_FALSE(FakeSttServer::parseTimedScript(QString::fromLatin1(faulty))) << faulty;
+
+    dev.speech().setTimedScript({{1.0, "turn to John three sixteen"}, {3.0, "next verse"}});
+    QWebSocket socket;
+    QStringList heard;
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& text) {
+        const Json frame = parseJson(text.toUtf8());
+        heard << QString::fromLatin1(frame["is_final"].get<bool>() ? "final: " : "interim: ") +
+                     fromStd(frame["channel"]["alternatives"][0]["transcript"].get<std::string>());
+    });
+    socket.open(QUrl(dev.speech().url() + QStringLiteral("/v1/listen")));
+    ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    // 16 kHz mono 16-bit: 3200 bytes are a tenth of a second.
+    const auto say = [&](int tenths, int frames) {
+        socket.sendBinaryMessage(QByteArray(3200 * tenths, '\0'));
+        EXPECT_TRUE(waitUntil([&] { return heard.size() == frames; }))
+            << heard.join(" | ").toStdString();
+    };
+    say(6, 1);
+    say(4, 2);
+    say(10, 3);
+    say(10, 4);
+    EXPECT_EQ(heard, QStringList({"interim: turn to John", "final: turn to John three sixteen",
+                                  "interim: next", "final: next verse"}));
+    // More audio, then the end of the stream: the server reads them in order.
+    socket.sendBinaryMessage(QByteArray(32000, '\0'));
+    socket.sendTextMessage(QStringLiteral("{\"type\":\"CloseStream\"}"));
+    ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(heard.size(), 4) << "said once";
 }
 
 } // namespace
