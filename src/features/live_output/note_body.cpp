@@ -2,6 +2,7 @@
 
 #include "core/ui/paint_util.h"
 #include "features/verses/widgets/kjv_formatted_text.h"
+#include "platform/delta/attribute_values.h"
 #include "platform/delta/document.h"
 #include "platform/delta/document_layout.h"
 
@@ -87,8 +88,12 @@ Json scaledNoteOps(const Json& ops, double factor) {
         const auto found = op.find("attributes");
         Json attrs = found != op.end() && found->is_object() ? Json(*found) : Json(Json::object());
         if (const auto size = attrs.find("size"); size != attrs.end()) {
-            if (const auto n = numberOf(*size))
-                *size = std::to_string(std::lround(*n * factor));
+            // A size from another device can be any number (1e308): it is
+            // drawn at most at the largest size and never rounded past the
+            // integer range. Other values stay for the layout to refuse.
+            if (const auto n = numberOf(*size); n && *n > 0)
+                *size = std::to_string(
+                    std::lround(std::min(*n * factor, double(delta::kMaxPixelSize))));
         }
         if (attrs.empty())
             copy.erase("attributes");

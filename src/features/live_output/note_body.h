@@ -29,8 +29,9 @@ inline constexpr double kNoteSpaceAbove = 4;
 int noteFontSize(const QString& plainText, const display_settings::TextStyleSettings& verse,
                  double width, double height = std::numeric_limits<double>::infinity());
 
-// The operations with every numeric "size" attribute multiplied by the
-// factor and rounded; empty attribute sets removed. Non-objects unchanged.
+// The operations with every positive numeric "size" attribute multiplied by
+// the factor, kept within the largest drawn size and rounded; empty attribute
+// sets removed. Non-objects unchanged.
 Json scaledNoteOps(const Json& ops, double factor);
 
 // Where the note lies in the content area and how it is scaled.

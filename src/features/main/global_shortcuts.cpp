@@ -110,7 +110,7 @@ bool GlobalShortcuts::handleSearchKey(QKeyEvent* event) {
     const presenter::ActiveSearchMap& searches =
         container_.read(presenter::activeSearchFocusProvider);
     auto it = searches.find(tab);
-    if (it == searches.end() || !presenter::canTakeFocus(it->second.focusNode))
+    if (it == searches.end() || !presenter::canActivate(it->second))
         return false;
     const std::function<void()> onFocus = it->second.onFocus;
     if (onFocus)

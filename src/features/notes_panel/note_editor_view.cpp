@@ -63,6 +63,9 @@ void NoteEditorView::setController(NoteEditorController* controller) {
     // A new document places no caret: the operator has not put one yet.
     swapping_ = true;
     setDocument(controller ? controller->textDocument() : new QTextDocument(this));
+    // setDocument carries the old cursor's typing format over into the new
+    // document; a fresh cursor takes its format from the new note alone.
+    setTextCursor(QTextCursor(document()));
     swapping_ = false;
     if (!controller)
         return;
@@ -71,6 +74,11 @@ void NoteEditorView::setController(NoteEditorController* controller) {
 }
 
 void NoteEditorView::setColors(const QColor& background, const QColor& text) {
+    // The application's style sheet gives every QTextEdit the look's input
+    // colours, over any palette: the editor's own rule wins over it.
+    setStyleSheet(QStringLiteral("QTextEdit, QTextEdit:focus { background: %1; color: %2; "
+                                 "border: none; border-radius: 0; padding: 0; }")
+                      .arg(background.name(QColor::HexRgb), text.name(QColor::HexRgb)));
     QPalette p = palette();
     p.setColor(QPalette::Base, background);
     p.setColor(QPalette::Window, background);
@@ -103,11 +111,10 @@ void NoteEditorView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & Qt::ShiftModifier)) {
-        // A new line, as Enter makes it, never a soft break inside the line.
-        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
-                        event->text(), event->isAutoRepeat(), ushort(event->count()));
-        QTextEdit::keyPressEvent(&plain);
+    const auto extra = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (enter && extra == Qt::NoModifier) {
+        // Shift+Enter too: a new line, never a soft break inside the line.
+        startNewLine();
         return;
     }
     const QTextCursor cursor = textCursor();
@@ -118,6 +125,26 @@ void NoteEditorView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTextEdit::keyPressEvent(event);
+}
+
+void NoteEditorView::startNewLine() {
+    QTextCursor cursor = textCursor();
+    if (controller_ && !cursor.hasSelection() && cursor.block().length() == 1 &&
+        cursor.block().textList()) {
+        // Enter on an empty list item ends the list there.
+        controller_->formatRange(cursor.position(), 0, Json{{"list", nullptr}});
+        return;
+    }
+    // Qt's own Enter on an empty line whose format is not the default one
+    // only resets that format; every line here carries its attributes in its
+    // format, so the press would be lost. The new line takes the line's
+    // format and the typing style, as Qt gives them on other lines.
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    cursor.insertBlock(cursor.blockFormat(), cursor.charFormat());
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 void NoteEditorView::contextMenuEvent(QContextMenuEvent* event) {

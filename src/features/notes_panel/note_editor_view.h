@@ -3,8 +3,9 @@
 // The note editor on screen: a text view over the editor controller's
 // document, on the live screen's background colour with black or white text,
 // whose pastes insert plain text only (a copied verse excepted, see
-// NoteEditorBody), whose Shift+Enter starts a new line like Enter, and whose
-// context menu adds "Paste without formatting".
+// NoteEditorBody), whose Enter and Shift+Enter start a new line on every line
+// (an empty list item leaves its list), and whose context menu adds "Paste
+// without formatting".
 
 #include <QPointer>
 #include <QTextEdit>
@@ -44,6 +45,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void startNewLine();
+
     Actions actions_;
     QPointer<NoteEditorController> controller_;
     QMetaObject::Connection cursorLink_;

@@ -11,6 +11,7 @@
 #include "features/notes/notes_controller.h"
 #include "features/notes_panel/note_list_row.h"
 #include "features/notes_panel/notes_widgets.h"
+#include "features/presenter/active_search.h"
 #include "platform/state/providers.h"
 
 #include <QEvent>
@@ -73,9 +74,21 @@ NotesListColumn::NotesListColumn(state::Container& container, bool dark, Actions
     container_.listenWhile(this, notes::notesControllerProvider,
                            [this](const notes::NotesState& state) { show(state); });
     show(container_.read(notes::notesControllerProvider));
+    // After the first frame, as the other tabs do.
+    QTimer::singleShot(0, this, [this] { registerSearchShortcut(); });
 }
 
-NotesListColumn::~NotesListColumn() = default;
+NotesListColumn::~NotesListColumn() {
+    presenter::unregisterActiveSearch(container_, presenter::BottomTab::notes, search_->lineEdit());
+}
+
+void NotesListColumn::registerSearchShortcut() {
+    // The panel keeps a collapsed column hidden in place: the shortcut still
+    // applies while the panel shows, and the action reveals the column.
+    presenter::registerActiveSearch(
+        container_, presenter::BottomTab::notes,
+        {search_->lineEdit(), [this] { activateSearch(); }, parentWidget()});
+}
 
 void NotesListColumn::buildHeader(QVBoxLayout* column) {
     auto* bar = new QWidget;

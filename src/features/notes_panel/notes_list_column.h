@@ -70,6 +70,8 @@ private:
                   const std::optional<QString>& activeId);
     void onSearchEdited(const QString& text);
     void setArmed(bool armed);
+    // Ctrl+F (Meta+F) on the notes tab runs activateSearch.
+    void registerSearchShortcut();
 
     state::Container& container_;
     bool dark_;

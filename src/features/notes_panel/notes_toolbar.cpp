@@ -162,12 +162,19 @@ NotesToolbar::NotesToolbar(bool dark, QWidget* parent) : QWidget(parent), dark_(
     sizeButton_->setStyleSheet(pressedStyle() +
                                QStringLiteral("QToolButton { color: %1; font-size: 12px; }")
                                    .arg(notesTextColor(dark).name()));
-    auto* sizes = new QMenu(sizeButton_);
+    sizeMenu_ = new QMenu(sizeButton_);
+    // The shown size is the checked entry: bold, in the accent colour, with
+    // no check mark.
+    sizeMenu_->setStyleSheet(
+        QStringLiteral("QMenu::item:checked, QMenu::item:on { color: %1; font-weight: bold; }"
+                       "QMenu::indicator:checked { image: none; }")
+            .arg(accent().name()));
     for (const FontSizeEntry& entry : kFontSizes) {
         const QString label = QString::fromLatin1(entry.label);
-        sizes->addAction(label, this, [this, label] { chooseFontSize(label); });
+        sizeMenu_->addAction(label, this, [this, label] { chooseFontSize(label); })
+            ->setCheckable(true);
     }
-    sizeButton_->setMenu(sizes);
+    sizeButton_->setMenu(sizeMenu_);
     row->addWidget(sizeButton_);
     buttons_.push_back(sizeButton_);
 
@@ -275,7 +282,15 @@ void NotesToolbar::refresh() {
                 notesTextColor(dark_), can);
     }
     fontButton_->setText(fontLabel(style));
-    sizeButton_->setText(fontSizeLabel(style));
+    const QString size = fontSizeLabel(style);
+    sizeButton_->setText(size);
+    for (QAction* action : sizeMenu_->actions()) {
+        const bool shown = action->text() == size;
+        action->setChecked(shown);
+        QFont font = action->font();
+        font.setBold(shown);
+        action->setFont(font);
+    }
     const QString align = lineAlignOf(style);
     const char* icon = align == QLatin1String("center")  ? "mingcute--align-center-line.svg"
                        : align == QLatin1String("right") ? "mingcute--align-right-line.svg"
@@ -372,9 +387,11 @@ QToolButton* GlobalAlignButtons::button(const QString& value) const {
 
 void GlobalAlignButtons::choose(const QString& value) {
     if (controller_) {
+        // Up to the final line break included: a range that ends where an
+        // empty last line starts would leave that line out.
         const qsizetype length = controller_->document().length();
         if (length > 1)
-            controller_->formatRange(0, length - 1, Json{{"align", toStd(value)}});
+            controller_->formatRange(0, length, Json{{"align", toStd(value)}});
     }
     refresh();
 }

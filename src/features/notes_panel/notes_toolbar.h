@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class QMenu;
 class QToolButton;
 
 namespace qv::notes_panel {
@@ -65,6 +66,7 @@ public:
     // A control by its tooltip ("Bold", "Undo", ...), for tests.
     QToolButton* control(const QString& tooltip) const;
     bool isPressed(const QString& tooltip) const;
+    QMenu* fontSizeMenu() const { return sizeMenu_; }
 
     // What the menus do, reachable without opening them.
     void chooseFontSize(const QString& label);
@@ -86,6 +88,7 @@ private:
     std::vector<QToolButton*> buttons_;
     QToolButton* fontButton_ = nullptr;
     QToolButton* sizeButton_ = nullptr;
+    QMenu* sizeMenu_ = nullptr;
     QToolButton* alignButton_ = nullptr;
 };
 

@@ -26,4 +26,14 @@ bool canTakeFocus(const QWidget* widget) {
            widget->focusPolicy() != Qt::NoFocus && widget->window()->isVisible();
 }
 
+bool canActivate(const ActiveSearch& search) {
+    const QWidget* field = search.focusNode;
+    if (canTakeFocus(field))
+        return true;
+    const QWidget* owner = search.revealedBy;
+    return field && owner && owner->isAncestorOf(field) && owner->isVisible() &&
+           owner->window()->isVisible() && field->isEnabled() &&
+           field->focusPolicy() != Qt::NoFocus;
+}
+
 } // namespace qv::presenter

@@ -15,9 +15,17 @@
 namespace qv::presenter {
 
 struct ActiveSearch {
+    ActiveSearch() = default;
+    ActiveSearch(QWidget* focusNode, std::function<void()> onFocus, QWidget* revealedBy = nullptr)
+        : focusNode(focusNode), onFocus(std::move(onFocus)), revealedBy(revealedBy) {}
+
     QPointer<QWidget> focusNode;
     // Shows and focuses the field, as its owner defines it.
     std::function<void()> onFocus;
+    // Set when the field's owner keeps it hidden in place (a collapsed
+    // column) and onFocus reveals it: the entry applies while this widget,
+    // an ancestor of the field, can be seen.
+    QPointer<QWidget> revealedBy;
 
     // One field is one entry, whatever its callback.
     bool operator==(const ActiveSearch& other) const { return focusNode == other.focusNode; }
@@ -35,5 +43,8 @@ void unregisterActiveSearch(state::Container& container, BottomTab tab, const QW
 
 // True when the field can take the focus now: shown, enabled, focusable.
 bool canTakeFocus(const QWidget* widget);
+// True when the entry's action can focus its field: the field can take the
+// focus now, or once its owner, which can be seen, reveals it.
+bool canActivate(const ActiveSearch& search);
 
 } // namespace qv::presenter

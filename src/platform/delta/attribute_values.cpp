@@ -59,6 +59,12 @@ std::optional<double> pixelSizeOf(const Json& value, double baseSize) {
     return ok && std::isfinite(px) && px > 0 ? std::optional(px) : std::nullopt;
 }
 
+int qtPixelSize(double px) {
+    if (!(px >= 1)) // also NaN
+        return 1;
+    return px >= kMaxPixelSize ? kMaxPixelSize : qRound(px);
+}
+
 bool flagSet(const Json& attributes, const char* key) {
     const auto it = attributes.find(key);
     return it != attributes.end() && it->is_boolean() && it->get<bool>();

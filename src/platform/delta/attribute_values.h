@@ -22,6 +22,13 @@ QString fontFamilyOf(const QString& value);
 // pixels, "small", "large" and "huge" relative to the base; nothing otherwise.
 std::optional<double> pixelSizeOf(const Json& value, double baseSize);
 
+// The largest letter drawn, in pixels: taller than any screen a note is shown on.
+inline constexpr int kMaxPixelSize = 1000;
+
+// A pixel size as Qt takes it: whole, within 1..kMaxPixelSize (a size read
+// from a note can be any number, 1e308 included).
+int qtPixelSize(double px);
+
 // A true flag attribute ("bold": true).
 bool flagSet(const Json& attributes, const char* key);
 

@@ -5,10 +5,18 @@
 #include "platform/delta/op_cursor.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace qv::delta {
 
 namespace {
+
+// Counts read from outside are each below half the range, but a list can hold
+// any number of them: sums stop at the largest count instead of overflowing.
+qsizetype addCounts(qsizetype a, qsizetype b) {
+    constexpr qsizetype kMax = std::numeric_limits<qsizetype>::max();
+    return a > kMax - b ? kMax : a + b;
+}
 
 [[noreturn]] void refuse(std::size_t index, const char* why) {
     throw FormatError(QStringLiteral("Operation %1 of the rich text is not valid: %2")
@@ -76,7 +84,7 @@ bool mergeInto(Op& last, const Op& op) {
     if (last.kind != op.kind)
         return false;
     if (op.kind == Op::Kind::Delete) {
-        last.count += op.count;
+        last.count = addCounts(last.count, op.count);
         return true;
     }
     if (!sameAttributes(last, op))
@@ -86,7 +94,7 @@ bool mergeInto(Op& last, const Op& op) {
         return true;
     }
     if (op.kind == Op::Kind::Retain) {
-        last.count += op.count;
+        last.count = addCounts(last.count, op.count);
         return true;
     }
     return false;
@@ -218,7 +226,7 @@ Delta& Delta::push(Op op) {
 qsizetype Delta::length() const {
     qsizetype total = 0;
     for (const Op& op : ops_)
-        total += op.length();
+        total = addCounts(total, op.length());
     return total;
 }
 

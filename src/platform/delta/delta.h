@@ -53,7 +53,8 @@ public:
 
     const std::vector<Op>& ops() const { return ops_; }
     bool empty() const { return ops_.empty(); }
-    // Sum of the operations' lengths.
+    // Sum of the operations' lengths (at most the largest qsizetype: a change
+    // can retain more than any document holds).
     qsizetype length() const;
     // True when every operation inserts.
     bool isInsertsOnly() const;

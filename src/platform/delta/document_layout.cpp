@@ -56,7 +56,7 @@ void applyFont(QTextCharFormat& format, const Json& runAttrs, const Line& line,
     const bool header = line.attributes.contains("header");
     if (header)
         px *= headerFactor(line.attributes["header"]);
-    format.setProperty(QTextFormat::FontPixelSize, std::max(1, qRound(px)));
+    format.setProperty(QTextFormat::FontPixelSize, qtPixelSize(px));
     const bool bold = flagSet(runAttrs, "bold") || header;
     format.setFontWeight(bold ? QFont::Bold : qtWeight(style.weight));
     format.setFontItalic(style.italic || flagSet(runAttrs, "italic"));
@@ -149,7 +149,7 @@ LaidOutDocument::LaidOutDocument(const Document& document, const LayoutStyle& st
     QFont base;
     if (!style.fontFamily.isEmpty())
         base.setFamilies(QStringList{style.fontFamily});
-    base.setPixelSize(std::max(1, qRound(style.pixelSize)));
+    base.setPixelSize(qtPixelSize(style.pixelSize));
     text_->setDefaultFont(base);
     fill(*text_, document, style);
     setTextWidth(style.textWidth);

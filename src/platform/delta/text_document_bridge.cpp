@@ -63,7 +63,7 @@ QTextCharFormat charFormatOf(const Json& attributes) {
         format.setFontFamilies(QStringList{fontFamilyOf(fromStd(it->get<std::string>()))});
     if (const auto it = attributes.find("size"); it != attributes.end()) {
         if (const auto px = pixelSizeOf(*it, 16))
-            format.setProperty(QTextFormat::FontPixelSize, std::max(1, qRound(*px)));
+            format.setProperty(QTextFormat::FontPixelSize, qtPixelSize(*px));
     }
     return format;
 }
@@ -218,15 +218,18 @@ void readFragment(Delta& out, const QTextFragment& fragment) {
     out.insert(pending, attributes);
 }
 
-// What a line's break carries, with "list" as Qt shows it now.
+// What a line's break carries, with "list" as Qt shows it now. A "list"
+// that names no kind ("") never made a Qt list and stays as it came.
 Json lineAttributesOf(const QTextBlock& block) {
     Json attributes = rawLineAttributes(block);
     const QTextList* list = block.textList();
-    if (!list)
-        attributes.erase("list");
-    else if (!attributes.contains("list"))
+    if (!list) {
+        if (!listKindOf(attributes).isEmpty())
+            attributes.erase("list");
+    } else if (!attributes.contains("list")) {
         attributes["list"] =
             list->format().style() == QTextListFormat::ListDecimal ? "ordered" : "bullet";
+    }
     return attributes;
 }
 
@@ -323,7 +326,7 @@ void writeTextDocument(QTextDocument& target, const Document& document, const Ed
     QFont base = target.defaultFont();
     if (!look.fontFamily.isEmpty())
         base.setFamilies(QStringList{look.fontFamily});
-    base.setPixelSize(std::max(1, qRound(look.pixelSize)));
+    base.setPixelSize(qtPixelSize(look.pixelSize));
     target.setDefaultFont(base);
     target.clear();
     QTextCursor cursor(&target);
@@ -357,11 +360,13 @@ Document readTextDocument(const QTextDocument& source) {
 void applyTextDocumentChange(QTextDocument& target, const Delta& change) {
     qsizetype reach = 0;
     for (const Op& op : change.ops()) {
-        if (!op.isInsert())
-            reach += op.length();
+        if (op.isInsert())
+            continue;
+        // Compared before adding: the counts of a change can sum past any range.
+        if (op.length() > target.characterCount() - reach)
+            throw ArgumentError("The change reaches past the end of the document");
+        reach += op.length();
     }
-    if (reach > target.characterCount())
-        throw ArgumentError("The change reaches past the end of the document");
     QTextCursor edit(&target);
     edit.beginEditBlock();
     forgetListsQtLeft(target);

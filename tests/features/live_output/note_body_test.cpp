@@ -49,6 +49,16 @@ TEST_F(NoteBodyTest, SizeAttributesScaleWithTheNoteSize) {
         {{{"insert", "a"}, {"attributes", Json::object()}}, {{"insert", "a"}}},
         {{{"insert", "a"}, {"attributes", "odd"}}, {{"insert", "a"}}},
         {Json("not an object"), Json("not an object")},
+        // Sizes past the integer range are drawn at the largest size; others
+        // the layout refuses stay as they came.
+        {{{"insert", "a"}, {"attributes", {{"size", 1e308}}}},
+         {{"insert", "a"}, {"attributes", {{"size", "1000"}}}}},
+        {{{"insert", "a"}, {"attributes", {{"size", "3e9"}}}},
+         {{"insert", "a"}, {"attributes", {{"size", "1000"}}}}},
+        {{{"insert", "a"}, {"attributes", {{"size", 2147483648.0}}}},
+         {{"insert", "a"}, {"attributes", {{"size", "1000"}}}}},
+        {{{"insert", "a"}, {"attributes", {{"size", -3}}}},
+         {{"insert", "a"}, {"attributes", {{"size", -3}}}}},
     };
     for (const Case& c : cases) {
         // A note size of 60 is a factor of 60 / 16.

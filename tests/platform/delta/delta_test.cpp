@@ -4,6 +4,7 @@
 #include "platform/delta/json_equal.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace qv;
 using namespace qv::delta;
@@ -177,6 +178,26 @@ TEST(DeltaTest, BuildersMergeLikeOperations) {
                            j(R"([{"insert": "ab"}, {"insert": "c", "attributes": {"bold": true}},
         {"retain": 5}, {"insert": "z"}, {"delete": 3}])")))
         << d.toJson().dump();
+}
+
+// Each count read is below half the range, but a change can hold many: the
+// sums stop at the largest count instead of overflowing.
+TEST(DeltaTest, HugeCountsAddUpToTheLargestCount) {
+    constexpr qsizetype kMax = std::numeric_limits<qsizetype>::max();
+    const Delta formats = Delta::fromJson(j(R"([
+        {"retain": 4611686018427387903, "attributes": {"bold": true}},
+        {"retain": 4611686018427387903},
+        {"retain": 4611686018427387903, "attributes": {"italic": true}}])"));
+    EXPECT_EQ(formats.length(), kMax);
+    Delta merged;
+    merged.retain(kMax / 2).retain(kMax / 2).retain(kMax / 2);
+    ASSERT_EQ(merged.ops().size(), 1u);
+    EXPECT_EQ(merged.ops()[0].count, kMax);
+    Delta removed;
+    removed.remove(kMax / 2).remove(kMax / 2).remove(kMax / 2);
+    EXPECT_EQ(removed.length(), kMax);
+    const Document doc = Document::fromJson(j(R"([{"insert": "ab\n"}])"));
+    EXPECT_THROW(doc.compose(formats), ArgumentError);
 }
 
 TEST(DeltaTest, JsonEqualsIgnoresKeyOrderAndNumberKinds) {

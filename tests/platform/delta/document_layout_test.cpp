@@ -1,5 +1,7 @@
 #include "platform/delta/document_layout.h"
 
+#include "platform/delta/attribute_values.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
@@ -62,6 +64,26 @@ TEST(DocumentLayoutTest, LinesBecomeBlocksWithAlignmentListsAndRuns) {
     EXPECT_EQ(two.next().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignJustify);
     EXPECT_TRUE(two.next().begin().fragment().charFormat().fontItalic());
     EXPECT_EQ(one.begin().fragment().charFormat().property(QTextFormat::FontPixelSize).toInt(), 20);
+}
+
+// A note from another device can carry any size: the screen draws it at
+// most at the largest size, headers included.
+TEST(DocumentLayoutTest, SizesPastAnyScreenAreLaidOutAtTheLargestSize) {
+    const Document doc = Document::fromJson(j(R"([
+        {"insert": "a", "attributes": {"size": 1e308}},
+        {"insert": "b", "attributes": {"size": "3e9"}},
+        {"insert": "\n"},
+        {"insert": "c", "attributes": {"size": "900"}},
+        {"insert": "\n", "attributes": {"header": 1}}])"));
+    LaidOutDocument laid(doc, LayoutStyle{.pixelSize = 1e300, .textWidth = 300});
+    const QTextDocument& text = laid.textDocument();
+    EXPECT_EQ(text.defaultFont().pixelSize(), kMaxPixelSize);
+    for (QTextBlock block = text.firstBlock(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            EXPECT_EQ(it.fragment().charFormat().property(QTextFormat::FontPixelSize).toInt(),
+                      kMaxPixelSize)
+                << it.fragment().text().toStdString();
+    EXPECT_GT(laid.size().height(), 0);
 }
 
 TEST(DocumentLayoutTest, NarrowerWidthWrapsIntoMoreHeight) {

@@ -3,6 +3,7 @@
 #include "platform/delta/json_equal.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace qv;
 using namespace qv::delta;
@@ -118,6 +119,14 @@ TEST(DocumentTest, FontAndSizeValuesRead) {
     EXPECT_EQ(pixelSizeOf(Json("large"), 16), 24.0);
     EXPECT_FALSE(pixelSizeOf(Json("big"), 16).has_value());
     EXPECT_FALSE(pixelSizeOf(Json("-3"), 16).has_value());
+    // As Qt takes them: whole, from 1 to the largest size.
+    EXPECT_EQ(qtPixelSize(1e308), kMaxPixelSize);
+    EXPECT_EQ(qtPixelSize(3e9), kMaxPixelSize);
+    EXPECT_EQ(qtPixelSize(std::numeric_limits<double>::infinity()), kMaxPixelSize);
+    EXPECT_EQ(qtPixelSize(std::numeric_limits<double>::quiet_NaN()), 1);
+    EXPECT_EQ(qtPixelSize(-1e308), 1);
+    EXPECT_EQ(qtPixelSize(0.4), 1);
+    EXPECT_EQ(qtPixelSize(23.5), 24);
 }
 
 } // namespace

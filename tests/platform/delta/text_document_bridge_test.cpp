@@ -1,4 +1,5 @@
 #include "base/errors.h"
+#include "platform/delta/attribute_values.h"
 #include "platform/delta/json_equal.h"
 #include "platform/delta/selection_format.h"
 #include "platform/delta/text_document_bridge.h"
@@ -46,6 +47,9 @@ TEST(TextDocumentBridgeTest, DocumentsComeBackExactly) {
         R"([{"insert":"a\rb\u2029c\u2028d \ud83d\ude4f\ufffc\n"}])",
         R"([{"insert":"z","attributes":{"underline":true,"color":"#0a0b0c","bold":true}},{"insert":"\n","attributes":{"list":"checked"}}])",
         R"([{"insert":"\n\n\nx"},{"insert":"\n","attributes":{"indent":2,"list":"bullet"}},{"insert":"q"},{"insert":"\n","attributes":{"blockquote":true}}])",
+        // Values from outside that name nothing Qt draws.
+        R"([{"insert":"line"},{"insert":"\n","attributes":{"list":""}},{"insert":"item"},{"insert":"\n","attributes":{"list":"bullet"}},{"insert":"x"},{"insert":"\n","attributes":{"list":""}}])",
+        R"([{"insert":"huge","attributes":{"size":1e308}},{"insert":"big","attributes":{"size":"3e9"}},{"insert":"tiny","attributes":{"size":"1e-9"}},{"insert":"\n"}])",
     };
     for (const char* c : cases) {
         const Document original = doc(c);
@@ -197,10 +201,41 @@ TEST(TextDocumentBridgeTest, TypingInQtKeepsTheRunsAttributes) {
         j(R"([{"insert":"aZb","attributes":{"bold":true,"link":"x"}},{"insert":"\n","attributes":{"list":"bullet"}},{"insert":"c","attributes":{"bold":true,"link":"x"}},{"insert":"\n","attributes":{"list":"bullet"}}])")));
 }
 
+// Sizes from outside can be any number: Qt draws them within 1 to the
+// largest size, never rounding past the integer range.
+TEST(TextDocumentBridgeTest, SizesPastAnyScreenAreDrawnAtTheLargestSize) {
+    struct Case {
+        Json size;
+        int pixels;
+    };
+    const Case cases[] = {{Json(1e308), kMaxPixelSize},
+                          {Json("3e9"), kMaxPixelSize},
+                          {Json(2147483648.0), kMaxPixelSize},
+                          {Json("999.6"), kMaxPixelSize},
+                          {Json("28"), 28},
+                          {Json("1e-9"), 1}};
+    for (const Case& c : cases) {
+        QTextDocument text;
+        writeTextDocument(text,
+                          Document::fromJson(Json::array(
+                              {Json{{"insert", "a"}, {"attributes", {{"size", c.size}}}}})),
+                          {});
+        const QTextCharFormat run = text.begin().begin().fragment().charFormat();
+        EXPECT_EQ(run.property(QTextFormat::FontPixelSize).toInt(), c.pixels) << c.size.dump();
+    }
+    QTextDocument text;
+    writeTextDocument(text, Document(), {.pixelSize = 1e308});
+    EXPECT_EQ(text.defaultFont().pixelSize(), kMaxPixelSize);
+}
+
 TEST(TextDocumentBridgeTest, ChangesPastTheEndAreRefused) {
     QTextDocument text;
     writeTextDocument(text, doc(R"([{"insert":"ab\n"}])"), {});
     EXPECT_THROW(applyTextDocumentChange(text, Delta().retain(2).remove(5)), ArgumentError);
+    // Counts whose sum passes the integer range.
+    const Delta huge = Delta::fromJson(j(
+        R"([{"retain":4611686018427387903,"attributes":{"bold":true}},{"retain":4611686018427387903},{"retain":4611686018427387903,"attributes":{"italic":true}}])"));
+    EXPECT_THROW(applyTextDocumentChange(text, huge), ArgumentError);
     EXPECT_EQ(readTextDocument(text).plainText(), QStringLiteral("ab\n"));
 }
 

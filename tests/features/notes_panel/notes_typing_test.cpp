@@ -1,0 +1,425 @@
+// The notes panel typed into as the operator does: key presses and clicks on
+// the real panel, shown in a window with the application's style sheet, and
+// what the service fake stores afterwards.
+
+#include "features/notes/notes_fixture.h"
+
+#include "app/feature_list.h"
+#include "core/services/persistence/preferences.h"
+#include "core/services/persistence/preferences_provider.h"
+#include "core/ui/app_colors.h"
+#include "core/ui/theme_host.h"
+#include "features/display_settings/display_settings_notifier.h"
+#include "features/main/global_shortcuts.h"
+#include "features/notes/notes_panel_layout.h"
+#include "features/notes_panel/note_column.h"
+#include "features/notes_panel/note_editor_controller.h"
+#include "features/notes_panel/note_editor_view.h"
+#include "features/notes_panel/note_list_row.h"
+#include "features/notes_panel/notes_list_column.h"
+#include "features/notes_panel/notes_panel.h"
+#include "features/notes_panel/notes_toolbar.h"
+#include "features/presenter/active_search.h"
+#include "features/presenter/bottom_tabs.h"
+#include "platform/delta/json_equal.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTextBlock>
+#include <QToolButton>
+
+namespace qv::notes_panel::typing_test {
+namespace {
+
+using notes::test::ops;
+
+// A key pressed and released on the widget with the keyboard focus.
+void tap(QWidget* window, int code, const QString& text = {},
+         Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QKeyEvent down(QEvent::KeyPress, code, mods, text);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, code, mods, text);
+    QApplication::sendEvent(target, &up);
+}
+
+// Letters as typed; "\n" is the Enter key.
+void typeKeys(QWidget* window, const QString& keys) {
+    for (const QChar c : keys) {
+        if (c == QLatin1Char('\n'))
+            tap(window, Qt::Key_Return, QStringLiteral("\r"));
+        else
+            tap(window, Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
+    }
+}
+
+void clickAt(QWidget* widget, QPoint at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+void clickCentre(QWidget* widget) {
+    clickAt(widget, widget->rect().center());
+}
+
+// The application's own look (palette and style sheet) for one test.
+class AppLook {
+public:
+    explicit AppLook(bool dark) : palette_(QApplication::palette()), sheet_(qApp->styleSheet()) {
+        ui::ThemeHost::instance().setDark(dark, false);
+        ui::ThemeHost::instance().setApplyToApplication(true);
+    }
+    void setDark(bool dark) { ui::ThemeHost::instance().setDark(dark, false); }
+    ~AppLook() {
+        ui::ThemeHost::instance().setApplyToApplication(false);
+        ui::ThemeHost::instance().setDark(true, false);
+        qApp->setStyleSheet(sheet_);
+        QApplication::setPalette(palette_);
+    }
+
+private:
+    QPalette palette_;
+    QString sheet_;
+};
+
+class NotesTypingTest : public notes::test::NotesFixture {
+protected:
+    NotesTypingTest() {
+        app::programFeatures();
+        container->overrideWith(preferencesProvider, prefsOverride);
+        container->notifier(presenter::bottomTabsProvider).setActive(presenter::BottomTab::notes);
+    }
+    ~NotesTypingTest() override {
+        window.reset();
+        look.reset();
+    }
+
+    // The panel in an active window, wrapped by the shell's shortcuts.
+    void showPanel(bool dark = true) {
+        look = std::make_unique<AppLook>(dark);
+        startLoaded();
+        panel = new NotesPanel(*container, dark);
+        window = std::make_unique<main_shell::GlobalShortcuts>(*container, panel);
+        window->resize(1100, 460);
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        settle();
+    }
+    void openNote(const QString& noteId) {
+        NoteListRow* row = rowOf(noteId);
+        ASSERT_NE(row, nullptr);
+        clickCentre(row);
+        ASSERT_TRUE(qv::test::waitUntil([&] {
+            return state().lifecycle == notes::NoteLifecycle::loaded &&
+                   column().editorNoteId() == noteId && column().shownPage() == "note";
+        }));
+        settle();
+    }
+    NoteListRow* rowOf(const QString& noteId) {
+        for (QWidget* w : panel->listColumn()->rows()) {
+            auto* row = static_cast<NoteListRow*>(w);
+            if (row->noteId() == noteId)
+                return row;
+        }
+        return nullptr;
+    }
+    // "+" in the list header; waits for the new note to open for editing.
+    QString createWithPlus() {
+        const QStringList before = listIds();
+        QToolButton* plus = nullptr;
+        for (auto* b : panel->listColumn()->findChildren<QToolButton*>())
+            if (b->toolTip() == QStringLiteral("New note"))
+                plus = b;
+        EXPECT_NE(plus, nullptr);
+        if (!plus)
+            return {};
+        clickCentre(plus);
+        EXPECT_TRUE(qv::test::waitUntil([&] {
+            return state().lifecycle == notes::NoteLifecycle::loaded && state().activeNoteId &&
+                   !before.contains(*state().activeNoteId) &&
+                   column().editorNoteId() == state().activeNoteId && column().editing();
+        }));
+        settle();
+        return state().activeNoteId.value_or(QString());
+    }
+    // A click into the editor's text at a character offset, placing the caret.
+    void clickIntoText(qsizetype offset) {
+        QTextCursor at(view().document());
+        at.setPosition(int(offset));
+        const QRect r = view().cursorRect(at);
+        clickAt(view().viewport(), QPoint(r.left() + 1, r.center().y()));
+        settle();
+    }
+    // "Save now", then the stored content of the note.
+    Json savedContent(const QString& noteId) {
+        const int before = puts().size();
+        QToolButton* saveNow = nullptr;
+        for (auto* b : column().findChildren<QToolButton*>())
+            if (b->toolTip() == QStringLiteral("Save now"))
+                saveNow = b;
+        EXPECT_NE(saveNow, nullptr);
+        if (!saveNow)
+            return {};
+        clickCentre(saveNow);
+        EXPECT_TRUE(qv::test::waitUntil([&] { return puts().size() > before; }));
+        settle();
+        return store.note(noteId)["content"];
+    }
+    // The end of the first line of the open note.
+    qsizetype editorLineEnd() { return view().document()->begin().length() - 1; }
+    NoteColumn& column() { return *panel->noteColumn(); }
+    NoteEditorView& view() { return *column().editorBody()->view(); }
+
+    std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
+    state::Provider<std::shared_ptr<Preferences>> prefsOverride{
+        "testPrefs", [this](state::Ref&) -> std::shared_ptr<Preferences> { return prefs; }};
+    std::unique_ptr<AppLook> look;
+    std::unique_ptr<main_shell::GlobalShortcuts> window;
+    NotesPanel* panel = nullptr;
+};
+
+bool sameJson(const Json& a, const Json& b) {
+    return delta::jsonEquals(a, b);
+}
+
+// Enter makes a line wherever the caret is: on an empty line, on an empty
+// line with an alignment, and twice in a list, where the second press ends
+// the list.
+TEST_F(NotesTypingTest, EnterMakesALineOnEveryLine) {
+    struct Case {
+        const char* name;
+        const char* content;
+        QString keys;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"a new note", nullptr, QStringLiteral("k\n\nm"), R"([{"insert":"k\n\nm\n"}])"},
+        {"three blank lines", nullptr, QStringLiteral("a\n\n\n\nb"),
+         R"([{"insert":"a\n\n\n\nb\n"}])"},
+        {"a centred line", R"([{"insert":"a"},{"insert":"\n","attributes":{"align":"center"}}])",
+         QStringLiteral("\n\nb"),
+         R"([{"insert":"a"},{"insert":"\n\n","attributes":{"align":"center"}},{"insert":"b"},{"insert":"\n","attributes":{"align":"center"}}])"},
+        {"a bullet list", R"([{"insert":"one"},{"insert":"\n","attributes":{"list":"bullet"}}])",
+         QStringLiteral("\ntwo\n\nafter"),
+         R"([{"insert":"one"},{"insert":"\n","attributes":{"list":"bullet"}},{"insert":"two"},{"insert":"\n","attributes":{"list":"bullet"}},{"insert":"after\n"}])"},
+    };
+    std::vector<QString> ids;
+    for (const Case& c : cases)
+        ids.push_back(c.content ? store.add(QString::fromLatin1(c.name), ops(c.content))
+                                : QString());
+    showPanel();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        QString id = ids[i];
+        if (id.isEmpty()) {
+            id = createWithPlus();
+            view().setFocus();
+        } else {
+            openNote(id);
+            column().setEditing(true);
+            settle();
+            // The caret goes to the end of the first line, as a click there puts it.
+            clickIntoText(editorLineEnd());
+        }
+        ASSERT_EQ(window->focusWidget(), &view());
+        typeKeys(window.get(), c.keys);
+        const Json stored = savedContent(id);
+        EXPECT_TRUE(sameJson(stored, ops(c.stored))) << stored.dump();
+    }
+}
+
+// Formatting at the caret stays with its note: a new note, or another note
+// opened from the list, takes none of the size and weight the caret had.
+TEST_F(NotesTypingTest, ANoteOpenedAfterFormattedTextTakesNoneOfItsFormat) {
+    const QString bold = store.add(
+        QStringLiteral("Bold"),
+        ops(R"([{"insert":"Heading","attributes":{"bold":true,"size":"28"}},{"insert":"\n"}])"));
+    const QString other = store.add(QStringLiteral("Other"), ops(R"([{"insert":"\n"}])"));
+    showPanel();
+
+    openNote(bold);
+    column().setEditing(true);
+    settle();
+    clickIntoText(3);
+    ASSERT_TRUE(column().toolbar()->isPressed(QStringLiteral("Bold")));
+    const QString fresh = createWithPlus();
+    ASSERT_EQ(window->focusWidget(), &view());
+    typeKeys(window.get(), QStringLiteral("hello"));
+    Json stored = savedContent(fresh);
+    EXPECT_TRUE(sameJson(stored, ops(R"([{"insert":"hello\n"}])"))) << stored.dump();
+
+    openNote(bold);
+    clickIntoText(3);
+    openNote(other);
+    view().setFocus();
+    typeKeys(window.get(), QStringLiteral("a"));
+    stored = savedContent(other);
+    EXPECT_TRUE(sameJson(stored, ops(R"([{"insert":"a\n"}])"))) << stored.dump();
+}
+
+// Ctrl+F on the notes tab focuses the notes search, hint hidden, also with
+// the list collapsed, which it expands.
+TEST_F(NotesTypingTest, CtrlFOnTheNotesTabFocusesItsSearch) {
+    showPanel();
+    NotesListColumn& list = *panel->listColumn();
+    const auto& searches = container->read(presenter::activeSearchFocusProvider);
+    const auto entry = searches.find(presenter::BottomTab::notes);
+    ASSERT_NE(entry, searches.end());
+    EXPECT_EQ(entry->second.focusNode, list.searchField());
+
+    for (const bool collapsed : {false, true}) {
+        SCOPED_TRACE(collapsed ? "collapsed" : "expanded");
+        if (collapsed) {
+            container->notifier(notes::notesPanelLayoutProvider).toggleExpanded();
+            settle();
+            ASSERT_FALSE(list.isVisible());
+        }
+        list.searchField()->clearFocus();
+        settle();
+        ASSERT_FALSE(list.searchArmed());
+        tap(window.get(), Qt::Key_F, QStringLiteral("f"), Qt::ControlModifier);
+        settle();
+        EXPECT_TRUE(list.isVisible());
+        EXPECT_EQ(window->focusWidget(), list.searchField());
+        EXPECT_TRUE(list.searchArmed());
+        EXPECT_TRUE(container->read(notes::notesPanelLayoutProvider).listExpanded);
+    }
+
+    // On another tab the notes entry does not apply.
+    container->notifier(presenter::bottomTabsProvider).setActive(presenter::BottomTab::songs);
+    list.searchField()->clearFocus();
+    settle();
+    tap(window.get(), Qt::Key_F, QStringLiteral("f"), Qt::ControlModifier);
+    settle();
+    EXPECT_FALSE(list.searchField()->hasFocus());
+    EXPECT_FALSE(list.searchArmed());
+
+    // The entry goes with the panel.
+    window.reset();
+    EXPECT_EQ(
+        container->read(presenter::activeSearchFocusProvider).count(presenter::BottomTab::notes),
+        0u);
+}
+
+int pixelsNear(const QImage& image, QColor colour, int tolerance = 40) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) <=
+                tolerance)
+                ++n;
+        }
+    return n;
+}
+
+// The editing area takes the live screen's background and black or white
+// text by it, in the light and the dark look, under the app's style sheet.
+TEST_F(NotesTypingTest, TheEditorTakesTheLiveBackgroundInBothLooks) {
+    const QString id = store.add(QStringLiteral("Verse"), ops(R"([{"insert":"WWWW WWWW\n"}])"));
+    struct Case {
+        bool dark;
+        QRgb background;
+        QColor text;
+    };
+    const Case cases[] = {{false, 0xFF000000, Qt::white},
+                          {true, 0xFF000000, Qt::white},
+                          {false, 0xFFFFFFFF, Qt::black},
+                          {true, 0xFFFFFFFF, Qt::black}};
+    showPanel(false);
+    openNote(id);
+    column().setEditing(true);
+    settle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 look, background %2")
+                         .arg(c.dark ? "dark" : "light")
+                         .arg(c.background, 8, 16)
+                         .toStdString());
+        look->setDark(c.dark);
+        auto& settings = container->notifier(display_settings::displaySettingsNotifierProvider);
+        settings.update(container->read(display_settings::displaySettingsNotifierProvider)
+                            .copyWith({.bgColor = c.background}));
+        view().setFocus();
+        settle();
+        const QImage shot = view().grab().toImage();
+        const QColor background = QColor::fromRgba(c.background);
+        // Nearly all of the area is the background; the letters are in the text colour.
+        EXPECT_GT(pixelsNear(shot, background, 0), shot.width() * shot.height() * 9 / 10);
+        EXPECT_GT(pixelsNear(shot, c.text, 60), 40);
+        const QImage body = column().editorBody()->grab().toImage();
+        EXPECT_EQ(body.pixelColor(3, 3), background) << "the space around the editor";
+        const QString dir = QString::fromUtf8(QV_SOURCE_DIR) + QStringLiteral("/build/screenshots");
+        QDir().mkpath(dir);
+        window->grab().save(QStringLiteral("%1/notes-editor-%2-on-%3.png")
+                                .arg(dir, c.dark ? "dark" : "light",
+                                     c.background == 0xFF000000 ? "black" : "white"));
+    }
+}
+
+// The size menu marks the size at the caret; "Centre (whole note)" reaches a
+// trailing empty line, and the whole-note control then shows it.
+TEST_F(NotesTypingTest, TheSizeMenuMarksTheShownSizeAndCentreReachesTheLastLine) {
+    const QString id =
+        store.add(QStringLiteral("Sizes"),
+                  ops(R"([{"insert":"big","attributes":{"size":"28"}},{"insert":"\nsmall\n\n"}])"));
+    showPanel();
+    openNote(id);
+    column().setEditing(true);
+    settle();
+    clickIntoText(2);
+    QMenu* menu = column().toolbar()->fontSizeMenu();
+    ASSERT_NE(menu, nullptr);
+    auto marked = [&] {
+        QStringList out;
+        for (QAction* a : menu->actions())
+            if (a->isChecked() && a->font().bold())
+                out << a->text();
+        return out;
+    };
+    EXPECT_EQ(marked(), QStringList{QStringLiteral("XL")});
+    clickIntoText(6);
+    EXPECT_EQ(marked(), QStringList{QStringLiteral("Default")});
+
+    // Drawn: the marked entry's row holds the accent colour, the others none.
+    clickIntoText(2);
+    menu->popup(window->mapToGlobal(QPoint(40, 40)));
+    settle();
+    const QImage shot = menu->grab().toImage();
+    const QColor accent = QColor::fromRgba(ui::AppColors::sky500);
+    for (QAction* a : menu->actions()) {
+        const QRect row = menu->actionGeometry(a);
+        const int inAccent = pixelsNear(shot.copy(row), accent, 60);
+        if (a->text() == QLatin1String("XL"))
+            EXPECT_GT(inAccent, 5) << "the shown entry";
+        else
+            EXPECT_EQ(inAccent, 0) << a->text().toStdString();
+    }
+    const QString dir = QString::fromUtf8(QV_SOURCE_DIR) + QStringLiteral("/build/screenshots");
+    QDir().mkpath(dir);
+    shot.save(dir + QStringLiteral("/notes-size-menu.png"));
+    menu->hide();
+
+    clickCentre(column().globalAlign()->button(QStringLiteral("center")));
+    settle();
+    EXPECT_EQ(column().globalAlign()->highlighted(), QStringLiteral("center"));
+    const Json stored = savedContent(id);
+    EXPECT_TRUE(sameJson(
+        stored,
+        ops(R"([{"insert":"big","attributes":{"size":"28"}},{"insert":"\n","attributes":{"align":"center"}},{"insert":"small"},{"insert":"\n\n","attributes":{"align":"center"}}])")))
+        << stored.dump();
+}
+
+} // namespace
+} // namespace qv::notes_panel::typing_test
