@@ -27,7 +27,7 @@ TEST(StripRtf, ReducesRtfToItsTextLines) {
         {"Tom &AMP; Jerry", "Tom & Jerry"},
         {"{\\fonttbl unclosed Text", "unclosed Text"},
         {"a{\\*\\x}b{\\*{c}{\\*d}}e{\\*}f", "abef"},
-        {"a{\\*}b{\\*{\\*}c", "abc"}, // the second group never closes
+        {"a{\\*}b{\\*{\\*}c", "ab\\*\\*c"}, // the second group never closes: it stays
     };
     for (const auto& c : cases)
         EXPECT_EQ(stripRtf(QString::fromUtf8(c.rtf)), c.text) << c.rtf;
