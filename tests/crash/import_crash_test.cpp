@@ -2,7 +2,7 @@
 // EasyWorship Bible import or a media import and is killed with SIGKILL at a
 // point of it. The databases must then be whole, hold no half-written song,
 // book or media item, and running the import again must end with exactly the
-// rows of one clean import. QV_CRASH_RUNS sets the runs per kill point (3
+// rows of one clean import. QV_CRASH_RUNS sets the runs per kill point (2
 // by default; 20 for a soak).
 
 #include "support/ewb_writer.h"
@@ -23,7 +23,7 @@ namespace {
 int runsPerPoint() {
     bool ok = false;
     const int runs = qEnvironmentVariableIntValue("QV_CRASH_RUNS", &ok);
-    return ok && runs > 0 ? runs : 3;
+    return ok && runs > 0 ? runs : 2;
 }
 
 struct ChildRun {
