@@ -2,7 +2,9 @@
 // operator starts it (read off the UI thread, stored in one transaction) and
 // the ProPresenter parse on its own. Reports files per second.
 #include "bench_await.h"
+#include "features/songs/import/freeshow_importer.h"
 #include "features/songs/import/propresenter_importer.h"
+#include "features/songs/import/rtf_text.h"
 #include "features/songs/import/song_import_notifier.h"
 #include "features/songs/songs_db.h"
 #include "features/songs/songs_repository.h"
@@ -139,5 +141,34 @@ void BM_ProPresenterParse(benchmark::State& state) {
                                                        benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ProPresenterParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// A damaged lyric body at the RTF cap: empty destination groups after one
+// character. Target: under 50 ms.
+void BM_StripRtfOfEmptyGroups(benchmark::State& state) {
+    QString body = QStringLiteral("A");
+    while (body.size() + 4 <= kMaxRtfChars)
+        body += QStringLiteral("{\\*}");
+    for (auto _ : state) {
+        if (stripRtf(body) != QLatin1String("A"))
+            state.SkipWithError("the groups were not stripped");
+    }
+}
+BENCHMARK(BM_StripRtfOfEmptyGroups)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A ".show" file at the size cap holding nothing but nested brackets, left
+// open: refused as a format error. Target: under a second.
+void BM_FreeShowNestedBrackets(benchmark::State& state) {
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("deep.show"));
+    writeFile(path, QByteArray(32 * 1024 * 1024, '['));
+    for (auto _ : state) {
+        try {
+            (void)FreeShowImporter::parseShow(path);
+            state.SkipWithError("the file was read");
+        } catch (const FormatError&) {
+        }
+    }
+}
+BENCHMARK(BM_FreeShowNestedBrackets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -3,6 +3,7 @@
 # for a given time.
 #
 #   scripts/fuzz.sh [seconds per target] [target ...]    (default 60 s, all targets)
+#   scripts/fuzz.sh --list                               (the targets, one a line)
 #
 # Targets are the files fuzz/targets/<name>_fuzz.cpp. Each run starts from the
 # checked-in seeds (fuzz/corpus/<name>) and past findings (fuzz/findings/<name>);
@@ -12,6 +13,13 @@
 # Exits non-zero when any target found something.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+if [ "${1:-}" = "--list" ]; then
+  for source in "$root"/fuzz/targets/*_fuzz.cpp; do
+    name="$(basename "$source")"
+    echo "${name%_fuzz.cpp}"
+  done
+  exit 0
+fi
 build="${QV_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 jobs="${QV_JOBS:-$(nproc)}"
 seconds="${1:-60}"
@@ -20,8 +28,10 @@ shift || true
 "$root/scripts/install-deps.sh"
 "$root/scripts/install-fuzz-deps.sh"
 
+# Line tables are all a sanitizer report needs, and compile faster.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_DEBUG_INFO=lines -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF \
+  -DQV_BUILD_BENCH=OFF
 
 if [ $# -gt 0 ]; then
   targets=("$@")

@@ -101,13 +101,14 @@ QString decodeEwbBookText(QByteArrayView compressed) {
     return QString::fromUtf8(inflateEwbStream(compressed));
 }
 
-EwbFile::EwbFile(const QString& path) : db_(db::openUntrustedSqlite(path)), path_(path) {
+EwbFile::EwbFile(const QString& path)
+    : file_(std::make_unique<db::UntrustedSqlite>(path)), path_(path) {
     ++g_openFiles;
 }
 
 EwbFile::~EwbFile() {
-    if (db_) {
-        sqlite3_close_v2(db_);
+    if (file_) {
+        file_.reset();
         --g_openFiles;
     }
 }
@@ -117,33 +118,37 @@ int EwbFile::openCount() {
 }
 
 std::optional<EwbFile::RawHeader> EwbFile::readHeaderRow() {
+    const auto charged = file_->charge();
+    sqlite3* db = file_->get();
     Statement s;
-    if (sqlite3_prepare_v2(db_, "SELECT name, abbrev_name FROM header LIMIT 1", -1, &s.stmt,
+    if (sqlite3_prepare_v2(db, "SELECT name, abbrev_name FROM header LIMIT 1", -1, &s.stmt,
                            nullptr) != SQLITE_OK)
-        throw FormatError(QString::fromUtf8(sqlite3_errmsg(db_)));
+        throw FormatError(QString::fromUtf8(sqlite3_errmsg(db)));
     const int rc = sqlite3_step(s.stmt);
     if (rc == SQLITE_DONE)
         return std::nullopt;
     if (rc != SQLITE_ROW)
-        throw FormatError(QString::fromUtf8(sqlite3_errmsg(db_)));
+        throw FormatError(QString::fromUtf8(sqlite3_errmsg(db)));
     return RawHeader{columnText(s.stmt, 0), columnText(s.stmt, 1)};
 }
 
 std::vector<EwbBookRow> EwbFile::readBooks() {
+    const auto charged = file_->charge();
+    sqlite3* db = file_->get();
     Statement s;
     if (sqlite3_prepare_v2(
-            db_,
+            db,
             "SELECT b.rowid AS book_num, b.name AS book_name, b.verse_info, s.stream "
             "FROM books b JOIN streams s ON s.rowid = b.rowid ORDER BY b.rowid ASC",
             -1, &s.stmt, nullptr) != SQLITE_OK)
-        throw FormatError(QString::fromUtf8(sqlite3_errmsg(db_)));
+        throw FormatError(QString::fromUtf8(sqlite3_errmsg(db)));
     std::vector<EwbBookRow> rows;
     for (;;) {
         const int rc = sqlite3_step(s.stmt);
         if (rc == SQLITE_DONE)
             return rows;
         if (rc != SQLITE_ROW)
-            throw FormatError(QString::fromUtf8(sqlite3_errmsg(db_)));
+            throw FormatError(QString::fromUtf8(sqlite3_errmsg(db)));
         EwbBookRow row;
         row.bookNum = sqlite3_column_int64(s.stmt, 0);
         if (sqlite3_column_type(s.stmt, 1) != SQLITE_NULL)

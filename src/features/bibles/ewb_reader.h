@@ -9,7 +9,9 @@
 #include <optional>
 #include <vector>
 
-struct sqlite3;
+namespace qv::db {
+class UntrustedSqlite;
+}
 
 namespace qv::bibles {
 
@@ -132,7 +134,7 @@ public:
     static int openCount();
 
 private:
-    sqlite3* db_ = nullptr;
+    std::unique_ptr<db::UntrustedSqlite> file_;
     QString path_;
 };
 

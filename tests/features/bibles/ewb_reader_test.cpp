@@ -294,3 +294,19 @@ TEST_F(EwbFileTest, AFileBeyondTheLimitsIsRefusedNotAllocatedFor) {
     qv::test::writeEwbFile(path("fine.ewb"), fine);
     EXPECT_EQ(EwbFile(path("fine.ewb")).readBooks().size(), 1u);
 }
+
+// A 2 KB file whose header row claims a payload of 2.4 GB, its record header
+// reaching past the page: a cursor allocates a table of the claimed overflow
+// pages (38 MB) before it reads any. The connection's budget refuses that.
+TEST_F(EwbFileTest, ARecordClaimingGigabytesCostsSqliteUnderEightMegabytes) {
+    const QString finding =
+        QStringLiteral(QV_SOURCE_DIR "/fuzz/findings/ewb_file/overflow-claim-38mb-header.ewb");
+    ASSERT_TRUE(QFile::exists(finding));
+    ASSERT_TRUE(qv::db::allocationBudgetsActive());
+    sqlite3_memory_highwater(1);
+    EXPECT_FALSE(peekEwbHeader(finding));
+    EXPECT_EQ(failureOf([&] { EwbFile(finding).readHeaderRow(); }), "out of memory");
+    EXPECT_TRUE(EwbFile(finding).readBooks().empty()) << "the damage is in the header table";
+    EXPECT_LT(sqlite3_memory_highwater(0), 8 * 1024 * 1024);
+    EXPECT_EQ(EwbFile::openCount(), 0);
+}

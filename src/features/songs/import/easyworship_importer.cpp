@@ -25,37 +25,41 @@ namespace fs = std::filesystem;
 constexpr int kMaxSearchDepth = 12;
 constexpr qint64 kMaxSearchMs = 30'000;
 
-// One read-only handle, closed on every path out.
+// One read-only handle, closed on every path out; each call on it is charged
+// to the file's allocation budget.
 class UntrustedFile {
 public:
-    explicit UntrustedFile(const QString& path) : db_(open(path)) {}
-    ~UntrustedFile() { sqlite3_close_v2(db_); }
-    UntrustedFile(const UntrustedFile&) = delete;
-    UntrustedFile& operator=(const UntrustedFile&) = delete;
-    sqlite3* get() const { return db_; }
+    explicit UntrustedFile(const QString& path) : file_(open(path)) {}
+    sqlite3* get() const { return file_->get(); }
+    [[nodiscard]] db::AllocationBudget::Scope charge() const { return file_->charge(); }
 
 private:
-    static sqlite3* open(const QString& path) {
+    static std::unique_ptr<db::UntrustedSqlite> open(const QString& path) {
         try {
-            return db::openUntrustedSqlite(path);
+            return std::make_unique<db::UntrustedSqlite>(path);
         } catch (const Error& e) {
             throw SongDatabaseReadError(QStringLiteral("sqlite_error: ") + e.message());
         }
     }
-    sqlite3* db_;
+    std::unique_ptr<db::UntrustedSqlite> file_;
 };
 
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+    Statement(const UntrustedFile& file, const char* sql) : file_(file) {
+        const auto charged = file_.charge();
+        if (sqlite3_prepare_v2(file_.get(), sql, -1, &stmt_, nullptr) != SQLITE_OK)
             fail();
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    ~Statement() {
+        const auto charged = file_.charge();
+        sqlite3_finalize(stmt_);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     bool step() {
+        const auto charged = file_.charge();
         const int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW)
             return true;
@@ -66,6 +70,8 @@ public:
     int type(int column) const { return sqlite3_column_type(stmt_, column); }
     qint64 integer(int column) const { return sqlite3_column_int64(stmt_, column); }
     QString text(int column) const {
+        // A number read as text is converted, and the conversion allocates.
+        const auto charged = file_.charge();
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column)),
                                  sqlite3_column_bytes(stmt_, column));
     }
@@ -81,9 +87,9 @@ public:
 private:
     [[noreturn]] void fail() const {
         throw SongDatabaseReadError(QStringLiteral("sqlite_error: ") +
-                                    QString::fromUtf8(sqlite3_errmsg(db_)));
+                                    QString::fromUtf8(sqlite3_errmsg(file_.get())));
     }
-    sqlite3* db_;
+    const UntrustedFile& file_;
     sqlite3_stmt* stmt_ = nullptr;
 };
 
@@ -104,7 +110,7 @@ const QRegularExpression& headingLine() {
 // Lyrics by song row id; a later row of a song replaces an earlier one.
 QHash<qint64, QString> readWords(const QString& path) {
     UntrustedFile file(path);
-    Statement rows(file.get(), "SELECT song_id, words FROM word");
+    Statement rows(file, "SELECT song_id, words FROM word");
     QHash<qint64, QString> words;
     while (rows.step()) {
         if (rows.type(0) == SQLITE_NULL || rows.type(1) == SQLITE_NULL)
@@ -254,8 +260,8 @@ ScanResult EasyWorshipImporter::parseFromDirectory(const QString& folder) const 
     UntrustedFile songs(*songsDb);
     const QHash<qint64, QString> words =
         pathExists(wordsPath) ? readWords(wordsPath) : QHash<qint64, QString>{};
-    Statement rows(songs.get(), "SELECT rowid, song_uid, title, author, copyright, "
-                                "reference_number FROM song");
+    Statement rows(songs, "SELECT rowid, song_uid, title, author, copyright, "
+                          "reference_number FROM song");
     ScanResult result;
     while (rows.step()) {
         ++result.scanned;
@@ -281,7 +287,7 @@ int EasyWorshipImporter::countFilesAtPath(const QString& folder) const {
         return 0;
     try {
         UntrustedFile file(path);
-        Statement count(file.get(), "SELECT COUNT(*) AS n FROM song");
+        Statement count(file, "SELECT COUNT(*) AS n FROM song");
         if (!count.step() || count.type(0) == SQLITE_NULL)
             return 0;
         return int(count.integer(0));

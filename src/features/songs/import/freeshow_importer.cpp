@@ -117,9 +117,9 @@ std::optional<ParsedSong> FreeShowImporter::parseShow(const QString& path) {
     const QByteArray bytes = readFileCapped(path);
     Json file;
     try {
-        file = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-    } catch (const std::exception& e) {
-        throw FormatError(QStringLiteral("not JSON: ") + QString::fromUtf8(e.what()));
+        file = parseJson(bytes);
+    } catch (const FormatError& e) {
+        throw FormatError(QStringLiteral("not JSON: ") + e.message());
     }
     if (!file.is_array() || file.size() < 2 || !file.at(1).is_object())
         return std::nullopt;

@@ -32,13 +32,17 @@ QString codePoint(qint64 code) {
 }
 
 // Cuts every group that opens with "{" + destination, counting every brace
-// (escaped or not) to find its end; a group that never closes stays.
+// (escaped or not) to find its end; a group that never closes stays. The kept
+// text is copied once: cutting groups out in place moves the rest of the text
+// for each of them, which a body of many small groups turns quadratic.
 QString stripGroupsByDestination(QString text, std::initializer_list<const char*> destinations) {
     for (const char* destination : destinations) {
         const QString opener = u'{' + QString::fromLatin1(destination);
-        qsizetype from = 0;
+        QString kept;
+        bool cut = false;
+        qsizetype copied = 0;
         for (;;) {
-            const qsizetype start = text.indexOf(opener, from);
+            const qsizetype start = text.indexOf(opener, copied);
             if (start < 0)
                 break;
             int depth = 0;
@@ -56,8 +60,15 @@ QString stripGroupsByDestination(QString text, std::initializer_list<const char*
             }
             if (end < 0)
                 break;
-            text.remove(start, end - start + 1);
-            from = start;
+            if (!cut)
+                kept.reserve(text.size());
+            cut = true;
+            kept += QStringView(text).mid(copied, start - copied);
+            copied = end + 1;
+        }
+        if (cut) {
+            kept += QStringView(text).mid(copied);
+            text = std::move(kept);
         }
     }
     return text;

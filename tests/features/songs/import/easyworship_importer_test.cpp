@@ -1,11 +1,13 @@
 #include "features/songs/import/easyworship_importer.h"
 #include "import_fixtures.h"
+#include "platform/db/untrusted_sqlite.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace qv::songs {
 namespace {
@@ -114,6 +116,22 @@ TEST(EasyWorshipSections, HeadingLinesCutAndLabel) {
                  {"tag.", "Tag"}};
     for (const auto& c : cases)
         EXPECT_EQ(EasyWorshipImporter::normalizeSectionLabel(c.line), c.label);
+}
+
+// A 1 KB "Songs.db" whose song row claims a payload of 4 GB, its record header
+// reaching past the page: a cursor allocates a table of the claimed overflow
+// pages (63 MB) before it reads any. The connection's budget refuses that.
+TEST_F(EasyWorshipImporterTest, ARowClaimingGigabytesCostsSqliteUnderEightMegabytes) {
+    QFile finding(QStringLiteral(
+        QV_SOURCE_DIR "/fuzz/findings/easyworship_songs/overflow-claim-63mb-song-row.bin"));
+    ASSERT_TRUE(finding.open(QIODevice::ReadOnly));
+    // The fuzz input: four bytes of length, then "Songs.db" alone.
+    writeFile(path("Songs.db"), finding.readAll().mid(4));
+    ASSERT_TRUE(qv::db::allocationBudgetsActive());
+    sqlite3_memory_highwater(1);
+    EXPECT_THROW(importer.parseFromDirectory(dir.path()), SongDatabaseReadError);
+    EXPECT_EQ(importer.countFilesAtPath(dir.path()), 1) << "counting reads no record";
+    EXPECT_LT(sqlite3_memory_highwater(0), 8 * 1024 * 1024);
 }
 
 } // namespace

@@ -84,6 +84,22 @@ TEST_F(FreeShowImporterTest, ShapesThatAreNoSong) {
                  FormatError);
 }
 
+TEST_F(FreeShowImporterTest, NestingBeyondTheJsonDepthLimitIsAFormatError) {
+    // Deep values are copied and compared by recursion: the file is refused
+    // before it is parsed, whether its brackets close or not.
+    const QByteArray closed =
+        "[\"id\", " + QByteArray(kMaxJsonDepth, '[') + QByteArray(kMaxJsonDepth, ']') + "]";
+    const QByteArray open = QByteArray(1 << 20, '[');
+    for (const QByteArray& bytes : {closed, open}) {
+        try {
+            (void)FreeShowImporter::parseShow(write("deep.show", bytes));
+            ADD_FAILURE() << "a file nested " << bytes.count('[') << " deep was read";
+        } catch (const FormatError& e) {
+            EXPECT_TRUE(e.message().contains("nested deeper")) << e.message().toStdString();
+        }
+    }
+}
+
 TEST_F(FreeShowImporterTest, VerifyMatchAndAMissingFolder) {
     EXPECT_TRUE(importer.verifyMatch(write("a.show", "[1]")));
     EXPECT_FALSE(importer.verifyMatch(write("b.show", "{}")));

@@ -26,9 +26,27 @@ TEST(StripRtf, ReducesRtfToItsTextLines) {
         {"  spaced    out  \\par\\par   \\par next", "spaced out\nnext"},
         {"Tom &AMP; Jerry", "Tom & Jerry"},
         {"{\\fonttbl unclosed Text", "unclosed Text"},
+        {"a{\\*\\x}b{\\*{c}{\\*d}}e{\\*}f", "abef"},
+        {"a{\\*}b{\\*{\\*}c", "ab\\*\\*c"}, // the second group never closes: it stays
     };
     for (const auto& c : cases)
         EXPECT_EQ(stripRtf(QString::fromUtf8(c.rtf)), c.text) << c.rtf;
+}
+
+TEST(StripRtf, ABodyOfAMegabyteOfEmptyGroupsAfterOneCharacter) {
+    // The shape that made cutting groups out one at a time quadratic (the
+    // benchmark holds the time); every group goes, the character stays.
+    QString body = QStringLiteral("A");
+    while (body.size() + 5 <= kMaxRtfChars)
+        body += QStringLiteral("{\\*}");
+    EXPECT_EQ(stripRtf(body), "A");
+    const qsizetype groups = (body.size() - 1) / 4;
+    body.insert(1 + 4 * (groups / 2), u'x');
+    EXPECT_EQ(stripRtf(body), "Ax") << "text between the groups stays";
+    // The same groups before any text.
+    body.remove(0, 1);
+    body.append(u'B');
+    EXPECT_EQ(stripRtf(body), "xB");
 }
 
 TEST(DecodeHtmlEntities, NamedAndNumericEntities) {

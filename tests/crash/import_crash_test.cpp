@@ -1,0 +1,338 @@
+// Imports killed half-way: a child process runs a song library override, an
+// EasyWorship Bible import or a media import and is killed with SIGKILL at a
+// point of it. The databases must then be whole, hold no half-written song,
+// book or media item, and running the import again must end with exactly the
+// rows of one clean import. QV_CRASH_RUNS sets the runs per kill point (2
+// by default; 20 for a soak).
+
+#include "support/ewb_writer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+#include <signal.h>
+#include <sqlite3.h>
+
+namespace qv::crash_test {
+namespace {
+
+int runsPerPoint() {
+    bool ok = false;
+    const int runs = qEnvironmentVariableIntValue("QV_CRASH_RUNS", &ok);
+    return ok && runs > 0 ? runs : 2;
+}
+
+struct ChildRun {
+    bool held = false; // reached its kill point and was killed there
+    bool done = false; // finished by itself
+    QString output;
+};
+
+// Runs the child; with a kill point, waits until it holds there and kills it.
+ChildRun runChild(const QString& mode, const QString& point, const QStringList& args) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QStringLiteral(QV_IMPORT_CRASH_CHILD), QStringList{mode, point} + args);
+    ChildRun run;
+    if (!child.waitForStarted(10'000))
+        return run;
+    if (point != QLatin1String("-")) {
+        QByteArray seen;
+        while (!seen.contains("HOLD ") && child.state() == QProcess::Running) {
+            child.waitForReadyRead(200);
+            seen += child.readAllStandardOutput();
+        }
+        if (seen.contains("HOLD ")) {
+            ::kill(pid_t(child.processId()), SIGKILL);
+            run.held = true;
+        }
+        child.waitForFinished(10'000);
+        run.held = run.held && child.exitStatus() == QProcess::CrashExit;
+        run.output = QString::fromUtf8(seen + child.readAllStandardOutput());
+        return run;
+    }
+    child.waitForFinished(60'000);
+    run.output = QString::fromUtf8(child.readAllStandardOutput());
+    run.done = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+               run.output.contains(QLatin1String("DONE"));
+    if (!run.done)
+        run.output += QString::fromUtf8(child.readAllStandardError());
+    return run;
+}
+
+// A look at a database the child wrote.
+class Peek {
+public:
+    explicit Peek(const QString& path) {
+        // Read-write, as the program's next start opens it: a journal or log
+        // left by the killed child is rolled back or replayed first.
+        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~Peek() { sqlite3_close(db_); }
+    Peek(const Peek&) = delete;
+    Peek& operator=(const Peek&) = delete;
+
+    std::vector<std::vector<QString>> rows(const char* sql) const {
+        std::vector<std::vector<QString>> out;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db_);
+            return out;
+        }
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            std::vector<QString> row;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+                row.push_back(
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i))));
+            out.push_back(std::move(row));
+        }
+        sqlite3_finalize(stmt);
+        return out;
+    }
+    QString value(const char* sql) const {
+        const auto all = rows(sql);
+        return all.empty() || all[0].empty() ? QString() : all[0][0];
+    }
+    QStringList column(const char* sql) const {
+        QStringList out;
+        for (const auto& row : rows(sql))
+            out << row.at(0);
+        return out;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+void expectWhole(const QString& dbPath) {
+    EXPECT_EQ(Peek(dbPath).value("PRAGMA integrity_check"), "ok") << dbPath.toStdString();
+}
+
+void copyFresh(const QString& from, const QString& to) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(to + QLatin1String(suffix));
+    ASSERT_TRUE(QFile::copy(from, to));
+    if (QFile::exists(from + "-wal"))
+        ASSERT_TRUE(QFile::copy(from + "-wal", to + "-wal"));
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class ImportCrashTest : public ::testing::Test {
+protected:
+    QString path(const QString& relative) const { return dir.filePath(relative); }
+    QTemporaryDir dir;
+};
+
+// ---- Song library override ------------------------------------------------
+
+QByteArray show(const QString& title, int sections) {
+    QByteArray slides, order;
+    for (int s = 0; s < sections; ++s) {
+        slides += QStringLiteral("%1\"s%2\":{\"group\":\"Verse %3\",\"items\":[{\"type\":\"text\","
+                                 "\"lines\":[{\"text\":[{\"value\":\"%4 line %3 a\"}]},"
+                                 "{\"text\":[{\"value\":\"%4 line %3 b\"}]}]}]}")
+                      .arg(s ? "," : "")
+                      .arg(s)
+                      .arg(s + 1)
+                      .arg(title)
+                      .toUtf8();
+        order += QStringLiteral("%1{\"id\":\"s%2\"}").arg(s ? "," : "").arg(s).toUtf8();
+    }
+    return "[\"id\",{\"name\":\"" + title.toUtf8() +
+           "\",\"category\":\"song\",\"settings\":{\"activeLayout\":\"L\"},\"layouts\":{\"L\":{"
+           "\"slides\":[" +
+           order + "]}},\"slides\":{" + slides + "}}]";
+}
+
+QStringList writeShows(const QString& folder, const QString& prefix, int count) {
+    QStringList titles;
+    for (int i = 1; i <= count; ++i) {
+        const QString title = QStringLiteral("%1 %2").arg(prefix).arg(i);
+        writeFile(QDir(folder).filePath(title + ".show"), show(title, 3));
+        titles << title;
+    }
+    titles.sort();
+    return titles;
+}
+
+// The songs' titles, after checking that each has all its sections and lines
+// and that nothing points at a song that is not there.
+QStringList wholeSongs(const QString& dbPath) {
+    const Peek db(dbPath);
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM songs s WHERE (SELECT COUNT(*) FROM song_sections "
+                       "WHERE song_id = s.id) <> 3"),
+              "0");
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM song_sections WHERE song_id NOT IN "
+                       "(SELECT id FROM songs)"),
+              "0");
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM song_lines WHERE CAST(song_id AS INTEGER) NOT IN "
+                       "(SELECT id FROM songs)"),
+              "0");
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM song_lines"),
+              QString::number(db.value("SELECT COUNT(*) FROM songs").toInt() * 6));
+    return db.column("SELECT title FROM songs ORDER BY title");
+}
+
+TEST_F(ImportCrashTest, ASongLibraryOverrideKilledAnywhereLeavesTheOldLibraryOrTheNewOne) {
+    const QStringList oldTitles = writeShows(path("old"), "Old", 3);
+    const QStringList newTitles = writeShows(path("new"), "New", 6);
+    const QString baseline = path("baseline/songs.db");
+    QDir().mkpath(path("baseline"));
+    ASSERT_TRUE(runChild("songs", "-", {baseline, path("old")}).done);
+    ASSERT_EQ(wholeSongs(baseline), oldTitles);
+
+    const QString db = path("run/songs.db");
+    QDir().mkpath(path("run"));
+    for (const char* point : {"row:songs:1", "row:songs:3", "commit:songs:1"}) {
+        for (int run = 0; run < runsPerPoint(); ++run) {
+            SCOPED_TRACE(testing::Message() << point << " run " << run + 1);
+            copyFresh(baseline, db);
+            const ChildRun killed = runChild("songs", point, {db, path("new")});
+            ASSERT_TRUE(killed.held) << killed.output.toStdString();
+            expectWhole(db);
+            EXPECT_EQ(wholeSongs(db), oldTitles);
+
+            ASSERT_TRUE(runChild("songs", "-", {db, path("new")}).done);
+            expectWhole(db);
+            EXPECT_EQ(wholeSongs(db), newTitles);
+        }
+    }
+}
+
+// ---- EasyWorship Bible import ---------------------------------------------
+
+qv::test::EwbFixture bible(int books, const QString& word) {
+    qv::test::EwbFixture fixture;
+    fixture.name = QStringLiteral("Crash Version");
+    fixture.abbreviation = QStringLiteral("CRV");
+    for (int b = 0; b < books; ++b) {
+        qv::test::EwbFixtureBook book{qv::test::canonicalBookOrder().at(size_t(b)), {}};
+        for (int v = 1; v <= 10; ++v)
+            book.verses.push_back(
+                {1, v, QStringLiteral("%1 %2 of book %3. ").arg(word).arg(v).arg(b)});
+        fixture.books.push_back(std::move(book));
+    }
+    return fixture;
+}
+
+struct BibleState {
+    int versions = 0;
+    std::map<QString, int> versesByBook;
+    QString firstVerse;
+};
+
+BibleState bibleState(const QString& dbPath) {
+    const Peek db(dbPath);
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM bible_verses WHERE version_id NOT IN "
+                       "(SELECT id FROM bible_versions)"),
+              "0");
+    BibleState state;
+    state.versions =
+        db.value("SELECT COUNT(*) FROM bible_versions WHERE abbreviation = 'CRV'").toInt();
+    for (const auto& row : db.rows("SELECT book, COUNT(*) FROM bible_verses GROUP BY book"))
+        state.versesByBook[row.at(0)] = row.at(1).toInt();
+    state.firstVerse = db.value("SELECT content FROM bible_verses ORDER BY id LIMIT 1");
+    return state;
+}
+
+TEST_F(ImportCrashTest, ABibleImportKilledAnywhereLeavesWholeBooksAndFinishesOnTheNextRun) {
+    qv::test::writeEwbFile(path("old.ewb"), bible(2, QStringLiteral("Old")));
+    qv::test::writeEwbFile(path("new.ewb"), bible(3, QStringLiteral("New")));
+    const QString baseline = path("baseline/bibles.db");
+    QDir().mkpath(path("baseline"));
+    ASSERT_TRUE(runChild("ewb", "-", {baseline, path("old.ewb")}).done);
+    const BibleState old = bibleState(baseline);
+    ASSERT_EQ(old.versions, 1);
+    ASSERT_EQ(old.versesByBook.size(), 2u);
+
+    const QString db = path("run/bibles.db");
+    QDir().mkpath(path("run"));
+    // Inside the first book, inside the second, before the first book's
+    // commit (which also drops the old version) and before the last one.
+    for (const char* point : {"row:bible_verses:1", "row:bible_verses:15", "commit:bible_verses:1",
+                              "commit:bible_verses:3"}) {
+        for (int run = 0; run < runsPerPoint(); ++run) {
+            SCOPED_TRACE(testing::Message() << point << " run " << run + 1);
+            copyFresh(baseline, db);
+            const ChildRun killed = runChild("ewb", point, {db, path("new.ewb")});
+            ASSERT_TRUE(killed.held) << killed.output.toStdString();
+            expectWhole(db);
+            const BibleState after = bibleState(db);
+            EXPECT_EQ(after.versions, 1) << "the old version goes only with the first new book";
+            for (const auto& [book, verses] : after.versesByBook)
+                EXPECT_EQ(verses, 10) << "half-written book " << book.toStdString();
+            if (after.firstVerse.startsWith(QLatin1String("Old")))
+                EXPECT_EQ(after.versesByBook, old.versesByBook);
+
+            ASSERT_TRUE(runChild("ewb", "-", {db, path("new.ewb")}).done);
+            expectWhole(db);
+            const BibleState again = bibleState(db);
+            EXPECT_EQ(again.versions, 1);
+            EXPECT_EQ(again.versesByBook.size(), 3u);
+            for (const auto& [book, verses] : again.versesByBook)
+                EXPECT_EQ(verses, 10) << book.toStdString();
+            EXPECT_TRUE(again.firstVerse.startsWith(QLatin1String("New")))
+                << again.firstVerse.toStdString();
+        }
+    }
+}
+
+// ---- Media import -----------------------------------------------------------
+
+QStringList filesIn(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    return names;
+}
+
+TEST_F(ImportCrashTest, AMediaImportKilledDuringItsCopyShowsNothingAndCopiesWholeOnTheNextRun) {
+    QByteArray content(3 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char((i * 7919) >> 3);
+    writeFile(path("source/Sunday Intro.mp4"), content);
+    const QString source = path("source/Sunday Intro.mp4");
+
+    for (int run = 0; run < runsPerPoint(); ++run) {
+        SCOPED_TRACE(testing::Message() << "copy run " << run + 1);
+        const QString folder = path(QStringLiteral("media%1").arg(run));
+        const QString db = path(QStringLiteral("db%1/media.db").arg(run));
+        QDir().mkpath(folder);
+        QDir().mkpath(QFileInfo(db).absolutePath());
+        const ChildRun killed = runChild("media", "copy", {db, folder, source});
+        ASSERT_TRUE(killed.held) << killed.output.toStdString();
+        EXPECT_EQ(filesIn(folder), QStringList{"Sunday Intro.mp4.part"}) << "killed mid-copy";
+        if (QFile::exists(db)) {
+            expectWhole(db);
+            EXPECT_EQ(Peek(db).value("SELECT COUNT(*) FROM media_items"), "0");
+        }
+        // The library does not show the half-copied file.
+        const ChildRun library = runChild("library", "-", {db, folder});
+        ASSERT_TRUE(library.done) << library.output.toStdString();
+        EXPECT_TRUE(library.output.contains(QLatin1String("ITEMS 0")))
+            << library.output.toStdString();
+
+        ASSERT_TRUE(runChild("media", "-", {db, folder, source}).done);
+        expectWhole(db);
+        EXPECT_EQ(filesIn(folder), QStringList{"Sunday Intro.mp4"}) << "no stray part file";
+        QFile copied(QDir(folder).filePath("Sunday Intro.mp4"));
+        ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(copied.readAll() == content);
+        EXPECT_EQ(Peek(db).column("SELECT file_name FROM media_items"),
+                  QStringList{"Sunday Intro.mp4"});
+        const ChildRun shown = runChild("library", "-", {db, folder});
+        EXPECT_TRUE(shown.output.contains(QLatin1String("ITEMS 1"))) << shown.output.toStdString();
+    }
+}
+
+} // namespace
+} // namespace qv::crash_test
