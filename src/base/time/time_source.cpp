@@ -1,6 +1,7 @@
 #include "base/time/time_source.h"
 
 #include <QTimer>
+#include <chrono>
 #include <cmath>
 #include <qcoro/qcorosignal.h>
 
@@ -9,6 +10,11 @@ namespace qv {
 class SystemTimeSource final : public TimeSource {
 public:
     qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
+    qint64 steadyMs() const override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
 protected:
     void startTimer(Timer& timer, int ms) override {

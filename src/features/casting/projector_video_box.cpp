@@ -3,6 +3,7 @@
 #include "base/async/spawn.h"
 #include "core/ui/app_icon.h"
 #include "features/casting/casting_notifier.h"
+#include "features/casting/ndi_notifier.h"
 #include "features/media/playback/projector_transport_bar.h"
 #include "features/verses/verses_controller.h"
 #include "platform/state/providers.h"
@@ -55,9 +56,15 @@ ProjectorVideoBox::ProjectorVideoBox(state::Container& container, bool isDark, Q
          .muted = muted_,
          .onToggleMute =
              [this, c] {
-                 muted_ = !muted_;
-                 bar_->setMuted(muted_);
-                 spawn(c->notifier(castingProvider).videoSetMuted(muted_));
+                 // The cast windows' sound, or with only the NDI output its own.
+                 if (castWindowActive()) {
+                     muted_ = !muted_;
+                     spawn(c->notifier(castingProvider).videoSetMuted(muted_));
+                 } else {
+                     ndiMuted_ = !ndiMuted_;
+                     c->notifier(ndiNotifierProvider).setVideoMuted(ndiMuted_);
+                 }
+                 bar_->setMuted(shownMuted());
              }},
         this);
     auto* column = new QVBoxLayout(this);
@@ -74,6 +81,9 @@ ProjectorVideoBox::ProjectorVideoBox(state::Container& container, bool isDark, Q
         state::select(castingProvider,
                       [](const CastingState& s) { return s.activeDisplayIds.isEmpty(); }),
         [this](bool) { follow(); });
+    container_.listenWhile(
+        this, state::select(ndiNotifierProvider, [](const NdiState& s) { return s.isActive; }),
+        [this](bool) { follow(); });
     container_.listenWhile(this, state::select(verses::versesControllerProvider, liveVideoOf),
                            [this](const LiveVideo&) { follow(); });
     const VideoPosition p = container_.read(castVideoPositionProvider);
@@ -81,10 +91,23 @@ ProjectorVideoBox::ProjectorVideoBox(state::Container& container, bool isDark, Q
     follow();
 }
 
+bool ProjectorVideoBox::castWindowActive() const {
+    return !container_.read(castingProvider).activeDisplayIds.isEmpty();
+}
+
+bool ProjectorVideoBox::shownMuted() const {
+    return castWindowActive() ? muted_ : ndiMuted_;
+}
+
+QString ProjectorVideoBox::placeholder() const {
+    return castWindowActive() ? QStringLiteral("Playing on projector")
+                              : QStringLiteral("Playing on NDI feed");
+}
+
 bool ProjectorVideoBox::wanted() const {
     const verses::VersesState& v = container_.read(verses::versesControllerProvider);
     return v.liveVideo && v.liveBg == verses::LiveBg::live &&
-           !container_.read(castingProvider).activeDisplayIds.isEmpty();
+           (castWindowActive() || container_.read(ndiNotifierProvider).isActive);
 }
 
 void ProjectorVideoBox::follow() {
@@ -95,10 +118,13 @@ void ProjectorVideoBox::follow() {
         path_ = *path;
         loop_ = true;
         muted_ = false;
+        ndiMuted_ = false;
+        container_.notifier(ndiNotifierProvider).setVideoMuted(false);
         bar_->setLoop(loop_);
-        bar_->setMuted(muted_);
     }
+    bar_->setMuted(shownMuted());
     setVisible(wanted());
+    update();
 }
 
 bool ProjectorVideoBox::event(QEvent* event) {
@@ -127,7 +153,7 @@ void ProjectorVideoBox::paintEvent(QPaintEvent*) {
     p.setFont(font);
     p.setPen(soft);
     p.drawText(QRect(0, top + kIcon + 8, width(), textHeight), Qt::AlignHCenter | Qt::AlignTop,
-               QStringLiteral("Playing on projector"));
+               placeholder());
 }
 
 } // namespace qv::casting

@@ -33,14 +33,24 @@ CastWindow::~CastWindow() = default;
 bool CastWindow::showOnScreen() {
     if (!screen_)
         return false;
+    if (!QGuiApplication::screens().contains(screen_))
+        return false;
     setScreen(screen_);
     setGeometry(screen_->geometry());
-    showFullScreen();
-    if (QWindow* handle = windowHandle()) {
-        handle->setScreen(screen_);
-        return isVisible() && handle->screen() == screen_;
-    }
-    return false;
+    // Not showFullScreen(): it activates the window, which takes the keys
+    // from the console and closes the console's open popup (the casting menu).
+    setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
+                   Qt::WindowFullScreen);
+    setVisible(true);
+    QWindow* handle = windowHandle();
+    if (!handle)
+        return false;
+    handle->setScreen(screen_);
+    // On that display only when the window's own place lies on it.
+    const QRect placed = handle->geometry();
+    return isVisible() && handle->screen() == screen_ &&
+           QGuiApplication::screenAt(placed.center()) == screen_ &&
+           screen_->geometry().contains(placed.center());
 }
 
 void CastWindow::pushFrame(QByteArray rgba, int width, int height) {

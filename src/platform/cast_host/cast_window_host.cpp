@@ -103,10 +103,26 @@ void CastWindowHost::install() {
 }
 
 QString CastWindowHost::displayId(const QScreen* screen) {
-    const QString name = screen->name();
-    if (!name.isEmpty())
-        return name;
-    return QStringLiteral("screen-%1").arg(QGuiApplication::screens().indexOf(screen));
+    // Names repeat (every screen of a multi-screen X server is "screen"), so
+    // the name alone cannot key a display. A serial that no other screen
+    // shares survives a rearranged layout; otherwise the place on the desktop
+    // tells the screens apart, which holds while the layout stays.
+    const QString serial = screen->serialNumber().trimmed();
+    if (!serial.isEmpty()) {
+        int sharing = 0;
+        for (const QScreen* other : QGuiApplication::screens())
+            sharing += other->serialNumber().trimmed() == serial;
+        if (sharing == 1)
+            return QStringLiteral("%1#%2").arg(screen->model().trimmed(), serial);
+    }
+    const QRect g = screen->geometry();
+    const QString name = screen->name().isEmpty() ? QStringLiteral("screen") : screen->name();
+    return QStringLiteral("%1@%2x%3+%4+%5")
+        .arg(name)
+        .arg(g.width())
+        .arg(g.height())
+        .arg(g.x())
+        .arg(g.y());
 }
 
 QScreen* CastWindowHost::screenOf(const QString& id) const {

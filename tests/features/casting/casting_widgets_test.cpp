@@ -1,4 +1,5 @@
 #include "core/ui/icon_tap_button.h"
+#include "features/casting/casting_look.h"
 #include "features/casting/casting_menu_button.h"
 #include "features/casting/casting_menu_content.h"
 #include "features/casting/casting_notifier.h"
@@ -168,10 +169,33 @@ TEST_F(CastingWidgetsTest, RendersTheOpenMenuForALook) {
         content.setStyleSheet(dark ? "background:#1E293B" : "background:#F8FAFC");
         content.resize(340, content.sizeHint().height());
         const QImage shot = content.grab().toImage();
-        EXPECT_FALSE(shot.isNull());
+        ASSERT_FALSE(shot.isNull());
         if (const QByteArray dir = qgetenv("QV_SHOT_DIR"); !dir.isEmpty())
             shot.save(QString::fromLocal8Bit(dir) +
                       (dark ? "/casting_menu_dark.png" : "/casting_menu_light.png"));
+        // Each row is drawn: its label in ink on the menu's background, and
+        // a green ticked box exactly where the row is on.
+        const QColor background(dark ? 0xFF1E293B : 0xFFF8FAFC);
+        const QList<casting::CheckboxRow*> rows = content.rows();
+        ASSERT_GE(rows.size(), 3);
+        for (casting::CheckboxRow* row : rows) {
+            const QRect at(row->mapTo(&content, QPoint(0, 0)), row->size());
+            int green = 0;
+            int ink = 0;
+            for (int y = at.top(); y <= at.bottom(); ++y)
+                for (int x = at.left() + 36; x <= at.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    ink += std::abs(c.lightness() - background.lightness()) > 80;
+                }
+            for (int y = at.top(); y <= at.bottom(); ++y)
+                for (int x = at.left(); x < at.left() + 30; ++x)
+                    green += shot.pixel(x, y) == QColor(casting::kActiveGreen).rgb();
+            EXPECT_GT(ink, 20) << row->label().toStdString();
+            if (row->ticked())
+                EXPECT_GT(green, 50) << row->label().toStdString();
+            else
+                EXPECT_EQ(green, 0) << row->label().toStdString();
+        }
     }
 }
 

@@ -1,0 +1,73 @@
+#include "features/casting/ndi_video_feeder.h"
+
+#include "base/errors.h"
+#include "platform/cast_host/cast_video.h"
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+
+namespace qv::casting {
+
+NdiVideoFeeder::NdiVideoFeeder() = default;
+
+NdiVideoFeeder::~NdiVideoFeeder() = default;
+
+void NdiVideoFeeder::sync(const std::optional<media::VideoIntent>& intent) {
+    if (intent == intent_ && (video_ || !intent))
+        return;
+    stop();
+    intent_ = intent;
+    if (!intent)
+        return;
+    try {
+        video_ = std::make_unique<cast_host::CastVideo>(intent->path, intent->isBackground,
+                                                        QSize(kWidth, kHeight));
+    } catch (const std::exception& e) {
+        Q_EMIT failed(QString::fromUtf8(e.what()));
+        return;
+    }
+    video_->setMuted(muted_);
+    connect(video_.get(), &cast_host::CastVideo::pictureChanged, this,
+            &NdiVideoFeeder::pictureChanged);
+    connect(video_.get(), &cast_host::CastVideo::positionChanged, this,
+            &NdiVideoFeeder::positionChanged);
+    connect(video_.get(), &cast_host::CastVideo::failed, this, &NdiVideoFeeder::failed);
+}
+
+void NdiVideoFeeder::stop() {
+    video_.reset();
+    intent_.reset();
+}
+
+void NdiVideoFeeder::setMuted(bool muted) {
+    muted_ = muted;
+    if (video_)
+        video_->setMuted(muted);
+}
+
+QByteArray NdiVideoFeeder::compose(const QByteArray& rgba, int width, int height) const {
+    if (!video_ || video_->picture().isNull() || width <= 0 || height <= 0 ||
+        rgba.size() != qsizetype(width) * height * 4)
+        return rgba;
+    QImage out(width, height, QImage::Format_RGBA8888_Premultiplied);
+    out.fill(Qt::black);
+    {
+        QPainter p(&out);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(out.rect(), video_->picture());
+        if (video_->background()) {
+            const int dim = std::clamp(intent_ ? intent_->dimPct : 0, 0, 100);
+            if (dim > 0)
+                p.fillRect(out.rect(), QColor(0, 0, 0, dim * 255 / 100));
+            // The live screen over its background video, with its transparency.
+            const QImage screen(reinterpret_cast<const uchar*>(rgba.constData()), width, height,
+                                width * 4, QImage::Format_RGBA8888);
+            p.drawImage(0, 0, screen);
+        }
+    }
+    out.convertTo(QImage::Format_RGBA8888);
+    return QByteArray(reinterpret_cast<const char*>(out.constBits()), out.sizeInBytes());
+}
+
+} // namespace qv::casting

@@ -1,0 +1,59 @@
+#pragma once
+
+// The video of the NDI output: while a live or background video is current,
+// the engine of the cast windows plays it into a picture of the frame's size,
+// and every frame NDI sends is that picture with the captured live screen
+// over it (a background video, dimmed) or the picture alone (a live video).
+// Without a video the captured frame goes out as it is. No sound is sent: a
+// live video is heard on this machine unless muted.
+
+#include "features/media/video_intent.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSize>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qv::cast_host {
+class CastVideo;
+}
+
+namespace qv::casting {
+
+class NdiVideoFeeder : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 1920;
+    static constexpr int kHeight = 1080;
+
+    NdiVideoFeeder();
+    ~NdiVideoFeeder() override;
+
+    // Plays the intent, or stops with none; an equal intent changes nothing.
+    // A video that cannot start is reported through failed().
+    void sync(const std::optional<media::VideoIntent>& intent);
+    void stop();
+    const std::optional<media::VideoIntent>& intent() const { return intent_; }
+    cast_host::CastVideo* video() const { return video_.get(); }
+
+    void setMuted(bool muted);
+    bool muted() const { return muted_; }
+
+    // What NDI sends for a captured frame (RGBA rows without padding).
+    QByteArray compose(const QByteArray& rgba, int width, int height) const;
+
+Q_SIGNALS:
+    // A new picture of the video: the frame to send has changed.
+    void pictureChanged();
+    void positionChanged(qint64 positionMs, qint64 durationMs, bool playing);
+    void failed(const QString& message);
+
+private:
+    std::optional<media::VideoIntent> intent_;
+    std::unique_ptr<cast_host::CastVideo> video_;
+    bool muted_ = false;
+};
+
+} // namespace qv::casting
