@@ -19,7 +19,9 @@ QRect letterbox(QSize content, QRect box) {
 }
 
 CastWindow::CastWindow(QString displayId, QScreen* screen)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), displayId_(std::move(displayId)),
+    // A tool window: showing an ordinary one closes the console's open popup
+    // (the casting menu, from which displays are switched on one by one).
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), displayId_(std::move(displayId)),
       screen_(screen) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -37,8 +39,8 @@ bool CastWindow::showOnScreen() {
         return false;
     setScreen(screen_);
     setGeometry(screen_->geometry());
-    // Not showFullScreen(): it activates the window, which takes the keys
-    // from the console and closes the console's open popup (the casting menu).
+    // Not showFullScreen(): it activates the window, which would take the
+    // keys from the console.
     setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
                    Qt::WindowFullScreen);
     setVisible(true);
@@ -47,10 +49,8 @@ bool CastWindow::showOnScreen() {
         return false;
     handle->setScreen(screen_);
     // On that display only when the window's own place lies on it.
-    const QRect placed = handle->geometry();
     return isVisible() && handle->screen() == screen_ &&
-           QGuiApplication::screenAt(placed.center()) == screen_ &&
-           screen_->geometry().contains(placed.center());
+           screen_->geometry().contains(handle->geometry().center());
 }
 
 void CastWindow::pushFrame(QByteArray rgba, int width, int height) {

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -55,6 +56,8 @@ TEST_P(CastOnXServerTest, TheCastWindowOpensOnTheChosenScreenAndTheMenuStaysOpen
         QString failure;
         ASSERT_FALSE(x.tool(QStringLiteral("xrandr"), monitor, &failure).isNull())
             << failure.toStdString();
+        EXPECT_TRUE(x.tool(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")})
+                        .contains(monitor[1]));
     }
     QProcess child;
     child.setProcessEnvironment(x.environment());
@@ -110,10 +113,19 @@ QRect placeOf(const QWidget* window) {
 TEST(CastOnXServer, DISABLED_OnTheSecondScreen) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     const QList<QScreen*> screens = QGuiApplication::screens();
-    ASSERT_EQ(screens.size(), 2);
+    ASSERT_GE(screens.size(), 2);
     QScreen* consoleScreen = QGuiApplication::primaryScreen();
-    QScreen* projector = screens[0] == consoleScreen ? screens[1] : screens[0];
-    ASSERT_NE(CastWindowHost::displayId(screens[0]), CastWindowHost::displayId(screens[1]));
+    // The projector: the other screen (RandR also lists the whole X screen
+    // that spans both monitors).
+    QScreen* projector = nullptr;
+    for (QScreen* s : screens)
+        if (s != consoleScreen && (screens.size() == 2 || s->name() == "PROJECTOR"))
+            projector = s;
+    ASSERT_NE(projector, nullptr);
+    QStringList ids;
+    for (QScreen* s : screens)
+        ids << CastWindowHost::displayId(s);
+    EXPECT_EQ(ids.removeDuplicates(), 0) << ids.join(u',').toStdString();
 
     CastWindowHost host;
     host.install();
@@ -133,20 +145,26 @@ TEST(CastOnXServer, DISABLED_OnTheSecondScreen) {
     ASSERT_TRUE(clickAt(button));
     ASSERT_TRUE(waitUntil([&] { return button->menu() && button->menu()->isVisible(); }, 10000));
     const QString projectorId = CastWindowHost::displayId(projector);
+    // The display's row: the rows list the displays in order.
+    const auto rowOf = [&]() -> casting::CheckboxRow* {
+        const auto displays = container.read(casting::castingProvider).displays;
+        if (int(displays.size()) != screens.size() - 1)
+            return nullptr;
+        const auto target =
+            std::find_if(displays.begin(), displays.end(),
+                         [&](const casting::DisplayInfo& d) { return d.id == projectorId; });
+        auto* content =
+            button->menu() ? button->menu()->findChild<casting::CastingMenuContent*>() : nullptr;
+        if (target == displays.end() || !content)
+            return nullptr;
+        const QList<casting::CheckboxRow*> rows = content->rows();
+        const auto index = std::distance(displays.begin(), target);
+        if (rows.size() <= index || rows[index]->label() != target->name)
+            return nullptr;
+        return rows[index];
+    };
     casting::CheckboxRow* row = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto displays = container.read(casting::castingProvider).displays;
-            if (displays.size() != 1 || displays[0].id != projectorId)
-                return false;
-            auto* content = button->menu()->findChild<casting::CastingMenuContent*>();
-            for (casting::CheckboxRow* r :
-                 content ? content->rows() : QList<casting::CheckboxRow*>{})
-                if (r->label() == displays[0].name)
-                    row = r;
-            return row && row->isVisible();
-        },
-        10000));
+    ASSERT_TRUE(waitUntil([&] { return (row = rowOf()) && row->isVisible(); }, 10000));
 
     ASSERT_TRUE(clickAt(row));
     ASSERT_TRUE(waitUntil(
@@ -161,13 +179,18 @@ TEST(CastOnXServer, DISABLED_OnTheSecondScreen) {
     ASSERT_TRUE(waitUntil([&] { return placeOf(window) == projector->geometry(); }, 10000))
         << "at " << placeOf(window).x() << "," << placeOf(window).y();
     EXPECT_EQ(window->windowHandle()->screen(), projector);
-    // The menu stays open for the next row; the console keeps its screen.
+    // The menu stays open for the next row, ticked now; the console keeps its
+    // screen and the keys.
     waitUntil([] { return false; }, 500);
     ASSERT_TRUE(button->menu());
     EXPECT_TRUE(button->menu()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return (row = rowOf()) && row->ticked(); }, 5000));
     EXPECT_TRUE(console.isVisible());
-    EXPECT_FALSE(placeOf(window).intersects(placeOf(&console)));
+    EXPECT_EQ(console.windowHandle()->screen(), consoleScreen);
     EXPECT_TRUE(consoleScreen->geometry().contains(placeOf(&console)));
+    // Separate X screens each count from 0,0; monitors of one share the plane.
+    if (projector->virtualSiblings().contains(consoleScreen))
+        EXPECT_FALSE(placeOf(window).intersects(placeOf(&console)));
 
     // A display that is not there opens nothing and answers false.
     channels::MethodChannel channel(QString::fromLatin1(CastWindowHost::kChannel));
