@@ -31,10 +31,8 @@ struct ScreenLayout {
 };
 
 const ScreenLayout kLayouts[] = {
-    // Two X screens: Qt names both "screen".
-    {"TwoXScreensOfOneName",
-     {"+xinerama", "-screen", "0", "1280x800x24", "-screen", "1", "1024x768x24"},
-     {}},
+    // Two X screens: Qt names both "screen", and each starts at 0,0.
+    {"TwoXScreensOfOneName", {"-screen", "0", "1280x800x24", "-screen", "1", "1024x768x24"}, {}},
     // One X screen split into two RandR monitors.
     {"TwoRandrMonitors",
      {"-screen", "0", "2304x800x24"},
@@ -54,10 +52,15 @@ TEST_P(CastOnXServerTest, TheCastWindowOpensOnTheChosenScreenAndTheMenuStaysOpen
     ASSERT_TRUE(x.running());
     for (const QStringList& monitor : GetParam().randr) {
         QString failure;
-        ASSERT_FALSE(x.tool(QStringLiteral("xrandr"), monitor, &failure).isNull())
-            << failure.toStdString();
-        EXPECT_TRUE(x.tool(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")})
-                        .contains(monitor[1]));
+        // A server just started may not take the first request.
+        const auto listed = [&] {
+            return x.tool(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")})
+                .contains(monitor[1]);
+        };
+        for (int attempt = 0; attempt < 3 && !listed(); ++attempt)
+            ASSERT_FALSE(x.tool(QStringLiteral("xrandr"), monitor, &failure).isNull())
+                << failure.toStdString();
+        ASSERT_TRUE(listed()) << monitor[1].toStdString();
     }
     QProcess child;
     child.setProcessEnvironment(x.environment());
