@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -253,6 +254,53 @@ TEST_F(CastingWidgetsTest, TheProjectorBoxShowsOnlyWhileALiveVideoIsCast) {
     EXPECT_EQ(host.of("videoPlay").size(), 1u);
 
     container.notifier(verses::versesControllerProvider).clearLiveVideo();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box->isVisibleTo(&holder));
+}
+
+// The NDI output counts as a projector: with only it active the box shows
+// "Playing on NDI feed", and its mute is the card's own for the NDI output,
+// sent to no cast window.
+TEST_F(CastingWidgetsTest, TheProjectorBoxAlsoShowsWhileOnlyTheNdiOutputIsActive) {
+    QWidget holder;
+    auto* box = new casting::ProjectorVideoBox(container, true, &holder);
+    holder.resize(480, 320);
+    box->resize(480, 320);
+    holder.show();
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
+    QFile file(clip);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not played here");
+    file.close();
+    container.notifier(verses::versesControllerProvider).sendVideoToLive(clip);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box->isVisibleTo(&holder));
+
+    ndi().put(NdiState{true, QStringLiteral("QuorVantis Live Verse"), std::nullopt});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->isVisibleTo(&holder));
+    EXPECT_EQ(box->placeholder(), QStringLiteral("Playing on NDI feed"));
+    media::TransportRow* row = box->transportBar()->row();
+    row->muteButton()->tap();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->ndiMuted());
+    EXPECT_TRUE(ndi().videoMuted());
+    EXPECT_FALSE(box->muted());
+    EXPECT_TRUE(host.of("videoSetMuted").empty());
+
+    // A cast window too: the projector's words, and the cast windows' mute.
+    listDisplays(Json::array({display("A")}));
+    run(casting().toggleDisplay(container.read(casting::castingProvider).displays[0]));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->placeholder(), QStringLiteral("Playing on projector"));
+    row->muteButton()->tap();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->muted());
+    EXPECT_EQ(host.of("videoSetMuted").size(), 1u);
+
+    ndi().put(NdiState{});
+    run(casting().stopAll());
     QCoreApplication::processEvents();
     EXPECT_FALSE(box->isVisibleTo(&holder));
 }
