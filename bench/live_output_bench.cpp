@@ -35,7 +35,6 @@ using namespace qv;
 class SteppedClock final : public TimeSource {
 public:
     qint64 nowMs() const override { return now_; }
-    qint64 steadyMs() const override { return now_; }
     void step(qint64 ms) {
         now_ += ms;
         std::vector<Timer*> due;

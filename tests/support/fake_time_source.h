@@ -15,8 +15,9 @@ public:
     ~FakeTimeSource() override;
 
     qint64 nowMs() const override { return now_ + wallShift_; }
-    // The steady clock is the one the timers run on.
-    qint64 steadyMs() const override { return now_; }
+    // The steady clock (steadyMs(), installed for the source's lifetime) is
+    // the one the timers run on.
+    qint64 steadyMs() const { return now_; }
     // Sets the time on both clocks (and the timers' clock).
     void setNowMs(qint64 ms) { now_ = ms - wallShift_; }
     // A change of the wall clock (the user's, or a time service's): the steady

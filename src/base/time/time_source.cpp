@@ -1,5 +1,7 @@
 #include "base/time/time_source.h"
 
+#include "base/time/steady_clock.h"
+
 #include <QTimer>
 #include <chrono>
 #include <cmath>
@@ -10,11 +12,6 @@ namespace qv {
 class SystemTimeSource final : public TimeSource {
 public:
     qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
-    qint64 steadyMs() const override {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
 
 protected:
     void startTimer(Timer& timer, int ms) override {
@@ -120,6 +117,27 @@ QCoro::Task<> delay(int ms) {
     timer.setSingleShot(true);
     timer.start(ms);
     co_await qCoro(&timer, &Timer::timeout);
+}
+
+namespace {
+
+std::function<qint64()>& installedSteadyClock() {
+    static std::function<qint64()> clock;
+    return clock;
+}
+
+} // namespace
+
+qint64 steadyMs() {
+    if (const auto& clock = installedSteadyClock())
+        return clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void setSteadyClock(std::function<qint64()> clock) {
+    installedSteadyClock() = std::move(clock);
 }
 
 } // namespace qv

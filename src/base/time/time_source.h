@@ -26,9 +26,6 @@ public:
     virtual ~TimeSource();
     // Milliseconds since the Unix epoch.
     virtual qint64 nowMs() const = 0;
-    // Milliseconds on a steady (monotonic) clock from an unspecified start:
-    // for intervals, which a change of the wall clock must not stretch or cut.
-    virtual qint64 steadyMs() const = 0;
 
 protected:
     friend class Timer;
@@ -50,9 +47,6 @@ void setTimeSource(TimeSource* source);
 
 inline qint64 nowMs() {
     return timeSource().nowMs();
-}
-inline qint64 steadyMs() {
-    return timeSource().steadyMs();
 }
 inline QDateTime now() {
     return QDateTime::fromMSecsSinceEpoch(nowMs());

@@ -3,6 +3,7 @@
 
 #include "base/async/spawn.h"
 #include "base/log/debug_print.h"
+#include "base/time/steady_clock.h"
 #include "base/time/time_source.h"
 #include "features/live_output/frame_scheduler.h"
 #include "features/live_output/rgba_readback.h"
