@@ -72,7 +72,7 @@ TEST_F(CastWindowHostTest, ListsEveryScreenAndFlagsThePrimary) {
     ASSERT_EQ(QGuiApplication::screens().size(), 2) << "needs the two offscreen screens";
     const Json displays = call("getDisplays");
     ASSERT_EQ(displays.size(), 2u);
-    EXPECT_EQ(displays[0]["id"], "primary");
+    EXPECT_EQ(displays[0]["id"], "primary@800x600+0+0");
     EXPECT_EQ(displays[0]["isPrimary"], true);
     EXPECT_EQ(displays[1], (Json{{"id", kProjectorId},
                                  {"name", "projector"},
