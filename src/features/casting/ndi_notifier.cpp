@@ -46,17 +46,16 @@ NdiState NdiNotifier::build(state::Ref& ref) {
         }
     });
     feeder_ = std::make_unique<NdiVideoFeeder>();
-    QObject::connect(feeder_.get(), &NdiVideoFeeder::pictureChanged, [this] { _sendComposed(); });
-    QObject::connect(feeder_.get(), &NdiVideoFeeder::positionChanged,
-                     [this](qint64 positionMs, qint64 durationMs, bool playing) {
-                         // Cast windows report their own; the output's counts alone.
-                         if (container_->read(castingProvider).activeDisplayIds.isEmpty())
-                             container_->notifier(castVideoPositionProvider)
-                                 .set(VideoPosition{positionMs, durationMs, playing});
-                     });
-    QObject::connect(feeder_.get(), &NdiVideoFeeder::failed, [](const QString& message) {
+    feeder_->onPicture = [this] { _sendComposed(); };
+    feeder_->onPosition = [this](qint64 positionMs, qint64 durationMs, bool playing) {
+        // Cast windows report their own; the output's counts alone.
+        if (container_->read(castingProvider).activeDisplayIds.isEmpty())
+            container_->notifier(castVideoPositionProvider)
+                .set(VideoPosition{positionMs, durationMs, playing});
+    };
+    feeder_->onFailed = [](const QString& message) {
         debugPrint(QStringLiteral("[ndi] video failed: ") + message);
-    });
+    };
     // Every change of the intent, one after another; applied while sending.
     ref.listen(media::videoIntentProvider,
                [this](const std::optional<media::VideoIntent>&) { _syncVideo(); });

@@ -24,15 +24,25 @@ void NdiVideoFeeder::sync(const std::optional<media::VideoIntent>& intent) {
         video_ = std::make_unique<cast_host::CastVideo>(intent->path, intent->isBackground,
                                                         QSize(kWidth, kHeight));
     } catch (const std::exception& e) {
-        Q_EMIT failed(QString::fromUtf8(e.what()));
+        if (onFailed)
+            onFailed(QString::fromUtf8(e.what()));
         return;
     }
     video_->setMuted(muted_);
-    connect(video_.get(), &cast_host::CastVideo::pictureChanged, this,
-            &NdiVideoFeeder::pictureChanged);
-    connect(video_.get(), &cast_host::CastVideo::positionChanged, this,
-            &NdiVideoFeeder::positionChanged);
-    connect(video_.get(), &cast_host::CastVideo::failed, this, &NdiVideoFeeder::failed);
+    cast_host::CastVideo* video = video_.get();
+    QObject::connect(video, &cast_host::CastVideo::pictureChanged, video, [this] {
+        if (onPicture)
+            onPicture();
+    });
+    QObject::connect(video, &cast_host::CastVideo::positionChanged, video,
+                     [this](qint64 positionMs, qint64 durationMs, bool playing) {
+                         if (onPosition)
+                             onPosition(positionMs, durationMs, playing);
+                     });
+    QObject::connect(video, &cast_host::CastVideo::failed, video, [this](const QString& message) {
+        if (onFailed)
+            onFailed(message);
+    });
 }
 
 void NdiVideoFeeder::stop() {

@@ -10,8 +10,8 @@
 #include "features/media/video_intent.h"
 
 #include <QByteArray>
-#include <QObject>
 #include <QSize>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,17 +22,24 @@ class CastVideo;
 
 namespace qv::casting {
 
-class NdiVideoFeeder : public QObject {
-    Q_OBJECT
+class NdiVideoFeeder {
 public:
+    // What the output hears of its video: a new picture (the frame to send
+    // has changed), its position, a failure.
+    std::function<void()> onPicture;
+    std::function<void(qint64 positionMs, qint64 durationMs, bool playing)> onPosition;
+    std::function<void(const QString& message)> onFailed;
+
     static constexpr int kWidth = 1920;
     static constexpr int kHeight = 1080;
 
     NdiVideoFeeder();
-    ~NdiVideoFeeder() override;
+    ~NdiVideoFeeder();
+    NdiVideoFeeder(const NdiVideoFeeder&) = delete;
+    NdiVideoFeeder& operator=(const NdiVideoFeeder&) = delete;
 
     // Plays the intent, or stops with none; an equal intent changes nothing.
-    // A video that cannot start is reported through failed().
+    // A video that cannot start is reported through onFailed.
     void sync(const std::optional<media::VideoIntent>& intent);
     void stop();
     const std::optional<media::VideoIntent>& intent() const { return intent_; }
@@ -43,12 +50,6 @@ public:
 
     // What NDI sends for a captured frame (RGBA rows without padding).
     QByteArray compose(const QByteArray& rgba, int width, int height) const;
-
-Q_SIGNALS:
-    // A new picture of the video: the frame to send has changed.
-    void pictureChanged();
-    void positionChanged(qint64 positionMs, qint64 durationMs, bool playing);
-    void failed(const QString& message);
 
 private:
     std::optional<media::VideoIntent> intent_;
