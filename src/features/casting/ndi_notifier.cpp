@@ -7,11 +7,8 @@
 #include "core/services/error/report_codes.h"
 #include "core/services/telemetry/client_event_logger.h"
 #include "core/services/telemetry/client_event_logger_provider.h"
-#include "features/casting/casting_notifier.h"
 #include "features/casting/ndi_sender.h"
-#include "features/casting/ndi_video_feeder.h"
 #include "features/live_output/render_capture_service_provider.h"
-#include "platform/cast_host/cast_video.h"
 
 #include <QElapsedTimer>
 
@@ -39,90 +36,10 @@ NdiNotifier::~NdiNotifier() {
 NdiState NdiNotifier::build(state::Ref& ref) {
     container_ = &ref.container();
     ref.onDispose([this, alive = alive_] {
-        if (*alive) {
+        if (*alive)
             cancelSubscription();
-            castWindowsWatch_.reset();
-            feeder_.reset();
-        }
     });
-    feeder_ = std::make_unique<NdiVideoFeeder>();
-    feeder_->onPicture = [this] { _sendComposed(); };
-    feeder_->onPosition = [this](qint64 positionMs, qint64 durationMs, bool playing) {
-        // Cast windows report their own; the output's counts alone.
-        if (container_->read(castingProvider).activeDisplayIds.isEmpty())
-            container_->notifier(castVideoPositionProvider)
-                .set(VideoPosition{positionMs, durationMs, playing});
-    };
-    feeder_->onFailed = [](const QString& message) {
-        debugPrint(QStringLiteral("[ndi] video failed: ") + message);
-    };
-    // Every change of the intent, one after another; applied while sending.
-    ref.listen(media::videoIntentProvider,
-               [this](const std::optional<media::VideoIntent>&) { _syncVideo(); });
     return NdiState{};
-}
-
-void NdiNotifier::_syncVideo() {
-    if (!feeder_)
-        return;
-    if (!state().isActive) {
-        feeder_->stop();
-        castWindowsWatch_.reset();
-        return;
-    }
-    feeder_->sync(container_->read(media::videoIntentProvider));
-    if (!feeder_->video()) {
-        castWindowsWatch_.reset();
-        return;
-    }
-    // One sound: the cast windows' while any of them plays the video too.
-    if (!castWindowsWatch_)
-        castWindowsWatch_ = container_->listen(
-            state::select(castingProvider,
-                          [](const CastingState& s) { return s.activeDisplayIds.isEmpty(); }),
-            [this](bool) { _applyMute(); });
-    _applyMute();
-}
-
-void NdiNotifier::_applyMute() {
-    if (feeder_ && feeder_->video())
-        feeder_->setMuted(videoMuted_ ||
-                          !container_->read(castingProvider).activeDisplayIds.isEmpty());
-    else if (feeder_)
-        feeder_->setMuted(videoMuted_);
-}
-
-void NdiNotifier::setVideoMuted(bool muted) {
-    videoMuted_ = muted;
-    _applyMute();
-}
-
-void NdiNotifier::videoPlay() {
-    if (feeder_ && feeder_->video())
-        feeder_->video()->play();
-}
-
-void NdiNotifier::videoPause() {
-    if (feeder_ && feeder_->video())
-        feeder_->video()->pause();
-}
-
-void NdiNotifier::videoSetLoop(bool loop) {
-    if (feeder_ && feeder_->video())
-        feeder_->video()->setLoop(loop);
-}
-
-void NdiNotifier::videoSeek(qint64 positionMs, bool exact) {
-    if (feeder_ && feeder_->video())
-        feeder_->video()->seek(positionMs, exact);
-}
-
-void NdiNotifier::_sendComposed() {
-    if (!state().isActive || !lastFrame_ || !feeder_)
-        return;
-    live_output::CaptureFrame frame = *lastFrame_;
-    frame.rgba = feeder_->compose(frame.rgba, frame.width, frame.height);
-    handleFrame(frame);
 }
 
 bool NdiNotifier::isSupported() {
@@ -148,7 +65,6 @@ QCoro::Task<> NdiNotifier::startBroadcast() {
         subscription_ =
             container_->read(live_output::renderCaptureServiceProvider)
                 ->subscribe([this](const live_output::CaptureFrame& frame) { _onFrame(frame); });
-        _syncVideo();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         spawn(AppErrorHandler::report(
@@ -163,11 +79,7 @@ QCoro::Task<> NdiNotifier::stopBroadcast() {
     if (!state().isActive)
         co_return;
     cancelSubscription();
-    lastFrame_.reset();
     setState(state().copyWith({.isActive = false}));
-    if (feeder_)
-        feeder_->stop();
-    castWindowsWatch_.reset();
     try {
         container_->read(ndiSenderProvider)->stop();
     } catch (...) {
@@ -177,11 +89,6 @@ QCoro::Task<> NdiNotifier::stopBroadcast() {
 }
 
 void NdiNotifier::_onFrame(const live_output::CaptureFrame& frame) {
-    lastFrame_ = frame;
-    if (feeder_ && feeder_->video()) {
-        _sendComposed();
-        return;
-    }
     handleFrame(frame);
 }
 

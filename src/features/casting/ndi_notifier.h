@@ -10,7 +10,6 @@
 namespace qv::casting {
 
 class NdiSender;
-class NdiVideoFeeder;
 
 struct NdiState {
     bool isActive = false;
@@ -47,8 +46,8 @@ struct NdiState {
     bool operator==(const NdiState&) const = default;
 };
 
-// Switches the NDI source on and off and feeds it the captured live screen,
-// with the current video under it or in its place (NdiVideoFeeder).
+// Switches the NDI source on and off and feeds it the captured live screen.
+// NDI always carries the live screen, never the cast video.
 class NdiNotifier : public state::Notifier<NdiState> {
 public:
     static constexpr int kSlowReadBackMs = 50;
@@ -67,35 +66,13 @@ public:
     // measures it; tests give their own numbers).
     void handleFrame(const live_output::CaptureFrame& frame, std::optional<int> sendMs = {});
 
-    // The transport of the video the output plays (nothing without one).
-    void videoPlay();
-    void videoPause();
-    void videoSetLoop(bool loop);
-    void videoSeek(qint64 positionMs, bool exact);
-    // The live card's own mute for the NDI output. A live video is heard
-    // here only while no cast window plays it too.
-    void setVideoMuted(bool muted);
-    bool videoMuted() const { return videoMuted_; }
-    NdiVideoFeeder* feeder() const { return feeder_.get(); }
-
-    // The capture subscription's callback: the frame, with the current video
-    // when there is one.
-    void _onFrame(const live_output::CaptureFrame& frame);
-
 private:
-    void _syncVideo();
-    void _sendComposed();
-    void _applyMute();
+    void _onFrame(const live_output::CaptureFrame& frame);
     void logTelemetry(const live_output::CaptureFrame& frame, int sendMs);
     void cancelSubscription();
 
     state::Container* container_ = nullptr;
     std::optional<live_output::RenderCaptureSubscription> subscription_;
-    std::unique_ptr<NdiVideoFeeder> feeder_;
-    std::optional<state::Subscription> castWindowsWatch_;
-    // The last captured frame, drawn over the next pictures of the video.
-    std::optional<live_output::CaptureFrame> lastFrame_;
-    bool videoMuted_ = false;
     std::optional<qint64> lastLogAt_;
     std::optional<qint64> lastBaselineAt_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

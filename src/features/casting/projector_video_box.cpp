@@ -56,15 +56,9 @@ ProjectorVideoBox::ProjectorVideoBox(state::Container& container, bool isDark, Q
          .muted = muted_,
          .onToggleMute =
              [this, c] {
-                 // The cast windows' sound, or with only the NDI output its own.
-                 if (castWindowActive()) {
-                     muted_ = !muted_;
-                     spawn(c->notifier(castingProvider).videoSetMuted(muted_));
-                 } else {
-                     ndiMuted_ = !ndiMuted_;
-                     c->notifier(ndiNotifierProvider).setVideoMuted(ndiMuted_);
-                 }
-                 bar_->setMuted(shownMuted());
+                 muted_ = !muted_;
+                 bar_->setMuted(muted_);
+                 spawn(c->notifier(castingProvider).videoSetMuted(muted_));
              }},
         this);
     auto* column = new QVBoxLayout(this);
@@ -95,10 +89,6 @@ bool ProjectorVideoBox::castWindowActive() const {
     return !container_.read(castingProvider).activeDisplayIds.isEmpty();
 }
 
-bool ProjectorVideoBox::shownMuted() const {
-    return castWindowActive() ? muted_ : ndiMuted_;
-}
-
 QString ProjectorVideoBox::placeholder() const {
     return castWindowActive() ? QStringLiteral("Playing on projector")
                               : QStringLiteral("Playing on NDI feed");
@@ -118,11 +108,9 @@ void ProjectorVideoBox::follow() {
         path_ = *path;
         loop_ = true;
         muted_ = false;
-        ndiMuted_ = false;
-        container_.notifier(ndiNotifierProvider).setVideoMuted(false);
         bar_->setLoop(loop_);
+        bar_->setMuted(muted_);
     }
-    bar_->setMuted(shownMuted());
     setVisible(wanted());
     update();
 }

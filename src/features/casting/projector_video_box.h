@@ -30,8 +30,6 @@ public:
     media::ProjectorTransportBar* transportBar() const { return bar_; }
     bool loop() const { return loop_; }
     bool muted() const { return muted_; }
-    // The card's mute of the NDI output, used while no cast window is active.
-    bool ndiMuted() const { return ndiMuted_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -40,13 +38,11 @@ protected:
 private:
     void follow();
     bool castWindowActive() const;
-    bool shownMuted() const;
 
     state::Container& container_;
     media::ProjectorTransportBar* bar_;
     QString path_;
     bool loop_ = true;
-    bool ndiMuted_ = false;
     bool muted_ = false;
 };
 

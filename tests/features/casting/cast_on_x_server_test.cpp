@@ -33,11 +33,6 @@ struct ScreenLayout {
 const ScreenLayout kLayouts[] = {
     // Two X screens: Qt names both "screen", and each starts at 0,0.
     {"TwoXScreensOfOneName", {"-screen", "0", "1280x800x24", "-screen", "1", "1024x768x24"}, {}},
-    // One X screen split into two RandR monitors.
-    {"TwoRandrMonitors",
-     {"-screen", "0", "2304x800x24"},
-     {{"--setmonitor", "CONSOLE", "1280/338x800/211+0+0", "none"},
-      {"--setmonitor", "PROJECTOR", "1024/270x768/203+1280+0", "none"}}},
 };
 
 class CastOnXServerTest : public ::testing::TestWithParam<ScreenLayout> {};

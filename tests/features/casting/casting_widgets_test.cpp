@@ -259,8 +259,7 @@ TEST_F(CastingWidgetsTest, TheProjectorBoxShowsOnlyWhileALiveVideoIsCast) {
 }
 
 // The NDI output counts as a projector: with only it active the box shows
-// "Playing on NDI feed", and its mute is the card's own for the NDI output,
-// sent to no cast window.
+// "Playing on NDI feed".
 TEST_F(CastingWidgetsTest, TheProjectorBoxAlsoShowsWhileOnlyTheNdiOutputIsActive) {
     QWidget holder;
     auto* box = new casting::ProjectorVideoBox(container, true, &holder);
@@ -281,23 +280,12 @@ TEST_F(CastingWidgetsTest, TheProjectorBoxAlsoShowsWhileOnlyTheNdiOutputIsActive
     QCoreApplication::processEvents();
     EXPECT_TRUE(box->isVisibleTo(&holder));
     EXPECT_EQ(box->placeholder(), QStringLiteral("Playing on NDI feed"));
-    media::TransportRow* row = box->transportBar()->row();
-    row->muteButton()->tap();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(box->ndiMuted());
-    EXPECT_TRUE(ndi().videoMuted());
-    EXPECT_FALSE(box->muted());
-    EXPECT_TRUE(host.of("videoSetMuted").empty());
 
-    // A cast window too: the projector's words, and the cast windows' mute.
+    // A cast window too: the projector's words.
     listDisplays(Json::array({display("A")}));
     run(casting().toggleDisplay(container.read(casting::castingProvider).displays[0]));
     QCoreApplication::processEvents();
     EXPECT_EQ(box->placeholder(), QStringLiteral("Playing on projector"));
-    row->muteButton()->tap();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(box->muted());
-    EXPECT_EQ(host.of("videoSetMuted").size(), 1u);
 
     ndi().put(NdiState{});
     run(casting().stopAll());

@@ -1,10 +1,6 @@
 #include "features/casting/ndi_bindings.h"
 #include "features/casting/ndi_notifier.h"
 #include "features/casting/ndi_sender.h"
-#include "features/casting/ndi_video_feeder.h"
-#include "features/casting/casting_notifier.h"
-#include "features/media/video_intent.h"
-#include "platform/cast_host/cast_video.h"
 
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_client_provider.h"
@@ -17,8 +13,6 @@
 #include "support/test_util.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QFile>
 #include <QTemporaryDir>
 #include <dlfcn.h>
@@ -162,14 +156,22 @@ TEST_F(NdiTest, TheRuntimeUnderItsLinuxNameInTheRuntimeFolderStartsNdi) {
         for (const QString& path : candidates)
             EXPECT_FALSE(path.contains(QLatin1String(".dll")) || path.contains(u'\\'))
                 << path.toStdString();
-        container.invalidate(casting::ndiSenderProvider);
-        container.invalidate(casting::ndiNotifierProvider);
-        run(ndi().startBroadcast());
-        EXPECT_TRUE(state().isActive);
-        EXPECT_FALSE(state().lastError) << state().lastError.value_or(QString()).toStdString();
-        EXPECT_EQ(NdiBindings::tryLoad({})->path, installed);
-        run(ndi().stopBroadcast());
+        NdiBindings::resetForTests();
+        const auto bindings = NdiBindings::tryLoad(candidates);
+        ASSERT_TRUE(bindings) << NdiBindings::lastFailure().toStdString();
+        EXPECT_EQ(bindings->path, installed);
     }
+    // The output starts with this platform's list alone.
+    NdiBindings::resetForTests();
+    QTemporaryDir folder;
+    ASSERT_TRUE(QFile::link(kRuntime, folder.filePath(QStringLiteral("libndi.so.6"))));
+    qputenv("NDI_RUNTIME_DIR_V6", QFile::encodeName(folder.path()));
+    candidates = NdiBindings::productionCandidates();
+    qunsetenv("NDI_RUNTIME_DIR_V6");
+    run(ndi().startBroadcast());
+    EXPECT_TRUE(state().isActive);
+    EXPECT_FALSE(state().lastError) << state().lastError.value_or(QString()).toStdString();
+    run(ndi().stopBroadcast());
 }
 
 TEST_F(NdiTest, ARefusedBaseNameFallsBackToTheSecondCandidate) {
@@ -275,88 +277,6 @@ TEST_F(NdiTest, StartingTwiceMakesOneSourceAndStoppingFreesIt) {
     run(ndi().startBroadcast());
     EXPECT_EQ(runtime().initializeCalls, 2);
     EXPECT_EQ(runtime().liveSenders, 1);
-}
-
-// The NDI output follows the current video: a live video goes out in place
-// of the live screen, a background video dimmed under it, none leaves the
-// captured frame as it is; the video's own pictures are sent between captures.
-TEST_F(NdiTest, TheCurrentVideoGoesOutInPlaceOfOrUnderTheLiveScreen) {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffmpeg makes the test clip";
-    QTemporaryDir dir;
-    const QString clip = dir.filePath(QStringLiteral("blue.mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-f", "lavfi", "-i",
-                                            "color=c=blue:duration=3:size=320x180:rate=25",
-                                            "-c:v", "libx264", "-pix_fmt", "yuv420p", clip});
-    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
-    ASSERT_EQ(ffmpeg.exitCode(), 0);
-
-    state::StateProvider<std::optional<media::VideoIntent>> current{"currentIntent",
-                                                                     std::nullopt};
-    state::Provider<std::optional<media::VideoIntent>> intentOverride{
-        "testIntent", [&current](state::Ref& ref) { return ref.watch(current); }};
-    container.overrideWith(media::videoIntentProvider, intentOverride);
-    auto setIntent = [&](std::optional<media::VideoIntent> intent) {
-        container.notifier(current).set(std::move(intent));
-        QCoreApplication::processEvents();
-    };
-    // A red screen, opaque; a transparent one.
-    CaptureFrame red = frameOf(160, 90);
-    for (qsizetype i = 0; i < red.rgba.size(); i += 4) {
-        red.rgba[i] = char(255);
-        red.rgba[i + 1] = red.rgba[i + 2] = 0;
-        red.rgba[i + 3] = char(255);
-    }
-    CaptureFrame clear = frameOf(160, 90);
-    clear.rgba.fill(0);
-    const auto sentPixel = [] {
-        const auto& p = runtime().lastFrame.firstPixel;
-        return QColor(p[0], p[1], p[2], p[3]);
-    };
-
-    run(ndi().startBroadcast());
-    ASSERT_TRUE(state().isActive);
-    ndi()._onFrame(red);
-    EXPECT_EQ(sentPixel(), QColor(255, 0, 0));
-
-    setIntent(media::VideoIntent{clip, false, 0});
-    ASSERT_NE(ndi().feeder()->video(), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !ndi().feeder()->video()->picture().isNull(); }, 10000));
-    ndi()._onFrame(red);
-    EXPECT_GT(sentPixel().blue(), 200);
-    EXPECT_LT(sentPixel().red(), 50);
-    EXPECT_EQ(runtime().lastFrame.xres, 160);
-    // New pictures of the video go out without a new capture.
-    const int sent = runtime().sendVideoCalls;
-    ASSERT_TRUE(waitUntil([&] { return runtime().sendVideoCalls >= sent + 3; }, 10000));
-    // The card's transport reaches the video; its position is reported.
-    ASSERT_TRUE(waitUntil(
-        [&] { return container.read(casting::castVideoPositionProvider).durationMs > 2500; },
-        10000));
-    ndi().videoPause();
-    ASSERT_TRUE(waitUntil([&] { return !ndi().feeder()->video()->playing(); }, 5000));
-    ndi().setVideoMuted(true);
-    EXPECT_TRUE(ndi().feeder()->muted());
-
-    // A background video at 50 %: dimmed under a transparent screen.
-    setIntent(media::VideoIntent{clip, true, 50});
-    ASSERT_TRUE(waitUntil([&] { return !ndi().feeder()->video()->picture().isNull(); }, 10000));
-    ndi()._onFrame(clear);
-    EXPECT_GT(sentPixel().blue(), 100);
-    EXPECT_LT(sentPixel().blue(), 150);
-    ndi()._onFrame(red);
-    EXPECT_EQ(sentPixel(), QColor(255, 0, 0));
-
-    // No video: the screen as captured; stopping ends the video too.
-    setIntent(std::nullopt);
-    EXPECT_EQ(ndi().feeder()->video(), nullptr);
-    ndi()._onFrame(clear);
-    EXPECT_EQ(sentPixel(), QColor(0, 0, 0, 0));
-    setIntent(media::VideoIntent{clip, false, 0});
-    ASSERT_NE(ndi().feeder()->video(), nullptr);
-    run(ndi().stopBroadcast());
-    EXPECT_EQ(ndi().feeder()->video(), nullptr);
 }
 
 } // namespace
