@@ -1,6 +1,7 @@
 #include "settings_fixture.h"
 
 #include "core/ui/checkerboard_background.h"
+#include "features/display_settings/display_fonts.h"
 #include "core/ui/look.h"
 #include "core/ui/quorvantis_input.h"
 #include "features/backgrounds/widgets/bg_image_pill_button.h"
@@ -305,6 +306,8 @@ TEST_F(DisplaySectionTest, ThePreviewShowsShadowsAndUnderlineAndAVideoAsItsColou
 // The closed family and weight boxes write the chosen family in itself, at
 // the chosen weight, size 14: drawn apart from the same box with plain labels.
 TEST_F(DisplaySectionTest, TheClosedFamilyAndWeightBoxesAreWrittenInTheChosenFamily) {
+    // As the program does at start-up.
+    display_settings::loadDisplayFonts();
     for (const auto& [familyName, weightValue] :
          {std::pair{"Playfair Display", 900}, std::pair{"Poppins", 600}}) {
         SCOPED_TRACE(familyName);
