@@ -14,10 +14,23 @@ nunito_pkg="@expo-google-fonts/nunito@0.4.2"
 baloo_pkg="@expo-google-fonts/baloo-2@0.4.2"
 mingcute_pkg="@iconify-json/mingcute@1.2.8"
 symbols_pkg="@iconify-json/material-symbols@1.2.98"
+# The display typefaces Debian does not package (SIL Open Font Licence): the
+# Latin subset of the weights the display settings offer, as WOFF.
+fontsource_version="5.3.0"
+display_families=(
+  "bitter:Bitter" "crimson-text:Crimson Text" "dm-sans:DM Sans" "lora:Lora"
+  "merriweather:Merriweather" "montserrat:Montserrat" "playfair-display:Playfair Display"
+  "poppins:Poppins" "raleway:Raleway" "source-sans-3:Source Sans 3" "work-sans:Work Sans"
+)
+display_pkgs=()
+for entry in "${display_families[@]}"; do
+  display_pkgs+=("@fontsource/${entry%%:*}@$fontsource_version")
+done
 
 # npm pack only fetches the tarballs; nothing is installed and no package
 # script runs.
-(cd "$work" && npm pack --silent "$nunito_pkg" "$baloo_pkg" "$mingcute_pkg" "$symbols_pkg" >/dev/null)
+(cd "$work" && npm pack --silent "$nunito_pkg" "$baloo_pkg" "$mingcute_pkg" "$symbols_pkg" \
+  "${display_pkgs[@]}" >/dev/null)
 for t in "$work"/*.tgz; do
   d="${t%.tgz}"
   mkdir -p "$d"
@@ -42,9 +55,31 @@ cp "$work"/expo-google-fonts-nunito-*/package/LICENSE_FONT "$fonts/nunito/LICENS
 cp "$work"/expo-google-fonts-baloo-2-*/package/*/Baloo2_*.ttf "$fonts/baloo2/"
 cp "$work"/expo-google-fonts-baloo-2-*/package/LICENSE_FONT "$fonts/baloo2/LICENSE"
 
+for entry in "${display_families[@]}"; do
+  pkg="${entry%%:*}"
+  family="${entry#*:}"
+  src="$work/fontsource-$pkg-$fontsource_version/package"
+  dest="$fonts/$pkg"
+  mkdir -p "$dest"
+  for weight in 400 600 700 800 900; do
+    file="$src/files/$pkg-latin-$weight-normal.woff"
+    [ -f "$file" ] || continue
+    python3 "$repo/scripts/name_woff.py" "$file" "$dest/$pkg-latin-$weight-normal.woff" \
+      "$family" "$weight"
+  done
+  cp "$src/LICENSE" "$dest/LICENSE"
+  cat >"$dest/NOTICE" <<NOTE
+$family: the Latin subset of @fontsource/$pkg@$fontsource_version (SIL Open Font
+Licence 1.1, LICENSE beside this file), weights 400 to 900 as the package has
+them. scripts/name_woff.py names each file's family "$family" where the package
+named it after another instance; no glyph or other table is changed.
+NOTE
+done
+
 icons="$repo/assets/icons"
-rm -rf "$icons"
+# The project's own "qv--" icons are drawn by hand and stay.
 mkdir -p "$icons"
+rm -f "$icons"/mingcute--*.svg "$icons"/ms--*.svg
 python3 "$repo/scripts/make_icons.py" \
   "$work"/iconify-json-mingcute-*/package/icons.json \
   "$work"/iconify-json-material-symbols-*/package/icons.json \

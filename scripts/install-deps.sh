@@ -10,7 +10,7 @@ packages=(
   qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev libsecret-1-0
   libmpv-dev libzip-dev zipcmp zipmerge ziptool libsqlite3-dev sqlite3 libhpdf-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth imagemagick fonts-inter xdotool curl
+  xvfb xauth x11-xserver-utils imagemagick fonts-inter xdotool curl
   fonts-ebgaramond fonts-lato fonts-manrope fonts-open-sans fonts-paratype fonts-quicksand
   fonts-roboto-unhinted
   dbus dbus-x11 gnome-keyring

@@ -12,7 +12,7 @@ from pathlib import Path
 
 def main():
     assets = Path(sys.argv[1])
-    fonts = sorted(p for p in (assets / "fonts").rglob("*") if p.suffix in (".ttf", ".otf"))
+    fonts = sorted(p for p in (assets / "fonts").rglob("*") if p.suffix in (".ttf", ".otf", ".woff"))
     icons = sorted((assets / "icons").glob("*.svg"))
     logos = sorted((assets / "logos").glob("*.svg"))
     lines = ["<!DOCTYPE RCC>", '<RCC version="1.0">', '  <qresource prefix="/fonts">']

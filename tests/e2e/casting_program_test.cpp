@@ -65,13 +65,14 @@ TEST_F(CastingProgramTest, TheLiveVerseReachesAWindowOnTheSecondScreenAndNdi) {
     ASSERT_TRUE(waitUntil(
         [&] { return container().read(casting::castingProvider).displays.size() == 1; }, 20000));
     const casting::DisplayInfo projector = container().read(casting::castingProvider).displays[0];
-    EXPECT_EQ(projector.id, "projector");
+    EXPECT_EQ(projector.id, "projector@1280x720+800+0");
+    EXPECT_EQ(projector.name, "projector");
     EXPECT_EQ(projector.resolutionLabel(), QStringLiteral("1280×720"));
 
     run(casting.toggleDisplay(projector));
     EXPECT_EQ(container().read(casting::castingProvider).activeDisplayIds,
-              QStringList{"projector"});
-    cast_host::CastWindow* window = castWindow(QStringLiteral("projector"));
+              QStringList{projector.id});
+    cast_host::CastWindow* window = castWindow(projector.id);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->geometry(), QGuiApplication::screens()[1]->geometry());
     ASSERT_TRUE(waitUntil([&] { return !window->frame().isEmpty(); }, 20000));
@@ -95,7 +96,7 @@ TEST_F(CastingProgramTest, TheLiveVerseReachesAWindowOnTheSecondScreenAndNdi) {
 
     run(casting.stopAll());
     EXPECT_FALSE(container().read(casting::ndiNotifierProvider).isActive);
-    EXPECT_EQ(castWindow(QStringLiteral("projector")), nullptr);
+    EXPECT_EQ(castWindow(projector.id), nullptr);
 }
 
 } // namespace

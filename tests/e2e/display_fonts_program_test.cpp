@@ -11,14 +11,13 @@ namespace {
 using DisplayFontsProgramTest = ProgramFixture;
 
 // Once the program has started, every family a text style can name is drawn
-// with a real typeface: its own, or the shipped one it falls back to.
+// with a font of that family.
 TEST_F(DisplayFontsProgramTest, EveryOfferedFamilyResolvesInTheRunningProgram) {
     startProgram();
     for (const QString& family : display_settings::offeredFontFamilies()) {
         QFont font(family);
         font.setPixelSize(120);
-        const QString expected = display_settings::fontFamilyFallback(family).value_or(family);
-        EXPECT_EQ(QFontInfo(font).family(), expected) << family.toStdString();
+        EXPECT_EQ(QFontInfo(font).family(), family) << family.toStdString();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/quorvantis_app.h"
 #include "core/services/auth/auth_notifier.h"
 #include "core/services/realtime/reverb_client.h"
+#include "features/display_settings/display_settings_notifier.h"
 #include "features/follow/follow_display_page.h"
 #include "features/follow/follow_publisher_host.h"
 #include "features/follow/follow_wire.h"
@@ -15,10 +16,12 @@
 #include "support/fake_service.h"
 #include "support/test_util.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <iostream>
 
 namespace qv::test {
 namespace {
@@ -99,6 +102,7 @@ TEST_F(FollowProgramTest, DISABLED_FollowerProcess) {
         20000));
     line(QStringLiteral("following as ") + program().root()->windowTitle());
     QString shown;
+    double shownSize = -1;
     const bool stopped = waitUntil(
         [&] {
             const auto verse = page->screen()->inputs().verse;
@@ -106,6 +110,11 @@ TEST_F(FollowProgramTest, DISABLED_FollowerProcess) {
             if (now != shown) {
                 shown = now;
                 line(QStringLiteral("verse ") + now);
+            }
+            const double size = page->screen()->settings().verse.size;
+            if (size != shownSize) {
+                shownSize = size;
+                line(QStringLiteral("verse size %1").arg(size));
             }
             return QFile::exists(done);
         },
@@ -160,6 +169,25 @@ TEST_F(FollowProgramTest, AVerseSentLiveOnOneProgramShowsOnAnotherProgramsFollow
     run(verses.presentRef(QStringLiteral("John"), 3, 17), 60000);
     ASSERT_TRUE(waitUntil([&] { return reported(QStringLiteral("verse John 3:17 (KJV)")); }, 30000))
         << output();
+
+    // Four saves of the display settings on this program, each answered with
+    // a new user record: every one reaches the follower's display.
+    auto& display = container().notifier(display_settings::displaySettingsNotifierProvider);
+    for (const double size : {81.0, 93.0, 117.0, 139.0}) {
+        display_settings::DisplaySettings next = display.state();
+        next.verse.size = size;
+        display.update(next);
+        // What the settings dialog's Save does.
+        QElapsedTimer took;
+        took.start();
+        run(display.flushNow(), 30000);
+        ASSERT_TRUE(
+            waitUntil([&] { return reported(QStringLiteral("verse size %1").arg(size)); }, 10000))
+            << "size " << size << "\n"
+            << output();
+        std::cout << "[ saved    ] verse size " << size << " shown by the follower after "
+                  << took.elapsed() << " ms" << std::endl;
+    }
 
     // The follower joined and asked; it sent no event of its own.
     const auto asks = dev.realtime().frames(follow::events::kRequestState);

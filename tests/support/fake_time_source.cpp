@@ -1,14 +1,18 @@
 #include "support/fake_time_source.h"
 
+#include "base/time/steady_clock.h"
+
 #include <QCoreApplication>
 
 namespace qv::test {
 
 FakeTimeSource::FakeTimeSource(qint64 startMs) : now_(startMs) {
     setTimeSource(this);
+    setSteadyClock([this] { return now_; });
 }
 
 FakeTimeSource::~FakeTimeSource() {
+    setSteadyClock({});
     setTimeSource(nullptr);
 }
 

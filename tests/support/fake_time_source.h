@@ -14,8 +14,15 @@ public:
     explicit FakeTimeSource(qint64 startMs = 1'700'000'000'000);
     ~FakeTimeSource() override;
 
-    qint64 nowMs() const override { return now_; }
-    void setNowMs(qint64 ms) { now_ = ms; }
+    qint64 nowMs() const override { return now_ + wallShift_; }
+    // The steady clock (steadyMs(), installed for the source's lifetime) is
+    // the one the timers run on.
+    qint64 steadyMs() const { return now_; }
+    // Sets the time on both clocks (and the timers' clock).
+    void setNowMs(qint64 ms) { now_ = ms - wallShift_; }
+    // A change of the wall clock (the user's, or a time service's): the steady
+    // clock and the timers do not see it.
+    void shiftWallClock(qint64 deltaMs) { wallShift_ += deltaMs; }
 
     // Moves time forward by ms, firing every timer that falls due on the way.
     void advance(qint64 ms);
@@ -34,6 +41,7 @@ private:
         quint64 seq;
     };
     qint64 now_;
+    qint64 wallShift_ = 0;
     quint64 seq_ = 0;
     std::map<Timer*, Entry> due_;
 };

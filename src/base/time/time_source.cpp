@@ -1,6 +1,9 @@
 #include "base/time/time_source.h"
 
+#include "base/time/steady_clock.h"
+
 #include <QTimer>
+#include <chrono>
 #include <cmath>
 #include <qcoro/qcorosignal.h>
 
@@ -114,6 +117,27 @@ QCoro::Task<> delay(int ms) {
     timer.setSingleShot(true);
     timer.start(ms);
     co_await qCoro(&timer, &Timer::timeout);
+}
+
+namespace {
+
+std::function<qint64()>& installedSteadyClock() {
+    static std::function<qint64()> clock;
+    return clock;
+}
+
+} // namespace
+
+qint64 steadyMs() {
+    if (const auto& clock = installedSteadyClock())
+        return clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void setSteadyClock(std::function<qint64()> clock) {
+    installedSteadyClock() = std::move(clock);
 }
 
 } // namespace qv

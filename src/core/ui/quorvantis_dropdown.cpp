@@ -23,10 +23,15 @@ QColor rgb(QRgb v) {
     return QColor::fromRgba(v);
 }
 
-TextStyle entryStyle(const std::optional<QFont>& font) {
+// An entry with a font of its own is written in that family and weight; the
+// size is the place's: the open list's or the closed box's.
+TextStyle entryStyle(const std::optional<QFont>& font, double size = 14) {
     TextStyle s = AppTypography::body({.fontSize = 14});
-    if (font)
+    if (font) {
         s.family = font->family();
+        s.fontWeight = font->weight();
+        s.fontSize = size;
+    }
     return s;
 }
 
@@ -61,8 +66,11 @@ protected:
             const QRectF label(row.left() + 12, row.top(), check.left() - 8 - (row.left() + 12),
                                row.height());
             const DropdownItem& item = items_[size_t(i)];
-            drawElidedLine(p, item.label, entryStyle(item.font), text, label,
-                           effectiveTextScale(this));
+            drawElidedLine(p, item.label,
+                           entryStyle(item.font, item.font && item.font->pixelSize() > 0
+                                                     ? item.font->pixelSize()
+                                                     : 14),
+                           text, label, effectiveTextScale(this));
             if (i == selected_)
                 paintIcon(p, QRectF(check.left(), check.center().y() - 7, 14, 14), kCheckIcon,
                           text);
@@ -157,9 +165,13 @@ QString QuorvantisDropdown::selectedDisplay() const {
 }
 
 std::optional<QFont> QuorvantisDropdown::selectedFont() const {
-    if (items_.empty() || selectedItemBuilder_)
+    if (items_.empty())
         return std::nullopt;
-    return items_[size_t(std::max(dropdownIndexOf(items_, value_), 0))].font;
+    const int index = dropdownIndexOf(items_, value_);
+    // A builder shows nothing for a value outside the list, so no font either.
+    if (index < 0 && selectedItemBuilder_)
+        return std::nullopt;
+    return items_[size_t(std::max(index, 0))].font;
 }
 
 QSize QuorvantisDropdown::sizeHint() const {

@@ -1,5 +1,6 @@
 #include "features/casting/ndi_bindings.h"
 
+#include <QDir>
 #include <QFile>
 #include <dlfcn.h>
 
@@ -37,6 +38,16 @@ template <typename Fn> bool bind(void* handle, const char* name, Fn& slot, QStri
 } // namespace
 
 QStringList NdiBindings::productionCandidates() {
+#if defined(Q_OS_WIN)
+    return windowsCandidates();
+#elif defined(Q_OS_MACOS)
+    return {QStringLiteral("libndi.dylib")};
+#else
+    return linuxCandidates(QProcessEnvironment::systemEnvironment());
+#endif
+}
+
+QStringList NdiBindings::windowsCandidates() {
     return {
         QStringLiteral("Processing.NDI.Lib.x64.dll"),
         QStringLiteral("C:\\Program Files\\NDI\\NDI 5 Runtime\\v5\\Processing.NDI.Lib.x64.dll"),
@@ -46,6 +57,38 @@ QStringList NdiBindings::productionCandidates() {
         QStringLiteral("C:\\Program Files\\NDI\\NDI 5 SDK\\Bin\\x64\\Processing.NDI.Lib.x64.dll"),
         QStringLiteral("C:\\Program Files\\NDI\\NDI 6 SDK\\Bin\\x64\\Processing.NDI.Lib.x64.dll"),
     };
+}
+
+QStringList NdiBindings::linuxCandidates(const QProcessEnvironment& environment) {
+    // The runtime installers name their folder in a variable of their major
+    // version; the library itself carries that version in its file name.
+    const std::pair<const char*, const char*> folders[] = {
+        {"NDI_RUNTIME_DIR_V6", "libndi.so.6"},
+        {"NDI_RUNTIME_DIR_V5", "libndi.so.5"},
+    };
+    QStringList candidates;
+    for (const auto& [variable, library] : folders) {
+        const QString folder = environment.value(QString::fromLatin1(variable));
+        if (folder.isEmpty())
+            continue;
+        const QDir dir(folder);
+        candidates << dir.filePath(QString::fromLatin1(library))
+                   << dir.filePath(QStringLiteral("libndi.so"));
+    }
+    candidates << QStringLiteral("libndi.so.6") << QStringLiteral("libndi.so.5")
+               << QStringLiteral("libndi.so");
+    candidates.removeDuplicates();
+    return candidates;
+}
+
+QString NdiBindings::runtimeName() {
+#if defined(Q_OS_WIN)
+    return QStringLiteral("Processing.NDI.Lib.x64.dll");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("libndi.dylib");
+#else
+    return QStringLiteral("libndi.so");
+#endif
 }
 
 std::shared_ptr<NdiBindings> NdiBindings::tryLoad(const QStringList& candidates,

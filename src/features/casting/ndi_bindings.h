@@ -2,6 +2,7 @@
 
 #include "features/casting/ndi_api.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -23,8 +24,16 @@ public:
     ndi::SendVideoFn sendVideoAsyncV2 = nullptr; // bound, never called
     QString path;
 
-    // The seven places the runtime is looked for, in order.
+    // Where this platform's runtime is looked for, in order.
     static QStringList productionCandidates();
+    // Windows: the library search, then the runtime, tools and SDK folders of
+    // NDI 5 and 6.
+    static QStringList windowsCandidates();
+    // Linux: the runtime folders that the NDI variables name, then the
+    // library names through the system's library search.
+    static QStringList linuxCandidates(const QProcessEnvironment& environment);
+    // The runtime's library as this platform names it, for messages.
+    static QString runtimeName();
 
     // The bindings of the first candidate that opens with all six exports;
     // the same bindings for the rest of the run once one did. Null when none

@@ -25,8 +25,9 @@ void NdiSender::start() {
         return;
     auto bindings = NdiBindings::tryLoad(candidates_);
     if (!bindings)
-        throw Error(QStringLiteral("libndi.dylib could not be loaded. Last attempt: ") +
-                    NdiBindings::lastFailure());
+        throw Error(QStringLiteral("%1 could not be loaded (tried %2). Last attempt: %3")
+                        .arg(NdiBindings::runtimeName(), candidates_.join(QStringLiteral(", ")),
+                             NdiBindings::lastFailure()));
     bindings_ = bindings;
     bindings_->destroy();
     initialized_ = false;

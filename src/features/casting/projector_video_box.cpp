@@ -3,6 +3,7 @@
 #include "base/async/spawn.h"
 #include "core/ui/app_icon.h"
 #include "features/casting/casting_notifier.h"
+#include "features/casting/ndi_notifier.h"
 #include "features/media/playback/projector_transport_bar.h"
 #include "features/verses/verses_controller.h"
 #include "platform/state/providers.h"
@@ -74,6 +75,9 @@ ProjectorVideoBox::ProjectorVideoBox(state::Container& container, bool isDark, Q
         state::select(castingProvider,
                       [](const CastingState& s) { return s.activeDisplayIds.isEmpty(); }),
         [this](bool) { follow(); });
+    container_.listenWhile(
+        this, state::select(ndiNotifierProvider, [](const NdiState& s) { return s.isActive; }),
+        [this](bool) { follow(); });
     container_.listenWhile(this, state::select(verses::versesControllerProvider, liveVideoOf),
                            [this](const LiveVideo&) { follow(); });
     const VideoPosition p = container_.read(castVideoPositionProvider);
@@ -81,10 +85,19 @@ ProjectorVideoBox::ProjectorVideoBox(state::Container& container, bool isDark, Q
     follow();
 }
 
+bool ProjectorVideoBox::castWindowActive() const {
+    return !container_.read(castingProvider).activeDisplayIds.isEmpty();
+}
+
+QString ProjectorVideoBox::placeholder() const {
+    return castWindowActive() ? QStringLiteral("Playing on projector")
+                              : QStringLiteral("Playing on NDI feed");
+}
+
 bool ProjectorVideoBox::wanted() const {
     const verses::VersesState& v = container_.read(verses::versesControllerProvider);
     return v.liveVideo && v.liveBg == verses::LiveBg::live &&
-           !container_.read(castingProvider).activeDisplayIds.isEmpty();
+           (castWindowActive() || container_.read(ndiNotifierProvider).isActive);
 }
 
 void ProjectorVideoBox::follow() {
@@ -99,6 +112,7 @@ void ProjectorVideoBox::follow() {
         bar_->setMuted(muted_);
     }
     setVisible(wanted());
+    update();
 }
 
 bool ProjectorVideoBox::event(QEvent* event) {
@@ -127,7 +141,7 @@ void ProjectorVideoBox::paintEvent(QPaintEvent*) {
     p.setFont(font);
     p.setPen(soft);
     p.drawText(QRect(0, top + kIcon + 8, width(), textHeight), Qt::AlignHCenter | Qt::AlignTop,
-               QStringLiteral("Playing on projector"));
+               placeholder());
 }
 
 } // namespace qv::casting

@@ -12,17 +12,21 @@ class ProjectorTransportBar;
 
 namespace qv::casting {
 
-// "Playing on projector": takes the live screen's place in the go-live panel
-// while a live video plays on at least one cast window, with the transport
-// of that video fed by the position the windows report. It shows and hides
+// "Playing on projector" (or "on NDI feed"): takes the live screen's place in
+// the go-live panel while a live video plays on a cast window or the NDI
+// output, with the transport of that video fed by the reported position. It shows and hides
 // itself; the panel follows its visibility.
 class ProjectorVideoBox : public QWidget {
     Q_OBJECT
 public:
     ProjectorVideoBox(state::Container& container, bool isDark, QWidget* parent = nullptr);
 
-    // A live video (live background live) and at least one active display.
+    // A live video (live background live), and a cast window or the NDI
+    // output active.
     bool wanted() const;
+    // "Playing on projector" while a cast window is active, else "Playing on
+    // NDI feed".
+    QString placeholder() const;
     media::ProjectorTransportBar* transportBar() const { return bar_; }
     bool loop() const { return loop_; }
     bool muted() const { return muted_; }
@@ -33,6 +37,7 @@ protected:
 
 private:
     void follow();
+    bool castWindowActive() const;
 
     state::Container& container_;
     media::ProjectorTransportBar* bar_;

@@ -28,22 +28,6 @@ const DebianFamily kDebianFamilies[] = {
     {"Roboto", "fonts-roboto-unhinted", "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF"},
 };
 
-// Not packaged by Debian: each is drawn with the shipped family closest in
-// kind (serif with serif, the Garamond-like with Garamond, sans with Inter).
-const std::pair<const char*, const char*> kFallbacks[] = {
-    {"Bitter", "PT Serif"},
-    {"Crimson Text", "EB Garamond"},
-    {"DM Sans", "Inter"},
-    {"Lora", "PT Serif"},
-    {"Merriweather", "PT Serif"},
-    {"Montserrat", "Inter"},
-    {"Playfair Display", "PT Serif"},
-    {"Poppins", "Inter"},
-    {"Raleway", "Inter"},
-    {"Source Sans 3", "Inter"},
-    {"Work Sans", "Inter"},
-};
-
 void registerFolder(const DebianFamily& entry) {
     QDirIterator files(QString::fromLatin1(entry.folder), {"*.ttf", "*.otf"}, QDir::Files,
                        QDirIterator::Subdirectories);
@@ -64,16 +48,10 @@ const QStringList& offeredFontFamilies() {
     return families;
 }
 
-std::optional<QString> fontFamilyFallback(const QString& family) {
-    for (const auto& [name, fallback] : kFallbacks)
-        if (family == QLatin1String(name))
-            return QString::fromLatin1(fallback);
-    return std::nullopt;
-}
-
 void loadDisplayFonts() {
     static const bool loaded = [] {
-        // Inter, Nunito and Baloo 2 are compiled in.
+        // Inter, Nunito, Baloo 2 and the eleven families Debian does not
+        // package are compiled in.
         ui::loadAppFonts();
         for (const DebianFamily& entry : kDebianFamilies) {
             const QString family = QString::fromLatin1(entry.family);
@@ -84,8 +62,6 @@ void loadDisplayFonts() {
                                           "drawn with the default family")
                                .arg(family, QString::fromLatin1(entry.package)));
         }
-        for (const auto& [name, fallback] : kFallbacks)
-            QFont::insertSubstitution(QString::fromLatin1(name), QString::fromLatin1(fallback));
         return true;
     }();
     (void)loaded;

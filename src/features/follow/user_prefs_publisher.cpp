@@ -5,7 +5,6 @@
 #include "base/time/time_source.h"
 #include "core/providers/font_scale.h"
 #include "core/providers/theme_mode_notifier.h"
-#include "core/services/auth/auth_notifier.h"
 #include "core/services/auth/signed_in_session.h"
 #include "core/services/realtime/realtime_client_provider.h"
 #include "core/services/realtime/reverb_client.h"
@@ -55,12 +54,13 @@ QCoro::Task<bool> UserPrefsPublisher::build(state::Ref& ref) {
         if (*alive)
             _teardown();
     });
-    bindToSignedInSession(ref);
-    const AuthState& auth = ref.watch(authNotifierProvider);
-    if (!auth.user)
+    // Only the signed-in identity restarts a run: a new record of the same
+    // user (every preference save brings one) must not drop a pending emit.
+    const SignedInSession session = bindToSignedInSession(ref);
+    if (!session.userId)
         co_return false;
     ref.watch(realtimeClientProvider);
-    const QString channel = sessionChannel(auth.user->id);
+    const QString channel = sessionChannel(*session.userId);
     state::Container& container = ref.container();
     std::shared_ptr<ReverbClient> client;
     try {

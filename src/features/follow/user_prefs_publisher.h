@@ -4,8 +4,9 @@
 // and display settings as "client-user-prefs" on the account's session
 // channel whenever one of them changes here, and whenever a joining follower
 // asks. Values applied from another device are never published back. The
-// main shell keeps it running; every change of the sign-in state (or of the
-// realtime client) starts a new run, and sign-out resets it.
+// main shell keeps it running; a new signed-in identity (or realtime client)
+// starts a new run, and sign-out resets it. A new record of the same user does
+// not.
 
 #include "base/json/json.h"
 #include "platform/state/providers.h"

@@ -4,30 +4,38 @@
 #include "base/time/time_source.h"
 #include "core/services/wakelock/wakelock_manager.h"
 #include "core/ui/app_typography.h"
-#include "core/ui/virtual_canvas.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
 
 namespace qv::live_output {
 
+namespace {
+
+QFont waitingFont() {
+    return ui::AppTypography::body({.fontSize = 20.0}).font();
+}
+
+QFont hintFont() {
+    return ui::AppTypography::body({.fontSize = 14.0}).font();
+}
+
+} // namespace
+
+// Drawn in the window's own pixels: the texts keep their sizes on any screen
+// rather than shrinking with a design canvas scaled to the window.
 LiveDisplayPage::LiveDisplayPage(QWidget* parent)
-    : QWidget(parent), canvas_(new ui::VirtualCanvas(this)), hintTimer_(std::make_unique<Timer>()) {
+    : QWidget(parent), hintTimer_(std::make_unique<Timer>()) {
     setObjectName(QStringLiteral("liveDisplayPage"));
     setCursor(Qt::BlankCursor);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     spawn(WakelockManager::acquire());
-    canvas_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    canvas_->setPainter([this](QPainter& p, const QRectF&) { paintCanvas(p); });
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(canvas_);
     hintTimer_->setSingleShot(true);
     connect(hintTimer_.get(), &Timer::timeout, this, [this] {
         showHint_ = false;
-        canvas_->update();
+        update();
     });
     hintTimer_->start(kHintMs);
 }
@@ -39,7 +47,7 @@ LiveDisplayPage::~LiveDisplayPage() {
 void LiveDisplayPage::_goFullscreen() {
     // Only the hint goes; the window's size and mode are the operator's.
     showHint_ = false;
-    canvas_->update();
+    update();
 }
 
 void LiveDisplayPage::mousePressEvent(QMouseEvent* event) {
@@ -47,30 +55,32 @@ void LiveDisplayPage::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void LiveDisplayPage::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), Qt::black);
+QRectF LiveDisplayPage::hintRect() const {
+    if (!showHint_)
+        return {};
+    const QFontMetricsF metrics(hintFont());
+    const QSizeF pill(metrics.horizontalAdvance(QString::fromUtf8(kHint)) + 40,
+                      metrics.height() + 20);
+    return QRectF(width() / 2.0 - pill.width() / 2, height() - 32 - pill.height(), pill.width(),
+                  pill.height());
 }
 
-void LiveDisplayPage::paintCanvas(QPainter& p) {
-    // Design pixels of the 1920 by 1080 canvas.
-    const QRectF page(0, 0, ui::VirtualCanvas::kDesignWidth, ui::VirtualCanvas::kDesignHeight);
-    p.setFont(ui::AppTypography::body({.fontSize = 20.0}).font());
+void LiveDisplayPage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), Qt::black);
+    p.setFont(waitingFont());
     p.setPen(QColor(255, 255, 255, 102));
-    p.drawText(page, Qt::AlignCenter, QString::fromUtf8(kWaiting));
+    p.drawText(QRectF(rect()), Qt::AlignCenter, QString::fromUtf8(kWaiting));
     if (!showHint_)
         return;
-    const QFont font = ui::AppTypography::body({.fontSize = 14.0}).font();
-    const QFontMetricsF metrics(font);
-    const QString hint = QString::fromUtf8(kHint);
-    const QSizeF pill(metrics.horizontalAdvance(hint) + 40, metrics.height() + 20);
-    const QRectF at(page.center().x() - pill.width() / 2, page.bottom() - 32 - pill.height(),
-                    pill.width(), pill.height());
+    const QRectF at = hintRect();
     QPainterPath shape;
     shape.addRoundedRect(at, 8, 8);
     p.fillPath(shape, QColor(0, 0, 0, 179));
-    p.setFont(font);
+    p.setFont(hintFont());
     p.setPen(QColor(255, 255, 255, 204));
-    p.drawText(at, Qt::AlignCenter, hint);
+    p.drawText(at, Qt::AlignCenter, QString::fromUtf8(kHint));
 }
 
 } // namespace qv::live_output

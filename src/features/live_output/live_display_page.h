@@ -13,10 +13,6 @@ namespace qv {
 class Timer;
 }
 
-namespace qv::ui {
-class VirtualCanvas;
-}
-
 namespace qv::live_output {
 
 class LiveDisplayPage : public QWidget {
@@ -30,7 +26,9 @@ public:
     ~LiveDisplayPage() override;
 
     bool showHint() const { return showHint_; }
-    ui::VirtualCanvas* canvas() const { return canvas_; }
+    // Where the hint's pill is drawn in the page's own pixels (empty when
+    // the hint is gone).
+    QRectF hintRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -38,10 +36,8 @@ protected:
 
 private:
     void _goFullscreen();
-    void paintCanvas(QPainter& p);
 
     bool showHint_ = true;
-    ui::VirtualCanvas* canvas_;
     std::unique_ptr<Timer> hintTimer_;
 };
 

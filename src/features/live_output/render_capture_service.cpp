@@ -3,6 +3,7 @@
 
 #include "base/async/spawn.h"
 #include "base/log/debug_print.h"
+#include "base/time/steady_clock.h"
 #include "base/time/time_source.h"
 #include "features/live_output/frame_scheduler.h"
 #include "features/live_output/rgba_readback.h"
@@ -100,8 +101,9 @@ void RenderCaptureService::markDirty(const QString& surfaceId) {
         return;
     }
     if (surface->lastCaptureAt) {
-        // The wall clock may step back: the wait never exceeds the interval.
-        const qint64 passed = std::max<qint64>(0, nowMs() - *surface->lastCaptureAt);
+        // On the steady clock: a change of the wall clock neither stalls nor
+        // bursts captures. The wait never exceeds the interval.
+        const qint64 passed = std::max<qint64>(0, steadyMs() - *surface->lastCaptureAt);
         if (passed < kMinIntervalMs) {
             if (surface->throttleTimer)
                 return;
@@ -236,7 +238,7 @@ QCoro::Task<> RenderCaptureService::_captureSurface(QString id, Surface& surface
         debugPrint(QStringLiteral("[render-capture] ") + id + QStringLiteral(" capture error: ") +
                    describe(std::current_exception()));
     }
-    surface.lastCaptureAt = nowMs();
+    surface.lastCaptureAt = steadyMs();
     surface.capturing = false;
     if (surface.pending) {
         surface.pending = false;

@@ -1,5 +1,6 @@
 #include "features/settings/shortcuts_section.h"
 
+#include "core/ui/app_typography.h"
 #include "features/settings/settings_controls.h"
 #include "features/settings/settings_look.h"
 
@@ -12,14 +13,12 @@ namespace qv::settings {
 
 namespace {
 
-QLabel* text(const QString& value, int size, int weight, const QColor& color, QWidget* parent) {
+QLabel* text(const QString& value, const ui::TextStyle& style, const QColor& color,
+             QWidget* parent) {
     auto* label = new QLabel(value, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    QFont f = label->font();
-    f.setPixelSize(size);
-    f.setWeight(QFont::Weight(weight));
-    label->setFont(f);
+    label->setFont(style.font());
     label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
     return label;
 }
@@ -30,13 +29,15 @@ QWidget* shortcutRow(const ShortcutInfo& info, bool dark, QWidget* parent) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 12, 0, 12);
     line->setSpacing(12);
-    auto* keys = text(info.keys, 15, 700, look::text(dark), row);
+    auto* keys = text(info.keys, ui::AppTypography::body({.fontSize = 15, .fontWeight = 700}),
+                      look::text(dark), row);
     keys->setFixedWidth(90);
     line->addWidget(keys, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(text(info.action, 14, 600, look::text(dark), row));
-    texts->addWidget(text(info.scope, 12, 400, look::muted(dark), row));
+    texts->addWidget(text(info.action, ui::AppTypography::body({.fontSize = 14, .fontWeight = 600}),
+                          look::text(dark), row));
+    texts->addWidget(text(info.scope, ui::AppTypography::caption(), look::muted(dark), row));
     line->addLayout(texts, 1);
     return row;
 }
@@ -80,7 +81,8 @@ ShortcutsTab::ShortcutsTab(bool dark, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(0);
-    auto* caption = text(QString::fromUtf8(kShortcutsCaption), 12, 400, look::muted(dark), list);
+    auto* caption = text(QString::fromUtf8(kShortcutsCaption), ui::AppTypography::caption(),
+                         look::muted(dark), list);
     caption->setObjectName(QStringLiteral("shortcutsCaption"));
     column->addWidget(caption);
     column->addSpacing(12);

@@ -19,7 +19,9 @@ QRect letterbox(QSize content, QRect box) {
 }
 
 CastWindow::CastWindow(QString displayId, QScreen* screen)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), displayId_(std::move(displayId)),
+    // A tool window: showing an ordinary one closes the console's open popup
+    // (the casting menu, from which displays are switched on one by one).
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), displayId_(std::move(displayId)),
       screen_(screen) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -33,14 +35,22 @@ CastWindow::~CastWindow() = default;
 bool CastWindow::showOnScreen() {
     if (!screen_)
         return false;
+    if (!QGuiApplication::screens().contains(screen_))
+        return false;
     setScreen(screen_);
     setGeometry(screen_->geometry());
-    showFullScreen();
-    if (QWindow* handle = windowHandle()) {
-        handle->setScreen(screen_);
-        return isVisible() && handle->screen() == screen_;
-    }
-    return false;
+    // Not showFullScreen(): it activates the window, which would take the
+    // keys from the console.
+    setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
+                   Qt::WindowFullScreen);
+    setVisible(true);
+    QWindow* handle = windowHandle();
+    if (!handle)
+        return false;
+    handle->setScreen(screen_);
+    // On that display only when the window's own place lies on it.
+    return isVisible() && handle->screen() == screen_ &&
+           screen_->geometry().contains(handle->geometry().center());
 }
 
 void CastWindow::pushFrame(QByteArray rgba, int width, int height) {

@@ -102,11 +102,49 @@ void CastWindowHost::install() {
         });
 }
 
+namespace {
+
+// A screen's name with its place on the desktop.
+QString placedName(const QScreen* screen) {
+    const QRect g = screen->geometry();
+    const QString name = screen->name().isEmpty() ? QStringLiteral("screen") : screen->name();
+    return QStringLiteral("%1@%2x%3+%4+%5")
+        .arg(name)
+        .arg(g.width())
+        .arg(g.height())
+        .arg(g.x())
+        .arg(g.y());
+}
+
+} // namespace
+
 QString CastWindowHost::displayId(const QScreen* screen) {
-    const QString name = screen->name();
-    if (!name.isEmpty())
-        return name;
-    return QStringLiteral("screen-%1").arg(QGuiApplication::screens().indexOf(screen));
+    // Names repeat (every screen of a multi-screen X server is "screen"), so
+    // the name alone cannot key a display. A serial that no other screen
+    // shares survives a rearranged layout; otherwise the name and place tell
+    // the screens apart (with their order among screens placed alike, as the
+    // separate screens of one X server all start at 0,0), which holds while
+    // the layout stays.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QString serial = screen->serialNumber().trimmed();
+    if (!serial.isEmpty()) {
+        int sharing = 0;
+        for (const QScreen* other : screens)
+            sharing += other->serialNumber().trimmed() == serial;
+        if (sharing == 1)
+            return QStringLiteral("%1#%2").arg(screen->model().trimmed(), serial);
+    }
+    const QString placed = placedName(screen);
+    int before = 0;
+    int alike = 0;
+    for (const QScreen* other : screens) {
+        if (placedName(other) != placed)
+            continue;
+        ++alike;
+        if (other == screen)
+            before = alike;
+    }
+    return alike > 1 ? QStringLiteral("%1#%2").arg(placed).arg(before) : placed;
 }
 
 QScreen* CastWindowHost::screenOf(const QString& id) const {

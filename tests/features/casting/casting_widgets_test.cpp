@@ -1,4 +1,5 @@
 #include "core/ui/icon_tap_button.h"
+#include "features/casting/casting_look.h"
 #include "features/casting/casting_menu_button.h"
 #include "features/casting/casting_menu_content.h"
 #include "features/casting/casting_notifier.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -168,10 +170,33 @@ TEST_F(CastingWidgetsTest, RendersTheOpenMenuForALook) {
         content.setStyleSheet(dark ? "background:#1E293B" : "background:#F8FAFC");
         content.resize(340, content.sizeHint().height());
         const QImage shot = content.grab().toImage();
-        EXPECT_FALSE(shot.isNull());
+        ASSERT_FALSE(shot.isNull());
         if (const QByteArray dir = qgetenv("QV_SHOT_DIR"); !dir.isEmpty())
             shot.save(QString::fromLocal8Bit(dir) +
                       (dark ? "/casting_menu_dark.png" : "/casting_menu_light.png"));
+        // Each row is drawn: its label in ink on the menu's background, and
+        // a green ticked box exactly where the row is on.
+        const QColor background(dark ? 0xFF1E293B : 0xFFF8FAFC);
+        const QList<casting::CheckboxRow*> rows = content.rows();
+        ASSERT_GE(rows.size(), 3);
+        for (casting::CheckboxRow* row : rows) {
+            const QRect at(row->mapTo(&content, QPoint(0, 0)), row->size());
+            int green = 0;
+            int ink = 0;
+            for (int y = at.top(); y <= at.bottom(); ++y)
+                for (int x = at.left() + 36; x <= at.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    ink += std::abs(c.lightness() - background.lightness()) > 80;
+                }
+            for (int y = at.top(); y <= at.bottom(); ++y)
+                for (int x = at.left(); x < at.left() + 30; ++x)
+                    green += shot.pixel(x, y) == QColor(casting::kActiveGreen).rgb();
+            EXPECT_GT(ink, 20) << row->label().toStdString();
+            if (row->ticked())
+                EXPECT_GT(green, 50) << row->label().toStdString();
+            else
+                EXPECT_EQ(green, 0) << row->label().toStdString();
+        }
     }
 }
 
@@ -229,6 +254,41 @@ TEST_F(CastingWidgetsTest, TheProjectorBoxShowsOnlyWhileALiveVideoIsCast) {
     EXPECT_EQ(host.of("videoPlay").size(), 1u);
 
     container.notifier(verses::versesControllerProvider).clearLiveVideo();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box->isVisibleTo(&holder));
+}
+
+// The NDI output counts as a projector: with only it active the box shows
+// "Playing on NDI feed".
+TEST_F(CastingWidgetsTest, TheProjectorBoxAlsoShowsWhileOnlyTheNdiOutputIsActive) {
+    QWidget holder;
+    auto* box = new casting::ProjectorVideoBox(container, true, &holder);
+    holder.resize(480, 320);
+    box->resize(480, 320);
+    holder.show();
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
+    QFile file(clip);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not played here");
+    file.close();
+    container.notifier(verses::versesControllerProvider).sendVideoToLive(clip);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box->isVisibleTo(&holder));
+
+    ndi().put(NdiState{true, QStringLiteral("QuorVantis Live Verse"), std::nullopt});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->isVisibleTo(&holder));
+    EXPECT_EQ(box->placeholder(), QStringLiteral("Playing on NDI feed"));
+
+    // A cast window too: the projector's words.
+    listDisplays(Json::array({display("A")}));
+    run(casting().toggleDisplay(container.read(casting::castingProvider).displays[0]));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->placeholder(), QStringLiteral("Playing on projector"));
+
+    ndi().put(NdiState{});
+    run(casting().stopAll());
     QCoreApplication::processEvents();
     EXPECT_FALSE(box->isVisibleTo(&holder));
 }

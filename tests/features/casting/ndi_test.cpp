@@ -113,17 +113,65 @@ TEST_F(NdiTest, ALibraryWithoutAllSixExportsIsClosedAndSkipped) {
 }
 
 TEST_F(NdiTest, WithoutARuntimeNdiStaysOffWithTheErrorAndOneReport) {
-    candidates = NdiBindings::productionCandidates();
+    candidates = NdiBindings::linuxCandidates(QProcessEnvironment());
     run(ndi().startBroadcast());
     EXPECT_FALSE(state().isActive);
     ASSERT_TRUE(state().lastError);
     EXPECT_TRUE(state().lastError->startsWith(
-        QStringLiteral("libndi.dylib could not be loaded. Last attempt: C:\\Program Files\\NDI\\"
-                       "NDI 6 SDK\\Bin\\x64\\Processing.NDI.Lib.x64.dll → ")));
+        QStringLiteral("libndi.so could not be loaded (tried libndi.so.6, libndi.so.5, "
+                       "libndi.so). Last attempt: libndi.so → ")))
+        << state().lastError->toStdString();
     const auto reports = sink.awaitReports(1);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0]["error_code"], "presenter-001");
     EXPECT_EQ(reports[0]["context"], "NDI startBroadcast (sender + capture subscribe)");
+}
+
+// On Linux the runtime is found by its own library names, first in the folder
+// its installer names, and no Windows path is ever tried.
+TEST_F(NdiTest, TheRuntimeUnderItsLinuxNameInTheRuntimeFolderStartsNdi) {
+    struct Case {
+        const char* variable;
+        const char* library;
+    };
+    for (const Case& c :
+         {Case{"NDI_RUNTIME_DIR_V6", "libndi.so.6"}, Case{"NDI_RUNTIME_DIR_V5", "libndi.so.5"}}) {
+        SCOPED_TRACE(c.variable);
+        NdiBindings::resetForTests();
+        QTemporaryDir folder;
+        const QString installed = folder.filePath(QString::fromLatin1(c.library));
+        ASSERT_TRUE(QFile::link(kRuntime, installed));
+        QProcessEnvironment environment;
+        environment.insert(QString::fromLatin1(c.variable), folder.path());
+        const QStringList onLinux = NdiBindings::linuxCandidates(environment);
+        EXPECT_EQ(onLinux.first(), installed);
+        EXPECT_TRUE(onLinux.contains(QStringLiteral("libndi.so.6")));
+        EXPECT_TRUE(onLinux.contains(QStringLiteral("libndi.so.5")));
+        EXPECT_TRUE(onLinux.contains(QStringLiteral("libndi.so")));
+        // This platform's own list, read from the program's environment.
+        qputenv(c.variable, QFile::encodeName(folder.path()));
+        candidates = NdiBindings::productionCandidates();
+        qunsetenv(c.variable);
+        EXPECT_EQ(candidates, onLinux);
+        for (const QString& path : candidates)
+            EXPECT_FALSE(path.contains(QLatin1String(".dll")) || path.contains(u'\\'))
+                << path.toStdString();
+        NdiBindings::resetForTests();
+        const auto bindings = NdiBindings::tryLoad(candidates);
+        ASSERT_TRUE(bindings) << NdiBindings::lastFailure().toStdString();
+        EXPECT_EQ(bindings->path, installed);
+    }
+    // The output starts with this platform's list alone.
+    NdiBindings::resetForTests();
+    QTemporaryDir folder;
+    ASSERT_TRUE(QFile::link(kRuntime, folder.filePath(QStringLiteral("libndi.so.6"))));
+    qputenv("NDI_RUNTIME_DIR_V6", QFile::encodeName(folder.path()));
+    candidates = NdiBindings::productionCandidates();
+    qunsetenv("NDI_RUNTIME_DIR_V6");
+    run(ndi().startBroadcast());
+    EXPECT_TRUE(state().isActive);
+    EXPECT_FALSE(state().lastError) << state().lastError.value_or(QString()).toStdString();
+    run(ndi().stopBroadcast());
 }
 
 TEST_F(NdiTest, ARefusedBaseNameFallsBackToTheSecondCandidate) {

@@ -25,25 +25,51 @@ TEST(DisplayFonts, OffersTheTwentyOneFamiliesInOrder) {
     EXPECT_EQ(families.back(), "Work Sans");
 }
 
-// Every offered family resolves to a real font: its own when it ships, else
-// the named shipped family it falls back to, never the system default.
-TEST(DisplayFonts, EveryOfferedFamilyDrawsWithAShippedFont) {
+// Every offered family resolves to a font of its own name, never to another
+// family or the system default.
+TEST(DisplayFonts, EveryOfferedFamilyDrawsWithItsOwnFont) {
     loadDisplayFonts();
-    int shipped = 0;
     for (const QString& family : offeredFontFamilies()) {
-        const std::optional<QString> fallback = fontFamilyFallback(family);
-        const QString expected = fallback.value_or(family);
-        ASSERT_TRUE(QFontDatabase::hasFamily(expected)) << expected.toStdString();
-        EXPECT_EQ(drawnFamily(family), expected) << family.toStdString();
-        EXPECT_FALSE(fontFamilyFallback(expected)) << "a fallback is itself shipped";
-        if (!fallback) {
-            ++shipped;
-            QFont font(family);
+        ASSERT_TRUE(QFontDatabase::hasFamily(family)) << family.toStdString();
+        EXPECT_EQ(drawnFamily(family), family) << family.toStdString();
+        QFont font(family);
+        font.setPixelSize(40);
+        EXPECT_TRUE(QFontInfo(font).exactMatch()) << family.toStdString();
+    }
+}
+
+// The families compiled in carry every weight the settings offer that the
+// family itself has, each a face of its own (heavier faces are wider).
+TEST(DisplayFonts, TheCompiledInFamiliesHaveAFaceForEachOfferedWeight) {
+    loadDisplayFonts();
+    struct Family {
+        const char* name;
+        std::vector<int> weights;
+    };
+    const std::vector<Family> families{{"Bitter", {400, 600, 700, 800, 900}},
+                                       {"Crimson Text", {400, 600, 700}},
+                                       {"DM Sans", {400, 600, 700, 800, 900}},
+                                       {"Lora", {400, 600, 700}},
+                                       {"Merriweather", {400, 600, 700, 800, 900}},
+                                       {"Montserrat", {400, 600, 700, 800, 900}},
+                                       {"Playfair Display", {400, 600, 700, 800, 900}},
+                                       {"Poppins", {400, 600, 700, 800, 900}},
+                                       {"Raleway", {400, 600, 700, 800, 900}},
+                                       {"Source Sans 3", {400, 600, 700, 800, 900}},
+                                       {"Work Sans", {400, 600, 700, 800, 900}}};
+    for (const Family& f : families) {
+        const QString name = QString::fromLatin1(f.name);
+        for (int weight : f.weights) {
+            EXPECT_TRUE(QFontDatabase::styles(name).size() >= int(f.weights.size()))
+                << f.name << " " << QFontDatabase::styles(name).join(",").toStdString();
+            QFont font(name);
             font.setPixelSize(40);
-            EXPECT_TRUE(QFontInfo(font).exactMatch()) << family.toStdString();
+            font.setWeight(QFont::Weight(weight));
+            const QFontInfo info(font);
+            EXPECT_EQ(info.family(), name) << f.name << " " << weight;
+            EXPECT_EQ(info.weight(), weight) << f.name << " " << weight;
         }
     }
-    EXPECT_EQ(shipped, 10);
 }
 
 // Weights the settings offer come from the family's own faces where it has

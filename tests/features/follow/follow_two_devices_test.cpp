@@ -4,6 +4,7 @@
 #include "core/services/auth/auth_service.h"
 #include "core/services/auth/google_auth_service.h"
 #include "core/services/preferences/display_settings_writer.h"
+#include "features/display_settings/display_settings_notifier.h"
 #include "features/follow/follow_publisher.h"
 #include "features/follow/follow_subscriber.h"
 #include "features/follow/user_prefs_publisher.h"
@@ -131,6 +132,35 @@ TEST_F(FollowTwoDevicesTest, AThemeChangeOnAReachesBAsOneFiveKeyEventWithoutEcho
     EXPECT_EQ(realtime.frames(events::kUserPrefs).size(), 1);
     EXPECT_TRUE(followerSocketFrames().isEmpty()) << followerSocketFrames().join(",").toStdString();
     EXPECT_EQ(other.read(displaySettingsWriterProvider).scheduled, 0);
+}
+
+// A save brings a new user record while the 100 ms emit is still pending: the
+// emit survives it, and A stays subscribed once. Four saves, four arrivals.
+TEST_F(FollowTwoDevicesTest, EverySavedChangeReachesBThoughTheSaveReplacesTheUserRecord) {
+    startBoth();
+    realtime.clearFrames();
+    auto& display = container.notifier(display_settings::displaySettingsNotifierProvider);
+    const int records = int(service.requests("PUT", "/api/v1/user/display-settings").size());
+    for (const double size : {80.0, 100.0, 120.0, 140.0}) {
+        SCOPED_TRACE(size);
+        display_settings::DisplaySettings next = display.state();
+        next.verse.size = size;
+        display.update(next);
+        // What the dialog's Save does: the bundle goes out at once and the
+        // answer replaces A's user record before the 100 ms are up.
+        const Json* recordBefore = container.read(authNotifierProvider).user->displaySettings.get();
+        run(display.flushNow());
+        ASSERT_NE(container.read(authNotifierProvider).user->displaySettings.get(), recordBefore);
+        ASSERT_TRUE(container.notifier(follow::userPrefsPublisherProvider).pending());
+        time.advance(100);
+        ASSERT_TRUE(waitUntil([&] {
+            return other.read(display_settings::displaySettingsNotifierProvider).verse.size == size;
+        }));
+    }
+    EXPECT_EQ(int(service.requests("PUT", "/api/v1/user/display-settings").size()), records + 4);
+    EXPECT_EQ(realtime.frames(events::kUserPrefs).size(), 4);
+    // Nobody subscribed again: no run of the publisher was restarted.
+    EXPECT_TRUE(realtime.frames(QStringLiteral("pusher:subscribe")).isEmpty());
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "features/live_output/live_display_page.h"
 
 #include "core/services/wakelock/wakelock_manager.h"
-#include "core/ui/virtual_canvas.h"
 #include "support/fake_time_source.h"
 #include "support/recording_wake_lock.h"
 #include "support/test_util.h"
@@ -57,7 +56,7 @@ TEST_F(LiveDisplayPageTest, WaitsOnBlackWithTheHintForFiveSeconds) {
     live_output::LiveDisplayPage page;
     page.resize(1920, 1080);
     page.show();
-    ASSERT_TRUE(waitUntil([&] { return page.canvas()->width() == 1920; }));
+    ASSERT_TRUE(waitUntil([&] { return page.isVisible() && page.width() == 1920; }));
     EXPECT_EQ(page.cursor().shape(), Qt::BlankCursor);
     QImage image = shot(page);
     image.save(qEnvironmentVariable("QV_SHOT_DIR", QStringLiteral("/tmp")) +
@@ -82,8 +81,46 @@ TEST_F(LiveDisplayPageTest, WaitsOnBlackWithTheHintForFiveSeconds) {
     EXPECT_TRUE(page.showHint());
     clock.advance(1);
     EXPECT_FALSE(page.showHint());
-    page.canvas()->repaint();
+    page.repaint();
     EXPECT_EQ(hintPixels(shot(page)), 0);
+}
+
+// The box around the pixels brighter than the black page in a band.
+QRect inkBox(const QImage& image, int top, int bottom) {
+    QRect box;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).red() > 40)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The page is drawn in the window's pixels: a smaller window shows the same
+// texts at the same sizes, the pill the same distance above the bottom.
+TEST_F(LiveDisplayPageTest, TheTextsKeepTheirSizesInAnyWindow) {
+    QRect waiting[2];
+    QRect pill[2];
+    const QSize sizes[2] = {QSize(1920, 1080), QSize(1280, 800)};
+    for (int i = 0; i < 2; ++i) {
+        live_output::LiveDisplayPage page;
+        page.resize(sizes[i]);
+        page.show();
+        ASSERT_TRUE(waitUntil([&] { return page.isVisible() && page.size() == sizes[i]; }));
+        const QImage image = shot(page);
+        const int h = sizes[i].height();
+        waiting[i] = inkBox(image, h / 2 - 40, h / 2 + 40);
+        pill[i] = inkBox(image, h - 100, h);
+        const QRectF at = page.hintRect();
+        EXPECT_DOUBLE_EQ(at.bottom(), h - 32.0);
+        EXPECT_NEAR(at.center().x(), sizes[i].width() / 2.0, 0.5);
+    }
+    ASSERT_FALSE(waiting[0].isEmpty());
+    ASSERT_FALSE(pill[0].isEmpty());
+    // The waiting text is about 20 px tall and the hint's letters about 14.
+    EXPECT_GE(waiting[0].height(), 12);
+    EXPECT_EQ(waiting[1].size(), waiting[0].size());
+    EXPECT_EQ(pill[1].size(), pill[0].size());
+    EXPECT_EQ(sizes[0].height() - pill[0].bottom(), sizes[1].height() - pill[1].bottom());
 }
 
 TEST_F(LiveDisplayPageTest, ATapHidesTheHintAtOnceAndForGood) {

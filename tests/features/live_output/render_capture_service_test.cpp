@@ -138,6 +138,31 @@ TEST_F(RenderCaptureServiceTest, RequestsRightAfterACaptureWaitOutThe67Ms) {
     EXPECT_EQ(deliveredAt[1] - ended, 67);
 }
 
+// The 67 ms are counted on the steady clock: the wall clock set back or
+// forward between two captures changes nothing.
+TEST_F(RenderCaptureServiceTest, AChangeOfTheWallClockNeitherStallsNorBurstsCaptures) {
+    auto sub = subscribeCounting();
+    pump();
+    ASSERT_EQ(delivered.size(), 1u);
+    for (const qint64 shift : {qint64(-3'600'000), qint64(7'200'000)}) {
+        SCOPED_TRACE(shift);
+        const size_t before = delivered.size();
+        const qint64 ended = clock.steadyMs();
+        clock.shiftWallClock(shift);
+        clock.advance(10);
+        target.version++;
+        service.markDirty(QStringLiteral("ndi"));
+        EXPECT_TRUE(service.throttleTimerActive(QStringLiteral("ndi")));
+        EXPECT_EQ(frames->waiting(), 0);
+        clock.advance(56);
+        EXPECT_EQ(frames->waiting(), 0);
+        clock.advance(1);
+        EXPECT_EQ(pump(), 1);
+        ASSERT_EQ(delivered.size(), before + 1);
+        EXPECT_EQ(clock.steadyMs() - ended, 67);
+    }
+}
+
 TEST_F(RenderCaptureServiceTest, ARequestDuringACaptureGivesExactlyOneMore) {
     int calls = 0;
     auto sub = service.subscribe([&](const CaptureFrame&) {

@@ -1,6 +1,7 @@
 #include "settings_fixture.h"
 
 #include "core/ui/checkerboard_background.h"
+#include "features/display_settings/display_fonts.h"
 #include "core/ui/look.h"
 #include "core/ui/quorvantis_input.h"
 #include "features/backgrounds/widgets/bg_image_pill_button.h"
@@ -11,9 +12,11 @@
 #include "features/verses/widgets/auto_fit_verse_column.h"
 
 #include <QDir>
+#include <QFontInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSet>
 #include <QSlider>
 
 namespace qv::settings {
@@ -300,8 +303,54 @@ TEST_F(DisplaySectionTest, ThePreviewShowsShadowsAndUnderlineAndAVideoAsItsColou
     EXPECT_GT(count(true), plain + 40);
 }
 
-// Renders the dialog over its window to a PNG for a look by eye.
+// The closed family and weight boxes write the chosen family in itself, at
+// the chosen weight, size 14: drawn apart from the same box with plain labels.
+TEST_F(DisplaySectionTest, TheClosedFamilyAndWeightBoxesAreWrittenInTheChosenFamily) {
+    // As the program does at start-up.
+    display_settings::loadDisplayFonts();
+    for (const auto& [familyName, weightValue] :
+         {std::pair{"Playfair Display", 900}, std::pair{"Poppins", 600}}) {
+        SCOPED_TRACE(familyName);
+        const QString chosen = QString::fromLatin1(familyName);
+        DisplaySettings s = dialog->draft();
+        s.verse.fontFamily = chosen;
+        s.verse.fontWeight = weightValue;
+        dialog->patch(s);
+        refreshed();
+        for (const char* name : {"fontDropdown", "weightDropdown"}) {
+            SCOPED_TRACE(name);
+            auto* box = rows()->findChild<ui::QuorvantisDropdown*>(QString::fromLatin1(name));
+            ASSERT_NE(box, nullptr);
+            const std::optional<QFont> font = box->selectedFont();
+            ASSERT_TRUE(font);
+            EXPECT_EQ(font->family(), chosen);
+            EXPECT_EQ(QFontInfo(*font).family(), chosen);
+            if (QLatin1String(name) == QLatin1String("weightDropdown"))
+                EXPECT_EQ(font->weight(), weightValue);
+            // The same box with labels only, drawn in the dialog's own font.
+            std::vector<ui::DropdownItem> plain = box->items();
+            for (ui::DropdownItem& item : plain)
+                item.font.reset();
+            ui::QuorvantisDropdown bare(plain, box->value(), {});
+            bare.setSelectedItemBuilder([box] {
+                std::vector<QString> labels;
+                for (const ui::DropdownItem& item : box->items())
+                    labels.push_back(item.label);
+                return labels;
+            });
+            bare.resize(box->size());
+            const QImage drawn = box->grab().toImage();
+            const QImage labelsOnly = bare.grab().toImage();
+            ASSERT_EQ(drawn.size(), labelsOnly.size());
+            EXPECT_NE(drawn, labelsOnly);
+        }
+    }
+}
+
+// Renders the dialog over its window to a PNG for a look by eye; each
+// section draws a picture of its own over the window.
 TEST_F(DisplaySectionTest, RendersToAnImage) {
+    std::vector<QImage> shots;
     for (bool dark : {true, false}) {
         ui::installLook(dark);
         dialog->closeDialog();
@@ -319,6 +368,21 @@ TEST_F(DisplaySectionTest, RendersToAnImage) {
             EXPECT_TRUE(shot.save(QStringLiteral("%1/%2-section-%3.png")
                                       .arg(dir, dark ? "dark" : "light")
                                       .arg(section)));
+            // The dialog covers much of the window, with text and controls
+            // on it (many colours), and differs from the other sections.
+            int painted = 0;
+            QSet<QRgb> colours;
+            for (int y = 0; y < shot.height(); y += 2)
+                for (int x = 0; x < shot.width(); x += 2) {
+                    const QRgb c = shot.pixel(x, y);
+                    painted += c != QColor(0xFF0F172A).rgb();
+                    colours.insert(c);
+                }
+            EXPECT_GT(painted, shot.width() * shot.height() / 4 / 10) << section;
+            EXPECT_GT(colours.size(), 30) << section;
+            for (const QImage& other : shots)
+                EXPECT_NE(shot, other) << section;
+            shots.push_back(shot);
         }
         dialog->setSection(0);
         refreshed();
@@ -332,8 +396,11 @@ TEST_F(DisplaySectionTest, RendersToAnImage) {
             EXPECT_TRUE(shot.save(QStringLiteral("%1/%2-%3.png")
                                       .arg(dir, dark ? "dark" : "light",
                                            colour ? "colour-picker" : "shadow-picker")));
+            // The picker shows over the section.
+            EXPECT_NE(shot, shots.front()) << (colour ? "colour" : "shadow");
             picker->dismiss();
         }
+        shots.clear();
     }
 }
 

@@ -22,7 +22,10 @@ using channels::MethodCall;
 using channels::MethodChannel;
 
 // This folder's tests run on the offscreen platform with two screens
-// (offscreen_screens.json): "primary" 800x600 and "projector" 1280x1024.
+// (offscreen_screens.json): "primary" 800x600 and "projector" 1280x1024. A
+// display's id is its name with its place, names being no key of their own.
+const std::string kProjectorId = "projector@1280x1024+800+0";
+const QString kProjector = QString::fromStdString(kProjectorId);
 class CastWindowHostTest : public ::testing::Test {
 public:
     CastWindowHostTest() {
@@ -69,9 +72,9 @@ TEST_F(CastWindowHostTest, ListsEveryScreenAndFlagsThePrimary) {
     ASSERT_EQ(QGuiApplication::screens().size(), 2) << "needs the two offscreen screens";
     const Json displays = call("getDisplays");
     ASSERT_EQ(displays.size(), 2u);
-    EXPECT_EQ(displays[0]["id"], "primary");
+    EXPECT_EQ(displays[0]["id"], "primary@800x600+0+0");
     EXPECT_EQ(displays[0]["isPrimary"], true);
-    EXPECT_EQ(displays[1], (Json{{"id", "projector"},
+    EXPECT_EQ(displays[1], (Json{{"id", kProjectorId},
                                  {"name", "projector"},
                                  {"widthPx", 1280},
                                  {"heightPx", 1024},
@@ -84,28 +87,30 @@ TEST_F(CastWindowHostTest, ListsEveryScreenAndFlagsThePrimary) {
 
 TEST_F(CastWindowHostTest, OpensAFramelessFullScreenWindowOnTheChosenScreen) {
     ASSERT_NE(projector(), nullptr);
-    EXPECT_EQ(call("openCastWindow", {{"displayId", "projector"}, {"displayName", "projector"}}),
+    EXPECT_EQ(call("openCastWindow", {{"displayId", kProjectorId}, {"displayName", "projector"}}),
               true);
-    CastWindow* window = host.window(QStringLiteral("projector"));
+    CastWindow* window = host.window(kProjector);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window->windowHandle()->screen(), projector());
     EXPECT_EQ(window->geometry(), projector()->geometry());
-    // A display that does not exist opens nothing.
+    // A display that does not exist opens nothing, nor does a bare name.
+    EXPECT_EQ(call("openCastWindow", {{"displayId", "projector"}, {"displayName", "projector"}}),
+              false);
     EXPECT_EQ(call("openCastWindow", {{"displayId", "HDMI-9"}, {"displayName", "x"}}), false);
     // Arguments of the wrong type are an error reply.
     EXPECT_THROW(call("openCastWindow", {{"displayId", 2}, {"displayName", "x"}}), ArgumentError);
-    call("closeCastWindow", {{"displayId", "projector"}});
-    EXPECT_EQ(host.window(QStringLiteral("projector")), nullptr);
+    call("closeCastWindow", {{"displayId", kProjectorId}});
+    EXPECT_EQ(host.window(kProjector), nullptr);
 }
 
 TEST_F(CastWindowHostTest, APushedRedFramePaintsRedInsideItsLetterboxWithoutACopy) {
-    call("openCastWindow", {{"displayId", "projector"}, {"displayName", "projector"}});
-    CastWindow* window = host.window(QStringLiteral("projector"));
+    call("openCastWindow", {{"displayId", kProjectorId}, {"displayName", "projector"}});
+    CastWindow* window = host.window(kProjector);
     ASSERT_NE(window, nullptr);
     const QByteArray red = solidFrame(160, 90, qRgba(255, 0, 0, 255));
-    push(QStringLiteral("projector"), red, 160, 90);
+    push(kProjector, red, 160, 90);
     // The window keeps the sender's buffer itself.
     EXPECT_EQ(window->frame().constData(), red.constData());
     const QImage shot = window->grab().toImage();
@@ -116,11 +121,11 @@ TEST_F(CastWindowHostTest, APushedRedFramePaintsRedInsideItsLetterboxWithoutACop
     EXPECT_EQ(shot.pixelColor(640, 100), QColor(0, 0, 0));
     EXPECT_EQ(shot.pixelColor(640, 950), QColor(0, 0, 0));
     // A buffer that does not fit its size is refused and changes nothing.
-    EXPECT_THROW(push(QStringLiteral("projector"), red.left(red.size() - 1), 160, 90),
+    EXPECT_THROW(push(kProjector, red.left(red.size() - 1), 160, 90),
                  ArgumentError);
     EXPECT_EQ(window->frame().constData(), red.constData());
     call("closeAll");
-    EXPECT_EQ(host.window(QStringLiteral("projector")), nullptr);
+    EXPECT_EQ(host.window(kProjector), nullptr);
 }
 
 TEST(CastLetterbox, CentresTheLargestBoxOfTheContentsShape) {
@@ -144,8 +149,8 @@ public:
                                                 "-c:v", "libx264", "-pix_fmt", "yuv420p", clip});
         ASSERT_TRUE(ffmpeg.waitForFinished(30000));
         ASSERT_EQ(ffmpeg.exitCode(), 0);
-        call("openCastWindow", {{"displayId", "projector"}, {"displayName", "projector"}});
-        window = host.window(QStringLiteral("projector"));
+        call("openCastWindow", {{"displayId", kProjectorId}, {"displayName", "projector"}});
+        window = host.window(kProjector);
         ASSERT_NE(window, nullptr);
     }
     std::vector<Json> fromHostOf(const char* method) const {
@@ -163,32 +168,32 @@ public:
 
 TEST_F(CastVideoTest, ALiveVideoPlaysAloneAndReportsItsPosition) {
     const Json args{
-        {"displayId", "projector"}, {"path", toStd(clip)}, {"background", false}, {"dimPct", 0}};
+        {"displayId", kProjectorId}, {"path", toStd(clip)}, {"background", false}, {"dimPct", 0}};
     ASSERT_EQ(call("videoGoLive", args), true);
-    push(QStringLiteral("projector"), solidFrame(16, 9, qRgba(255, 0, 0, 255)), 16, 9);
+    push(kProjector, solidFrame(16, 9, qRgba(255, 0, 0, 255)), 16, 9);
     ASSERT_TRUE(
         waitUntil([&] { return window->video() && !window->video()->picture().isNull(); }, 10000));
     ASSERT_TRUE(waitUntil([&] { return !fromHostOf("videoPosition").empty(); }, 5000));
     const Json position = fromHostOf("videoPosition").back();
-    EXPECT_EQ(position["displayId"], "projector");
+    EXPECT_EQ(position["displayId"], kProjectorId);
     EXPECT_TRUE(position["durationMs"].get<qint64>() > 2500);
     // The blue clip, not the pushed red frame: a live video is shown alone.
     const QColor centre = window->grab().toImage().pixelColor(640, 512);
     EXPECT_GT(centre.blue(), 200);
     EXPECT_LT(centre.red(), 50);
     // White covers it; "live" uncovers it.
-    call("videoBlackout", {{"displayId", "projector"}, {"variant", "white"}});
+    call("videoBlackout", {{"displayId", kProjectorId}, {"variant", "white"}});
     EXPECT_EQ(window->grab().toImage().pixelColor(640, 512), QColor(255, 255, 255));
-    call("videoBlackout", {{"displayId", "projector"}, {"variant", "live"}});
+    call("videoBlackout", {{"displayId", kProjectorId}, {"variant", "live"}});
     EXPECT_GT(window->grab().toImage().pixelColor(640, 512).blue(), 200);
-    call("videoStop", {{"displayId", "projector"}});
+    call("videoStop", {{"displayId", kProjectorId}});
     EXPECT_EQ(window->video(), nullptr);
     EXPECT_EQ(window->grab().toImage().pixelColor(640, 512), QColor(255, 0, 0));
 }
 
 TEST_F(CastVideoTest, ABackgroundVideoIsDimmedUnderTheFrames) {
     const Json args{
-        {"displayId", "projector"}, {"path", toStd(clip)}, {"background", true}, {"dimPct", 50}};
+        {"displayId", kProjectorId}, {"path", toStd(clip)}, {"background", true}, {"dimPct", 50}};
     ASSERT_EQ(call("videoGoLive", args), true);
     // A frame transparent but for a red band at the top.
     QByteArray frame = solidFrame(16, 9, qRgba(0, 0, 0, 0));
@@ -196,7 +201,7 @@ TEST_F(CastVideoTest, ABackgroundVideoIsDimmedUnderTheFrames) {
         frame[x * 4] = char(255);
         frame[x * 4 + 3] = char(255);
     }
-    push(QStringLiteral("projector"), frame, 16, 9);
+    push(kProjector, frame, 16, 9);
     ASSERT_TRUE(
         waitUntil([&] { return window->video() && !window->video()->picture().isNull(); }, 10000));
     const QImage shot = window->grab().toImage();
@@ -208,12 +213,12 @@ TEST_F(CastVideoTest, ABackgroundVideoIsDimmedUnderTheFrames) {
 
 TEST_F(CastVideoTest, RefusedAndBrokenFilesNeverReachOrFailInTheEngine) {
     // Missing files and folders are refused before the engine sees them.
-    const Json missing{{"displayId", "projector"},
+    const Json missing{{"displayId", kProjectorId},
                        {"path", toStd(dir.filePath("nothing.mp4"))},
                        {"background", false},
                        {"dimPct", 0}};
     EXPECT_EQ(call("videoGoLive", missing), false);
-    const Json folder{{"displayId", "projector"},
+    const Json folder{{"displayId", kProjectorId},
                       {"path", toStd(dir.path())},
                       {"background", false},
                       {"dimPct", 0}};
@@ -223,14 +228,14 @@ TEST_F(CastVideoTest, RefusedAndBrokenFilesNeverReachOrFailInTheEngine) {
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a video at all\n");
     text.close();
-    const Json broken{{"displayId", "projector"},
+    const Json broken{{"displayId", kProjectorId},
                       {"path", toStd(text.fileName())},
                       {"background", false},
                       {"dimPct", 0}};
     EXPECT_EQ(call("videoGoLive", broken), true);
     ASSERT_TRUE(waitUntil([&] { return !fromHostOf("videoError").empty(); }, 10000));
     EXPECT_EQ(fromHostOf("videoError")[0],
-              (Json{{"displayId", "projector"}, {"message", "Unsupported video format"}}));
+              (Json{{"displayId", kProjectorId}, {"message", "Unsupported video format"}}));
 }
 
 } // namespace
