@@ -13,7 +13,7 @@ align-right-line arrow-right-line aspect-ratio-line back-line bold-line book-2-l
 book-6-line broom-line check-fill
 check-line close-fill close-line copy-2-fill delete-3-fill down-fill
 eraser-line exit-line eye-close-fill eye-fill font-line forward-line fullscreen-2-line
-globe-line
+globe-line group-fill
 information-line italic-line left-line list-ordered-fill lock-line medal-fill
 menu-fill menu-line mic-fill minimize-fill monitor-fill monitor-line moon-fill
 paint-line pause-fill pencil-fill pic-2-line pic-line play-circle-fill

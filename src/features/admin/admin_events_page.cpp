@@ -1,17 +1,19 @@
 #include "features/admin/admin_events_page.h"
 
 #include "base/async/spawn.h"
+#include "core/ui/app_icon.h"
 #include "core/ui/theme_host.h"
 #include "features/admin/admin_people.h"
 #include "features/admin/events/chart_views.h"
 #include "features/admin/events/events_panels.h"
+#include "features/admin/events/user_picker_sheet.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,10 +23,13 @@ namespace qv::admin {
 
 namespace {
 const QStringList kRanges{"10m", "30m", "1h", "3h", "6h", "24h", "1w", "1m", "all"};
+constexpr auto kPersonIcon = "assets/images/icons/mingcute--user-3-fill.svg";
+constexpr auto kRefreshIcon = "assets/images/icons/mingcute--refresh-2-line.svg";
 
-QString sortKey(const AdminUser& u) {
-    return (u.firstName.trimmed().isEmpty() ? u.email : u.firstName).toLower();
+QIcon tintedIcon(const char* asset, int size, const QColor& color) {
+    return QIcon(QPixmap::fromImage(ui::renderIcon(QString::fromLatin1(asset), size, color, 2.0)));
 }
+
 } // namespace
 
 AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
@@ -49,13 +54,20 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
     updated_->setTextFormat(Qt::PlainText);
     header->addWidget(updated_);
     header->addStretch();
+    const QColor iconColor = dark_ ? QColor(0xE2, 0xE8, 0xF0) : QColor(0x1E, 0x29, 0x3B);
     userButton_ = new QPushButton(body);
+    userButton_->setObjectName(QStringLiteral("userFilterButton"));
     userButton_->setFlat(true);
+    userButton_->setIcon(tintedIcon(kPersonIcon, 18, iconColor));
+    userButton_->setIconSize(QSize(18, 18));
     userButton_->setToolTip(QStringLiteral("Filter by user (Everyone shown by default)"));
     connect(userButton_, &QPushButton::clicked, this, &AdminEventsPage::pickUser);
     header->addWidget(userButton_);
-    refresh_ = new QPushButton(QStringLiteral("⟳"), body);
+    refresh_ = new QPushButton(body);
+    refresh_->setObjectName(QStringLiteral("refreshCharts"));
     refresh_->setFlat(true);
+    refresh_->setIcon(tintedIcon(kRefreshIcon, 24, iconColor));
+    refresh_->setIconSize(QSize(24, 24));
     refresh_->setToolTip(QStringLiteral("Re-fetch timeseries from server"));
     connect(refresh_, &QPushButton::clicked, this,
             [this] { qv::spawn(container_.notifier(adminEventsChartProvider).refresh()); });
@@ -74,6 +86,9 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
             "QPushButton:checked{background:#0EA5E9;color:white;border-color:#0EA5E9;}"));
         connect(pill, &QPushButton::clicked, this, [this, code] {
             qv::spawn(container_.notifier(adminEventsChartProvider).setRange(code));
+            // A click toggles the button; the chart's range decides what is
+            // selected, also when the click chose the range it already has.
+            syncPills(container_.read(adminEventsChartProvider).range);
         });
         pills_.append(pill);
         pills->addWidget(pill);
@@ -96,11 +111,17 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
     col->addSpacing(16);
     col->addWidget(distribution_);
     col->addSpacing(16);
-    feedBox_ = new QVBoxLayout;
-    col->addLayout(feedBox_);
+    // Opened and closed in place: the list keeps its rows, scroll and pointer.
+    feed_ = new events::LiveFeedSection(
+        container_, expanded_,
+        [this] {
+            expanded_ = !expanded_;
+            feed_->setExpanded(expanded_);
+        },
+        dark_, body);
+    col->addWidget(feed_);
     col->addStretch();
     setWidget(body);
-    rebuildFeed();
 
     // The header follows the accounts too (and opening the page loads them).
     container_.listenWhile(
@@ -130,8 +151,12 @@ void AdminEventsPage::renderHeader(const AdminEventsChartState& state) {
                           : QString());
     const auto& people = container_.read(adminPeopleProvider);
     userButton_->setText(displayUserName(people.users, state.userId));
+    syncPills(state.range);
+}
+
+void AdminEventsPage::syncPills(const QString& range) {
     for (QPushButton* pill : pills_)
-        pill->setChecked(pill->text() == state.range);
+        pill->setChecked(pill->text() == range);
 }
 
 void AdminEventsPage::renderCharts(const AdminEventsChartState& state) {
@@ -168,20 +193,6 @@ void AdminEventsPage::renderCharts(const AdminEventsChartState& state) {
     chartsBox_->addWidget(
         new events::ChartRow(events::makeVolumePanel(container_, state, dark_),
                              events::makeFailureRatePanel(container_, state, dark_), charts_));
-}
-
-void AdminEventsPage::rebuildFeed() {
-    delete feed_;
-    feed_ = new events::LiveFeedSection(
-        container_, expanded_,
-        [this] {
-            expanded_ = !expanded_;
-            // Rebuilt after the click that asked has returned.
-            QMetaObject::invokeMethod(
-                this, [this] { rebuildFeed(); }, Qt::QueuedConnection);
-        },
-        dark_, widget());
-    feedBox_->addWidget(feed_);
 }
 
 QString AdminEventsPage::updatedText() const {
@@ -243,27 +254,7 @@ void AdminEventsPage::pickUser() {
         field->setFocus();
         return;
     }
-    std::sort(users.begin(), users.end(),
-              [](const AdminUser& a, const AdminUser& b) { return sortKey(a) < sortKey(b); });
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setObjectName(QStringLiteral("userMenu"));
-    menu->addSection(QStringLiteral("Filter chart by user"));
-    QAction* all = menu->addAction(QStringLiteral("Everyone"));
-    all->setCheckable(true);
-    all->setChecked(!state.userId);
-    connect(all, &QAction::triggered, this, [setUser] { setUser(std::nullopt); });
-    menu->addSeparator();
-    for (const AdminUser& u : users) {
-        const QString title = u.firstName.isEmpty() ? u.email : u.fullName();
-        QAction* a =
-            menu->addAction(u.firstName.isEmpty() ? title : title + QStringLiteral("\n") + u.email);
-        a->setCheckable(true);
-        a->setChecked(state.userId == u.id);
-        const QString id = u.id;
-        connect(a, &QAction::triggered, this, [setUser, id] { setUser(id); });
-    }
-    menu->popup(userButton_->mapToGlobal(QPoint(0, userButton_->height())));
+    new events::UserPickerSheet(users, state.userId, dark_, setUser, window());
 }
 
 } // namespace qv::admin

@@ -45,8 +45,8 @@ public:
 
 private:
     void renderHeader(const AdminEventsChartState& state);
+    void syncPills(const QString& range);
     void renderCharts(const AdminEventsChartState& state);
-    void rebuildFeed();
 
     state::Container& container_;
     bool dark_;
@@ -58,7 +58,6 @@ private:
     QWidget* charts_ = nullptr;
     QVBoxLayout* chartsBox_;
     events::DistributionPanel* distribution_;
-    QVBoxLayout* feedBox_;
     events::LiveFeedSection* feed_ = nullptr;
     int threshold_ = 1000;
     bool expanded_ = false;

@@ -81,7 +81,7 @@ TEST(CheckerboardTest, CellsAndColours) {
 
 TEST(AppIconTest, AllIconsLoadAndTintingKeepsAlpha) {
     const QStringList icons = allIconAssets();
-    ASSERT_EQ(icons.size(), 76);
+    ASSERT_EQ(icons.size(), 77);
     EXPECT_TRUE(icons.contains("assets/images/icons/qv--list-bullet.svg"));
     EXPECT_TRUE(icons.contains("assets/images/icons/ms--text-increase-rounded.svg"));
     EXPECT_TRUE(icons.contains("assets/images/icons/mingcute--exit-line.svg"));

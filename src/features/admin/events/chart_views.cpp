@@ -1,5 +1,6 @@
 #include "features/admin/events/chart_views.h"
 
+#include "core/ui/app_icon.h"
 #include "features/admin/events/events_format.h"
 
 #include <QAreaSeries>
@@ -21,6 +22,8 @@
 namespace qv::admin::events {
 
 namespace {
+constexpr auto kInfoIcon = "assets/images/icons/mingcute--information-line.svg";
+
 QColor withAlpha(QColor c, double a) {
     c.setAlphaF(float(a));
     return c;
@@ -101,7 +104,8 @@ void ChartRow::arrange(int width) {
 
 LegendChip::LegendChip(const QString& name, const QColor& color, bool hidden, bool round,
                        QWidget* parent)
-    : QAbstractButton(parent), color_(color), hidden_(hidden), round_(round) {
+    : QAbstractButton(parent), color_(color), hidden_(hidden), round_(round),
+      info_(!round && describeEvent(name).has_value()) {
     setText(name);
     setCursor(Qt::PointingHandCursor);
     QFont f = font();
@@ -110,8 +114,16 @@ LegendChip::LegendChip(const QString& name, const QColor& color, bool hidden, bo
 }
 
 QSize LegendChip::sizeHint() const {
-    return {4 + 10 + 6 + fontMetrics().horizontalAdvance(text()) + 4,
+    const int info = info_ ? kInfoGap + kInfoSize : 0;
+    return {4 + 10 + 6 + fontMetrics().horizontalAdvance(text()) + info + 4,
             std::max(14, fontMetrics().height()) + 4};
+}
+
+QRect LegendChip::infoIconRect() const {
+    if (!info_)
+        return {};
+    const int x = 20 + fontMetrics().horizontalAdvance(text()) + kInfoGap;
+    return {x, (height() - kInfoSize) / 2, kInfoSize, kInfoSize};
 }
 
 void LegendChip::paintEvent(QPaintEvent*) {
@@ -124,8 +136,11 @@ void LegendChip::paintEvent(QPaintEvent*) {
         p.drawEllipse(mark);
     else
         p.drawRoundedRect(mark, 2, 2);
-    p.setPen(palette().color(QPalette::WindowText));
+    const QColor ink = palette().color(QPalette::WindowText);
+    p.setPen(ink);
     p.drawText(QRect(20, 0, width() - 20, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (info_)
+        ui::paintIcon(p, infoIconRect(), QString::fromLatin1(kInfoIcon), withAlpha(ink, 0.5));
 }
 
 QWidget* captionBox(const QString& text, int height, bool dark, QWidget* parent) {

@@ -50,14 +50,21 @@ private:
     bool sideBySide_ = false;
 };
 
-// A series chip: a coloured mark and the name, struck through when hidden.
+// A series chip: a coloured mark and the name, struck through when hidden;
+// a square chip whose name has a description ends in an information icon.
 class LegendChip : public QAbstractButton {
     Q_OBJECT
 public:
+    static constexpr int kInfoSize = 11;
+    static constexpr int kInfoGap = 4;
+
     LegendChip(const QString& name, const QColor& color, bool hidden, bool round,
                QWidget* parent = nullptr);
     bool isSeriesHidden() const { return hidden_; }
     QColor color() const { return color_; }
+    bool hasInfoIcon() const { return info_; }
+    // Where the information icon is drawn; empty without one.
+    QRect infoIconRect() const;
     QSize sizeHint() const override;
 
 protected:
@@ -67,6 +74,7 @@ private:
     QColor color_;
     bool hidden_;
     bool round_;
+    bool info_;
 };
 
 // Lines over time with the y axis texts of the unit; a centred caption when

@@ -2,6 +2,7 @@
 
 #include "base/log/debug_print.h"
 #include "core/services/clipboard/clipboard.h"
+#include "core/ui/app_icon.h"
 #include "features/admin/admin_people.h"
 #include "features/admin/admin_widgets.h"
 #include "features/admin/events/chart_views.h"
@@ -21,6 +22,8 @@
 namespace qv::admin::events {
 
 namespace {
+constexpr auto kInfoIcon = "assets/images/icons/mingcute--information-line.svg";
+
 QColor textColor(bool dark) {
     return dark ? QColor(0xE2, 0xE8, 0xF0) : QColor(0x1E, 0x29, 0x3B);
 }
@@ -105,7 +108,14 @@ StatCard::StatCard(const StatCardModel& model, bool dark, QWidget* parent)
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(12, 10, 12, 10);
     col->setSpacing(0);
-    col->addWidget(plain(model.title, this, theme.muted));
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(4);
+    titleRow->addWidget(plain(model.title, this, theme.muted), 1);
+    auto* info = new ui::AppIcon(QString::fromLatin1(kInfoIcon), 12, theme.muted, this);
+    info->setObjectName(QStringLiteral("statInfoIcon"));
+    titleRow->addWidget(info, 0, Qt::AlignVCenter);
+    col->addLayout(titleRow);
     col->addSpacing(4);
     col->addWidget(plain(model.value, this,
                          model.alert ? QColor(0xEF, 0x44, 0x44) : textColor(dark), 22, true));
@@ -490,159 +500,6 @@ void DistributionPanel::renderRows() {
         line->addWidget(text);
         col->addLayout(line);
     }
-}
-
-void copyEvent(state::Container& container, const AdminEvent& event) {
-    container.read(clipboardProvider)->setText(eventAsJson(event));
-    debugPrint(eventLogLine(event));
-}
-
-namespace {
-class EventTile : public QPushButton {
-public:
-    EventTile(state::Container& c, const AdminEvent& e, const QList<AdminUser>& users, bool dark,
-              QWidget* parent)
-        : QPushButton(parent) {
-        const ChartTheme theme = ChartTheme::of(dark);
-        setObjectName(QStringLiteral("eventTile"));
-        setCursor(Qt::PointingHandCursor);
-        setStyleSheet(
-            QStringLiteral("#eventTile{border:1px solid "
-                           "%1;border-radius:8px;background:transparent;text-align:left;}")
-                .arg(theme.border.name()));
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(10, 6, 10, 6);
-        row->setSpacing(0);
-        auto* dot = new QLabel(this);
-        dot->setFixedSize(8, 8);
-        dot->setStyleSheet(
-            QStringLiteral("background:%1;border-radius:4px;").arg(statusColor(e.status).name()));
-        row->addWidget(dot, 0, Qt::AlignTop);
-        row->addSpacing(8);
-        row->addWidget(plain(e.name, this, textColor(dark)));
-        if (e.provider) {
-            row->addSpacing(8);
-            row->addWidget(plain(*e.provider, this, theme.muted));
-        }
-        if (e.userId) {
-            row->addSpacing(8);
-            row->addWidget(
-                plain(QStringLiteral("· ") + displayUserName(users, e.userId), this, theme.muted));
-        }
-        row->addStretch();
-        if (e.durationMs) {
-            row->addWidget(
-                plain(QString::number(*e.durationMs) + QStringLiteral("ms"), this, theme.muted));
-            row->addSpacing(8);
-        }
-        row->addWidget(plain(clockTime(e.createdAt), this, theme.muted));
-        row->addSpacing(6);
-        auto* copy = new QPushButton(QStringLiteral("⧉"), this);
-        copy->setObjectName(QStringLiteral("copyEvent"));
-        copy->setFlat(true);
-        copy->setToolTip(QStringLiteral("Copy event"));
-        copy->setStyleSheet(
-            QStringLiteral("color:%1;padding:4px;border:none;").arg(theme.muted.name()));
-        row->addWidget(copy);
-        setMinimumHeight(sizeHint().height());
-        connect(copy, &QPushButton::clicked, this, [&c, e] { copyEvent(c, e); });
-        connect(this, &QPushButton::clicked, this, [this, &c, e, dark] {
-            debugPrint(eventLogLine(e));
-            auto* dialog = new EventDetailsDialog(c, e, dark, window());
-            dialog->show();
-        });
-    }
-    QSize sizeHint() const override {
-        return layout() ? layout()->sizeHint() : QPushButton::sizeHint();
-    }
-};
-} // namespace
-
-LiveFeedSection::LiveFeedSection(state::Container& container, bool expanded,
-                                 std::function<void()> onToggle, bool dark, QWidget* parent)
-    : QFrame(parent), container_(container), expanded_(expanded), dark_(dark) {
-    const ChartTheme theme = ChartTheme::of(dark);
-    setObjectName(QStringLiteral("liveFeed"));
-    setStyleSheet(QStringLiteral("#liveFeed{border:1px solid %1;border-radius:14px;}")
-                      .arg(theme.border.name()));
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    auto* headRow = new QHBoxLayout;
-    headRow->setContentsMargins(16, 12, 16, 12);
-    header_ = new QPushButton((expanded ? QStringLiteral("▴  ") : QStringLiteral("▾  ")) +
-                                  QStringLiteral("Live event feed"),
-                              this);
-    header_->setObjectName(QStringLiteral("feedHeader"));
-    header_->setFlat(true);
-    QFont f = header_->font();
-    f.setPointSize(14);
-    f.setBold(true);
-    header_->setFont(f);
-    connect(header_, &QPushButton::clicked, this, [onToggle] { onToggle(); });
-    headRow->addWidget(header_);
-    headRow->addSpacing(8);
-    counts_ = plain(QString(), this, theme.muted);
-    headRow->addWidget(counts_);
-    headRow->addStretch();
-    resume_ = new QPushButton(QStringLiteral("▶ Resume"), this);
-    resume_->setObjectName(QStringLiteral("resumeFeed"));
-    connect(resume_, &QPushButton::clicked, this,
-            [this] { container_.notifier(adminEventsProvider).resumeLive(); });
-    headRow->addWidget(resume_);
-    col->addLayout(headRow);
-    body_ = new QWidget(this);
-    list_ = new QVBoxLayout(body_);
-    list_->setContentsMargins(0, 0, 0, 0);
-    list_->setSpacing(4);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(body_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMaximumHeight(360);
-    scroll->setVisible(expanded);
-    scroll->setStyleSheet(QStringLiteral("background:transparent;"));
-    auto* pad = new QVBoxLayout;
-    pad->setContentsMargins(12, 0, 12, 12);
-    pad->addWidget(scroll);
-    col->addLayout(pad);
-    container_.listenWhile(
-        this, adminEventsProvider, [this](const AdminEventsState& s) { render(s); }, true);
-}
-
-void LiveFeedSection::render(const AdminEventsState& s) {
-    counts_->setText(QString::number(s.events.size()) + QStringLiteral(" shown · ") +
-                     QString::number(s.eventsPerSecond) + QStringLiteral("/s"));
-    resume_->setVisible(s.paused);
-    if (!expanded_)
-        return;
-    while (QLayoutItem* item = list_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (s.events.isEmpty()) {
-        auto* none = plain(QStringLiteral("No events yet"), body_, ChartTheme::of(dark_).muted);
-        none->setObjectName(QStringLiteral("noEvents"));
-        none->setAlignment(Qt::AlignCenter);
-        none->setContentsMargins(0, 20, 0, 20);
-        list_->addWidget(none);
-        return;
-    }
-    const QList<AdminUser> users = container_.read(adminPeopleProvider).users;
-    for (const AdminEvent& e : s.events)
-        list_->addWidget(new EventTile(container_, e, users, dark_, body_));
-}
-
-QString LiveFeedSection::headerText() const {
-    return counts_->text();
-}
-
-QList<QWidget*> LiveFeedSection::tiles() const {
-    QList<QWidget*> out;
-    for (QWidget* w :
-         body_->findChildren<QWidget*>(QStringLiteral("eventTile"), Qt::FindDirectChildrenOnly))
-        out.append(w);
-    return out;
 }
 
 EventDetailsDialog::EventDetailsDialog(state::Container& container, const AdminEvent& event,

@@ -7,6 +7,7 @@
 #include "features/admin/admin_events_chart.h"
 #include "features/admin/admin_events_notifier.h"
 #include "features/admin/events/chart_models.h"
+#include "features/admin/events/live_feed_section.h"
 #include "features/admin/events/stat_cards.h"
 #include "platform/state/providers.h"
 
@@ -92,30 +93,6 @@ private:
     std::optional<state::AsyncValue<QList<AdminEventStat>>> stats_;
 };
 
-// The collapsible list of the newest events.
-class LiveFeedSection : public QFrame {
-    Q_OBJECT
-public:
-    LiveFeedSection(state::Container& container, bool expanded, std::function<void()> onToggle,
-                    bool dark, QWidget* parent = nullptr);
-    QString headerText() const;
-    QPushButton* resumeButton() const { return resume_; }
-    QPushButton* headerButton() const { return header_; }
-    QList<QWidget*> tiles() const;
-
-private:
-    void render(const AdminEventsState& state);
-
-    state::Container& container_;
-    bool expanded_;
-    bool dark_;
-    QPushButton* header_;
-    QLabel* counts_;
-    QPushButton* resume_;
-    QWidget* body_;
-    QVBoxLayout* list_;
-};
-
 // The details of one event, with its copy actions.
 class EventDetailsDialog : public QFrame {
     Q_OBJECT
@@ -126,7 +103,5 @@ public:
     QString metadata() const;
     QPushButton* action(const QString& text) const;
 };
-
-void copyEvent(state::Container& container, const AdminEvent& event);
 
 } // namespace qv::admin::events

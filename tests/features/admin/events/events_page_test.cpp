@@ -1,4 +1,5 @@
 #include "features/admin/admin_fixture.h"
+#include "features/admin/events/window_input.h"
 
 #include "core/services/clipboard/clipboard.h"
 #include "core/services/realtime/realtime_client_provider.h"
@@ -8,6 +9,7 @@
 #include "features/admin/events/chart_views.h"
 #include "features/admin/events/events_format.h"
 #include "features/admin/events/events_panels.h"
+#include "features/admin/events/live_feed_view.h"
 #include "support/memory_clipboard.h"
 
 #include <QChart>
@@ -191,11 +193,11 @@ TEST_F(EventsPageTest, FeedShowsCountsTilesDetailsAndCopies) {
     EXPECT_EQ(feed->headerText(), QString::fromUtf8("2 shown · 0/s"));
     EXPECT_TRUE(feed->resumeButton()->isHidden()) << "live, not paused";
     feed->headerButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return page->liveFeed()->tiles().size() == 2; }));
+    auto* list = page->liveFeed()->list();
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible() && list->model()->rowCount() == 2; }));
     EXPECT_TRUE(page->feedExpanded());
 
-    auto* tile = qobject_cast<QPushButton*>(page->liveFeed()->tiles()[1]);
-    tile->click();
+    clickOn(list->viewport(), list->tileRect(1).center());
     auto* dialog = page->window()->findChild<events::EventDetailsDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->metadata(), "(empty)");
@@ -208,7 +210,8 @@ TEST_F(EventsPageTest, FeedShowsCountsTilesDetailsAndCopies) {
         "\"name\": \"roundtrip.define\",\n  \"status\": \"success\",\n  \"metadata\": {}\n}"));
     dialog->action("Close")->click();
 
-    page->liveFeed()->tiles()[0]->findChild<QPushButton*>("copyEvent")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    clickOn(list->viewport(), list->copyRect(0).center());
     EXPECT_TRUE(clipboard->text().contains("\"word\": \"<grace>\""));
 }
 

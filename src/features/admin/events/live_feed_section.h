@@ -1,0 +1,71 @@
+#pragma once
+
+// The collapsible live feed of the events page: a header with the counts and
+// the resume button, and the list of the newest events, which follows the
+// feed state in place.
+
+#include "features/admin/admin_event.h"
+#include "platform/state/providers.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace qv::admin {
+struct AdminEventsState;
+}
+
+namespace qv::admin::events {
+
+class EventDetailsDialog;
+class LiveFeedModel;
+class LiveFeedView;
+
+class LiveFeedSection : public QFrame {
+    Q_OBJECT
+public:
+    LiveFeedSection(state::Container& container, bool expanded, std::function<void()> onToggle,
+                    bool dark, QWidget* parent = nullptr);
+
+    // Opens or closes the list in place.
+    void setExpanded(bool expanded);
+    bool isExpanded() const { return expanded_; }
+
+    QString headerText() const;
+    QPushButton* resumeButton() const { return resume_; }
+    QPushButton* headerButton() const { return header_; }
+    LiveFeedView* list() const { return view_; }
+    // "No events yet" while the feed is empty.
+    QLabel* emptyText() const { return empty_; }
+    // The open details dialog, if any.
+    EventDetailsDialog* detailsDialog() const;
+
+    // A tap on a row: the details in a modal dialog, one at a time.
+    void showDetails(const AdminEvent& event);
+    // The row's copy icon: the event as JSON on the clipboard, and a message.
+    void copyToClipboard(const AdminEvent& event);
+
+private:
+    void render(const AdminEventsState& state);
+    void showBody();
+
+    state::Container& container_;
+    bool expanded_;
+    bool dark_;
+    QPushButton* header_;
+    QLabel* counts_;
+    QPushButton* resume_;
+    QWidget* body_;
+    QLabel* empty_;
+    LiveFeedModel* model_;
+    LiveFeedView* view_;
+    QPointer<EventDetailsDialog> details_;
+};
+
+// Puts the event on the clipboard as JSON and logs it.
+void copyEvent(state::Container& container, const AdminEvent& event);
+
+} // namespace qv::admin::events
