@@ -8,6 +8,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <qcoro/qcorotask.h>
 #include <vector>
 
 class QLabel;
