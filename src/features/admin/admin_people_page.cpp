@@ -34,6 +34,9 @@ const QList<QPair<AdminFilter, QString>>& chipLabels() {
     return labels;
 }
 
+// The chip's side padding and border, both sides, and a pixel of rounding.
+constexpr int kChipPadding = 2 * 12 + 2 * 1 + 2;
+
 QString chipStyle(bool dark) {
     const QColor a = AdminColors::accent();
     return QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px "
@@ -74,6 +77,13 @@ AdminPeoplePage::AdminPeoplePage(state::Container& container, QWidget* parent)
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setStyleSheet(chipStyle(dark_));
+        // Selected, the label turns bold and wider, which the button's size
+        // does not follow: room for the bold label from the start keeps it
+        // whole and the row still.
+        chip->ensurePolished();
+        QFont bold = chip->font();
+        bold.setWeight(QFont::Bold);
+        chip->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(label) + kChipPadding);
         connect(chip, &QPushButton::clicked, this, [this, filter = filter] {
             container_.notifier(adminPeopleProvider).setFilter(filter);
         });

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <qcoro/qcorotask.h>
 #include <vector>
 
 #include <qcoro/qcorotask.h>

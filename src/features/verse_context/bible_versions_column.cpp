@@ -205,16 +205,19 @@ void EwbSyncRow::refresh() {
         retire(old);
     content_->setObjectName(QStringLiteral("ewbSyncRow"));
     content_->setProperty("busy", busy);
-    auto* row = new QHBoxLayout(content_);
-    row->setContentsMargins(6, 4, 4, 4);
+    // The status runs under the title and the buttons, over the column's
+    // whole width: beside them a narrow column left it a word a line, cut.
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(6, 4, 4, 4);
+    column->setSpacing(0);
+    auto* row = new QHBoxLayout;
     row->setSpacing(2);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(0);
+    column->addLayout(row);
     auto* title = new ui::StyledLabel(
         QStringLiteral("Sync Bibles"),
         ui::AppTypography::caption({.color = strongText(isDark_), .fontWeight = 600}));
     title->setElide(true);
-    texts->addWidget(title);
+    row->addWidget(title, 1);
     const QString status = s.message                         ? *s.message
                            : s.phase == EwbImportPhase::idle ? QStringLiteral("Tap to sync")
                                                              : QString();
@@ -229,9 +232,8 @@ void EwbSyncRow::refresh() {
         text->setObjectName(QStringLiteral("ewbSyncStatus"));
         text->setWordWrap(true);
         text->setMaximumHeight(text->fontMetrics().lineSpacing() * 4);
-        texts->addWidget(text);
+        column->addWidget(text);
     }
-    row->addLayout(texts, 1);
     auto& ewb = container_.notifier(bibles::ewbImportProvider);
     if (busy) {
         auto* spinner = new ui::BouncingDotsLoader(4, 3);

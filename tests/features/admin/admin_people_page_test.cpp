@@ -7,7 +7,9 @@
 #include "features/admin/admin_people_views.h"
 #include "features/admin/edit_admin_user_dialog.h"
 
+#include "core/ui/theme_host.h"
 #include "features/admin/admin_widgets.h"
+#include "support/look_check.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -191,6 +193,32 @@ TEST_F(AdminPeoplePageTest, CounterAndEmptyBodies) {
     container->invalidate(adminPeopleProvider);
     open(1000, Json{{"users", Json::array()}});
     EXPECT_EQ(page->bodyMessage(), "No users yet.");
+}
+
+// A selected chip's label turns bold; the chip has room for it, in either look.
+TEST_F(AdminPeoplePageTest, LookCheckSelectedChipsKeepTheirBoldLabelWhole) {
+    const bool wasDark = ui::ThemeHost::instance().isDark();
+    for (bool dark : {true, false}) {
+        ui::ThemeHost::instance().setDark(dark, false);
+        window.reset();
+        container->invalidate(adminPeopleProvider);
+        open(1000, fortyOne());
+        for (AdminFilter filter :
+             {AdminFilter::all, AdminFilter::active, AdminFilter::blocked, AdminFilter::admins}) {
+            QPushButton* chip = page->filterChip(filter);
+            click(chip);
+            settle();
+            ASSERT_TRUE(chip->isChecked());
+            QFont bold = chip->font();
+            bold.setWeight(QFont::Bold);
+            // 12 px of padding and a 1 px border on each side.
+            EXPECT_GE(chip->width(), QFontMetrics(bold).horizontalAdvance(chip->text()) + 26)
+                << chip->text().toStdString();
+        }
+        EXPECT_TRUE(qv::test::looksRight(window.get(), dark ? QStringLiteral("people_page_dark")
+                                                            : QStringLiteral("people_page_light")));
+    }
+    ui::ThemeHost::instance().setDark(wasDark, false);
 }
 
 TEST_F(AdminPeoplePageTest, AFailedLoadOffersRetry) {

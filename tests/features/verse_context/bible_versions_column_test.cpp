@@ -2,6 +2,9 @@
 #include "features/bibles/selected_bible_version_notifier.h"
 #include "features/verse_context/bible_versions_column.h"
 #include "features/verse_context/context_fixture.h"
+#include "support/look_check.h"
+
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +90,17 @@ TEST_F(VersionsColumnTest, WhileScanningTheSyncRowShowsItsSpinner) {
     EXPECT_TRUE(column->findChild<QWidget*>("ewbSyncSpinner"));
     EXPECT_FALSE(column->findChild<QWidget*>("ewbSyncButton"));
     EXPECT_FALSE(column->findChild<QWidget*>("ewbOverrideButton"));
+}
+
+// The sync status reads whole, not a word a line beside the buttons.
+TEST_F(VersionsColumnTest, LookCheckTheSyncStatusReadsWholeInANarrowColumn) {
+    container.notifier(bibles::ewbImportProvider)
+        .setState({bibles::EwbImportPhase::diff, QStringLiteral("1 new bible to sync (ESV)")});
+    settle();
+    auto* status = column->findChild<QLabel*>("ewbSyncStatus");
+    ASSERT_TRUE(status);
+    EXPECT_GE(status->width(), column->width() - 12) << "the column's whole width";
+    EXPECT_TRUE(qv::test::looksRight(column, QStringLiteral("versions_column_sync_status")));
 }
 
 } // namespace

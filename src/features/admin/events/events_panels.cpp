@@ -15,8 +15,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QStyle>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace qv::admin::events {
@@ -538,9 +540,22 @@ EventDetailsDialog::EventDetailsDialog(state::Container& container, const AdminE
                                             "border-radius:6px;padding:10px;")
                                  .arg(theme.border.name()));
     ic->addWidget(metaLabel);
+    // Long values (a browser's user agent, a nested map) wrap inside the
+    // 560 px column instead of running past it.
+    summary->setWordWrap(true);
+    metaLabel->setWordWrap(true);
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("detailsScroll"));
     scroll->setWidget(inner);
+    scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The column keeps its width with room for the vertical bar; the dialog
+    // opens as tall as the content, up to a height from which it scrolls.
+    inner->ensurePolished();
+    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    scroll->setFixedWidth(inner->width() + bar);
+    scroll->setMinimumHeight(std::min(ic->totalHeightForWidth(inner->width()), 480));
     col->addWidget(scroll);
     auto* actions = new QHBoxLayout;
     actions->addStretch();

@@ -329,8 +329,12 @@ StudioCard::StudioCard(state::Container& container, bool dark, QString tooltip,
     copy_->setObjectName(QStringLiteral("copy"));
     copy_->setAutoRaise(true);
     copy_->setCursor(Qt::PointingHandCursor);
+    copy_->setIconSize(QSize(16, 16));
     connect(copy_, &QToolButton::clicked, this, &StudioCard::copy);
     setCopied(false);
+    // Placed by hand, so sized by hand: left alone it keeps Qt's 100 x 30 and
+    // its icon lies past the card's right edge.
+    copy_->resize(copy_->sizeHint());
 }
 
 void StudioCard::copy() {
@@ -352,7 +356,7 @@ void StudioCard::setCopied(bool copied) {
 
 void StudioCard::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    copy_->move(width() - copy_->sizeHint().width() - 8, 8);
+    copy_->move(width() - copy_->width() - 8, 8);
 }
 
 } // namespace qv::studio

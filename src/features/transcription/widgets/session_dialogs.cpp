@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace qv::transcription {
 
@@ -72,6 +73,15 @@ QPushButton* SessionDialog::addAction(const QString& label, bool filled, int res
     actions_->addWidget(button);
     connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
     return button;
+}
+
+void SessionDialog::showEvent(QShowEvent* event) {
+    // A window opens at its size hint, which guesses the wrapped body's width
+    // and height apart; the body needs its height at the width it gets.
+    const int width = std::clamp(sizeHint().width(), minimumWidth(), maximumWidth());
+    const int height = layout()->totalHeightForWidth(width);
+    resize(width, height);
+    QDialog::showEvent(event);
 }
 
 void SessionDialog::paintEvent(QPaintEvent*) {

@@ -45,6 +45,7 @@ protected:
     // A button in the row; filled for the main answer.
     QPushButton* addAction(const QString& label, bool filled, int result);
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QString title_;
