@@ -19,8 +19,11 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace qv::test {
@@ -81,11 +84,15 @@ TEST_F(ProgramTest, OpensTheStudioGeneratesASummaryAndExportsItAsPdf) {
             return page && page->isVisible();
         },
         20000));
+    // The operator ticks the sermon titled "Grace that saves".
     QWidget* row = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] {
-            row = page->findChild<QWidget*>(QStringLiteral("transcriptRow"));
-            return row && row->isVisible();
+            for (auto* r : page->findChildren<QWidget*>(QStringLiteral("transcriptRow")))
+                for (auto* title : r->findChildren<QLabel*>(QStringLiteral("title")))
+                    if (r->isVisible() && title->text() == QLatin1String("Grace that saves"))
+                        row = r;
+            return row != nullptr;
         },
         20000));
     const QPointF at(20, 10);
@@ -117,12 +124,21 @@ TEST_F(ProgramTest, OpensTheStudioGeneratesASummaryAndExportsItAsPdf) {
     ASSERT_TRUE(pdf && pdf->isEnabled());
     pdf->click();
     QStringList written;
-    QDirIterator files(homePath(), {QStringLiteral("quorvantis-studio-*-summary-*.pdf")},
+    QDirIterator files(homePath(),
+                       {QStringLiteral("quorvantis-studio-grace-that-saves-summary-*.pdf")},
                        QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext())
         written << files.next();
     ASSERT_EQ(written.size(), 1);
     EXPECT_GT(QFileInfo(written[0]).size(), 500);
+    QProcess pdfinfo;
+    pdfinfo.start(QStringLiteral("pdfinfo"), {written[0]});
+    ASSERT_TRUE(pdfinfo.waitForFinished(30000));
+    EXPECT_TRUE(
+        QString::fromUtf8(pdfinfo.readAllStandardOutput())
+            .contains(QRegularExpression(
+                QStringLiteral("^Title: +QuorVantis Studio: Summary \\(grace-that-saves\\)$"),
+                QRegularExpression::MultilineOption)));
 }
 
 // A change of the look, the text scale and the theme reaches the development

@@ -172,7 +172,12 @@ QCoro::Task<> BackgroundLibrary::deleteCollection(QString id) {
         active = list.front().id;
     setData(data->copyWith({.collections = std::move(list),
                             .activeCollectionId = active,
-                            .images = std::vector<BackgroundImage>{}}));
+                            .images = std::vector<BackgroundImage>{},
+                            .loadingImages = false}));
+    // The album that takes over shows its own images, not an empty album's
+    // prompt over images it has.
+    if (active)
+        co_await selectCollection(*active);
 }
 
 QCoro::Task<BackgroundImage> BackgroundLibrary::uploadImage(QByteArray bytes, QString collectionId,

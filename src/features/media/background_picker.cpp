@@ -19,6 +19,7 @@
 #include "features/backgrounds/widgets/image_thumbnail_tile.h"
 #include "features/backgrounds/widgets/prompt_dialogs.h"
 #include "features/backgrounds/widgets/tile_grid.h"
+#include "features/media/album_videos.h"
 #include "features/media/media_library.h"
 #include "features/media/widgets/media_video_tile.h"
 #include "platform/state/container.h"
@@ -272,14 +273,13 @@ QString BackgroundPickerDialog::noticeText() const {
 }
 
 std::vector<MediaItem>
-BackgroundPickerDialog::videosFor(const std::optional<ImageCollection>& active) const {
+BackgroundPickerDialog::videosFor(const BackgroundLibraryState& library) const {
     std::vector<MediaItem> videos;
     const auto* media = container_.read(mediaLibraryProvider).valueOrNull();
     if (!media)
         return videos;
     for (const MediaItem& item : media->items)
-        if (item.type == MediaType::video &&
-            (!item.collectionId || (active && *item.collectionId == active->id)))
+        if (item.type == MediaType::video && showsInActiveAlbum(item, library))
             videos.push_back(item);
     return videos;
 }
@@ -312,7 +312,7 @@ void BackgroundPickerDialog::rebuildGrid(const BackgroundLibraryState& library) 
         gridStack_->setCurrentIndex(0);
         return;
     }
-    const auto videos = videosFor(active);
+    const auto videos = videosFor(library);
     if (library.images.empty() && videos.empty()) {
         gridStack_->setCurrentWidget(gridText_);
         if (active && active->isSystem)
@@ -496,7 +496,10 @@ QCoro::Task<std::optional<PickedBackground>> showBackgroundPicker(QWidget* conte
                                                                   state::Container& container) {
     auto* dialog = new BackgroundPickerDialog(container, context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    // Not modal: a press outside closes it instead of being refused.
+    // Not modal to the window system: a modal dialog's outside press is refused
+    // by the window system before any filter sees it. The filter takes that
+    // press instead, so the window behind still gets no click.
+    dialog->setWindowModality(Qt::NonModal);
     new OutsideClickDismiss(dialog);
     std::optional<PickedBackground> result;
     Deferred<void> closed;
@@ -505,7 +508,9 @@ QCoro::Task<std::optional<PickedBackground>> showBackgroundPicker(QWidget* conte
         closed.resolve();
     });
     QObject::connect(dialog, &QObject::destroyed, [closed]() mutable { closed.resolve(); });
-    dialog->open();
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
     co_await closed;
     co_return result;
 }

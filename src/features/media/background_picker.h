@@ -89,8 +89,7 @@ private:
     void rebuildGrid(const backgrounds::BackgroundLibraryState& library);
     void prefetch();
     void pickAndUpload();
-    std::vector<MediaItem>
-    videosFor(const std::optional<backgrounds::ImageCollection>& active) const;
+    std::vector<MediaItem> videosFor(const backgrounds::BackgroundLibraryState& library) const;
 
     state::Container& container_;
     std::optional<PickedBackground> result_;

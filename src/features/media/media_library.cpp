@@ -126,6 +126,9 @@ QCoro::Task<> MediaLibrary::ensurePosters() {
         co_return;
     postersRunning_ = true;
     try {
+        // The rows are read after the first reconcile, so files that came
+        // while the program was closed have rows (and get posters) now.
+        co_await waitForFirstLoad();
         const auto folder = co_await ref().read(mediaFolderProvider)->ensure();
         bool changed = false;
         if (folder.status == MediaFolderStatus::ready) {
@@ -151,6 +154,14 @@ QCoro::Task<> MediaLibrary::ensurePosters() {
         debugPrint(QStringLiteral("ensurePosters failed: ") + QString::fromUtf8(error.what()));
     }
     postersRunning_ = false;
+}
+
+QCoro::Task<> MediaLibrary::waitForFirstLoad() {
+    try {
+        co_await future();
+    } catch (...) {
+        // A failed load leaves the rows as they were; the pass still serves them.
+    }
 }
 
 QCoro::Task<> MediaLibrary::rename(QString id, QString name) {

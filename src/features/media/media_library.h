@@ -42,6 +42,7 @@ public:
 
 private:
     QCoro::Task<MediaLibraryState> load();
+    QCoro::Task<> waitForFirstLoad();
     // Reconcile runs one at a time; requests made during a run share one rerun,
     // so two runs never both add a row for the same new file.
     QCoro::Task<ReconcileResult> reconcileSerially(QString folder);

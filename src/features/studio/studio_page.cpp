@@ -15,10 +15,12 @@
 #include "features/studio/state/studio_controller.h"
 #include "features/studio/state/studio_layout.h"
 
+#include <QChildEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QRegion>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -180,15 +182,74 @@ QPushButton* exportBarButton(const QString& label, const char* icon, bool filled
                              .arg(textColor.green())
                              .arg(textColor.blue())
                              .arg(textColor.alpha());
-    b->setStyleSheet(
-        QStringLiteral("QPushButton{font-size:13px;font-weight:700;border:1px solid %1;"
-                       "border-radius:8px;padding:0 12px;color:%2;background:%3;}")
-            .arg(pal.border().name(), rgba,
-                 filled ? pal.border().name() : QStringLiteral("transparent")));
+    b->setStyleSheet(QStringLiteral("QPushButton{%4border:1px solid %1;"
+                                    "border-radius:8px;padding:0 12px;color:%2;background:%3;}")
+                         .arg(pal.border().name(), rgba,
+                              filled ? pal.border().name() : QStringLiteral("transparent"),
+                              studioFontCss(ui::AppTypography::buttonLabel(textColor, 13))));
     if (action)
         QObject::connect(b, &QPushButton::clicked, b, [action] { action(); });
     return b;
 }
+
+// Holds the pane's export messages over its body, below the export bar: a
+// message over the bar for its ten seconds would take the next click. Only the
+// messages themselves take clicks; the rest of the body stays reachable.
+class ExportToastLayer : public QWidget {
+public:
+    ExportToastLayer(QWidget* pane, QWidget* header) : QWidget(pane), header_(header) {
+        hide();
+        pane->installEventFilter(this);
+        header->installEventFilter(this);
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded) {
+            if (auto* w = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+                w->installEventFilter(this);
+            QMetaObject::invokeMethod(
+                this, [this] { follow(); }, Qt::QueuedConnection);
+        } else if (event->type() == QEvent::ChildRemoved) {
+            QMetaObject::invokeMethod(
+                this, [this] { follow(); }, Qt::QueuedConnection);
+        }
+        return QWidget::event(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::Hide:
+            follow();
+            break;
+        default:
+            break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    void follow() {
+        QWidget* pane = parentWidget();
+        const int top = header_->mapTo(pane, QPoint(0, header_->height())).y();
+        setGeometry(0, top, pane->width(), std::max(0, pane->height() - top));
+        QRegion messages;
+        for (auto* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!child->isHidden())
+                messages += child->geometry();
+        if (messages.isEmpty()) {
+            hide();
+            return;
+        }
+        setMask(messages);
+        show();
+        raise();
+    }
+
+    QWidget* header_;
+};
 
 } // namespace
 
@@ -287,7 +348,7 @@ QWidget* TranscriptsPane::body(const state::AsyncValue<QList<StudioTranscript>>&
                                 14, 600);
         text->setAlignment(Qt::AlignCenter);
         col->addWidget(text);
-        auto* retry = new QPushButton(QStringLiteral("Retry"));
+        auto* retry = studioOutlinedButton(QStringLiteral("Retry"), dark_);
         retry->setObjectName(QStringLiteral("retry"));
         connect(retry, &QPushButton::clicked, this,
                 [this] { container_.invalidate(studioTranscriptsProvider); });
@@ -363,9 +424,7 @@ GenerationPane::GenerationPane(state::Container& container, bool dark, QWidget* 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->addWidget(card);
-    const StudioState& state = container_.read(studioControllerProvider);
-    const auto list = container_.read(studioTranscriptsProvider);
-    slug_ = transcriptSlug(state, list.hasValue() && !list.hasError() ? &list.value() : nullptr);
+    toastLayer_ = new ExportToastLayer(this, header);
     container_.listenWhile(
         this, studioControllerProvider, [this](const StudioState& s) { redraw(s); }, true);
 }
@@ -467,23 +526,29 @@ void GenerationPane::runExport(ExportFormat format, ExportMode mode) {
     const StudioExportService service(container_.read(studioExportFoldersProvider));
     const auto reveal = container_.read(studioRevealerProvider);
     try {
-        const auto path = studio::runExport(state, loaded, format, mode, slug_, service);
+        // The slug follows the selection and the list as they are at the press.
+        const QString slug = transcriptSlug(state, loaded);
+        const auto path = studio::runExport(state, loaded, format, mode, slug, service);
         if (!path || !self)
             return;
         const QString file = *path;
-        ui::AppNotification::success(
-            this,
-            QStringLiteral("Click \"Show in folder\" to see the exported file.\nSaved to ") + file,
-            {.title = QStringLiteral("Export complete"),
-             .durationMs = 10000,
-             .actionLabel = QStringLiteral("Show in folder"),
-             .onAction = [reveal, file] { reveal(file); }});
+        new ui::ToastCard(
+            ui::AppNotification::successSpec(
+                QStringLiteral("Click \"Show in folder\" to see the exported file.\nSaved to ") +
+                    file,
+                {.title = QStringLiteral("Export complete"),
+                 .durationMs = 10000,
+                 .actionLabel = QStringLiteral("Show in folder"),
+                 .onAction = [reveal, file] { reveal(file); }}),
+            toastLayer_);
     } catch (const std::exception& e) {
         if (!self)
             return;
-        ui::AppNotification::error(
-            this, QStringLiteral("Try again. (") + QString::fromUtf8(e.what()) + QLatin1Char(')'),
-            {.title = QStringLiteral("Export failed")});
+        new ui::ToastCard(
+            ui::AppNotification::errorSpec(QStringLiteral("Try again. (") +
+                                               QString::fromUtf8(e.what()) + QLatin1Char(')'),
+                                           {.title = QStringLiteral("Export failed")}),
+            toastLayer_);
     }
 }
 

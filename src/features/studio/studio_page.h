@@ -68,6 +68,7 @@ private:
 
     state::Container& container_;
     bool dark_;
+    QWidget* toastLayer_ = nullptr; // export messages, below the export bar
     QVBoxLayout* headerHost_;
     QVBoxLayout* bodyHost_;
     QWidget* header_ = nullptr;
@@ -75,7 +76,6 @@ private:
     QWidget* body_ = nullptr;
     QString headerKey_;
     std::optional<StudioPanel> bodyTab_;
-    QString slug_;
 };
 
 class StudioPage : public QWidget {

@@ -142,12 +142,16 @@ TEST_F(BackgroundLibraryTest, CollectionChangesApplyAfterTheServiceAgreed) {
     EXPECT_EQ(data().activeCollectionId, "S1");
     EXPECT_EQ(ids(data().images), std::vector<QString>{"S1"});
 
-    const auto fetches = service.requests("GET", "/api/v1/image-collections/*").size();
+    // The album that takes over from a deleted active one brings its images.
+    const auto fetches = service.requests("GET", "/api/v1/image-collections/A/images").size();
     run(library().deleteCollection("S1"));
     EXPECT_EQ(data().activeCollectionId, "A");
-    EXPECT_TRUE(data().images.empty());
-    EXPECT_EQ(service.requests("GET", "/api/v1/image-collections/*").size(), fetches);
+    EXPECT_EQ(ids(data().images), std::vector<QString>{"A"});
+    EXPECT_FALSE(data().loadingImages);
+    EXPECT_EQ(service.requests("GET", "/api/v1/image-collections/A/images").size(), fetches + 1);
 
+    service.on("GET", "/api/v1/image-collections/N/images",
+               FakeResponse::json(imagesReply({"N"}, "N")));
     for (const char* id : {"A", "S2", "C", "N"})
         run(library().deleteCollection(id));
     EXPECT_TRUE(data().collections.empty());

@@ -9,12 +9,14 @@
 #include "media_widget_fixture.h"
 #include "support/dev_background_data.h"
 #include "support/task_probe.h"
+#include "support/x_display_run.h"
 
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 namespace qv::media::test {
 namespace {
@@ -149,6 +151,30 @@ TEST_F(BackgroundPickerTest, APressOutsideClosesItWithNoChoice) {
     EXPECT_FALSE(shown->done);
     click(&window);
     ASSERT_TRUE(shown->wait());
+    EXPECT_FALSE(shown->get());
+}
+
+// The press comes from the X server's pointer, so it meets the window
+// system's modality rules before the picker's outside-press filter sees it.
+TEST_F(BackgroundPickerTest, AnOutsideClickThroughTheWindowSystemClosesIt) {
+    if (!qv::test::runningUnderX()) {
+        const auto run = qv::test::runTestUnderX(
+            "BackgroundPickerTest.AnOutsideClickThroughTheWindowSystemClosesIt");
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
+        return;
+    }
+    serveLibrary();
+    window.setGeometry(0, 0, 1200, 800);
+    ASSERT_TRUE(waitUntil([&] { return window.windowHandle()->isExposed(); }));
+    auto* d = open();
+    ASSERT_TRUE(waitUntil([&] { return d->windowHandle() && d->windowHandle()->isExposed(); }));
+    settle();
+    const QPoint outside(30, 400);
+    ASSERT_TRUE(window.frameGeometry().contains(outside));
+    ASSERT_FALSE(d->frameGeometry().contains(outside));
+    ASSERT_TRUE(qv::test::xdotool({"mousemove", "30", "400", "click", "1"}));
+    ASSERT_TRUE(shown->wait(10000)) << "the picker stayed open after a click outside it";
     EXPECT_FALSE(shown->get());
 }
 

@@ -7,6 +7,7 @@
 #include "features/backgrounds/widgets/tile_grid.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/media/media_panel.h"
+#include "features/media/media_poster.h"
 #include "features/media/widgets/library_body.h"
 #include "features/media/widgets/media_video_tile.h"
 #include "features/verses/verses_controller.h"
@@ -17,7 +18,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QToolButton>
 
 namespace qv::media::test {
@@ -89,6 +92,9 @@ protected:
     }
     const verses::VersesState& verses() { return container.read(verses::versesControllerProvider); }
 
+    state::Provider<PosterGenerator> enginePosters{
+        "posterGeneratorProvider",
+        [](state::Ref&) { return PosterGenerator(&MediaPoster::generate); }};
     MediaPanel* panel = nullptr;
     QList<QByteArray> uploadedNames;
     std::optional<qint64> probedHeight;
@@ -203,6 +209,37 @@ TEST_F(MediaPanelTest, AVideoAndAnImageOnAUserAlbumGoToPreviewThenUpload) {
     EXPECT_TRUE(videos[0]->selected());
     select("U");
     EXPECT_TRUE(tiles<MediaVideoTile>(body()->grid()).empty());
+}
+
+// The operator deletes the album in view: the album that takes over shows its
+// own images, and a video imported into the deleted album still shows.
+TEST_F(MediaPanelTest, DeletingTheActiveAlbumShowsTheNextAlbumsImagesAndKeepsItsVideos) {
+    serveLibrary();
+    serveUploads();
+    probedHeight = 720;
+    open();
+    select("A");
+    drop({DroppedFile::fromPath(desktopFile("Welcome.mp4", "not a real video"))});
+    ASSERT_EQ(tiles<MediaVideoTile>(body()->grid()).size(), 1u);
+    service.on("DELETE", "/api/v1/image-collections/A", FakeResponse::json({{"ok", true}}));
+    body()->collections()->row("A")->findChild<QToolButton*>("collectionDelete")->click();
+    backgrounds::ConfirmDialog* ask = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (ask = window.findChild<backgrounds::ConfirmDialog*>()); }));
+    ask->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* v = container.read(backgrounds::backgroundLibraryProvider).valueOrNull();
+        return v && v->collections.size() == 2 && !v->loadingImages;
+    }));
+    settle();
+    EXPECT_EQ(active().id, "S");
+    const auto images = tiles<backgrounds::ImageThumbnailTile>(body()->grid());
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0]->image().id, "s1");
+    const auto videos = tiles<MediaVideoTile>(body()->grid());
+    ASSERT_EQ(videos.size(), 1u);
+    EXPECT_EQ(videos[0]->item().collectionId, "A");
+    select("U");
+    EXPECT_EQ(tiles<MediaVideoTile>(body()->grid()).size(), 1u);
 }
 
 TEST_F(MediaPanelTest, AVideoOfExactly1080pGivesNoNoticeAndBytesOnlyVideosAreIgnored) {
@@ -391,6 +428,38 @@ TEST_F(MediaPanelTest, UploadByButtonAndRefreshThatFetchesThumbnailsAgain) {
     EXPECT_EQ(service.requests("GET", "/api/v1/image-collections/A/images").size(), fetches + 1);
     ASSERT_TRUE(waitUntil([&] { return cache->onDisk("bg-thumb-a1"); }));
     EXPECT_EQ(service.requests("GET", "/thumbs/*").size(), 2);
+}
+
+// Videos copied into the media folder while the program was closed: the
+// panel's first poster pass runs after the folder's first reconcile gave them
+// rows, so the real engine makes their posters in this run.
+TEST_F(MediaPanelTest, VideosFoundInTheFolderGetPostersInTheSameRun) {
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    ASSERT_FALSE(ffmpeg.isEmpty()) << "ffmpeg makes the clips (scripts/install-deps.sh)";
+    for (const char* name : {"Welcome loop.mp4", "Offering.mp4"}) {
+        QProcess make;
+        make.start(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc=duration=1:size=320x180:rate=10", "-c:v", "libx264", "-preset",
+                            "ultrafast", "-pix_fmt", "yuv420p", QDir(mediaDir()).filePath(name)});
+        ASSERT_TRUE(make.waitForFinished(60000));
+        ASSERT_EQ(make.exitCode(), 0);
+    }
+    container.overrideWith(posterGeneratorProvider, enginePosters);
+    serveLibrary();
+    open();
+    const auto postersMade = [&] {
+        const auto* library = container.read(mediaLibraryProvider).valueOrNull();
+        if (!library || library->items.size() != 2)
+            return false;
+        return std::all_of(library->items.begin(), library->items.end(), [](const MediaItem& m) {
+            return m.posterPath && QFileInfo::exists(*m.posterPath);
+        });
+    };
+    ASSERT_TRUE(waitUntil(postersMade, 30000));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto videos = tiles<MediaVideoTile>(body()->grid());
+        return videos.size() == 2 && videos[0]->hasPoster() && videos[1]->hasPoster();
+    }));
 }
 
 TEST_F(MediaPanelTest, TheDevelopmentLibraryInTheMediaTab) {

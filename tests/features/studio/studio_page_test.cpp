@@ -3,7 +3,9 @@
 #include "core/services/preferences/display_settings_writer.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/column_split_grip.h"
+#include "core/ui/scaled_text.h"
 #include "core/ui/theme_host.h"
+#include "document_tools.h"
 #include "features/studio/data/studio_repository.h"
 #include "features/studio/page/studio_tabs.h"
 #include "features/studio/page/studio_texts.h"
@@ -19,9 +21,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -469,6 +474,160 @@ TEST_F(StudioPageTest, PdfExportWritesTheFileAndOffersShowInFolder) {
     for (const auto& t : toasts())
         failed |= t.title == "Export failed" && t.message.startsWith("Try again. (");
     EXPECT_TRUE(failed);
+}
+
+// The sermon is ticked, the tab chosen and the summary generated after the
+// pane was built, as an operator does it: every file and the PDF's title
+// carry that sermon's slug.
+TEST_F(StudioPageTest, ExportsAreNamedAfterTheSermonTickedOnThePage) {
+    service.on("GET", StudioRepository::kTranscriptsPath,
+               FakeResponse::json({{"transcripts",
+                                    {transcriptJson("7f3c9a21-5b1e", "", 2710),
+                                     transcriptJson("2b8e4f10-9c3d", "Grace that saves", 3300)}}}));
+    service.on("POST", StudioRepository::kGenerationsPath,
+               FakeResponse::json(
+                   generationReply("summary", Json::array({test::item("t", "title", "Grace")}))));
+    open(1200);
+    ASSERT_TRUE(listLoaded());
+    settle();
+    QWidget* grace = nullptr;
+    for (auto* row : visible<QWidget>("transcriptRow"))
+        for (auto* title : row->findChildren<QLabel*>("title"))
+            if (title->text() == "Grace that saves")
+                grace = row;
+    ASSERT_TRUE(grace);
+    tap(grace, QPointF(30, grace->height() / 2.0));
+    ASSERT_EQ(container.read(studioControllerProvider).selectedSessionIds,
+              QStringList{"2b8e4f10-9c3d"});
+    page->generationPane()->findChild<QPushButton*>("summary")->click();
+    ASSERT_TRUE(waitUntil([&] { return generateButton() != nullptr; }));
+    generateButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* pdf = page->generationPane()->exportButton("PDF");
+        return pdf && pdf->isEnabled();
+    }));
+    // The hint that the tick raised has gone by now.
+    qDeleteAll(window->findChildren<ui::ToastCard*>());
+    settle();
+    page->generationPane()->exportButton("PDF")->click();
+    ASSERT_TRUE(hasToast("Export complete"));
+    settle();
+    // The ten-second message leaves the bar to the next clicks.
+    for (const char* name : {"Word", "Export all"}) {
+        QPushButton* button = page->generationPane()->exportButton(name);
+        const QPoint centre = button->mapTo(window.get(), button->rect().center());
+        QWidget* hit = window->childAt(centre);
+        ASSERT_EQ(hit, button) << name << " is covered by "
+                               << (hit ? hit->metaObject()->className() : "nothing");
+        tap(hit, hit->mapFrom(window.get(), centre));
+    }
+
+    const QStringList files = QDir(downloads.path()).entryList(QDir::Files, QDir::Name);
+    const QRegularExpression named(
+        "^quorvantis-studio-grace-that-saves-(summary|all)-\\d{8}\\.(pdf|docx)$");
+    ASSERT_EQ(files.size(), 3) << files.join(", ").toStdString();
+    for (const QString& file : files)
+        EXPECT_TRUE(named.match(file).hasMatch()) << file.toStdString();
+    QString panelPdf;
+    for (const QString& file : files)
+        if (file.contains("-summary-") && file.endsWith(".pdf"))
+            panelPdf = QDir(downloads.path()).filePath(file);
+    ASSERT_FALSE(panelPdf.isEmpty());
+    const auto info = test::runTool("pdfinfo", {panelPdf});
+    EXPECT_TRUE(info.out.contains(
+        QRegularExpression("^Title: +QuorVantis Studio: Summary \\(grace-that-saves\\)$",
+                           QRegularExpression::MultilineOption)))
+        << info.out.toStdString();
+}
+
+// Pixels of the label's own drawing (children and background left out) in
+// the given colour, give or take antialiasing at the stems' centres.
+int pixelsOf(QWidget* label, QRgb colour) {
+    QImage image(label->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    label->render(&image, {}, {}, QWidget::DrawChildren);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            count += qAlpha(p) == 255 && std::abs(qRed(p) - qRed(colour)) <= 6 &&
+                     std::abs(qGreen(p) - qGreen(colour)) <= 6 &&
+                     std::abs(qBlue(p) - qBlue(colour)) <= 6;
+        }
+    return count;
+}
+
+TEST_F(StudioPageTest, TextsUseTheSharedTypographyAndTheStudioColoursInBothLooks) {
+    ui::loadAppFonts();
+    controller().setActiveTab(StudioPanel::summary);
+    controller().toggleSession("b2");
+    service.on("POST", StudioRepository::kGenerationsPath,
+               FakeResponse::json(generationReply(
+                   "summary", Json::array({test::item("t", "title", "Grace that saves"),
+                                           test::item("r", "summary", "The recap text")}))));
+    const bool wasDark = ui::ThemeHost::instance().isDark();
+    struct Look {
+        bool dark;
+        QRgb text;
+        const char* shot;
+    };
+    for (const Look& look : {Look{true, 0xFFE2E8F0, "studio-summary-dark.png"},
+                             Look{false, 0xFF1E293B, "studio-summary-light.png"}}) {
+        SCOPED_TRACE(look.dark ? "dark" : "light");
+        ui::ThemeHost::instance().setDark(look.dark, false);
+        open(1200);
+        ASSERT_TRUE(listLoaded());
+        if (!controller().generationFor(StudioPanel::summary))
+            qv::test::run(controller().generate(StudioPanel::summary));
+        ASSERT_TRUE(waitUntil([&] { return !visible<StudioCard>().isEmpty(); }));
+        settle();
+        ui::StyledLabel* title = nullptr;
+        ui::StyledLabel* recap = nullptr;
+        for (auto* l : visible<ui::StyledLabel>()) {
+            if (l->text() == "Grace that saves")
+                title = l;
+            if (l->text() == "The recap text")
+                recap = l;
+        }
+        ASSERT_TRUE(title && recap);
+        EXPECT_EQ(title->style().family, ui::AppTypography::heading(20).family);
+        EXPECT_EQ(recap->style().family, ui::AppTypography::body().family);
+        EXPECT_EQ(QFontInfo(recap->font()).family(), ui::AppTypography::body().family);
+        EXPECT_EQ(title->palette().color(QPalette::WindowText).rgba(), look.text);
+        EXPECT_GT(pixelsOf(title, look.text), 20);
+        EXPECT_GT(pixelsOf(recap, look.text), 5);
+        auto* tab = page->generationPane()->findChild<QPushButton*>("summary");
+        ASSERT_TRUE(tab);
+        EXPECT_EQ(QFontInfo(tab->font()).family(), ui::AppTypography::label().family);
+        if (const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !dir.isEmpty())
+            window->grab().save(QDir(dir).filePath(look.shot));
+    }
+    ui::ThemeHost::instance().setDark(wasDark, false);
+}
+
+// The count beside a column's title is a filled pill, not bare text.
+TEST_F(StudioPageTest, TheFoundCountIsAPill) {
+    controller().setActiveTab(StudioPanel::quotes);
+    controller().toggleSession("b2");
+    service.on("POST", StudioRepository::kGenerationsPath,
+               FakeResponse::json(generationReply(
+                   "quotes",
+                   Json::array({test::item("q1", "quote", "One"), test::item("q2", "quote", "Two"),
+                                test::item("q3", "quote", "Three")}))));
+    open(1200);
+    ASSERT_TRUE(listLoaded());
+    qv::test::run(controller().generate(StudioPanel::quotes));
+    ASSERT_TRUE(waitUntil([&] { return !visible<QLabel>("foundPill").isEmpty(); }));
+    settle();
+    QLabel* pill = visible<QLabel>("foundPill").front();
+    EXPECT_EQ(pill->text(), "3 found");
+    // Its own fill shows around the text; the corners are cut round.
+    QImage image(pill->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    pill->render(&image, {}, {}, QWidget::DrawChildren);
+    const QRgb inside = image.pixel(4, pill->height() / 2);
+    EXPECT_GT(qAlpha(inside), 0) << "no fill beside the text";
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "square corners";
 }
 
 TEST_F(StudioPageTest, TheQuotesTabIsDoneWhenEitherOfItsColumnsIs) {

@@ -183,6 +183,9 @@ TEST(StudioTexts, DayCopyKeepsItemOrder) {
     EXPECT_EQ(texts::dayCardLabel("devotion"), "DEVOTION");
     EXPECT_EQ(texts::dayCardLabel("further_reading"), "FURTHER READING");
     EXPECT_EQ(texts::dayCardLabel("key_verse"), "KEY VERSE");
+    // Kinds outside the table keep their underscores, only in capitals.
+    EXPECT_EQ(texts::dayCardLabel("memory_verse"), "MEMORY_VERSE");
+    EXPECT_EQ(texts::dayCardLabel("Call_to_Action"), "CALL_TO_ACTION");
 }
 
 TEST(StudioTexts, DayCountsAndSupportNote) {

@@ -20,6 +20,7 @@
 #include "features/backgrounds/widgets/image_thumbnail_tile.h"
 #include "features/backgrounds/widgets/prompt_dialogs.h"
 #include "features/backgrounds/widgets/tile_grid.h"
+#include "features/media/album_videos.h"
 #include "features/media/media_library.h"
 #include "features/media/widgets/media_video_tile.h"
 #include "features/verses/verses_controller.h"
@@ -468,7 +469,7 @@ void LibraryBody::rebuildGrid() {
     }
     std::vector<MediaItem> videos;
     for (const MediaItem& item : libraryVideos())
-        if (!item.collectionId || (album && *item.collectionId == album->id))
+        if (showsInActiveAlbum(item, inputs_.library))
             videos.push_back(item);
     if (inputs_.library.images.empty() && videos.empty()) {
         grid_->setTiles({});

@@ -94,7 +94,7 @@ QWidget* summaryCard(state::Container& container, const StudioGeneration& g, boo
                                 [g] { return texts::summaryCopyText(g); });
     auto* body = card->body();
     if (const auto* title = firstOf(g, "title"))
-        body->addWidget(studioText(title->text, pal.text(), 20, 700));
+        body->addWidget(studioHeading(title->text, pal.text(), 20));
     if (const auto* key = firstOf(g, "key_scripture")) {
         QList<QWidget*> parts;
         if (!refOf(*key).isEmpty())
@@ -132,7 +132,7 @@ QWidget* studyCard(state::Container& container, const StudioGeneration& g, bool 
                                 [g] { return texts::studyCopyText(g); });
     auto* body = card->body();
     if (const auto* title = firstOf(g, "title"))
-        body->addWidget(studioText(title->text, pal.text(), 20, 700));
+        body->addWidget(studioHeading(title->text, pal.text(), 20));
     QList<QWidget*> aims;
     for (const auto& aim : g.itemsOfKind(QStringLiteral("aim")))
         aims << studioText(QStringLiteral("%1. ").arg(aims.size() + 1) + aim.text, pal.text());
@@ -204,7 +204,7 @@ QWidget* dayCard(state::Container& container, qint64 day, const QList<StudioCont
     badge->setStyleSheet(
         QStringLiteral("background:%1;border-radius:12px;").arg(StudioPalette::sky().name()));
     row->addWidget(badge);
-    row->addWidget(studioText(texts::dayTitle(day, items), pal.text(), 17, 700), 1);
+    row->addWidget(studioHeading(texts::dayTitle(day, items), pal.text(), 17), 1);
     body->addWidget(header);
     QList<QWidget*> further;
     for (const auto& item : items) {
@@ -470,14 +470,14 @@ QWidget* QuotesApplicationTab::column(const StudioState& state, StudioPanel pane
     head->setPalette(hp);
     auto* hrow = new QHBoxLayout(head);
     hrow->setContentsMargins(12, 8, 12, 8);
-    auto* headTitle = studioText(title, dark_ ? QColor(Qt::white) : QColor(Qt::black), 16, 700);
-    headTitle->setWordWrap(false);
+    auto* headTitle = studioHeading(title, dark_ ? QColor(Qt::white) : QColor(Qt::black), 16);
+    headTitle->setObjectName(QStringLiteral("headTitle"));
+    headTitle->setElide(true);
     hrow->addWidget(headTitle, 1);
     if (g && g->isComplete() && !g->items.isEmpty()) {
-        auto* pill =
-            studioText(QStringLiteral("%1 found").arg(g->items.size()), pal.accent(), 12, 600);
+        auto* pill = studioPill(QStringLiteral("%1 found").arg(g->items.size()), dark_);
         pill->setObjectName(QStringLiteral("foundPill"));
-        hrow->addWidget(pill);
+        hrow->addWidget(pill, 0, Qt::AlignVCenter);
     }
     QWidget* body = checked(
         state, panel,

@@ -3,6 +3,7 @@
 #include "features/studio/export/export_lines.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <cmath>
 
 namespace qv::studio::texts {
@@ -248,9 +249,16 @@ QString dayTitle(qint64 day, const QList<StudioContentItem>& items) {
 }
 
 QString dayCardLabel(const QString& kind) {
-    if (kind == QLatin1String("reflection_question"))
-        return QStringLiteral("REFLECT");
-    return QString(kind).replace(QLatin1Char('_'), QLatin1Char(' ')).toUpper();
+    static const QHash<QString, QString> labels{
+        {QStringLiteral("key_verse"), QStringLiteral("KEY VERSE")},
+        {QStringLiteral("passage"), QStringLiteral("PASSAGE")},
+        {QStringLiteral("reflection_question"), QStringLiteral("REFLECT")},
+        {QStringLiteral("reflection"), QStringLiteral("REFLECTION")},
+        {QStringLiteral("application"), QStringLiteral("APPLICATION")},
+        {QStringLiteral("prayer"), QStringLiteral("PRAYER")},
+        {QStringLiteral("further_reading"), QStringLiteral("FURTHER READING")}};
+    // A kind of its own is shown as it came, only in capitals.
+    return labels.value(kind, kind.toUpper());
 }
 
 QString dayCopyLabel(const QString& kind) {

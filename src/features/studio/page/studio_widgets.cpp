@@ -75,7 +75,7 @@ private:
 } // namespace
 
 QColor StudioPalette::text() const {
-    return QColor::fromRgba(dark ? ui::AppColors::slate50 : ui::AppColors::slate900);
+    return QColor::fromRgba(dark ? ui::AppColors::slate200 : ui::AppColors::slate800);
 }
 QColor StudioPalette::muted() const {
     return QColor::fromRgba(dark ? ui::AppColors::slate400 : ui::AppColors::slate500);
@@ -99,24 +99,63 @@ QColor StudioPalette::error() {
     return QColor::fromRgba(ui::AppColors::red500);
 }
 
-QLabel* studioText(const QString& text, const QColor& color, double size, int weight,
-                   QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    // Service texts may hold "<": never markup.
-    label->setTextFormat(Qt::PlainText);
+ui::StyledLabel* studioText(const QString& text, const ui::TextStyle& style, QWidget* parent) {
+    // A styled label is plain text: service texts may hold "<".
+    auto* label = new ui::StyledLabel(text, style, parent);
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(static_cast<int>(size));
-    font.setWeight(static_cast<QFont::Weight>(weight));
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
     return label;
 }
 
-QLabel* sectionLabel(const QString& text, bool dark) {
-    return studioText(text.toUpper(), StudioPalette{dark}.accent(), 11, 800);
+ui::StyledLabel* studioText(const QString& text, const QColor& color, double size, int weight,
+                            QWidget* parent) {
+    return studioText(
+        text, ui::AppTypography::body({.color = color, .fontSize = size, .fontWeight = weight}),
+        parent);
+}
+
+ui::StyledLabel* studioHeading(const QString& text, const QColor& color, double size,
+                               QWidget* parent) {
+    return studioText(text, ui::AppTypography::heading(size, {.color = color}), parent);
+}
+
+ui::StyledLabel* sectionLabel(const QString& text, bool dark) {
+    auto style = ui::AppTypography::caption(
+        {.color = StudioPalette{dark}.accent(), .fontSize = 11, .fontWeight = 800});
+    style.letterSpacing = 0.4;
+    return studioText(text.toUpper(), style);
+}
+
+ui::StyledLabel* studioPill(const QString& text, bool dark) {
+    const QColor accent = StudioPalette{dark}.accent();
+    auto* pill = studioText(
+        text, ui::AppTypography::caption({.color = accent, .fontSize = 12, .fontWeight = 700}));
+    pill->setWordWrap(false);
+    pill->setAlignment(Qt::AlignCenter);
+    pill->setStyleSheet(QStringLiteral("border-radius:10px;padding:2px 10px;"
+                                       "background:rgba(%1,%2,%3,46);")
+                            .arg(accent.red())
+                            .arg(accent.green())
+                            .arg(accent.blue()));
+    pill->setFixedHeight(20);
+    return pill;
+}
+
+QPushButton* studioOutlinedButton(const QString& label, bool dark) {
+    const StudioPalette pal{dark};
+    auto* b = new QPushButton(label);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:8px;padding:6px "
+                                    "16px;color:%2;background:transparent;%3}")
+                         .arg(pal.border().name(), pal.text().name(),
+                              studioFontCss(ui::AppTypography::buttonLabel(pal.text(), 13))));
+    return b;
+}
+
+QString studioFontCss(const ui::TextStyle& style) {
+    return QStringLiteral("font-family:'%1';font-size:%2px;font-weight:%3;")
+        .arg(style.family)
+        .arg(std::lround(style.fontSize))
+        .arg(style.fontWeight);
 }
 
 StudioTabBar::StudioTabBar(StudioPanel active, QSet<StudioPanel> completed, bool dark,
@@ -150,11 +189,11 @@ StudioTabBar::StudioTabBar(StudioPanel active, QSet<StudioPanel> completed, bool
         }
         tab->setProperty("done", completed.contains(panel));
         tab->setStyleSheet(
-            QStringLiteral(
-                "QPushButton{border:none;border-radius:8px;padding:6px 12px;font-size:13px;"
-                "font-weight:600;color:%1;background:%2;}")
+            QStringLiteral("QPushButton{border:none;border-radius:8px;padding:6px 12px;%3"
+                           "color:%1;background:%2;}")
                 .arg(selected ? QStringLiteral("white") : pal.muted().name(),
-                     selected ? StudioPalette::sky().name() : QStringLiteral("transparent")));
+                     selected ? StudioPalette::sky().name() : QStringLiteral("transparent"),
+                     studioFontCss(ui::AppTypography::label({.fontSize = 13, .fontWeight = 600}))));
         connect(tab, &QPushButton::clicked, this, [onSelect, panel, tab] {
             tab->setChecked(tab->property("selected").toBool());
             onSelect(panel);
@@ -204,12 +243,12 @@ QPushButton* studioGenerateButton(const QString& label, bool large,
     b->setObjectName(QStringLiteral("generate"));
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(
-        QStringLiteral("QPushButton{background:%1;color:white;font-weight:700;border:none;"
-                       "border-radius:8px;padding:%2px %3px;font-size:%4px;}")
+        QStringLiteral("QPushButton{background:%1;color:white;border:none;"
+                       "border-radius:8px;padding:%2px %3px;%4}")
             .arg(StudioPalette::sky().name())
             .arg(large ? 12 : 7)
             .arg(large ? 24 : 14)
-            .arg(large ? 14 : 13));
+            .arg(studioFontCss(ui::AppTypography::buttonLabel(Qt::white, large ? 14 : 13))));
     QObject::connect(b, &QPushButton::clicked, b, [onPressed] { onPressed(); });
     return b;
 }
@@ -224,10 +263,10 @@ QWidget* studioEmptyState(const QString& title, const QString& message, bool dar
     auto* icon = new ui::AppIcon(
         QStringLiteral("assets/images/icons/mingcute--quill-pen-ai-fill.svg"), 32, pal.muted());
     col->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* t = studioText(title, pal.text(), 18, 700);
+    auto* t = studioHeading(title, pal.text(), 18);
     t->setObjectName(QStringLiteral("title"));
     t->setAlignment(Qt::AlignCenter);
-    auto* m = studioText(message, pal.muted(), 14);
+    auto* m = studioText(message, ui::AppTypography::body({.color = pal.muted()}));
     m->setAlignment(Qt::AlignCenter);
     col->addWidget(t);
     col->addWidget(m);
@@ -247,36 +286,34 @@ QWidget* studioErrorState(const QString& error, bool dark, std::function<void()>
     badge->setFixedSize(40, 40);
     badge->setStyleSheet(QStringLiteral("background: rgba(239,68,68,38); border-radius: 20px;"));
     col->addWidget(badge, 0, Qt::AlignHCenter);
-    auto* t = studioText(QStringLiteral("Couldn't generate"), pal.text(), 18, 700);
+    auto* t = studioHeading(QStringLiteral("Couldn't generate"), pal.text(), 18);
     t->setObjectName(QStringLiteral("title"));
     t->setAlignment(Qt::AlignCenter);
     col->addWidget(t);
-    auto* m = studioText(QStringLiteral("Your other panels are untouched."), pal.muted(), 14);
+    auto* m = studioText(QStringLiteral("Your other panels are untouched."),
+                         ui::AppTypography::body({.color = pal.muted()}));
     m->setAlignment(Qt::AlignCenter);
     col->addWidget(m);
     if (!error.isEmpty()) {
-        auto* e = studioText(error, pal.muted(), 12);
+        auto* e = studioText(error, ui::AppTypography::caption({.color = pal.muted()}));
         e->setObjectName(QStringLiteral("errorText"));
         e->setAlignment(Qt::AlignCenter);
         e->setMaximumHeight(e->fontMetrics().lineSpacing() * 2);
         col->addWidget(e);
     }
-    auto* retry = new QPushButton(QStringLiteral("Retry"));
+    auto* retry = studioOutlinedButton(QStringLiteral("Retry"), dark);
     retry->setObjectName(QStringLiteral("retry"));
-    retry->setStyleSheet(
-        QStringLiteral("QPushButton{border:1px solid %1;border-radius:8px;padding:6px "
-                       "16px;color:%2;background:transparent;}")
-            .arg(pal.border().name(), pal.text().name()));
     QObject::connect(retry, &QPushButton::clicked, retry, [onRetry] { onRetry(); });
     col->addWidget(retry, 0, Qt::AlignHCenter);
     return centredBlock(block);
 }
 
 QWidget* studioDisclaimer(const QString& text, bool dark) {
-    auto* label = new QLabel;
+    auto* label = studioText(
+        QString(), ui::AppTypography::body({.color = StudioPalette{dark}.text(), .fontSize = 13}));
     label->setObjectName(QStringLiteral("disclaimer"));
+    // Two weights in one paragraph; the service's text is escaped.
     label->setTextFormat(Qt::RichText);
-    label->setWordWrap(true);
     label->setText(
         QStringLiteral(
             "<span style=\"color:%1\"><b style=\"font-weight:800\">Disclaimer: </b>%2</span>")

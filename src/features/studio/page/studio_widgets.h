@@ -4,6 +4,8 @@
 // states, generate button, disclaimer, skeleton card and the content cards'
 // copy button.
 
+#include "core/ui/app_typography.h"
+#include "core/ui/scaled_text.h"
 #include "features/studio/data/studio_panel.h"
 
 #include <QFrame>
@@ -38,10 +40,21 @@ struct StudioPalette {
     static QColor error();
 };
 
-QLabel* studioText(const QString& text, const QColor& color, double size = 14, int weight = 400,
-                   QWidget* parent = nullptr);
+// Texts in the program's shared typography: the body family unless a
+// heading, always plain text, wrapping.
+ui::StyledLabel* studioText(const QString& text, const ui::TextStyle& style,
+                            QWidget* parent = nullptr);
+ui::StyledLabel* studioText(const QString& text, const QColor& color, double size = 14,
+                            int weight = 400, QWidget* parent = nullptr);
+ui::StyledLabel* studioHeading(const QString& text, const QColor& color, double size,
+                               QWidget* parent = nullptr);
+// A small rounded chip in a tint of the accent colour (counts).
+ui::StyledLabel* studioPill(const QString& text, bool dark);
 // A section label: small extra-bold capitals in the accent colour.
-QLabel* sectionLabel(const QString& text, bool dark);
+ui::StyledLabel* sectionLabel(const QString& text, bool dark);
+QPushButton* studioOutlinedButton(const QString& label, bool dark);
+// The family, size and weight of a text style for a style sheet (buttons).
+QString studioFontCss(const ui::TextStyle& style);
 
 class StudioTabBar : public QWidget {
     Q_OBJECT
