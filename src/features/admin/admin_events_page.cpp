@@ -1,6 +1,7 @@
 #include "features/admin/admin_events_page.h"
 
 #include "base/async/spawn.h"
+#include "core/ui/theme_follow.h"
 #include "core/ui/theme_host.h"
 #include "features/admin/admin_people.h"
 #include "features/admin/events/chart_views.h"
@@ -121,6 +122,9 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
                 renderCharts(next);
         },
         true);
+    // The page follows the look while open; its range, user and scroll stay.
+    ui::followBrightness(this, dark_,
+                         [this] { renderCharts(container_.read(adminEventsChartProvider)); });
 }
 
 void AdminEventsPage::renderHeader(const AdminEventsChartState& state) {
