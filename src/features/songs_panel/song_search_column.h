@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
+
 class QLabel;
 class QLineEdit;
 class QScrollArea;
