@@ -5,6 +5,7 @@
 #include "support/dev_background_data.h"
 #include "support/dev_dictionary_data.h"
 #include "support/dev_notes_data.h"
+#include "support/dev_scripture_data.h"
 #include "support/dev_studio_data.h"
 #include "support/fake_realtime_server.h"
 #include "support/fake_service.h"
@@ -143,6 +144,7 @@ void DevService::installRoutes() {
         s, [this](const RecordedRequest& r) { return bearer(r).has_value(); });
     notes_->seed();
     serveDevDictionary(s, [this](const RecordedRequest& r) { return bearer(r).has_value(); });
+    serveDevScripture(s, [this](const RecordedRequest& r) { return bearer(r).has_value(); });
     s.on("GET", QString::fromLatin1(kAuthorizePath),
          [this](const RecordedRequest& r) { return logged(r, authorize(r)); });
     s.on("POST", "/api/v1/auth/google-desktop",

@@ -1,6 +1,7 @@
 #include "core/ui/drag_grip.h"
 
 #include "core/ui/app_colors.h"
+#include "core/ui/theme_follow.h"
 
 #include <QMouseEvent>
 #include <QPointer>
@@ -21,6 +22,7 @@ DragGrip::DragGrip(Qt::Orientation movement, bool isDark, std::function<void(dou
         setCursor(Qt::SplitVCursor);
     }
     setAttribute(Qt::WA_Hover);
+    followBrightness(this, isDark_);
 }
 
 void DragGrip::setDark(bool isDark) {

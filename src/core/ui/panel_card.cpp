@@ -2,6 +2,7 @@
 
 #include "core/ui/app_colors.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,11 @@ class Band : public QWidget {
 public:
     Band(QColor fill, std::optional<QColor> bottomBorder, QWidget* parent)
         : QWidget(parent), fill_(fill), border_(bottomBorder) {}
+    void setColors(QColor fill, std::optional<QColor> bottomBorder) {
+        fill_ = fill;
+        border_ = bottomBorder;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -57,6 +63,10 @@ protected:
     }
 };
 
+QColor headerBorder(bool isDark) {
+    return QColor::fromRgba(isDark ? AppColors::slate700 : AppColors::slate200);
+}
+
 QWidget* subheaderBandFor(QWidget* subheader, bool isDark, QWidget* parent) {
     auto* band = new Band(AppColors::subheaderBg(isDark), std::nullopt, parent);
     band->setFixedHeight(PanelCard::kSubheaderHeight);
@@ -76,8 +86,7 @@ PanelCard::PanelCard(Options options, QWidget* parent)
     const bool dark = options_.isDark;
 
     if (!options_.embedded) {
-        const QColor border = QColor::fromRgba(dark ? AppColors::slate700 : AppColors::slate200);
-        titleBar_ = new Band(headerFill(), border, this);
+        titleBar_ = new Band(headerFill(), headerBorder(dark), this);
         if (options_.headerHeight)
             titleBar_->setFixedHeight(*options_.headerHeight);
         auto* barLayout = new QHBoxLayout(titleBar_);
@@ -125,6 +134,18 @@ PanelCard::PanelCard(Options options, QWidget* parent)
         corners_ = new CornerMask(this);
         corners_->raise();
     }
+    followBrightness(this, options_.isDark, [this] {
+        if (titleBar_)
+            static_cast<Band*>(titleBar_)->setColors(headerFill(), headerBorder(options_.isDark));
+        if (titleLabel_) {
+            TextStyle style = titleLabel_->style();
+            style.color = QColor(options_.isDark ? Qt::white : Qt::black);
+            titleLabel_->setStyle(style);
+        }
+        if (subheaderBand_)
+            static_cast<Band*>(subheaderBand_)
+                ->setColors(AppColors::subheaderBg(options_.isDark), std::nullopt);
+    });
 }
 
 QColor PanelCard::cardFill() const {

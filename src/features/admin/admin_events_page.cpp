@@ -2,6 +2,7 @@
 
 #include "base/async/spawn.h"
 #include "core/ui/app_icon.h"
+#include "core/ui/theme_follow.h"
 #include "core/ui/theme_host.h"
 #include "features/admin/admin_people.h"
 #include "features/admin/events/chart_views.h"
@@ -142,6 +143,9 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
                 renderCharts(next);
         },
         true);
+    // The page follows the look while open; its range, user and scroll stay.
+    ui::followBrightness(this, dark_,
+                         [this] { renderCharts(container_.read(adminEventsChartProvider)); });
 }
 
 void AdminEventsPage::renderHeader(const AdminEventsChartState& state) {

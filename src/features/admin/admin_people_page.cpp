@@ -6,6 +6,7 @@
 #include "core/ui/bouncing_dots_loader.h"
 #include "core/ui/breakpoints.h"
 #include "core/ui/quorvantis_input.h"
+#include "core/ui/theme_follow.h"
 #include "core/ui/theme_host.h"
 #include "core/ui/window_resize_watch.h"
 #include "features/admin/admin_look.h"
@@ -107,6 +108,12 @@ AdminPeoplePage::AdminPeoplePage(state::Container& container, QWidget* parent)
         new ui::WindowResizeWatch(this, [this] { render(container_.read(adminPeopleProvider)); });
     container_.listenWhile(
         this, adminPeopleProvider, [this](const AdminPeopleState& state) { render(state); }, true);
+    // The page follows the look while open; the search text and filter stay.
+    ui::followBrightness(this, dark_, [this] {
+        for (QPushButton* chip : chips_)
+            chip->setStyleSheet(chipStyle(dark_));
+        render(container_.read(adminPeopleProvider));
+    });
 }
 
 QString AdminPeoplePage::counterText(int total, int filtered) {

@@ -1,6 +1,7 @@
 #include "features/admin/admin_people_views.h"
 
 #include "core/ui/app_icon.h"
+#include "core/ui/theme_follow.h"
 #include "features/admin/admin_look.h"
 
 #include <QHBoxLayout>
@@ -80,6 +81,7 @@ QList<AdminUser> sortedUsers(QList<AdminUser> users, PeopleSortColumn column, bo
 PeopleTable::PeopleTable(EditHandler onEdit, bool dark, QWidget* parent)
     : QWidget(parent), onEdit_(std::move(onEdit)), dark_(dark),
       table_(new QTableWidget(0, 6, this)) {
+    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("peopleTable"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -166,6 +168,7 @@ void PeopleTable::refill() {
 
 UserCard::UserCard(AdminUser user, EditHandler onTap, bool dark, QWidget* parent)
     : QWidget(parent), user_(std::move(user)), onTap_(std::move(onTap)), dark_(dark) {
+    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("userCard"));
     setCursor(Qt::PointingHandCursor);
     auto* column = new QVBoxLayout(this);

@@ -1,5 +1,6 @@
 #include "features/admin/admin_shell.h"
 
+#include "core/ui/theme_follow.h"
 #include "core/ui/theme_host.h"
 #include "features/admin/admin_look.h"
 #include "platform/router/router.h"
@@ -55,6 +56,7 @@ AdminTabBar::AdminTabBar(router::Router* router, QString path, QWidget* parent)
     }
     (selected() == kEvents ? events_ : people_)->setChecked(true);
     setStyleSheet(segmentStyle(ui::activeThemeIsDark()));
+    ui::onBrightnessChange(this, [this](bool dark) { setStyleSheet(segmentStyle(dark)); });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 4);
     row->setSpacing(0);

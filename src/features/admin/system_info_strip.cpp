@@ -1,5 +1,7 @@
 #include "features/admin/system_info_strip.h"
 
+#include "core/ui/theme_follow.h"
+
 #include "base/errors.h"
 #include "features/admin/admin_look.h"
 #include "features/admin/admin_repository.h"
@@ -47,6 +49,7 @@ protected:
 SystemInfoPill::SystemInfoPill(QString label, bool dark, QWidget* parent)
     : QWidget(parent), dark_(dark), dot_(new Dot(this)),
       label_(new QLabel(label + QStringLiteral(": "), this)), model_(new QLabel(this)) {
+    ui::followBrightness(this, dark_);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -84,6 +87,7 @@ SystemInfoStrip::SystemInfoStrip(state::Container& container, bool dark, QWidget
     : QWidget(parent), dark_(dark), caption_(new QLabel(this)), pills_(new QWidget(this)),
       detection_(new SystemInfoPill(QStringLiteral("Detection"), dark, pills_)),
       transcription_(new SystemInfoPill(QStringLiteral("Transcription"), dark, pills_)) {
+    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("systemInfoStrip"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 6, 0, 6);

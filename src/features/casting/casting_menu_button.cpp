@@ -2,6 +2,7 @@
 
 #include "core/ui/app_icon.h"
 #include "core/ui/quorvantis_tooltip.h"
+#include "core/ui/theme_follow.h"
 #include "features/casting/casting_look.h"
 #include "features/casting/casting_menu_content.h"
 #include "features/casting/casting_notifier.h"
@@ -16,6 +17,7 @@ namespace qv::casting {
 
 CastingMenuButton::CastingMenuButton(state::Container& container, bool isDark, QWidget* parent)
     : QWidget(parent), container_(container), isDark_(isDark) {
+    ui::followBrightness(this, isDark_);
     setObjectName(QStringLiteral("castingMenuButton"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(kTapSize, kTapSize);

@@ -4,6 +4,7 @@
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "features/casting/casting_look.h"
 #include "features/casting/casting_notifier.h"
 #include "features/casting/ndi_notifier.h"
@@ -35,6 +36,7 @@ CheckboxRow::CheckboxRow(QString label, std::optional<QString> sublabel, bool ti
                          std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), label_(std::move(label)), sublabel_(std::move(sublabel)), ticked_(ticked),
       isDark_(isDark), onTap_(std::move(onTap)) {
+    ui::followBrightness(this, isDark_);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(label_);
 }
@@ -120,6 +122,7 @@ void StopAllRow::paintEvent(QPaintEvent*) {
 
 CastingMenuContent::CastingMenuContent(state::Container& container, bool isDark, QWidget* parent)
     : QWidget(parent), container_(container), isDark_(isDark) {
+    ui::followBrightness(this, isDark_);
     setObjectName(QStringLiteral("castingMenuContent"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 6, 0, 6);

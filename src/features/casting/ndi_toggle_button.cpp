@@ -3,6 +3,7 @@
 #include "base/async/spawn.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/quorvantis_tooltip.h"
+#include "core/ui/theme_follow.h"
 #include "features/casting/casting_look.h"
 #include "features/casting/ndi_notifier.h"
 #include "platform/state/providers.h"
@@ -13,6 +14,7 @@ namespace qv::casting {
 
 NdiToggleButton::NdiToggleButton(state::Container& container, bool isDark, QWidget* parent)
     : QWidget(parent), container_(container), isDark_(isDark) {
+    ui::followBrightness(this, isDark_);
     setObjectName(QStringLiteral("ndiToggleButton"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(kTapSize, kTapSize);

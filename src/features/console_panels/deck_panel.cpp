@@ -6,6 +6,7 @@
 #include "core/ui/curves.h"
 #include "core/ui/flash_icon_action.h"
 #include "core/ui/panel_card.h"
+#include "core/ui/theme_follow.h"
 #include "core/ui/tween.h"
 #include "features/console_panels/deck_row.h"
 #include "features/verses/verses_controller.h"
@@ -34,6 +35,7 @@ auto listParts(const VersesState& s) {
 
 DeckList::DeckList(state::Container& container, bool isDark, QWidget* parent)
     : QWidget(parent), container_(container), isDark_(isDark), glide_(new ui::Tween(this)) {
+    ui::followBrightness(this, isDark_);
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -122,6 +124,7 @@ void DeckList::copy(int index) {
 
 DeckPanel::DeckPanel(state::Container& container, bool isDark, QWidget* parent)
     : QWidget(parent), container_(container), isDark_(isDark) {
+    ui::followBrightness(this, isDark_);
     setObjectName(QStringLiteral("deckPanel"));
     trailing_ = new QWidget;
     auto* trailingRow = new QHBoxLayout(trailing_);

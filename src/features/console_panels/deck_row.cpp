@@ -6,6 +6,7 @@
 #include "core/ui/icon_tap_button.h"
 #include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "core/ui/tween.h"
 #include "features/backgrounds/widgets/tap_detector.h"
 
@@ -56,6 +57,7 @@ protected:
 
 DeckRow::DeckRow(bool isDark, QWidget* parent)
     : QWidget(parent), isDark_(isDark), glide_(new ui::Tween(this)) {
+    ui::followBrightness(this, isDark_);
     const QColor fg = QColor::fromRgba(isDark ? AppColors::slate200 : AppColors::slate800);
     number_ =
         new ui::StyledLabel(QString(), ui::AppTypography::label({.color = fg, .fontWeight = 600}));

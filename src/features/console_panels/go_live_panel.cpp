@@ -3,6 +3,7 @@
 #include "base/async/spawn.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/panel_card.h"
+#include "core/ui/theme_follow.h"
 #include "features/backgrounds/widgets/bg_image_pill_button.h"
 #include "features/console_panels/live_controls.h"
 #include "features/console_panels/page_pager.h"
@@ -113,6 +114,7 @@ void GoLiveBody::arrange() {
 GoLivePanel::GoLivePanel(state::Container& container, presenter::ConsolePlaces places, bool isDark,
                          QWidget* parent)
     : QWidget(parent), container_(container), places_(std::move(places)), isDark_(isDark) {
+    ui::followBrightness(this, isDark_);
     setObjectName(QStringLiteral("goLivePanel"));
     header_ = buildHeader();
     screen_ = new live_output::DisplayScreen(container);
@@ -271,7 +273,7 @@ void GoLivePanel::showMirror(const std::optional<QString>& liveVideo) {
     if (body_->mirror() && mirrorPath_ == wanted)
         return;
     mirrorPath_ = wanted;
-    body_->setMirror(liveVideo ? new LiveVideoMirror(*liveVideo, isDark_) : nullptr);
+    body_->setMirror(liveVideo ? new LiveVideoMirror(container_, *liveVideo, isDark_) : nullptr);
 }
 
 } // namespace qv::console_panels

@@ -4,6 +4,7 @@
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/quorvantis_tooltip.h"
+#include "core/ui/theme_follow.h"
 #include "features/transcription/transcription_controller.h"
 #include "platform/state/container.h"
 
@@ -56,6 +57,7 @@ AutoFireLook autoFireLook(AutoFireMode mode) {
 
 AutoFireToggle::AutoFireToggle(state::Container& container, bool isDark, QWidget* parent)
     : QWidget(parent), container_(container), isDark_(isDark) {
+    ui::followBrightness(this, isDark_);
     setObjectName(QStringLiteral("autoFireToggle"));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
@@ -193,6 +195,7 @@ private:
 LiveBgSelector::LiveBgSelector(LiveBg current, std::function<void(LiveBg)> onSelect, bool isDark,
                                QWidget* parent)
     : QWidget(parent), current_(current), onSelect_(std::move(onSelect)), isDark_(isDark) {
+    ui::followBrightness(this, isDark_);
     setObjectName(QStringLiteral("liveBgSelector"));
     setFocusPolicy(Qt::NoFocus);
     auto* row = new QHBoxLayout(this);

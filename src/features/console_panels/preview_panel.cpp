@@ -5,6 +5,7 @@
 #include "core/ui/flash_icon_action.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/quorvantis_tooltip.h"
+#include "core/ui/theme_follow.h"
 #include "features/console_panels/page_pager.h"
 #include "features/console_panels/screen_stack.h"
 #include "features/console_panels/video_cards.h"
@@ -39,6 +40,7 @@ bool transparentMode(const display_settings::DisplaySettings& settings) {
 
 PreviewPanel::PreviewPanel(state::Container& container, bool isDark, QWidget* parent)
     : QWidget(parent), container_(container), isDark_(isDark) {
+    ui::followBrightness(this, isDark_);
     setObjectName(QStringLiteral("previewPanel"));
     header_ = new QWidget;
     auto* headerRow = new QHBoxLayout(header_);

@@ -1,5 +1,9 @@
 #include "features/console_panels/video_cards.h"
 
+#include "base/async/spawn.h"
+#include "features/casting/casting_notifier.h"
+#include "platform/state/container.h"
+
 #include "features/live_output/display_screen_painter.h"
 #include "features/media/playback/media_video_player.h"
 #include "features/media/playback/video_transport_bar.h"
@@ -11,8 +15,10 @@
 
 namespace qv::console_panels {
 
-VideoCard::VideoCard(QString path, QString key, bool muted, bool loop, bool isDark, QWidget* parent)
-    : QWidget(parent), path_(std::move(path)), muted_(muted), loop_(loop) {
+VideoCard::VideoCard(QString path, QString key, bool muted, bool loop, bool isDark, QWidget* parent,
+                     Transport transport)
+    : QWidget(parent), path_(std::move(path)), muted_(muted), loop_(loop),
+      transport_(std::move(transport)) {
     screenArea_ = new QWidget;
     QPointer<VideoCard> self(this);
     player_ = new media::MediaVideoPlayer({.path = path_,
@@ -32,7 +38,14 @@ VideoCard::VideoCard(QString path, QString key, bool muted, bool loop, bool isDa
                                          .muted = muted_,
                                          .onMutedChanged = [this](bool m) { setMuted(m); },
                                          .loop = loop_,
-                                         .onLoopChanged = [this](bool l) { setLoop(l); }});
+                                         .onLoopChanged =
+                                             [this](bool l) {
+                                                 setLoop(l);
+                                                 if (transport_.onLoopChanged)
+                                                     transport_.onLoopChanged(l);
+                                             },
+                                         .onPlayingChanged = transport_.onPlayingChanged,
+                                         .onSeek = transport_.onSeek});
     auto* barHolder = new QWidget;
     auto* barRow = new QVBoxLayout(barHolder);
     barRow->setContentsMargins(10, 0, 10, 4);
@@ -77,8 +90,27 @@ PreviewVideoCard::PreviewVideoCard(const QString& path, bool isDark, QWidget* pa
     setObjectName(QStringLiteral("previewVideoCard"));
 }
 
-LiveVideoMirror::LiveVideoMirror(const QString& path, bool isDark, QWidget* parent)
-    : VideoCard(path, QStringLiteral("live-") + path, true, true, isDark, parent) {
+namespace {
+
+VideoCard::Transport castTransport(state::Container& container) {
+    auto casting = [&container]() -> casting::CastingNotifier& {
+        return container.notifier(casting::castingProvider);
+    };
+    return {.onLoopChanged = [casting](bool loop) { spawn(casting().videoSetLoop(loop)); },
+            .onPlayingChanged =
+                [casting](bool playing) {
+                    spawn(playing ? casting().videoPlay() : casting().videoPause());
+                },
+            .onSeek = [casting](qint64 positionMs,
+                                bool exact) { spawn(casting().videoSeek(positionMs, exact)); }};
+}
+
+} // namespace
+
+LiveVideoMirror::LiveVideoMirror(state::Container& container, const QString& path, bool isDark,
+                                 QWidget* parent)
+    : VideoCard(path, QStringLiteral("live-") + path, true, true, isDark, parent,
+                castTransport(container)) {
     setObjectName(QStringLiteral("liveVideoMirror"));
 }
 

@@ -10,6 +10,11 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
+
+namespace qv::state {
+class Container;
+}
 
 namespace qv::media {
 class MediaVideoPlayer;
@@ -23,8 +28,15 @@ namespace qv::console_panels {
 class VideoCard : public QWidget {
     Q_OBJECT
 public:
+    // Where the transport's actions go besides the local player.
+    struct Transport {
+        std::function<void(bool)> onLoopChanged;
+        std::function<void(bool)> onPlayingChanged;
+        std::function<void(qint64 positionMs, bool exact)> onSeek;
+    };
+
     VideoCard(QString path, QString key, bool muted, bool loop, bool isDark,
-              QWidget* parent = nullptr);
+              QWidget* parent = nullptr, Transport transport = {});
 
     const QString& path() const { return path_; }
     bool muted() const { return muted_; }
@@ -45,6 +57,7 @@ private:
     QString path_;
     bool muted_;
     bool loop_;
+    Transport transport_;
     QWidget* screenArea_;
     media::MediaVideoPlayer* player_;
     media::VideoTransportBar* bar_;
@@ -59,11 +72,13 @@ public:
 };
 
 // The live video played locally while no cast window shows it: muted here,
-// looping as the outputs do.
+// looping as the outputs do. Its repeat, play/pause and seek also steer the
+// cast windows, so the outputs stay in step with what the operator does here.
 class LiveVideoMirror : public VideoCard {
     Q_OBJECT
 public:
-    LiveVideoMirror(const QString& path, bool isDark, QWidget* parent = nullptr);
+    LiveVideoMirror(state::Container& container, const QString& path, bool isDark,
+                    QWidget* parent = nullptr);
 };
 
 } // namespace qv::console_panels

@@ -5,6 +5,7 @@
 #include "core/ui/app_typography.h"
 #include "core/ui/quorvantis_input.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "core/ui/tween.h"
 #include "features/dictionary/dictionary_search.h"
 #include "features/dictionary/dictionary_source_look.h"
@@ -80,6 +81,7 @@ SourceListItem::SourceListItem(std::optional<DictionarySource> source, bool isDa
                                std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), source_(source), isDark_(isDark), onTap_(std::move(onTap)),
       fill_(new ui::Tween(this)) {
+    ui::followBrightness(this, isDark_);
     setObjectName(source ? QStringLiteral("sourceRow_") + dictionarySourceName(*source)
                          : QStringLiteral("sourceRow_all"));
     setCursor(Qt::PointingHandCursor);

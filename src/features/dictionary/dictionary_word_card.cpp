@@ -4,6 +4,7 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/theme_follow.h"
 #include "core/ui/tween.h"
 #include "features/dictionary/dictionary_source_look.h"
 #include "features/verses/verses_controller.h"
@@ -73,6 +74,7 @@ void SourcePill::paintEvent(QPaintEvent*) {
 
 SourceSkeleton::SourceSkeleton(DictionarySource source, bool isDark, QWidget* parent)
     : QWidget(parent), isDark_(isDark) {
+    ui::followBrightness(this, isDark_);
     setObjectName(QStringLiteral("sourceSkeleton_") + dictionarySourceName(source));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
@@ -93,6 +95,7 @@ WordCard::WordCard(state::Container& container, bool isDark, DictionarySource so
                    QWidget* parent)
     : QWidget(parent), container_(container), isDark_(isDark), source_(source),
       highlight_(new ui::Tween(this)), pendingTap_(new Timer(this)) {
+    ui::followBrightness(this, isDark_);
     setObjectName(QStringLiteral("wordCard_") + dictionarySourceName(source));
     setCursor(Qt::PointingHandCursor);
     auto* column = new QVBoxLayout(this);

@@ -5,6 +5,7 @@
 #include "core/services/api/api_exception.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/panel_card.h"
+#include "core/ui/theme_follow.h"
 #include "features/backgrounds/image_cache.h"
 #include "features/backgrounds/image_file_picker.h"
 #include "features/backgrounds/image_upload.h"
@@ -44,6 +45,7 @@ const state::Provider<VideoHeightProbe>
 
 MediaPanel::MediaPanel(state::Container& container, bool dark, QWidget* parent)
     : QWidget(parent), container_(container), dark_(dark) {
+    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("mediaPanel"));
     stack_ = new QStackedWidget;
     auto* loading = new QWidget(stack_);

@@ -2,6 +2,7 @@
 
 #include "base/time/time_source.h"
 #include "core/ui/app_colors.h"
+#include "core/ui/theme_follow.h"
 #include "features/notes_panel/note_document_view.h"
 #include "platform/delta/attribute_values.h"
 
@@ -138,6 +139,7 @@ std::unique_ptr<QTextDocument> blockDeltaDocument(const Json& operations, const 
 BlockView::BlockView(bool dark, Actions actions, QWidget* parent)
     : QWidget(parent), dark_(dark), actions_(std::move(actions)),
       tapTimer_(std::make_unique<Timer>()) {
+    ui::followBrightness(this, dark_);
     setFocusPolicy(Qt::StrongFocus);
     tapTimer_->setSingleShot(true);
     QObject::connect(tapTimer_.get(), &Timer::timeout, this, [this] {

@@ -8,6 +8,7 @@
 #include "core/ui/look.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/notes/notes_controller.h"
 #include "features/notes/notes_panel_layout.h"
@@ -63,6 +64,7 @@ QWidget* centred(QWidget* child, Qt::Alignment alignment = Qt::AlignHCenter) {
 class EditSwitch : public QAbstractButton {
 public:
     explicit EditSwitch(bool dark) : dark_(dark) {
+        ui::followBrightness(this, dark_);
         setCheckable(true);
         setFixedSize(34, 20);
         setCursor(Qt::PointingHandCursor);
@@ -105,6 +107,7 @@ SaveStateText saveStateOf(const notes::NotesState& state, bool dark) {
 NoteColumn::NoteColumn(state::Container& container, bool dark, QWidget* parent)
     : QWidget(parent), container_(container), dark_(dark),
       staging_(std::make_unique<NoteStaging>(container, [this] { return isVisible(); })) {
+    ui::followBrightness(this, dark_);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     pages_ = new QStackedWidget(this);

@@ -3,6 +3,7 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "features/notes_panel/notes_widgets.h"
 #include "features/notes_panel/relative_date.h"
 
@@ -77,6 +78,7 @@ void NoteListRow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 NoteListDivider::NoteListDivider(bool dark, QWidget* parent) : QWidget(parent), dark_(dark) {
+    ui::followBrightness(this, dark_);
     setFixedHeight(1);
 }
 

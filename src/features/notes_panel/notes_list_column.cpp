@@ -8,6 +8,7 @@
 #include "core/ui/panel_card.h"
 #include "core/ui/quorvantis_input.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "features/notes/notes_controller.h"
 #include "features/notes_panel/note_list_row.h"
 #include "features/notes_panel/notes_widgets.h"
@@ -46,6 +47,7 @@ NotesListColumn::NotesListColumn(state::Container& container, bool dark, Actions
                                  QWidget* parent)
     : QWidget(parent), container_(container), dark_(dark), actions_(std::move(actions)),
       searchTimer_(std::make_unique<Timer>()) {
+    ui::followBrightness(this, dark_);
     searchTimer_->setSingleShot(true);
     connect(searchTimer_.get(), &Timer::timeout, this, [this] {
         spawn(container_.notifier(notes::notesControllerProvider).search(pendingSearch_.trimmed()));

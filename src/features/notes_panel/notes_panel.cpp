@@ -3,6 +3,7 @@
 #include "base/async/spawn.h"
 #include "core/ui/column_split_grip.h"
 #include "core/ui/panel_card.h"
+#include "core/ui/theme_follow.h"
 #include "features/notes/notes_controller.h"
 #include "features/notes/notes_panel_layout.h"
 #include "features/notes_panel/note_column.h"
@@ -32,6 +33,7 @@ double maxNotesListWidth(double panelWidth) {
 
 NotesPanel::NotesPanel(state::Container& container, bool dark, QWidget* parent)
     : QWidget(parent), container_(container), dark_(dark) {
+    ui::followBrightness(this, dark_);
     body_ = new QWidget;
     body_->installEventFilter(this);
     auto layoutNotifier = [this]() -> notes::NotesPanelLayoutNotifier& {

@@ -2,6 +2,7 @@
 
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
+#include "core/ui/theme_follow.h"
 #include "core/ui/vertical_align_icon.h"
 #include "features/notes_panel/note_editor_controller.h"
 #include "features/notes_panel/notes_widgets.h"
@@ -110,6 +111,7 @@ QString noteColorAttribute(const QColor& color) {
 }
 
 NotesToolbar::NotesToolbar(bool dark, QWidget* parent) : QWidget(parent), dark_(dark) {
+    ui::followBrightness(this, dark_);
     setFixedHeight(kHeight);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -338,6 +340,7 @@ void NotesToolbar::paintEvent(QPaintEvent*) {
 
 GlobalAlignButtons::GlobalAlignButtons(const QColor& iconColor, bool dark, QWidget* parent)
     : QWidget(parent), dark_(dark) {
+    ui::followBrightness(this, dark_);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -407,6 +410,7 @@ VerticalAlignButtons::VerticalAlignButtons(const QColor& iconColor, bool dark,
                                            std::function<void(notes::NoteVerticalAlign)> onChange,
                                            QWidget* parent)
     : QWidget(parent), onChange_(std::move(onChange)), dark_(dark) {
+    ui::followBrightness(this, dark_);
     using notes::NoteVerticalAlign;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

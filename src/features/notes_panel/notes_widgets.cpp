@@ -3,6 +3,7 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/theme_follow.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -30,6 +31,7 @@ QColor notesMutedColor(bool dark) {
 }
 
 Subheader::Subheader(bool dark, QWidget* child, QWidget* parent) : QWidget(parent), dark_(dark) {
+    ui::followBrightness(this, dark_);
     setFixedHeight(kHeight);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
@@ -73,6 +75,7 @@ QToolButton* iconButton(const char* iconAsset, const QString& tooltip, const QCo
 
 CollapsedListRail::CollapsedListRail(bool dark, std::function<void()> onExpand, QWidget* parent)
     : QWidget(parent), dark_(dark), onExpand_(std::move(onExpand)) {
+    ui::followBrightness(this, dark_);
     setFixedWidth(kWidth);
     setCursor(Qt::PointingHandCursor);
     auto* column = new QVBoxLayout(this);

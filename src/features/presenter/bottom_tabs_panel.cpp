@@ -2,6 +2,7 @@
 
 #include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/theme_follow.h"
 #include "core/ui/tween.h"
 #include "features/presenter/bottom_tabs.h"
 
@@ -43,7 +44,9 @@ ui::TextStyle pillStyle() {
 // The pill row's frame: 4 px padding, filled and bordered, radius 12.
 class PillTray : public QWidget {
 public:
-    PillTray(bool isDark, QWidget* parent) : QWidget(parent), isDark_(isDark) {}
+    PillTray(bool isDark, QWidget* parent) : QWidget(parent), isDark_(isDark) {
+        ui::followBrightness(this, isDark_);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -63,6 +66,7 @@ private:
 
 BottomTabPill::BottomTabPill(BottomTab tab, bool isDark, QWidget* parent)
     : QWidget(parent), tab_(tab), isDark_(isDark), fill_(new ui::Tween(this)) {
+    ui::followBrightness(this, isDark_);
     setObjectName(QStringLiteral("bottomTabPill_") + bottomTabName(tab));
     setCursor(Qt::PointingHandCursor);
     setFont(pillStyle().font());
@@ -116,6 +120,7 @@ void BottomTabPill::mouseReleaseEvent(QMouseEvent* event) {
 BottomTabsPanel::BottomTabsPanel(state::Container& container, const ConsolePlaces& places,
                                  bool isDark, QWidget* parent)
     : QWidget(parent), container_(container), isDark_(isDark), stack_(new QStackedWidget(this)) {
+    ui::followBrightness(this, isDark_);
     setObjectName(QStringLiteral("bottomTabsPanel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "base/async/spawn.h"
 #include "core/ui/breakpoints.h"
+#include "core/ui/theme_follow.h"
 #include "core/ui/theme_host.h"
 #include "core/ui/window_resize_watch.h"
 #include "features/presenter/console_canvas.h"
@@ -152,7 +153,10 @@ PresenterPage::PresenterPage(state::Container& container, ConsolePlaces places, 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     windowWatch_ = new ui::WindowResizeWatch(this, [this] { rebuild(); });
-    connect(&ui::ThemeHost::instance(), &ui::ThemeHost::themeChanged, this, [this] { rebuild(); });
+    // A new brightness restyles the console in place, so every panel keeps its
+    // state. Connected before any panel is built: the labels take their new
+    // colours before a panel's own restyle builds anything for the new look.
+    ui::onBrightnessChange(this, [this](bool dark) { ui::swapThemePairs(this, dark); });
     _startFollowPublisher();
     rebuild();
 }
@@ -177,12 +181,11 @@ void PresenterPage::resizeEvent(QResizeEvent*) {
 void PresenterPage::rebuild() {
     // A page on its own (before the router places it) is its own window.
     const bool narrow = ui::Breakpoints::isMobile(this);
-    const bool dark = ui::activeThemeIsDark();
-    if ((console_ || fallback_) && narrow == !console_ && dark == builtDark_)
+    if ((console_ || fallback_) && narrow == !console_)
         return;
     delete console_;
     delete fallback_;
-    builtDark_ = dark;
+    const bool dark = ui::activeThemeIsDark();
     if (narrow)
         fallback_ = new NarrowFallback(container_, dark, this);
     else
@@ -196,7 +199,7 @@ void PresenterPage::_startFollowPublisher() {
     if (!places_)
         return;
     if (const registry::PanelBuilder* builder = places_->panel(places::kFollowPublisher))
-        if (QWidget* holder = (*builder)(container_, builtDark_, this))
+        if (QWidget* holder = (*builder)(container_, ui::activeThemeIsDark(), this))
             holder->hide();
 }
 

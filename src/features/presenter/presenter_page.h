@@ -71,8 +71,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Builds the console or the narrow notice anew when the width class or the
-    // theme's brightness changed (the theme's frames in between build nothing).
+    // Builds the console or the narrow notice anew when the width class
+    // changed; a theme change restyles what is built in place.
     void rebuild();
     void _startFollowPublisher();
     void _restoreLastPassage();
@@ -82,7 +82,6 @@ private:
     ui::WindowResizeWatch* windowWatch_;
     QPointer<PresenterConsole> console_;
     QPointer<NarrowFallback> fallback_;
-    bool builtDark_ = true;
     bool restoreScheduled_ = false;
 };
 

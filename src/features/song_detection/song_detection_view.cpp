@@ -6,6 +6,7 @@
 #include "core/ui/app_typography.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "features/presenter/bottom_tabs.h"
 #include "features/song_detection/songs_detection_controller.h"
 #include "features/songs/song_selection.h"
@@ -68,6 +69,7 @@ SongMatchCard::SongMatchCard(SongMatch match, bool dark, std::function<void()> o
                              std::function<void()> onDismiss, QWidget* parent)
     : QWidget(parent), match_(std::move(match)), dark_(dark), onTap_(std::move(onTap)),
       onDismiss_(std::move(onDismiss)) {
+    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("songMatchCard"));
     setCursor(Qt::PointingHandCursor);
     auto* column = new QVBoxLayout(this);
@@ -152,6 +154,7 @@ void SongMatchCard::mouseReleaseEvent(QMouseEvent* event) {
 SongDetectionView::SongDetectionView(state::Container& container, bool dark, bool isListening,
                                      QWidget* parent)
     : QWidget(parent), container_(container), dark_(dark), isListening_(isListening) {
+    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("songDetectionView"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);

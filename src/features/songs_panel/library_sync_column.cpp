@@ -5,6 +5,7 @@
 #include "core/ui/app_typography.h"
 #include "core/ui/bouncing_dots_loader.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "features/songs/song_selection.h"
 #include "features/songs_panel/library_texts.h"
 #include "features/songs_panel/songs_panel_widgets.h"
@@ -98,6 +99,7 @@ void SyncButton::mouseReleaseEvent(QMouseEvent* event) {
 SourceRow::SourceRow(state::Container& container, SongSource source, bool dark,
                      std::function<void(songs::SyncMode, bool)> onSync, QWidget* parent)
     : QWidget(parent), container_(container), source_(source), dark_(dark) {
+    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("songSourceRow_") + songs::songSourceCode(source));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -182,6 +184,7 @@ LibrarySyncColumn::LibrarySyncColumn(state::Container& container, bool dark,
                                      std::function<void()> onToggle, SyncAction onSync,
                                      QWidget* parent)
     : QWidget(parent), container_(container), dark_(dark) {
+    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("songsLibraryColumn"));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

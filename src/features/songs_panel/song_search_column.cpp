@@ -7,6 +7,7 @@
 #include "core/ui/panel_card.h"
 #include "core/ui/quorvantis_input.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "features/presenter/active_search.h"
 #include "features/songs/song_selection.h"
 #include "features/songs/songs_repository.h"
@@ -59,6 +60,7 @@ QWidget* buildRow(const songs::SongListEntry& entry, bool selected, bool dark,
 
 SongSearchColumn::SongSearchColumn(state::Container& container, bool dark, QWidget* parent)
     : QWidget(parent), container_(container), dark_(dark), debounce_(std::make_unique<Timer>()) {
+    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("songsSearchColumn"));
     debounce_->setSingleShot(true);
     connect(debounce_.get(), &Timer::timeout, this, [this] { runQuery(); });

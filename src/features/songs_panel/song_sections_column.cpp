@@ -5,6 +5,7 @@
 #include "core/ui/bouncing_dots_loader.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "core/ui/tween.h"
 #include "features/songs/song_selection.h"
 #include "features/songs/songs_panel_layout.h"
@@ -34,6 +35,7 @@ enum Page { kSpinner, kMessage, kList };
 
 SongSectionsColumn::SongSectionsColumn(state::Container& container, bool dark, QWidget* parent)
     : QWidget(parent), container_(container), dark_(dark), scrollTween_(new ui::Tween(this)) {
+    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("SongsSectionsShortcuts"));
     setFocusPolicy(Qt::ClickFocus);
     auto* column = new QVBoxLayout(this);

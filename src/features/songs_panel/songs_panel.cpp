@@ -4,6 +4,7 @@
 #include "base/time/time_source.h"
 #include "core/ui/column_split_grip.h"
 #include "core/ui/panel_card.h"
+#include "core/ui/theme_follow.h"
 #include "features/presenter/bottom_tabs.h"
 #include "features/songs/songs_panel_layout.h"
 #include "features/songs_panel/library_sync_column.h"
@@ -30,6 +31,7 @@ using songs::SongSource;
 
 SongsPanel::SongsPanel(state::Container& container, bool dark, QWidget* parent)
     : QWidget(parent), container_(container), dark_(dark) {
+    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("songsPanel"));
     body_ = new QWidget;
     body_->installEventFilter(this);

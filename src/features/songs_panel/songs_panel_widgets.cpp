@@ -4,6 +4,7 @@
 #include "core/ui/app_icon.h"
 #include "core/ui/bouncing_dots_loader.h"
 #include "core/ui/panel_card.h"
+#include "core/ui/theme_follow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,6 +37,7 @@ QColor greenColor() {
 }
 
 Subheader::Subheader(bool dark, QWidget* child, QWidget* parent) : QWidget(parent), dark_(dark) {
+    ui::followBrightness(this, dark_);
     setFixedHeight(kHeight);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
@@ -117,6 +119,7 @@ void TapArea::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 Divider::Divider(bool dark, QWidget* parent) : QWidget(parent), dark_(dark) {
+    ui::followBrightness(this, dark_);
     setFixedHeight(1);
 }
 

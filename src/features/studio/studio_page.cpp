@@ -8,6 +8,7 @@
 #include "core/ui/app_notification.h"
 #include "core/ui/column_split_grip.h"
 #include "core/ui/panel_card.h"
+#include "core/ui/theme_follow.h"
 #include "core/ui/theme_host.h"
 #include "features/studio/page/studio_tabs.h"
 #include "features/studio/page/studio_texts.h"
@@ -265,6 +266,7 @@ std::optional<double> transcriptsPaneWidth(double width, double split) {
 
 TranscriptsPane::TranscriptsPane(state::Container& container, bool dark, QWidget* parent)
     : QWidget(parent), container_(container), dark_(dark) {
+    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("transcriptsPane"));
     const StudioPalette pal{dark};
     auto* actions = new QWidget;
@@ -412,6 +414,7 @@ void TranscriptsPane::copySelection() {
 
 GenerationPane::GenerationPane(state::Container& container, bool dark, QWidget* parent)
     : QWidget(parent), container_(container), dark_(dark) {
+    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("generationPane"));
     auto* header = new QWidget;
     headerHost_ = new QVBoxLayout(header);
@@ -557,6 +560,13 @@ void GenerationPane::runExport(ExportFormat format, ExportMode mode) {
 StudioPage::StudioPage(state::Container& container, QWidget* parent)
     : QWidget(parent), container_(container), dark_(ui::activeThemeIsDark()) {
     setObjectName(QStringLiteral("studioPage"));
+    // The page follows the look while open, keeping what it shows: labels in
+    // the console's text pairs take their partners before the panes restyle.
+    ui::onBrightnessChange(this, [this](bool dark) {
+        dark_ = dark;
+        ui::swapThemePairs(this, dark);
+        update();
+    });
     transcripts_ = new TranscriptsPane(container, dark_, this);
     generation_ = new GenerationPane(container, dark_, this);
     grip_ = new ui::ColumnSplitGrip(

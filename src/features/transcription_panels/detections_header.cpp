@@ -5,6 +5,7 @@
 #include "core/ui/app_typography.h"
 #include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "features/transcription_panels/detection_texts.h"
 
 #include <QHBoxLayout>
@@ -153,6 +154,7 @@ PillSegment::PillSegment(QString label, bool selected, bool dark, QString toolti
                          std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), label_(std::move(label)), selected_(selected), dark_(dark),
       onTap_(std::move(onTap)) {
+    ui::followBrightness(this, dark_);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     ui::QuorvantisTooltip::attach(this, tooltip);
@@ -191,6 +193,7 @@ void PillSegment::mouseReleaseEvent(QMouseEvent* event) {
 SermonSongsPill::SermonSongsPill(bool songMode, bool dark, std::function<void()> onToggle,
                                  QWidget* parent)
     : QWidget(parent), dark_(dark) {
+    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("sermonSongsPill"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 2, 2, 2);

@@ -9,6 +9,7 @@
 #include "core/ui/flash_icon_action.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "features/presenter/bottom_tabs.h"
 #include "features/song_detection/song_detection_view.h"
 #include "features/transcription/transcription_controller.h"
@@ -61,6 +62,7 @@ QColor iconColor(bool dark) {
 DetectionsPanel::DetectionsPanel(state::Container& container, bool dark, bool embedded,
                                  QWidget* parent)
     : QWidget(parent), container_(container), dark_(dark), embedded_(embedded) {
+    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("detectionsPanel"));
     badge_ = new TintedPill(QString(), ui::AppTypography::badge().withColor(Qt::white),
                             QColor::fromRgba(ui::AppColors::sky500));

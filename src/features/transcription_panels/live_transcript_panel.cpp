@@ -9,6 +9,7 @@
 #include "core/ui/flash_icon_action.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "core/ui/tween.h"
 #include "features/transcription/transcription_controller.h"
 #include "features/transcription/transcription_timer.h"
@@ -75,6 +76,7 @@ LiveTranscriptPanel::LiveTranscriptPanel(state::Container& container, bool dark,
                                          Navigate navigate, QWidget* parent)
     : QWidget(parent), container_(container), dark_(dark), embedded_(embedded),
       glide_(new ui::Tween(this)) {
+    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("liveTranscriptPanel"));
     trailing_ = buildTrailing(std::move(navigate));
     mic_ = new transcription::MicPickerSubHeader(container_, dark_);

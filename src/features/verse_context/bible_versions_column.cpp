@@ -8,6 +8,7 @@
 #include "core/ui/bouncing_dots_loader.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "features/bibles/bible_versions_providers.h"
 #include "features/bibles/ewb_import_notifier.h"
 #include "features/bibles/selected_bible_version_notifier.h"
@@ -138,6 +139,7 @@ BibleVersionRow::BibleVersionRow(bool isDark, const BibleVersion& version, bool 
                                  QWidget* parent)
     : QWidget(parent), isDark_(isDark), selected_(selected), onTap_(std::move(onTap)),
       onDoubleTap_(std::move(onDoubleTap)), pending_(new Timer(this)) {
+    ui::followBrightness(this, isDark_);
     setObjectName(QStringLiteral("bibleVersionRow"));
     setProperty("abbreviation", version.abbreviation);
     setToolTip(versionTooltip(version));
@@ -191,6 +193,7 @@ void BibleVersionRow::mouseReleaseEvent(QMouseEvent* event) {
 
 EwbSyncRow::EwbSyncRow(state::Container& container, bool isDark, QWidget* parent)
     : QWidget(parent), container_(container), isDark_(isDark) {
+    ui::followBrightness(this, isDark_);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     container_.listenWhile(this, bibles::ewbImportProvider, [this](const auto&) { refresh(); });
@@ -266,6 +269,7 @@ void EwbSyncRow::refresh() {
 
 BibleVersionsColumn::BibleVersionsColumn(state::Container& container, bool isDark, QWidget* parent)
     : QWidget(parent), container_(container), isDark_(isDark) {
+    ui::followBrightness(this, isDark_);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -284,14 +288,8 @@ BibleVersionsColumn::BibleVersionsColumn(state::Container& container, bool isDar
     list_->setSpacing(2);
     scroll->setWidget(inner);
     column->addWidget(scroll, 1);
-    auto* divider = new QWidget;
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette pal = divider->palette();
-    pal.setColor(QPalette::Window,
-                 QColor::fromRgba(isDark ? ui::AppColors::slate700 : ui::AppColors::slate200));
-    divider->setPalette(pal);
-    column->addWidget(divider);
+    column->addWidget(
+        ui::followingDivider(isDark, ui::AppColors::slate700, ui::AppColors::slate200));
     column->addWidget(new EwbSyncRow(container, isDark));
     auto* note = new ui::StyledLabel(
         kDisclaimer, ui::AppTypography::caption({.color = mutedText(isDark), .fontSize = 10}));

@@ -2,6 +2,7 @@
 
 #include "core/ui/column_split_grip.h"
 #include "core/ui/panel_card.h"
+#include "core/ui/theme_follow.h"
 #include "features/verse_context/bible_versions_column.h"
 #include "features/verse_context/context_reader_column.h"
 #include "features/verse_context/context_search_column.h"
@@ -23,6 +24,7 @@ using namespace verses;
 
 ContextPanel::ContextPanel(state::Container& container, bool isDark, QWidget* parent)
     : QWidget(parent), container_(container), isDark_(isDark) {
+    ui::followBrightness(this, isDark_);
     setObjectName(QStringLiteral("contextPanel"));
     row_ = new QWidget;
     row_->installEventFilter(this);

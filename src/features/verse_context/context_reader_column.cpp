@@ -4,6 +4,7 @@
 #include "core/ui/app_typography.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "core/ui/vertical_align_icon.h"
 #include "features/display_settings/display_settings.h"
 #include "features/display_settings/display_settings_notifier.h"
@@ -90,10 +91,15 @@ void MiniSwitch::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
         return;
-    on_ = !on_;
-    update();
     if (onChanged_)
-        onChanged_(on_);
+        onChanged_(!on_);
+}
+
+void MiniSwitch::setOn(bool on) {
+    if (on == on_)
+        return;
+    on_ = on;
+    update();
 }
 
 StrongsModeToggle::StrongsModeToggle(state::Container& container, QColor textColor, QWidget* parent)
@@ -108,6 +114,9 @@ StrongsModeToggle::StrongsModeToggle(state::Container& container, QColor textCol
     });
     switch_->setObjectName(QStringLiteral("strongsModeSwitch"));
     row->addWidget(switch_);
+    // The mode can change from the other column's switch or another device.
+    container.listenWhile(this, verses::strongsModeProvider,
+                          [this](bool on) { switch_->setOn(on); });
 }
 
 VerseAlignPill::VerseAlignPill(state::Container& container, bool isDark, QWidget* parent)
@@ -126,7 +135,9 @@ VerseAlignPill::VerseAlignPill(state::Container& container, bool isDark, QWidget
         segment->setToolTip(QString::fromUtf8(kSegments[i].tooltip));
         auto* box = new QHBoxLayout(segment);
         box->setContentsMargins(4, 4, 4, 4);
-        box->addWidget(new ui::VerticalAlignIcon(kSegments[i].slot, mutedText(isDark), 13));
+        auto* icon = new ui::VerticalAlignIcon(kSegments[i].slot, mutedText(isDark), 13);
+        box->addWidget(icon);
+        ui::onBrightnessChange(icon, [icon](bool dark) { icon->setColor(mutedText(dark)); });
         segments_ << segment;
         row->addWidget(segment);
     }
@@ -157,6 +168,7 @@ void VerseAlignPill::refresh() {
 
 ContextReaderColumn::ContextReaderColumn(state::Container& container, bool isDark, QWidget* parent)
     : QWidget(parent), container_(container), isDark_(isDark) {
+    ui::followBrightness(this, isDark_);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -23,12 +23,14 @@ class ContextVerseList;
 // "Genesis 1:3 (KJV)", or "Context" with nothing loaded.
 QString contextReaderTitle(const verses::VersesState& s);
 
-// A small on/off switch.
+// A small on/off switch. It shows what its owner tells it: a click asks for
+// the other value and the owner's answer moves it.
 class MiniSwitch : public QWidget {
     Q_OBJECT
 public:
     MiniSwitch(bool on, std::function<void(bool)> onChanged, QWidget* parent = nullptr);
     bool isOn() const { return on_; }
+    void setOn(bool on);
     QSize sizeHint() const override { return {30, 16}; }
 
 protected:

@@ -6,6 +6,7 @@
 #include "core/ui/bouncing_dots_loader.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "features/references/bible_book_maps.h"
 #include "features/references/passage_parser.h"
 #include "features/verse_context/context_search_input.h"
@@ -42,14 +43,7 @@ QCoro::Task<> openMatch(state::Container* c, verses::PassageMatch match, bool to
 }
 
 QWidget* thinDivider(bool isDark) {
-    auto* line = new QWidget;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window,
-               QColor::fromRgba(isDark ? ui::AppColors::slate700 : ui::AppColors::slate200));
-    line->setPalette(p);
-    return line;
+    return ui::followingDivider(isDark, ui::AppColors::slate700, ui::AppColors::slate200);
 }
 
 } // namespace
@@ -77,6 +71,7 @@ QString resultsHeaderText(int count, const QString& lastQuery) {
 ContextSearchResults::ContextSearchResults(state::Container& container, bool isDark,
                                            QWidget* parent)
     : QWidget(parent), container_(container), isDark_(isDark) {
+    ui::followBrightness(this, isDark_);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -171,6 +166,7 @@ ContextSearchColumn::ContextSearchColumn(state::Container& container, bool isDar
                                          std::function<void()> onCollapse,
                                          std::function<void()> onActivate, QWidget* parent)
     : QWidget(parent), container_(container), isDark_(isDark) {
+    ui::followBrightness(this, isDark_);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -221,6 +217,7 @@ void ContextSearchColumn::rebuildBody() {
 CollapsedSearchRail::CollapsedSearchRail(bool isDark, std::function<void()> onExpand,
                                          QWidget* parent)
     : QWidget(parent), isDark_(isDark), onExpand_(std::move(onExpand)) {
+    ui::followBrightness(this, isDark_);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* expand =

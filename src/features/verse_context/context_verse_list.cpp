@@ -8,6 +8,7 @@
 #include "core/ui/bouncing_dots_loader.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "features/verse_context/context_search_input.h"
 #include "features/verse_context/context_widgets.h"
 #include "features/verses/verses_controller.h"
@@ -72,6 +73,7 @@ QString rowReference(const VersesState& s, int n) {
 ContextVerseList::ContextVerseList(state::Container& container, bool isDark, QWidget* parent)
     : QWidget(parent), container_(container), isDark_(isDark),
       scrollAnimation_(new QVariantAnimation(this)) {
+    ui::followBrightness(this, isDark_);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     focus_ = new QWidget;
@@ -142,14 +144,8 @@ void ContextVerseList::rebuild() {
     rows_->setSpacing(0);
     for (int i = 0; i < s.verses.size(); ++i) {
         if (i > 0) {
-            auto* line = new QWidget;
-            line->setFixedHeight(1);
-            line->setAutoFillBackground(true);
-            QPalette p = line->palette();
-            p.setColor(QPalette::Window, QColor::fromRgba(isDark_ ? ui::AppColors::slate800
-                                                                  : ui::AppColors::slate200));
-            line->setPalette(p);
-            rows_->addWidget(line);
+            rows_->addWidget(
+                ui::followingDivider(isDark_, ui::AppColors::slate800, ui::AppColors::slate200));
         }
         rows_->addWidget(buildRow(s, i));
     }
@@ -200,11 +196,10 @@ QWidget* ContextVerseList::buildRow(const VersesState& s, int index) {
 QWidget* ContextVerseList::buildLiveButtons(const VersesState& s, const QString& text, int n) {
     const LiveSpan live = liveSpan(s);
     const verses::VerseRefPtr liveRef = s.liveVerse;
-    auto* buttons = new QWidget;
+    // Wrapping: in the narrowest reading column the three do not fit on one line.
+    auto* buttons = new WrapRow(verses::kVerseActionSpacing);
     buttons->setObjectName(QStringLiteral("contextLiveButtons"));
-    auto* row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(verses::kVerseActionSpacing);
+    WrapRow* row = buttons;
     auto& verses = container_.notifier(versesControllerProvider);
     row->addWidget(new verses::PresentButton([this, &verses, live, n] {
         if (live.range) {
@@ -225,7 +220,6 @@ QWidget* ContextVerseList::buildLiveButtons(const VersesState& s, const QString&
     row->addWidget(live.range
                        ? verses::CopyButton::verse(container_, liveRef->text, liveRef->displayRef())
                        : verses::CopyButton::verse(container_, text, rowReference(s, n)));
-    row->addStretch(1);
     return buttons;
 }
 

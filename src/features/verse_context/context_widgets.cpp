@@ -3,11 +3,14 @@
 #include "base/time/time_source.h"
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
+#include "core/ui/theme_follow.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <algorithm>
 
 namespace qv::verse_context {
 
@@ -36,6 +39,7 @@ QColor strongText(bool isDark) {
 
 TapRow::TapRow(Options options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), pending_(new Timer(this)) {
+    ui::followBrightness(this, options_.isDark);
     pending_->setSingleShot(true);
     connect(pending_, &Timer::timeout, this, [this] {
         if (options_.onTap)
@@ -121,6 +125,60 @@ void IconTap::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     if (tap && onTap_)
         onTap_();
+}
+
+WrapRow::WrapRow(int spacing, QWidget* parent) : QWidget(parent), spacing_(spacing) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void WrapRow::addWidget(QWidget* child) {
+    child->setParent(this);
+    children_.append(child);
+    updateGeometry();
+}
+
+int WrapRow::place(int width, bool apply) const {
+    int x = 0;
+    int y = 0;
+    int lineHeight = 0;
+    for (QWidget* child : children_) {
+        const QSize size = child->sizeHint();
+        if (x > 0 && x + size.width() > width) {
+            x = 0;
+            y += lineHeight + spacing_;
+            lineHeight = 0;
+        }
+        if (apply)
+            child->setGeometry(QRect(QPoint(x, y), size));
+        x += size.width() + spacing_;
+        lineHeight = std::max(lineHeight, size.height());
+    }
+    return y + lineHeight;
+}
+
+int WrapRow::heightForWidth(int width) const {
+    return place(width, false);
+}
+
+QSize WrapRow::sizeHint() const {
+    int width = 0;
+    for (QWidget* child : children_)
+        width += child->sizeHint().width() + (width > 0 ? spacing_ : 0);
+    return {width, place(width, false)};
+}
+
+QSize WrapRow::minimumSizeHint() const {
+    int width = 0;
+    for (QWidget* child : children_)
+        width = std::max(width, child->sizeHint().width());
+    return {width, place(width, false)};
+}
+
+void WrapRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place(width(), true);
 }
 
 } // namespace qv::verse_context

@@ -78,6 +78,30 @@ private:
     bool pressed_ = false;
 };
 
+// Small widgets side by side, going on to a new line where the width ends, so
+// a narrow column shows them all instead of cutting the last ones off.
+class WrapRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit WrapRow(int spacing, QWidget* parent = nullptr);
+    void addWidget(QWidget* child);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Places the children for a width (or only measures); the height used.
+    int place(int width, bool apply) const;
+
+    int spacing_;
+    QList<QWidget*> children_;
+};
+
 // The muted text colour of the tab.
 QColor mutedText(bool isDark);
 QColor strongText(bool isDark);

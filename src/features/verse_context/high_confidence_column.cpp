@@ -7,6 +7,7 @@
 #include "core/ui/flash_icon_action.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "features/references/bible_book_maps.h"
 #include "features/transcription/transcription_controller.h"
 #include "features/transcription_panels/detection_texts.h"
@@ -111,6 +112,7 @@ HighConfidenceColumn::HighConfidenceColumn(state::Container& container, bool isD
                                            std::function<void(double)> onThreshold, QWidget* parent)
     : QWidget(parent), container_(container), isDark_(isDark), open_(open), threshold_(threshold),
       onHideShow_(std::move(onHideShow)), onThreshold_(std::move(onThreshold)) {
+    ui::followBrightness(this, isDark_);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -14,6 +14,7 @@
 #include "features/verses/widgets/verse_action_buttons.h"
 #include "features/verses/widgets/word_entry_view.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,9 +27,10 @@ namespace {
 using Kind = StatusMark::Kind;
 
 // A word of many definitions, so the compact view pages it.
+// Three slides' worth of definitions.
 verses::WordEntry longEntry(const QString& word, DictionarySource source) {
     Json definitions = Json::array();
-    for (int i = 1; i <= 12; ++i)
+    for (int i = 1; i <= 45; ++i)
         definitions.push_back({{"definition", toStd(QStringLiteral("sense %1").arg(i))}});
     verses::WordEntry e = verses::WordEntry::fromJson(
         {{"word", toStd(word)},
@@ -268,7 +270,10 @@ TEST_F(DictionaryPanelTest,
        TapPreviewsDoubleTapPresentsTheShownPageAndThePreviewedCardPagesThePreview) {
     open();
     const auto entry = longEntry("grace", DictionarySource::aiSearch);
-    ASSERT_GE(verses::WordEntryView::pageCount(entry), 2);
+    ASSERT_GE(verses::WordEntryView::pageCount(entry), 3);
+    // The card counts the pages the screens draw.
+    EXPECT_EQ(verses::WordEntryView::pageCount(entry),
+              verses::WordEntryView::canvasPageCount(entry, QApplication::font()));
     script({{DictionarySource::aiSearch, DictionaryLookupState::loaded(entry)},
             {DictionarySource::dictionary,
              DictionaryLookupState::loaded(longEntry("grace", DictionarySource::dictionary))}});
@@ -317,6 +322,9 @@ TEST_F(DictionaryPanelTest,
     EXPECT_EQ(vs().liveWord->source, "AI Dictionary");
     EXPECT_EQ(vs().liveWordPage, 1);
     EXPECT_EQ(vs().previewWordPage, 1);
+    // The card's page count is the one the go-live pager and keys use.
+    EXPECT_EQ(ai->view()->currentPageCount(),
+              verses::WordEntryView::canvasPageCount(*vs().liveWord, QApplication::font()));
 }
 
 TEST_F(DictionaryPanelTest, TheSearchShortcutEmptiesFieldAndCardsHidesTheHintAndFocuses) {

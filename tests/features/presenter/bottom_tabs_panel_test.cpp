@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 
 namespace qv::presenter {
 namespace {
@@ -46,17 +47,24 @@ TEST_F(BottomTabsPanelTest, FollowsAnyWriterAndKeepsEveryPanelAlive) {
 }
 
 TEST_F(BottomTabsPanelTest, TappingThePillShownWritesNothingAndATapTakesTheFocusAway) {
-    QLineEdit field;
-    BottomTabsPanel panel(container, {}, false);
-    panel.show();
-    field.show();
-    field.activateWindow();
-    field.setFocus();
+    // One window, so the field's focus is the window's and a tap elsewhere in
+    // it is what takes it away.
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new QLineEdit;
+    auto* panel = new BottomTabsPanel(container, {}, false);
+    column->addWidget(field);
+    column->addWidget(panel);
+    window.resize(900, 400);
+    window.show();
+    window.activateWindow();
+    field->setFocus();
     QApplication::processEvents();
-    tap(panel.pill(BottomTab::context));
+    ASSERT_TRUE(field->hasFocus()) << "the field must hold the focus before the tap";
+    tap(panel->pill(BottomTab::context));
     QApplication::processEvents();
     EXPECT_EQ(storedTab(), std::nullopt);
-    EXPECT_FALSE(field.hasFocus());
+    EXPECT_FALSE(field->hasFocus());
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "console_fixture.h"
 #include "core/registry/feature_registry.h"
 #include "core/services/persistence/persistent_store.h"
+#include "core/ui/app_colors.h"
 #include "core/ui/column_split_grip.h"
 #include "core/ui/resizable_column.h"
+#include "core/ui/scaled_text.h"
 #include "core/ui/theme_host.h"
 #include "features/presenter/bottom_tabs.h"
 #include "features/presenter/bottom_tabs_panel.h"
@@ -14,14 +16,20 @@
 #include "features/songs/song_chunk_providers.h"
 #include "features/transcription/session_usage_notifier.h"
 #include "features/transcription/transcription_controller.h"
+#include "features/verse_context/context_panel.h"
+#include "features/verse_context/context_search_input.h"
+#include "features/verse_context/context_verse_list.h"
 #include "features/verses/providers/last_passage_store.h"
 #include "features/verses/verses_controller.h"
 #include "support/test_util.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 
 namespace qv::presenter {
@@ -77,6 +85,81 @@ TEST_F(PresenterPageTest, ThemeFramesOfTheSameBrightnessKeepTheConsole) {
     emit ui::ThemeHost::instance().themeChanged();
     emit ui::ThemeHost::instance().themeChanged();
     EXPECT_EQ(page->console(), console.data()) << "panels keep their state across animation frames";
+}
+
+// The operator's check: "Rom" typed in the verse context search, a verse
+// selected and the chapter scrolled; two flips of the theme keep all of it,
+// while the colours change in place.
+TEST_F(PresenterPageTest, AThemeChangeRestylesTheConsoleInPlaceAndKeepsEveryPanelsState) {
+    service.on("GET", "/api/v1/verses", [](const qv::test::RecordedRequest&) {
+        Json verses = Json::object();
+        for (int v = 1; v <= 32; ++v)
+            verses[std::to_string(v)] =
+                "Paul, a servant of Jesus Christ, called to be an apostle, separated unto the "
+                "gospel of God, verse " +
+                std::to_string(v);
+        return qv::test::FakeResponse::json(Json{{"verses", verses}});
+    });
+    registry::FeatureRegistry registry;
+    registry.addPanel(places::kContextPanel, [](state::Container& c, bool isDark, QWidget* p) {
+        return new verse_context::ContextPanel(c, isDark, p);
+    });
+    ASSERT_TRUE(ui::activeThemeIsDark());
+    auto page = show(1600, 900, registry.panelSlots());
+    QPointer<PresenterConsole> console = page->console();
+    QPointer<verse_context::ContextPanel> context = page->findChild<verse_context::ContextPanel*>();
+    ASSERT_TRUE(context);
+    auto* input = context->findChild<verse_context::ContextPassageSearchInput*>();
+    QPointer<QLineEdit> field = qobject_cast<QLineEdit*>(input->field());
+    ASSERT_TRUE(field);
+
+    field->setFocus();
+    for (QChar c : QStringLiteral("Rom")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+    }
+    // The bare book opens Romans 1 a moment later.
+    time.advance(300);
+    ASSERT_TRUE(qv::test::waitUntil(
+        [&] { return container.read(verses::versesControllerProvider).loadedBook == "Romans"; }));
+    QApplication::processEvents();
+    container.notifier(verses::versesControllerProvider).sendToPreview(5);
+    field->setSelection(1, 2);
+    auto* list = context->findChild<verse_context::ContextVerseList*>();
+    ASSERT_TRUE(list && list->scrollArea());
+    QPointer<QScrollArea> area = list->scrollArea();
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    const auto selected = container.read(verses::versesControllerProvider).selectedVerse;
+    auto* title = context->findChild<ui::StyledLabel*>(QStringLiteral("contextReaderTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->style().color, QColor::fromRgba(ui::AppColors::slate200));
+
+    auto kept = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(page->console(), console.data()) << "the console is not rebuilt";
+        EXPECT_EQ(page->findChild<verse_context::ContextPanel*>(), context.data());
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->text(), "Rom");
+        EXPECT_EQ(field->selectedText(), "om");
+        EXPECT_EQ(list->scrollArea(), area.data());
+        EXPECT_EQ(bar->value(), scrolled);
+        EXPECT_EQ(container.read(verses::versesControllerProvider).selectedVerse, selected);
+        EXPECT_EQ(container.read(verses::versesControllerProvider).previewVerse->verse, 5);
+    };
+    ui::ThemeHost::instance().setDark(false, false);
+    QApplication::processEvents();
+    kept("light");
+    EXPECT_EQ(title->style().color, QColor::fromRgba(ui::AppColors::slate800))
+        << "the colours follow the look";
+    render(*page, "presenter-theme-light");
+    ui::ThemeHost::instance().setDark(true, false);
+    QApplication::processEvents();
+    kept("dark again");
+    EXPECT_EQ(title->style().color, QColor::fromRgba(ui::AppColors::slate200));
+    render(*page, "presenter-theme-dark");
 }
 
 TEST_F(PresenterPageTest, SmallWindowScrollsAFullSizeCanvas) {

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QUrlQuery>
+#include <set>
 
 namespace qv::test {
 
@@ -36,6 +37,8 @@ protected:
         auto lookup = [this](const RecordedRequest& r) {
             const std::string q = r.json().value("q", std::string());
             ++phraseSearches[q];
+            if (phraseFailures.count(q))
+                return FakeResponse::json(500, Json{{"message", "search is down"}});
             Json matches = Json::array();
             if (phraseAnswers.count(q))
                 matches = phraseAnswers[q];
@@ -80,6 +83,7 @@ protected:
     int chapterDelayMs = 0;
     std::map<std::string, int> phraseSearches;
     std::map<std::string, Json> phraseAnswers;
+    std::set<std::string> phraseFailures;
     bibles::BibleVersionList versionList{
         bibles::BibleVersion{5, "New International Version", "NIV", 2011,
                              bibles::BibleVersionSource::cloud},

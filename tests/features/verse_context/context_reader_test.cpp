@@ -5,6 +5,9 @@
 #include "features/verse_context/context_verse_list.h"
 #include "features/verse_context/context_widgets.h"
 #include "features/verses/providers/context_preferences.h"
+#include "features/verses/providers/strongs_mode_provider.h"
+#include "features/verses/widgets/tappable_verse_text.h"
+#include "features/verses/widgets/verse_action_buttons.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -122,6 +125,56 @@ TEST_F(ContextReaderTest, AnOffScreenSelectionScrollsTo6PercentAndAVisibleOneSta
                        list()->scrollArea()->verticalScrollBar()->maximum()));
 }
 
+TEST_F(ContextReaderTest, NoVerseRowIsClippedInTheNarrowestReadingColumn) {
+    // Strong's mode at the default layout leaves the reader 120 to 137 px.
+    service.on(
+        "GET", "/api/v1/strongs/verses/John/3",
+        test::FakeResponse::json(
+            Json{{"tags",
+                  {{"16", Json::array({{{"english_word", "God"}, {"strongs_id", "G2316"}},
+                                       {{"english_word", "John"}, {"strongs_id", "G2491"}}})}}}}));
+    container.notifier(verses::strongsModeNotifierProvider).set(true);
+    load("John", 3);
+    verses().sendToLive(16);
+    ASSERT_TRUE(test::waitUntil([&] {
+        settle();
+        return row(16) && row(16)->findChild<verses::TappableVerseText*>()->form() ==
+                              verses::TappableVerseText::Form::tagged;
+    }));
+    for (const int width : {120, 128, 137}) {
+        SCOPED_TRACE(width);
+        reader->resize(width, 400);
+        settle();
+        QScrollArea* area = list()->scrollArea();
+        ASSERT_TRUE(area);
+        const int room = area->viewport()->width();
+        EXPECT_LE(area->widget()->width(), room) << "nothing wider than the column";
+        for (TapRow* r : area->widget()->findChildren<TapRow*>("contextVerseRow")) {
+            const int verse = r->property("verse").toInt();
+            for (QWidget* child : r->findChildren<QWidget*>()) {
+                if (!child->isVisibleTo(r) || child->size().isEmpty())
+                    continue;
+                const QRect inList(child->mapTo(area->widget(), QPoint(0, 0)), child->size());
+                const QRect inRow(child->mapTo(r, QPoint(0, 0)), child->size());
+                EXPECT_LE(inList.right(), room - 1)
+                    << verse << " " << child->metaObject()->className();
+                EXPECT_LE(inRow.bottom(), r->height() - 1)
+                    << verse << " " << child->metaObject()->className();
+            }
+            auto* text = r->findChild<verses::TappableVerseText*>();
+            ASSERT_TRUE(text);
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << verse;
+        }
+        // The live row's buttons all show, Copy included.
+        auto* copy = row(16)->findChild<verses::CopyButton*>();
+        ASSERT_TRUE(copy);
+        EXPECT_TRUE(copy->isVisibleTo(row(16)));
+        EXPECT_LE(copy->mapTo(area->widget(), QPoint(copy->width(), 0)).x(), room);
+    }
+    EXPECT_EQ(row(16)->findChild<verses::TappableVerseText*>()->form(),
+              verses::TappableVerseText::Form::tagged);
+}
+
 TEST_F(ContextReaderTest, TheAlignPillUpdatesTheDisplaySettings) {
     auto* pill = reader->findChild<VerseAlignPill*>();
     ASSERT_TRUE(pill);
@@ -141,6 +194,34 @@ TEST_F(ContextReaderTest, TheStrongsSwitchLeavesTheHeaderInStrongsMode) {
     settle();
     EXPECT_TRUE(container.read(verses::strongsModePersistedProvider));
     EXPECT_FALSE(toggle->isVisible());
+}
+
+TEST_F(ContextReaderTest, TheStrongsSwitchShowsTheModeWhoeverSetsIt) {
+    // The reader's switch and the Strong's column's switch, side by side.
+    auto* strongs = new StrongsColumn(container, true, &window);
+    settle();
+    auto* readerSwitch = reader->findChild<StrongsModeToggle*>()->toggle();
+    auto* columnSwitch = strongs->findChild<StrongsModeToggle*>()->toggle();
+    EXPECT_FALSE(readerSwitch->isOn());
+    click(readerSwitch);
+    settle();
+    EXPECT_TRUE(readerSwitch->isOn());
+    EXPECT_TRUE(columnSwitch->isOn()) << "the other switch follows the mode";
+    // Off from the Strong's column: the reader's switch shows off, and one
+    // click turns the mode on again.
+    click(columnSwitch);
+    settle();
+    EXPECT_FALSE(container.read(verses::strongsModeProvider));
+    EXPECT_FALSE(readerSwitch->isOn());
+    click(readerSwitch);
+    settle();
+    EXPECT_TRUE(container.read(verses::strongsModeProvider));
+    EXPECT_TRUE(readerSwitch->isOn());
+    // Set from elsewhere (another device, a saved preference).
+    container.notifier(verses::strongsModeNotifierProvider).set(false);
+    settle();
+    EXPECT_FALSE(readerSwitch->isOn());
+    EXPECT_FALSE(columnSwitch->isOn());
 }
 
 } // namespace

@@ -134,6 +134,22 @@ TEST_F(ContextSearchTest, APhraseWithOneMatchGoesLiveAndTwoOnlyList) {
     EXPECT_EQ(live(), 16) << "unchanged";
 }
 
+TEST_F(ContextSearchTest, AFailedAsYouTypeSearchShowsTheErrorInsteadOfTheSpinner) {
+    phraseFailures.insert("love");
+    type("love");
+    auto shows = [&](const QString& text) {
+        for (QLabel* label : column->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    };
+    settle(250);
+    waitFor([&] { return phraseSearches["love"] == 1; });
+    waitFor([&] { return shows(verses::kPassageLookupError); });
+    EXPECT_FALSE(container.read(verses::passageSearchProvider).loading);
+    EXPECT_FALSE(shows(ContextSearchColumn::kHint));
+}
+
 TEST_F(ContextSearchTest, ADetectionWritesTheFieldAndAClearDoesNotWipeTyping) {
     container.notifier(verses::passageSearchProvider).setFromDetection("John", 3, "For God", 16);
     settle();

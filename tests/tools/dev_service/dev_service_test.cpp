@@ -4,6 +4,8 @@
 #include "core/services/realtime/reverb_client.h"
 #include "features/admin/admin_events_repository.h"
 #include "features/admin/admin_repository.h"
+#include "features/verses/data/passage_repository.h"
+#include "features/verses/data/strongs_repository.h"
 #include "support/dev_admin_data.h"
 #include "support/fake_realtime_server.h"
 #include "support/fake_stt_server.h"
@@ -250,6 +252,48 @@ TEST_F(DevServiceTest, TheStaffEndpointsAnswerTheSignedInStaffAccountAndEventsSt
     const admin::AdminEvent first = admin::AdminEvent::fromJson(heard[0]["event"]);
     EXPECT_GT(first.id, recent.first().id);
     EXPECT_EQ(test::run(events.list()).first().id >= first.id, true);
+}
+
+// Strong's mode and the passage search against the development service: the
+// tags of a sample verse, the entries they name, and phrase look-ups.
+TEST_F(DevServiceTest, StrongsTagsEntriesAndPassageSearchAnswerSamples) {
+    const QString redirect = QStringLiteral("http://127.0.0.1:51235");
+    auto api = std::make_shared<ApiClient>(dev.baseUrl());
+    verses::StrongsRepository strongs(api);
+    EXPECT_THROW(test::run(strongs.fetchChapterTags("John", 3)), ApiException) << "signed out";
+    const Json body{{"code", toStd(grantedCode(redirect))},
+                    {"code_verifier", "verifier-1"},
+                    {"redirect_uri", toStd(redirect)}};
+    const Json answer = test::run(api->post(QStringLiteral("/api/v1/auth/google-desktop"), body));
+    api->setToken(fromStd(answer["token"].get<std::string>()));
+
+    struct Tagged {
+        const char* book;
+        int chapter;
+        int verse;
+    };
+    for (const auto& [book, chapter, verse] :
+         {Tagged{"John", 3, 16}, Tagged{"Genesis", 1, 1}, Tagged{"Psalms", 23, 1}}) {
+        SCOPED_TRACE(book);
+        const verses::ChapterTags tags = test::run(strongs.fetchChapterTags(book, chapter));
+        ASSERT_TRUE(tags.count(verse));
+        ASSERT_GE(tags.at(verse).size(), 3);
+        for (const verses::VerseWordTag& tag : tags.at(verse)) {
+            const auto entry = test::run(strongs.fetchEntry(*tag.strongsId));
+            ASSERT_TRUE(entry) << tag.strongsId->toStdString();
+            EXPECT_FALSE(entry->definition.isEmpty());
+        }
+    }
+    EXPECT_TRUE(test::run(strongs.fetchChapterTags("Mark", 1)).empty());
+    EXPECT_FALSE(test::run(strongs.fetchEntry("G99999")));
+
+    verses::PassageRepository passages(api);
+    const verses::PassageMatches loved = test::run(passages.lookupFts("so loved"));
+    ASSERT_EQ(loved.size(), 1);
+    EXPECT_EQ(loved[0].displayRef(), "John 3:16");
+    const verses::PassageMatches god = test::run(passages.lookup("God"));
+    EXPECT_GE(god.size(), 3);
+    EXPECT_TRUE(test::run(passages.lookupFts("no such words here")).isEmpty());
 }
 
 // The application's own sign-in against the development service: the real

@@ -1,5 +1,7 @@
 #include "features/admin/events/events_panels.h"
 
+#include "core/ui/theme_follow.h"
+
 #include "base/log/debug_print.h"
 #include "core/services/clipboard/clipboard.h"
 #include "core/ui/app_icon.h"
@@ -146,6 +148,7 @@ StatCard::StatCard(const StatCardModel& model, bool dark, QWidget* parent)
 
 StatsStrip::StatsStrip(state::Container& container, bool dark, QWidget* parent)
     : QWidget(parent), container_(container), dark_(dark), box_(new QVBoxLayout(this)) {
+    ui::followBrightness(this, dark_);
     box_->setContentsMargins(0, 0, 0, 0);
     auto range = state::select(adminEventsChartProvider,
                                [](const AdminEventsChartState& s) { return s.range; });
@@ -388,6 +391,7 @@ DistributionPanel::DistributionPanel(state::Container& container, bool dark, int
                                      std::function<void(int)> onThreshold, QWidget* parent)
     : QWidget(parent), container_(container), dark_(dark), threshold_(threshold),
       onThreshold_(std::move(onThreshold)), box_(new QVBoxLayout(this)) {
+    ui::followBrightness(this, dark_);
     box_->setContentsMargins(0, 0, 0, 0);
     auto range = state::select(adminEventsChartProvider,
                                [](const AdminEventsChartState& s) { return s.range; });

@@ -8,6 +8,7 @@
 #include "core/ui/look.h"
 #include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "features/backgrounds/widgets/prompt_dialogs.h"
 #include "features/backgrounds/widgets/tap_detector.h"
 #include "platform/state/container.h"
@@ -120,6 +121,7 @@ private:
 CollectionListColumn::CollectionListColumn(BackgroundLibraryState state, bool dark, Actions actions,
                                            QWidget* parent)
     : QWidget(parent), state_(std::move(state)), dark_(dark), actions_(std::move(actions)) {
+    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("collectionListColumn"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

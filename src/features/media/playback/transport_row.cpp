@@ -4,6 +4,7 @@
 #include "core/ui/app_typography.h"
 #include "core/ui/icon_tap_button.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "features/media/playback/play_time.h"
 
 #include <QHBoxLayout>
@@ -96,6 +97,7 @@ void SeekSlider::paintEvent(QPaintEvent*) {
 
 TransportRow::TransportRow(bool dark, Actions actions, QWidget* parent)
     : QWidget(parent), dark_(dark), actions_(std::move(actions)) {
+    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("transportRow"));
     const QColor fg = dark ? Qt::white : Qt::black;
     auto button = [&](const QString& icon, const QString& tip, std::function<void()> onTap) {

@@ -4,6 +4,7 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/column_split_grip.h"
+#include "core/ui/theme_follow.h"
 #include "features/studio/export/export_lines.h"
 #include "features/studio/page/studio_texts.h"
 #include "features/studio/page/studio_widgets.h"
@@ -260,6 +261,7 @@ QScrollArea* scrolling(QWidget* content) {
 
 StudioTabBody::StudioTabBody(state::Container& container, bool dark, QWidget* parent)
     : QWidget(parent), container_(container), dark_(dark), layout_(new QVBoxLayout(this)) {
+    ui::followBrightness(this, dark_);
     layout_->setContentsMargins(0, 0, 0, 0);
 }
 

@@ -5,6 +5,7 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_notification.h"
+#include "core/ui/theme_follow.h"
 #include "platform/state/providers.h"
 
 #include <QHBoxLayout>
@@ -353,6 +354,7 @@ StudioCard::StudioCard(state::Container& container, bool dark, QString tooltip,
                        std::function<QString()> copyText, QWidget* parent)
     : QFrame(parent), container_(container), dark_(dark), tooltip_(std::move(tooltip)),
       copyText_(std::move(copyText)) {
+    ui::followBrightness(this, dark_);
     const StudioPalette pal{dark};
     setObjectName(QStringLiteral("studioCard"));
     setStyleSheet(

@@ -10,6 +10,7 @@
 #include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/text_scale.h"
+#include "core/ui/theme_follow.h"
 #include "features/transcription/multi_device_conflict.h"
 #include "features/transcription/transcription_controller.h"
 #include "features/transcription/transcription_timer.h"
@@ -51,6 +52,7 @@ QColor sessionControlForeground(bool dark) {
 SessionControlButton::SessionControlButton(state::Container& container, bool dark,
                                            Navigate navigate, QWidget* parent)
     : QWidget(parent), container_(container), dark_(dark), navigate_(std::move(navigate)) {
+    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("sessionControlButton"));
     const QColor fg = sessionControlForeground(dark);
     auto* row = new QHBoxLayout(this);

@@ -1,6 +1,7 @@
 #include "features/transcription/widgets/session_pill.h"
 
 #include "core/ui/app_colors.h"
+#include "core/ui/theme_follow.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +10,7 @@ namespace qv::transcription {
 
 SessionPill::SessionPill(bool dark, std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), dark_(dark), onTap_(std::move(onTap)) {
+    ui::followBrightness(this, dark_);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
 }

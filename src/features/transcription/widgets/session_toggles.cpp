@@ -7,6 +7,7 @@
 #include "core/ui/app_typography.h"
 #include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "features/transcription/widgets/session_control_button.h"
 #include "features/transcription/widgets/session_pill.h"
 #include "platform/state/providers.h"
@@ -48,6 +49,7 @@ QString micPillText(const MicSelectorState& state) {
 
 MicPickerSubHeader::MicPickerSubHeader(state::Container& container, bool dark, QWidget* parent)
     : QWidget(parent), container_(container), dark_(dark) {
+    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("micPickerSubHeader"));
     const QColor fg = sessionControlForeground(dark);
     auto* row = new QHBoxLayout(this);

@@ -241,6 +241,11 @@ QCoro::Task<> PassageSearch::_runLive(QString query, Deferred<PassageMatches> do
             _cacheFts(query, *hits);
             if (_isCurrent(query))
                 _set({.loading = false, .matches = *hits});
+        } else if (_isCurrent(query) && state().loading && !state().geminiPending) {
+            // Nothing on screen and nothing else will answer this query (a full
+            // search that joined this request reports on its own): say so
+            // instead of spinning. Hits still shown from before stay.
+            _set({.loading = false, .error = kPassageLookupError, .clearMatches = true});
         }
     }
     // A full search waiting on this request hears of it either way.

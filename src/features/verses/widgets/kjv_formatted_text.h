@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/theme_follow.h"
+
 #include "core/ui/app_typography.h"
 
 #include <QStringList>
@@ -68,10 +70,12 @@ double kjvPaintRuns(QPainter* painter, const QRectF& rect, const std::vector<Kjv
                     double lineHeight = 0);
 
 // A verse drawn from its run model. Never interprets the text as markup.
-class KjvFormattedText : public QWidget {
+class KjvFormattedText : public QWidget, public ui::ThemePairStyled {
     Q_OBJECT
 public:
     explicit KjvFormattedText(QWidget* parent = nullptr);
+
+    void swapThemePairs(bool dark) override;
 
     void setText(const QString& text);
     QString text() const { return text_; }

@@ -4,6 +4,7 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "core/ui/tween.h"
 #include "features/verses/providers/strongs_provider.h"
 #include "features/verses/verses_controller.h"
@@ -88,6 +89,7 @@ StrongsCardColors StrongsCardColors::forTheme(bool isDark) {
 
 StrongsCard::StrongsCard(state::Container& container, bool isDark, QWidget* parent)
     : QWidget(parent), container_(container), isDark_(isDark) {
+    ui::followBrightness(this, isDark_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     tag_ = container_.read(selectedStrongsTagProvider);

@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -25,12 +24,12 @@ TappableVerseText::TappableVerseText(state::Container& container, QWidget* paren
     setSizePolicy(policy);
     setMouseTracking(true);
 
+    // Placed by hand, not by a layout: a parent's layout asks a widget that
+    // has one for the layout's height, which knows nothing of the tagged form
+    // and cut that form to a line or to nothing.
     formatted_ = new KjvFormattedText(this);
     formatted_->setShowKjvItalics(true);
     formatted_->setTextStyle(style_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(formatted_);
 
     connect(&ui::ThemeHost::instance(), &ui::ThemeHost::themeChanged, this,
             qOverload<>(&QWidget::update));
@@ -57,14 +56,21 @@ void TappableVerseText::setTextStyle(const ui::TextStyle& style) {
     relayout();
 }
 
+void TappableVerseText::swapThemePairs(bool dark) {
+    if (style_.color)
+        style_.color = ui::themePartner(*style_.color, dark);
+    update();
+}
+
 QColor TappableVerseText::underlineColor() {
     return QColor::fromRgba(ui::activeThemeIsDark() ? ui::AppColors::slate200
                                                     : ui::AppColors::slate800);
 }
 
 void TappableVerseText::refresh() {
-    if (!container_.read(strongsModeProvider)) {
-        // Tags are only asked for while the mode is on.
+    // Tags are only asked for while the mode is on, and only once the verse is
+    // known (an empty book would ask for "/strongs/verses//0").
+    if (!container_.read(strongsModeProvider) || book_.isEmpty() || chapter_ <= 0) {
         tagsSubscription_.close();
         tagsKey_.reset();
         applyTags();
@@ -194,6 +200,7 @@ QSize TappableVerseText::sizeHint() const {
 
 void TappableVerseText::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    formatted_->setGeometry(rect());
     if (form_ == Form::tagged)
         relayout();
 }

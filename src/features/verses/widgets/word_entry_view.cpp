@@ -13,7 +13,6 @@
 
 namespace qv::verses {
 
-using pagination::CompactPage;
 using pagination::EntryLine;
 using pagination::EntryPage;
 using pagination::StreamItem;
@@ -25,6 +24,10 @@ const QString kSplitAfter = QStringLiteral(".;,:");
 struct Block {
     QString label;
     std::vector<EntryLine> lines;
+    // Whose lines these are: the meaning's index (-1 for the pooled lists) and,
+    // per line, the definition's index (-1 for the meaning's own examples).
+    int meaning = -1;
+    std::vector<int> definitionOf;
 };
 
 QString quoted(const QString& text) {
@@ -48,8 +51,12 @@ QStringList pooled(const WordEntry& entry, QStringList WordMeaning::*list) {
 
 std::vector<Block> sections(const WordEntry& entry) {
     std::vector<Block> blocks;
-    for (const WordMeaning& meaning : entry.meanings) {
-        Block block{meaning.partOfSpeech, {}};
+    for (int m = 0; m < entry.meanings.size(); ++m) {
+        const WordMeaning& meaning = entry.meanings[m];
+        Block block{meaning.partOfSpeech, {}, m, {}};
+        auto own = [&block](int definition) {
+            block.definitionOf.resize(block.lines.size(), definition);
+        };
         int number = 0;
         for (const WordDefinition& definition : meaning.definitions) {
             // An empty definition still takes its number.
@@ -61,8 +68,10 @@ std::vector<Block> sections(const WordEntry& entry) {
                      i == 0 ? QStringLiteral("%1. %2").arg(number).arg(chunks[i]) : chunks[i],
                      {}});
             appendQuoted(block.lines, definition.examples);
+            own(number - 1);
         }
         appendQuoted(block.lines, meaning.examples);
+        own(-1);
         if (!block.lines.empty())
             blocks.push_back(std::move(block));
     }
@@ -72,9 +81,10 @@ std::vector<Block> sections(const WordEntry& entry) {
         const QStringList tokens = pooled(entry, list);
         if (tokens.isEmpty())
             continue;
-        Block block{QString::fromLatin1(label), {}};
+        Block block{QString::fromLatin1(label), {}, -1, {}};
         for (const QString& line : pagination::packTokens(tokens))
             block.lines.push_back({EntryLine::Kind::Phrase, line, {}});
+        block.definitionOf.resize(block.lines.size(), -1);
         blocks.push_back(std::move(block));
     }
     return blocks;
@@ -84,6 +94,62 @@ pagination::LineMeasurer measurerFor(const QFont& placeFont) {
     return [placeFont](const EntryLine& line) {
         return pagination::measureVisibleLines(line, placeFont);
     };
+}
+
+// One page of the compact card: what slide p of the screens holds, as the
+// card draws it (definitions under their meaning, then the pooled lists).
+struct CardPage {
+    std::vector<pagination::CompactSlice> slices;
+    std::vector<std::pair<QString, QStringList>> pools;
+};
+
+// The card's pages are the screens' slides, so that a page number means the
+// same on the card, in preview, live and under the arrow keys. A definition
+// cut by a slide's end shows on both of its pages.
+std::vector<CardPage> cardPages(const WordEntry& entry) {
+    struct Owner {
+        int meaning;
+        int definition; // -1: the meaning's examples; -2: its heading
+    };
+    std::vector<StreamItem> stream;
+    std::vector<Owner> owners;
+    for (const Block& block : sections(entry)) {
+        stream.push_back({{EntryLine::Kind::Heading, block.label, {}}, block.label});
+        owners.push_back({block.meaning, -2});
+        for (size_t i = 0; i < block.lines.size(); ++i) {
+            stream.push_back({block.lines[i], block.label});
+            owners.push_back({block.meaning, block.definitionOf[i]});
+        }
+    }
+    const auto slides = pagination::packVisually(stream, measurerFor(QApplication::font()));
+    std::vector<CardPage> pages;
+    size_t at = 0;
+    for (const EntryPage& slide : slides) {
+        CardPage page;
+        const size_t end = std::min(stream.size(), at + slide.left.size() + slide.right.size());
+        for (; at < end; ++at) {
+            const Owner owner = owners[at];
+            if (owner.meaning < 0) {
+                if (owner.definition == -2)
+                    continue;
+                const QString& label = stream[at].section;
+                if (page.pools.empty() || page.pools.back().first != label)
+                    page.pools.push_back({label, {}});
+                page.pools.back().second.append(stream[at].line.text);
+                continue;
+            }
+            if (page.slices.empty() || page.slices.back().meaningIndex != owner.meaning)
+                page.slices.push_back({owner.meaning, {}, false});
+            auto& slice = page.slices.back();
+            if (owner.definition >= 0 && (slice.definitionIndices.empty() ||
+                                          slice.definitionIndices.back() != owner.definition))
+                slice.definitionIndices.push_back(owner.definition);
+            else if (owner.definition == -1)
+                slice.endsMeaning = true;
+        }
+        pages.push_back(std::move(page));
+    }
+    return pages;
 }
 
 // Compact sizes, in logical pixels.
@@ -108,13 +174,6 @@ std::vector<EntryPage> paginateWordCanvas(const WordEntry& entry,
     return pagination::packVisually(wordEntryStream(entry), measure);
 }
 
-std::vector<CompactPage> paginateWordCompact(const WordEntry& entry) {
-    std::vector<int> counts;
-    for (const WordMeaning& meaning : entry.meanings)
-        counts.push_back(int(meaning.definitions.size()));
-    return pagination::paginateCompact(counts);
-}
-
 QColor lightenedHeadingColor(const QColor& reference) {
     ui::Hsl hsl = ui::toHsl(reference);
     hsl.lightness = std::clamp(hsl.lightness + 0.18, 0.0, 1.0);
@@ -126,9 +185,7 @@ int WordEntryView::canvasPageCount(const WordEntry& entry, const QFont& placeFon
 }
 
 int WordEntryView::pageCount(const WordEntry& entry, const QWidget* context) {
-    if (!context)
-        return int(paginateWordCompact(entry).size());
-    return canvasPageCount(entry, context->font());
+    return canvasPageCount(entry, context ? context->font() : QApplication::font());
 }
 
 WordEntryView::WordEntryView(state::Container* container, QWidget* parent)
@@ -176,7 +233,7 @@ const std::vector<EntryPage>& WordEntryView::canvasPages() const {
 }
 
 int WordEntryView::currentPageCount() const {
-    return compact_ ? int(paginateWordCompact(entry_).size()) : int(canvasPages().size());
+    return compact_ ? int(cardPages(entry_).size()) : int(canvasPages().size());
 }
 
 int WordEntryView::shownPage() const {
@@ -218,7 +275,7 @@ void WordEntryView::paintCanvas(QPainter& painter) const {
 WordEntryView::CompactLayout WordEntryView::compactLayout(double width) const {
     CompactLayout out;
     const QFont place = font();
-    const std::vector<CompactPage> pages = paginateWordCompact(entry_);
+    const std::vector<CardPage> pages = cardPages(entry_);
     const int count = int(pages.size());
     const int p = pagination::clampPage(page_, count);
     double y = 0;
@@ -304,16 +361,12 @@ WordEntryView::CompactLayout WordEntryView::compactLayout(double width) const {
             continue;
         for (const QString& example : meaning.examples)
             y += wrapped(0, y, width, quoted(example), exampleFont, mutedColor_) + 2;
-        const std::pair<const char*, const QStringList*> lists[] = {
-            {"Synonyms", &meaning.synonyms}, {"Antonyms", &meaning.antonyms}};
-        for (const auto& [label, list] : lists) {
-            if (list->isEmpty())
-                continue;
-            y += 4;
-            y += wrapped(0, y, width, QString::fromLatin1(label), headingFont, heading);
-            y += wrapped(0, y, width, list->mid(0, 8).join(QStringLiteral(", ")), bodyFont,
-                         textColor_);
-        }
+    }
+    // The lists the slide pools from every meaning, as far as this page holds them.
+    for (const auto& [label, lines] : pages[size_t(p)].pools) {
+        y += 4;
+        y += wrapped(0, y, width, label, headingFont, heading);
+        y += wrapped(0, y, width, lines.join(QStringLiteral(", ")), bodyFont, textColor_);
     }
     out.height = std::ceil(y);
     return out;
@@ -323,7 +376,7 @@ PagedEntryWidget::PagerArea WordEntryView::pagerArea() const {
     PagerArea area;
     if (compact_) {
         const CompactLayout layout = compactLayout(width());
-        const int count = int(paginateWordCompact(entry_).size());
+        const int count = int(cardPages(entry_).size());
         area.page = pagination::clampPage(page_, count);
         if (!layout.hasPager)
             return area;

@@ -21,7 +21,6 @@ namespace qv::verses {
 std::vector<pagination::StreamItem> wordEntryStream(const WordEntry& entry);
 std::vector<pagination::EntryPage> paginateWordCanvas(const WordEntry& entry,
                                                       const pagination::LineMeasurer& measure);
-std::vector<pagination::CompactPage> paginateWordCompact(const WordEntry& entry);
 
 // Section headings: the reference colour 0.18 lighter (HSL), clamped.
 QColor lightenedHeadingColor(const QColor& reference);
@@ -42,8 +41,8 @@ public:
     // without one it is the settings' factory colour.
     explicit WordEntryView(state::Container* container, QWidget* parent = nullptr);
 
-    // Without a context: the compact pages. With one: the slide's pages
-    // measured with the context's default font.
+    // The slides the screens draw, measured with the context's default font
+    // (the program's without one). The compact card has the same pages.
     static int pageCount(const WordEntry& entry, const QWidget* context = nullptr);
     static int canvasPageCount(const WordEntry& entry, const QFont& placeFont);
 

@@ -312,6 +312,21 @@ TEST_F(PassageSearchTest, LiveSearchKeepsShownHitsWhileLoadingAndForgetsFailures
     EXPECT_TRUE(service.waitForRequests(4));
 }
 
+TEST_F(PassageSearchTest, AFailedLiveSearchWithNothingShownStopsLoadingAndSaysSo) {
+    fts["broken"] = FakeResponse::json(500, {{"message", "down"}});
+    notifier().liveSearch("broken");
+    EXPECT_TRUE(state().loading) << "nothing shown yet";
+    ASSERT_TRUE(waitUntil([&] { return !state().loading; }));
+    EXPECT_EQ(state().error, kPassageLookupError);
+    EXPECT_FALSE(state().hasResults());
+    EXPECT_EQ(state().lastQuery, "broken");
+    // The next text clears the error as it starts.
+    fts["grace"] = answer(hitList("Grace", 2));
+    notifier().liveSearch("grace");
+    EXPECT_EQ(state().error, std::nullopt);
+    ASSERT_TRUE(showsCount(2));
+}
+
 TEST_F(PassageSearchTest, SearchJoinsTheAsYouTypeRequestForTheSameText) {
     const QString query = "in the beginning";
     fts[query] = answer(hitList("Fts", 10)).hang();

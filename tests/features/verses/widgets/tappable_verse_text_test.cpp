@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTextLayout>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,6 +29,7 @@ using namespace qv::verses;
 const QString kJohn316 =
     QStringLiteral("For God so loved the world, that he gave his only begotten Son, that whosoever "
                    "believeth in him should not perish, but have everlasting life.");
+const QString kGenesis11 = QStringLiteral("In the beginning God created the heaven and the earth.");
 const QString kPsalm231 = QStringLiteral("The LORD [is] my shepherd; I shall not want.");
 
 Json tag(const char* word, const char* id) {
@@ -56,6 +59,12 @@ protected:
         container.overrideWith(qv::apiClientProvider, testClient);
         service.on("GET", "/api/v1/strongs/verses/John/3", FakeResponse::json(johnThree()));
         service.on("GET", "/api/v1/strongs/verses/Psalms/23", FakeResponse::status(404));
+        service.on("GET", "/api/v1/strongs/verses/Genesis/1",
+                   FakeResponse::json(Json{{"tags",
+                                            {{"1",
+                                              {tag("In the beginning", "H7225"), tag("God", "H430"),
+                                               tag("created", "H1254"), tag("heaven", "H8064"),
+                                               tag("earth", "H776")}}}}}));
         style.color = QColor(Qt::red);
     }
 
@@ -129,6 +138,60 @@ TEST_F(TappableVerseTextTest, ModeOffAsksForNoTagsAndSwitchingItOnLoadsThem) {
 
     setMode(false);
     EXPECT_EQ(w->form(), TappableVerseText::Form::formatted);
+}
+
+TEST_F(TappableVerseTextTest, ATaggedVerseGetsTheHeightOfAllItsLinesInANarrowColumn) {
+    // As the reading column holds it: in a layout, at the narrowest widths
+    // the tab gives the reader in Strong's mode.
+    setMode(true);
+    struct Case {
+        QString book;
+        int chapter;
+        int verse;
+        QString text;
+    };
+    for (const Case& c : {Case{"John", 3, 16, kJohn316}, Case{"Genesis", 1, 1, kGenesis11}}) {
+        for (const int width : {60, 120, 137, 300}) {
+            SCOPED_TRACE((c.book + u' ' + QString::number(width)).toStdString());
+            QWidget column;
+            auto* box = new QVBoxLayout(&column);
+            box->setContentsMargins(0, 0, 0, 0);
+            auto* text = new TappableVerseText(container);
+            text->setTextStyle(style);
+            text->setVerse(c.book, c.chapter, c.verse, c.text);
+            box->addWidget(text);
+            box->addStretch(1);
+            column.resize(width, 2000);
+            column.show();
+            ASSERT_TRUE(qv::test::waitUntil(
+                [&] { return text->form() == TappableVerseText::Form::tagged; }));
+            QApplication::processEvents();
+            EXPECT_EQ(text->width(), width);
+            // The whole verse, every word once, in one layout.
+            QString drawn;
+            for (const auto& segment : text->segments())
+                drawn += segment.text;
+            EXPECT_EQ(drawn, kjvStripBrackets(c.text));
+            EXPECT_GE(text->height(), text->heightForWidth(width));
+            EXPECT_GT(text->height(), QFontMetrics(style.font()).height())
+                << "at least one line shows";
+            // Every clickable span lies inside the widget.
+            for (int i = 0; i < int(text->segments().size()); ++i)
+                for (const QRectF& r : text->segmentRects(i))
+                    EXPECT_LE(r.bottom(), text->height() + 0.5) << i;
+        }
+    }
+}
+
+TEST_F(TappableVerseTextTest, NoTagsAreAskedForBeforeTheVerseIsKnown) {
+    setMode(true);
+    auto w = std::make_unique<TappableVerseText>(container);
+    QApplication::processEvents();
+    w->setVerse("John", 3, 16, kJohn316);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return w->form() == TappableVerseText::Form::tagged; }));
+    for (const auto& request : service.requests())
+        EXPECT_FALSE(request.path().contains("//")) << request.path().toStdString();
+    EXPECT_EQ(service.requests("GET", "/api/v1/strongs/verses/*").size(), 1);
 }
 
 TEST_F(TappableVerseTextTest, FailedTagsDrawItalicsAndSmallCaps) {

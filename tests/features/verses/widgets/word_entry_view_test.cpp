@@ -5,6 +5,7 @@
 #include "features/display_settings/display_settings_notifier.h"
 #include "platform/state/providers.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -125,31 +126,43 @@ QStringList compactTexts(const WordEntryView& view) {
     return out;
 }
 
-TEST_F(WordEntryViewTest, CompactPagesHoldFiveDefinitions) {
-    WordEntryView view(nullptr);
-    view.setCompact(true);
-    view.setEntry(threeFourTwo());
-    EXPECT_EQ(WordEntryView::pageCount(view.entry()), 2);
-
-    view.setPage(0);
-    const QStringList first = compactTexts(view);
-    for (const char* shown : {"verb", "v1", "v2", "v3", "noun", "n1", "n2"})
-        EXPECT_TRUE(first.contains(shown)) << shown;
-    for (const char* hidden : {"n3", "n4", "adjective", "\"noun example\"", "noun synonym"})
-        EXPECT_FALSE(first.contains(hidden)) << hidden;
-
-    view.setPage(1);
-    const QStringList second = compactTexts(view);
-    for (const char* shown : {"noun", "n3", "n4", "\"noun example\"", "Synonyms", "noun synonym",
-                              "adjective", "a1", "a2"})
-        EXPECT_TRUE(second.contains(shown)) << shown;
-    EXPECT_FALSE(second.contains("v1"));
-    // Definitions keep their numbers within their meaning.
-    EXPECT_TRUE(second.contains("3."));
-    EXPECT_TRUE(second.contains("4."));
+TEST_F(WordEntryViewTest, TheCompactCardHasTheSlidesPagesAndTheirDefinitions) {
+    // The card, the preview, the live screen and the arrow keys count the same
+    // pages: slide p of the screens is page p of the card.
+    QList<WordMeaning> many;
+    for (int i = 0; i < 12; ++i)
+        many << meaning(QStringLiteral("pos%1").arg(i), {def(QStringLiteral("first%1").arg(i)),
+                                                         def(QStringLiteral("second%1").arg(i))});
+    for (const WordEntry& e : {threeFourTwo(), word(many)}) {
+        const int slides = WordEntryView::canvasPageCount(e, QApplication::font());
+        EXPECT_EQ(WordEntryView::pageCount(e), slides);
+        WordEntryView view(nullptr);
+        view.setCompact(true);
+        view.setEntry(e);
+        EXPECT_EQ(view.currentPageCount(), slides);
+        const auto pages = paginateWordCanvas(e, [](const EntryLine& line) {
+            return pagination::measureVisibleLines(line, QApplication::font());
+        });
+        ASSERT_EQ(int(pages.size()), slides);
+        for (int p = 0; p < slides; ++p) {
+            SCOPED_TRACE(p);
+            view.setPage(p);
+            const QString card = compactTexts(view).join(u'|');
+            // Every definition on the slide is on the card's page of the same number.
+            for (const auto& column : {pages[p].left, pages[p].right})
+                for (const StreamItem& item : column) {
+                    if (item.line.kind != Kind::Phrase || !item.line.text.contains(". "))
+                        continue;
+                    const QString definition = item.line.text.section(QStringLiteral(". "), 1);
+                    EXPECT_TRUE(card.contains(definition)) << definition.toStdString();
+                }
+        }
+    }
+    // Twelve meanings of two definitions: two slides, so two card pages.
+    EXPECT_EQ(WordEntryView::pageCount(word(many)), 2);
 }
 
-TEST_F(WordEntryViewTest, MeaningWithoutDefinitionsJoinsAFullPage) {
+TEST_F(WordEntryViewTest, TheCardShowsTheMeaningsExamplesAndThePooledLists) {
     QStringList many;
     for (int i = 0; i < 12; ++i)
         many << QStringLiteral("s%1").arg(i);
@@ -157,12 +170,13 @@ TEST_F(WordEntryViewTest, MeaningWithoutDefinitionsJoinsAFullPage) {
     view.setCompact(true);
     view.setEntry(word({meaning("verb", {def("d1"), def("d2"), def("d3"), def("d4"), def("d5")}),
                         meaning("interjection", {}, {"run!"}, many, {"stay"})}));
-    EXPECT_EQ(WordEntryView::pageCount(view.entry()), 1);
+    ASSERT_EQ(view.currentPageCount(), 1);
     const QStringList texts = compactTexts(view);
-    for (const char* shown : {"interjection", "\"run!\"", "Synonyms", "Antonyms", "stay"})
+    for (const char* shown :
+         {"verb", "d5", "interjection", "\"run!\"", "Synonyms", "Antonyms", "stay"})
         EXPECT_TRUE(texts.contains(shown)) << shown;
-    // At most eight synonyms, joined.
-    EXPECT_TRUE(texts.contains("s0, s1, s2, s3, s4, s5, s6, s7"));
+    // The synonyms as the slide packs them, all twelve.
+    EXPECT_TRUE(texts.contains("s0, s1, s2, s3, s4, s5, s6, s7, s8, s9, s10, s11"));
 }
 
 TEST_F(WordEntryViewTest, NoMeaningsIsOneEmptyPageInEitherLayout) {
@@ -187,22 +201,22 @@ TEST_F(WordEntryViewTest, NoMeaningsIsOneEmptyPageInEitherLayout) {
               (QStringList{"Page 1 / 1", "Free Dictionary", "selah", QStringLiteral("/ˈsiːlə/")}));
 }
 
-TEST_F(WordEntryViewTest, PageCountsFollowTheLayoutAsked) {
-    // Twelve meanings of two definitions: 5 compact pages; the slide packs
-    // 36 one-line items (12 headings + 24 lines) into two pages.
+TEST_F(WordEntryViewTest, PageCountsAreTheSlidesInEitherLayout) {
+    // Twelve meanings of two definitions: the slide packs 36 one-line items
+    // (12 headings + 24 lines) into two pages, and the card has the same two.
     QList<WordMeaning> meanings;
     for (int i = 0; i < 12; ++i)
         meanings << meaning(QStringLiteral("pos%1").arg(i), {def("first"), def("second")});
     const WordEntry e = word(meanings);
     WordEntryView view(nullptr);
     view.setEntry(e);
-    EXPECT_EQ(WordEntryView::pageCount(e), 5);
+    EXPECT_EQ(WordEntryView::pageCount(e), 2);
     EXPECT_EQ(WordEntryView::pageCount(e, &view), 2);
     EXPECT_EQ(view.currentPageCount(), 2);
     view.setCompact(true);
-    EXPECT_EQ(view.currentPageCount(), 5);
+    EXPECT_EQ(view.currentPageCount(), 2);
     view.setPage(9);
-    EXPECT_EQ(view.shownPage(), 4);
+    EXPECT_EQ(view.shownPage(), 1);
 }
 
 TEST_F(WordEntryViewTest, PagerOnlyWithACallbackAndTwoPages) {
