@@ -229,9 +229,14 @@ TEST_F(WordEntryViewTest, PagerOnlyWithACallbackAndTwoPages) {
         double buttonSize;
     };
     const WordEntry onePage = word({meaning("verb", {def("a")})});
+    // Pages are the slides: twelve meanings of two definitions fill two.
+    QList<WordMeaning> twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve << meaning("pos", {def("first"), def("second")});
+    const WordEntry twoPages = word(twelve);
     const Case cases[] = {
-        {"compact, two pages", true, true, threeFourTwo(), true, 32},
-        {"compact, no callback", true, false, threeFourTwo(), false, 0},
+        {"compact, two pages", true, true, twoPages, true, 32},
+        {"compact, no callback", true, false, twoPages, false, 0},
         {"compact, one page", true, true, onePage, false, 0},
     };
     for (const Case& c : cases) {
