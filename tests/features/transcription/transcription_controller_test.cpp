@@ -103,7 +103,9 @@ TEST_F(TranscriptionControllerLifecycleTest, ASignedOutControllerNoLongerListens
     // While the controller lives, hiding the window takes the queue at once.
     lifecycleBecomes(AppLifecycleState::hidden);
     EXPECT_TRUE(metrics()->queued().empty());
-    ASSERT_TRUE(waitUntil([&] { return uploadsOf("detect-metrics-batch") == 1; }));
+    // The service has it and the buffer has heard its answer.
+    ASSERT_TRUE(waitUntil(
+        [&] { return uploadsOf("detect-metrics-batch") == 1 && !metrics()->isFlushing(); }));
 
     metrics()->record(3, 4, Json::array(), "w", 0);
     container->invalidate(transcriptionControllerProvider);
