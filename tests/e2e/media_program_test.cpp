@@ -17,7 +17,7 @@
 #include "features/presenter/bottom_tabs_panel.h"
 #include "features/presenter/presenter_page.h"
 #include "features/settings/display_section.h"
-#include "features/settings/modal_layer.h"
+#include "core/ui/modal_layer.h"
 #include "features/settings/settings_dialog.h"
 #include "features/verses/verses_controller.h"
 #include "support/test_util.h"

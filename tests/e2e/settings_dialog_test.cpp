@@ -8,7 +8,7 @@
 #include "features/main/main_shell.h"
 #include "features/main/shell_app_bar.h"
 #include "features/settings/display_section.h"
-#include "features/settings/modal_layer.h"
+#include "core/ui/modal_layer.h"
 #include "features/settings/settings_dialog.h"
 #include "features/verses/verses_controller.h"
 #include "features/verses/widgets/auto_fit_verse_column.h"

@@ -2,6 +2,7 @@
 
 #include "base/async/spawn.h"
 #include "core/ui/app_notification.h"
+#include "core/ui/modal_layer.h"
 #include "core/ui/theme_host.h"
 #include "features/admin/admin_look.h"
 #include "features/admin/admin_people.h"
@@ -17,40 +18,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace qv::admin {
 
 namespace {
-
-// The small white ring the "Save" button shows while the change is sent.
-class SavingRing : public QWidget {
-public:
-    explicit SavingRing(QWidget* parent) : QWidget(parent) {
-        setFixedSize(16, 16);
-        auto* spin = new QVariantAnimation(this);
-        spin->setStartValue(0);
-        spin->setEndValue(360);
-        spin->setDuration(900);
-        spin->setLoopCount(-1);
-        connect(spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            angle_ = v.toInt();
-            update();
-        });
-        spin->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(1, 1, 14, 14), -angle_ * 16, 270 * 16);
-    }
-
-private:
-    int angle_ = 0;
-};
 
 // A title and its explanation on the left, the switch on the right.
 QWidget* switchRow(ToggleSwitch* toggle, const QString& title, const QString& subtitle, bool dark,
@@ -91,7 +62,7 @@ EditAdminUserDialog::EditAdminUserDialog(state::Container& container, AdminUser 
     : QWidget(window), container_(container), user_(std::move(user)),
       onClosed_(std::move(onClosed)), card_(new QWidget(this)), blocked_(new ToggleSwitch),
       admin_(new ToggleSwitch), cancel_(new QPushButton(QStringLiteral("Cancel"))),
-      save_(new QPushButton(QStringLiteral("Save"))), spinner_(new SavingRing(save_)),
+      save_(new QPushButton(QStringLiteral("Save"))), spinner_(new ui::SavingRing(save_)),
       isBlocked_(user_.isBlocked), isAdmin_(user_.isAdmin) {
     setObjectName(QStringLiteral("editAdminUserDialog"));
     setFocusPolicy(Qt::StrongFocus);

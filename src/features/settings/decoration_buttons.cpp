@@ -2,7 +2,7 @@
 
 #include "core/ui/app_icon.h"
 #include "features/settings/decoration_controls.h"
-#include "features/settings/modal_layer.h"
+#include "core/ui/modal_layer.h"
 #include "features/settings/settings_look.h"
 
 #include <QPainter>

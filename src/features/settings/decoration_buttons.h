@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ui/modal_layer.h"
 #include "features/settings/color_picker.h"
 #include "features/settings/settings_controls.h"
 
@@ -8,7 +9,7 @@
 
 namespace qv::settings {
 
-class ModalLayer;
+using ui::ModalLayer;
 
 class ColorSwatchButton : public FramedButton {
     Q_OBJECT

@@ -4,7 +4,7 @@
 #include "core/ui/quorvantis_dropdown.h"
 #include "core/ui/vertical_align_icon.h"
 #include "features/settings/display_preview.h"
-#include "features/settings/modal_layer.h"
+#include "core/ui/modal_layer.h"
 #include "features/settings/settings_controls.h"
 #include "features/settings/settings_look.h"
 

@@ -4,9 +4,9 @@
 // its typeface and alignment, the decoration row, the KJV italics switch and
 // a preview of the working copy.
 
+#include "core/ui/modal_layer.h"
 #include "features/settings/decoration_controls.h"
 #include "features/settings/display_choices.h"
-#include "features/settings/modal_layer.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,6 +20,8 @@ class Container;
 }
 
 namespace qv::settings {
+
+using ui::ModalLayer;
 
 class PreviewPane;
 

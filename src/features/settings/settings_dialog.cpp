@@ -7,6 +7,7 @@
 #include "core/ui/app_notification.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/look.h"
+#include "core/ui/modal_layer.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/theme_host.h"
 #include "core/ui/tween.h"
@@ -16,7 +17,6 @@
 #include "features/settings/audio_settings.h"
 #include "features/settings/color_picker.h"
 #include "features/settings/display_section.h"
-#include "features/settings/modal_layer.h"
 #include "features/settings/settings_controls.h"
 #include "features/settings/settings_look.h"
 #include "features/settings/shortcuts_section.h"
@@ -278,7 +278,7 @@ QWidget* SettingsModal::buildFooter() {
     save_->setObjectName(QStringLiteral("settingsSave"));
     auto* ringHost = new QHBoxLayout(save_);
     ringHost->setContentsMargins(0, 0, 0, 0);
-    saveRing_ = new SavingRing(save_);
+    saveRing_ = new ui::SavingRing(save_);
     ringHost->addWidget(saveRing_, 0, Qt::AlignCenter);
     saveRing_->hide();
     connect(reset_, &QPushButton::clicked, this, &SettingsModal::onReset);

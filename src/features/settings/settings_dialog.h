@@ -4,6 +4,7 @@
 // and microphone, and the list of keyboard shortcuts. It edits a working copy;
 // only Save applies it.
 
+#include "core/ui/modal_layer.h"
 #include "features/display_settings/display_settings.h"
 #include "platform/state/providers.h"
 
@@ -37,7 +38,7 @@ extern const state::Provider<BackgroundPicker> backgroundPickerProvider;
 
 class AudioSection;
 class DisplayPanel;
-class ModalLayer;
+using ui::ModalLayer;
 class SidebarEntry;
 
 struct SidebarItem {

@@ -9,7 +9,7 @@
 #include "features/media/background_picker.h"
 #include "features/settings/audio_section.h"
 #include "features/settings/audio_settings.h"
-#include "features/settings/modal_layer.h"
+#include "core/ui/modal_layer.h"
 #include "features/settings/settings_dialog.h"
 #include "features/transcription/mic_selector.h"
 #include "support/task_probe.h"

@@ -4,12 +4,10 @@
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
 
-#include <QEvent>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -98,23 +96,22 @@ void UserPickerRow::paintEvent(QPaintEvent*) {
     }
 }
 
-UserPickerSheet::UserPickerSheet(const QList<AdminUser>& users,
-                                 const std::optional<QString>& current, bool dark,
-                                 std::function<void(std::optional<QString>)> onPick,
-                                 QWidget* window)
-    : QWidget(window), onPick_(std::move(onPick)) {
-    setObjectName(QStringLiteral("userPickerSheet"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFocusPolicy(Qt::StrongFocus);
-    panel_ = new QFrame(this);
-    panel_->setObjectName(QStringLiteral("userPickerPanel"));
-    panel_->setStyleSheet(
+namespace {
+
+// Which account a row chooses; no value for "Everyone".
+constexpr auto kAccountProperty = "pickerAccountId";
+
+QWidget* buildPanel(const QList<AdminUser>& users, const std::optional<QString>& current,
+                    bool dark) {
+    auto* panel = new QFrame;
+    panel->setObjectName(QStringLiteral("userPickerPanel"));
+    panel->setStyleSheet(
         QStringLiteral("#userPickerPanel{background:%1;border-top-left-radius:16px;"
                        "border-top-right-radius:16px;}")
             .arg(QColor(dark ? ui::AppColors::slate800 : ui::AppColors::white).name()));
-    auto* outer = new QVBoxLayout(panel_);
+    auto* outer = new QVBoxLayout(panel);
     outer->setContentsMargins(0, 8, 0, 8);
-    auto* scroll = new QScrollArea(panel_);
+    auto* scroll = new QScrollArea(panel);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -137,12 +134,8 @@ UserPickerSheet::UserPickerSheet(const QList<AdminUser>& users,
                             bool selected, std::optional<QString> id) {
         auto* row =
             new UserPickerRow(QString::fromLatin1(icon), title, subtitle, selected, dark, list);
-        connect(row, &QAbstractButton::clicked, this, [this, id] {
-            auto pick = onPick_;
-            close();
-            if (pick)
-                pick(id);
-        });
+        if (id)
+            row->setProperty(kAccountProperty, *id);
         col->addWidget(row);
     };
     addRow(kPeopleIcon, QStringLiteral("Everyone"), QString(), !current, std::nullopt);
@@ -160,49 +153,52 @@ UserPickerSheet::UserPickerSheet(const QList<AdminUser>& users,
     col->addStretch();
     scroll->setWidget(list);
     outer->addWidget(scroll);
-    window->installEventFilter(this);
-    place();
+    return panel;
+}
+
+// Along the bottom edge, centred, as tall as its rows up to a share of the window.
+ui::ModalLayer::Placement bottomSheet(QWidget* panel) {
+    QPointer<QWidget> list = panel->findChild<QWidget*>(QStringLiteral("userPickerList"));
+    return [list](QSize window, QSize) {
+        const int width = std::min(window.width(), kSheetMaxWidth);
+        const int content = (list ? list->sizeHint().height() : 0) + 16;
+        const int height =
+            std::min(content, int(window.height() * UserPickerSheet::kMaxHeightShare));
+        return QRect((window.width() - width) / 2, window.height() - height, width, height);
+    };
+}
+
+} // namespace
+
+UserPickerSheet::UserPickerSheet(const QList<AdminUser>& users,
+                                 const std::optional<QString>& current, bool dark,
+                                 std::function<void(std::optional<QString>)> onPick,
+                                 QWidget* window)
+    : UserPickerSheet(buildPanel(users, current, dark), std::move(onPick), window) {}
+
+UserPickerSheet::UserPickerSheet(QWidget* panel, std::function<void(std::optional<QString>)> onPick,
+                                 QWidget* window)
+    : ui::ModalLayer(window, panel, QColor(0, 0, 0, 138), bottomSheet(panel)),
+      onPick_(std::move(onPick)) {
+    setObjectName(QStringLiteral("userPickerSheet"));
+    for (UserPickerRow* row : rows()) {
+        const QVariant account = row->property(kAccountProperty);
+        const std::optional<QString> id =
+            account.isValid() ? std::optional(account.toString()) : std::nullopt;
+        connect(row, &QAbstractButton::clicked, this, [this, id] {
+            auto pick = onPick_;
+            dismiss();
+            if (pick)
+                pick(id);
+        });
+    }
     show();
     raise();
     setFocus(Qt::PopupFocusReason);
 }
 
 QList<UserPickerRow*> UserPickerSheet::rows() const {
-    return panel_->findChildren<UserPickerRow*>();
-}
-
-void UserPickerSheet::place() {
-    QWidget* window = parentWidget();
-    setGeometry(window->rect());
-    const int width = std::min(window->width(), kSheetMaxWidth);
-    auto* scroll = panel_->findChild<QScrollArea*>();
-    const int content = scroll->widget()->sizeHint().height() + 16;
-    const int height = std::min(content, int(window->height() * kMaxHeightShare));
-    panel_->setGeometry((window->width() - width) / 2, window->height() - height, width, height);
-}
-
-void UserPickerSheet::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 138));
-}
-
-void UserPickerSheet::mousePressEvent(QMouseEvent* event) {
-    if (!panel_->geometry().contains(event->position().toPoint()))
-        close();
-}
-
-void UserPickerSheet::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-bool UserPickerSheet::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        place();
-    return QWidget::eventFilter(watched, event);
+    return card()->findChildren<UserPickerRow*>();
 }
 
 } // namespace qv::admin::events

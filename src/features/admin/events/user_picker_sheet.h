@@ -5,6 +5,7 @@
 // current choice marked. A tap on a row chooses; a tap on the shade around
 // the sheet or Escape closes it without a choice.
 
+#include "core/ui/modal_layer.h"
 #include "features/admin/admin_user.h"
 
 #include <QAbstractButton>
@@ -42,7 +43,7 @@ private:
     QFont subtitleFont_;
 };
 
-class UserPickerSheet : public QWidget {
+class UserPickerSheet : public ui::ModalLayer {
     Q_OBJECT
 public:
     // The sheet's share of the window's height, at most.
@@ -53,18 +54,12 @@ public:
                     std::function<void(std::optional<QString>)> onPick, QWidget* window);
 
     QList<UserPickerRow*> rows() const;
-    QWidget* panel() const { return panel_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    QWidget* panel() const { return card(); }
 
 private:
-    void place();
+    UserPickerSheet(QWidget* panel, std::function<void(std::optional<QString>)> onPick,
+                    QWidget* window);
 
-    QWidget* panel_;
     std::function<void(std::optional<QString>)> onPick_;
 };
 

@@ -1,4 +1,4 @@
-#include "features/settings/modal_layer.h"
+#include "core/ui/modal_layer.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -7,7 +7,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 
-namespace qv::settings {
+namespace qv::ui {
 
 namespace {
 
@@ -126,4 +126,4 @@ void SavingRing::paintEvent(QPaintEvent*) {
     p.drawArc(QRectF(1, 1, 14, 14), -angle_ * 16, 270 * 16);
 }
 
-} // namespace qv::settings
+} // namespace qv::ui

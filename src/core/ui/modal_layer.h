@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-namespace qv::settings {
+namespace qv::ui {
 
 // A layer over the whole window that holds one card: a dialog centred in the
 // window, or a popup under the widget that opened it. A press outside the card
@@ -46,7 +46,7 @@ private:
     bool closing_ = false;
 };
 
-// A small white ring turning while something is saved.
+// The small white ring a "Save" button shows while the change is sent.
 class SavingRing : public QWidget {
     Q_OBJECT
 public:
@@ -59,4 +59,4 @@ private:
     int angle_ = 0;
 };
 
-} // namespace qv::settings
+} // namespace qv::ui
