@@ -29,6 +29,8 @@ if(QV_PCH)
   target_compile_definitions(qv_pch PUBLIC _REENTRANT)
 endif()
 
+option(QV_UNITY "Compile the files of each library in batches" ON)
+
 # Gives a library target the shared precompiled headers.
 function(qv_use_pch target)
   if(QV_PCH)
@@ -60,6 +62,11 @@ function(qv_add_layer target folder)
   target_include_directories(${target} PUBLIC "${root}")
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   qv_use_pch(${target})
+  # Files of one library compile a few to a batch: parsing the Qt, coroutine and
+  # JSON headers is most of a file's compile time, and a batch parses them once.
+  if(QV_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
   set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}")
   set_property(GLOBAL APPEND PROPERTY QV_LAYER_TARGETS ${target})

@@ -8,6 +8,11 @@
 
 namespace qv::ui {
 
+// The copy action's icon, the same wherever something can be copied.
+inline constexpr char kCopyIcon[] = "assets/images/icons/mingcute--copy-2-fill.svg";
+// The clear action's icon.
+inline constexpr char kBroomIcon[] = "assets/images/icons/mingcute--broom-line.svg";
+
 // Where an asset path such as "assets/images/icons/mingcute--check-line.svg"
 // lives among the compiled-in resources.
 QString iconResourcePath(const QString& iconAsset);

@@ -20,7 +20,6 @@ using verses::LiveBg;
 
 namespace {
 
-const QString kBroomIcon = QStringLiteral("assets/images/icons/mingcute--broom-line.svg");
 const QString kPlayIcon = QStringLiteral("assets/images/icons/mingcute--play-circle-fill.svg");
 
 int indexOf(LiveBg bg) {
@@ -123,7 +122,7 @@ void AutoFireToggle::paintEvent(QPaintEvent*) {
 }
 
 std::array<LiveBgSquare, 4> liveBgSquares(bool isDark) {
-    return {{{LiveBg::clear, std::nullopt, kBroomIcon,
+    return {{{LiveBg::clear, std::nullopt, ui::kBroomIcon,
               QStringLiteral("Hide text \u2014 keep background only")},
              {LiveBg::white, QColor(Qt::white), QString(), QStringLiteral("White screen")},
              {LiveBg::black, QColor(Qt::black), QString(), QStringLiteral("Black screen")},

@@ -264,4 +264,13 @@ Json DisplaySettings::toJson() const {
     return json;
 }
 
+QString backgroundSummary(const DisplaySettings& s) {
+    const bool hasUrl = s.bgImageUrl && !s.bgImageUrl->isEmpty();
+    return QStringLiteral("bgMode=") + backgroundModeName(s.bgMode) +
+           QStringLiteral(", hasBgImageUrl=") +
+           (hasUrl ? QStringLiteral("true") : QStringLiteral("false")) +
+           QStringLiteral(", urlPrefix=") +
+           (hasUrl ? s.bgImageUrl->left(40) : QStringLiteral("null"));
+}
+
 } // namespace qv::display_settings

@@ -112,4 +112,8 @@ struct DisplaySettings {
     bool operator==(const DisplaySettings&) const = default;
 };
 
+// "bgMode=..., hasBgImageUrl=..., urlPrefix=...": the background as the
+// publishing and the following device both log it.
+QString backgroundSummary(const DisplaySettings& s);
+
 } // namespace qv::display_settings

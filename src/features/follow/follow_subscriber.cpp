@@ -34,14 +34,6 @@ QString yesNo(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// "bgMode=..., hasBgImageUrl=..., urlPrefix=..." as both sides log it.
-QString settingsSummary(const display_settings::DisplaySettings& s) {
-    const bool hasUrl = s.bgImageUrl && !s.bgImageUrl->isEmpty();
-    return QStringLiteral("bgMode=") + display_settings::backgroundModeName(s.bgMode) +
-           QStringLiteral(", hasBgImageUrl=") + yesNo(hasUrl) + QStringLiteral(", urlPrefix=") +
-           (hasUrl ? s.bgImageUrl->left(40) : QStringLiteral("null"));
-}
-
 // A present value that is not a number fails the rest of the event.
 void requireNumberIfPresent(const Json& object, const char* key) {
     auto it = object.find(key);
@@ -198,7 +190,7 @@ void FollowSubscriber::_applyPrefs(const Json& data) {
             container_.notifier(display_settings::displaySettingsNotifierProvider)
                 .applyRemote(settings);
             debugPrint(QStringLiteral("[PrefsSync] FollowSubscriber applied verses (") +
-                       settingsSummary(settings) + QStringLiteral(")"));
+                       display_settings::backgroundSummary(settings) + QStringLiteral(")"));
         } catch (...) {
             debugPrint(QStringLiteral("Remote verses parse failed: ") +
                        describeException(std::current_exception()));

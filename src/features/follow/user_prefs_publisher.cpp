@@ -19,15 +19,6 @@ namespace qv::follow {
 
 namespace {
 
-QString settingsSummary(const display_settings::DisplaySettings& s) {
-    const bool hasUrl = s.bgImageUrl && !s.bgImageUrl->isEmpty();
-    return QStringLiteral("bgMode=") + display_settings::backgroundModeName(s.bgMode) +
-           QStringLiteral(", hasBgImageUrl=") +
-           (hasUrl ? QStringLiteral("true") : QStringLiteral("false")) +
-           QStringLiteral(", urlPrefix=") +
-           (hasUrl ? s.bgImageUrl->left(40) : QStringLiteral("null"));
-}
-
 // Listens to one owner's value; only a real change of it counts.
 template <typename P, typename Remote>
 state::Subscription onLocalChange(state::Container& c, const P& provider, Remote remote,
@@ -154,7 +145,8 @@ void UserPrefsPublisher::_emit() {
         state::Container& c = ref().container();
         debugPrint(QStringLiteral("[PrefsSync] UserPrefsPublisher → client-user-prefs (theme=") +
                    themeModeName(c.read(themeModeNotifierProvider)) + QStringLiteral(", ") +
-                   settingsSummary(c.read(display_settings::displaySettingsNotifierProvider)) +
+                   display_settings::backgroundSummary(
+                       c.read(display_settings::displaySettingsNotifierProvider)) +
                    QStringLiteral(")"));
     } catch (...) {
         debugPrint(QStringLiteral("UserPrefsPublisher emit failed: ") +

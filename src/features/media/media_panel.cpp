@@ -36,7 +36,7 @@ using backgrounds::BackgroundLibraryState;
 using backgrounds::DroppedFile;
 using backgrounds::ImageCollection;
 using display_settings::BgFitMode;
-using LibraryValue = state::AsyncValue<BackgroundLibraryState>;
+using BackgroundsValue = state::AsyncValue<BackgroundLibraryState>;
 
 const state::Provider<VideoHeightProbe>
     videoHeightProbeProvider("videoHeightProbeProvider", [](state::Ref&) {
@@ -85,7 +85,7 @@ MediaPanel::MediaPanel(state::Container& container, bool dark, QWidget* parent)
         {.title = QStringLiteral("Media"), .child = stack_, .isDark = dark_}, this));
 
     container_.listenWhile(this, backgrounds::backgroundLibraryProvider,
-                           [this](const LibraryValue&) {
+                           [this](const BackgroundsValue&) {
                                rebuild();
                                if (mediaTabActive())
                                    prefetch();
@@ -118,7 +118,7 @@ void MediaPanel::showEvent(QShowEvent* event) {
 }
 
 void MediaPanel::rebuild() {
-    const LibraryValue& value = container_.read(backgrounds::backgroundLibraryProvider);
+    const BackgroundsValue& value = container_.read(backgrounds::backgroundLibraryProvider);
     if (value.hasError()) {
         errorText_->setText(QStringLiteral("Couldn't load library: ") + value.errorText());
         stack_->setCurrentIndex(1);

@@ -26,12 +26,6 @@ void report(const char* code, std::exception_ptr error, const QString& context) 
     spawn(AppErrorHandler::report(QString::fromLatin1(code), error, context));
 }
 
-bool sameJson(const std::optional<Json>& a, const std::optional<Json>& b) {
-    if (!a || !b)
-        return a.has_value() == b.has_value();
-    return delta::jsonEquals(*a, *b);
-}
-
 // The empty-document guard: an empty document replaces saved content only
 // after the user emptied the note.
 bool blockedEmpty(const Json& candidate, const std::optional<Json>& baseline, bool userCleared) {
@@ -186,7 +180,7 @@ void NotesController::updateLocalDelta(const QString& id, const Json& operations
         userCleared_ = true;
     else if (!empty)
         userCleared_ = false;
-    const bool changed = !sameJson(operations, state().baselineDelta);
+    const bool changed = !delta::jsonEquals(operations, state().baselineDelta);
     if (changed != state().dirty) {
         NotesState next = state();
         next.dirty = changed;
@@ -211,7 +205,7 @@ QCoro::Task<> NotesController::flushSave() {
     if (!pendingDelta_ && !baseline)
         co_return;
     const Json candidate = pendingDelta_ ? *pendingDelta_ : *baseline;
-    const bool changed = !sameJson(candidate, baseline);
+    const bool changed = !delta::jsonEquals(candidate, baseline);
     if (!changed && !titleDirty_) {
         if (state().dirty) {
             NotesState next = state();
@@ -284,7 +278,7 @@ void NotesController::_afterSave(const QString& id, const Note& note, const Json
     if (changed)
         next.baselineDelta = candidate;
     const bool remaining =
-        (pendingDelta_ && !sameJson(pendingDelta_, next.baselineDelta)) || titleDirty_;
+        (pendingDelta_ && !delta::jsonEquals(pendingDelta_, next.baselineDelta)) || titleDirty_;
     next.activeNote = note;
     next.lifecycle = NoteLifecycle::loaded;
     next.dirty = remaining;

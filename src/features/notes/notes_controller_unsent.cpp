@@ -16,16 +16,6 @@
 
 namespace qv::notes {
 
-namespace {
-
-bool sameJson(const std::optional<Json>& a, const std::optional<Json>& b) {
-    if (!a || !b)
-        return a.has_value() == b.has_value();
-    return delta::jsonEquals(*a, *b);
-}
-
-} // namespace
-
 void NotesController::_keepUnsentEdits() {
     const std::optional<QString> id = state().activeNoteId;
     if (!id)
@@ -33,7 +23,7 @@ void NotesController::_keepUnsentEdits() {
     const std::optional<Json>& baseline = state().baselineDelta;
     Unsent unsent;
     const bool deltaToSend =
-        pendingDelta_ && !sameJson(pendingDelta_, baseline) &&
+        pendingDelta_ && !delta::jsonEquals(pendingDelta_, baseline) &&
         !(isEmptyNoteDelta(pendingDelta_) && !isEmptyNoteDelta(baseline) && !userCleared_);
     if (deltaToSend)
         unsent.delta = pendingDelta_;
@@ -72,7 +62,8 @@ void NotesController::_forgetUnsentIfSaved(const QString& id, const Json& candid
     if (it == unsent_.end())
         return;
     const Unsent& unsent = it->second;
-    const bool deltaSaved = !unsent.delta || (changed && sameJson(unsent.delta, candidate));
+    const bool deltaSaved =
+        !unsent.delta || (changed && delta::jsonEquals(unsent.delta, candidate));
     const bool titleSaved = !unsent.titleDirty || (sendTitle && unsent.title == title);
     if (deltaSaved && titleSaved)
         unsent_.erase(it);

@@ -18,7 +18,7 @@ namespace {
 
 constexpr auto kRefreshIcon = "assets/images/icons/mingcute--refresh-2-line.svg";
 
-QLabel* caption(const QString& text, bool dark, QWidget* parent) {
+QLabel* wrappedCaption(const QString& text, bool dark, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     QFont f = label->font();
@@ -74,9 +74,10 @@ AudioSection::AudioSection(state::Container& container, Inputs inputs, bool dark
             [this] { spawn(container_.notifier(transcription::micSelectorProvider).refresh()); });
     column->addWidget(controlRow(QStringLiteral("Microphone"), hRow({mic_, rescan_}, {8}), dark));
 
-    permission_ = caption(QStringLiteral("Microphone permission not granted yet — devices will "
-                                         "appear after the first Start."),
-                          dark, content);
+    permission_ =
+        wrappedCaption(QStringLiteral("Microphone permission not granted yet — devices will "
+                                      "appear after the first Start."),
+                       dark, content);
     permission_->setObjectName(QStringLiteral("micPermissionNote"));
     permission_->setContentsMargins(90, 6, 0, 0);
     column->addWidget(permission_);
@@ -95,9 +96,9 @@ AudioSection::AudioSection(state::Container& container, Inputs inputs, bool dark
     engine_->setFixedWidth(320);
     column->addWidget(controlRow(QStringLiteral("Transcription"), {engine_}, dark));
     column->addSpacing(8);
-    auto* note =
-        caption(QStringLiteral("Higher accuracy bands are clearer in noisy rooms and on accents."),
-                dark, content);
+    auto* note = wrappedCaption(
+        QStringLiteral("Higher accuracy bands are clearer in noisy rooms and on accents."), dark,
+        content);
     note->setContentsMargins(90, 0, 0, 0);
     column->addWidget(note);
     column->addStretch(1);

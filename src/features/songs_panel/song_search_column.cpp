@@ -28,7 +28,9 @@ namespace {
 
 const QString kSearchIcon = QStringLiteral("assets/images/icons/mingcute--search-2-fill.svg");
 
-enum Page { kSpinner, kMessage, kRows };
+struct SearchPage {
+    enum { kSpinner, kMessage, kRows };
+};
 
 QWidget* buildRow(const songs::SongListEntry& entry, bool selected, bool dark,
                   std::function<void()> onTap) {
@@ -191,7 +193,7 @@ bool SongSearchColumn::eventFilter(QObject* watched, QEvent* event) {
 void SongSearchColumn::refreshBody() {
     if (!query_.isEmpty()) {
         if (searching_ && results_.empty()) {
-            body_->setCurrentIndex(kSpinner);
+            body_->setCurrentIndex(SearchPage::kSpinner);
             return;
         }
         if (results_.empty()) {
@@ -207,7 +209,7 @@ void SongSearchColumn::refreshBody() {
         return;
     }
     if (!browse.hasValue()) {
-        body_->setCurrentIndex(kSpinner);
+        body_->setCurrentIndex(SearchPage::kSpinner);
         return;
     }
     if (browse.value().empty()) {
@@ -219,7 +221,7 @@ void SongSearchColumn::refreshBody() {
 
 void SongSearchColumn::showMessage(const QString& text) {
     message_->setText(text);
-    body_->setCurrentIndex(kMessage);
+    body_->setCurrentIndex(SearchPage::kMessage);
 }
 
 void SongSearchColumn::showRows(const std::vector<songs::SongListEntry>& rows) {
@@ -243,20 +245,20 @@ void SongSearchColumn::showRows(const std::vector<songs::SongListEntry>& rows) {
     rowsHolder_ = holder;
     scroll_->setWidget(holder);
     holder->setAutoFillBackground(false);
-    body_->setCurrentIndex(kRows);
+    body_->setCurrentIndex(SearchPage::kRows);
 }
 
 QString SongSearchColumn::bodyMessage() const {
-    return body_->currentIndex() == kMessage ? message_->text() : QString();
+    return body_->currentIndex() == SearchPage::kMessage ? message_->text() : QString();
 }
 
 bool SongSearchColumn::showsSpinner() const {
-    return body_->currentIndex() == kSpinner;
+    return body_->currentIndex() == SearchPage::kSpinner;
 }
 
 QStringList SongSearchColumn::rowTitles() const {
     QStringList titles;
-    if (!rowsHolder_ || body_->currentIndex() != kRows)
+    if (!rowsHolder_ || body_->currentIndex() != SearchPage::kRows)
         return titles;
     for (auto* row : rowsHolder_->findChildren<TapArea*>(Qt::FindDirectChildrenOnly))
         titles << row->property("title").toString();
@@ -264,7 +266,7 @@ QStringList SongSearchColumn::rowTitles() const {
 }
 
 bool SongSearchColumn::tapRow(const QString& title) {
-    if (!rowsHolder_ || body_->currentIndex() != kRows)
+    if (!rowsHolder_ || body_->currentIndex() != SearchPage::kRows)
         return false;
     for (auto* row : rowsHolder_->findChildren<TapArea*>(Qt::FindDirectChildrenOnly))
         if (row->property("title").toString() == title) {

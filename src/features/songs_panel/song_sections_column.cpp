@@ -29,7 +29,9 @@ namespace {
 
 using songs::SongChunkRef;
 
-enum Page { kSpinner, kMessage, kList };
+struct SectionsPage {
+    enum { kSpinner, kMessage, kList };
+};
 
 } // namespace
 
@@ -110,18 +112,19 @@ void SongSectionsColumn::rebuild() {
     shownSongId_.reset();
     if (detail.hasError()) {
         message_->setText(kLoadFailedText);
-        body_->setCurrentIndex(kMessage);
+        body_->setCurrentIndex(SectionsPage::kMessage);
         return;
     }
     if (detail.isLoading() && !song) {
-        body_->setCurrentIndex(container_.read(songs::selectedSongIdProvider) ? kSpinner
-                                                                              : kMessage);
+        body_->setCurrentIndex(container_.read(songs::selectedSongIdProvider)
+                                   ? SectionsPage::kSpinner
+                                   : SectionsPage::kMessage);
         message_->setText(kNoSongText);
         return;
     }
     if (!song || !song->song.id) {
         message_->setText(kNoSongText);
-        body_->setCurrentIndex(kMessage);
+        body_->setCurrentIndex(SectionsPage::kMessage);
         return;
     }
     shownSongId_ = song->song.id;
@@ -174,7 +177,7 @@ void SongSectionsColumn::rebuild() {
         old->deleteLater();
     scroll_->setWidget(holder);
     holder->setAutoFillBackground(false);
-    body_->setCurrentIndex(kList);
+    body_->setCurrentIndex(SectionsPage::kList);
     refreshMarks();
 }
 
@@ -203,7 +206,7 @@ void SongSectionsColumn::onChunkChanged(const std::optional<SongChunkRef>& previ
 
 void SongSectionsColumn::followChunk(int ordinal) {
     TapArea* row = chunkRow(ordinal);
-    if (!row || body_->currentIndex() != kList)
+    if (!row || body_->currentIndex() != SectionsPage::kList)
         return;
     QScrollBar* bar = scroll_->verticalScrollBar();
     const int viewport = scroll_->viewport()->height();
@@ -239,11 +242,11 @@ QString SongSectionsColumn::titleText() const {
 }
 
 QString SongSectionsColumn::bodyMessage() const {
-    return body_->currentIndex() == kMessage ? message_->text() : QString();
+    return body_->currentIndex() == SectionsPage::kMessage ? message_->text() : QString();
 }
 
 bool SongSectionsColumn::showsSpinner() const {
-    return body_->currentIndex() == kSpinner;
+    return body_->currentIndex() == SectionsPage::kSpinner;
 }
 
 void SongSectionsColumn::keyPressEvent(QKeyEvent* event) {

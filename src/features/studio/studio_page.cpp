@@ -21,8 +21,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
-#include <QRegion>
 #include <QPushButton>
+#include <QRegion>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -68,7 +68,6 @@ void setButtonEnabled(QToolButton* b, bool enabled, const char* icon, const QCol
     b->setIcon(tintedIcon(icon, c, 16));
 }
 
-const char* const kCopyIcon = "assets/images/icons/mingcute--copy-2-fill.svg";
 const char* const kDeleteIcon = "assets/images/icons/mingcute--delete-3-fill.svg";
 
 class TranscriptRow : public QWidget {
@@ -281,7 +280,7 @@ TranscriptsPane::TranscriptsPane(state::Container& container, bool dark, QWidget
     badge_->setFixedHeight(20);
     row->addWidget(badge_, 0, Qt::AlignVCenter);
     row->addSpacing(6);
-    copy_ = headerButton(kCopyIcon, pal.muted());
+    copy_ = headerButton(ui::kCopyIcon, pal.muted());
     copy_->setObjectName(QStringLiteral("copySelected"));
     delete_ = headerButton(kDeleteIcon, StudioPalette::error());
     delete_->setObjectName(QStringLiteral("deleteSelected"));
@@ -316,7 +315,7 @@ void TranscriptsPane::redraw() {
     const StudioPalette pal{dark_};
     badge_->setVisible(n > 0);
     badge_->setText(QString::number(n) + QStringLiteral(" selected"));
-    setButtonEnabled(copy_, n > 0, kCopyIcon, pal.muted());
+    setButtonEnabled(copy_, n > 0, ui::kCopyIcon, pal.muted());
     setButtonEnabled(delete_, n > 0, kDeleteIcon, StudioPalette::error());
     copy_->setToolTip(n > 0 ? QStringLiteral("Copy selected to clipboard")
                             : QStringLiteral("Copy (select rows first)"));

@@ -4,6 +4,7 @@
 #include "base/time/time_source.h"
 #include "core/services/clipboard/clipboard.h"
 #include "core/ui/app_colors.h"
+#include "core/ui/app_icon.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/flash_icon_action.h"
@@ -38,11 +39,8 @@ namespace {
 using transcription::transcriptionControllerProvider;
 using transcription::TranscriptionState;
 
-const QString kCopyIcon = QStringLiteral("assets/images/icons/mingcute--copy-2-fill.svg");
-const QString kBroomIcon = QStringLiteral("assets/images/icons/mingcute--broom-line.svg");
-
 // The parts of the transcription state this panel shows.
-auto shownParts(const TranscriptionState& s) {
+auto detectionParts(const TranscriptionState& s) {
     return std::make_tuple(s.detections, s.threshold, s.showSourceText, s.isListening,
                            s.detectCallCount, s.lastDetectCallAt);
 }
@@ -84,7 +82,7 @@ DetectionsPanel::DetectionsPanel(state::Container& container, bool dark, bool em
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(card);
 
-    container_.listenWhile(this, state::select(transcriptionControllerProvider, shownParts),
+    container_.listenWhile(this, state::select(transcriptionControllerProvider, detectionParts),
                            [this](const auto&) { scheduleRebuild(); });
     container_.listenWhile(this, presenter::detectionModeProvider,
                            [this](const presenter::DetectionMode&) { scheduleRebuild(); });
@@ -105,7 +103,7 @@ QWidget* DetectionsPanel::buildTrailing() {
         },
         dark_, trailing);
     clear_ = new ui::FlashIconAction(
-        {.iconAsset = kBroomIcon,
+        {.iconAsset = ui::kBroomIcon,
          .tooltip = QStringLiteral("Clear detections"),
          .onTap =
              [this] { container_.notifier(transcriptionControllerProvider).clearDetections(); },
@@ -187,7 +185,7 @@ void DetectionsPanel::rebuildHeader() {
         if (all > 0)
             onCopy = [this] { copyAll(); };
         auto* copy = new ui::FlashIconAction(
-            {.iconAsset = kCopyIcon,
+            {.iconAsset = ui::kCopyIcon,
              .tooltip = QStringLiteral("Copy all detections (with trigger text + timestamps)"),
              .onTap = onCopy,
              .color = iconColor(dark_)},

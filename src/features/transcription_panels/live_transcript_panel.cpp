@@ -3,6 +3,7 @@
 #include "base/time/time_source.h"
 #include "core/services/clipboard/clipboard.h"
 #include "core/ui/app_colors.h"
+#include "core/ui/app_icon.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/curves.h"
@@ -32,10 +33,7 @@ namespace {
 using transcription::transcriptionControllerProvider;
 using transcription::TranscriptionState;
 
-const QString kCopyIcon = QStringLiteral("assets/images/icons/mingcute--copy-2-fill.svg");
-const QString kBroomIcon = QStringLiteral("assets/images/icons/mingcute--broom-line.svg");
-
-auto shownParts(const TranscriptionState& s) {
+auto transcriptParts(const TranscriptionState& s) {
     return std::make_tuple(s.transcriptLines, s.currentPartial, s.isListening, s.saveTranscript);
 }
 
@@ -94,7 +92,7 @@ LiveTranscriptPanel::LiveTranscriptPanel(state::Container& container, bool dark,
         QScrollBar* bar = scroll_->verticalScrollBar();
         bar->setValue(glideFrom_ + int(std::lround((bar->maximum() - glideFrom_) * t)));
     });
-    container_.listenWhile(this, state::select(transcriptionControllerProvider, shownParts),
+    container_.listenWhile(this, state::select(transcriptionControllerProvider, transcriptParts),
                            [this](const auto&) { sync(); });
     container_.listenWhile(this, state::select(transcriptionControllerProvider, contentSize),
                            [this](qsizetype previous, qsizetype next) {
@@ -120,7 +118,7 @@ QWidget* LiveTranscriptPanel::buildTrailing(Navigate navigate) {
         },
         dark_, trailing);
     clear_ = new ui::FlashIconAction(
-        {.iconAsset = kBroomIcon,
+        {.iconAsset = ui::kBroomIcon,
          .tooltip = QStringLiteral("Clear transcript"),
          .onTap =
              [this] { container_.notifier(transcriptionControllerProvider).clearTranscript(); },
@@ -172,7 +170,7 @@ void LiveTranscriptPanel::updateCopyAction(bool enabled) {
     std::function<void()> onCopy;
     if (enabled)
         onCopy = [this] { copyTranscript(); };
-    auto* copy = new ui::FlashIconAction({.iconAsset = kCopyIcon,
+    auto* copy = new ui::FlashIconAction({.iconAsset = ui::kCopyIcon,
                                           .tooltip = QStringLiteral("Copy transcript"),
                                           .onTap = onCopy,
                                           .color = transcription::sessionControlForeground(dark_)},

@@ -3,6 +3,7 @@
 #include "base/async/spawn.h"
 #include "base/time/time_source.h"
 #include "core/ui/app_colors.h"
+#include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/flash_icon_action.h"
 #include "core/ui/panel_card.h"
@@ -36,7 +37,6 @@ using verses::versesControllerProvider;
 
 const QString kLeftIcon = QStringLiteral("assets/images/icons/mingcute--left-line.svg");
 const QString kRightIcon = QStringLiteral("assets/images/icons/mingcute--right-line.svg");
-const QString kBroomIcon = QStringLiteral("assets/images/icons/mingcute--broom-line.svg");
 
 auto shownParts(const TranscriptionState& s) {
     return std::make_tuple(s.detections, s.showSourceText);
@@ -157,7 +157,7 @@ QWidget* HighConfidenceColumn::buildOpenHeader() {
     slider->setObjectName(QStringLiteral("highConfSlider"));
     slider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* clear = new ui::FlashIconAction(
-        {.iconAsset = kBroomIcon,
+        {.iconAsset = ui::kBroomIcon,
          .tooltip = QStringLiteral("Clear all detections"),
          .onTap =
              [this] { container_.notifier(transcriptionControllerProvider).clearDetections(); },

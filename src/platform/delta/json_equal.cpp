@@ -42,4 +42,10 @@ bool jsonEquals(const Json& a, const Json& b) {
     return a == b;
 }
 
+bool jsonEquals(const std::optional<Json>& a, const std::optional<Json>& b) {
+    if (!a || !b)
+        return a.has_value() == b.has_value();
+    return jsonEquals(*a, *b);
+}
+
 } // namespace qv::delta

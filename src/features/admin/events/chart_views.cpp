@@ -22,7 +22,6 @@
 namespace qv::admin::events {
 
 namespace {
-constexpr auto kInfoIcon = "assets/images/icons/mingcute--information-line.svg";
 
 QColor withAlpha(QColor c, double a) {
     c.setAlphaF(float(a));

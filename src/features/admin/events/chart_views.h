@@ -15,6 +15,9 @@ class QLabel;
 
 namespace qv::admin::events {
 
+// The information icon beside a chart's legend and a statistic's title.
+inline constexpr auto kInfoIcon = "assets/images/icons/mingcute--information-line.svg";
+
 // A rounded box with a title, an optional subtitle and a content.
 class ChartPanel : public QFrame {
     Q_OBJECT

@@ -26,7 +26,6 @@
 namespace qv::admin::events {
 
 namespace {
-constexpr auto kInfoIcon = "assets/images/icons/mingcute--information-line.svg";
 
 QColor textColor(bool dark) {
     return dark ? QColor(0xE2, 0xE8, 0xF0) : QColor(0x1E, 0x29, 0x3B);

@@ -15,7 +15,6 @@
 namespace qv::admin::events {
 
 namespace {
-constexpr auto kCopyIcon = "assets/images/icons/mingcute--copy-2-fill.svg";
 
 QColor tileTextColor(bool dark) {
     return dark ? QColor(0xE2, 0xE8, 0xF0) : QColor(0x1E, 0x29, 0x3B);
@@ -70,7 +69,7 @@ void EventTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 
     // Right to left: the copy icon, the time, the duration.
     const QRect copy = copyRect(tile);
-    ui::paintIcon(*p, QRectF(copy.adjusted(4, 4, -4, -4)), QString::fromLatin1(kCopyIcon),
+    ui::paintIcon(*p, QRectF(copy.adjusted(4, 4, -4, -4)), QString::fromLatin1(ui::kCopyIcon),
                   theme.muted);
     const QFontMetrics captionFm(caption_);
     p->setFont(caption_);

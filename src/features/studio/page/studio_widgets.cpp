@@ -21,7 +21,6 @@ namespace qv::studio {
 
 namespace {
 
-const QString kCopyIcon = QStringLiteral("assets/images/icons/mingcute--copy-2-fill.svg");
 const QString kCheckIcon = QStringLiteral("assets/images/icons/mingcute--check-line.svg");
 
 QIcon tinted(const QString& asset, const QColor& color, int size) {
@@ -389,7 +388,7 @@ void StudioCard::setCopied(bool copied) {
     copied_ = copied;
     const StudioPalette pal{dark_};
     copy_->setIcon(copied ? tinted(kCheckIcon, StudioPalette::success(), 16)
-                          : tinted(kCopyIcon, pal.muted(), 16));
+                          : tinted(ui::kCopyIcon, pal.muted(), 16));
     copy_->setToolTip(copied ? QStringLiteral("Copied") : tooltip_);
 }
 

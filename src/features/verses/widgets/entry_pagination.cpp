@@ -339,6 +339,10 @@ EntryLineText entryLineText(const EntryLine& line, const QFont& placeFont) {
     return out;
 }
 
+LineMeasurer measurerFor(const QFont& placeFont) {
+    return [placeFont](const EntryLine& line) { return measureVisibleLines(line, placeFont); };
+}
+
 int measureVisibleLines(const EntryLine& line, const QFont& placeFont) {
     const EntryLineText prepared = entryLineText(line, placeFont);
     QList<QTextLayout::FormatRange> formats;

@@ -87,6 +87,8 @@ QTextOption entryLineOption();
 // Lines of an item laid out in Inter at the column width, clamped to 1..100.
 // `placeFont` is the default font of the place the view is shown in.
 int measureVisibleLines(const EntryLine& line, const QFont& placeFont);
+// measureVisibleLines for one place.
+LineMeasurer measurerFor(const QFont& placeFont);
 
 struct CompactSlice {
     int meaningIndex = 0;

@@ -15,7 +15,7 @@ using pagination::StreamItem;
 
 namespace {
 
-struct Block {
+struct StrongsBlock {
     QString label;
     std::vector<EntryLine> lines;
 };
@@ -37,10 +37,10 @@ void appendPhrases(std::vector<EntryLine>& lines, const QStringList& texts) {
         lines.push_back(phrase(t));
 }
 
-std::vector<Block> sections(const StrongsEntry& entry) {
-    std::vector<Block> blocks;
+std::vector<StrongsBlock> sections(const StrongsEntry& entry) {
+    std::vector<StrongsBlock> blocks;
 
-    Block definition{QString::fromLatin1(kStrongsDefinitionSection), {}};
+    StrongsBlock definition{QString::fromLatin1(kStrongsDefinitionSection), {}};
     definition.lines.push_back(labelValue(entry.isGreek()
                                               ? QStringLiteral("Greek Strong's Number")
                                               : QStringLiteral("Hebrew Strong's Number"),
@@ -61,9 +61,9 @@ std::vector<Block> sections(const StrongsEntry& entry) {
     if (presentAndNotEmpty(entry.extendedDefinitionHtml)) {
         const QStringList lines = pagination::flattenHtmlToLines(*entry.extendedDefinitionHtml);
         if (!lines.isEmpty()) {
-            Block lexicon{entry.isGreek() ? QStringLiteral("Thayer's · Greek Lexicon")
-                                          : QStringLiteral("BDB · Hebrew Lexicon"),
-                          {}};
+            StrongsBlock lexicon{entry.isGreek() ? QStringLiteral("Thayer's · Greek Lexicon")
+                                                 : QStringLiteral("BDB · Hebrew Lexicon"),
+                                 {}};
             appendPhrases(lexicon.lines, lines);
             blocks.push_back(std::move(lexicon));
         }
@@ -71,7 +71,7 @@ std::vector<Block> sections(const StrongsEntry& entry) {
 
     // Kept even when it yields no line: it then shows as a heading alone.
     if (presentAndNotEmpty(entry.kjvUsage)) {
-        Block usage{QString::fromLatin1(kKjvUsageSection), {}};
+        StrongsBlock usage{QString::fromLatin1(kKjvUsageSection), {}};
         appendPhrases(usage.lines, pagination::splitDefinitionToLines(*entry.kjvUsage));
         if (entry.usageTotalCount)
             usage.lines.push_back(labelValue(QStringLiteral("Total Occurrences"),
@@ -90,18 +90,12 @@ std::vector<StreamItem> withoutDuplicateLeadingHeading(const std::vector<StreamI
     return left;
 }
 
-pagination::LineMeasurer measurerFor(const QFont& placeFont) {
-    return [placeFont](const EntryLine& line) {
-        return pagination::measureVisibleLines(line, placeFont);
-    };
-}
-
 } // namespace
 
 std::vector<StreamItem> strongsEntryStream(const StrongsEntry& entry) {
     std::vector<StreamItem> stream;
     bool first = true;
-    for (const Block& block : sections(entry)) {
+    for (const StrongsBlock& block : sections(entry)) {
         if (!first)
             stream.push_back({{EntryLine::Kind::Heading, block.label, {}}, block.label});
         first = false;
@@ -117,7 +111,7 @@ std::vector<EntryPage> paginateStrongsEntry(const StrongsEntry& entry,
 }
 
 int StrongsEntryView::pageCount(const StrongsEntry& entry, const QFont& placeFont) {
-    return int(paginateStrongsEntry(entry, measurerFor(placeFont)).size());
+    return int(paginateStrongsEntry(entry, pagination::measurerFor(placeFont)).size());
 }
 
 int StrongsEntryView::pageCount(const StrongsEntry& entry, const QWidget* context) {
@@ -147,7 +141,7 @@ void StrongsEntryView::invalidatePages() {
 
 const std::vector<EntryPage>& StrongsEntryView::pages() const {
     if (!pages_)
-        pages_ = paginateStrongsEntry(entry_, measurerFor(font()));
+        pages_ = paginateStrongsEntry(entry_, pagination::measurerFor(font()));
     return *pages_;
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 const QString kSplitAfter = QStringLiteral(".;,:");
 
-struct Block {
+struct WordBlock {
     QString label;
     std::vector<EntryLine> lines;
     // Whose lines these are: the meaning's index (-1 for the pooled lists) and,
@@ -49,11 +49,11 @@ QStringList pooled(const WordEntry& entry, QStringList WordMeaning::*list) {
     return out;
 }
 
-std::vector<Block> sections(const WordEntry& entry) {
-    std::vector<Block> blocks;
+std::vector<WordBlock> sections(const WordEntry& entry) {
+    std::vector<WordBlock> blocks;
     for (int m = 0; m < entry.meanings.size(); ++m) {
         const WordMeaning& meaning = entry.meanings[m];
-        Block block{meaning.partOfSpeech, {}, m, {}};
+        WordBlock block{meaning.partOfSpeech, {}, m, {}};
         auto own = [&block](int definition) {
             block.definitionOf.resize(block.lines.size(), definition);
         };
@@ -81,19 +81,13 @@ std::vector<Block> sections(const WordEntry& entry) {
         const QStringList tokens = pooled(entry, list);
         if (tokens.isEmpty())
             continue;
-        Block block{QString::fromLatin1(label), {}, -1, {}};
+        WordBlock block{QString::fromLatin1(label), {}, -1, {}};
         for (const QString& line : pagination::packTokens(tokens))
             block.lines.push_back({EntryLine::Kind::Phrase, line, {}});
         block.definitionOf.resize(block.lines.size(), -1);
         blocks.push_back(std::move(block));
     }
     return blocks;
-}
-
-pagination::LineMeasurer measurerFor(const QFont& placeFont) {
-    return [placeFont](const EntryLine& line) {
-        return pagination::measureVisibleLines(line, placeFont);
-    };
 }
 
 // One page of the compact card: what slide p of the screens holds, as the
@@ -113,7 +107,7 @@ std::vector<CardPage> cardPages(const WordEntry& entry) {
     };
     std::vector<StreamItem> stream;
     std::vector<Owner> owners;
-    for (const Block& block : sections(entry)) {
+    for (const WordBlock& block : sections(entry)) {
         stream.push_back({{EntryLine::Kind::Heading, block.label, {}}, block.label});
         owners.push_back({block.meaning, -2});
         for (size_t i = 0; i < block.lines.size(); ++i) {
@@ -121,7 +115,8 @@ std::vector<CardPage> cardPages(const WordEntry& entry) {
             owners.push_back({block.meaning, block.definitionOf[i]});
         }
     }
-    const auto slides = pagination::packVisually(stream, measurerFor(QApplication::font()));
+    const auto slides =
+        pagination::packVisually(stream, pagination::measurerFor(QApplication::font()));
     std::vector<CardPage> pages;
     size_t at = 0;
     for (const EntryPage& slide : slides) {
@@ -161,7 +156,7 @@ constexpr double kNumberColumn = 24;
 
 std::vector<StreamItem> wordEntryStream(const WordEntry& entry) {
     std::vector<StreamItem> stream;
-    for (const Block& block : sections(entry)) {
+    for (const WordBlock& block : sections(entry)) {
         stream.push_back({{EntryLine::Kind::Heading, block.label, {}}, block.label});
         for (const EntryLine& line : block.lines)
             stream.push_back({line, block.label});
@@ -181,7 +176,7 @@ QColor lightenedHeadingColor(const QColor& reference) {
 }
 
 int WordEntryView::canvasPageCount(const WordEntry& entry, const QFont& placeFont) {
-    return int(paginateWordCanvas(entry, measurerFor(placeFont)).size());
+    return int(paginateWordCanvas(entry, pagination::measurerFor(placeFont)).size());
 }
 
 int WordEntryView::pageCount(const WordEntry& entry, const QWidget* context) {
@@ -228,7 +223,7 @@ void WordEntryView::invalidatePages() {
 
 const std::vector<EntryPage>& WordEntryView::canvasPages() const {
     if (!canvasPages_)
-        canvasPages_ = paginateWordCanvas(entry_, measurerFor(font()));
+        canvasPages_ = paginateWordCanvas(entry_, pagination::measurerFor(font()));
     return *canvasPages_;
 }
 
