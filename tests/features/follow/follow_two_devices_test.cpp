@@ -1,5 +1,6 @@
 #include "follow_fixture.h"
 
+#include "app/feature_list.h"
 #include "core/providers/theme_mode_notifier.h"
 #include "core/services/auth/auth_service.h"
 #include "core/services/auth/google_auth_service.h"
@@ -21,6 +22,10 @@ namespace events = follow::events;
 class FollowTwoDevicesTest : public FollowFixture {
 protected:
     FollowTwoDevicesTest() {
+        // The owners of the preference bundle's places, as in the program:
+        // without them a save sends each place's declared default ("verses"
+        // is an empty object) and the answer resets A's look to the defaults.
+        app::programFeatures();
         other.overrideWith(apiClientProvider, apiOverride);
         other.overrideWith(authServiceProvider, authServiceOverride);
         other.overrideWith(googleAuthServiceProvider, googleOverride);
@@ -136,8 +141,7 @@ TEST_F(FollowTwoDevicesTest, AThemeChangeOnAReachesBAsOneFiveKeyEventWithoutEcho
 
 // A save brings a new user record while the 100 ms emit is still pending: the
 // emit survives it, and A stays subscribed once. Four saves, four arrivals.
-// Disabled: B does not show the first saved size yet; the cause is still open.
-TEST_F(FollowTwoDevicesTest, DISABLED_EverySavedChangeReachesBThoughTheSaveReplacesTheUserRecord) {
+TEST_F(FollowTwoDevicesTest, EverySavedChangeReachesBThoughTheSaveReplacesTheUserRecord) {
     startBoth();
     realtime.clearFrames();
     auto& display = container.notifier(display_settings::displaySettingsNotifierProvider);
@@ -152,6 +156,8 @@ TEST_F(FollowTwoDevicesTest, DISABLED_EverySavedChangeReachesBThoughTheSaveRepla
         const Json* recordBefore = container.read(authNotifierProvider).user->displaySettings.get();
         run(display.flushNow());
         ASSERT_NE(container.read(authNotifierProvider).user->displaySettings.get(), recordBefore);
+        // The answer carries what was sent: A keeps its new look.
+        ASSERT_EQ(display.state().verse.size, size);
         ASSERT_TRUE(container.notifier(follow::userPrefsPublisherProvider).pending());
         time.advance(100);
         ASSERT_TRUE(waitUntil([&] {
