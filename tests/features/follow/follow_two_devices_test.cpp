@@ -170,5 +170,38 @@ TEST_F(FollowTwoDevicesTest, EverySavedChangeReachesBThoughTheSaveReplacesTheUse
     EXPECT_TRUE(realtime.frames(QStringLiteral("pusher:subscribe")).isEmpty());
 }
 
+// B saves a change of its own; before the answer comes back, A's new look
+// arrives and B shows it. The answer carries B's bundle as it was sent, with
+// the older look: it must not take back what B shows.
+TEST_F(FollowTwoDevicesTest, AnAnswerToBsOwnEarlierSaveDoesNotUndoTheLookAppliedFromA) {
+    startBoth();
+    service.on("PUT", "/api/v1/user/display-settings", [](const RecordedRequest& request) {
+        Json user = userJson();
+        user["display_settings"] = request.json();
+        return FakeResponse::json({{"user", user}}).holdBody();
+    });
+    const double before = other.read(display_settings::displaySettingsNotifierProvider).verse.size;
+    other.notifier(themeModeNotifierProvider).toggle();
+    time.advance(500);
+    ASSERT_TRUE(waitUntil([&] { return service.heldCount() == 1; }));
+
+    auto& display = container.notifier(display_settings::displaySettingsNotifierProvider);
+    display_settings::DisplaySettings next = display.state();
+    next.verse.size = before + 20;
+    display.update(next);
+    time.advance(100);
+    ASSERT_TRUE(waitUntil([&] {
+        return other.read(display_settings::displaySettingsNotifierProvider).verse.size ==
+               before + 20;
+    }));
+
+    const Json* recordBefore = other.read(authNotifierProvider).user->displaySettings.get();
+    ASSERT_TRUE(service.releaseHeld());
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(other.read(display_settings::displaySettingsNotifierProvider).verse.size,
+              before + 20);
+    EXPECT_EQ(other.read(authNotifierProvider).user->displaySettings.get(), recordBefore);
+}
+
 } // namespace
 } // namespace qv::test
