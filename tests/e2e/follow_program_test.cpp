@@ -132,6 +132,7 @@ TEST_F(FollowProgramTest, AVerseSentLiveOnOneProgramShowsOnAnotherProgramsFollow
     signIn();
     auto& verses = container().notifier(verses::versesControllerProvider);
     run(verses.presentRef(QStringLiteral("John"), 3, 16), 120000);
+    ASSERT_TRUE(container().read(verses::versesControllerProvider).liveVerse);
 
     QTemporaryDir scratch;
     const QString report = scratch.filePath(QStringLiteral("report.txt"));

@@ -20,7 +20,10 @@ XvfbDisplay::XvfbDisplay(const QStringList& arguments) {
         args << QStringLiteral("-displayfd") << QStringLiteral("1");
     else
         args.prepend(QLatin1Char(':') + chosen);
-    args << QStringLiteral("-nolisten") << QStringLiteral("tcp");
+    // Without -noreset the server starts afresh whenever its last client
+    // leaves, dropping what a tool set up (RandR monitors) before the program
+    // under test connects.
+    args << QStringLiteral("-nolisten") << QStringLiteral("tcp") << QStringLiteral("-noreset");
     server_.setProcessChannelMode(QProcess::SeparateChannels);
     server_.start(QStringLiteral("Xvfb"), args);
     if (!server_.waitForStarted(5000))

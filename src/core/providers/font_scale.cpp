@@ -60,6 +60,7 @@ void FontScale::applyRemote(double value) {
     if (next == state())
         return;
     unsaved_.reset();
+    ref().notifier(qv::displaySettingsWriterProvider).noteChange();
     applyingRemote = true;
     setState(next);
     applyingRemote = false;

@@ -50,6 +50,7 @@ void ThemeModeNotifier::applyRemote(ThemeMode mode) {
     if (mode == state())
         return;
     unsaved_.reset();
+    ref().notifier(qv::displaySettingsWriterProvider).noteChange();
     applyingRemote = true;
     setState(mode);
     applyingRemote = false;

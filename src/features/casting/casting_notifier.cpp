@@ -221,25 +221,30 @@ QCoro::Task<> CastingNotifier::_allActive(QString method, Json extra) {
 }
 
 QCoro::Task<> CastingNotifier::videoPlay() {
+    container_->notifier(ndiNotifierProvider).videoPlay();
     co_await _allActive(QStringLiteral("videoPlay"), Json::object());
 }
 
 QCoro::Task<> CastingNotifier::videoPause() {
+    container_->notifier(ndiNotifierProvider).videoPause();
     co_await _allActive(QStringLiteral("videoPause"), Json::object());
 }
 
 QCoro::Task<> CastingNotifier::videoSetLoop(bool loop) {
     Json extra{{"loop", loop}};
+    container_->notifier(ndiNotifierProvider).videoSetLoop(loop);
     co_await _allActive(QStringLiteral("videoSetLoop"), std::move(extra));
 }
 
 QCoro::Task<> CastingNotifier::videoSeek(qint64 positionMs, bool exact) {
     Json extra{{"positionMs", positionMs}, {"exact", exact}};
+    container_->notifier(ndiNotifierProvider).videoSeek(positionMs, exact);
     co_await _allActive(QStringLiteral("videoSeek"), std::move(extra));
 }
 
 QCoro::Task<> CastingNotifier::videoSetMuted(bool muted) {
     Json extra{{"muted", muted}};
+    container_->notifier(ndiNotifierProvider).setVideoMuted(muted);
     co_await _allActive(QStringLiteral("videoSetMuted"), std::move(extra));
 }
 

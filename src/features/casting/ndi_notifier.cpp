@@ -7,8 +7,12 @@
 #include "core/services/error/report_codes.h"
 #include "core/services/telemetry/client_event_logger.h"
 #include "core/services/telemetry/client_event_logger_provider.h"
+#include "features/casting/casting_notifier.h"
 #include "features/casting/ndi_sender.h"
+#include "features/casting/ndi_video_feeder.h"
 #include "features/live_output/render_capture_service_provider.h"
+#include "features/verses/verses_controller.h"
+#include "platform/cast_host/cast_video.h"
 
 #include <QElapsedTimer>
 
@@ -28,6 +32,8 @@ QString textOf(std::exception_ptr error) {
 
 } // namespace
 
+NdiNotifier::NdiNotifier() = default;
+
 NdiNotifier::~NdiNotifier() {
     *alive_ = false;
     cancelSubscription();
@@ -36,10 +42,138 @@ NdiNotifier::~NdiNotifier() {
 NdiState NdiNotifier::build(state::Ref& ref) {
     container_ = &ref.container();
     ref.onDispose([this, alive = alive_] {
-        if (*alive)
+        if (*alive) {
             cancelSubscription();
+            castWindowsWatch_.reset();
+            syncQueue_.clear();
+            feeder_.reset();
+        }
     });
+    feeder_ = std::make_unique<NdiVideoFeeder>();
+    feeder_->onPicture = [this] { _sendComposed(); };
+    feeder_->onPosition = [this](qint64 positionMs, qint64 durationMs, bool playing) {
+        // Cast windows report their own; the output's counts alone.
+        if (container_->read(castingProvider).activeDisplayIds.isEmpty())
+            container_->notifier(castVideoPositionProvider)
+                .set(VideoPosition{positionMs, durationMs, playing});
+    };
+    feeder_->onFailed = [](const QString& message) {
+        debugPrint(QStringLiteral("[ndi] video failed: ") + message);
+    };
+    ref.listen(media::videoIntentProvider,
+               [this](const std::optional<media::VideoIntent>& intent) { _queueSync(intent); });
+    // White or black covers a live video on the output as on the cast windows.
+    ref.listen(state::select(verses::versesControllerProvider,
+                             [](const verses::VersesState& s) { return s.liveBg; }),
+               [this](verses::LiveBg bg) {
+                   if (feeder_ && feeder_->video())
+                       feeder_->setBlackout(bg == verses::LiveBg::white ? cast_host::Blackout::white
+                                            : bg == verses::LiveBg::black
+                                                ? cast_host::Blackout::black
+                                                : cast_host::Blackout::live);
+               });
     return NdiState{};
+}
+
+void NdiNotifier::_queueSync(std::optional<media::VideoIntent> intent) {
+    syncQueue_.push_back(std::move(intent));
+    if (syncing_)
+        return;
+    syncing_ = true;
+    _runSyncs();
+}
+
+void NdiNotifier::_runSyncs() {
+    auto alive = alive_;
+    // A change made while a sync runs waits for it.
+    while (*alive && !syncQueue_.empty()) {
+        const std::optional<media::VideoIntent> intent = std::move(syncQueue_.front());
+        syncQueue_.pop_front();
+        try {
+            _syncFeeder(intent);
+        } catch (...) {
+            debugPrint(QStringLiteral("[ndi] feeder sync failed: ") +
+                       textOf(std::current_exception()));
+        }
+    }
+    if (*alive)
+        syncing_ = false;
+}
+
+void NdiNotifier::_syncFeeder(const std::optional<media::VideoIntent>& intent) {
+    if (!feeder_)
+        return;
+    // Nothing plays while the output is off; a start syncs the current intent.
+    if (!state().isActive) {
+        feeder_->stop();
+        castWindowsWatch_.reset();
+        return;
+    }
+    const bool another = intent != feeder_->intent();
+    if (another)
+        // Another video starts with its sound on, as the live card shows it.
+        videoMuted_ = false;
+    try {
+        feeder_->sync(intent);
+    } catch (...) {
+        castWindowsWatch_.reset();
+        throw;
+    }
+    if (!feeder_->video()) {
+        castWindowsWatch_.reset();
+        // The last captured frame goes out again without the video.
+        if (another && lastFrame_)
+            handleFrame(*lastFrame_);
+        return;
+    }
+    // One sound: the cast windows' while any of them plays the video too.
+    if (!castWindowsWatch_)
+        castWindowsWatch_ = container_->listen(
+            state::select(castingProvider,
+                          [](const CastingState& s) { return s.activeDisplayIds.isEmpty(); }),
+            [this](bool) { _applyMute(); });
+    _applyMute();
+}
+
+void NdiNotifier::_applyMute() {
+    if (!feeder_)
+        return;
+    feeder_->setMuted(
+        videoMuted_ ||
+        (feeder_->video() && !container_->read(castingProvider).activeDisplayIds.isEmpty()));
+}
+
+void NdiNotifier::setVideoMuted(bool muted) {
+    videoMuted_ = muted;
+    _applyMute();
+}
+
+void NdiNotifier::videoPlay() {
+    if (feeder_ && feeder_->video())
+        feeder_->video()->play();
+}
+
+void NdiNotifier::videoPause() {
+    if (feeder_ && feeder_->video())
+        feeder_->video()->pause();
+}
+
+void NdiNotifier::videoSetLoop(bool loop) {
+    if (feeder_ && feeder_->video())
+        feeder_->video()->setLoop(loop);
+}
+
+void NdiNotifier::videoSeek(qint64 positionMs, bool exact) {
+    if (feeder_ && feeder_->video())
+        feeder_->video()->seek(positionMs, exact);
+}
+
+void NdiNotifier::_sendComposed() {
+    if (!state().isActive || !lastFrame_ || !feeder_)
+        return;
+    live_output::CaptureFrame frame = *lastFrame_;
+    frame.rgba = feeder_->compose(frame.rgba, frame.width, frame.height);
+    handleFrame(frame);
 }
 
 bool NdiNotifier::isSupported() {
@@ -65,6 +199,7 @@ QCoro::Task<> NdiNotifier::startBroadcast() {
         subscription_ =
             container_->read(live_output::renderCaptureServiceProvider)
                 ->subscribe([this](const live_output::CaptureFrame& frame) { _onFrame(frame); });
+        _queueSync(container_->read(media::videoIntentProvider));
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         spawn(AppErrorHandler::report(
@@ -79,7 +214,9 @@ QCoro::Task<> NdiNotifier::stopBroadcast() {
     if (!state().isActive)
         co_return;
     cancelSubscription();
+    lastFrame_.reset();
     setState(state().copyWith({.isActive = false}));
+    _queueSync(std::nullopt);
     try {
         container_->read(ndiSenderProvider)->stop();
     } catch (...) {
@@ -89,6 +226,11 @@ QCoro::Task<> NdiNotifier::stopBroadcast() {
 }
 
 void NdiNotifier::_onFrame(const live_output::CaptureFrame& frame) {
+    lastFrame_ = frame;
+    if (feeder_ && feeder_->video()) {
+        _sendComposed();
+        return;
+    }
     handleFrame(frame);
 }
 

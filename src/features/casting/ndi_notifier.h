@@ -1,15 +1,18 @@
 #pragma once
 
 #include "features/live_output/render_capture_service.h"
+#include "features/media/video_intent.h"
 #include "platform/state/providers.h"
 
 #include <QString>
+#include <deque>
 #include <memory>
 #include <optional>
 
 namespace qv::casting {
 
 class NdiSender;
+class NdiVideoFeeder;
 
 struct NdiState {
     bool isActive = false;
@@ -46,8 +49,8 @@ struct NdiState {
     bool operator==(const NdiState&) const = default;
 };
 
-// Switches the NDI source on and off and feeds it the captured live screen.
-// NDI always carries the live screen, never the cast video.
+// Switches the NDI source on and off and feeds it the captured live screen,
+// with the current video under it or in its place (NdiVideoFeeder).
 class NdiNotifier : public state::Notifier<NdiState> {
 public:
     static constexpr int kSlowReadBackMs = 50;
@@ -55,6 +58,7 @@ public:
     static constexpr qint64 kBaselineEveryMs = 60'000;
     static constexpr qint64 kLogEveryMs = 1'000;
 
+    NdiNotifier();
     ~NdiNotifier() override;
     NdiState build(state::Ref& ref) override;
 
@@ -66,13 +70,42 @@ public:
     // measures it; tests give their own numbers).
     void handleFrame(const live_output::CaptureFrame& frame, std::optional<int> sendMs = {});
 
-private:
+    // The transport of the video the output plays (nothing without one).
+    void videoPlay();
+    void videoPause();
+    void videoSetLoop(bool loop);
+    void videoSeek(qint64 positionMs, bool exact);
+    // The operator's mute of the live video. It is heard here only while no
+    // cast window plays it too.
+    void setVideoMuted(bool muted);
+    bool videoMuted() const { return videoMuted_; }
+    NdiVideoFeeder* feeder() const { return feeder_.get(); }
+    // True while feeder syncs wait in the queue or run.
+    bool syncing() const { return syncing_; }
+
+    // The capture subscription's callback: the frame, with the current video
+    // when there is one.
     void _onFrame(const live_output::CaptureFrame& frame);
+
+private:
+    void _queueSync(std::optional<media::VideoIntent> intent);
+    void _runSyncs();
+    void _syncFeeder(const std::optional<media::VideoIntent>& intent);
+    void _sendComposed();
+    void _applyMute();
     void logTelemetry(const live_output::CaptureFrame& frame, int sendMs);
     void cancelSubscription();
 
     state::Container* container_ = nullptr;
     std::optional<live_output::RenderCaptureSubscription> subscription_;
+    std::unique_ptr<NdiVideoFeeder> feeder_;
+    // The intents of the changes not yet applied to the feeder, oldest first.
+    std::deque<std::optional<media::VideoIntent>> syncQueue_;
+    bool syncing_ = false;
+    std::optional<state::Subscription> castWindowsWatch_;
+    // The last captured frame, drawn over the next pictures of the video.
+    std::optional<live_output::CaptureFrame> lastFrame_;
+    bool videoMuted_ = false;
     std::optional<qint64> lastLogAt_;
     std::optional<qint64> lastBaselineAt_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -38,6 +38,7 @@ void DisplaySettingsNotifier::update(DisplaySettings settings) {
 }
 
 void DisplaySettingsNotifier::applyRemote(DisplaySettings settings) {
+    ref().notifier(displaySettingsWriterProvider).noteChange();
     applyingRemote = true;
     setState(std::move(settings));
     applyingRemote = false;

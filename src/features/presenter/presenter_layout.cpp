@@ -108,6 +108,7 @@ void PresenterLayout::resetToDefaults() {
 }
 
 void PresenterLayout::applyRemote(const PresenterLayoutState& next) {
+    ref().notifier(qv::displaySettingsWriterProvider).noteChange();
     applyingRemote_ = true;
     setState(next);
     applyingRemote_ = false;

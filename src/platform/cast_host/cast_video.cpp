@@ -127,8 +127,16 @@ void CastVideo::renderUpdate() {
                                  {MPV_RENDER_PARAM_SW_STRIDE, &stride},
                                  {MPV_RENDER_PARAM_SW_POINTER, picture_.bits()},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (mpv_render_context_render(render_, params) >= 0)
-        Q_EMIT pictureChanged();
+    if (mpv_render_context_render(render_, params) < 0)
+        return;
+    // The engine leaves the padding byte at 0; the picture's format promises
+    // 255 there, and whoever paints it with alpha (the NDI output) reads it.
+    for (int y = 0; y < picture_.height(); ++y) {
+        uchar* row = picture_.scanLine(y);
+        for (int x = 0; x < picture_.width(); ++x)
+            row[x * 4 + 3] = 0xFF;
+    }
+    Q_EMIT pictureChanged();
 }
 
 void CastVideo::drainEvents() {

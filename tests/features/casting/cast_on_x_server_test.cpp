@@ -33,6 +33,13 @@ struct ScreenLayout {
 const ScreenLayout kLayouts[] = {
     // Two X screens: Qt names both "screen", and each starts at 0,0.
     {"TwoXScreensOfOneName", {"-screen", "0", "1280x800x24", "-screen", "1", "1024x768x24"}, {}},
+    // One X screen split into two RandR monitors: the console's takes the
+    // screen's output (and with it the place of the monitor RandR made for
+    // it), the projector's has none.
+    {"TwoRandrMonitors",
+     {"-screen", "0", "2304x800x24"},
+     {{"--setmonitor", "CONSOLE", "1280/338x800/211+0+0", "screen"},
+      {"--setmonitor", "PROJECTOR", "1024/270x768/203+1280+0", "none"}}},
 };
 
 class CastOnXServerTest : public ::testing::TestWithParam<ScreenLayout> {};
@@ -47,16 +54,13 @@ TEST_P(CastOnXServerTest, TheCastWindowOpensOnTheChosenScreenAndTheMenuStaysOpen
     ASSERT_TRUE(x.running());
     for (const QStringList& monitor : GetParam().randr) {
         QString failure;
-        // A server just started may not take the first request.
-        const auto listed = [&] {
-            return x.tool(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")})
-                .contains(monitor[1]);
-        };
-        for (int attempt = 0; attempt < 3 && !listed(); ++attempt)
-            ASSERT_FALSE(x.tool(QStringLiteral("xrandr"), monitor, &failure).isNull())
-                << failure.toStdString();
-        ASSERT_TRUE(listed()) << monitor[1].toStdString();
+        ASSERT_FALSE(x.tool(QStringLiteral("xrandr"), monitor, &failure).isNull())
+            << failure.toStdString();
     }
+    for (const QStringList& monitor : GetParam().randr)
+        EXPECT_TRUE(x.tool(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")})
+                        .contains(monitor[1]))
+            << monitor[1].toStdString();
     QProcess child;
     child.setProcessEnvironment(x.environment());
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -113,11 +117,11 @@ TEST(CastOnXServer, DISABLED_OnTheSecondScreen) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     ASSERT_GE(screens.size(), 2);
     QScreen* consoleScreen = QGuiApplication::primaryScreen();
-    // The projector: the other screen (RandR also lists the whole X screen
-    // that spans both monitors).
+    ASSERT_EQ(screens.size(), 2);
+    // The projector: the other screen.
     QScreen* projector = nullptr;
     for (QScreen* s : screens)
-        if (s != consoleScreen && (screens.size() == 2 || s->name() == "PROJECTOR"))
+        if (s != consoleScreen)
             projector = s;
     ASSERT_NE(projector, nullptr);
     QStringList ids;

@@ -1,12 +1,18 @@
 #include "features/casting/ndi_bindings.h"
 #include "features/casting/ndi_notifier.h"
 #include "features/casting/ndi_sender.h"
+#include "features/casting/ndi_video_feeder.h"
 
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_client_provider.h"
+#include "core/services/auth/auth_notifier.h"
 #include "core/services/telemetry/client_event_logger.h"
 #include "core/services/telemetry/client_event_logger_provider.h"
 #include "fake_ndi_runtime.h"
+#include "features/casting/casting_notifier.h"
+#include "features/display_settings/display_settings_notifier.h"
+#include "features/verses/verses_controller.h"
+#include "platform/cast_host/cast_video.h"
 #include "platform/state/providers.h"
 #include "report_sink.h"
 #include "support/fake_time_source.h"
@@ -14,6 +20,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -51,12 +59,22 @@ CaptureFrame frameOf(int width, int height, int toByteDataMs = 5, qsizetype shor
     return frame;
 }
 
+// A signed-in user without stored preferences, so the display settings are
+// the defaults until a test changes them.
+class NdiTestAuth : public AuthNotifier {
+public:
+    AuthState build(state::Ref&) override {
+        return AuthState::signedIn(User::fromJson(Json{{"id", "7"}, {"email", "a@example.org"}}));
+    }
+};
+
 class NdiTest : public ::testing::Test {
 public:
     NdiTest() {
         NdiBindings::resetForTests();
         resetRuntime();
         container.overrideWith(apiClientProvider, apiOverride);
+        container.overrideWith(authNotifierProvider, signedIn);
         container.overrideWith(casting::ndiRuntimeCandidatesProvider, candidatesOverride);
     }
     ~NdiTest() override { NdiBindings::resetForTests(); }
@@ -74,6 +92,8 @@ public:
     std::shared_ptr<ApiClient> api = std::make_shared<ApiClient>(sink.service.baseUrl());
     state::Provider<std::shared_ptr<ApiClient>> apiOverride{"testApi",
                                                             [this](state::Ref&) { return api; }};
+    state::NotifierProvider<AuthNotifier> signedIn{"ndiTestAuth", state::Lifetime::KeepAlive,
+                                                   [] { return std::make_unique<NdiTestAuth>(); }};
     state::Provider<QStringList> candidatesOverride{"testCandidates",
                                                     [this](state::Ref&) { return candidates; }};
     state::Container container;
@@ -277,6 +297,127 @@ TEST_F(NdiTest, StartingTwiceMakesOneSourceAndStoppingFreesIt) {
     run(ndi().startBroadcast());
     EXPECT_EQ(runtime().initializeCalls, 2);
     EXPECT_EQ(runtime().liveSenders, 1);
+}
+
+QStringList g_ndiLog;
+
+void captureNdiLog(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (message.startsWith(QLatin1String("[ndi]")))
+        g_ndiLog << message;
+}
+
+// The NDI output follows the intent of the live outputs: a live video goes
+// out in place of the live screen (white covers it as on the cast windows), a
+// background video dimmed under the screen, none leaves the captured frame as
+// it is; the video's own pictures go out between captures, the live card's
+// transport reaches it, and a video that cannot start leaves the screen on.
+TEST_F(NdiTest, TheCurrentVideoGoesOutInPlaceOfOrUnderTheLiveScreen) {
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg makes the test clip";
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("blue.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-f", "lavfi", "-i",
+                                            "color=c=blue:duration=3:size=320x180:rate=25", "-c:v",
+                                            "libx264", "-pix_fmt", "yuv420p", clip});
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+
+    g_ndiLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureNdiLog);
+    auto& verses = container.notifier(verses::versesControllerProvider);
+    auto& display = container.notifier(display_settings::displaySettingsNotifierProvider);
+    const auto feeder = [&] { return ndi().feeder(); };
+    const auto pictured = [&] {
+        return waitUntil(
+            [&] { return feeder()->video() && !feeder()->video()->picture().isNull(); }, 10000);
+    };
+    const auto sentPixel = [] {
+        const auto& p = runtime().lastFrame.firstPixel;
+        return QColor(p[0], p[1], p[2], p[3]);
+    };
+    // An opaque red screen, and a transparent one.
+    CaptureFrame red = frameOf(160, 90);
+    for (qsizetype i = 0; i < red.rgba.size(); i += 4) {
+        red.rgba[i] = char(255);
+        red.rgba[i + 1] = red.rgba[i + 2] = 0;
+        red.rgba[i + 3] = char(255);
+    }
+    CaptureFrame clear = frameOf(160, 90);
+    clear.rgba.fill(0);
+
+    // A video that was live before the output started plays once it starts.
+    verses.sendVideoToLive(clip);
+    EXPECT_EQ(feeder()->video(), nullptr);
+    run(ndi().startBroadcast());
+    ASSERT_TRUE(state().isActive);
+    ASSERT_NE(feeder()->video(), nullptr);
+    EXPECT_FALSE(feeder()->video()->background());
+    ASSERT_TRUE(pictured());
+    ndi()._onFrame(red);
+    EXPECT_GT(sentPixel().blue(), 200);
+    EXPECT_LT(sentPixel().red(), 50);
+    EXPECT_EQ(runtime().lastFrame.xres, 160);
+    // New pictures of the video go out without a new capture.
+    const int sent = runtime().sendVideoCalls;
+    ASSERT_TRUE(waitUntil([&] { return runtime().sendVideoCalls >= sent + 3; }, 10000));
+    // Its position is the cast video's while no cast window plays it.
+    ASSERT_TRUE(waitUntil(
+        [&] { return container.read(casting::castVideoPositionProvider).durationMs > 2500; },
+        10000));
+    // The live card's transport goes through the casting notifier.
+    auto& casting = container.notifier(casting::castingProvider);
+    run(casting.videoPause());
+    ASSERT_TRUE(waitUntil([&] { return !feeder()->video()->playing(); }, 5000));
+    run(casting.videoSetMuted(true));
+    EXPECT_TRUE(feeder()->muted());
+    // White covers the live video.
+    verses.setLiveBg(verses::LiveBg::white);
+    ndi()._onFrame(red);
+    EXPECT_EQ(sentPixel(), QColor(255, 255, 255));
+    verses.setLiveBg(verses::LiveBg::live);
+
+    // Cleared, with the background video on at 50 %: dimmed under the screen.
+    display_settings::DisplaySettings settings = display.state();
+    settings.bgMode = display_settings::BackgroundMode::video;
+    settings.bgVideoPath = clip;
+    settings.bgVideoDimPct = 50;
+    display.update(settings);
+    EXPECT_FALSE(feeder()->video()->background()) << "the live video wins";
+    verses.clearLiveVideo();
+    ASSERT_NE(feeder()->video(), nullptr);
+    EXPECT_TRUE(feeder()->video()->background());
+    EXPECT_FALSE(feeder()->muted()) << "another video starts with its sound on";
+    ASSERT_TRUE(pictured());
+    ndi()._onFrame(clear);
+    EXPECT_GT(sentPixel().blue(), 100);
+    EXPECT_LT(sentPixel().blue(), 150);
+    ndi()._onFrame(red);
+    EXPECT_EQ(sentPixel(), QColor(255, 0, 0));
+
+    // A background video that cannot be played: the screen goes out as it is,
+    // the output stays on, and the failed sync is logged.
+    settings.bgVideoPath = dir.filePath(QStringLiteral("gone.mp4"));
+    display.update(settings);
+    EXPECT_EQ(feeder()->video(), nullptr);
+    EXPECT_TRUE(state().isActive);
+    ndi()._onFrame(clear);
+    EXPECT_EQ(sentPixel(), QColor(0, 0, 0, 0));
+    ASSERT_FALSE(g_ndiLog.filter(QStringLiteral("[ndi] feeder sync failed: ")).isEmpty())
+        << g_ndiLog.join(u'\n').toStdString();
+    EXPECT_TRUE(g_ndiLog.filter(QStringLiteral("[ndi] feeder sync failed: "))
+                    .first()
+                    .contains(QStringLiteral("gone.mp4")));
+
+    // Stopping the output ends its video; nothing plays while it is off.
+    verses.sendVideoToLive(clip);
+    ASSERT_NE(feeder()->video(), nullptr);
+    run(ndi().stopBroadcast());
+    EXPECT_EQ(feeder()->video(), nullptr);
+    verses.clearLiveVideo();
+    verses.sendVideoToLive(clip);
+    EXPECT_EQ(feeder()->video(), nullptr);
+    qInstallMessageHandler(previous);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "follow_fixture.h"
 
+#include "app/feature_list.h"
 #include "core/providers/theme_mode_notifier.h"
 #include "core/services/auth/auth_service.h"
 #include "core/services/auth/google_auth_service.h"
@@ -21,6 +22,10 @@ namespace events = follow::events;
 class FollowTwoDevicesTest : public FollowFixture {
 protected:
     FollowTwoDevicesTest() {
+        // The owners of the preference bundle's places, as in the program:
+        // without them a save sends each place's declared default ("verses"
+        // is an empty object) and the answer resets A's look to the defaults.
+        app::programFeatures();
         other.overrideWith(apiClientProvider, apiOverride);
         other.overrideWith(authServiceProvider, authServiceOverride);
         other.overrideWith(googleAuthServiceProvider, googleOverride);
@@ -136,8 +141,7 @@ TEST_F(FollowTwoDevicesTest, AThemeChangeOnAReachesBAsOneFiveKeyEventWithoutEcho
 
 // A save brings a new user record while the 100 ms emit is still pending: the
 // emit survives it, and A stays subscribed once. Four saves, four arrivals.
-// Disabled: B does not show the first saved size yet; the cause is still open.
-TEST_F(FollowTwoDevicesTest, DISABLED_EverySavedChangeReachesBThoughTheSaveReplacesTheUserRecord) {
+TEST_F(FollowTwoDevicesTest, EverySavedChangeReachesBThoughTheSaveReplacesTheUserRecord) {
     startBoth();
     realtime.clearFrames();
     auto& display = container.notifier(display_settings::displaySettingsNotifierProvider);
@@ -152,6 +156,8 @@ TEST_F(FollowTwoDevicesTest, DISABLED_EverySavedChangeReachesBThoughTheSaveRepla
         const Json* recordBefore = container.read(authNotifierProvider).user->displaySettings.get();
         run(display.flushNow());
         ASSERT_NE(container.read(authNotifierProvider).user->displaySettings.get(), recordBefore);
+        // The answer carries what was sent: A keeps its new look.
+        ASSERT_EQ(display.state().verse.size, size);
         ASSERT_TRUE(container.notifier(follow::userPrefsPublisherProvider).pending());
         time.advance(100);
         ASSERT_TRUE(waitUntil([&] {
@@ -162,6 +168,39 @@ TEST_F(FollowTwoDevicesTest, DISABLED_EverySavedChangeReachesBThoughTheSaveRepla
     EXPECT_EQ(realtime.frames(events::kUserPrefs).size(), 4);
     // Nobody subscribed again: no run of the publisher was restarted.
     EXPECT_TRUE(realtime.frames(QStringLiteral("pusher:subscribe")).isEmpty());
+}
+
+// B saves a change of its own; before the answer comes back, A's new look
+// arrives and B shows it. The answer carries B's bundle as it was sent, with
+// the older look: it must not take back what B shows.
+TEST_F(FollowTwoDevicesTest, AnAnswerToBsOwnEarlierSaveDoesNotUndoTheLookAppliedFromA) {
+    startBoth();
+    service.on("PUT", "/api/v1/user/display-settings", [](const RecordedRequest& request) {
+        Json user = userJson();
+        user["display_settings"] = request.json();
+        return FakeResponse::json({{"user", user}}).holdBody();
+    });
+    const double before = other.read(display_settings::displaySettingsNotifierProvider).verse.size;
+    other.notifier(themeModeNotifierProvider).toggle();
+    time.advance(500);
+    ASSERT_TRUE(waitUntil([&] { return service.heldCount() == 1; }));
+
+    auto& display = container.notifier(display_settings::displaySettingsNotifierProvider);
+    display_settings::DisplaySettings next = display.state();
+    next.verse.size = before + 20;
+    display.update(next);
+    time.advance(100);
+    ASSERT_TRUE(waitUntil([&] {
+        return other.read(display_settings::displaySettingsNotifierProvider).verse.size ==
+               before + 20;
+    }));
+
+    const Json* recordBefore = other.read(authNotifierProvider).user->displaySettings.get();
+    ASSERT_TRUE(service.releaseHeld());
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(other.read(display_settings::displaySettingsNotifierProvider).verse.size,
+              before + 20);
+    EXPECT_EQ(other.read(authNotifierProvider).user->displaySettings.get(), recordBefore);
 }
 
 } // namespace

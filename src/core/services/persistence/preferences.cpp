@@ -1,6 +1,9 @@
 #include "core/services/persistence/preferences.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace qv {
 
@@ -48,9 +51,29 @@ std::optional<bool> Preferences::getBool(const QString& key) const {
     return v->toBool();
 }
 
+namespace {
+
+std::unique_ptr<QSettings> openSettings(const QString& iniPath) {
+    if (!iniPath.isEmpty())
+        return std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // The file QSettings() would use, but in the configuration folder of the
+    // environment now: QSettings fixes its folders at its first use in the
+    // process, so a later profile would read and write the first one's file.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return std::make_unique<QSettings>(
+        QDir(folder).filePath(QCoreApplication::organizationName() + u'/' +
+                              QCoreApplication::applicationName() + QStringLiteral(".conf")),
+        QSettings::IniFormat);
+#else
+    return std::make_unique<QSettings>();
+#endif
+}
+
+} // namespace
+
 SettingsPreferences::SettingsPreferences(const QString& iniPath)
-    : settings_(iniPath.isEmpty() ? std::make_unique<QSettings>()
-                                  : std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+    : settings_(openSettings(iniPath)) {}
 
 SettingsPreferences::~SettingsPreferences() = default;
 

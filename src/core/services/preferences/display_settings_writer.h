@@ -31,6 +31,9 @@ public:
     void schedule();
     // Cancels the pause and sends now; failures reach the caller.
     QCoro::Task<> flushNow();
+    // An owner's value changed without a save (applied from another device):
+    // the answer to a send made before it carries the older value.
+    void noteChange() { ++changeGeneration_; }
     // The bundle as it would be sent now.
     Json _bundle();
 

@@ -70,6 +70,7 @@ void StudioLayout::update(StudioLayoutState next) {
 }
 
 void StudioLayout::applyRemote(StudioLayoutState next) {
+    ref().notifier(qv::displaySettingsWriterProvider).noteChange();
     applyingRemote_ = true;
     setState(next);
     applyingRemote_ = false;

@@ -2,6 +2,10 @@
 #include "core/services/persistence/preferences.h"
 #include "support/fake_time_source.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -105,6 +109,44 @@ TEST(SettingsPreferencesTest, ValuesKeepTheirTypeAcrossReopening) {
     EXPECT_EQ(prefs.getBool("b"), true);
     prefs.remove("s");
     EXPECT_FALSE(prefs.contains("s"));
+}
+
+// Each profile the process runs in has its own file: a second configuration
+// folder set later in the run neither sees nor receives the first one's values.
+TEST(SettingsPreferencesTest, TheDefaultFileFollowsTheConfigurationFolderOfTheMoment) {
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const bool testMode = QStandardPaths::isTestModeEnabled();
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    QStandardPaths::setTestModeEnabled(false);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(first.path()));
+    {
+        qv::SettingsPreferences prefs;
+        prefs.setString("last_passage", "John 3");
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(second.path()));
+    std::optional<QString> seen;
+    {
+        qv::SettingsPreferences prefs;
+        seen = prefs.getString("last_passage");
+        prefs.setString("last_passage", "Romans 8");
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(first.path()));
+    std::optional<QString> kept;
+    {
+        qv::SettingsPreferences prefs;
+        kept = prefs.getString("last_passage");
+    }
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
+    QStandardPaths::setTestModeEnabled(testMode);
+    EXPECT_FALSE(seen) << seen->toStdString();
+    EXPECT_EQ(kept, QStringLiteral("John 3"));
+    EXPECT_TRUE(QFile::exists(QDir(first.path())
+                                  .filePath(QCoreApplication::organizationName() + u'/' +
+                                            QCoreApplication::applicationName() + ".conf")));
 }
 
 } // namespace

@@ -1,0 +1,88 @@
+#include "features/casting/ndi_video_feeder.h"
+
+#include "base/errors.h"
+#include "platform/cast_host/cast_video.h"
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+
+namespace qv::casting {
+
+NdiVideoFeeder::NdiVideoFeeder() = default;
+
+NdiVideoFeeder::~NdiVideoFeeder() = default;
+
+void NdiVideoFeeder::sync(const std::optional<media::VideoIntent>& intent) {
+    if (intent == intent_ && (video_ || !intent))
+        return;
+    stop();
+    if (!intent)
+        return;
+    // Throws before anything is kept: a video that cannot start leaves none.
+    auto video = std::make_unique<cast_host::CastVideo>(intent->path, intent->isBackground,
+                                                        QSize(kWidth, kHeight));
+    intent_ = intent;
+    video_ = std::move(video);
+    video_->setMuted(muted_ || intent->isBackground);
+    cast_host::CastVideo* raw = video_.get();
+    QObject::connect(raw, &cast_host::CastVideo::pictureChanged, raw, [this] {
+        if (onPicture)
+            onPicture();
+    });
+    QObject::connect(raw, &cast_host::CastVideo::positionChanged, raw,
+                     [this](qint64 positionMs, qint64 durationMs, bool playing) {
+                         if (onPosition)
+                             onPosition(positionMs, durationMs, playing);
+                     });
+    QObject::connect(raw, &cast_host::CastVideo::failed, raw, [this](const QString& message) {
+        if (onFailed)
+            onFailed(message);
+    });
+}
+
+void NdiVideoFeeder::stop() {
+    video_.reset();
+    intent_.reset();
+    blackout_ = cast_host::Blackout::live;
+}
+
+void NdiVideoFeeder::setMuted(bool muted) {
+    muted_ = muted;
+    // A background video is always silent.
+    if (video_ && !video_->background())
+        video_->setMuted(muted);
+}
+
+QByteArray NdiVideoFeeder::compose(const QByteArray& rgba, int width, int height) const {
+    if (!video_ || video_->picture().isNull() || width <= 0 || height <= 0 ||
+        rgba.size() != qsizetype(width) * height * 4)
+        return rgba;
+    QImage out(width, height, QImage::Format_RGBA8888_Premultiplied);
+    out.fill(Qt::black);
+    {
+        QPainter p(&out);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(out.rect(), video_->picture());
+        if (video_->background()) {
+            const int dim = std::clamp(intent_ ? intent_->dimPct : 0, 0, 100);
+            if (dim > 0)
+                p.fillRect(out.rect(), QColor(0, 0, 0, dim * 255 / 100));
+        }
+        // White or black covers the video as on the cast windows.
+        if (blackout_ == cast_host::Blackout::white)
+            p.fillRect(out.rect(), Qt::white);
+        else if (blackout_ == cast_host::Blackout::black)
+            p.fillRect(out.rect(), Qt::black);
+        if (video_->background()) {
+            // The live screen over its background video, with its transparency.
+            const QImage screen(reinterpret_cast<const uchar*>(rgba.constData()), width, height,
+                                width * 4, QImage::Format_RGBA8888);
+            p.drawImage(0, 0, screen);
+        }
+    }
+    out.convertTo(QImage::Format_RGBA8888);
+    return QByteArray(reinterpret_cast<const char*>(out.constBits()), out.sizeInBytes());
+}
+
+} // namespace qv::casting
