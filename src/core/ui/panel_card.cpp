@@ -1,6 +1,7 @@
 #include "core/ui/panel_card.h"
 
 #include "core/ui/app_colors.h"
+#include "core/ui/flow_row_layout.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/theme_follow.h"
 
@@ -87,17 +88,20 @@ PanelCard::PanelCard(Options options, QWidget* parent)
 
     if (!options_.embedded) {
         titleBar_ = new Band(headerFill(), headerBorder(dark), this);
+        // The bar's height, unless its content wraps to more lines in a narrow
+        // column (a header that lays itself out in a flow row).
         if (options_.headerHeight)
-            titleBar_->setFixedHeight(*options_.headerHeight);
+            titleBar_->setMinimumHeight(*options_.headerHeight);
         auto* barLayout = new QHBoxLayout(titleBar_);
         // The bottom pixel is the border line.
         barLayout->setContentsMargins(12, 0, 12, 1);
         QWidget* content = options_.header;
         if (!content) {
             content = new QWidget;
-            auto* row = new QHBoxLayout(content);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(0);
+            // The title is read whole first: where the title and the actions
+            // do not fit one line, the actions take a line of their own.
+            auto* row = new FlowRowLayout(content);
+            row->setSpacing(8);
             // The title group takes the rest of the width and gives way first.
             auto* group = new QWidget;
             group->setMinimumWidth(0);
@@ -114,9 +118,9 @@ PanelCard::PanelCard(Options options, QWidget* parent)
             if (options_.titleBadge)
                 groupRow->addWidget(options_.titleBadge, 0);
             groupRow->addStretch(1);
-            row->addWidget(group, 1);
+            row->addWidget(group);
             if (options_.trailing)
-                row->addWidget(options_.trailing, 0);
+                row->addWidget(options_.trailing);
         }
         barLayout->addWidget(new ScaledText(content));
         column->addWidget(titleBar_);
