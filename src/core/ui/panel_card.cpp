@@ -88,20 +88,26 @@ PanelCard::PanelCard(Options options, QWidget* parent)
 
     if (!options_.embedded) {
         titleBar_ = new Band(headerFill(), headerBorder(dark), this);
-        // The bar's height, unless its content wraps to more lines in a narrow
-        // column (a header that lays itself out in a flow row).
         if (options_.headerHeight)
-            titleBar_->setMinimumHeight(*options_.headerHeight);
+            titleBar_->setFixedHeight(*options_.headerHeight);
         auto* barLayout = new QHBoxLayout(titleBar_);
         // The bottom pixel is the border line.
         barLayout->setContentsMargins(12, 0, 12, 1);
         QWidget* content = options_.header;
         if (!content) {
             content = new QWidget;
-            // The title is read whole first: where the title and the actions
-            // do not fit one line, the actions take a line of their own.
-            auto* row = new FlowRowLayout(content);
-            row->setSpacing(8);
+            // A bar that takes its content's height reads the title whole:
+            // where the title and the actions do not fit one line, the actions
+            // take a line of their own. A bar of fixed height cuts the title.
+            QLayout* row = nullptr;
+            if (options_.headerHeight) {
+                row = new QHBoxLayout(content);
+                row->setSpacing(0);
+            } else {
+                row = new FlowRowLayout(content);
+                row->setSpacing(8);
+            }
+            row->setContentsMargins(0, 0, 0, 0);
             // The title group takes the rest of the width and gives way first.
             auto* group = new QWidget;
             group->setMinimumWidth(0);

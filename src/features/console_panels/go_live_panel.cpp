@@ -131,8 +131,8 @@ GoLivePanel::GoLivePanel(state::Container& container, presenter::ConsolePlaces p
     if (castingVideoError_)
         bodyColumn->addWidget(castingVideoError_, 0);
 
-    auto* card = new ui::PanelCard(
-        {.header = header_, .child = bodyHolder, .isDark = isDark, .headerHeight = 44}, this);
+    auto* card =
+        new ui::PanelCard({.header = header_, .child = bodyHolder, .isDark = isDark}, this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(card);
@@ -158,6 +158,8 @@ QWidget* GoLivePanel::buildHeader() {
     // row at their sizes: those at the right end move to a line of their own.
     auto* row = new ui::FlowRowLayout(header);
     row->setSpacing(8);
+    // The bar's 44 px, less its border line, on one row.
+    header->setMinimumHeight(43);
     auto* lead = new QWidget(header);
     lead->setObjectName(QStringLiteral("goLiveHeaderLead"));
     auto* leadRow = new QHBoxLayout(lead);
