@@ -8,6 +8,7 @@
 #include "features/admin/admin_people.h"
 #include "features/admin/edit_admin_user_dialog.h"
 #include "features/admin/events/events_panels.h"
+#include "features/dictionary/dictionary_search.h"
 #include "features/main/main_shell.h"
 #include "features/main/shell_app_bar.h"
 #include "features/media/background_picker.h"
@@ -16,15 +17,18 @@
 #include "features/presenter/presenter_page.h"
 #include "features/settings/settings_dialog.h"
 #include "features/songs/import/source_not_found_dialog.h"
+#include "features/songs/songs_repository.h"
 #include "features/transcription/widgets/session_dialogs.h"
 #include "features/verses/verses_controller.h"
 #include "platform/router/router.h"
 #include "support/dev_admin_data.h"
+#include "support/dev_notes_data.h"
 #include "support/look_check.h"
 #include "support/test_util.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QLineEdit>
 #include <QPointer>
 
 namespace qv::test {
@@ -34,12 +38,6 @@ const QStringList kIgnored{
     // The capture surface draws the live screen for NDI and the cast windows
     // off screen on purpose; the operator never sees it.
     QStringLiteral("live_output::CaptureSurface"),
-    // Known, left to the owners of these widgets: the background image pill's
-    // last button sticks 11 px out of the pill, and the reading column's
-    // "Strong's Definitions" toggle is narrower than its label.
-    QStringLiteral("bgImagePill/QWidget[3]"),
-    QStringLiteral("liveBgSelector/QWidget[3]"),
-    QStringLiteral("StrongsModeToggle[0]/qv::ui::StyledLabel[0]"),
 };
 
 // The whole program as an operator meets it, in both looks, at the default
@@ -90,6 +88,8 @@ protected:
         for (presenter::BottomTab tab : presenter::kBottomTabs) {
             container().notifier(presenter::bottomTabsProvider).setActive(tab);
             settleLook();
+            if (tab == presenter::BottomTab::songs)
+                searchSongs();
             check(window(), QStringLiteral("presenter_") + presenter::bottomTabName(tab));
         }
     }
@@ -98,6 +98,8 @@ protected:
         for (const char* path :
              {"/studio", "/follow/display", "/profile", "/admin/people", "/admin/events"}) {
             go(QString::fromLatin1(path));
+            if (QLatin1String(path) == QLatin1String("/admin/events"))
+                fillFeed();
             check(window(), QString::fromLatin1(path + 1).replace(QLatin1Char('/'), '_'));
         }
     }
@@ -171,20 +173,82 @@ protected:
         check(window(), QStringLiteral("export_message"));
     }
 
+    // What the service holds before the operator signs in: long names of
+    // people and notes.
+    void seedService() {
+        dev.renameUser(QStringLiteral("Bartholomew Alexander"),
+                       QStringLiteral("Montgomery-Fitzgerald"));
+        dev.admin().addUser(QStringLiteral("Maria-Esperanza Guadalupe"),
+                            QStringLiteral("de los Santos Villanueva"));
+        dev.notes().add(
+            QStringLiteral("Announcements for the combined Sunday morning and evening services"),
+            Json::array({Json{{"insert", "Baptism class after the service in the fellowship "
+                                         "hall; the youth retreat sign-up closes on Friday.\n"}}}));
+    }
+
     void fillContent() {
         // The longest verse live, a long chapter in the reader.
         auto& verses = container().notifier(verses::versesControllerProvider);
         run(verses.presentRef(QStringLiteral("Esther"), 8, 9), 120000);
-        dev.admin().startEventStream(5);
-        waitUntil([&] { return false; }, 1200);
+        // A word of forty definitions in the dictionary.
+        auto& dictionary = container().notifier(dictionary::dictionarySearchProvider);
+        dictionary.startLookup(QStringLiteral("set"));
+        std::shared_ptr<const verses::WordEntry> word;
+        waitUntil([&] {
+            for (const auto& [source, result] :
+                 container().read(dictionary::dictionarySearchProvider).results)
+                if (result.entry)
+                    word = result.entry;
+            return word != nullptr;
+        });
+        // It waits in the preview, paged, beside the verse that is live.
+        if (word)
+            verses.sendWordToPreview(word);
+        // Songs with long titles, found by the songs tab's search.
+        const auto songs = container().read(songs::songsRepositoryProvider);
+        for (const QString& title :
+             {QStringLiteral("Great Is Thy Faithfulness (Morning by Morning New Mercies I See)"),
+              QStringLiteral(
+                  "Come Thou Fount of Every Blessing, Tune My Heart to Sing Thy Grace")}) {
+            songs::Song song;
+            song.title = title;
+            song.author = QStringLiteral("Thomas Obadiah Chisholm and William Marion Runyan");
+            song.importedAt = QDateTime::currentDateTimeUtc();
+            run(songs->insertSong(song, {songs::SongSection{QStringLiteral("Verse 1"), 0,
+                                                            QStringLiteral("Great is Thy "
+                                                                           "faithfulness")}}));
+        }
+    }
+
+    // Two hundred events in the staff console's live feed.
+    void fillFeed() {
+        if (feedFilled_)
+            return;
+        feedFilled_ = true;
+        for (int i = 0; i < 200; ++i)
+            dev.admin().publishEvent();
+        settleLook(1200);
+    }
+
+    void searchSongs() {
+        auto* field = window()->findChild<QLineEdit*>(QStringLiteral("SongsSearchInput"));
+        if (!field || field->text() == QLatin1String("thy"))
+            return;
+        field->setFocus();
+        // As typed: the field reacts to edits, not to set text.
+        field->setText(QStringLiteral("thy"));
+        emit field->textEdited(field->text());
+        settleLook(800);
     }
 
     QStringList findings_;
+    bool feedFilled_ = false;
     QString look_;
     QString size_;
 };
 
 TEST_F(LookCheckProgramTest, EveryPageDialogAndMessageShowsWhole) {
+    seedService();
     startProgram();
     signIn();
     window()->show();

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QTimer>
 #include <QUrlQuery>
+#include <algorithm>
 #include <cmath>
 
 namespace qv::test {
@@ -86,6 +87,23 @@ DevAdminData::DevAdminData(FakeService& service, FakeRealtimeServer& realtime,
     for (int i = 0; i < 120; ++i)
         events_.insert(events_.begin(), makeEvent());
     installRoutes();
+}
+
+void DevAdminData::addUser(const QString& firstName, const QString& lastName) {
+    int id = 0;
+    for (const Json& user : users_)
+        id = std::max(id, user["id"].get<int>());
+    const std::string first = firstName.toStdString();
+    const std::string last = lastName.toStdString();
+    users_.push_back(sampleUser(id + 1, first.c_str(), last.c_str(), false, false, 1));
+}
+
+void DevAdminData::renameUser(int id, const QString& firstName, const QString& lastName) {
+    for (Json& user : users_)
+        if (user["id"].get<int>() == id) {
+            user["first_name"] = firstName.toStdString();
+            user["last_name"] = lastName.toStdString();
+        }
 }
 
 Json DevAdminData::makeEvent() {

@@ -8,6 +8,7 @@
 #include "base/json/json.h"
 
 #include <QObject>
+#include <QString>
 #include <functional>
 
 class QTimer;
@@ -35,6 +36,10 @@ public:
     Json publishEvent();
 
     const Json& users() const { return users_; }
+    // Adds an account to the people list (a new id; a fresh, unblocked user).
+    void addUser(const QString& firstName, const QString& lastName);
+    // Renames an account of the list (the signed-in one is id 1).
+    void renameUser(int id, const QString& firstName, const QString& lastName);
 
 private:
     void installRoutes();

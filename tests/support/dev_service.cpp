@@ -88,6 +88,12 @@ DevService::DevService(quint16 port, quint16 realtimePort, quint16 sttPort, QObj
 
 DevService::~DevService() = default;
 
+void DevService::renameUser(const QString& firstName, const QString& lastName) {
+    user_["first_name"] = firstName.toStdString();
+    user_["last_name"] = lastName.toStdString();
+    admin_->renameUser(user_["id"].get<int>(), firstName, lastName);
+}
+
 quint16 DevService::port() const {
     return service_->port();
 }

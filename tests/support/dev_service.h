@@ -66,6 +66,8 @@ public:
     QString authorizationEndpoint() const;
     // The seeded account, as "/api/v1/user" answers it.
     const Json& user() const { return user_; }
+    // Renames the seeded account (here and in the staff people list).
+    void renameUser(const QString& firstName, const QString& lastName);
 
     // The variables that point the application at this service, in order.
     QList<QPair<QString, QString>> environment() const;

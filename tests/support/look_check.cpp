@@ -1,6 +1,7 @@
 #include "support/look_check.h"
 
 #include "core/ui/paint_util.h"
+#include "core/ui/scaled_text.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -28,6 +29,27 @@ namespace {
 
 // Rounding of fractional layouts is not a cut.
 constexpr int kSlack = 1;
+
+// Cutting a text with an ellipsis is fine for free text (a verse preview, a
+// file or song name in a list) while enough of it is left to tell it apart,
+// but a short text is a title, a label or a name a user expects to read whole.
+constexpr int kShortText = 24; // characters; up to this a cut is a defect
+constexpr int kLeastLeft = 12; // characters a cut longer text still shows
+
+// Why a cut text cannot be read, or empty when it can.
+QString judgeElision(const QString& whole, const QString& shown) {
+    if (shown == whole)
+        return {};
+    QString left = shown;
+    left.remove(QChar(0x2026));
+    left = left.trimmed();
+    const qsizetype length = whole.trimmed().size();
+    if (length <= kShortText)
+        return QStringLiteral("elided title");
+    if (left.size() < kLeastLeft)
+        return QStringLiteral("elided to a stub");
+    return {};
+}
 
 QString sizeText(QSize s) {
     return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
@@ -171,6 +193,10 @@ private:
             return inner.left() >= outer.left() - 0.5 && inner.top() >= outer.top() - 0.5 &&
                    inner.right() <= outer.right() + 0.5 && inner.bottom() <= outer.bottom() + 0.5;
         };
+        const QString cut = t.cut ? judgeElision(t.text, t.shown) : QString();
+        if (!cut.isEmpty())
+            add(at, cut, t.text,
+                QStringLiteral("shows \"%1\" in %2").arg(t.shown, rectText(t.box)));
         if (!inside(t.drawn, t.box))
             add(at, QStringLiteral("painted text overflows its box"), t.text,
                 QStringLiteral("needs %1, box %2").arg(rectText(t.drawn), rectText(t.box)));
@@ -224,6 +250,24 @@ private:
         if (hasPixmap && label->hasScaledContents())
             return;
         const QSize size = label->size();
+        // A label too narrow to be painted at all cuts its text to nothing.
+        const auto* styled = qobject_cast<const ui::StyledLabel*>(label);
+        if (styled && styled->elides() && !label->text().isEmpty()) {
+            const QString shown = label->fontMetrics().elidedText(
+                label->text(), Qt::ElideRight, std::max(0, label->contentsRect().width()));
+            const QString cut = judgeElision(label->text(), shown);
+            if (!cut.isEmpty())
+                add(label, cut, label->text(),
+                    QStringLiteral("shows \"%1\" in %2")
+                        .arg(shown, rectText(label->contentsRect())));
+        }
+        const QVariant whole = label->property(ui::kElidedFrom);
+        if (whole.isValid()) {
+            const QString cut = judgeElision(whole.toString(), label->text());
+            if (!cut.isEmpty())
+                add(label, cut, whole.toString(),
+                    QStringLiteral("shows \"%1\" in %2").arg(label->text(), sizeText(size)));
+        }
         if (label->wordWrap() && !label->text().isEmpty()) {
             const int needed = label->heightForWidth(size.width());
             if (needed > size.height() + kSlack)

@@ -7,6 +7,10 @@
 //   height for its width exceeds its height, a single line wider than its box);
 // - a child lying partly outside a parent that does not scroll;
 // - a button or icon whose drawn area is empty or clipped;
+// - a text cut with an ellipsis (through the shared elision of
+//   core/ui/paint_util) that a user can no longer read: a short text (a title,
+//   a label, a name of up to 24 characters) cut at all, or a longer one cut to
+//   fewer than 12 characters; a long free text may be cut where it keeps more;
 // - text painted through the shared text layout (core/ui/paint_util) that
 //   needs more room than its box or the widget it is drawn on.
 // It renders the root once (the painted text reports itself while it draws) and

@@ -3,10 +3,12 @@
 #include <QCache>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace qv::ui {
@@ -131,12 +133,13 @@ PaintedTextListener& paintedTextListener() {
 }
 
 void tellListener(const QPainter& painter, const QString& text, const QRectF& box,
-                  const QRectF& drawn) {
+                  const QRectF& drawn, std::optional<QString> shown = std::nullopt) {
     if (!paintedTextListener())
         return;
     const QTransform& toDevice = painter.worldTransform();
-    paintedTextListener()(
-        PaintedText{painter.device(), text, toDevice.mapRect(box), toDevice.mapRect(drawn)});
+    paintedTextListener()(PaintedText{painter.device(), text, toDevice.mapRect(box),
+                                      toDevice.mapRect(drawn), shown.has_value(),
+                                      shown.value_or(QString())});
 }
 
 // QTextLayout breaks lines only at a line separator, never at "\n".
@@ -194,19 +197,32 @@ void drawElidedLine(QPainter& painter, const QString& text, const TextStyle& sty
                     const QColor& color, const QRectF& rect, double textScale,
                     Qt::Alignment horizontal) {
     const QFont font = style.font(textScale);
-    const QFontMetricsF fm(font);
-    const QString shown = fm.elidedText(text, Qt::ElideRight, rect.width());
-    const double shownWidth = fm.horizontalAdvance(shown);
-    const double left = horizontal & Qt::AlignRight     ? rect.right() - shownWidth
-                        : horizontal & Qt::AlignHCenter ? rect.center().x() - shownWidth / 2
-                                                        : rect.left();
-    tellListener(painter, text, rect,
-                 QRectF(left, rect.center().y() - fm.height() / 2, shownWidth, fm.height()));
+    const QString shown = elideForBox(painter, QFontMetrics(font), text, rect, horizontal);
     painter.save();
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(rect, int(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), shown);
     painter.restore();
+}
+
+QString elideForBox(const QPainter& painter, const QFontMetrics& metrics, const QString& text,
+                    const QRectF& box, Qt::Alignment horizontal, Qt::TextElideMode mode) {
+    const QString shown = metrics.elidedText(text, mode, int(box.width()));
+    const double shownWidth = metrics.horizontalAdvance(shown);
+    const double left = horizontal & Qt::AlignRight     ? box.right() - shownWidth
+                        : horizontal & Qt::AlignHCenter ? box.center().x() - shownWidth / 2
+                                                        : box.left();
+    tellListener(
+        painter, text, box,
+        QRectF(left, box.center().y() - metrics.height() / 2.0, shownWidth, metrics.height()),
+        shown == text ? std::nullopt : std::optional<QString>(shown));
+    return shown;
+}
+
+void setElidedText(QLabel* label, const QString& text, int width, Qt::TextElideMode mode) {
+    const QString shown = label->fontMetrics().elidedText(text, mode, width);
+    label->setProperty(kElidedFrom, shown == text ? QVariant() : QVariant(text));
+    label->setText(shown);
 }
 
 PaintedTextListener setPaintedTextListener(PaintedTextListener listener) {

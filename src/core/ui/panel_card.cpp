@@ -1,6 +1,7 @@
 #include "core/ui/panel_card.h"
 
 #include "core/ui/app_colors.h"
+#include "core/ui/flow_row_layout.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/theme_follow.h"
 
@@ -95,9 +96,18 @@ PanelCard::PanelCard(Options options, QWidget* parent)
         QWidget* content = options_.header;
         if (!content) {
             content = new QWidget;
-            auto* row = new QHBoxLayout(content);
+            // A bar that takes its content's height reads the title whole:
+            // where the title and the actions do not fit one line, the actions
+            // take a line of their own. A bar of fixed height cuts the title.
+            QLayout* row = nullptr;
+            if (options_.headerHeight) {
+                row = new QHBoxLayout(content);
+                row->setSpacing(0);
+            } else {
+                row = new FlowRowLayout(content);
+                row->setSpacing(8);
+            }
             row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(0);
             // The title group takes the rest of the width and gives way first.
             auto* group = new QWidget;
             group->setMinimumWidth(0);
@@ -114,9 +124,9 @@ PanelCard::PanelCard(Options options, QWidget* parent)
             if (options_.titleBadge)
                 groupRow->addWidget(options_.titleBadge, 0);
             groupRow->addStretch(1);
-            row->addWidget(group, 1);
+            row->addWidget(group);
             if (options_.trailing)
-                row->addWidget(options_.trailing, 0);
+                row->addWidget(options_.trailing);
         }
         barLayout->addWidget(new ScaledText(content));
         column->addWidget(titleBar_);

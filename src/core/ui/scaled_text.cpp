@@ -1,5 +1,6 @@
 #include "core/ui/scaled_text.h"
 
+#include "core/ui/paint_util.h"
 #include "core/ui/text_scale.h"
 
 #include <QEvent>
@@ -89,7 +90,7 @@ void StyledLabel::paintEvent(QPaintEvent* event) {
     }
     QPainter p(this);
     const QRect r = contentsRect();
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+    const QString shown = elideForBox(p, fontMetrics(), text(), r, alignment());
     p.setPen(palette().color(QPalette::WindowText));
     p.drawText(r, int(alignment() | Qt::TextSingleLine), shown);
 }

@@ -53,6 +53,7 @@ public:
     void refreshScale();
     // One line, cut with an ellipsis when it does not fit.
     void setElide(bool elide);
+    bool elides() const { return elide_; }
     QSize minimumSizeHint() const override;
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "base/async/spawn.h"
 #include "core/ui/app_notification.h"
+#include "core/ui/flow_row_layout.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/theme_follow.h"
 #include "features/backgrounds/widgets/bg_image_pill_button.h"
@@ -130,8 +131,8 @@ GoLivePanel::GoLivePanel(state::Container& container, presenter::ConsolePlaces p
     if (castingVideoError_)
         bodyColumn->addWidget(castingVideoError_, 0);
 
-    auto* card = new ui::PanelCard(
-        {.header = header_, .child = bodyHolder, .isDark = isDark, .headerHeight = 44}, this);
+    auto* card =
+        new ui::PanelCard({.header = header_, .child = bodyHolder, .isDark = isDark}, this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(card);
@@ -153,28 +154,35 @@ QWidget* GoLivePanel::filledPlace(const QString& place, QWidget* parent) {
 
 QWidget* GoLivePanel::buildHeader() {
     auto* header = new QWidget;
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    ndi_ = filledPlace(presenter::places::kNdiToggle, header);
-    castingMenu_ = filledPlace(presenter::places::kCastingMenu, header);
+    // In a narrow column the live controls cannot all stand in one 44 px
+    // row at their sizes: those at the right end move to a line of their own.
+    auto* row = new ui::FlowRowLayout(header);
+    row->setSpacing(8);
+    // The bar's 44 px, less its border line, on one row.
+    header->setMinimumHeight(43);
+    auto* lead = new QWidget(header);
+    lead->setObjectName(QStringLiteral("goLiveHeaderLead"));
+    auto* leadRow = new QHBoxLayout(lead);
+    leadRow->setContentsMargins(0, 0, 0, 0);
+    leadRow->setSpacing(0);
+    ndi_ = filledPlace(presenter::places::kNdiToggle, lead);
+    castingMenu_ = filledPlace(presenter::places::kCastingMenu, lead);
     for (QWidget* place : {ndi_, castingMenu_})
         if (place)
-            row->addWidget(place);
-    pagerSlot_ = new QWidget(header);
+            leadRow->addWidget(place);
+    pagerSlot_ = new QWidget(lead);
     auto* slotRow = new QHBoxLayout(pagerSlot_);
     slotRow->setContentsMargins(12, 0, 0, 0);
-    row->addWidget(pagerSlot_);
-    row->addStretch(1);
+    leadRow->addWidget(pagerSlot_);
+    leadRow->addStretch(1);
+    row->addWidget(lead);
     autoFire_ = new AutoFireToggle(container_, isDark_, header);
     row->addWidget(autoFire_);
-    row->addSpacing(8);
     pill_ = new backgrounds::BgImagePillButton(
         backgrounds::BgImagePillButton::inputsFor(container_.read(displaySettingsNotifierProvider),
                                                   isDark_),
         pillActions(), header);
     row->addWidget(pill_);
-    row->addSpacing(8);
     auto& verses = container_.notifier(verses::versesControllerProvider);
     selector_ = new LiveBgSelector(
         container_.read(verses::versesControllerProvider).liveBg,

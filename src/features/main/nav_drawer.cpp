@@ -5,6 +5,7 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/paint_util.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/text_scale.h"
 #include "core/ui/theme_host.h"
@@ -215,7 +216,7 @@ void DrawerItem::paintEvent(QPaintEvent*) {
     const QRectF text(icon.right() + 16, tile.top(), tile.right() - icon.right() - 28,
                       tile.height());
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-               p.fontMetrics().elidedText(label_, Qt::ElideRight, int(text.width())));
+               ui::elideForBox(p, p.fontMetrics(), label_, text));
 }
 
 void DrawerItem::mousePressEvent(QMouseEvent* event) {

@@ -3,6 +3,7 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/paint_util.h"
 #include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/text_scale.h"
 #include "core/ui/theme_host.h"
@@ -185,7 +186,7 @@ void ShellAppBar::paintEvent(QPaintEvent*) {
     p.setPen(theme.title.colorOr(theme.foreground));
     const QRect area = titleRect();
     p.drawText(area, Qt::AlignCenter | Qt::TextSingleLine,
-               p.fontMetrics().elidedText(title_, Qt::ElideRight, area.width()));
+               ui::elideForBox(p, p.fontMetrics(), title_, area, Qt::AlignHCenter));
 }
 
 } // namespace qv::main_shell

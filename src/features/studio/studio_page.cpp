@@ -7,6 +7,7 @@
 #include "core/ui/app_icon.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/column_split_grip.h"
+#include "core/ui/paint_util.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/theme_follow.h"
 #include "core/ui/theme_host.h"
@@ -135,8 +136,7 @@ protected:
             p.drawRoundedRect(box, 5, 5);
         }
         // The title is cut with an ellipsis to the room it has.
-        title_->setText(
-            title_->fontMetrics().elidedText(titleText_, Qt::ElideRight, title_->width()));
+        ui::setElidedText(title_, titleText_, title_->width());
     }
     void mouseReleaseEvent(QMouseEvent*) override {
         if (onTap_)

@@ -6,6 +6,7 @@
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/bouncing_dots_loader.h"
+#include "core/ui/flow_row_layout.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/theme_follow.h"
@@ -211,16 +212,22 @@ void EwbSyncRow::refresh() {
     // The status runs under the title and the buttons, over the column's
     // whole width: beside them a narrow column left it a word a line, cut.
     auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(6, 4, 4, 4);
+    column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(0);
-    auto* row = new QHBoxLayout;
+    // At the column's default width the title and the two buttons do not fit
+    // one line: the buttons then go under the title, which stays whole.
+    auto* row = new ui::FlowRowLayout;
     row->setSpacing(2);
+    row->setLineSpacing(2);
     column->addLayout(row);
     auto* title = new ui::StyledLabel(
         QStringLiteral("Sync Bibles"),
         ui::AppTypography::caption({.color = strongText(isDark_), .fontWeight = 600}));
-    title->setElide(true);
-    row->addWidget(title, 1);
+    // Its two words cannot stand on one line in the column's default 70 px:
+    // they wrap rather than lose the second word to an ellipsis.
+    title->setObjectName(QStringLiteral("ewbSyncTitle"));
+    title->setWordWrap(true);
+    row->addWidget(title);
     const QString status = s.message                         ? *s.message
                            : s.phase == EwbImportPhase::idle ? QStringLiteral("Tap to sync")
                                                              : QString();
@@ -277,7 +284,9 @@ BibleVersionsColumn::BibleVersionsColumn(state::Container& container, bool isDar
         QStringLiteral("Version"),
         ui::AppTypography::body({.color = strongText(isDark), .fontWeight = 700}));
     title->setElide(true);
-    column->addWidget(headerBand({title}));
+    // Its side padding is the list's, so that the title fits the narrow
+    // column as the version rows do.
+    column->addWidget(headerBand({title}, nullptr, 4));
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

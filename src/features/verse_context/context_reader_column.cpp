@@ -178,7 +178,7 @@ ContextReaderColumn::ContextReaderColumn(state::Container& container, bool isDar
     title->setElide(true);
     title_ = title;
     toggle_ = new StrongsModeToggle(container, mutedText(isDark));
-    column->addWidget(headerBand({title, nullptr, new VerseAlignPill(container, isDark), toggle_}));
+    column->addWidget(wrappingHeaderBand({title, new VerseAlignPill(container, isDark), toggle_}));
     hint_ = ui::placeholderText(kHint, isDark);
     list_ = new ContextVerseList(container, isDark);
     column->addWidget(hint_, 1);

@@ -3,6 +3,7 @@
 #include "base/time/time_source.h"
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
+#include "core/ui/flow_row_layout.h"
 #include "core/ui/theme_follow.h"
 
 #include <QApplication>
@@ -14,11 +15,11 @@
 
 namespace qv::verse_context {
 
-QWidget* headerBand(std::initializer_list<QWidget*> children, QWidget* parent) {
+QWidget* headerBand(std::initializer_list<QWidget*> children, QWidget* parent, int sidePadding) {
     auto* band = new QWidget(parent);
     band->setFixedHeight(kHeaderHeight);
     auto* row = new QHBoxLayout(band);
-    row->setContentsMargins(8, 0, 8, 0);
+    row->setContentsMargins(sidePadding, 0, sidePadding, 0);
     row->setSpacing(6);
     for (QWidget* child : children) {
         if (child)
@@ -26,6 +27,17 @@ QWidget* headerBand(std::initializer_list<QWidget*> children, QWidget* parent) {
         else
             row->addStretch(1);
     }
+    return band;
+}
+
+QWidget* wrappingHeaderBand(std::initializer_list<QWidget*> children, QWidget* parent) {
+    auto* band = new QWidget(parent);
+    band->setMinimumHeight(kHeaderHeight);
+    auto* row = new ui::FlowRowLayout(band);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(6);
+    for (QWidget* child : children)
+        row->addWidget(child);
     return band;
 }
 

@@ -17,7 +17,12 @@ inline constexpr int kHeaderHeight = 40;
 
 // A fixed 40 px band holding the given widgets left to right (a null entry is
 // a stretch).
-QWidget* headerBand(std::initializer_list<QWidget*> children, QWidget* parent = nullptr);
+QWidget* headerBand(std::initializer_list<QWidget*> children, QWidget* parent = nullptr,
+                    int sidePadding = 8);
+// A header band whose first child (the title) is read whole: where the row
+// cannot hold it beside the others at their sizes, they wrap under it and the
+// band grows past its 40 px.
+QWidget* wrappingHeaderBand(std::initializer_list<QWidget*> children, QWidget* parent = nullptr);
 
 // A row that takes taps. With a double tap handler, a single tap waits for the
 // double-tap interval, so a double tap never runs the single tap first. A

@@ -1,6 +1,7 @@
 #include "core/ui/app_notification.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/paint_util.h"
+#include "core/ui/panel_card.h"
 #include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/scaled_text.h"
 #include "support/look_check.h"
@@ -167,6 +168,76 @@ TEST(LookCheckTest, FindsATooltipBubbleSmallerThanItsText) {
     EXPECT_TRUE(looksRight(&window));
     bubble->resize(bubble->width(), bubble->height() - 30);
     EXPECT_TRUE(hasFinding(lookCheck(&window), "painted text overflows its box", "#tip"));
+}
+
+// A cut title is unreadable, a cut long text is fine while enough of it is left.
+TEST(LookCheckTest, JudgesTextsCutWithAnEllipsis) {
+    struct Case {
+        const char* name;
+        QString text;
+        int width;
+        const char* finding; // nullptr: none
+    } cases[] = {
+        {"title cut by a few letters", "Live Transcript", 80, "elided title"},
+        {"label cut to the ellipsis", "Sync Bibles", 14, "elided title"},
+        {"title that fits", "Detections", 200, nullptr},
+        {"verse preview cut after its first words",
+         "On the three and twentieth day thereof; and it was written according to all that "
+         "Mordecai commanded",
+         240, nullptr},
+        {"long name cut to a stub", "Sanctuary booth projection computer (second floor)", 50,
+         "elided to a stub"},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        window.resize(400, 100);
+        auto* label = new qv::ui::StyledLabel(c.text, qv::ui::AppTypography::body(), &window);
+        label->setObjectName("painted");
+        label->setElide(true);
+        label->setGeometry(10, 10, c.width, 24);
+        // A label that is given its text already cut.
+        auto* given = new QLabel(&window);
+        given->setObjectName("given");
+        qv::ui::setElidedText(given, c.text, c.width);
+        given->setGeometry(10, 50, c.width, 24);
+        window.show();
+        const auto findings = lookCheck(&window);
+        for (const char* path : {"#painted", "#given"}) {
+            if (c.finding)
+                EXPECT_TRUE(hasFinding(findings, c.finding, path))
+                    << c.name << " " << path << "\n"
+                    << describe(findings).toStdString();
+            else
+                EXPECT_FALSE(
+                    std::any_of(findings.begin(), findings.end(),
+                                [&](const LookFinding& f) { return f.path.contains(path); }))
+                    << c.name << " " << path << "\n"
+                    << describe(findings).toStdString();
+        }
+    }
+}
+
+// A console panel's title beside actions that leave it no room: in a column
+// of the console's default width the title reads whole and the actions move
+// to a line of their own; in a wide one they share the title's line.
+TEST(LookCheckTest, APanelTitleStaysWholeBesideWideActions) {
+    for (const int width : {310, 600}) {
+        SCOPED_TRACE(width);
+        QWidget window;
+        window.resize(width, 300);
+        auto* actions = new QWidget;
+        actions->setObjectName("actions");
+        actions->setFixedSize(260, 30);
+        auto* card = new qv::ui::PanelCard(
+            {.title = "Live Transcript", .trailing = actions, .child = new QWidget}, &window);
+        card->setGeometry(0, 0, width, 300);
+        window.show();
+        EXPECT_TRUE(looksRight(&window, QString("look_check_panel_title_%1").arg(width)));
+        const int titleBottom =
+            card->titleLabel()->mapTo(card, QPoint(0, card->titleLabel()->height())).y();
+        EXPECT_EQ(actions->mapTo(card, QPoint()).y() >= titleBottom, width == 310);
+        EXPECT_EQ(actions->mapTo(card, QPoint(actions->width(), 0)).x(), width - 12);
+    }
 }
 
 // A two-line message toast (an export's) is as tall as its lines.

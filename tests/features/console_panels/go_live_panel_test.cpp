@@ -14,6 +14,7 @@
 #include "features/settings/settings_dialog.h"
 #include "features/transcription/transcription_controller.h"
 #include "features/verses/widgets/word_entry_view.h"
+#include "support/look_check.h"
 
 #include <QHBoxLayout>
 
@@ -79,6 +80,22 @@ protected:
                 };
         }};
 };
+
+// In the console's default layout the panel is about 310 px wide, too narrow
+// for all its live controls on one 44 px row: each still shows whole, inside
+// the header, and in a wide panel they keep one row.
+TEST_F(GoLivePanelTest, LookCheckTheLiveControlsShowWholeInANarrowPanel) {
+    for (const int width : {310, 760}) {
+        SCOPED_TRACE(width);
+        GoLivePanel* panel = place(makePanel(), QSize(width, 300));
+        EXPECT_TRUE(qv::test::looksRight(panel, QStringLiteral("go_live_panel_%1").arg(width)));
+        auto* lead = panel->findChild<QWidget*>("goLiveHeaderLead");
+        ASSERT_NE(lead, nullptr);
+        QWidget* header = lead->parentWidget();
+        EXPECT_EQ(header->height() > 44, width == 310) << header->height();
+        delete panel;
+    }
+}
 
 TEST_F(GoLivePanelTest, ABlackLiveBackgroundDrawsPlainBlackWithoutPagerUntilLiveAgain) {
     GoLivePanel* panel = makePanel();

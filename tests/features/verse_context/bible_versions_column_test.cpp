@@ -1,3 +1,4 @@
+#include "core/ui/look.h"
 #include "features/bibles/ewb_import_notifier.h"
 #include "features/bibles/selected_bible_version_notifier.h"
 #include "features/verse_context/bible_versions_column.h"
@@ -101,6 +102,26 @@ TEST_F(VersionsColumnTest, LookCheckTheSyncStatusReadsWholeInANarrowColumn) {
     ASSERT_TRUE(status);
     EXPECT_GE(status->width(), column->width() - 12) << "the column's whole width";
     EXPECT_TRUE(qv::test::looksRight(column, QStringLiteral("versions_column_sync_status")));
+}
+
+// At the column's default width its title and the sync row's title read
+// whole (the latter on two lines where one cannot hold it), in the program's
+// own fonts.
+TEST_F(VersionsColumnTest, LookCheckTheTitlesReadWholeAtTheDefaultWidth) {
+    ui::installLook(true);
+    for (const int width : {70, 200}) {
+        SCOPED_TRACE(width);
+        column->resize(width, 500);
+        settle();
+        EXPECT_TRUE(qv::test::looksRight(column, QStringLiteral("versions_column_%1").arg(width)));
+        auto* sync = column->findChild<QWidget*>("ewbSyncButton");
+        auto* title = column->findChild<QLabel*>("ewbSyncTitle");
+        ASSERT_TRUE(sync && title);
+        // The buttons share the title's line only where it fits beside them.
+        EXPECT_EQ(sync->mapTo(column, QPoint()).y() <
+                      title->mapTo(column, QPoint()).y() + title->height(),
+                  width == 200);
+    }
 }
 
 } // namespace

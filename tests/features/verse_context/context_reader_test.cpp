@@ -8,6 +8,7 @@
 #include "features/verses/providers/strongs_mode_provider.h"
 #include "features/verses/widgets/tappable_verse_text.h"
 #include "features/verses/widgets/verse_action_buttons.h"
+#include "support/look_check.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -173,6 +174,21 @@ TEST_F(ContextReaderTest, NoVerseRowIsClippedInTheNarrowestReadingColumn) {
     }
     EXPECT_EQ(row(16)->findChild<verses::TappableVerseText*>()->form(),
               verses::TappableVerseText::Form::tagged);
+}
+
+// At the default layout of a 1280 px console the reading column is about
+// 215 px wide: the passage's name, the alignment pill and the Strong's switch
+// with its label all read whole, the latter two under the name if need be.
+TEST_F(ContextReaderTest, LookCheckTheHeaderReadsWholeInTheDefaultColumn) {
+    load("John", 3);
+    verses().sendToPreview(16);
+    for (const int width : {215, 500}) {
+        SCOPED_TRACE(width);
+        reader->resize(width, 400);
+        settle();
+        EXPECT_EQ(reader->title(), "John 3:16 (NIV)");
+        EXPECT_TRUE(qv::test::looksRight(reader, QStringLiteral("context_reader_%1").arg(width)));
+    }
 }
 
 TEST_F(ContextReaderTest, TheAlignPillUpdatesTheDisplaySettings) {

@@ -1,5 +1,6 @@
 #include "features/admin/events/events_panels.h"
 
+#include "core/ui/paint_util.h"
 #include "core/ui/theme_follow.h"
 
 #include "base/log/debug_print.h"
@@ -493,7 +494,7 @@ void DistributionPanel::renderRows() {
         line->setContentsMargins(0, 4, 0, 4);
         auto* name = plain(row.name, rowsBox_, textColor(dark_));
         name->setFixedWidth(180);
-        name->setText(name->fontMetrics().elidedText(row.name, Qt::ElideRight, 180));
+        ui::setElidedText(name, row.name, 180);
         line->addWidget(name);
         QColor track = theme.muted;
         track.setAlphaF(0.15f);

@@ -2,6 +2,7 @@
 
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/paint_util.h"
 #include "features/admin/admin_events_chart.h"
 #include "features/admin/events/event_text.h"
 #include "features/admin/events/events_format.h"
@@ -93,7 +94,7 @@ void EventTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         if (x >= right)
             return;
         const QFontMetrics fm(font);
-        const QString shown = fm.elidedText(text, Qt::ElideRight, right - x);
+        const QString shown = ui::elideForBox(*p, fm, text, QRect(x, top, right - x, lineHeight));
         p->setFont(font);
         p->setPen(color);
         p->drawText(QRect(x, top, right - x, lineHeight), Qt::AlignVCenter | Qt::AlignLeft, shown);

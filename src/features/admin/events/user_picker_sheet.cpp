@@ -3,6 +3,7 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/paint_util.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -86,13 +87,13 @@ void UserPickerRow::paintEvent(QPaintEvent*) {
     p.setPen(ink);
     const QRect title = titleRect();
     p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(titleFont_).elidedText(text(), Qt::ElideRight, title.width()));
+               ui::elideForBox(p, QFontMetrics(titleFont_), text(), title));
     if (!subtitle_.isEmpty()) {
         p.setFont(subtitleFont_);
         p.setPen(dark_ ? QColor(ui::AppColors::slate400) : QColor(ui::AppColors::slate500));
         const QRect sub = subtitleRect();
         p.drawText(sub, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(subtitleFont_).elidedText(subtitle_, Qt::ElideRight, sub.width()));
+                   ui::elideForBox(p, QFontMetrics(subtitleFont_), subtitle_, sub));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
+#include "core/ui/paint_util.h"
 #include "core/ui/tween.h"
 
 #include <QDragEnterEvent>
@@ -98,8 +99,7 @@ public:
     }
     void setText(const QString& text) {
         full_ = text;
-        text_->setText(
-            text_->fontMetrics().elidedText(text, Qt::ElideRight, std::max(20, width() - 60)));
+        ui::setElidedText(text_, text, std::max(20, width() - 60));
     }
 
 protected:

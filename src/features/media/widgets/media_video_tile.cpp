@@ -2,6 +2,7 @@
 
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
+#include "core/ui/paint_util.h"
 #include "core/ui/quorvantis_tooltip.h"
 #include "features/backgrounds/widgets/circle_icon_button.h"
 #include "features/backgrounds/widgets/tap_detector.h"
@@ -118,9 +119,8 @@ void MediaVideoTile::paintEvent(QPaintEvent*) {
     font.setWeight(QFont::Normal);
     p.setFont(font);
     const QFontMetrics metrics(font);
-    const QString name =
-        metrics.elidedText(item_.displayName, Qt::ElideRight, int(box.width()) - 24);
     const QRectF chip(6, box.height() - 6 - 19, box.width() - 12, 19);
+    const QString name = ui::elideForBox(p, metrics, item_.displayName, chip.adjusted(6, 0, -6, 0));
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 153));
     p.drawRoundedRect(chip, 6, 6);

@@ -1,6 +1,7 @@
 #include "features/verses/widgets/word_entry_view.h"
 
 #include "core/ui/app_colors.h"
+#include "core/ui/paint_util.h"
 #include "core/ui/virtual_canvas.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "platform/state/container.h"
@@ -409,9 +410,8 @@ void WordEntryView::paintEvent(QPaintEvent*) {
         painter.setFont(t.font);
         painter.setPen(t.color);
         if (t.elide) {
-            const QFontMetricsF fm(t.font);
             painter.drawText(t.rect, Qt::AlignLeft | Qt::AlignVCenter,
-                             fm.elidedText(t.text, Qt::ElideRight, t.rect.width()));
+                             ui::elideForBox(painter, QFontMetrics(t.font), t.text, t.rect));
         } else {
             painter.drawText(t.rect, Qt::TextWordWrap | Qt::AlignLeft, t.text);
         }
