@@ -9,6 +9,7 @@
 #include "features/transcription/spoken_actions.h"
 #include "features/transcription/transcription_controller.h"
 #include "platform/state/providers.h"
+#include "platform/video/media_library.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -46,6 +47,10 @@ Program::Program(StartupSeams seams) {
 }
 
 Program::~Program() {
+    // The opening of libmpv posts its answer to the application object,
+    // which goes soon after the program.
+    if (video::mediaLibrary().started())
+        video::mediaLibrary().wait();
     signInChecked_ = {};
     signedIn_ = {};
     root_.reset();

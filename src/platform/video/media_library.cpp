@@ -172,12 +172,15 @@ void MediaLibrary::open() {
     {
         std::lock_guard lock(mutex_);
         error_ = failure;
+        // Posted before the end is told, so that whoever waits for the end
+        // (the program, before the application goes) knows this thread is
+        // done with the application object.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [this, failure] { deliver(this, failure); }, Qt::QueuedConnection);
         ended_ = true;
     }
     changed_.notify_all();
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [this, failure] { deliver(this, failure); }, Qt::QueuedConnection);
 }
 
 MediaLibrary& mediaLibrary() {
