@@ -15,6 +15,9 @@ class QuorvantisApp;
 class Program {
 public:
     static constexpr const char* kName = "QuorVantis";
+    // After the first frame, the longest the work for after the first screen
+    // waits for the sign-in check.
+    static constexpr int kFirstScreenPatienceMs = 2000;
 
     explicit Program(StartupSeams seams = {});
     ~Program();
@@ -28,11 +31,17 @@ public:
 
 private:
     void prepareSignedInConsole(state::Container& container);
+    void watchSignInCheck(state::Container& container);
+    void settleFirstScreen();
 
     StartupResult started_;
     // Destroyed before the container it reads.
     std::unique_ptr<QuorvantisApp> root_;
     state::Subscription signedIn_;
+    state::Subscription signInChecked_;
+    bool signInKnown_ = false;
+    bool firstFrameDrawn_ = false;
+    bool settled_ = false;
 };
 
 } // namespace qv::app

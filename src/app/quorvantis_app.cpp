@@ -1,6 +1,7 @@
 #include "app/quorvantis_app.h"
 
 #include "app/router_provider.h"
+#include "base/log/startup_trace.h"
 #include "core/providers/theme_mode_notifier.h"
 #include "core/ui/look.h"
 #include "core/ui/text_scale.h"
@@ -40,6 +41,7 @@ QuorvantisApp::QuorvantisApp(state::Container& container, Options options, QWidg
     const bool dark = container.read(themeModeNotifierProvider) == ThemeMode::dark;
     const double systemScale = options_.systemTextScale ? options_.systemTextScale() : 1.0;
     ui::installLook(dark, systemScale, options_.themeHost);
+    startupTrace("look installed");
     container.listenWhile(this, themeModeNotifierProvider, [this](const ThemeMode& mode) {
         themeHost().setDark(mode == ThemeMode::dark); // animated
     });
@@ -56,7 +58,9 @@ QuorvantisApp::QuorvantisApp(state::Container& container, Options options, QWidg
     }
 
     router_ = container.read(app::routerProvider);
+    startupTrace("router made");
     view_ = new router::RouterView(*router_, this);
+    startupTrace("first page built");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);

@@ -5,9 +5,11 @@
 #include "core/update/update_engine.h"
 #include "platform/db/database_factory.h"
 #include "platform/state/providers.h"
+#include "platform/video/media_library.h"
 #include "support/fake_service.h"
 #include "support/test_util.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -36,31 +38,53 @@ protected:
     qv::test::FakeService service;
 };
 
-TEST_F(StartupTest, MissingNativeLibraryIsNamedAndExitsNonZero) {
-    struct Case {
-        const char* name;
-        bool mpvFails;
-        QString library;
+TEST_F(StartupTest, MissingSqliteIsNamedAndExitsNonZeroBeforeTheRoot) {
+    QString shown;
+    bool rootRan = false;
+    StartupSeams seams;
+    seams.loadSqlite = [&] { throw NativeLibraryError("SQLite", "not found"); };
+    seams.showLoadFailure = [&](const QString& library, const QString&) { shown = library; };
+    seams.runRoot = [&](qv::state::Container&) { rootRan = true; };
+    StartupResult result = runStartup(seams);
+    EXPECT_EQ(shown, "SQLite");
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_FALSE(rootRan);
+    EXPECT_EQ(result.container, nullptr);
+    EXPECT_EQ(qv::state::appContainer(), nullptr);
+    EXPECT_THROW(qv::db::databaseFactory(), qv::StateError);
+}
+
+// libmpv opens once the first screen is settled; when it cannot be opened,
+// the user is told by name and the run ends with a non-zero status.
+TEST_F(StartupTest, ALibmpvThatCannotBeOpenedIsNamedOnceKnownAndEndsTheRun) {
+    qv::video::MediaLibrary missing({"libqv-no-such-player.so.9"});
+    QString shown;
+    QString detail;
+    int quitWith = -1;
+    bool rootRan = false;
+    StartupSeams seams;
+    seams.mediaLibrary = &missing;
+    seams.showLoadFailure = [&](const QString& library, const QString& text) {
+        shown = library;
+        detail = text;
     };
-    for (const Case& c : {Case{"libmpv", true, "libmpv"}, Case{"sqlite", false, "SQLite"}}) {
-        QString shown;
-        bool rootRan = false;
-        StartupSeams seams;
-        seams.initMediaPlayer = [&] {
-            if (c.mpvFails)
-                throw NativeLibraryError("libmpv", "not found");
-        };
-        seams.loadSqlite = [&] { throw NativeLibraryError("SQLite", "not found"); };
-        seams.showLoadFailure = [&](const QString& library, const QString&) { shown = library; };
-        seams.runRoot = [&](qv::state::Container&) { rootRan = true; };
-        StartupResult result = runStartup(seams);
-        EXPECT_EQ(shown, c.library) << c.name;
-        EXPECT_NE(result.exitCode, 0) << c.name;
-        EXPECT_FALSE(rootRan) << c.name;
-        EXPECT_EQ(result.container, nullptr) << c.name;
-        EXPECT_EQ(qv::state::appContainer(), nullptr) << c.name;
-        EXPECT_THROW(qv::db::databaseFactory(), qv::StateError) << c.name;
-    }
+    seams.quit = [&](int status) { quitWith = status; };
+    seams.runRoot = [&](qv::state::Container&) { rootRan = true; };
+    StartupResult result = runStartup(seams);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(rootRan);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(missing.started());
+    EXPECT_TRUE(shown.isEmpty());
+
+    for (const auto& step : result.afterFirstScreen)
+        step();
+    EXPECT_TRUE(missing.started());
+    ASSERT_TRUE(qv::test::waitUntil([&] { return quitWith != -1; }));
+    EXPECT_EQ(quitWith, 2);
+    EXPECT_EQ(shown, "libmpv");
+    EXPECT_TRUE(detail.startsWith("libmpv: ")) << detail.toStdString();
+    EXPECT_TRUE(detail.contains("libqv-no-such-player.so.9")) << detail.toStdString();
 }
 
 TEST_F(StartupTest, RealLibrariesLoadAndTheRootRunsInTheContainer) {

@@ -10,6 +10,7 @@
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/verses/verses_controller.h"
 #include "platform/router/router.h"
+#include "platform/video/media_library.h"
 #include "support/fake_service.h"
 #include "support/test_util.h"
 
@@ -30,6 +31,20 @@ namespace qv::test {
 namespace {
 
 using ProgramTest = ProgramFixture;
+
+// libmpv is not opened while the first window is made: once that window is
+// drawn and the sign-in check has ended, it opens by itself, so a missing
+// library is known within moments of the start.
+TEST_F(ProgramTest, OpensTheMediaPlayerLibraryOnceTheFirstScreenIsSettled) {
+    if (video::mediaLibrary().started())
+        GTEST_SKIP() << "an earlier test of this process opened the media player library";
+    startProgram();
+    EXPECT_FALSE(video::mediaLibrary().started());
+    router::Router& router = program().root()->router();
+    ASSERT_TRUE(waitUntil([&] { return router.path() == QLatin1String("/login"); }, 20000));
+    ASSERT_TRUE(waitUntil([] { return video::mediaLibrary().ended(); }, 20000));
+    EXPECT_EQ(video::mediaLibrary().wait(), std::nullopt);
+}
 
 // Signed in through the development service, a fresh profile gets the
 // built-in King James text in its Bible database, and the verses of the

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QResource>
 #include <QSet>
 #include <cmath>
 
@@ -111,7 +112,15 @@ QStringList loadAppFonts() {
         QSet<QString> found;
         const QDir dir(QStringLiteral(":/fonts"));
         for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
-            const int id = QFontDatabase::addApplicationFont(dir.filePath(name));
+            // The font resources are stored uncompressed: the database reads
+            // the tables it needs straight from the library's mapped data
+            // instead of a decompressed copy of every file.
+            const QResource resource(dir.filePath(name));
+            const int id = resource.compressionAlgorithm() == QResource::NoCompression
+                               ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                                     reinterpret_cast<const char*>(resource.data()),
+                                     qsizetype(resource.size())))
+                               : QFontDatabase::addApplicationFont(dir.filePath(name));
             if (id < 0)
                 continue;
             for (const QString& family : QFontDatabase::applicationFontFamilies(id))

@@ -1,5 +1,6 @@
 #include "core/ui/look.h"
 
+#include "base/log/startup_trace.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/text_scale.h"
 #include "core/ui/theme_host.h"
@@ -13,10 +14,12 @@ namespace qv::ui {
 
 void installLook(bool dark, double systemTextScale, ThemeHost* themeHost) {
     loadAppFonts();
+    startupTrace("look: the program's fonts registered");
     // The native Windows style ignores parts of the palette; Fusion draws
     // with it everywhere.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
+    startupTrace("look: style made");
     setAppTextScale(systemTextScale);
     ThemeHost& host = themeHost ? *themeHost : ThemeHost::instance();
     host.setDark(dark, false);

@@ -6,7 +6,7 @@
 
 #include <QFile>
 #include <clocale>
-#include <mpv/client.h>
+#include "platform/video/mpv_api.h"
 
 namespace qv::media {
 

@@ -4,7 +4,7 @@
 #include "platform/video/safe_mpv.h"
 
 #include <QFileInfo>
-#include <mpv/client.h>
+#include "platform/video/mpv_api.h"
 
 namespace qv::media {
 

@@ -6,8 +6,7 @@
 #include <QMetaObject>
 #include <QTimer>
 #include <cmath>
-#include <mpv/client.h>
-#include <mpv/render.h>
+#include "platform/video/mpv_api.h"
 #include <mutex>
 
 namespace qv::cast_host {

@@ -2,6 +2,7 @@
 
 #include "base/async/deferred.h"
 #include "base/errors.h"
+#include "base/log/startup_trace.h"
 #include "platform/db/database_factory.h"
 #include "platform/db/sqlite_connection.h"
 #include "platform/db/sqlite_database.h"
@@ -73,6 +74,7 @@ QCoro::Task<std::shared_ptr<Database>> SqliteFactory::open(QString path, OpenOpt
         if (auto registry = weak.lock(); registry && registry->value(key) == entry)
             registry->remove(key);
     });
+    startupTrace(QStringLiteral("database opened: ") + QFileInfo(key).fileName());
     entry->opened.resolve(db);
     co_return db;
 }

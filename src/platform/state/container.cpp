@@ -1,6 +1,7 @@
 #include "platform/state/container.h"
 
 #include "base/errors.h"
+#include "base/log/startup_trace.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -15,7 +16,18 @@ void ElementBase::ensureBuilt() {
         return;
     if (building_)
         throw StateError("provider " + origin_.name() + " depends on itself");
+    if (built_ || !startupTraceOn()) {
+        rebuildNow();
+        return;
+    }
+    const double began = startupTraceElapsedMs();
     rebuildNow();
+    // Only first builds that cost something (with what they read meanwhile).
+    const double took = startupTraceElapsedMs() - began;
+    if (took >= 1.0)
+        startupTrace(QStringLiteral("provider %1 built in %2 ms")
+                         .arg(QString::fromStdString(origin_.name()))
+                         .arg(took, 0, 'f', 1));
 }
 
 void ElementBase::markDirty() {

@@ -1,8 +1,8 @@
 #include "platform/video/safe_mpv.h"
 
+#include "platform/video/mpv_api.h"
 #include <QFileInfo>
 #include <clocale>
-#include <mpv/client.h>
 
 namespace qv::video {
 

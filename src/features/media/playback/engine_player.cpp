@@ -9,8 +9,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
-#include <mpv/client.h>
-#include <mpv/render.h>
+#include "platform/video/mpv_api.h"
 #include <utility>
 
 namespace qv::media {

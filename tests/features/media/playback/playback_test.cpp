@@ -14,7 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <mpv/client.h>
+#include "platform/video/mpv_api.h"
 
 namespace qv::media {
 namespace {
