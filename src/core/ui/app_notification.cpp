@@ -25,10 +25,6 @@ constexpr double kPadLeft = 16, kPadTop = 14, kPadRight = 12, kPadBottom = 14;
 constexpr double kTile = 36;
 constexpr double kCloseBox = 16 + 2 * 6;
 
-QColor rgb(QRgb v) {
-    return QColor::fromRgba(v);
-}
-
 bool dark() {
     return activeThemeIsDark();
 }
@@ -46,7 +42,7 @@ TextStyle secondaryStyle() {
     return AppTypography::label({.fontSize = 13, .fontWeight = 600});
 }
 QColor mutedColor() {
-    return rgb(dark() ? AppColors::slate400 : AppColors::slate500);
+    return QColor::fromRgba(dark() ? AppColors::slate400 : AppColors::slate500);
 }
 
 } // namespace
@@ -222,8 +218,8 @@ void ToastCard::paintEvent(QPaintEvent*) {
         paintShadow(p, card, kCardRadius, colorAt(AppColors::black, 8), {0, 8}, 24);
         paintShadow(p, card, kCardRadius, colorAt(AppColors::black, 4), {0, 1}, 2);
     }
-    p.setPen(QPen(rgb(isDark ? AppColors::slate700 : AppColors::slate200), 1));
-    p.setBrush(rgb(isDark ? AppColors::slate800 : AppColors::slate50));
+    p.setPen(QPen(QColor::fromRgba(isDark ? AppColors::slate700 : AppColors::slate200), 1));
+    p.setBrush(QColor::fromRgba(isDark ? AppColors::slate800 : AppColors::slate50));
     p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
     if (pressed_ == Hit::card) {
         p.setPen(Qt::NoPen);
@@ -238,7 +234,8 @@ void ToastCard::paintEvent(QPaintEvent*) {
               spec_.accent);
 
     drawPlainText(p, spec_.title, titleStyle(),
-                  rgb(isDark ? AppColors::slate200 : AppColors::slate800), layout_.title, scale);
+                  QColor::fromRgba(isDark ? AppColors::slate200 : AppColors::slate800),
+                  layout_.title, scale);
     drawPlainText(p, spec_.message, messageStyle(), mutedColor(), layout_.message, scale);
     auto link = [&](const QRectF& r, const QString& label, const TextStyle& style, QColor color,
                     bool pressed) {
@@ -263,7 +260,7 @@ void ToastCard::paintEvent(QPaintEvent*) {
     }
     paintIcon(p, layout_.close.adjusted(6, 6, -6, -6),
               QStringLiteral("assets/images/icons/mingcute--close-line.svg"),
-              rgb(isDark ? AppColors::slate500 : AppColors::slate400));
+              QColor::fromRgba(isDark ? AppColors::slate500 : AppColors::slate400));
 }
 
 ToastSpec AppNotification::successSpec(const QString& message, const SuccessOptions& o) {
@@ -271,7 +268,7 @@ ToastSpec AppNotification::successSpec(const QString& message, const SuccessOpti
     s.kind = ToastKind::success;
     s.title = o.title.isEmpty() ? QStringLiteral("Done") : o.title;
     s.message = message;
-    s.accent = rgb(AppColors::emerald500);
+    s.accent = QColor::fromRgba(AppColors::emerald500);
     s.iconAsset = QStringLiteral("assets/images/icons/mingcute--check-line.svg");
     s.durationMs = o.durationMs;
     s.action = toastAction(o.actionLabel, o.onAction);
@@ -283,7 +280,7 @@ ToastSpec AppNotification::errorSpec(const QString& message, const ErrorOptions&
     s.kind = ToastKind::error;
     s.title = o.title.isEmpty() ? QStringLiteral("Something went wrong") : o.title;
     s.message = message;
-    s.accent = rgb(AppColors::red500);
+    s.accent = QColor::fromRgba(AppColors::red500);
     s.iconAsset = QStringLiteral("assets/images/icons/mingcute--alert-octagon-line.svg");
     s.durationMs = kErrorDurationMs;
     return s;
@@ -294,7 +291,7 @@ ToastSpec AppNotification::infoSpec(const QString& message, const InfoOptions& o
     s.kind = ToastKind::info;
     s.title = o.title.isEmpty() ? QStringLiteral("Heads up") : o.title;
     s.message = message;
-    s.accent = rgb(AppColors::sky500);
+    s.accent = QColor::fromRgba(AppColors::sky500);
     s.iconAsset = QStringLiteral("assets/images/icons/mingcute--information-line.svg");
     s.durationMs = o.durationMs;
     return s;
@@ -305,7 +302,7 @@ ToastSpec AppNotification::warningSpec(const QString& message, const WarningOpti
     s.kind = ToastKind::warning;
     s.title = o.title;
     s.message = message;
-    s.accent = rgb(AppColors::amber500);
+    s.accent = QColor::fromRgba(AppColors::amber500);
     s.iconAsset = QStringLiteral("assets/images/icons/mingcute--warning-line.svg");
     s.durationMs = o.durationMs;
     s.action = toastAction(o.actionLabel, o.onAction);

@@ -28,10 +28,6 @@ namespace qv::ui {
 
 namespace {
 
-QColor rgb(QRgb v) {
-    return QColor::fromRgba(v);
-}
-
 QString icon(const char* name) {
     return QStringLiteral("assets/images/icons/") + QLatin1String(name) + QStringLiteral(".svg");
 }
@@ -132,15 +128,15 @@ QWidget* typeScaleColumn() {
     col->addWidget(new StyledLabel("transcript 16: turn with me to John chapter three",
                                    AppTypography::transcript(ink)));
     col->addWidget(new StyledLabel("formInput 13", AppTypography::formInput()));
-    col->addWidget(
-        new StyledLabel("buttonLabel 12 BOLD", AppTypography::buttonLabel(rgb(AppColors::sky500))));
+    col->addWidget(new StyledLabel(
+        "buttonLabel 12 BOLD", AppTypography::buttonLabel(QColor::fromRgba(AppColors::sky500))));
     col->addWidget(new StyledLabel("displayVerse 22", AppTypography::displayVerse(ink)));
     TextStyle inter = activeTheme().tooltip.textStyle;
     inter.color.reset();
     col->addWidget(new StyledLabel("Inter 13 medium: tooltip text", inter));
     auto* badgeRow = new QHBoxLayout;
     badgeRow->addWidget(new StyledLabel("badge:", AppTypography::caption()));
-    badgeRow->addWidget(new Pill(QStringLiteral("12"), rgb(AppColors::red500)));
+    badgeRow->addWidget(new Pill(QStringLiteral("12"), QColor::fromRgba(AppColors::red500)));
     badgeRow->addStretch(1);
     col->addLayout(badgeRow);
     return box;
@@ -163,7 +159,7 @@ QWidget* swatches(bool dark) {
     };
     int i = 0;
     for (const Named& n : palette) {
-        const QColor fill = rgb(n.value);
+        const QColor fill = QColor::fromRgba(n.value);
         const QColor text = fill.lightnessF() > 0.6 ? QColor(Qt::black) : QColor(Qt::white);
         grid->addWidget(new Swatch(fill, text, QString::fromLatin1(n.name)), i / 5, i % 5);
         ++i;
@@ -176,7 +172,7 @@ QWidget* swatches(bool dark) {
     grid->addWidget(new Swatch(AppColors::subheaderBg(dark), activeTheme().scheme.onSurface,
                                QStringLiteral("subheader")),
                     3, 0);
-    grid->addWidget(new Swatch(AppColors::dimmed(rgb(AppColors::sky500)),
+    grid->addWidget(new Swatch(AppColors::dimmed(QColor::fromRgba(AppColors::sky500)),
                                activeTheme().scheme.onSurface, QStringLiteral("dimmed")),
                     3, 1);
     return box;
@@ -214,8 +210,8 @@ QWidget* glyphsRow(bool dark) {
     auto* sendIcon = new QWidget;
     auto* sendRow = new QHBoxLayout(sendIcon);
     sendRow->setContentsMargins(12, 6, 12, 6);
-    sendRow->addWidget(
-        new AppIcon(icon("mingcute--play-circle-fill"), 18, rgb(AppColors::emerald500)));
+    sendRow->addWidget(new AppIcon(icon("mingcute--play-circle-fill"), 18,
+                                   QColor::fromRgba(AppColors::emerald500)));
     sendRow->addWidget(
         new StyledLabel("Send Preview to Live", AppTypography::label({.fontSize = 12})));
     row->addWidget(new FlashOnTapIcon({.child = sendIcon, .onTap = [] {}}));
@@ -239,8 +235,9 @@ QWidget* iconGrid() {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(6);
     const QStringList assets = allIconAssets();
-    const QColor tints[] = {activeTheme().scheme.onSurface, rgb(AppColors::sky500),
-                            rgb(AppColors::emerald500), rgb(AppColors::amber500)};
+    const QColor tints[] = {activeTheme().scheme.onSurface, QColor::fromRgba(AppColors::sky500),
+                            QColor::fromRgba(AppColors::emerald500),
+                            QColor::fromRgba(AppColors::amber500)};
     for (int i = 0; i < assets.size(); ++i) {
         auto* ic = new AppIcon(assets[i], 22, tints[i % 4]);
         grid->addWidget(ic, i / 17, i % 17);
@@ -254,13 +251,13 @@ QWidget* canvasPreview() {
     canvas->setPainter([](QPainter& p, const QRectF& box) {
         p.fillRect(QRectF(0, 0, VirtualCanvas::kDesignWidth, VirtualCanvas::kDesignHeight),
                    QColor(10, 10, 20));
-        p.setPen(QPen(rgb(AppColors::sky300), 4, Qt::DashLine));
+        p.setPen(QPen(QColor::fromRgba(AppColors::sky300), 4, Qt::DashLine));
         p.drawRect(box);
         p.setPen(Qt::white);
         p.setFont(AppTypography::displayVerse(Qt::white).withSize(96).font());
         p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap,
                    QStringLiteral("For God so loved the world"));
-        p.setPen(rgb(AppColors::sky300));
+        p.setPen(QColor::fromRgba(AppColors::sky300));
         p.setFont(AppTypography::displayHeading(Qt::white).withSize(64).font());
         p.drawText(box.adjusted(0, 0, 0, -40), Qt::AlignHCenter | Qt::AlignBottom,
                    QStringLiteral("John 3:16"));
@@ -273,12 +270,12 @@ QWidget* panelCards(bool dark) {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    auto* badge = new Pill(QStringLiteral("3"), rgb(AppColors::sky500));
-    auto* trailing =
-        new FlashIconAction({.iconAsset = icon("mingcute--delete-3-fill"),
-                             .tooltip = "Clear detections",
-                             .onTap = [] {},
-                             .color = dark ? rgb(AppColors::slate400) : rgb(AppColors::slate500)});
+    auto* badge = new Pill(QStringLiteral("3"), QColor::fromRgba(AppColors::sky500));
+    auto* trailing = new FlashIconAction({.iconAsset = icon("mingcute--delete-3-fill"),
+                                          .tooltip = "Clear detections",
+                                          .onTap = [] {},
+                                          .color = dark ? QColor::fromRgba(AppColors::slate400)
+                                                        : QColor::fromRgba(AppColors::slate500)});
     auto* framed =
         new PanelCard({.title = "Detections with a rather long title that is cut",
                        .titleBadge = badge,

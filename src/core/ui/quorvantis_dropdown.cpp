@@ -19,10 +19,6 @@ namespace qv::ui {
 
 namespace {
 
-QColor rgb(QRgb v) {
-    return QColor::fromRgba(v);
-}
-
 // An entry with a font of its own is written in that family and weight; the
 // size is the place's: the open list's or the closed box's.
 TextStyle entryStyle(const std::optional<QFont>& font, double size = 14) {
@@ -54,7 +50,8 @@ protected:
         const bool dark = activeThemeIsDark();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor text = dark ? rgb(AppColors::slate200) : rgb(AppColors::slate800);
+        const QColor text =
+            dark ? QColor::fromRgba(AppColors::slate200) : QColor::fromRgba(AppColors::slate800);
         for (int i = 0; i < int(items_.size()); ++i) {
             const QRectF row(0, i * kDropdownRowHeight, width(), kDropdownRowHeight);
             if (i == selected_)
@@ -225,15 +222,15 @@ void QuorvantisDropdown::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(rgb(dark ? AppColors::slate600 : AppColors::slate300), 1));
-    p.setBrush(rgb(dark ? AppColors::slate800 : AppColors::slate50));
+    p.setPen(QPen(QColor::fromRgba(dark ? AppColors::slate600 : AppColors::slate300), 1));
+    p.setBrush(QColor::fromRgba(dark ? AppColors::slate800 : AppColors::slate50));
     p.drawRoundedRect(box, 12, 12);
     if (pressed_) {
         p.setPen(Qt::NoPen);
         p.setBrush(colorAt(activeTheme().scheme.onSurface, 8));
         p.drawRoundedRect(box, 12, 12);
     }
-    const QColor text = rgb(dark ? AppColors::slate200 : AppColors::slate800);
+    const QColor text = QColor::fromRgba(dark ? AppColors::slate200 : AppColors::slate800);
     const QRectF content = QRectF(rect()).adjusted(12, 10, -12, -10);
     const QRectF icon(content.right() - 14, content.center().y() - 7, 14, 14);
     const QRectF label(content.left(), content.top(), icon.left() - 4 - content.left(),
@@ -336,8 +333,8 @@ void DropdownPopover::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(list_).adjusted(0.5, 0.5, -0.5, -0.5);
     // Elevation 8.
     paintShadow(p, box, 12, colorAt(AppColors::black, dark ? 45 : 18), {0, 5}, 14);
-    p.setPen(QPen(rgb(dark ? AppColors::slate600 : AppColors::slate300), 1));
-    p.setBrush(rgb(dark ? AppColors::slate800 : AppColors::slate50));
+    p.setPen(QPen(QColor::fromRgba(dark ? AppColors::slate600 : AppColors::slate300), 1));
+    p.setBrush(QColor::fromRgba(dark ? AppColors::slate800 : AppColors::slate50));
     p.drawRoundedRect(box, 12, 12);
 }
 

@@ -15,10 +15,6 @@ namespace qv::ui {
 
 namespace {
 
-QColor rgb(QRgb v) {
-    return QColor::fromRgba(v);
-}
-
 bool isKeptKey(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up ||
            key == Qt::Key_Down;
@@ -182,15 +178,15 @@ QuorvantisInput::QuorvantisInput(Options options, QWidget* parent)
 QColor QuorvantisInput::textColor() const {
     if (options_.textColor)
         return *options_.textColor;
-    return rgb(activeThemeIsDark() ? AppColors::slate200 : AppColors::slate800);
+    return QColor::fromRgba(activeThemeIsDark() ? AppColors::slate200 : AppColors::slate800);
 }
 
 QColor QuorvantisInput::borderColor() const {
-    return rgb(activeThemeIsDark() ? AppColors::slate600 : AppColors::slate300);
+    return QColor::fromRgba(activeThemeIsDark() ? AppColors::slate600 : AppColors::slate300);
 }
 
 QColor QuorvantisInput::fillColor() const {
-    return rgb(activeThemeIsDark() ? AppColors::slate800 : AppColors::slate50);
+    return QColor::fromRgba(activeThemeIsDark() ? AppColors::slate800 : AppColors::slate50);
 }
 
 void QuorvantisInput::applyLook() {
@@ -200,7 +196,7 @@ void QuorvantisInput::applyLook() {
     edit_->setTextColor(style.color.value_or(textColor()));
     QPalette p = edit_->palette();
     p.setColor(QPalette::PlaceholderText,
-               rgb(activeThemeIsDark() ? AppColors::slate400 : AppColors::slate500));
+               QColor::fromRgba(activeThemeIsDark() ? AppColors::slate400 : AppColors::slate500));
     edit_->setPalette(p);
     if (auto* icon = qobject_cast<AppIcon*>(prefix_))
         icon->setColor(textColor());
