@@ -97,7 +97,7 @@ std::optional<QList<FakeSttServer::TimedLine>> FakeSttServer::parseTimedScript(c
 
 void FakeSttServer::advanceTimedScript(Connection& c) {
     // 16 kHz mono 16-bit: 32000 bytes a second.
-    const double heard = double(c.audio.size()) / 32000.0;
+    const double heard = double(c.audioBytes) / 32000.0;
     while (c.scriptLine < timed_.size()) {
         const TimedLine& line = timed_.at(c.scriptLine);
         const double from = c.scriptLine == 0 ? 0.0 : timed_.at(c.scriptLine - 1).atSeconds;
@@ -106,6 +106,8 @@ void FakeSttServer::advanceTimedScript(Connection& c) {
                 sttResultFrame(line.text, true, from, std::max(0.0, line.atSeconds - from)));
             c.scriptWord = 0;
             ++c.scriptLine;
+            if (onScriptedFinal)
+                onScriptedFinal(c.scriptLine - 1);
             continue;
         }
         const QStringList words = line.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -142,7 +144,7 @@ void FakeSttServer::advanceScript(Connection& c, qint64 bytes) {
             continue;
         }
         // 16 kHz mono 16-bit: 32000 bytes a second.
-        const double end = double(c.audio.size()) / 32000.0;
+        const double end = double(c.audioBytes) / 32000.0;
         const double duration = double(words.size()) * bytesPerWord_ / 32000.0;
         c.socket->sendTextMessage(
             sttResultFrame(line, true, std::max(0.0, end - duration), duration));
@@ -220,7 +222,9 @@ void FakeSttServer::onWebSocket() {
                 [this, c](const QByteArray& bytes) {
                     if (c->closeStreamReceived)
                         ++c->framesAfterCloseStream;
-                    c->audio += bytes;
+                    if (keepAudio_)
+                        c->audio += bytes;
+                    c->audioBytes += bytes.size();
                     ++c->binaryFrames;
                     advanceScript(*c, bytes.size());
                 });
@@ -253,8 +257,7 @@ bool FakeSttServer::waitForConnections(int count, int timeoutMs) {
 bool FakeSttServer::waitForAudioBytes(int index, qint64 bytes, int timeoutMs) {
     return waitUntil(
         [&] {
-            return int(connections_.size()) > index &&
-                   connections_.at(index)->audio.size() >= bytes;
+            return int(connections_.size()) > index && connections_.at(index)->audioBytes >= bytes;
         },
         timeoutMs);
 }

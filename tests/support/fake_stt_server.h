@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -52,6 +53,8 @@ public:
         QString query;
         QByteArray protocolHeader;
         QByteArray audio;
+        // Every byte received, kept or not.
+        qint64 audioBytes = 0;
         int binaryFrames = 0;
         QStringList texts;
         bool closeStreamReceived = false;
@@ -76,6 +79,11 @@ public:
     // interim results spread from the previous line's time to its own, then
     // the line as a final result at its time (seconds of audio received).
     void setTimedScript(QList<TimedLine> lines);
+    // Off: the audio of a long run is counted, not kept (audio() stays empty).
+    void setKeepAudio(bool keep) { keepAudio_ = keep; }
+    // Called right after each final result of the timed script went out,
+    // with the line's index in the script.
+    std::function<void(int line)> onScriptedFinal;
     // A timed script from text: one line each, its time ("12.5" seconds or
     // "1:05") then the words; blank lines and lines starting with "#" are
     // skipped. Times must not go back. Nothing, with the reason, on a fault.
@@ -127,6 +135,7 @@ private:
     QStringList script_;
     QList<TimedLine> timed_;
     int bytesPerWord_ = 0;
+    bool keepAudio_ = true;
     std::vector<std::unique_ptr<Connection>> connections_;
     // Connections whose handshake was taken, waiting for the websocket.
     QList<Connection*> awaiting_;

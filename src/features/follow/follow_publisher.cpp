@@ -124,13 +124,13 @@ void FollowPublisher::_wireListeners() {
                      for (qsizetype i = previous.size(); i < next.size(); ++i)
                          _emit(events::kTranscriptLine, Json{{"line", toStd(next[i])}});
                  }));
-    listeners_.push_back(c.listen(
-        state::select(tx, [](const TranscriptionState& s) { return s.detections; }),
-        [this, txRemote](const std::vector<Json>& previous, const std::vector<Json>& next) {
-            if (txRemote() || next.size() <= previous.size())
-                return;
-            _emit(events::kDetection, Json{{"detection", next.front()}});
-        }));
+    listeners_.push_back(
+        c.listen(state::select(tx, [](const TranscriptionState& s) { return s.detections; }),
+                 [this, txRemote](const QList<Json>& previous, const QList<Json>& next) {
+                     if (txRemote() || next.size() <= previous.size())
+                         return;
+                     _emit(events::kDetection, Json{{"detection", next.front()}});
+                 }));
     listeners_.push_back(
         c.listen(state::select(verses::versesControllerProvider, &liveRecordOf),
                  [this, &c](const LiveRecord&) {

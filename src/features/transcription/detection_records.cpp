@@ -138,14 +138,14 @@ std::string referenceKey(const Json& record) {
            keyPart(member(record, "verse_start"));
 }
 
-std::vector<Json> applyDetections(const std::vector<Json>& current,
-                                  const std::vector<Json>& incoming, const QString& now) {
+QList<Json> applyDetections(const QList<Json>& current, const std::vector<Json>& incoming,
+                            const QString& now) {
     // The first entry of each reference in the current list, as the
     // one-by-one merge finds it.
-    std::unordered_map<std::string, size_t> firstOld;
-    for (size_t i = 0; i < current.size(); ++i)
+    std::unordered_map<std::string, qsizetype> firstOld;
+    for (qsizetype i = 0; i < current.size(); ++i)
         firstOld.try_emplace(referenceKey(current[i]), i);
-    std::vector<bool> replaced(current.size(), false);
+    std::vector<bool> replaced(size_t(current.size()), false);
     std::unordered_map<std::string, Json> merged;
     std::vector<std::string> pushed;
     for (auto it = incoming.rbegin(); it != incoming.rend(); ++it) {
@@ -155,20 +155,20 @@ std::vector<Json> applyDetections(const std::vector<Json>& current,
             existing = &m->second;
         } else if (const auto o = firstOld.find(key); o != firstOld.end()) {
             existing = &current[o->second];
-            replaced[o->second] = true;
+            replaced[size_t(o->second)] = true;
         }
         Json entry = mergeInto(existing, *it, now);
         merged[key] = std::move(entry);
         pushed.push_back(key);
     }
-    std::vector<Json> next;
-    next.reserve(merged.size() + current.size());
+    QList<Json> next;
+    next.reserve(qsizetype(merged.size()) + current.size());
     std::unordered_map<std::string, bool> emitted;
     for (auto it = pushed.rbegin(); it != pushed.rend(); ++it)
         if (emitted.try_emplace(*it, true).second)
             next.push_back(merged[*it]);
-    for (size_t i = 0; i < current.size(); ++i)
-        if (!replaced[i])
+    for (qsizetype i = 0; i < current.size(); ++i)
+        if (!replaced[size_t(i)])
             next.push_back(current[i]);
     return next;
 }

@@ -9,6 +9,7 @@
 #include "base/json/json.h"
 #include "features/transcription/transcript_payloads.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -55,8 +56,8 @@ std::string referenceKey(const Json& record);
 // becomes the first entry, merged with the entry of its reference (higher
 // confidence, the first "first_detected_at", sources merged), which leaves
 // its place. Linear in both lengths.
-std::vector<Json> applyDetections(const std::vector<Json>& current,
-                                  const std::vector<Json>& incoming, const QString& now);
+QList<Json> applyDetections(const QList<Json>& current, const std::vector<Json>& incoming,
+                            const QString& now);
 
 // The reply's matches as the transcript upload keeps them.
 std::vector<TranscriptDetectionPayload> uploadReductions(const Json& matches);

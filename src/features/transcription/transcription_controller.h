@@ -14,6 +14,7 @@
 #include "platform/state/providers.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -59,10 +60,12 @@ AutoFireMode storedAutoFireMode(const std::optional<User>& user);
 bool storedSaveTranscript(const std::optional<User>& user);
 
 struct TranscriptionState {
+    // Implicitly shared lists: an update that leaves them alone copies and
+    // compares them in constant time, however long the session.
     QStringList transcriptLines;
-    std::vector<QDateTime> transcriptLineTimes;
+    QList<QDateTime> transcriptLineTimes;
     QString currentPartial;
-    std::vector<Json> detections;
+    QList<Json> detections;
     bool isListening = false;
     bool permissionsReady = false;
     double threshold = 0.5;

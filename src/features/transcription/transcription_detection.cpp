@@ -230,11 +230,11 @@ void TranscriptionController::_applyDetections(const std::vector<Json>& records)
 void TranscriptionController::_removeDetection(const Json& reference) {
     const std::string key = referenceKey(reference);
     const auto& detections = state().detections;
-    for (size_t i = 0; i < detections.size(); ++i) {
+    for (qsizetype i = 0; i < detections.size(); ++i) {
         if (referenceKey(detections[i]) != key)
             continue;
         TranscriptionState next = state();
-        next.detections.erase(next.detections.begin() + qsizetype(i));
+        next.detections.removeAt(i);
         setState(std::move(next));
         return;
     }
@@ -303,7 +303,7 @@ void TranscriptionController::_maybeAutoFire(const Json& record, int wordCount) 
 void TranscriptionController::_clearAutoFireMark(std::string key, QString stamp) {
     const std::string wanted = toStd(stamp);
     const auto& detections = state().detections;
-    for (size_t i = 0; i < detections.size(); ++i) {
+    for (qsizetype i = 0; i < detections.size(); ++i) {
         if (referenceKey(detections[i]) != key)
             continue;
         const auto mark = detections[i].find("auto_fired_at");

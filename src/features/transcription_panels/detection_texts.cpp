@@ -122,7 +122,7 @@ bool isVisibleDetection(const Json& record, double threshold) {
     return f.verified && f.confidence >= threshold;
 }
 
-std::vector<Json> visibleDetections(const std::vector<Json>& detections, double threshold) {
+std::vector<Json> visibleDetections(const QList<Json>& detections, double threshold) {
     std::vector<Json> visible;
     for (const Json& record : detections)
         if (isVisibleDetection(record, threshold))
@@ -153,7 +153,7 @@ QString formatTriggerText(const Json& record) {
     return lower;
 }
 
-QString formatDetectionsForCopy(const std::vector<Json>& detections,
+QString formatDetectionsForCopy(const QList<Json>& detections,
                                 const std::optional<QDateTime>& sessionStart) {
     QStringList entries;
     for (auto it = detections.rbegin(); it != detections.rend(); ++it)

@@ -6,6 +6,7 @@
 #include "base/json/json.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -32,7 +33,7 @@ struct DetectionFields {
 
 // Shown in the list: verified, with a confidence of at least the threshold.
 bool isVisibleDetection(const Json& record, double threshold);
-std::vector<Json> visibleDetections(const std::vector<Json>& detections, double threshold);
+std::vector<Json> visibleDetections(const QList<Json>& detections, double threshold);
 
 // "auto_fired_at" as a time, when it is one.
 std::optional<QDateTime> autoFiredAt(const Json& record);
@@ -41,7 +42,7 @@ std::optional<QDateTime> autoFiredAt(const Json& record);
 QString formatTriggerText(const Json& record);
 
 // Every detection, oldest first, as the copy-all action puts it on the clipboard.
-QString formatDetectionsForCopy(const std::vector<Json>& detections,
+QString formatDetectionsForCopy(const QList<Json>& detections,
                                 const std::optional<QDateTime>& sessionStart);
 
 // "59s", "1m", "1h": whole seconds below a minute, whole hours from an hour on.

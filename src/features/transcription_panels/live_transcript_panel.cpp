@@ -58,13 +58,12 @@ bool isScrollKey(int key) {
 
 } // namespace
 
-QString formatTranscriptForCopy(const QStringList& lines, const std::vector<QDateTime>& times,
+QString formatTranscriptForCopy(const QStringList& lines, const QList<QDateTime>& times,
                                 const std::optional<QDateTime>& sessionStart) {
     QString out;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (size_t(i) < times.size() && times[size_t(i)].isValid())
-            out +=
-                u'[' + formatCopyTimestamp(times[size_t(i)], sessionStart) + QStringLiteral("] ");
+        if (i < times.size() && times[i].isValid())
+            out += u'[' + formatCopyTimestamp(times[i], sessionStart) + QStringLiteral("] ");
         out += lines[i] + u'\n';
     }
     return out;

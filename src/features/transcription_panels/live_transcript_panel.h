@@ -5,6 +5,7 @@
 // operator is reading back, with the session controls in its header.
 
 #include <QDateTime>
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -36,7 +37,7 @@ namespace qv::transcription_panels {
 class TranscriptView;
 
 // Each final line with its "[time] " prefix when its arrival time is known.
-QString formatTranscriptForCopy(const QStringList& lines, const std::vector<QDateTime>& times,
+QString formatTranscriptForCopy(const QStringList& lines, const QList<QDateTime>& times,
                                 const std::optional<QDateTime>& sessionStart);
 
 class LiveTranscriptPanel : public QWidget {

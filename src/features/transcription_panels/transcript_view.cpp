@@ -56,9 +56,22 @@ int TranscriptView::measure(const QString& text, const QFont& font) const {
 }
 
 void TranscriptView::setLines(const QStringList& lines) {
-    const bool grows = qsizetype(entries_.size()) <= lines.size() &&
-                       std::equal(entries_.begin(), entries_.end(), lines.begin(),
-                                  [](const Entry& e, const QString& l) { return e.text == l; });
+    linesCompared_ = 0;
+    // The transcript only grows or starts again: a list holding the very
+    // strings shown first and last extends the shown one, without comparing
+    // every line on each update of a long sermon.
+    const auto k = qsizetype(entries_.size());
+    const bool extends =
+        k == 0 || (lines.size() >= k && lines.constFirst().isSharedWith(entries_.front().text) &&
+                   lines.at(k - 1).isSharedWith(entries_.back().text));
+    if (extends && lines.size() == k)
+        return;
+    const bool grows =
+        extends || (k <= lines.size() && std::equal(entries_.begin(), entries_.end(), lines.begin(),
+                                                    [this](const Entry& e, const QString& l) {
+                                                        ++linesCompared_;
+                                                        return e.text == l;
+                                                    }));
     if (!grows) {
         entries_.clear();
         tops_.clear();

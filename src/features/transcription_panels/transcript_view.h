@@ -26,6 +26,9 @@ public:
     void setInterim(const QString& text);
 
     QStringList lines() const;
+    // Shown lines the last setLines compared with the given ones, to tell an
+    // extension from a change.
+    qsizetype linesCompared() const { return linesCompared_; }
     QString interim() const { return interim_.text; }
     // The height of everything, padding included, at the current width.
     int contentHeight() const;
@@ -56,6 +59,7 @@ private:
     // Top of each entry (relative to the content), same order.
     std::vector<int> tops_;
     int linesBottom_ = 0;
+    qsizetype linesCompared_ = 0;
     Entry interim_;
     int measuredWidth_ = -1;
     double measuredScale_ = 0;

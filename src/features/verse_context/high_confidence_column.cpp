@@ -10,6 +10,7 @@
 #include "core/ui/scaled_text.h"
 #include "core/ui/theme_follow.h"
 #include "features/references/bible_book_maps.h"
+#include "features/transcription/detection_records.h"
 #include "features/transcription/transcription_controller.h"
 #include "features/transcription_panels/detection_texts.h"
 #include "features/verse_context/context_widgets.h"
@@ -25,6 +26,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <cmath>
+#include <unordered_map>
 
 namespace qv::verse_context {
 
@@ -51,7 +53,7 @@ bool usable(const DetectionFields& f) {
 
 } // namespace
 
-std::vector<Json> qualifyingDetections(const std::vector<Json>& detections, double threshold) {
+std::vector<Json> qualifyingDetections(const QList<Json>& detections, double threshold) {
     return transcription_panels::visibleDetections(detections, threshold);
 }
 
@@ -168,14 +170,20 @@ QWidget* HighConfidenceColumn::buildOpenHeader() {
     return headerBand({hide, label, percent, slider, clear});
 }
 
-void HighConfidenceColumn::rebuild() {
+void HighConfidenceColumn::clearBody() {
+    cards_.clear();
+    list_ = nullptr;
     while (QLayoutItem* item = body_->takeAt(0)) {
         delete item->widget();
         delete item;
     }
+}
+
+void HighConfidenceColumn::rebuild() {
     const TranscriptionState& s = container_.read(transcriptionControllerProvider);
     const std::vector<Json> shown = qualifyingDetections(s.detections, threshold_);
     if (!open_) {
+        clearBody();
         if (!shown.empty()) {
             auto* badge = new ui::StyledLabel(QString::number(shown.size()),
                                               ui::AppTypography::badge().withColor(Qt::white));
@@ -190,32 +198,65 @@ void HighConfidenceColumn::rebuild() {
         return;
     }
     if (shown.empty()) {
+        clearBody();
         auto* empty = ui::placeholderText(kEmptyText, isDark_);
         empty->setObjectName(QStringLiteral("highConfEmpty"));
         body_->addWidget(empty);
         return;
     }
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* inner = new QWidget;
-    auto* list = new QVBoxLayout(inner);
-    list->setContentsMargins(6, 6, 6, 6);
-    list->setSpacing(8);
+    if (!list_) {
+        clearBody();
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* inner = new QWidget;
+        list_ = new QVBoxLayout(inner);
+        list_->setContentsMargins(6, 6, 6, 6);
+        list_->setSpacing(8);
+        scroll->setWidget(inner);
+        body_->addWidget(scroll);
+    }
+    // A card whose record and looks are unchanged is kept: a new detection
+    // late in a sermon builds one card, not one per detection so far.
+    std::unordered_multimap<std::string, Card> old;
+    for (Card& card : cards_)
+        old.emplace(transcription::referenceKey(card.record), std::move(card));
+    cards_.clear();
+    while (QLayoutItem* item = list_->takeAt(0))
+        delete item;
     const auto& preview = container_.read(versesControllerProvider).previewVerse;
+    const QDateTime moment = now();
     for (const Json& record : shown) {
         const DetectionFields f = DetectionFields::read(record);
-        const bool previewed = preview && preview->book == f.book &&
-                               preview->chapter == f.chapter && preview->verse == f.verseStart;
-        list->addWidget(buildCard(record, s.showSourceText, previewed));
+        Card next{record, s.showSourceText,
+                  preview && preview->book == f.book && preview->chapter == f.chapter &&
+                      preview->verse == f.verseStart,
+                  false, nullptr};
+        const auto fired = transcription_panels::autoFiredAt(record);
+        next.glowing = fired && fired->msecsTo(moment) >= 0 && fired->msecsTo(moment) < kGlowMs;
+        const auto [from, to] = old.equal_range(transcription::referenceKey(record));
+        for (auto it = from; it != to; ++it) {
+            const Card& was = it->second;
+            if (was.widget && was.record == record && was.showSource == next.showSource &&
+                was.previewed == next.previewed && was.glowing == next.glowing) {
+                next.widget = was.widget;
+                old.erase(it);
+                break;
+            }
+        }
+        if (!next.widget)
+            next.widget = buildCard(record, next.showSource, next.previewed, next.glowing);
+        list_->addWidget(next.widget);
+        cards_.push_back(std::move(next));
     }
-    list->addStretch(1);
-    scroll->setWidget(inner);
-    body_->addWidget(scroll);
+    list_->addStretch(1);
+    for (auto& [key, card] : old)
+        delete card.widget.data();
 }
 
-QWidget* HighConfidenceColumn::buildCard(const Json& record, bool showSource, bool previewed) {
+QWidget* HighConfidenceColumn::buildCard(const Json& record, bool showSource, bool previewed,
+                                         bool glow) {
     const DetectionFields f = DetectionFields::read(record);
     auto* card = new TapRow({.onTap = [this, record] { tapDetection(record, false); },
                              .onDoubleTap = [this, record] { tapDetection(record, true); },
@@ -223,8 +264,6 @@ QWidget* HighConfidenceColumn::buildCard(const Json& record, bool showSource, bo
                              .isDark = isDark_});
     card->setObjectName(QStringLiteral("highConfCard"));
     card->setMarked(previewed);
-    const auto fired = transcription_panels::autoFiredAt(record);
-    const bool glow = fired && fired->msecsTo(now()) >= 0 && fired->msecsTo(now()) < kGlowMs;
     card->setProperty("glowing", glow);
     if (glow) {
         auto* shadow = new QGraphicsDropShadowEffect(card);

@@ -6,6 +6,8 @@
 
 #include "base/json/json.h"
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -19,7 +21,7 @@ class Container;
 namespace qv::verse_context {
 
 // The detections the column lists, in the transcription state's order.
-std::vector<Json> qualifyingDetections(const std::vector<Json>& detections, double threshold);
+std::vector<Json> qualifyingDetections(const QList<Json>& detections, double threshold);
 // "90%".
 QString thresholdLabel(double threshold);
 
@@ -59,9 +61,19 @@ public:
     void tapDetection(const Json& record, bool toLive);
 
 private:
+    // A shown card and what it was built from.
+    struct Card {
+        Json record;
+        bool showSource = false;
+        bool previewed = false;
+        bool glowing = false;
+        QPointer<QWidget> widget;
+    };
+
     void rebuild();
+    void clearBody();
     QWidget* buildOpenHeader();
-    QWidget* buildCard(const Json& record, bool showSource, bool previewed);
+    QWidget* buildCard(const Json& record, bool showSource, bool previewed, bool glow);
 
     state::Container& container_;
     bool isDark_;
@@ -70,6 +82,9 @@ private:
     std::function<void()> onHideShow_;
     std::function<void(double)> onThreshold_;
     QVBoxLayout* body_;
+    // The cards' list while it shows, in order.
+    QVBoxLayout* list_ = nullptr;
+    std::vector<Card> cards_;
 };
 
 } // namespace qv::verse_context

@@ -60,6 +60,30 @@ TEST_F(TranscriptionPipelineTest, AKeyASubprotocolCannotCarryIsRefusedBeforeConn
     EXPECT_EQ(stt.handshakes(), 0) << "never connect without credentials";
 }
 
+// An interim result late in a long session replaces the partial text only:
+// the line times and the detections of the state are shared with the state
+// before, not copied, so the update costs what it costs at the start.
+TEST_F(TranscriptionPipelineTest, AnInterimResultLateInASessionCopiesNoLineTimesOrDetections) {
+    startListening();
+    TranscriptionState long_ = txState();
+    for (int i = 0; i < 2000; ++i) {
+        long_.transcriptLines.append(QStringLiteral("Line %1 of the sermon").arg(i));
+        long_.transcriptLineTimes.push_back(qv::now());
+    }
+    for (int i = 0; i < 200; ++i)
+        long_.detections.push_back(
+            Json{{"book", "Psalms"}, {"chapter", 119}, {"verse_start", i % 176 + 1}});
+    controller().setState(long_);
+    const QDateTime* times = std::as_const(txState().transcriptLineTimes).data();
+    const Json* detections = std::as_const(txState().detections).data();
+
+    stt.sendResult("and the word", false);
+    ASSERT_TRUE(waitUntil([&] { return txState().currentPartial == "and the word"; }));
+    EXPECT_EQ(std::as_const(txState().transcriptLineTimes).data(), times);
+    EXPECT_EQ(std::as_const(txState().detections).data(), detections);
+    EXPECT_EQ(txState().transcriptLines.size(), 2000);
+}
+
 TEST_F(TranscriptionPipelineTest, ScriptedFramesBuildTheTranscript) {
     startListening();
     stt.sendResult("In the beginning", false);

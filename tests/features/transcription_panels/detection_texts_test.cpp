@@ -87,7 +87,7 @@ TEST(DetectionFields, ReferenceLabelAndDefaults) {
 }
 
 TEST(VisibleDetections, VerifiedAtOrAboveTheThreshold) {
-    const std::vector<Json> all = {
+    const QList<Json> all = {
         {{"book", "A"}, {"verified", true}, {"confidence", 0.5}},
         {{"book", "B"}, {"verified", true}, {"confidence", 0.3}},
         {{"book", "C"}, {"verified", false}, {"confidence", 1.0}},
@@ -104,7 +104,7 @@ TEST(VisibleDetections, VerifiedAtOrAboveTheThreshold) {
 TEST(DetectionsCopy, OldestFirstWithTimesTextsAndTriggers) {
     const QDateTime start = local("19:00:00");
     const auto iso = [](const QDateTime& t) { return qv::toStd(qv::transcription::isoUtcText(t)); };
-    const std::vector<Json> newestFirst = {
+    const QList<Json> newestFirst = {
         {{"book", "Romans"},
          {"chapter", 8},
          {"verse_start", 28},
@@ -153,7 +153,7 @@ TEST(CallCounter, AgesInSecondsMinutesHours) {
 TEST(TranscriptCopy, PrefixesOnlyLinesWithATime) {
     const QDateTime first = local("19:15:00");
     const QStringList lines = {"first line", "second line", "third line"};
-    const std::vector<QDateTime> times = {first, first.addSecs(4)};
+    const QList<QDateTime> times = {first, first.addSecs(4)};
     EXPECT_EQ(formatTranscriptForCopy(lines, times, local("19:00:00")),
               "[0:15:00] first line\n[0:15:04] second line\nthird line\n");
     EXPECT_EQ(formatTranscriptForCopy(lines, times, std::nullopt),

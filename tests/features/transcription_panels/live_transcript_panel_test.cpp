@@ -76,6 +76,28 @@ TEST_F(LiveTranscriptPanelTest, ShowsFinalLinesThenTheInterimTextAndThePlacehold
     EXPECT_FALSE(panel->copyAction()->isEnabledAction());
 }
 
+// Late in a long sermon an interim update or a new line costs what it costs
+// at the start: the view compares none of the shown lines for it. A list of
+// the same texts with one changed is still told apart and redrawn.
+TEST_F(LiveTranscriptPanelTest, UpdatesLateInALongSermonCompareNoShownLine) {
+    auto* panel = makePanel();
+    addLines(2000);
+    const TranscriptView* view = panel->scrollArea();
+    script([](auto& s) { s.currentPartial = "and now"; });
+    EXPECT_EQ(panel->shownInterim(), "and now");
+    EXPECT_EQ(view->linesCompared(), 0) << "an interim update";
+    addLines(1);
+    EXPECT_EQ(panel->shownLines().size(), 2001);
+    EXPECT_LE(view->linesCompared(), 2) << "a new line";
+
+    QStringList lookalike;
+    for (const QString& line : txState().transcriptLines)
+        lookalike << QString(line.constData(), line.size());
+    lookalike[1000] = QStringLiteral("A line said differently");
+    script([&](auto& s) { s.transcriptLines = lookalike; });
+    EXPECT_EQ(panel->shownLines(), lookalike);
+}
+
 TEST_F(LiveTranscriptPanelTest, CopiesLinesWithTheirSessionTimes) {
     auto* panel = makePanel();
     const QDateTime first = qv::now();

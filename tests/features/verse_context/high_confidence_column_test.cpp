@@ -7,6 +7,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace qv::verse_context {
@@ -114,6 +116,33 @@ TEST_F(HighConfidenceTest, AFreshAutoFiredCardGlowsUntilTheNextRebuild) {
     script([](auto& s) { s.showSourceText = !s.showSourceText; });
     settle();
     EXPECT_FALSE(column->findChild<TapRow*>("highConfCard")->property("glowing").toBool());
+}
+
+// A new detection late in a sermon builds its own card only: the cards of
+// the detections before it stay the same widgets, and the new one is on top.
+TEST_F(HighConfidenceTest, ANewDetectionBuildsOneCardAndKeepsTheOthers) {
+    script([](auto& s) {
+        for (int verse = 1; verse <= 30; ++verse)
+            s.detections.push_back(john(0.95, true, verse));
+    });
+    build(true, 0.8);
+    QList<QPointer<TapRow>> before;
+    for (TapRow* card : column->findChildren<TapRow*>("highConfCard"))
+        before << card;
+    ASSERT_EQ(before.size(), 30);
+
+    script([](auto& s) { s.detections.insert(s.detections.begin(), john(0.95, true, 31)); });
+    settle();
+    const QList<TapRow*> after = column->findChildren<TapRow*>("highConfCard");
+    ASSERT_EQ(after.size(), 31);
+    EXPECT_EQ(
+        std::count_if(before.begin(), before.end(), [](const auto& c) { return !c.isNull(); }), 30);
+    TapRow* top = nullptr;
+    for (TapRow* card : after)
+        if (!top || card->y() < top->y())
+            top = card;
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->findChild<QLabel*>("highConfLabel")->text(), "John 3:31 (KJV)");
 }
 
 TEST_F(HighConfidenceTest, ClearEmptiesTheListAndTheSliderStopsAtThreeValues) {
