@@ -47,6 +47,7 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan_suppressions.txt:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
 
 # Fuzzes one target; its summary line goes to fuzz-<name>.summary.
@@ -64,8 +65,8 @@ fuzz_one() {
     -max_len=1048576 -print_final_stats=1 -artifact_prefix="$findings/" \
     "${inputs[@]}" >"$log" 2>&1 || status=$?
   local runs took crashes
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
-  took=$(grep -o 'stat::slowest_unit_time_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -n 1 || echo "?")
+  took=$(grep -o 'stat::slowest_unit_time_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -n 1 || echo "?")
   crashes=$(find "$findings" -type f | wc -l)
   if [ "$status" -ne 0 ] || [ "$crashes" -ne 0 ]; then
     echo "== $name found something (exit $status):"
