@@ -137,7 +137,8 @@ QCoro::Task<ImportResult> MediaImporter::import(QString source, QString folder,
     }
     fs::rename(part, toPath(target), ec);
     // A reconcile running meanwhile may have given the file its name already.
-    if (ec && !fs::exists(part) && fs::is_regular_file(toPath(target)))
+    std::error_code probe;
+    if (ec && !fs::exists(part, probe) && fs::is_regular_file(toPath(target), probe))
         ec.clear();
     if (ec) {
         quietDelete(part);
