@@ -334,5 +334,58 @@ TEST_F(ImportCrashTest, AMediaImportKilledDuringItsCopyShowsNothingAndCopiesWhol
     }
 }
 
+// Killed once the copy is whole: as the row is written (and rolled back) and
+// just after the row was committed, before the file has its name. The next
+// library refresh shows the item under the name and album the import gives
+// it, or shows nothing and a second import brings exactly one item; a copied
+// file is never adopted as another item.
+TEST_F(ImportCrashTest, AMediaImportKilledAfterItsCopyEndsWithTheItemOfOneCleanImport) {
+    QByteArray content(1024 * 1024, '\0');
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char((i * 7919) >> 3);
+    writeFile(path("source/Sunday Intro.mp4"), content);
+    const QString source = path("source/Sunday Intro.mp4");
+    const QString expected = QStringLiteral("ITEM Sunday Intro.mp4|Sunday Intro|album-1");
+
+    int step = 0;
+    for (const char* point : {"row:media_items:1", "committed:media_items:1"}) {
+        for (int run = 0; run < runsPerPoint(); ++run, ++step) {
+            SCOPED_TRACE(testing::Message() << point << " run " << run + 1);
+            const QString folder = path(QStringLiteral("media%1").arg(step));
+            const QString db = path(QStringLiteral("db%1/media.db").arg(step));
+            QDir().mkpath(folder);
+            QDir().mkpath(QFileInfo(db).absolutePath());
+            const ChildRun killed = runChild("media", point, {db, folder, source, "album-1"});
+            ASSERT_TRUE(killed.held) << killed.output.toStdString();
+            expectWhole(db);
+
+            const ChildRun library = runChild("library", "-", {db, folder});
+            ASSERT_TRUE(library.done) << library.output.toStdString();
+            if (library.output.contains(QLatin1String("ITEMS 0"))) {
+                ASSERT_TRUE(runChild("media", "-", {db, folder, source, "album-1"}).done);
+            } else {
+                EXPECT_TRUE(library.output.contains(QLatin1String("ITEMS 1")))
+                    << library.output.toStdString();
+                EXPECT_TRUE(library.output.contains(expected)) << library.output.toStdString();
+            }
+            expectWhole(db);
+            EXPECT_EQ(filesIn(folder), QStringList{"Sunday Intro.mp4"}) << "one whole copy";
+            QFile copied(QDir(folder).filePath("Sunday Intro.mp4"));
+            ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(copied.readAll() == content);
+            EXPECT_EQ(Peek(db)
+                          .column("SELECT file_name || '|' || display_name || '|' || "
+                                  "IFNULL(collection_id, '') FROM media_items")
+                          .join(u';')
+                          .toStdString(),
+                      "Sunday Intro.mp4|Sunday Intro|album-1");
+            const ChildRun shown = runChild("library", "-", {db, folder});
+            EXPECT_TRUE(shown.output.contains(QLatin1String("ITEMS 1")) &&
+                        shown.output.contains(expected))
+                << shown.output.toStdString();
+        }
+    }
+}
+
 } // namespace
 } // namespace qv::crash_test

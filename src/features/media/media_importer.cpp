@@ -66,10 +66,8 @@ void MediaImporter::quietDelete(const fs::path& file) {
     fs::remove(file, ec);
 }
 
-ImportStatus MediaImporter::copyIn(const fs::path& source, const fs::path& target,
+ImportStatus MediaImporter::copyIn(const fs::path& source, const fs::path& part,
                                    qint64 size) const {
-    fs::path part = target;
-    part += ".part";
     std::error_code ec;
     if (fs::exists(part, ec))
         fs::remove(part, ec);
@@ -84,8 +82,6 @@ ImportStatus MediaImporter::copyIn(const fs::path& source, const fs::path& targe
         quietDelete(part);
         return ImportStatus::verifyFailed;
     }
-    if (!ec)
-        fs::rename(part, target, ec);
     if (ec) {
         quietDelete(part);
         return failureOf(ec);
@@ -112,21 +108,43 @@ QCoro::Task<ImportResult> MediaImporter::import(QString source, QString folder,
 
     const QString targetName = uniqueFileName(folder, QFileInfo(source).fileName());
     const QString target = QDir(folder).filePath(targetName);
-    const ImportStatus copied = copyIn(sourcePath, toPath(target), size);
+    fs::path part = toPath(target);
+    part += ".part";
+    const ImportStatus copied = copyIn(sourcePath, part, size);
     if (copied != ImportStatus::imported)
         co_return failed(copied);
 
+    // The row is written before the file takes its name: a file under a media
+    // name without its row would be adopted by the next reconcile as a new item
+    // (losing its collection) and a second import would copy it again beside
+    // it. A row whose part file was never renamed is finished by the reconcile.
     MediaItem item;
-    item.contentHash = co_await MediaProbe::fingerprint(target);
-    item.displayName = co_await uniqueDisplayName(MediaProbe::displayNameFromFileName(targetName));
-    item.id = MediaProbe::newId();
-    item.fileName = targetName;
-    item.relPath = QDir(folder).relativeFilePath(target);
-    item.type = *type;
-    item.sizeBytes = size;
-    item.collectionId = collectionId;
-    item.createdAt = qv::now();
-    co_await repository_->upsert(item);
+    try {
+        item.contentHash = co_await MediaProbe::fingerprint(QString::fromStdString(part.string()));
+        item.displayName =
+            co_await uniqueDisplayName(MediaProbe::displayNameFromFileName(targetName));
+        item.id = MediaProbe::newId();
+        item.fileName = targetName;
+        item.relPath = QDir(folder).relativeFilePath(target);
+        item.type = *type;
+        item.sizeBytes = size;
+        item.collectionId = collectionId;
+        item.createdAt = qv::now();
+        co_await repository_->upsert(item);
+    } catch (...) {
+        quietDelete(part);
+        throw;
+    }
+    fs::rename(part, toPath(target), ec);
+    // A reconcile running meanwhile may have given the file its name already.
+    std::error_code probe;
+    if (ec && !fs::exists(part, probe) && fs::is_regular_file(toPath(target), probe))
+        ec.clear();
+    if (ec) {
+        quietDelete(part);
+        co_await repository_->remove(item.id);
+        co_return failed(failureOf(ec));
+    }
     co_return ImportResult::imported(item);
 }
 

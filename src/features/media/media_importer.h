@@ -26,7 +26,8 @@ struct ImportResult {
 };
 
 // Copies a file into the media folder (through a ".part" file checked by
-// length) and records it in media_items. Used by one caller at a time.
+// length), records it in media_items, then gives the file its name. Used by
+// one caller at a time.
 class MediaImporter {
 public:
     using FreeBytes = std::function<QCoro::Task<std::optional<qint64>>(QString path)>;
@@ -45,8 +46,9 @@ public:
     static void quietDelete(const std::filesystem::path& file);
 
 private:
-    // The file-system steps of the copy; a status other than imported on failure.
-    ImportStatus copyIn(const std::filesystem::path& source, const std::filesystem::path& target,
+    // Copies the source to the part file and checks its length; a status other
+    // than imported on failure, with the part file gone.
+    ImportStatus copyIn(const std::filesystem::path& source, const std::filesystem::path& part,
                         qint64 size) const;
 
     std::shared_ptr<MediaRepository> repository_;

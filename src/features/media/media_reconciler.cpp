@@ -14,6 +14,7 @@ QCoro::Task<ReconcileResult> MediaReconciler::reconcile(QString folder) {
     run.listFolder();
     auto rows = co_await repository_->getAll();
     rows = run.applyPendingRenames(std::move(rows));
+    run.finishInterruptedImports(rows);
     run.matchByPath(rows);
     run.matchByFingerprint();
     run.addNewFiles();

@@ -137,6 +137,39 @@ std::vector<MediaItem> ReconcileRun::applyPendingRenames(std::vector<MediaItem> 
     return rows;
 }
 
+void ReconcileRun::finishInterruptedImports(const std::vector<MediaItem>& rows) {
+    // The importer writes the row before it renames the part file; a row whose
+    // file is absent while its part file holds exactly the row's content was
+    // cut between the two, so the rename is done here.
+    for (const auto& row : rows) {
+        if (!isPlainFileName(row.relPath) || row.relPath.startsWith('.') ||
+            !MediaProbe::typeForPath(row.relPath) || indexOf(row.relPath) >= 0)
+            continue;
+        const fs::path file = fileOf(row.relPath);
+        fs::path part = file;
+        part += ".part";
+        std::error_code ec;
+        if (fs::exists(file, ec) || !fs::is_regular_file(part, ec))
+            continue;
+        const auto length = fs::file_size(part, ec);
+        if (ec || static_cast<qint64>(length) != row.sizeBytes)
+            continue;
+        try {
+            if (MediaProbe::fingerprintNow(toQString(part)) != row.contentHash)
+                continue;
+        } catch (const std::exception&) {
+            continue;
+        }
+        fs::rename(part, file, ec);
+        if (ec) {
+            debugPrint(QStringLiteral("MediaReconciler: finishing an import failed: ") +
+                       QString::fromStdString(ec.message()));
+            continue;
+        }
+        disk_.push_back({row.relPath, file});
+    }
+}
+
 void ReconcileRun::matchByPath(const std::vector<MediaItem>& rows) {
     for (const auto& row : rows) {
         const qsizetype i = indexOf(row.relPath);

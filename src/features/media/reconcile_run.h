@@ -17,6 +17,7 @@ public:
 
     void listFolder();
     std::vector<MediaItem> applyPendingRenames(std::vector<MediaItem> rows);
+    void finishInterruptedImports(const std::vector<MediaItem>& rows);
     void matchByPath(const std::vector<MediaItem>& rows);
     void matchByFingerprint();
     void addNewFiles();

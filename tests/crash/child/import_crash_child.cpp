@@ -4,14 +4,17 @@
 //
 //   import_crash_child songs   <kill point> <songs.db> <show folder>
 //   import_crash_child ewb     <kill point> <bibles.db> <file.ewb>
-//   import_crash_child media   <kill point> <media.db> <media folder> <source file>
+//   import_crash_child media   <kill point> <media.db> <media folder> <source file> [collection]
 //   import_crash_child library -            <media.db> <media folder>
 //
 // A kill point is "-" (none), "row:<table>:<n>" (the n-th row inserted into
 // the table, inside its transaction), "commit:<table>:<n>" (just before the
-// n-th commit of a transaction that inserted into the table) or "copy" (half
-// of the media file written to its part file). On reaching it the child
-// prints "HOLD <point>" and waits; on finishing it prints "DONE".
+// n-th commit of a transaction that inserted into the table), "committed:<table>:<n>"
+// (just after the statement of the n-th inserted row was committed) or "copy"
+// (half of the media file written to its part file). On reaching it the child
+// prints "HOLD <point>" and waits; on finishing it prints "DONE". The library
+// prints "ITEMS <count>" and a line "ITEM <file>|<display name>|<collection>"
+// per item.
 
 #include "features/bibles/bibles_db.h"
 #include "features/bibles/ewb_importer.h"
@@ -90,10 +93,19 @@ int onCommit(void*) {
     return 0;
 }
 
-// Every connection the program opens gets the two hooks.
+// Called as a statement ends, after an automatic commit of its own.
+int onStatementEnd(unsigned, void* db, void*, void*) {
+    if (g_point.kind == "committed" && g_inserts >= g_point.n &&
+        sqlite3_get_autocommit(static_cast<sqlite3*>(db)))
+        hold();
+    return 0;
+}
+
+// Every connection the program opens gets the hooks.
 int installHooks(sqlite3* db, const char**, const struct sqlite3_api_routines*) {
     sqlite3_update_hook(db, onUpdate, nullptr);
     sqlite3_commit_hook(db, onCommit, nullptr);
+    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, onStatementEnd, db);
     return SQLITE_OK;
 }
 
@@ -135,12 +147,13 @@ std::shared_ptr<media::MediaRepository> mediaRepository(const QString& dbPath) {
         [dbPath] { return media::MediaDb::openAt(dbPath); });
 }
 
-int importMedia(const QString& dbPath, const QString& folder, const QString& source) {
+int importMedia(const QString& dbPath, const QString& folder, const QString& source,
+                std::optional<QString> collection) {
     media::MediaImporter::Copier copier;
     if (g_point.kind == "copy")
         copier = copyHalfThenHold;
     media::MediaImporter importer(mediaRepository(dbPath), unknownFreeSpace, copier);
-    const media::ImportResult result = qv::test::run(importer.import(source, folder));
+    const media::ImportResult result = qv::test::run(importer.import(source, folder, collection));
     return result.status == media::ImportStatus::imported ? 0 : 3;
 }
 
@@ -149,7 +162,8 @@ int listLibrary(const QString& dbPath, const QString& folder) {
     const media::ReconcileResult result = qv::test::run(reconciler.reconcile(folder));
     std::printf("ITEMS %d\n", int(result.items.size()));
     for (const media::MediaItem& item : result.items)
-        std::printf("ITEM %s\n", qPrintable(item.fileName));
+        std::printf("ITEM %s|%s|%s\n", qPrintable(item.fileName), qPrintable(item.displayName),
+                    qPrintable(item.collectionId.value_or(QString())));
     return 0;
 }
 
@@ -173,7 +187,8 @@ int main(int argc, char** argv) {
     else if (mode == QLatin1String("ewb"))
         status = importBible(args[3], args[4]);
     else if (mode == QLatin1String("media") && args.size() > 5)
-        status = importMedia(args[3], args[4], args[5]);
+        status = importMedia(args[3], args[4], args[5],
+                             args.size() > 6 ? std::optional<QString>(args[6]) : std::nullopt);
     else if (mode == QLatin1String("library"))
         status = listLibrary(args[3], args[4]);
     db::setDatabaseFactory(nullptr);

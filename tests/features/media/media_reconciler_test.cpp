@@ -198,5 +198,48 @@ TEST_F(MediaReconcilerTest, PendingRenamesApplyOnlyWhenSafeAndFree) {
     EXPECT_EQ(result.items.size(), 3u);
 }
 
+// An import writes its row before it renames its part file; a run finds the
+// row's file under the part name and finishes the rename only when the part
+// holds exactly what the row records.
+TEST_F(MediaReconcilerTest, ARowsWholePartFileTakesItsNameAndOthersStayAsTheyAre) {
+    struct Case {
+        const char* name;
+        QByteArray partBytes;
+        bool named; // the part file becomes the row's file
+    };
+    const QByteArray content("the whole imported clip");
+    const std::vector<Case> cases = {
+        {"whole", content, true},
+        {"half", content.left(10), false},
+        {"same length, other bytes", QByteArray(content.size(), 'x'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = writeFile("clip.mp4", content);
+        MediaItem row = reconcile().items.at(0);
+        row.displayName = "Imported clip";
+        row.collectionId = "album-1";
+        qv::test::run(repository->upsert(row));
+        ASSERT_TRUE(QFile::remove(file));
+        writeFile("clip.mp4.part", c.partBytes);
+
+        const auto result = reconcile();
+        if (c.named) {
+            ASSERT_EQ(result.items.size(), 1u);
+            EXPECT_EQ(result.items[0], row);
+            EXPECT_EQ(QDir(mediaDir()).entryList(QDir::Files), QStringList{"clip.mp4"});
+        } else {
+            EXPECT_TRUE(result.items.empty());
+            ASSERT_EQ(result.missing.size(), 1u);
+            EXPECT_EQ(result.missing[0].id, row.id);
+            EXPECT_EQ(QDir(mediaDir()).entryList(QDir::Files), QStringList{"clip.mp4.part"});
+        }
+        EXPECT_EQ(qv::test::run(repository->getAll()).size(), 1u);
+        qv::test::run(repository->remove(row.id));
+        for (const QString& name : QDir(mediaDir()).entryList(QDir::Files))
+            QFile::remove(QDir(mediaDir()).filePath(name));
+    }
+}
+
 } // namespace
 } // namespace qv::media

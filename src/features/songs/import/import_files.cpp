@@ -99,8 +99,19 @@ QByteArray readFileCapped(const QString& path, qint64 maxBytes) {
             throw PathAccessError(QStringLiteral("Permission denied: ") + path);
         throw Error(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     }
-    // The file may have grown since its size was read.
-    QByteArray data = file.read(maxBytes + 1);
+    // The size read above and one byte more, to notice a file that has grown
+    // since; asking for the whole cap would allocate it for every small file.
+    QByteArray data(qsizetype(size) + 1, Qt::Uninitialized);
+    const qint64 got = file.read(data.data(), data.size());
+    if (got < 0)
+        throw Error(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    data.resize(qsizetype(got));
+    while (got > qint64(size) && data.size() <= maxBytes) {
+        const QByteArray more = file.read(std::min<qint64>(64 * 1024, maxBytes + 1 - data.size()));
+        if (more.isEmpty())
+            break;
+        data += more;
+    }
     if (data.size() > maxBytes)
         throw FormatError(QStringLiteral("File too large to read: ") + path);
     return data;
