@@ -1,5 +1,7 @@
 #include "features/admin/edit_admin_user_dialog.h"
 
+#include "core/ui/theme_follow.h"
+
 #include "base/async/spawn.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/theme_host.h"
@@ -52,6 +54,14 @@ private:
     int angle_ = 0;
 };
 
+QString textRule(bool dark) {
+    return QStringLiteral("color: %1;").arg(AdminColors::text(dark).name());
+}
+
+QString mutedRule(bool dark) {
+    return QStringLiteral("color: %1;").arg(AdminColors::muted(dark).name());
+}
+
 // A title and its explanation on the left, the switch on the right.
 QWidget* switchRow(ToggleSwitch* toggle, const QString& title, const QString& subtitle, bool dark,
                    QWidget* parent) {
@@ -62,10 +72,10 @@ QWidget* switchRow(ToggleSwitch* toggle, const QString& title, const QString& su
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* heading = new QLabel(title, row);
-    heading->setStyleSheet(QStringLiteral("color: %1;").arg(AdminColors::text(dark).name()));
+    ui::followStyleSheet(heading, dark, textRule);
     auto* caption = new QLabel(subtitle, row);
     caption->setWordWrap(true);
-    caption->setStyleSheet(QStringLiteral("color: %1;").arg(AdminColors::muted(dark).name()));
+    ui::followStyleSheet(caption, dark, mutedRule);
     texts->addWidget(heading);
     texts->addWidget(caption);
     line->addLayout(texts, 1);
@@ -98,9 +108,18 @@ EditAdminUserDialog::EditAdminUserDialog(state::Container& container, AdminUser 
     const bool dark = ui::activeThemeIsDark();
     card_->setObjectName(QStringLiteral("editAdminUserCard"));
     card_->setAttribute(Qt::WA_StyledBackground);
-    card_->setStyleSheet(
-        QStringLiteral("QWidget#editAdminUserCard { background: %1; border-radius: 16px; }")
-            .arg(ui::activeTheme().cards.fill.name()));
+    // The card's fill is the theme's, read again once a change of look is
+    // complete (the theme reports each frame of its animation).
+    const auto cardStyle = [this] {
+        card_->setStyleSheet(
+            QStringLiteral("QWidget#editAdminUserCard { background: %1; border-radius: 16px; }")
+                .arg(ui::activeTheme().cards.fill.name()));
+    };
+    cardStyle();
+    connect(&ui::ThemeHost::instance(), &ui::ThemeHost::themeChanged, this, [this, cardStyle] {
+        if (!ui::ThemeHost::instance().isAnimating())
+            cardStyle();
+    });
 
     auto* outer = new QVBoxLayout(card_);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -121,10 +140,10 @@ EditAdminUserDialog::EditAdminUserDialog(state::Container& container, AdminUser 
     hf.setPixelSize(18);
     hf.setBold(true);
     heading->setFont(hf);
-    heading->setStyleSheet(QStringLiteral("color: %1;").arg(AdminColors::text(dark).name()));
+    ui::followStyleSheet(heading, dark, textRule);
     auto* email = new QLabel(user_.email, content);
     email->setObjectName(QStringLiteral("editUserEmail"));
-    email->setStyleSheet(QStringLiteral("color: %1;").arg(AdminColors::muted(dark).name()));
+    ui::followStyleSheet(email, dark, mutedRule);
     column->addWidget(heading);
     column->addSpacing(4);
     column->addWidget(email);

@@ -1,5 +1,7 @@
 #include "features/admin/events/user_picker_sheet.h"
 
+#include "core/ui/theme_follow.h"
+
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
@@ -46,6 +48,7 @@ UserPickerRow::UserPickerRow(const QString& iconAsset, const QString& title,
     : QAbstractButton(parent), iconAsset_(iconAsset), subtitle_(subtitle), selected_(selected),
       dark_(dark), titleFont_(ui::AppTypography::body().font()),
       subtitleFont_(ui::AppTypography::caption({.fontSize = 11}).font()) {
+    ui::followBrightness(this, dark_);
     setText(title);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -108,10 +111,11 @@ UserPickerSheet::UserPickerSheet(const QList<AdminUser>& users,
     setFocusPolicy(Qt::StrongFocus);
     panel_ = new QFrame(this);
     panel_->setObjectName(QStringLiteral("userPickerPanel"));
-    panel_->setStyleSheet(
-        QStringLiteral("#userPickerPanel{background:%1;border-top-left-radius:16px;"
-                       "border-top-right-radius:16px;}")
-            .arg(QColor(dark ? ui::AppColors::slate800 : ui::AppColors::white).name()));
+    ui::followStyleSheet(panel_, dark, [](bool d) {
+        return QStringLiteral("#userPickerPanel{background:%1;border-top-left-radius:16px;"
+                              "border-top-right-radius:16px;}")
+            .arg(QColor(d ? ui::AppColors::slate800 : ui::AppColors::white).name());
+    });
     auto* outer = new QVBoxLayout(panel_);
     outer->setContentsMargins(0, 8, 0, 8);
     auto* scroll = new QScrollArea(panel_);
@@ -131,7 +135,8 @@ UserPickerSheet::UserPickerSheet(const QList<AdminUser>& users,
     bold.setBold(true);
     heading->setFont(bold);
     heading->setContentsMargins(kPadX, 8, kPadX, 8);
-    heading->setStyleSheet(QStringLiteral("color:%1;").arg(sheetText(dark).name()));
+    ui::followStyleSheet(
+        heading, dark, [](bool d) { return QStringLiteral("color:%1;").arg(sheetText(d).name()); });
     col->addWidget(heading);
     const auto addRow = [&](const char* icon, const QString& title, const QString& subtitle,
                             bool selected, std::optional<QString> id) {
@@ -148,9 +153,10 @@ UserPickerSheet::UserPickerSheet(const QList<AdminUser>& users,
     addRow(kPeopleIcon, QStringLiteral("Everyone"), QString(), !current, std::nullopt);
     auto* divider = new QFrame(list);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(
-        QStringLiteral("background:%1;")
-            .arg(QColor(dark ? ui::AppColors::slate700 : ui::AppColors::slate200).name()));
+    ui::followStyleSheet(divider, dark, [](bool d) {
+        return QStringLiteral("background:%1;")
+            .arg(QColor(d ? ui::AppColors::slate700 : ui::AppColors::slate200).name());
+    });
     col->addWidget(divider);
     for (const AdminUser& u : sortedForPicker(users)) {
         const bool named = !u.firstName.isEmpty();
