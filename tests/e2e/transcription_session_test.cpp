@@ -350,7 +350,8 @@ TEST_F(TranscriptionSessionTest, AfterSignOutNoOpenPageAsksForTheRealtimeConfigu
                                 "/api/v1/user",
                                 "/api/v1/admin/users",
                                 "/api/v1/admin/system",
-                                "/api/v1/broadcasting/auth"};
+                                "/api/v1/broadcasting/auth",
+                                "/api/v1/studio/transcripts"};
     QStringList everything;
     QStringList asked;
     const auto requests = dev.service().requests();
