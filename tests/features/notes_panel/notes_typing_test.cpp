@@ -22,6 +22,7 @@
 #include "features/presenter/active_search.h"
 #include "features/presenter/bottom_tabs.h"
 #include "platform/delta/json_equal.h"
+#include "support/look_check.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -427,6 +428,28 @@ TEST_F(NotesTypingTest, AThemeChangeRestylesThePanelInPlace) {
     settle();
     EXPECT_EQ(notesIconInk(bold->icon()), dark);
     EXPECT_EQ(notesIconInk(rename->icon()), QColor::fromRgba(ui::AppColors::slate400));
+}
+
+// The list at its narrowest, in both looks: the search field keeps its hint
+// whole beside the header's buttons.
+TEST_F(NotesTypingTest, LookCheckTheNarrowestListKeepsItsSearchHintWhole) {
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        window.reset();
+        look.reset();
+        container->notifier(notes::notesPanelLayoutProvider)
+            .setListWidth(notes::NotesPanelLayout::kMinListWidth);
+        showPanel(dark);
+        NotesListColumn* list = panel->listColumn();
+        ASSERT_EQ(list->width(), int(notes::NotesPanelLayout::kMinListWidth));
+        QLineEdit* field = list->searchField();
+        EXPECT_GE(field->width(),
+                  field->fontMetrics().horizontalAdvance(field->placeholderText()) + 4)
+            << "the hint \"" << field->placeholderText().toStdString() << "\" in " << field->width()
+            << " px";
+        EXPECT_TRUE(qv::test::looksRight(list, dark ? QStringLiteral("notes_list_220_dark")
+                                                    : QStringLiteral("notes_list_220_light")));
+    }
 }
 
 // The size menu marks the size at the caret; "Centre (whole note)" reaches a
