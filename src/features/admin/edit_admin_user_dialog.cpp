@@ -108,17 +108,10 @@ EditAdminUserDialog::EditAdminUserDialog(state::Container& container, AdminUser 
     const bool dark = ui::activeThemeIsDark();
     card_->setObjectName(QStringLiteral("editAdminUserCard"));
     card_->setAttribute(Qt::WA_StyledBackground);
-    // The card's fill is the theme's, read again once a change of look is
-    // complete (the theme reports each frame of its animation).
-    const auto cardStyle = [this] {
-        card_->setStyleSheet(
-            QStringLiteral("QWidget#editAdminUserCard { background: %1; border-radius: 16px; }")
-                .arg(ui::activeTheme().cards.fill.name()));
-    };
-    cardStyle();
-    connect(&ui::ThemeHost::instance(), &ui::ThemeHost::themeChanged, this, [this, cardStyle] {
-        if (!ui::ThemeHost::instance().isAnimating())
-            cardStyle();
+    // The card's fill is the theme's: the fill of the look being moved to.
+    ui::followStyleSheet(card_, dark, [](bool d) {
+        return QStringLiteral("QWidget#editAdminUserCard { background: %1; border-radius: 16px; }")
+            .arg((d ? ui::AppTheme::dark() : ui::AppTheme::light()).cards.fill.name());
     });
 
     auto* outer = new QVBoxLayout(card_);

@@ -298,6 +298,34 @@ TEST_F(AdminPeoplePageTest, AThemeChangeRestylesTheListInPlaceAndKeepsItsScroll)
     QApplication::setPalette(palette);
 }
 
+// An edit dialog left open over a theme change stays open with its choices
+// and takes the new look.
+TEST_F(AdminPeoplePageTest, AnOpenEditDialogFollowsTheLookAndKeepsItsChoices) {
+    ASSERT_TRUE(ui::ThemeHost::instance().isDark());
+    open(1000, fortyOne());
+    auto* edit = page->table()->table()->findChild<QToolButton*>(QStringLiteral("editUserButton"));
+    ASSERT_NE(edit, nullptr);
+    edit->click();
+    const QPointer<EditAdminUserDialog> opened = dialog();
+    ASSERT_TRUE(opened);
+    opened->blockedSwitch()->setChecked(true);
+    auto* email = opened->findChild<QLabel*>(QStringLiteral("editUserEmail"));
+    ASSERT_TRUE(email);
+    EXPECT_GT(peoplePixelsNear(email, AdminColors::muted(true)), 5);
+
+    ui::ThemeHost::instance().setDark(false, false);
+    settle();
+    EXPECT_EQ(dialog(), opened.data());
+    EXPECT_TRUE(opened->blockedSwitch()->isChecked());
+    EXPECT_GT(peoplePixelsNear(email, AdminColors::muted(false)), 5)
+        << "the email in the light ink";
+    auto* card = opened->findChild<QWidget*>(QStringLiteral("editAdminUserCard"));
+    ASSERT_TRUE(card);
+    EXPECT_GT(peoplePixelsNear(card, ui::AppTheme::light().cards.fill), card->width() * 10)
+        << "the card in the light fill";
+    ui::ThemeHost::instance().setDark(true, false);
+}
+
 TEST_F(AdminPeoplePageTest, AFailedLoadOffersRetry) {
     service.on("GET", "/api/v1/admin/users", FakeResponse::json(500, {{"message", "x"}}));
     window = std::make_unique<QWidget>();
