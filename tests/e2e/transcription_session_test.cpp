@@ -317,6 +317,53 @@ TEST_F(TranscriptionSessionTest, AfterSignOutNothingUserBoundIsAskedFor) {
         EXPECT_FALSE(container().notifier(transcriptionControllerProvider).isSignedIn());
 }
 
+// Every page of the signed-in shell opened, then a sign-out: none of the
+// pages still standing at that moment (the presenter, the follow display,
+// the studio, the administration pages, the profile) makes the program ask
+// for the realtime configuration, the speech key or anything else of the
+// operator's.
+TEST_F(TranscriptionSessionTest, AfterSignOutNoOpenPageAsksForTheRealtimeConfiguration) {
+    startProgram();
+    signIn();
+    ASSERT_TRUE(waitUntil(
+        [&] { return container().notifier(transcriptionControllerProvider).startupDone(); },
+        60000));
+    router::Router& router = program().root()->router();
+    for (const char* path : {"/follow/display", "/studio", "/admin/people", "/admin/events",
+                             "/profile", "/presenter"}) {
+        router.go(QString::fromLatin1(path));
+        ASSERT_TRUE(waitUntil([&] { return router.path() == QLatin1String(path); }, 20000)) << path;
+        // What the page asks for when it opens has gone out and come back.
+        waitUntil([] { return false; }, 800);
+    }
+    ASSERT_FALSE(dev.service().requests("GET", "/api/v1/config/realtime").isEmpty())
+        << "the open pages hold a realtime connection";
+    const int before = dev.service().requestCount();
+
+    run(container().notifier(authNotifierProvider).signOut());
+    ASSERT_TRUE(waitUntil([&] { return router.path() == QLatin1String("/login"); }, 20000));
+    waitUntil([] { return false; }, 2000);
+    const QStringList userBound{"/api/v1/config/realtime",
+                                "/api/v1/config/stt-key",
+                                "/api/v1/bible-versions",
+                                "/api/v1/notes",
+                                "/api/v1/user",
+                                "/api/v1/admin/users",
+                                "/api/v1/admin/system",
+                                "/api/v1/broadcasting/auth",
+                                "/api/v1/studio/transcripts"};
+    QStringList everything;
+    QStringList asked;
+    const auto requests = dev.service().requests();
+    for (int i = before; i < requests.size(); ++i) {
+        const QString path = QString::fromLatin1(requests[i].path());
+        everything << QString::fromLatin1(requests[i].method) + " " + path;
+        if (userBound.contains(path))
+            asked << path;
+    }
+    EXPECT_EQ(asked, QStringList()) << everything.join(", ").toStdString();
+}
+
 // Signing out and in again in one run keeps local detection: the new
 // operator's controller finds the built-in King James text again.
 TEST_F(TranscriptionSessionTest, LocalDetectionOutlivesASignOutAndTheNextSignIn) {

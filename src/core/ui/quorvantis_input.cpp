@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <algorithm>
 
 namespace qv::ui {
 
@@ -142,10 +143,11 @@ QuorvantisInput::QuorvantisInput(Options options, QWidget* parent)
 
     auto* row = new QHBoxLayout(this);
     // Content padding 12 horizontal, 8 vertical.
-    row->setContentsMargins(12, 8, 12, 8);
+    const int side = options_.sidePadding.value_or(12);
+    row->setContentsMargins(side, 8, side, 8);
     row->setSpacing(0);
     if (!options_.prefixIconAsset.isEmpty()) {
-        row->setContentsMargins(10, 8, 12, 8);
+        row->setContentsMargins(std::min(side, 10), 8, side, 8);
         prefix_ = new AppIcon(options_.prefixIconAsset, 16, std::nullopt, this);
         row->addWidget(prefix_);
         row->addSpacing(6);

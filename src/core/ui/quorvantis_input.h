@@ -87,6 +87,9 @@ public:
         std::optional<int> width{};
         std::optional<QColor> textColor{};
         std::optional<TextStyle> style{};
+        // The room left and right of the content, 12 px unless given (a
+        // field in a crowded header takes less, so its hint stays whole).
+        std::optional<int> sidePadding{};
     };
 
     explicit QuorvantisInput(Options options, QWidget* parent = nullptr);

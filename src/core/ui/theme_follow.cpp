@@ -5,6 +5,8 @@
 #include "core/ui/scaled_text.h"
 #include "core/ui/theme_host.h"
 
+#include <QAbstractButton>
+#include <QIcon>
 #include <QPainter>
 #include <QVariant>
 #include <QWidget>
@@ -46,6 +48,10 @@ private:
 };
 
 constexpr const char* kSwappedFor = "qvThemePairsSwappedFor";
+constexpr const char* kTintAsset = "qvTintAsset";
+constexpr const char* kTintSize = "qvTintSize";
+constexpr const char* kTint = "qvTint";
+constexpr const char* kTintFollows = "qvTintFollows";
 
 } // namespace
 
@@ -91,6 +97,32 @@ void onBrightnessChange(QObject* context, std::function<void(bool dark)> apply) 
 
 QWidget* followingDivider(bool isDark, QRgb dark, QRgb light, QWidget* parent) {
     return new FollowingDivider(isDark, dark, light, parent);
+}
+
+void followStyleSheet(QWidget* widget, bool isDark, std::function<QString(bool dark)> sheet) {
+    widget->setStyleSheet(sheet(isDark));
+    onBrightnessChange(widget, [widget, sheet = std::move(sheet)](bool dark) {
+        widget->setStyleSheet(sheet(dark));
+    });
+}
+
+void setTintedIcon(QAbstractButton* button, const QString& asset, int size, const QColor& color) {
+    // Kept on the button, so a later tint (a state's colour) is the one that
+    // swaps at the next change.
+    auto draw = [button](const QString& path, int px, const QColor& tint) {
+        button->setProperty(kTintAsset, path);
+        button->setProperty(kTintSize, px);
+        button->setProperty(kTint, tint);
+        button->setIcon(QIcon(QPixmap::fromImage(renderIcon(path, px, tint, 2.0))));
+    };
+    draw(asset, size, color);
+    if (button->property(kTintFollows).toBool())
+        return;
+    button->setProperty(kTintFollows, true);
+    onBrightnessChange(button, [button, draw](bool dark) {
+        draw(button->property(kTintAsset).toString(), button->property(kTintSize).toInt(),
+             themePartner(button->property(kTint).value<QColor>(), dark));
+    });
 }
 
 void swapThemePairs(QWidget* root, bool nowDark) {

@@ -8,7 +8,9 @@
 #include <QColor>
 #include <functional>
 
+class QAbstractButton;
 class QObject;
+class QString;
 class QWidget;
 
 namespace qv::ui {
@@ -37,6 +39,15 @@ void followBrightness(QWidget* owner, bool& isDark, std::function<void()> restyl
 // A thin line filled with one colour of a dark and light pair, following the
 // brightness (1 px high unless the caller sizes it otherwise).
 QWidget* followingDivider(bool isDark, QRgb dark, QRgb light, QWidget* parent = nullptr);
+
+// A style sheet with colours of one brightness: `sheet(isDark)` now, and the
+// sheet of each new brightness while the widget lives (Qt keeps a widget's
+// own sheet over the application's, so a sheet set once keeps its look).
+void followStyleSheet(QWidget* widget, bool isDark, std::function<QString(bool dark)> sheet);
+
+// A button's icon tinted with `color`; at each change of brightness the tint
+// takes its partner in the console text pairs (a colour of no pair stays).
+void setTintedIcon(QAbstractButton* button, const QString& asset, int size, const QColor& color);
 
 // Restyles what is built under root for a new brightness: every styled label
 // and icon whose colour is one of a pair takes its partner, and every

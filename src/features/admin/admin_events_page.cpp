@@ -27,10 +27,6 @@ const QStringList kRanges{"10m", "30m", "1h", "3h", "6h", "24h", "1w", "1m", "al
 constexpr auto kPersonIcon = "assets/images/icons/mingcute--user-3-fill.svg";
 constexpr auto kRefreshIcon = "assets/images/icons/mingcute--refresh-2-line.svg";
 
-QIcon tintedIcon(const char* asset, int size, const QColor& color) {
-    return QIcon(QPixmap::fromImage(ui::renderIcon(QString::fromLatin1(asset), size, color, 2.0)));
-}
-
 } // namespace
 
 AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
@@ -59,7 +55,7 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
     userButton_ = new QPushButton(body);
     userButton_->setObjectName(QStringLiteral("userFilterButton"));
     userButton_->setFlat(true);
-    userButton_->setIcon(tintedIcon(kPersonIcon, 18, iconColor));
+    ui::setTintedIcon(userButton_, QString::fromLatin1(kPersonIcon), 18, iconColor);
     userButton_->setIconSize(QSize(18, 18));
     userButton_->setToolTip(QStringLiteral("Filter by user (Everyone shown by default)"));
     connect(userButton_, &QPushButton::clicked, this, &AdminEventsPage::pickUser);
@@ -67,7 +63,7 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
     refresh_ = new QPushButton(body);
     refresh_->setObjectName(QStringLiteral("refreshCharts"));
     refresh_->setFlat(true);
-    refresh_->setIcon(tintedIcon(kRefreshIcon, 24, iconColor));
+    ui::setTintedIcon(refresh_, QString::fromLatin1(kRefreshIcon), 24, iconColor);
     refresh_->setIconSize(QSize(24, 24));
     refresh_->setToolTip(QStringLiteral("Re-fetch timeseries from server"));
     connect(refresh_, &QPushButton::clicked, this,

@@ -2,6 +2,7 @@
 
 #include "core/services/api/application_network.h"
 #include "core/ui/app_colors.h"
+#include "core/ui/theme_follow.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -66,6 +67,12 @@ BadgeLabel::BadgeLabel(const QString& text, const QColor& color, QWidget* parent
     setFont(f);
     setAlignment(Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setColor(color);
+    ui::onBrightnessChange(this, [this](bool dark) { setColor(ui::themePartner(color_, dark)); });
+}
+
+void BadgeLabel::setColor(const QColor& color) {
+    color_ = color;
     setStyleSheet(QStringLiteral("QLabel#adminBadge { color: %1; background: %2; border: 1px "
                                  "solid %3; border-radius: 9px; padding: 2px 8px; }")
                       .arg(color.name(), rgba(color, 0.12), rgba(color, 0.5)));

@@ -30,8 +30,11 @@ QString formatDate(const QDateTime& date);
 class BadgeLabel : public QLabel {
     Q_OBJECT
 public:
+    // A badge in a colour of the console text pairs (the muted one) takes
+    // its partner when the theme's brightness changes.
     BadgeLabel(const QString& text, const QColor& color, QWidget* parent = nullptr);
     QColor color() const { return color_; }
+    void setColor(const QColor& color);
 
 private:
     QColor color_;

@@ -78,12 +78,16 @@ QList<AdminUser> AdminPeopleState::filtered() const {
 AdminPeopleState AdminPeople::build(state::Ref& ref) {
     // A fresh list for every signed-in account; the watch also rebuilds it
     // once the sign-in state of the new session is known.
-    bindToSignedInSession(ref);
+    const bool signedOut = bindToSignedInSession(ref).endedBySignOut();
     ref.watch(state::select(authNotifierProvider, signedInId));
     auto session = std::make_shared<Session>();
     session_ = session;
     // The notifier may be gone when an answer comes: the session says so.
     ref.onDispose([session] { session->live = false; });
+    // Rebuilt at a sign-out while a page still shows the list: a signed-out
+    // program asks for no accounts.
+    if (signedOut)
+        return AdminPeopleState{};
     // The first load needs no caller; it starts once the build has returned.
     QMetaObject::invokeMethod(
         qApp,

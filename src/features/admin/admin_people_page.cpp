@@ -77,7 +77,7 @@ AdminPeoplePage::AdminPeoplePage(state::Container& container, QWidget* parent)
         chip->setObjectName(QStringLiteral("filterChip") + label);
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(chipStyle(dark_));
+        ui::followStyleSheet(chip, dark_, chipStyle);
         // Selected, the label turns bold and wider, which the button's size
         // does not follow: room for the bold label from the start keeps it
         // whole and the row still.
@@ -108,12 +108,9 @@ AdminPeoplePage::AdminPeoplePage(state::Container& container, QWidget* parent)
         new ui::WindowResizeWatch(this, [this] { render(container_.read(adminPeopleProvider)); });
     container_.listenWhile(
         this, adminPeopleProvider, [this](const AdminPeopleState& state) { render(state); }, true);
-    // The page follows the look while open; the search text and filter stay.
-    ui::followBrightness(this, dark_, [this] {
-        for (QPushButton* chip : chips_)
-            chip->setStyleSheet(chipStyle(dark_));
-        render(container_.read(adminPeopleProvider));
-    });
+    // The page follows the look while open, each part restyling itself in
+    // place: the search text, the filter, the list and its scroll stay.
+    ui::followBrightness(this, dark_);
 }
 
 QString AdminPeoplePage::counterText(int total, int filtered) {
@@ -211,7 +208,9 @@ void AdminPeoplePage::renderBody(const AdminPeopleState& state, const QList<Admi
                            : QStringLiteral("No users match the current filter.");
         message_ = new QLabel(text, box);
         message_->setAlignment(Qt::AlignCenter);
-        message_->setStyleSheet(QStringLiteral("color: %1;").arg(AdminColors::muted(dark_).name()));
+        ui::followStyleSheet(message_, dark_, [](bool dark) {
+            return QStringLiteral("color: %1;").arg(AdminColors::muted(dark).name());
+        });
         column->addWidget(message_, 0, Qt::AlignCenter);
         if (state.error) {
             column->addSpacing(12);

@@ -34,6 +34,23 @@ QString nameOrDash(const AdminUser& user) {
     return name.isEmpty() ? QStringLiteral("—") : name;
 }
 
+QString textRule(bool dark) {
+    return QStringLiteral("color: %1;").arg(AdminColors::text(dark).name());
+}
+
+QString mutedRule(bool dark) {
+    return QStringLiteral("color: %1;").arg(AdminColors::muted(dark).name());
+}
+
+QString tableStyle(bool dark) {
+    return QStringLiteral("QTableWidget { border: 1px solid %1; border-radius: 12px; "
+                          "background: transparent; color: %2; }"
+                          "QHeaderView::section { background: transparent; color: %3; border: "
+                          "none; border-bottom: 1px solid %1; padding: 8px; font-weight: 600; }")
+        .arg(AdminColors::border(dark).name(), AdminColors::text(dark).name(),
+             AdminColors::muted(dark).name());
+}
+
 QWidget* nameCell(const AdminUser& user, bool dark) {
     auto* cell = new QWidget;
     auto* row = new QHBoxLayout(cell);
@@ -44,7 +61,7 @@ QWidget* nameCell(const AdminUser& user, bool dark) {
     QFont f = name->font();
     f.setPixelSize(14);
     name->setFont(f);
-    name->setStyleSheet(QStringLiteral("color: %1;").arg(AdminColors::text(dark).name()));
+    ui::followStyleSheet(name, dark, textRule);
     row->addWidget(name, 1);
     return cell;
 }
@@ -104,13 +121,9 @@ PeopleTable::PeopleTable(EditHandler onEdit, bool dark, QWidget* parent)
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
     connect(header, &QHeaderView::sectionClicked, this, &PeopleTable::onSort);
-    table_->setStyleSheet(
-        QStringLiteral("QTableWidget { border: 1px solid %1; border-radius: 12px; "
-                       "background: transparent; color: %2; }"
-                       "QHeaderView::section { background: transparent; color: %3; border: none; "
-                       "border-bottom: 1px solid %1; padding: 8px; font-weight: 600; }")
-            .arg(AdminColors::border(dark).name(), AdminColors::text(dark).name(),
-                 AdminColors::muted(dark).name()));
+    // Restyled in place at a change of the look: the rows, the sort and the
+    // scroll position stay.
+    ui::followStyleSheet(table_, dark, tableStyle);
 }
 
 void PeopleTable::setUsers(QList<AdminUser> users) {
@@ -155,8 +168,8 @@ void PeopleTable::refill() {
         table_->setCellWidget(i, 4, centred(makeAdminBadge(user.isAdmin, muted)));
         auto* edit = new QToolButton;
         edit->setObjectName(QStringLiteral("editUserButton"));
-        edit->setIcon(QIcon(QPixmap::fromImage(ui::renderIcon(
-            QStringLiteral("assets/images/icons/mingcute--pencil-fill.svg"), 18, muted, 2.0))));
+        ui::setTintedIcon(edit, QStringLiteral("assets/images/icons/mingcute--pencil-fill.svg"), 18,
+                          muted);
         edit->setToolTip(QStringLiteral("Edit user"));
         edit->setIconSize(QSize(18, 18));
         edit->setAutoRaise(true);
@@ -180,10 +193,10 @@ UserCard::UserCard(AdminUser user, EditHandler onTap, bool dark, QWidget* parent
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
     auto* name = new QLabel(nameOrDash(user_), this);
-    name->setStyleSheet(
-        QStringLiteral("color: %1; font-weight: 600;").arg(AdminColors::text(dark).name()));
+    ui::followStyleSheet(name, dark,
+                         [](bool d) { return textRule(d) + QStringLiteral(" font-weight: 600;"); });
     auto* email = new QLabel(this);
-    email->setStyleSheet(QStringLiteral("color: %1;").arg(AdminColors::muted(dark).name()));
+    ui::followStyleSheet(email, dark, mutedRule);
     email->setMinimumWidth(40);
     email->setText(user_.email);
     email->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

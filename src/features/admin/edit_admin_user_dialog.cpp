@@ -1,5 +1,7 @@
 #include "features/admin/edit_admin_user_dialog.h"
 
+#include "core/ui/theme_follow.h"
+
 #include "base/async/spawn.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/modal_layer.h"
@@ -23,6 +25,14 @@ namespace qv::admin {
 
 namespace {
 
+QString textRule(bool dark) {
+    return QStringLiteral("color: %1;").arg(AdminColors::text(dark).name());
+}
+
+QString mutedRule(bool dark) {
+    return QStringLiteral("color: %1;").arg(AdminColors::muted(dark).name());
+}
+
 // A title and its explanation on the left, the switch on the right.
 QWidget* switchRow(ToggleSwitch* toggle, const QString& title, const QString& subtitle, bool dark,
                    QWidget* parent) {
@@ -33,10 +43,10 @@ QWidget* switchRow(ToggleSwitch* toggle, const QString& title, const QString& su
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* heading = new QLabel(title, row);
-    heading->setStyleSheet(QStringLiteral("color: %1;").arg(AdminColors::text(dark).name()));
+    ui::followStyleSheet(heading, dark, textRule);
     auto* caption = new QLabel(subtitle, row);
     caption->setWordWrap(true);
-    caption->setStyleSheet(QStringLiteral("color: %1;").arg(AdminColors::muted(dark).name()));
+    ui::followStyleSheet(caption, dark, mutedRule);
     texts->addWidget(heading);
     texts->addWidget(caption);
     line->addLayout(texts, 1);
@@ -69,9 +79,11 @@ EditAdminUserDialog::EditAdminUserDialog(state::Container& container, AdminUser 
     const bool dark = ui::activeThemeIsDark();
     card_->setObjectName(QStringLiteral("editAdminUserCard"));
     card_->setAttribute(Qt::WA_StyledBackground);
-    card_->setStyleSheet(
-        QStringLiteral("QWidget#editAdminUserCard { background: %1; border-radius: 16px; }")
-            .arg(ui::activeTheme().cards.fill.name()));
+    // The card's fill is the theme's: the fill of the look being moved to.
+    ui::followStyleSheet(card_, dark, [](bool d) {
+        return QStringLiteral("QWidget#editAdminUserCard { background: %1; border-radius: 16px; }")
+            .arg((d ? ui::AppTheme::dark() : ui::AppTheme::light()).cards.fill.name());
+    });
 
     auto* outer = new QVBoxLayout(card_);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -92,10 +104,10 @@ EditAdminUserDialog::EditAdminUserDialog(state::Container& container, AdminUser 
     hf.setPixelSize(18);
     hf.setBold(true);
     heading->setFont(hf);
-    heading->setStyleSheet(QStringLiteral("color: %1;").arg(AdminColors::text(dark).name()));
+    ui::followStyleSheet(heading, dark, textRule);
     auto* email = new QLabel(user_.email, content);
     email->setObjectName(QStringLiteral("editUserEmail"));
-    email->setStyleSheet(QStringLiteral("color: %1;").arg(AdminColors::muted(dark).name()));
+    ui::followStyleSheet(email, dark, mutedRule);
     column->addWidget(heading);
     column->addSpacing(4);
     column->addWidget(email);

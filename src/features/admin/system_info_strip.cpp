@@ -49,7 +49,7 @@ protected:
 SystemInfoPill::SystemInfoPill(QString label, bool dark, QWidget* parent)
     : QWidget(parent), dark_(dark), dot_(new Dot(this)),
       label_(new QLabel(label + QStringLiteral(": "), this)), model_(new QLabel(this)) {
-    ui::followBrightness(this, dark_);
+    ui::followBrightness(this, dark_, [this] { model_->setStyleSheet(colorRule(modelColor())); });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -57,7 +57,8 @@ SystemInfoPill::SystemInfoPill(QString label, bool dark, QWidget* parent)
     row->addSpacing(6);
     row->addWidget(label_);
     row->addWidget(model_);
-    label_->setStyleSheet(colorRule(withAlpha(AdminColors::muted(dark), 0.8)));
+    ui::followStyleSheet(label_, dark,
+                         [](bool d) { return colorRule(withAlpha(AdminColors::muted(d), 0.8)); });
     QFont bold = model_->font();
     bold.setWeight(QFont::DemiBold);
     model_->setFont(bold);
@@ -96,7 +97,8 @@ SystemInfoStrip::SystemInfoStrip(state::Container& container, bool dark, QWidget
     auto* row = new WrapLayout(16, 4, pills_);
     row->addWidget(detection_);
     row->addWidget(transcription_);
-    caption_->setStyleSheet(colorRule(withAlpha(AdminColors::muted(dark), 0.7)));
+    ui::followStyleSheet(caption_, dark,
+                         [](bool d) { return colorRule(withAlpha(AdminColors::muted(d), 0.7)); });
 
     container.listenWhile(
         this, adminSystemInfoProvider,

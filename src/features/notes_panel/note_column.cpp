@@ -107,7 +107,10 @@ SaveStateText saveStateOf(const notes::NotesState& state, bool dark) {
 NoteColumn::NoteColumn(state::Container& container, bool dark, QWidget* parent)
     : QWidget(parent), container_(container), dark_(dark),
       staging_(std::make_unique<NoteStaging>(container, [this] { return isVisible(); })) {
-    ui::followBrightness(this, dark_);
+    ui::followBrightness(this, dark_, [this] {
+        if (pill_)
+            refreshPill();
+    });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     pages_ = new QStackedWidget(this);
@@ -280,8 +283,8 @@ void NoteColumn::show(const notes::NotesState& state) {
     const SaveStateText save = saveStateOf(state, dark_);
     save_->setText(save.text);
     save_->setStyle(ui::AppTypography::caption({.color = save.color}));
-    saveNow_->setIcon(QIcon(QPixmap::fromImage(ui::renderIcon(
-        QStringLiteral("assets/images/icons/mingcute--save-line.svg"), 18, save.color, 2.0))));
+    ui::setTintedIcon(saveNow_, QStringLiteral("assets/images/icons/mingcute--save-line.svg"), 18,
+                      save.color);
     pages_->setCurrentIndex(kNote);
 }
 

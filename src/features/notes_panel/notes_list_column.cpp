@@ -32,6 +32,7 @@ constexpr const char* kCollapseIcon = "assets/images/icons/mingcute--left-line.s
 constexpr const char* kReloadIcon = "assets/images/icons/mingcute--refresh-2-line.svg";
 constexpr const char* kAddIcon = "assets/images/icons/mingcute--add-fill.svg";
 const QString kHint = QStringLiteral("Search\u2026");
+constexpr int kHeaderButtonWidth = 24;
 
 enum Page { kSpinner, kMessage, kRows };
 
@@ -104,8 +105,12 @@ void NotesListColumn::buildHeader(QVBoxLayout* column) {
     row->addWidget(
         new ui::StyledLabel(QStringLiteral("Notes"),
                             ui::AppTypography::caption({.color = text, .fontWeight = 700}), bar));
-    search_ = new ui::QuorvantisInput(
-        {.hintText = kHint, .onChanged = [this](const QString& t) { onSearchEdited(t); }}, bar);
+    // At the list's narrowest (220 px) the buttons, the title and the field
+    // share about 200 px: narrower buttons and padding keep the hint whole.
+    search_ = new ui::QuorvantisInput({.hintText = kHint,
+                                       .onChanged = [this](const QString& t) { onSearchEdited(t); },
+                                       .sidePadding = 6},
+                                      bar);
     search_->lineEdit()->installEventFilter(this);
     row->addWidget(search_, 1);
     reload_ = iconButton(
@@ -118,7 +123,12 @@ void NotesListColumn::buildHeader(QVBoxLayout* column) {
     row->addWidget(reloading_);
     row->addWidget(iconButton(
         kAddIcon, QStringLiteral("New note"), text, [this] { actions_.onCreate(); }, bar));
-    column->addWidget(new Subheader(dark_, bar, this));
+    for (QToolButton* button : bar->findChildren<QToolButton*>())
+        button->setFixedWidth(kHeaderButtonWidth);
+    reloading_->setFixedWidth(kHeaderButtonWidth);
+    auto* band = new Subheader(dark_, bar, this);
+    band->layout()->setContentsMargins(4, 0, 4, 0);
+    column->addWidget(band);
 }
 
 void NotesListColumn::show(const notes::NotesState& state) {

@@ -64,6 +64,22 @@ QString textOf(const Json& style, const char* key) {
     return it != style.end() && it->is_string() ? fromStd(it->get<std::string>()) : QString();
 }
 
+// The vertical alignment buttons' glyphs, in the order of their buttons.
+constexpr std::array<ui::VerticalAlignSlot, 3> kSlots{
+    ui::VerticalAlignSlot::top, ui::VerticalAlignSlot::middle, ui::VerticalAlignSlot::bottom};
+
+QIcon alignGlyph(ui::VerticalAlignSlot slot, const QColor& color) {
+    QImage glyph(36, 36, QImage::Format_ARGB32_Premultiplied);
+    glyph.fill(Qt::transparent);
+    {
+        QPainter painter(&glyph);
+        painter.setRenderHint(QPainter::Antialiasing);
+        ui::VerticalAlignIcon::paintGlyph(painter, QSizeF(36, 36), slot, color);
+    }
+    glyph.setDevicePixelRatio(2.0);
+    return QIcon(QPixmap::fromImage(glyph));
+}
+
 } // namespace
 
 QString fontSizeLabel(const Json& style) {
@@ -111,7 +127,7 @@ QString noteColorAttribute(const QColor& color) {
 }
 
 NotesToolbar::NotesToolbar(bool dark, QWidget* parent) : QWidget(parent), dark_(dark) {
-    ui::followBrightness(this, dark_);
+    ui::followBrightness(this, dark_, [this] { retint(); });
     setFixedHeight(kHeight);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -142,9 +158,10 @@ NotesToolbar::NotesToolbar(bool dark, QWidget* parent) : QWidget(parent), dark_(
     fontButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     fontButton_->setFixedSize(110, 28);
     fontButton_->setPopupMode(QToolButton::InstantPopup);
-    fontButton_->setStyleSheet(pressedStyle() +
-                               QStringLiteral("QToolButton { color: %1; font-size: 12px; }")
-                                   .arg(notesTextColor(dark).name()));
+    ui::followStyleSheet(fontButton_, dark, [](bool d) {
+        return pressedStyle() + QStringLiteral("QToolButton { color: %1; font-size: 12px; }")
+                                    .arg(notesTextColor(d).name());
+    });
     auto* fonts = new QMenu(fontButton_);
     for (const FontEntry& entry : kFonts) {
         const QString value = QString::fromLatin1(entry.value);
@@ -161,9 +178,10 @@ NotesToolbar::NotesToolbar(bool dark, QWidget* parent) : QWidget(parent), dark_(
     sizeButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     sizeButton_->setFixedSize(64, 28);
     sizeButton_->setPopupMode(QToolButton::InstantPopup);
-    sizeButton_->setStyleSheet(pressedStyle() +
-                               QStringLiteral("QToolButton { color: %1; font-size: 12px; }")
-                                   .arg(notesTextColor(dark).name()));
+    ui::followStyleSheet(sizeButton_, dark, [](bool d) {
+        return pressedStyle() + QStringLiteral("QToolButton { color: %1; font-size: 12px; }")
+                                    .arg(notesTextColor(d).name());
+    });
     sizeMenu_ = new QMenu(sizeButton_);
     // The shown size is the checked entry: bold, in the accent colour, with
     // no check mark.
@@ -218,6 +236,7 @@ NotesToolbar::NotesToolbar(bool dark, QWidget* parent) : QWidget(parent), dark_(
                                                 iconPath(icon), 18, notesTextColor(dark), 2.0))),
                                             QString(), this, [this, v] { chooseLineAlign(v); });
         action->setToolTip(QString::fromLatin1(tip));
+        action->setData(QString::fromLatin1(icon));
     }
     aligns->setToolTipsVisible(true);
     alignButton_->setMenu(aligns);
@@ -242,6 +261,22 @@ QToolButton* NotesToolbar::addButton(const char* icon, const QString& tooltip,
     row_->layout()->addWidget(button);
     buttons_.push_back(button);
     return button;
+}
+
+void NotesToolbar::retint() {
+    // The icons are drawn in the text colour of one look: drawn again in the
+    // new one; the buttons, their checks and the open menus stay.
+    for (QToolButton* button : buttons_) {
+        const QString icon = button->property("qvIcon").toString();
+        if (!icon.isEmpty())
+            setIcon(button, icon.toLatin1().constData(), notesTextColor(dark_),
+                    button->isEnabled());
+    }
+    for (QAction* action : alignButton_->menu()->actions())
+        action->setIcon(QIcon(QPixmap::fromImage(
+            ui::renderIcon(iconPath(action->data().toString().toLatin1().constData()), 18,
+                           notesTextColor(dark_), 2.0))));
+    refresh();
 }
 
 void NotesToolbar::setController(NoteEditorController* controller) {
@@ -340,7 +375,13 @@ void NotesToolbar::paintEvent(QPaintEvent*) {
 
 GlobalAlignButtons::GlobalAlignButtons(const QColor& iconColor, bool dark, QWidget* parent)
     : QWidget(parent), dark_(dark) {
-    ui::followBrightness(this, dark_);
+    ui::onBrightnessChange(this, [this, tint = iconColor](bool now) mutable {
+        dark_ = now;
+        tint = ui::themePartner(tint, now);
+        for (QToolButton* button : buttons_)
+            setIcon(button, button->property("qvIcon").toString().toLatin1().constData(), tint);
+        update();
+    });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -353,6 +394,7 @@ GlobalAlignButtons::GlobalAlignButtons(const QColor& iconColor, bool dark, QWidg
         QToolButton* button = squareButton(QString::fromLatin1(tip), this);
         button->setCheckable(true);
         button->setProperty("qvValue", QString::fromLatin1(value));
+        button->setProperty("qvIcon", QString::fromLatin1(icon));
         setIcon(button, icon, iconColor);
         const QString v = QString::fromLatin1(value);
         connect(button, &QToolButton::clicked, this, [this, v] { choose(v); });
@@ -410,7 +452,13 @@ VerticalAlignButtons::VerticalAlignButtons(const QColor& iconColor, bool dark,
                                            std::function<void(notes::NoteVerticalAlign)> onChange,
                                            QWidget* parent)
     : QWidget(parent), onChange_(std::move(onChange)), dark_(dark) {
-    ui::followBrightness(this, dark_);
+    ui::onBrightnessChange(this, [this, tint = iconColor](bool now) mutable {
+        dark_ = now;
+        tint = ui::themePartner(tint, now);
+        for (std::size_t i = 0; i < buttons_.size(); ++i)
+            buttons_[i]->setIcon(alignGlyph(kSlots[i], tint));
+        update();
+    });
     using notes::NoteVerticalAlign;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -423,15 +471,7 @@ VerticalAlignButtons::VerticalAlignButtons(const QColor& iconColor, bool dark,
         const auto& [value, slot, tip] = entries[i];
         QToolButton* button = squareButton(QString::fromLatin1(tip), this);
         button->setCheckable(true);
-        QImage glyph(36, 36, QImage::Format_ARGB32_Premultiplied);
-        glyph.fill(Qt::transparent);
-        {
-            QPainter painter(&glyph);
-            painter.setRenderHint(QPainter::Antialiasing);
-            ui::VerticalAlignIcon::paintGlyph(painter, QSizeF(36, 36), slot, iconColor);
-        }
-        glyph.setDevicePixelRatio(2.0);
-        button->setIcon(QIcon(QPixmap::fromImage(glyph)));
+        button->setIcon(alignGlyph(slot, iconColor));
         const NoteVerticalAlign v = value;
         connect(button, &QToolButton::clicked, this, [this, v] { choose(v); });
         row->addWidget(button);

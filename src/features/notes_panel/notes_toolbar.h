@@ -79,6 +79,7 @@ protected:
 
 private:
     void refresh();
+    void retint();
     QToolButton* addButton(const char* icon, const QString& tooltip, std::function<void()> click);
 
     bool dark_;

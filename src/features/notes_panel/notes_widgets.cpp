@@ -47,8 +47,7 @@ QToolButton* iconButton(const char* iconAsset, const QString& tooltip, const QCo
                         std::function<void()> onClick, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(
-        QIcon(QPixmap::fromImage(ui::renderIcon(QString::fromLatin1(iconAsset), 18, color, 2.0))));
+    ui::setTintedIcon(button, QString::fromLatin1(iconAsset), 18, color);
     button->setIconSize(QSize(18, 18));
     button->setFixedSize(28, 28);
     button->setToolTip(tooltip);
@@ -56,18 +55,25 @@ QToolButton* iconButton(const char* iconAsset, const QString& tooltip, const QCo
     button->setFocusPolicy(Qt::NoFocus);
     // The style's own raised look is a light panel, a white square on the
     // dark look: a faint wash of the icon's colour instead.
-    const auto wash = [&color](double alpha) {
-        return QStringLiteral("rgba(%1, %2, %3, %4)")
-            .arg(color.red())
-            .arg(color.green())
-            .arg(color.blue())
-            .arg(alpha);
+    const auto washes = [](const QColor& c) {
+        const auto wash = [&c](double alpha) {
+            return QStringLiteral("rgba(%1, %2, %3, %4)")
+                .arg(c.red())
+                .arg(c.green())
+                .arg(c.blue())
+                .arg(alpha);
+        };
+        return QStringLiteral("QToolButton { border: none; border-radius: 6px; "
+                              "background: transparent; }"
+                              "QToolButton:hover { background: %1; }"
+                              "QToolButton:pressed { background: %2; }")
+            .arg(wash(0.12), wash(0.2));
     };
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 6px; "
-                                         "background: transparent; }"
-                                         "QToolButton:hover { background: %1; }"
-                                         "QToolButton:pressed { background: %2; }")
-                              .arg(wash(0.12), wash(0.2)));
+    button->setStyleSheet(washes(color));
+    ui::onBrightnessChange(button, [button, washes, tint = color](bool dark) mutable {
+        tint = ui::themePartner(tint, dark);
+        button->setStyleSheet(washes(tint));
+    });
     QObject::connect(button, &QToolButton::clicked, button,
                      [onClick = std::move(onClick)] { onClick(); });
     return button;

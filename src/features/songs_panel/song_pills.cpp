@@ -2,6 +2,7 @@
 
 #include "core/ui/app_typography.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_follow.h"
 #include "core/ui/tween.h"
 #include "core/ui/vertical_align_icon.h"
 #include "features/songs_panel/songs_panel_widgets.h"
@@ -42,6 +43,15 @@ ui::VerticalAlignSlot slotOf(SongChunkAlignment alignment) {
     return ui::VerticalAlignSlot::fill;
 }
 
+// A painted colour of the console text pairs takes its partner at a change of
+// the theme's brightness; the widget repaints.
+void followPartner(QWidget* widget, QColor& color) {
+    ui::onBrightnessChange(widget, [widget, &color](bool dark) {
+        color = ui::themePartner(color, dark);
+        widget->update();
+    });
+}
+
 void paintPillFrame(QWidget* widget, const QColor& color) {
     QPainter painter(widget);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -55,7 +65,9 @@ void paintPillFrame(QWidget* widget, const QColor& color) {
 
 class PillFrame : public QWidget {
 public:
-    PillFrame(QColor color, QWidget* parent) : QWidget(parent), color_(color) {}
+    PillFrame(QColor color, QWidget* parent) : QWidget(parent), color_(color) {
+        followPartner(this, color_);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override { paintPillFrame(this, color_); }
@@ -88,6 +100,7 @@ QString linesTooltip(int value) {
 LinesWheel::LinesWheel(int value, QColor color, std::function<void(int)> onTurn, QWidget* parent)
     : QWidget(parent), value_(value), color_(color), onTurn_(std::move(onTurn)),
       glide_(new ui::Tween(this)) {
+    followPartner(this, color_);
     setObjectName(QStringLiteral("songLinesWheel"));
     setFixedSize(sizeHint());
     from_ = to_ = value - 1;
@@ -184,6 +197,7 @@ void LinesPill::step(int delta) {
 AlignmentSegment::AlignmentSegment(SongChunkAlignment alignment, QColor color,
                                    std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), alignment_(alignment), color_(color), onTap_(std::move(onTap)) {
+    followPartner(this, color_);
     setObjectName(QStringLiteral("songAlignment_") + songs::songChunkAlignmentCode(alignment));
     setFixedSize(kSize, kSize);
     setToolTip(alignmentTooltip(alignment));

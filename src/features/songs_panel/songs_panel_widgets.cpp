@@ -53,7 +53,7 @@ QToolButton* iconButton(const QString& iconAsset, const QString& tooltip, const 
                         std::function<void()> onClick, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(QIcon(QPixmap::fromImage(ui::renderIcon(iconAsset, 18, color, 2.0))));
+    ui::setTintedIcon(button, iconAsset, 18, color);
     button->setIconSize(QSize(18, 18));
     button->setFixedSize(28, 28);
     button->setToolTip(tooltip);
@@ -66,6 +66,7 @@ QToolButton* iconButton(const QString& iconAsset, const QString& tooltip, const 
 }
 
 TapArea::TapArea(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
+    ui::followBrightness(this, options_.dark);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
 }

@@ -5,7 +5,9 @@
 #include "core/ui/theme_follow.h"
 #include "core/ui/theme_host.h"
 
+#include <QLabel>
 #include <QPointer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -74,6 +76,45 @@ TEST(FollowBrightnessTest, AGripFollowsTheThemeInPlace) {
     host.setDark(true, false);
     EXPECT_TRUE(grip->isDark());
     EXPECT_EQ(same.data(), grip.get());
+}
+
+// The colour of a button's icon as drawn: its most opaque pixel.
+QColor followIconInk(const QAbstractButton& button) {
+    const QImage image = button.icon().pixmap(QSize(16, 16), 2.0).toImage();
+    QColor ink(0, 0, 0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > ink.alpha())
+                ink = image.pixelColor(x, y);
+    ink.setAlpha(255);
+    return ink;
+}
+
+TEST(FollowBrightnessTest, StyleSheetsAndTintedIconsFollowAndALaterTintIsTheOneSwapped) {
+    ThemeHost& host = ThemeHost::instance();
+    ASSERT_TRUE(host.isDark());
+    QLabel label(QStringLiteral("muted"));
+    followStyleSheet(&label, true, [](bool dark) {
+        return QStringLiteral("color: %1;")
+            .arg(pairColor(dark ? AppColors::slate400 : AppColors::slate500).name());
+    });
+    QToolButton muted;
+    QToolButton state;
+    const QString asset = QStringLiteral("assets/images/icons/mingcute--search-2-fill.svg");
+    setTintedIcon(&muted, asset, 16, pairColor(AppColors::slate400));
+    setTintedIcon(&state, asset, 16, pairColor(AppColors::slate400));
+    // A state's colour replaces the first tint: that one is kept at a change.
+    setTintedIcon(&state, asset, 16, pairColor(AppColors::emerald500));
+    label.ensurePolished();
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), pairColor(AppColors::slate400));
+
+    host.setDark(false, false);
+    label.ensurePolished();
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), pairColor(AppColors::slate500));
+    EXPECT_EQ(followIconInk(muted), pairColor(AppColors::slate500));
+    EXPECT_EQ(followIconInk(state), pairColor(AppColors::emerald500));
+    host.setDark(true, false);
+    EXPECT_EQ(followIconInk(muted), pairColor(AppColors::slate400));
 }
 
 } // namespace

@@ -14,7 +14,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -219,6 +222,108 @@ TEST_F(AdminPeoplePageTest, LookCheckSelectedChipsKeepTheirBoldLabelWhole) {
                                                             : QStringLiteral("people_page_light")));
     }
     ui::ThemeHost::instance().setDark(wasDark, false);
+}
+
+// Pixels of the widget, as drawn, within a small distance of the colour.
+int peoplePixelsNear(QWidget* widget, QColor colour) {
+    const QImage image = widget->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) <=
+                40)
+                ++n;
+        }
+    return n;
+}
+
+// The sun/moon toggle while the list is scrolled, in the table and in the
+// cards: the names, the badges and the chips take the new look in place; the
+// list, its scroll position, the sort and the typed search stay.
+TEST_F(AdminPeoplePageTest, AThemeChangeRestylesTheListInPlaceAndKeepsItsScroll) {
+    const bool wasDark = ui::ThemeHost::instance().isDark();
+    ASSERT_TRUE(wasDark);
+    // The program's look: the theme also goes to the application's palette
+    // and style sheet, which re-polish every widget.
+    const QPalette palette = QApplication::palette();
+    const QString sheet = qApp->styleSheet();
+    ui::ThemeHost::instance().setApplyToApplication(true);
+    for (const int width : {1000, 600}) {
+        SCOPED_TRACE(width);
+        ui::ThemeHost::instance().setDark(true, false);
+        window.reset();
+        container->invalidate(adminPeopleProvider);
+        open(width, fortyOne());
+        typeText(page->searchInput()->lineEdit(), QStringLiteral("p"));
+        QScrollBar* bar = page->table()
+                              ? page->table()->table()->verticalScrollBar()
+                              : page->cards()->findChild<QScrollArea*>()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 10);
+        bar->setValue(bar->maximum() / 2);
+        const int scrolled = bar->value();
+        const QPointer<QWidget> list = page->table() ? static_cast<QWidget*>(page->table())
+                                                     : static_cast<QWidget*>(page->cards());
+        QLabel* name = nullptr;
+        for (QLabel* l : list->findChildren<QLabel*>())
+            if (l->text() == QStringLiteral("Person20 Doe"))
+                name = l;
+        ASSERT_TRUE(name);
+        BadgeLabel* user = nullptr;
+        for (BadgeLabel* b : list->findChildren<BadgeLabel*>())
+            if (b->text() == QStringLiteral("User"))
+                user = b;
+        ASSERT_TRUE(user);
+        const QColor darkText = AdminColors::text(true);
+        const QColor lightText = AdminColors::text(false);
+        EXPECT_GT(peoplePixelsNear(name, darkText), 5);
+
+        ui::ThemeHost::instance().setDark(false, false);
+        settle();
+        EXPECT_GT(peoplePixelsNear(name, lightText), 5) << "the name in dark ink";
+        EXPECT_EQ(user->color(), AdminColors::muted(false));
+        EXPECT_EQ(page->filterChip(AdminFilter::active)->palette().color(QPalette::ButtonText),
+                  AdminColors::muted(false));
+        EXPECT_EQ(page->table() ? static_cast<QWidget*>(page->table())
+                                : static_cast<QWidget*>(page->cards()),
+                  list.data())
+            << "the list is not rebuilt";
+        EXPECT_EQ(bar->value(), scrolled);
+        EXPECT_EQ(page->searchInput()->lineEdit()->text(), QStringLiteral("p"));
+    }
+    ui::ThemeHost::instance().setApplyToApplication(false);
+    ui::ThemeHost::instance().setDark(wasDark, false);
+    qApp->setStyleSheet(sheet);
+    QApplication::setPalette(palette);
+}
+
+// An edit dialog left open over a theme change stays open with its choices
+// and takes the new look.
+TEST_F(AdminPeoplePageTest, AnOpenEditDialogFollowsTheLookAndKeepsItsChoices) {
+    ASSERT_TRUE(ui::ThemeHost::instance().isDark());
+    open(1000, fortyOne());
+    auto* edit = page->table()->table()->findChild<QToolButton*>(QStringLiteral("editUserButton"));
+    ASSERT_NE(edit, nullptr);
+    edit->click();
+    const QPointer<EditAdminUserDialog> opened = dialog();
+    ASSERT_TRUE(opened);
+    opened->blockedSwitch()->setChecked(true);
+    auto* email = opened->findChild<QLabel*>(QStringLiteral("editUserEmail"));
+    ASSERT_TRUE(email);
+    EXPECT_GT(peoplePixelsNear(email, AdminColors::muted(true)), 5);
+
+    ui::ThemeHost::instance().setDark(false, false);
+    settle();
+    EXPECT_EQ(dialog(), opened.data());
+    EXPECT_TRUE(opened->blockedSwitch()->isChecked());
+    EXPECT_GT(peoplePixelsNear(email, AdminColors::muted(false)), 5)
+        << "the email in the light ink";
+    auto* card = opened->findChild<QWidget*>(QStringLiteral("editAdminUserCard"));
+    ASSERT_TRUE(card);
+    EXPECT_GT(peoplePixelsNear(card, ui::AppTheme::light().cards.fill), card->width() * 10)
+        << "the card in the light fill";
+    ui::ThemeHost::instance().setDark(true, false);
 }
 
 TEST_F(AdminPeoplePageTest, AFailedLoadOffersRetry) {

@@ -16,8 +16,11 @@
 #include "support/fake_time_source.h"
 #include "support/task_probe.h"
 
+#include "core/ui/app_colors.h"
+
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -135,6 +138,50 @@ TEST_F(MediaPanelTest, ASystemAlbumShowsItsImagesWithoutActionsAndTheLockLine) {
     EXPECT_FALSE(body()->systemNote()->isVisible());
     EXPECT_TRUE(body()->dropHint()->isVisible());
     EXPECT_TRUE(body()->dropZone()->dropEnabled());
+}
+
+// The colour of a button's icon as drawn: its most opaque pixel.
+QColor mediaIconInk(const QIcon& icon, int size) {
+    const QImage image = icon.pixmap(QSize(size, size), 2.0).toImage();
+    QColor ink(0, 0, 0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > ink.alpha())
+                ink = c;
+        }
+    ink.setAlpha(255);
+    return ink;
+}
+
+// The sun/moon toggle with a search typed: the footer's caption and the
+// refresh icon take the new look in place; the search and the grid stay.
+TEST_F(MediaPanelTest, AThemeChangeRestylesTheLibraryInPlace) {
+    serveLibrary();
+    open();
+    QLineEdit* search = body()->searchField();
+    search->setText(QStringLiteral("sun"));
+    search->setCursorPosition(1);
+    auto* footer = panel->findChild<QLabel*>(QStringLiteral("storageFooter"));
+    ASSERT_TRUE(footer);
+    const QPointer<backgrounds::TileGrid> grid = body()->grid();
+    EXPECT_EQ(footer->palette().color(QPalette::WindowText),
+              QColor::fromRgba(ui::AppColors::slate400));
+    EXPECT_EQ(mediaIconInk(body()->refreshButton()->icon(), 20), QColor(Qt::white));
+
+    ui::ThemeHost::instance().setDark(false, false);
+    settle();
+    footer->ensurePolished();
+    EXPECT_EQ(footer->palette().color(QPalette::WindowText),
+              QColor::fromRgba(ui::AppColors::slate500));
+    EXPECT_EQ(mediaIconInk(body()->refreshButton()->icon(), 20), QColor(Qt::black))
+        << "no white icon on the light band";
+    EXPECT_EQ(search->text(), QStringLiteral("sun"));
+    EXPECT_EQ(search->cursorPosition(), 1);
+    EXPECT_EQ(body()->grid(), grid.data());
+    ui::ThemeHost::instance().setDark(true, false);
+    settle();
+    EXPECT_EQ(mediaIconInk(body()->refreshButton()->icon(), 20), QColor(Qt::white));
 }
 
 TEST_F(MediaPanelTest, EmptyAlbumsSayWhatToDo) {

@@ -22,6 +22,7 @@
 #include "features/presenter/active_search.h"
 #include "features/presenter/bottom_tabs.h"
 #include "platform/delta/json_equal.h"
+#include "support/look_check.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTextBlock>
 #include <QToolButton>
 
@@ -365,6 +367,88 @@ TEST_F(NotesTypingTest, TheEditorTakesTheLiveBackgroundInBothLooks) {
         window->grab().save(QStringLiteral("%1/notes-editor-%2-on-%3.png")
                                 .arg(dir, c.dark ? "dark" : "light",
                                      c.background == 0xFF000000 ? "black" : "white"));
+    }
+}
+
+// The colour of an icon as drawn: its most opaque pixel.
+QColor notesIconInk(const QIcon& icon) {
+    const QImage image = icon.pixmap(QSize(18, 18), 2.0).toImage();
+    QColor ink(0, 0, 0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > ink.alpha())
+                ink = c;
+        }
+    ink.setAlpha(255);
+    return ink;
+}
+
+// The sun/moon toggle with a note open for editing and a search typed: the
+// toolbar's texts and icons, the pill and the list's icons take the new look
+// in place, and nothing the operator made is lost.
+TEST_F(NotesTypingTest, AThemeChangeRestylesThePanelInPlace) {
+    const QString id = store.add(QStringLiteral("Verse"), ops(R"([{"insert":"Grace\n"}])"));
+    showPanel(true);
+    openNote(id);
+    column().setEditing(true);
+    settle();
+    clickIntoText(2);
+    QLineEdit* search = panel->listColumn()->searchField();
+    search->setText(QStringLiteral("Gra"));
+    search->setSelection(1, 2);
+    QToolButton* font = column().toolbar()->control(QStringLiteral("Font"));
+    QToolButton* bold = column().toolbar()->control(QStringLiteral("Bold"));
+    QToolButton* pill = column().showAllPill();
+    QToolButton* rename = nullptr;
+    for (auto* b : column().findChildren<QToolButton*>())
+        if (b->toolTip() == QStringLiteral("Rename"))
+            rename = b;
+    ASSERT_TRUE(font && bold && pill && rename);
+    const QPointer<QWidget> toolbar = column().toolbar();
+    const QColor light = QColor::fromRgba(ui::AppColors::slate900);
+    const QColor dark = QColor::fromRgba(ui::AppColors::slate50);
+    EXPECT_GT(pixelsNear(font->grab().toImage(), dark, 60), 10);
+    EXPECT_EQ(notesIconInk(bold->icon()), dark);
+
+    look->setDark(false);
+    settle();
+    EXPECT_GT(pixelsNear(font->grab().toImage(), light, 60), 10) << "the font name in dark ink";
+    EXPECT_EQ(notesIconInk(bold->icon()), light);
+    EXPECT_EQ(notesIconInk(rename->icon()), QColor::fromRgba(ui::AppColors::slate500));
+    EXPECT_GT(pixelsNear(pill->grab().toImage(), light, 60), 5) << "the Block pill's text";
+    // Kept: the same widgets, the typed search and its selection, the caret.
+    EXPECT_EQ(column().toolbar(), toolbar.data());
+    EXPECT_EQ(search->text(), QStringLiteral("Gra"));
+    EXPECT_EQ(search->selectedText(), QStringLiteral("ra"));
+    EXPECT_EQ(view().textCursor().position(), 2);
+    EXPECT_EQ(view().document()->toPlainText(), QStringLiteral("Grace"));
+
+    look->setDark(true);
+    settle();
+    EXPECT_EQ(notesIconInk(bold->icon()), dark);
+    EXPECT_EQ(notesIconInk(rename->icon()), QColor::fromRgba(ui::AppColors::slate400));
+}
+
+// The list at its narrowest, in both looks: the search field keeps its hint
+// whole beside the header's buttons.
+TEST_F(NotesTypingTest, LookCheckTheNarrowestListKeepsItsSearchHintWhole) {
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        window.reset();
+        look.reset();
+        container->notifier(notes::notesPanelLayoutProvider)
+            .setListWidth(notes::NotesPanelLayout::kMinListWidth);
+        showPanel(dark);
+        NotesListColumn* list = panel->listColumn();
+        ASSERT_EQ(list->width(), int(notes::NotesPanelLayout::kMinListWidth));
+        QLineEdit* field = list->searchField();
+        EXPECT_GE(field->width(),
+                  field->fontMetrics().horizontalAdvance(field->placeholderText()) + 4)
+            << "the hint \"" << field->placeholderText().toStdString() << "\" in " << field->width()
+            << " px";
+        EXPECT_TRUE(qv::test::looksRight(list, dark ? QStringLiteral("notes_list_220_dark")
+                                                    : QStringLiteral("notes_list_220_light")));
     }
 }
 

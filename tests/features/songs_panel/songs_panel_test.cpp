@@ -1,5 +1,6 @@
 #include "songs_panel_fixture.h"
 
+#include "core/ui/app_colors.h"
 #include "core/ui/column_split_grip.h"
 #include "features/presenter/active_search.h"
 #include "features/presenter/bottom_tabs.h"
@@ -19,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -153,6 +155,68 @@ TEST_F(SongsPanelTest, TwoEditsWithinTheDebounceRunOneSearchAndABlankQueryShowsT
     EXPECT_FALSE(panel->libraryColumn()->allRowHighlighted());
     ASSERT_TRUE(panel->searchColumn()->tapRow("How Great Thou Art"));
     EXPECT_TRUE(container->read(songs::selectedSongIdProvider).has_value());
+}
+
+// The colour of a button's icon as drawn: its most opaque pixel.
+QColor songsIconInk(const QIcon& icon) {
+    const QImage image = icon.pixmap(QSize(18, 18), 2.0).toImage();
+    QColor ink(0, 0, 0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > ink.alpha())
+                ink = c;
+        }
+    ink.setAlpha(255);
+    return ink;
+}
+
+// Pixels of the widget, as drawn, within a small distance of the colour.
+int songsPixelsNear(QWidget* widget, QColor colour) {
+    const QImage image = widget->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) <=
+                40)
+                ++n;
+        }
+    return n;
+}
+
+// The sun/moon toggle with a search typed and a song open: the icons and the
+// painted pills take the new look in place; the search and the panel stay.
+TEST_F(SongsPanelTest, AThemeChangeRestylesThePanelInPlace) {
+    ASSERT_TRUE(ui::ThemeHost::instance().isDark());
+    const qint64 grace = graceSong();
+    makePanel();
+    selectSong(grace);
+    typeSearch(QStringLiteral("gra"));
+    QToolButton* hide = nullptr;
+    for (auto* b : panel->findChildren<QToolButton*>())
+        if (b->toolTip() == LibrarySyncColumn::kHideTooltip)
+            hide = b;
+    auto* wheel = panel->findChild<LinesWheel*>();
+    ASSERT_TRUE(hide && wheel);
+    const QPointer<SongSectionsColumn> column = panel->sectionsColumn();
+    const QColor dark = QColor::fromRgba(ui::AppColors::slate50);
+    const QColor light = QColor::fromRgba(ui::AppColors::slate900);
+    EXPECT_EQ(songsIconInk(hide->icon()), dark);
+    EXPECT_GT(songsPixelsNear(wheel, dark), 3);
+
+    ui::ThemeHost::instance().setDark(false, false);
+    settle();
+    EXPECT_EQ(songsIconInk(hide->icon()), light) << "no white icon on the light band";
+    EXPECT_GT(songsPixelsNear(wheel, light), 3) << "the lines number in dark ink";
+    EXPECT_EQ(panel->searchColumn()->searchField()->text(), QStringLiteral("gra"));
+    EXPECT_EQ(panel->sectionsColumn(), column.data());
+    EXPECT_FALSE(sections().items().empty());
+
+    ui::ThemeHost::instance().setDark(true, false);
+    settle();
+    EXPECT_EQ(songsIconInk(hide->icon()), dark);
 }
 
 TEST_F(SongsPanelTest, TheSearchShortcutClearsTheFieldAndHidesTheHint) {

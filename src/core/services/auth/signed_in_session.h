@@ -13,6 +13,10 @@ struct SignedInSession {
     std::optional<QString> userId;
     int generation = 0;
 
+    // A session has ended and no other began: the program was signed out.
+    // (Before the first sign-in nothing user-bound is built at all.)
+    bool endedBySignOut() const { return generation > 0 && !userId; }
+
     bool operator==(const SignedInSession&) const = default;
 };
 

@@ -34,7 +34,12 @@ std::shared_ptr<ReverbClient> makeClient(const Json& reply, std::shared_ptr<ApiC
 }
 
 QCoro::Task<std::shared_ptr<ReverbClient>> buildClient(state::Ref& ref) {
-    bindToSignedInSession(ref);
+    const SignedInSession session = bindToSignedInSession(ref);
+    // Something still watching at a sign-out rebuilds this as the session
+    // ends: the configuration and the channels are the signed-in user's, so
+    // a signed-out program asks for none of them.
+    if (session.endedBySignOut())
+        throw StateError("no realtime connection while signed out");
     std::shared_ptr<ApiClient> api = ref.read(apiClientProvider);
     state::Container* container = &ref.container();
     auto slot = std::make_shared<BuildSlot>();

@@ -1,6 +1,7 @@
 #include "features/admin/events/chart_views.h"
 
 #include "core/ui/app_icon.h"
+#include "core/ui/theme_follow.h"
 #include "features/admin/events/events_format.h"
 
 #include <QAreaSeries>
@@ -27,6 +28,10 @@ QColor withAlpha(QColor c, double a) {
     c.setAlphaF(float(a));
     return c;
 }
+
+QString mutedRule(bool dark) {
+    return QStringLiteral("color:%1;").arg(ChartTheme::of(dark).muted.name());
+}
 } // namespace
 
 ChartPanel::ChartPanel(const QString& title, const QString& subtitle, QWidget* content, bool dark,
@@ -36,6 +41,12 @@ ChartPanel::ChartPanel(const QString& title, const QString& subtitle, QWidget* c
     // Painted, not styled: callers give their panels names of their own.
     background_ = theme.background;
     border_ = theme.border;
+    ui::onBrightnessChange(this, [this](bool now) {
+        const ChartTheme next = ChartTheme::of(now);
+        background_ = next.background;
+        border_ = next.border;
+        update();
+    });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(0);
@@ -52,7 +63,7 @@ ChartPanel::ChartPanel(const QString& title, const QString& subtitle, QWidget* c
     sub->setObjectName(QStringLiteral("panelSubtitle"));
     sub->setTextFormat(Qt::PlainText);
     sub->setWordWrap(true);
-    sub->setStyleSheet(QStringLiteral("color:%1;").arg(theme.muted.name()));
+    ui::followStyleSheet(sub, dark, mutedRule);
     sub->setVisible(!subtitle.isEmpty());
     column->addSpacing(subtitle.isEmpty() ? 0 : 2);
     column->addWidget(sub);
@@ -148,7 +159,7 @@ QWidget* captionBox(const QString& text, int height, bool dark, QWidget* parent)
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setFixedHeight(height);
-    label->setStyleSheet(QStringLiteral("color:%1;").arg(ChartTheme::of(dark).muted.name()));
+    ui::followStyleSheet(label, dark, mutedRule);
     return label;
 }
 

@@ -32,11 +32,24 @@ QColor textColor(bool dark) {
     return dark ? QColor(0xE2, 0xE8, 0xF0) : QColor(0x1E, 0x29, 0x3B);
 }
 
+// Text in `color` (plus the rules of `extra`); a colour of the console text
+// pairs takes its partner when the theme's brightness changes.
+void followColor(QLabel* label, QColor color, const QString& extra = {}) {
+    auto apply = [label, extra](const QColor& c) {
+        label->setStyleSheet(QStringLiteral("color:%1;").arg(c.name(QColor::HexArgb)) + extra);
+    };
+    apply(color);
+    ui::onBrightnessChange(label, [apply, color](bool dark) mutable {
+        color = ui::themePartner(color, dark);
+        apply(color);
+    });
+}
+
 QLabel* plain(const QString& text, QWidget* parent, const QColor& color, int points = 0,
               bool bold = false) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("color:%1;").arg(color.name(QColor::HexArgb)));
+    followColor(l, color);
     QFont f = l->font();
     if (points > 0)
         f.setPointSize(points);
@@ -60,7 +73,11 @@ public:
     }
     QSize sizeHint() const override { return {120, heightForWidth(120)}; }
     QSize minimumSizeHint() const override { return {1, fontMetrics().lineSpacing()}; }
-    void setColor(const QColor& color) { color_ = color; }
+    void setColor(const QColor& color) {
+        color_ = color;
+        update();
+    }
+    QColor color() const { return color_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -106,8 +123,10 @@ StatCard::StatCard(const StatCardModel& model, bool dark, QWidget* parent)
     : QFrame(parent), model_(model) {
     const ChartTheme theme = ChartTheme::of(dark);
     setObjectName(QStringLiteral("statCard"));
-    setStyleSheet(QStringLiteral("#statCard{border:1px solid %1;border-radius:12px;}")
-                      .arg(model.alert ? QStringLiteral("#EF4444") : theme.border.name()));
+    ui::followStyleSheet(this, dark, [alert = model.alert](bool d) {
+        return QStringLiteral("#statCard{border:1px solid %1;border-radius:12px;}")
+            .arg(alert ? QStringLiteral("#EF4444") : ChartTheme::of(d).border.name());
+    });
     setToolTip(model.help);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(12, 10, 12, 10);
@@ -132,6 +151,10 @@ StatCard::StatCard(const StatCardModel& model, bool dark, QWidget* parent)
     helpColor.setAlphaF(helpColor.alphaF() * 0.75f);
     auto* help = new ClampedText(model.help, 4, this);
     help->setColor(helpColor);
+    ui::onBrightnessChange(help,
+                           [help](bool d) { help->setColor(ui::themePartner(help->color(), d)); });
+    ui::onBrightnessChange(info,
+                           [info](bool d) { info->setColor(ui::themePartner(*info->color(), d)); });
     QFont f = help->font();
     f.setPointSize(10);
     f.setItalic(true);
@@ -365,6 +388,10 @@ class ShareBar : public QWidget {
 public:
     ShareBar(double fraction, QColor color, QColor track, QWidget* parent)
         : QWidget(parent), fraction_(fraction), color_(color), track_(track) {
+        ui::onBrightnessChange(this, [this](bool dark) {
+            track_ = ui::themePartner(track_, dark);
+            update();
+        });
         setFixedHeight(8);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -517,8 +544,9 @@ EventDetailsDialog::EventDetailsDialog(state::Container& container, const AdminE
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Dialog);
     setWindowTitle(QStringLiteral("Event #") + QString::number(event.id));
-    setStyleSheet(
-        QStringLiteral("#eventDetails{background:%1;}").arg(dark ? "#1E293B" : "#F8FAFC"));
+    ui::followStyleSheet(this, dark, [](bool d) {
+        return QStringLiteral("#eventDetails{background:%1;}").arg(d ? "#1E293B" : "#F8FAFC");
+    });
     auto* col = new QVBoxLayout(this);
     col->addWidget(
         plain(QStringLiteral("Event #") + QString::number(event.id), this, title, 16, true));
@@ -535,14 +563,16 @@ EventDetailsDialog::EventDetailsDialog(state::Container& container, const AdminE
     ic->addWidget(plain(QStringLiteral("metadata"), inner, title, 13));
     ic->addSpacing(4);
     const QString meta = metadataText(event);
-    auto* metaLabel = plain(meta, inner, title);
+    auto* metaLabel = new QLabel(meta, inner);
+    metaLabel->setTextFormat(Qt::PlainText);
     metaLabel->setObjectName(QStringLiteral("metadata"));
     metaLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     metaLabel->setFont(QFont(QStringLiteral("monospace")));
-    metaLabel->setStyleSheet(metaLabel->styleSheet() +
-                             QStringLiteral("background:rgba(0,0,0,0.2);border:1px solid %1;"
-                                            "border-radius:6px;padding:10px;")
-                                 .arg(theme.border.name()));
+    ui::followStyleSheet(metaLabel, dark, [](bool d) {
+        return QStringLiteral("color:%1;background:rgba(0,0,0,0.2);border:1px solid %2;"
+                              "border-radius:6px;padding:10px;")
+            .arg(textColor(d).name(QColor::HexArgb), ChartTheme::of(d).border.name());
+    });
     ic->addWidget(metaLabel);
     // Long values (a browser's user agent, a nested map) wrap inside the
     // 560 px column instead of running past it.

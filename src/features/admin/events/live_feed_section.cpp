@@ -4,6 +4,7 @@
 #include "core/services/clipboard/clipboard.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_notification.h"
+#include "core/ui/theme_follow.h"
 #include "features/admin/admin_events_notifier.h"
 #include "features/admin/admin_people.h"
 #include "features/admin/events/event_text.h"
@@ -29,6 +30,10 @@ constexpr int kCopiedMessageMs = 2000;
 QIcon tintedIcon(const char* asset, int size, const QColor& color) {
     return QIcon(QPixmap::fromImage(ui::renderIcon(QString::fromLatin1(asset), size, color, 2.0)));
 }
+
+QString mutedRule(bool dark) {
+    return QStringLiteral("color:%1;").arg(ChartTheme::of(dark).muted.name());
+}
 } // namespace
 
 void copyEvent(state::Container& container, const AdminEvent& event) {
@@ -41,8 +46,10 @@ LiveFeedSection::LiveFeedSection(state::Container& container, bool expanded,
     : QFrame(parent), container_(container), expanded_(expanded), dark_(dark) {
     const ChartTheme theme = ChartTheme::of(dark);
     setObjectName(QStringLiteral("liveFeed"));
-    setStyleSheet(QStringLiteral("#liveFeed{border:1px solid %1;border-radius:14px;}")
-                      .arg(theme.border.name()));
+    ui::followStyleSheet(this, dark, [](bool d) {
+        return QStringLiteral("#liveFeed{border:1px solid %1;border-radius:14px;}")
+            .arg(ChartTheme::of(d).border.name());
+    });
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -62,12 +69,12 @@ LiveFeedSection::LiveFeedSection(state::Container& container, bool expanded,
     headRow->addSpacing(8);
     counts_ = new QLabel(this);
     counts_->setTextFormat(Qt::PlainText);
-    counts_->setStyleSheet(QStringLiteral("color:%1;").arg(theme.muted.name()));
+    ui::followStyleSheet(counts_, dark, mutedRule);
     headRow->addWidget(counts_);
     headRow->addStretch();
     resume_ = new QPushButton(QStringLiteral("Resume"), this);
     resume_->setObjectName(QStringLiteral("resumeFeed"));
-    resume_->setIcon(tintedIcon(kPlay, 14, theme.muted));
+    ui::setTintedIcon(resume_, QString::fromLatin1(kPlay), 14, theme.muted);
     resume_->setIconSize(QSize(14, 14));
     connect(resume_, &QPushButton::clicked, this,
             [this] { container_.notifier(adminEventsProvider).resumeLive(); });
@@ -83,7 +90,7 @@ LiveFeedSection::LiveFeedSection(state::Container& container, bool expanded,
     empty_->setTextFormat(Qt::PlainText);
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setContentsMargins(0, 20, 0, 20);
-    empty_->setStyleSheet(QStringLiteral("color:%1;").arg(theme.muted.name()));
+    ui::followStyleSheet(empty_, dark, mutedRule);
     pad->addWidget(empty_);
     model_ = new LiveFeedModel(this);
     view_ = new LiveFeedView(model_, dark, body_);
@@ -99,6 +106,7 @@ LiveFeedSection::LiveFeedSection(state::Container& container, bool expanded,
         this, adminPeopleProvider,
         [this](const AdminPeopleState& people) { view_->setUsers(people.users); }, true);
     setExpanded(expanded);
+    ui::followBrightness(this, dark_, [this] { setExpanded(expanded_); });
 }
 
 void LiveFeedSection::setExpanded(bool expanded) {

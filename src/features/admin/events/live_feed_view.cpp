@@ -1,5 +1,7 @@
 #include "features/admin/events/live_feed_view.h"
 
+#include "core/ui/theme_follow.h"
+
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/paint_util.h"
@@ -114,6 +116,11 @@ void EventTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 
 LiveFeedView::LiveFeedView(LiveFeedModel* model, bool dark, QWidget* parent)
     : QListView(parent), model_(model), delegate_(new EventTileDelegate(dark, this)) {
+    // The tiles are painted: a new look repaints them, rows and scroll stay.
+    ui::onBrightnessChange(this, [this](bool now) {
+        delegate_->setDark(now);
+        viewport()->update();
+    });
     setObjectName(QStringLiteral("liveFeedList"));
     setModel(model);
     setItemDelegate(delegate_);

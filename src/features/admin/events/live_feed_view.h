@@ -22,6 +22,7 @@ class LiveFeedModel;
 class EventTileDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
+    void setDark(bool dark) { dark_ = dark; }
     static constexpr int kGap = 4;      // between tiles
     static constexpr int kCopyBox = 22; // 14 px icon with 4 px around it
     static constexpr int kPadX = 10;

@@ -1,5 +1,7 @@
 #include "features/admin/events/user_picker_sheet.h"
 
+#include "core/ui/theme_follow.h"
+
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
@@ -45,6 +47,7 @@ UserPickerRow::UserPickerRow(const QString& iconAsset, const QString& title,
     : QAbstractButton(parent), iconAsset_(iconAsset), subtitle_(subtitle), selected_(selected),
       dark_(dark), titleFont_(ui::AppTypography::body().font()),
       subtitleFont_(ui::AppTypography::caption({.fontSize = 11}).font()) {
+    ui::followBrightness(this, dark_);
     setText(title);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -106,10 +109,11 @@ QWidget* buildPanel(const QList<AdminUser>& users, const std::optional<QString>&
                     bool dark) {
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("userPickerPanel"));
-    panel->setStyleSheet(
-        QStringLiteral("#userPickerPanel{background:%1;border-top-left-radius:16px;"
-                       "border-top-right-radius:16px;}")
-            .arg(QColor(dark ? ui::AppColors::slate800 : ui::AppColors::white).name()));
+    ui::followStyleSheet(panel, dark, [](bool d) {
+        return QStringLiteral("#userPickerPanel{background:%1;border-top-left-radius:16px;"
+                              "border-top-right-radius:16px;}")
+            .arg(QColor(d ? ui::AppColors::slate800 : ui::AppColors::white).name());
+    });
     auto* outer = new QVBoxLayout(panel);
     outer->setContentsMargins(0, 8, 0, 8);
     auto* scroll = new QScrollArea(panel);
@@ -129,7 +133,8 @@ QWidget* buildPanel(const QList<AdminUser>& users, const std::optional<QString>&
     bold.setBold(true);
     heading->setFont(bold);
     heading->setContentsMargins(kPadX, 8, kPadX, 8);
-    heading->setStyleSheet(QStringLiteral("color:%1;").arg(sheetText(dark).name()));
+    ui::followStyleSheet(
+        heading, dark, [](bool d) { return QStringLiteral("color:%1;").arg(sheetText(d).name()); });
     col->addWidget(heading);
     const auto addRow = [&](const char* icon, const QString& title, const QString& subtitle,
                             bool selected, std::optional<QString> id) {
@@ -142,9 +147,10 @@ QWidget* buildPanel(const QList<AdminUser>& users, const std::optional<QString>&
     addRow(kPeopleIcon, QStringLiteral("Everyone"), QString(), !current, std::nullopt);
     auto* divider = new QFrame(list);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(
-        QStringLiteral("background:%1;")
-            .arg(QColor(dark ? ui::AppColors::slate700 : ui::AppColors::slate200).name()));
+    ui::followStyleSheet(divider, dark, [](bool d) {
+        return QStringLiteral("background:%1;")
+            .arg(QColor(d ? ui::AppColors::slate700 : ui::AppColors::slate200).name());
+    });
     col->addWidget(divider);
     for (const AdminUser& u : sortedForPicker(users)) {
         const bool named = !u.firstName.isEmpty();

@@ -97,7 +97,12 @@ void SeekSlider::paintEvent(QPaintEvent*) {
 
 TransportRow::TransportRow(bool dark, Actions actions, QWidget* parent)
     : QWidget(parent), dark_(dark), actions_(std::move(actions)) {
-    ui::followBrightness(this, dark_);
+    // White or black by the look (no text pair): the buttons take the new one.
+    ui::followBrightness(this, dark_, [this] {
+        play_->setColor(dark_ ? Qt::white : Qt::black);
+        mute_->setColor(dark_ ? Qt::white : Qt::black);
+        setLoop(loop_);
+    });
     setObjectName(QStringLiteral("transportRow"));
     const QColor fg = dark ? Qt::white : Qt::black;
     auto button = [&](const QString& icon, const QString& tip, std::function<void()> onTap) {
@@ -149,6 +154,7 @@ void TransportRow::setMuted(bool muted) {
 }
 
 void TransportRow::setLoop(bool loop) {
+    loop_ = loop;
     repeat_->setColor(loop ? QColor::fromRgba(ui::AppColors::sky500)
                            : (dark_ ? Qt::white : Qt::black));
     repeat_->setTooltip(loop ? QStringLiteral("Repeat: on") : QStringLiteral("Repeat: off"));

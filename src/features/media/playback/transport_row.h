@@ -92,6 +92,7 @@ public:
 
 private:
     bool dark_;
+    bool loop_ = false;
     Actions actions_;
     ui::IconTapButton* play_;
     ui::StyledLabel* position_;

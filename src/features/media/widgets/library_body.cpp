@@ -1,5 +1,7 @@
 #include "features/media/widgets/library_body.h"
 
+#include "core/ui/theme_follow.h"
+
 #include "base/async/spawn.h"
 #include "base/errors.h"
 #include "base/log/debug_print.h"
@@ -53,6 +55,10 @@ QColor muted(bool dark) {
     return QColor::fromRgb(dark ? ui::AppColors::slate400 : ui::AppColors::slate500);
 }
 
+QString mutedRule(bool dark) {
+    return QStringLiteral("color: %1;").arg(muted(dark).name());
+}
+
 QColor subheaderText(bool dark) {
     return dark ? QColor(Qt::white) : QColor(Qt::black);
 }
@@ -95,7 +101,7 @@ QLabel* note(QWidget* parent, const QString& name, bool dark) {
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setContentsMargins(24, 24, 24, 24);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(muted(dark).name()));
+    ui::followStyleSheet(label, dark, mutedRule);
     return label;
 }
 
@@ -207,17 +213,20 @@ QWidget* LibraryBody::buildSubheader() {
     search_->setPlaceholderText(QStringLiteral("Search all images by name"));
     search_->setFixedHeight(34);
     search_->setStyleSheet(QStringLiteral("QLineEdit { padding: 0 8px; }"));
-    search_->addAction(QIcon(QPixmap::fromImage(ui::renderIcon(
-                           QStringLiteral("assets/images/icons/mingcute--search-line.svg"), 16,
-                           muted(inputs_.dark), 2.0))),
-                       QLineEdit::LeadingPosition);
+    const auto searchIcon = [](bool dark) {
+        return QIcon(QPixmap::fromImage(
+            ui::renderIcon(QStringLiteral("assets/images/icons/mingcute--search-line.svg"), 16,
+                           muted(dark), 2.0)));
+    };
+    QAction* lens = search_->addAction(searchIcon(inputs_.dark), QLineEdit::LeadingPosition);
+    ui::onBrightnessChange(lens,
+                           [lens, searchIcon](bool dark) { lens->setIcon(searchIcon(dark)); });
     fieldRow->addWidget(search_, 1);
     clearSearch_ = new QToolButton(field);
     clearSearch_->setObjectName(QStringLiteral("clearSearch"));
     clearSearch_->setAutoRaise(true);
-    clearSearch_->setIcon(QIcon(QPixmap::fromImage(
-        ui::renderIcon(QStringLiteral("assets/images/icons/mingcute--close-line.svg"), 14,
-                       muted(inputs_.dark), 2.0))));
+    ui::setTintedIcon(clearSearch_, QStringLiteral("assets/images/icons/mingcute--close-line.svg"),
+                      14, muted(inputs_.dark));
     ui::QuorvantisTooltip::attach(clearSearch_, QStringLiteral("Clear search"));
     clearSearch_->hide();
     fieldRow->addWidget(clearSearch_);
@@ -246,8 +255,10 @@ QWidget* LibraryBody::buildSubheader() {
             callbacks_.onPickAndUpload(*album);
     });
     actionRow->addWidget(upload_);
-    systemLock_ = new ui::AppIcon(QStringLiteral("assets/images/icons/mingcute--lock-line.svg"), 14,
-                                  subheaderText(inputs_.dark), actions);
+    auto* lock = new ui::AppIcon(QStringLiteral("assets/images/icons/mingcute--lock-line.svg"), 14,
+                                 subheaderText(inputs_.dark), actions);
+    ui::onBrightnessChange(lock, [lock](bool dark) { lock->setColor(subheaderText(dark)); });
+    systemLock_ = lock;
     actionRow->addWidget(systemLock_);
     systemNote_ =
         new QLabel(QStringLiteral("System set · Create a collection to upload your own"), actions);
@@ -262,9 +273,14 @@ QWidget* LibraryBody::buildSubheader() {
     refresh_->setObjectName(QStringLiteral("libraryRefresh"));
     refresh_->setAutoRaise(true);
     refresh_->setMinimumSize(32, 32);
-    refresh_->setIcon(QIcon(QPixmap::fromImage(
-        ui::renderIcon(QStringLiteral("assets/images/icons/mingcute--refresh-2-line.svg"), 20,
-                       subheaderText(inputs_.dark), 2.0))));
+    // White or black by the look, which is no text pair: drawn again at each change.
+    const auto refreshIcon = [this](bool dark) {
+        refresh_->setIcon(QIcon(QPixmap::fromImage(
+            ui::renderIcon(QStringLiteral("assets/images/icons/mingcute--refresh-2-line.svg"), 20,
+                           subheaderText(dark), 2.0))));
+    };
+    refreshIcon(inputs_.dark);
+    ui::onBrightnessChange(refresh_, refreshIcon);
     refresh_->setIconSize(QSize(20, 20));
     ui::QuorvantisTooltip::attach(refresh_, QStringLiteral("Refresh thumbnails"));
     connect(refresh_, &QToolButton::clicked, this, [this] {
@@ -307,7 +323,7 @@ QWidget* LibraryBody::buildRight() {
         new ui::AppIcon(QLatin1String(kUploadIcon), 14, muted(inputs_.dark), dropHint_));
     auto* hintText = new QLabel(
         QStringLiteral("Drag images or videos here from your desktop or browser"), dropHint_);
-    hintText->setStyleSheet(QStringLiteral("color: %1;").arg(muted(inputs_.dark).name()));
+    ui::followStyleSheet(hintText, inputs_.dark, mutedRule);
     hintRow->addWidget(hintText, 1);
     normalColumn->addWidget(dropHint_);
     gridStack_ = new QStackedWidget;
@@ -339,7 +355,7 @@ QWidget* LibraryBody::buildFooter() {
     row->addStretch(1);
     auto* caption = new QLabel(QStringLiteral("Tap = Preview · Double-tap = Live"), footer);
     caption->setObjectName(QStringLiteral("storageFooter"));
-    caption->setStyleSheet(QStringLiteral("color: %1;").arg(muted(inputs_.dark).name()));
+    ui::followStyleSheet(caption, inputs_.dark, mutedRule);
     row->addWidget(caption);
     return footer;
 }

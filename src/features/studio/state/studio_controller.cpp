@@ -95,7 +95,10 @@ const state::NotifierProvider<StudioController>
 const state::FutureProvider<QList<StudioTranscript>> studioTranscriptsProvider(
     "studioTranscriptsProvider",
     [](state::Ref& ref) -> QCoro::Task<QList<StudioTranscript>> {
-        bindToSignedInSession(ref);
+        // Rebuilt at a sign-out while the studio is still open: a signed-out
+        // program asks for no one's transcripts.
+        if (bindToSignedInSession(ref).endedBySignOut())
+            co_return QList<StudioTranscript>{};
         const std::shared_ptr<StudioRepository> repository = ref.read(studioRepositoryProvider);
         co_return co_await repository->listTranscripts();
     },
