@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     fuzz::expectOnlyErrors([&] {
         // The followed device's record goes first in the list, as it came.
-        std::vector<Json> list{*detection, Json{{"book", "John"}, {"chapter", 3}}};
+        QList<Json> list{*detection, Json{{"book", "John"}, {"chapter", 3}}};
         list = applyDetections(list, {*detection}, localTimestamp(0));
         for (const Json& record : list) {
             const auto fields = transcription_panels::DetectionFields::read(record);

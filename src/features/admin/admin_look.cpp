@@ -41,6 +41,14 @@ QColor AdminColors::amber() {
 QColor AdminColors::muted(bool dark) {
     return QColor::fromRgba(dark ? ui::AppColors::slate400 : ui::AppColors::slate500);
 }
+QString AdminColors::textRule(bool dark) {
+    return QStringLiteral("color: %1;").arg(text(dark).name());
+}
+
+QString AdminColors::mutedRule(bool dark) {
+    return QStringLiteral("color: %1;").arg(muted(dark).name());
+}
+
 QColor AdminColors::text(bool dark) {
     return QColor::fromRgba(dark ? ui::AppColors::slate50 : ui::AppColors::slate900);
 }

@@ -20,6 +20,9 @@ struct AdminColors {
     static QColor muted(bool dark); // #94A3B8 dark, #64748B light
     static QColor text(bool dark);
     static QColor border(bool dark);
+    // Style sheet rules giving text the text or muted colour of a look.
+    static QString textRule(bool dark);
+    static QString mutedRule(bool dark);
 };
 
 // "05 Mar 2024", the calendar date in the zone the value is held in.

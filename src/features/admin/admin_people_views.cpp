@@ -34,14 +34,6 @@ QString nameOrDash(const AdminUser& user) {
     return name.isEmpty() ? QStringLiteral("—") : name;
 }
 
-QString textRule(bool dark) {
-    return QStringLiteral("color: %1;").arg(AdminColors::text(dark).name());
-}
-
-QString mutedRule(bool dark) {
-    return QStringLiteral("color: %1;").arg(AdminColors::muted(dark).name());
-}
-
 QString tableStyle(bool dark) {
     return QStringLiteral("QTableWidget { border: 1px solid %1; border-radius: 12px; "
                           "background: transparent; color: %2; }"
@@ -61,7 +53,7 @@ QWidget* nameCell(const AdminUser& user, bool dark) {
     QFont f = name->font();
     f.setPixelSize(14);
     name->setFont(f);
-    ui::followStyleSheet(name, dark, textRule);
+    ui::followStyleSheet(name, dark, AdminColors::textRule);
     row->addWidget(name, 1);
     return cell;
 }
@@ -193,10 +185,11 @@ UserCard::UserCard(AdminUser user, EditHandler onTap, bool dark, QWidget* parent
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
     auto* name = new QLabel(nameOrDash(user_), this);
-    ui::followStyleSheet(name, dark,
-                         [](bool d) { return textRule(d) + QStringLiteral(" font-weight: 600;"); });
+    ui::followStyleSheet(name, dark, [](bool d) {
+        return AdminColors::textRule(d) + QStringLiteral(" font-weight: 600;");
+    });
     auto* email = new QLabel(this);
-    ui::followStyleSheet(email, dark, mutedRule);
+    ui::followStyleSheet(email, dark, AdminColors::mutedRule);
     email->setMinimumWidth(40);
     email->setText(user_.email);
     email->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -25,14 +25,6 @@ namespace qv::admin {
 
 namespace {
 
-QString textRule(bool dark) {
-    return QStringLiteral("color: %1;").arg(AdminColors::text(dark).name());
-}
-
-QString mutedRule(bool dark) {
-    return QStringLiteral("color: %1;").arg(AdminColors::muted(dark).name());
-}
-
 // A title and its explanation on the left, the switch on the right.
 QWidget* switchRow(ToggleSwitch* toggle, const QString& title, const QString& subtitle, bool dark,
                    QWidget* parent) {
@@ -43,10 +35,10 @@ QWidget* switchRow(ToggleSwitch* toggle, const QString& title, const QString& su
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* heading = new QLabel(title, row);
-    ui::followStyleSheet(heading, dark, textRule);
+    ui::followStyleSheet(heading, dark, AdminColors::textRule);
     auto* caption = new QLabel(subtitle, row);
     caption->setWordWrap(true);
-    ui::followStyleSheet(caption, dark, mutedRule);
+    ui::followStyleSheet(caption, dark, AdminColors::mutedRule);
     texts->addWidget(heading);
     texts->addWidget(caption);
     line->addLayout(texts, 1);
@@ -104,10 +96,10 @@ EditAdminUserDialog::EditAdminUserDialog(state::Container& container, AdminUser 
     hf.setPixelSize(18);
     hf.setBold(true);
     heading->setFont(hf);
-    ui::followStyleSheet(heading, dark, textRule);
+    ui::followStyleSheet(heading, dark, AdminColors::textRule);
     auto* email = new QLabel(user_.email, content);
     email->setObjectName(QStringLiteral("editUserEmail"));
-    ui::followStyleSheet(email, dark, mutedRule);
+    ui::followStyleSheet(email, dark, AdminColors::mutedRule);
     column->addWidget(heading);
     column->addSpacing(4);
     column->addWidget(email);

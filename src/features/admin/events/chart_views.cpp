@@ -29,9 +29,6 @@ QColor withAlpha(QColor c, double a) {
     return c;
 }
 
-QString mutedRule(bool dark) {
-    return QStringLiteral("color:%1;").arg(ChartTheme::of(dark).muted.name());
-}
 } // namespace
 
 ChartPanel::ChartPanel(const QString& title, const QString& subtitle, QWidget* content, bool dark,
@@ -63,7 +60,7 @@ ChartPanel::ChartPanel(const QString& title, const QString& subtitle, QWidget* c
     sub->setObjectName(QStringLiteral("panelSubtitle"));
     sub->setTextFormat(Qt::PlainText);
     sub->setWordWrap(true);
-    ui::followStyleSheet(sub, dark, mutedRule);
+    ui::followStyleSheet(sub, dark, ChartTheme::mutedRule);
     sub->setVisible(!subtitle.isEmpty());
     column->addSpacing(subtitle.isEmpty() ? 0 : 2);
     column->addWidget(sub);
@@ -159,7 +156,7 @@ QWidget* captionBox(const QString& text, int height, bool dark, QWidget* parent)
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setFixedHeight(height);
-    ui::followStyleSheet(label, dark, mutedRule);
+    ui::followStyleSheet(label, dark, ChartTheme::mutedRule);
     return label;
 }
 

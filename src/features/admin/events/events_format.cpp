@@ -79,4 +79,8 @@ ChartTheme ChartTheme::of(bool dark) {
     return {Qt::white, QColor(0xE2, 0xE8, 0xF0), QColor(0x64, 0x74, 0x8B), Qt::white};
 }
 
+QString ChartTheme::mutedRule(bool dark) {
+    return QStringLiteral("color:%1;").arg(of(dark).muted.name());
+}
+
 } // namespace qv::admin::events

@@ -32,6 +32,8 @@ struct ChartTheme {
     QColor muted;
     QColor tooltipBackground;
     static ChartTheme of(bool dark);
+    // A style sheet rule giving text the muted colour of that look.
+    static QString mutedRule(bool dark);
 };
 
 } // namespace qv::admin::events

@@ -31,9 +31,6 @@ QIcon tintedIcon(const char* asset, int size, const QColor& color) {
     return QIcon(QPixmap::fromImage(ui::renderIcon(QString::fromLatin1(asset), size, color, 2.0)));
 }
 
-QString mutedRule(bool dark) {
-    return QStringLiteral("color:%1;").arg(ChartTheme::of(dark).muted.name());
-}
 } // namespace
 
 void copyEvent(state::Container& container, const AdminEvent& event) {
@@ -69,7 +66,7 @@ LiveFeedSection::LiveFeedSection(state::Container& container, bool expanded,
     headRow->addSpacing(8);
     counts_ = new QLabel(this);
     counts_->setTextFormat(Qt::PlainText);
-    ui::followStyleSheet(counts_, dark, mutedRule);
+    ui::followStyleSheet(counts_, dark, ChartTheme::mutedRule);
     headRow->addWidget(counts_);
     headRow->addStretch();
     resume_ = new QPushButton(QStringLiteral("Resume"), this);
@@ -90,7 +87,7 @@ LiveFeedSection::LiveFeedSection(state::Container& container, bool expanded,
     empty_->setTextFormat(Qt::PlainText);
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setContentsMargins(0, 20, 0, 20);
-    ui::followStyleSheet(empty_, dark, mutedRule);
+    ui::followStyleSheet(empty_, dark, ChartTheme::mutedRule);
     pad->addWidget(empty_);
     model_ = new LiveFeedModel(this);
     view_ = new LiveFeedView(model_, dark, body_);
