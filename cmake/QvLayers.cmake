@@ -66,6 +66,11 @@ function(qv_add_layer target folder)
   # JSON headers is most of a file's compile time, and a batch parses them once.
   if(QV_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # GCC takes a batch's included sources for headers and warns of every
+    # file-local type a coroutine frame or lambda holds.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
   set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}")
