@@ -287,15 +287,7 @@ BibleVersionsColumn::BibleVersionsColumn(state::Container& container, bool isDar
     // Its side padding is the list's, so that the title fits the narrow
     // column as the version rows do.
     column->addWidget(headerBand({title}, nullptr, 4));
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* inner = new QWidget;
-    list_ = new QVBoxLayout(inner);
-    list_->setContentsMargins(4, 0, 4, 4);
-    list_->setSpacing(2);
-    scroll->setWidget(inner);
+    auto* scroll = scrollingRows(list_, QMargins(4, 0, 4, 4), 2);
     column->addWidget(scroll, 1);
     column->addWidget(
         ui::followingDivider(isDark, ui::AppColors::slate700, ui::AppColors::slate200));

@@ -84,15 +84,7 @@ ContextSearchResults::ContextSearchResults(state::Container& container, bool isD
         [this] { container_.notifier(passageSearchProvider).clear(); }, mutedText(isDark), 16);
     close->setObjectName(QStringLiteral("contextResultsClose"));
     column->addWidget(headerBand({header, close}));
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* inner = new QWidget;
-    list_ = new QVBoxLayout(inner);
-    list_->setContentsMargins(6, 0, 6, 6);
-    list_->setSpacing(2);
-    scroll->setWidget(inner);
+    auto* scroll = scrollingRows(list_, QMargins(6, 0, 6, 6), 2);
     column->addWidget(scroll, 1);
 
     auto rebuildSoon = [this](const auto&) { rebuild(); };

@@ -132,16 +132,9 @@ void ContextVerseList::rebuild() {
         holder->addWidget(message_);
         return;
     }
-    scroll_ = new QScrollArea;
+    scroll_ = scrollingRows(rows_, QMargins(4, 4, 4, 4), 0);
     scroll_->setObjectName(QStringLiteral("contextVerseScroll"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setFocusPolicy(Qt::NoFocus);
-    auto* inner = new QWidget;
-    rows_ = new QVBoxLayout(inner);
-    rows_->setContentsMargins(4, 4, 4, 4);
-    rows_->setSpacing(0);
     for (int i = 0; i < s.verses.size(); ++i) {
         if (i > 0) {
             rows_->addWidget(
@@ -150,7 +143,6 @@ void ContextVerseList::rebuild() {
         rows_->addWidget(buildRow(s, i));
     }
     rows_->addStretch(1);
-    scroll_->setWidget(inner);
     holder->addWidget(scroll_);
     if (s.selectedVerse)
         _scrollToSelected(*s.selectedVerse, false);

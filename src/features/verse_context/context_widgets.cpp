@@ -11,9 +11,24 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <algorithm>
 
 namespace qv::verse_context {
+
+QScrollArea* scrollingRows(QVBoxLayout*& rows, const QMargins& margins, int spacing) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* inner = new QWidget;
+    rows = new QVBoxLayout(inner);
+    rows->setContentsMargins(margins);
+    rows->setSpacing(spacing);
+    scroll->setWidget(inner);
+    return scroll;
+}
 
 QWidget* headerBand(std::initializer_list<QWidget*> children, QWidget* parent, int sidePadding) {
     auto* band = new QWidget(parent);

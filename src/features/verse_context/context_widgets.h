@@ -3,9 +3,13 @@
 // Small pieces shared by the verse context tab's columns.
 
 #include <QColor>
+#include <QMargins>
 #include <QWidget>
 #include <functional>
 #include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
 
 namespace qv {
 class Timer;
@@ -23,6 +27,10 @@ QWidget* headerBand(std::initializer_list<QWidget*> children, QWidget* parent = 
 // cannot hold it beside the others at their sizes, they wrap under it and the
 // band grows past its 40 px.
 QWidget* wrappingHeaderBand(std::initializer_list<QWidget*> children, QWidget* parent = nullptr);
+
+// A frameless area scrolling a column of rows up and down only; `rows` gets the
+// column's layout.
+QScrollArea* scrollingRows(QVBoxLayout*& rows, const QMargins& margins, int spacing);
 
 // A row that takes taps. With a double tap handler, a single tap waits for the
 // double-tap interval, so a double tap never runs the single tap first. A

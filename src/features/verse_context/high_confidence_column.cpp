@@ -206,15 +206,7 @@ void HighConfidenceColumn::rebuild() {
     }
     if (!list_) {
         clearBody();
-        auto* scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto* inner = new QWidget;
-        list_ = new QVBoxLayout(inner);
-        list_->setContentsMargins(6, 6, 6, 6);
-        list_->setSpacing(8);
-        scroll->setWidget(inner);
+        auto* scroll = scrollingRows(list_, QMargins(6, 6, 6, 6), 8);
         body_->addWidget(scroll);
     }
     // A card whose record and looks are unchanged is kept: a new detection
