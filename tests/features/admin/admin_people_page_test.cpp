@@ -9,6 +9,7 @@
 
 #include "core/ui/theme_host.h"
 #include "features/admin/admin_widgets.h"
+#include "support/drawn_colour.h"
 #include "support/look_check.h"
 #include <QApplication>
 #include <QHeaderView>
@@ -224,21 +225,6 @@ TEST_F(AdminPeoplePageTest, LookCheckSelectedChipsKeepTheirBoldLabelWhole) {
     ui::ThemeHost::instance().setDark(wasDark, false);
 }
 
-// Pixels of the widget, as drawn, within a small distance of the colour.
-int peoplePixelsNear(QWidget* widget, QColor colour) {
-    const QImage image = widget->grab().toImage();
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
-                    std::abs(c.blue() - colour.blue()) <=
-                40)
-                ++n;
-        }
-    return n;
-}
-
 // The sun/moon toggle while the list is scrolled, in the table and in the
 // cards: the names, the badges and the chips take the new look in place; the
 // list, its scroll position, the sort and the typed search stay.
@@ -277,11 +263,11 @@ TEST_F(AdminPeoplePageTest, AThemeChangeRestylesTheListInPlaceAndKeepsItsScroll)
         ASSERT_TRUE(user);
         const QColor darkText = AdminColors::text(true);
         const QColor lightText = AdminColors::text(false);
-        EXPECT_GT(peoplePixelsNear(name, darkText), 5);
+        EXPECT_GT(qv::test::pixelsNear(name, darkText), 5);
 
         ui::ThemeHost::instance().setDark(false, false);
         settle();
-        EXPECT_GT(peoplePixelsNear(name, lightText), 5) << "the name in dark ink";
+        EXPECT_GT(qv::test::pixelsNear(name, lightText), 5) << "the name in dark ink";
         EXPECT_EQ(user->color(), AdminColors::muted(false));
         EXPECT_EQ(page->filterChip(AdminFilter::active)->palette().color(QPalette::ButtonText),
                   AdminColors::muted(false));
@@ -311,17 +297,17 @@ TEST_F(AdminPeoplePageTest, AnOpenEditDialogFollowsTheLookAndKeepsItsChoices) {
     opened->blockedSwitch()->setChecked(true);
     auto* email = opened->findChild<QLabel*>(QStringLiteral("editUserEmail"));
     ASSERT_TRUE(email);
-    EXPECT_GT(peoplePixelsNear(email, AdminColors::muted(true)), 5);
+    EXPECT_GT(qv::test::pixelsNear(email, AdminColors::muted(true)), 5);
 
     ui::ThemeHost::instance().setDark(false, false);
     settle();
     EXPECT_EQ(dialog(), opened.data());
     EXPECT_TRUE(opened->blockedSwitch()->isChecked());
-    EXPECT_GT(peoplePixelsNear(email, AdminColors::muted(false)), 5)
+    EXPECT_GT(qv::test::pixelsNear(email, AdminColors::muted(false)), 5)
         << "the email in the light ink";
     auto* card = opened->findChild<QWidget*>(QStringLiteral("editAdminUserCard"));
     ASSERT_TRUE(card);
-    EXPECT_GT(peoplePixelsNear(card, ui::AppTheme::light().cards.fill), card->width() * 10)
+    EXPECT_GT(qv::test::pixelsNear(card, ui::AppTheme::light().cards.fill), card->width() * 10)
         << "the card in the light fill";
     ui::ThemeHost::instance().setDark(true, false);
 }

@@ -13,6 +13,7 @@
 #include "features/verses/verses_controller.h"
 #include "media_widget_fixture.h"
 #include "support/dev_background_data.h"
+#include "support/drawn_colour.h"
 #include "support/fake_time_source.h"
 #include "support/task_probe.h"
 
@@ -140,20 +141,6 @@ TEST_F(MediaPanelTest, ASystemAlbumShowsItsImagesWithoutActionsAndTheLockLine) {
     EXPECT_TRUE(body()->dropZone()->dropEnabled());
 }
 
-// The colour of a button's icon as drawn: its most opaque pixel.
-QColor mediaIconInk(const QIcon& icon, int size) {
-    const QImage image = icon.pixmap(QSize(size, size), 2.0).toImage();
-    QColor ink(0, 0, 0, 0);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.alpha() > ink.alpha())
-                ink = c;
-        }
-    ink.setAlpha(255);
-    return ink;
-}
-
 // The sun/moon toggle with a search typed: the footer's caption and the
 // refresh icon take the new look in place; the search and the grid stay.
 TEST_F(MediaPanelTest, AThemeChangeRestylesTheLibraryInPlace) {
@@ -167,21 +154,21 @@ TEST_F(MediaPanelTest, AThemeChangeRestylesTheLibraryInPlace) {
     const QPointer<backgrounds::TileGrid> grid = body()->grid();
     EXPECT_EQ(footer->palette().color(QPalette::WindowText),
               QColor::fromRgba(ui::AppColors::slate400));
-    EXPECT_EQ(mediaIconInk(body()->refreshButton()->icon(), 20), QColor(Qt::white));
+    EXPECT_EQ(qv::test::iconInk(body()->refreshButton()->icon(), 20), QColor(Qt::white));
 
     ui::ThemeHost::instance().setDark(false, false);
     settle();
     footer->ensurePolished();
     EXPECT_EQ(footer->palette().color(QPalette::WindowText),
               QColor::fromRgba(ui::AppColors::slate500));
-    EXPECT_EQ(mediaIconInk(body()->refreshButton()->icon(), 20), QColor(Qt::black))
+    EXPECT_EQ(qv::test::iconInk(body()->refreshButton()->icon(), 20), QColor(Qt::black))
         << "no white icon on the light band";
     EXPECT_EQ(search->text(), QStringLiteral("sun"));
     EXPECT_EQ(search->cursorPosition(), 1);
     EXPECT_EQ(body()->grid(), grid.data());
     ui::ThemeHost::instance().setDark(true, false);
     settle();
-    EXPECT_EQ(mediaIconInk(body()->refreshButton()->icon(), 20), QColor(Qt::white));
+    EXPECT_EQ(qv::test::iconInk(body()->refreshButton()->icon(), 20), QColor(Qt::white));
 }
 
 TEST_F(MediaPanelTest, EmptyAlbumsSayWhatToDo) {

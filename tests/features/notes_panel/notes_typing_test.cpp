@@ -22,6 +22,7 @@
 #include "features/presenter/active_search.h"
 #include "features/presenter/bottom_tabs.h"
 #include "platform/delta/json_equal.h"
+#include "support/drawn_colour.h"
 #include "support/look_check.h"
 
 #include <QAbstractButton>
@@ -314,19 +315,6 @@ TEST_F(NotesTypingTest, CtrlFOnTheNotesTabFocusesItsSearch) {
         0u);
 }
 
-int pixelsNear(const QImage& image, QColor colour, int tolerance = 40) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
-                    std::abs(c.blue() - colour.blue()) <=
-                tolerance)
-                ++n;
-        }
-    return n;
-}
-
 // The editing area takes the live screen's background and black or white
 // text by it, in the light and the dark look, under the app's style sheet.
 TEST_F(NotesTypingTest, TheEditorTakesTheLiveBackgroundInBothLooks) {
@@ -358,8 +346,8 @@ TEST_F(NotesTypingTest, TheEditorTakesTheLiveBackgroundInBothLooks) {
         const QImage shot = view().grab().toImage();
         const QColor background = QColor::fromRgba(c.background);
         // Nearly all of the area is the background; the letters are in the text colour.
-        EXPECT_GT(pixelsNear(shot, background, 0), shot.width() * shot.height() * 9 / 10);
-        EXPECT_GT(pixelsNear(shot, c.text, 60), 40);
+        EXPECT_GT(qv::test::pixelsNear(shot, background, 0), shot.width() * shot.height() * 9 / 10);
+        EXPECT_GT(qv::test::pixelsNear(shot, c.text, 60), 40);
         const QImage body = column().editorBody()->grab().toImage();
         EXPECT_EQ(body.pixelColor(3, 3), background) << "the space around the editor";
         const QString dir = QString::fromUtf8(QV_SOURCE_DIR) + QStringLiteral("/build/screenshots");
@@ -368,20 +356,6 @@ TEST_F(NotesTypingTest, TheEditorTakesTheLiveBackgroundInBothLooks) {
                                 .arg(dir, c.dark ? "dark" : "light",
                                      c.background == 0xFF000000 ? "black" : "white"));
     }
-}
-
-// The colour of an icon as drawn: its most opaque pixel.
-QColor notesIconInk(const QIcon& icon) {
-    const QImage image = icon.pixmap(QSize(18, 18), 2.0).toImage();
-    QColor ink(0, 0, 0, 0);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.alpha() > ink.alpha())
-                ink = c;
-        }
-    ink.setAlpha(255);
-    return ink;
 }
 
 // The sun/moon toggle with a note open for editing and a search typed: the
@@ -408,15 +382,17 @@ TEST_F(NotesTypingTest, AThemeChangeRestylesThePanelInPlace) {
     const QPointer<QWidget> toolbar = column().toolbar();
     const QColor light = QColor::fromRgba(ui::AppColors::slate900);
     const QColor dark = QColor::fromRgba(ui::AppColors::slate50);
-    EXPECT_GT(pixelsNear(font->grab().toImage(), dark, 60), 10);
-    EXPECT_EQ(notesIconInk(bold->icon()), dark);
+    EXPECT_GT(qv::test::pixelsNear(font->grab().toImage(), dark, 60), 10);
+    EXPECT_EQ(qv::test::iconInk(bold->icon()), dark);
 
     look->setDark(false);
     settle();
-    EXPECT_GT(pixelsNear(font->grab().toImage(), light, 60), 10) << "the font name in dark ink";
-    EXPECT_EQ(notesIconInk(bold->icon()), light);
-    EXPECT_EQ(notesIconInk(rename->icon()), QColor::fromRgba(ui::AppColors::slate500));
-    EXPECT_GT(pixelsNear(pill->grab().toImage(), light, 60), 5) << "the Block pill's text";
+    EXPECT_GT(qv::test::pixelsNear(font->grab().toImage(), light, 60), 10)
+        << "the font name in dark ink";
+    EXPECT_EQ(qv::test::iconInk(bold->icon()), light);
+    EXPECT_EQ(qv::test::iconInk(rename->icon()), QColor::fromRgba(ui::AppColors::slate500));
+    EXPECT_GT(qv::test::pixelsNear(pill->grab().toImage(), light, 60), 5)
+        << "the Block pill's text";
     // Kept: the same widgets, the typed search and its selection, the caret.
     EXPECT_EQ(column().toolbar(), toolbar.data());
     EXPECT_EQ(search->text(), QStringLiteral("Gra"));
@@ -426,8 +402,8 @@ TEST_F(NotesTypingTest, AThemeChangeRestylesThePanelInPlace) {
 
     look->setDark(true);
     settle();
-    EXPECT_EQ(notesIconInk(bold->icon()), dark);
-    EXPECT_EQ(notesIconInk(rename->icon()), QColor::fromRgba(ui::AppColors::slate400));
+    EXPECT_EQ(qv::test::iconInk(bold->icon()), dark);
+    EXPECT_EQ(qv::test::iconInk(rename->icon()), QColor::fromRgba(ui::AppColors::slate400));
 }
 
 // The list at its narrowest, in both looks: the search field keeps its hint
@@ -484,7 +460,7 @@ TEST_F(NotesTypingTest, TheSizeMenuMarksTheShownSizeAndCentreReachesTheLastLine)
     const QColor accent = QColor::fromRgba(ui::AppColors::sky500);
     for (QAction* a : menu->actions()) {
         const QRect row = menu->actionGeometry(a);
-        const int inAccent = pixelsNear(shot.copy(row), accent, 60);
+        const int inAccent = qv::test::pixelsNear(shot.copy(row), accent, 60);
         if (a->text() == QLatin1String("XL"))
             EXPECT_GT(inAccent, 5) << "the shown entry";
         else

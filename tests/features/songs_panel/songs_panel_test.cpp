@@ -16,6 +16,8 @@
 #include "features/songs_panel/songs_panel_widgets.h"
 #include "features/verses/verses_controller.h"
 
+#include "support/drawn_colour.h"
+
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -157,35 +159,6 @@ TEST_F(SongsPanelTest, TwoEditsWithinTheDebounceRunOneSearchAndABlankQueryShowsT
     EXPECT_TRUE(container->read(songs::selectedSongIdProvider).has_value());
 }
 
-// The colour of a button's icon as drawn: its most opaque pixel.
-QColor songsIconInk(const QIcon& icon) {
-    const QImage image = icon.pixmap(QSize(18, 18), 2.0).toImage();
-    QColor ink(0, 0, 0, 0);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.alpha() > ink.alpha())
-                ink = c;
-        }
-    ink.setAlpha(255);
-    return ink;
-}
-
-// Pixels of the widget, as drawn, within a small distance of the colour.
-int songsPixelsNear(QWidget* widget, QColor colour) {
-    const QImage image = widget->grab().toImage();
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
-                    std::abs(c.blue() - colour.blue()) <=
-                40)
-                ++n;
-        }
-    return n;
-}
-
 // The sun/moon toggle with a search typed and a song open: the icons and the
 // painted pills take the new look in place; the search and the panel stay.
 TEST_F(SongsPanelTest, AThemeChangeRestylesThePanelInPlace) {
@@ -203,20 +176,20 @@ TEST_F(SongsPanelTest, AThemeChangeRestylesThePanelInPlace) {
     const QPointer<SongSectionsColumn> column = panel->sectionsColumn();
     const QColor dark = QColor::fromRgba(ui::AppColors::slate50);
     const QColor light = QColor::fromRgba(ui::AppColors::slate900);
-    EXPECT_EQ(songsIconInk(hide->icon()), dark);
-    EXPECT_GT(songsPixelsNear(wheel, dark), 3);
+    EXPECT_EQ(qv::test::iconInk(hide->icon()), dark);
+    EXPECT_GT(qv::test::pixelsNear(wheel, dark), 3);
 
     ui::ThemeHost::instance().setDark(false, false);
     settle();
-    EXPECT_EQ(songsIconInk(hide->icon()), light) << "no white icon on the light band";
-    EXPECT_GT(songsPixelsNear(wheel, light), 3) << "the lines number in dark ink";
+    EXPECT_EQ(qv::test::iconInk(hide->icon()), light) << "no white icon on the light band";
+    EXPECT_GT(qv::test::pixelsNear(wheel, light), 3) << "the lines number in dark ink";
     EXPECT_EQ(panel->searchColumn()->searchField()->text(), QStringLiteral("gra"));
     EXPECT_EQ(panel->sectionsColumn(), column.data());
     EXPECT_FALSE(sections().items().empty());
 
     ui::ThemeHost::instance().setDark(true, false);
     settle();
-    EXPECT_EQ(songsIconInk(hide->icon()), dark);
+    EXPECT_EQ(qv::test::iconInk(hide->icon()), dark);
 }
 
 TEST_F(SongsPanelTest, TheSearchShortcutClearsTheFieldAndHidesTheHint) {
