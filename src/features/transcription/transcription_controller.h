@@ -178,6 +178,9 @@ private:
         int chapter = 0;
         bool chapterOnly = false;
         int verse = 0;
+        // A chapter-only guess that put its record in the list itself; only
+        // such a record gives way when the verse is named.
+        bool listedByGuess = false;
     };
     QCoro::Task<> _trySpokenDetection();
     QCoro::Task<> _fireSpokenDetection(SpokenRefResult result, int verse, bool chapterOnly,

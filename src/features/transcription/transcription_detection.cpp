@@ -18,6 +18,7 @@
 #include "features/transcription/transcript_stream.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <chrono>
 
 namespace qv::transcription {
@@ -62,9 +63,17 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection() {
     const bool chapterOnly = !result->verse;
     const int verse = result->verse.value_or(1);
     if (lastSpokenRef_ && lastSpokenRef_->book == result->book &&
-        lastSpokenRef_->chapter == result->chapter && lastSpokenRef_->verse == verse)
+        lastSpokenRef_->chapter == result->chapter && lastSpokenRef_->verse == verse) {
+        // Verse 1 named after its chapter alone: the guess was right and is
+        // a named reference from now on.
+        if (lastSpokenRef_->chapterOnly && !chapterOnly) {
+            lastSpokenRef_->chapterOnly = false;
+            lastSpokenRef_->listedByGuess = false;
+            spokenDetector_.reset();
+        }
         co_return;
-    if (lastSpokenRef_ && lastSpokenRef_->chapterOnly && lastSpokenRef_->book == result->book &&
+    }
+    if (lastSpokenRef_ && lastSpokenRef_->listedByGuess && lastSpokenRef_->book == result->book &&
         lastSpokenRef_->chapter == result->chapter && lastSpokenRef_->verse != verse) {
         Json guess{{"book", toStd(lastSpokenRef_->book)},
                    {"chapter", lastSpokenRef_->chapter},
@@ -97,9 +106,18 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
                 {"version", "KJV"},
                 {"source", "local"},
                 {"source_text", toStd(result.matchedText)}};
+    // A guess that lands on a reference already listed (said earlier, or
+    // found by the service) must not take that record away when it gives way.
+    const std::string key = referenceKey(record);
+    const bool listed = std::any_of(state().detections.begin(), state().detections.end(),
+                                    [&](const Json& d) { return referenceKey(d) == key; });
+    const bool sameGuess =
+        lastSpokenRef_ && lastSpokenRef_->listedByGuess && lastSpokenRef_->book == result.book &&
+        lastSpokenRef_->chapter == result.chapter && lastSpokenRef_->verse == verse;
     _applyDetections({record});
     _maybeAutoFire(record, wordCount);
-    lastSpokenRef_ = SpokenRef{result.book, result.chapter, chapterOnly, verse};
+    lastSpokenRef_ = SpokenRef{result.book, result.chapter, chapterOnly, verse,
+                               chapterOnly && (!listed || sameGuess)};
     // A named verse ends the reference; a chapter alone may still get one.
     if (!chapterOnly)
         spokenDetector_.reset();

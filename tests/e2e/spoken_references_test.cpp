@@ -1,0 +1,120 @@
+#include "program_fixture.h"
+
+#include "features/presenter/bottom_tabs.h"
+#include "features/transcription/audio_providers.h"
+#include "features/transcription/transcription_controller.h"
+#include "support/fake_audio_recorder.h"
+#include "support/fake_stt_server.h"
+#include "support/task_probe.h"
+#include "support/test_util.h"
+
+namespace qv::test {
+namespace {
+
+using namespace transcription;
+
+// The program signed in against the development service and the built-in
+// King James text; the microphone hears nothing, so the speech stand-in says
+// only what the test has it say, interim words first, as a recogniser does.
+class SpokenReferencesTest : public ProgramFixture {
+protected:
+    SpokenReferencesTest() {
+        extraSeams = [this](state::Container& c) {
+            c.overrideWith(audioRecorderFactoryProvider, recorders_);
+        };
+    }
+
+    void startListening() {
+        startProgram();
+        signIn();
+        auto& controller = container().notifier(transcriptionControllerProvider);
+        ASSERT_TRUE(waitUntil([&] { return controller.startupDone(); }, 60000));
+        ASSERT_TRUE(controller.localKjvVersionId()) << "the built-in text was found";
+        run(controller.start());
+        ASSERT_TRUE(state().isListening);
+        ASSERT_TRUE(dev.speech().waitForConnections(1, 20000));
+    }
+
+    const TranscriptionState& state() { return container().read(transcriptionControllerProvider); }
+
+    bool listed(const char* book, int chapter, int verse) {
+        for (const Json& d : state().detections)
+            if (d.value("book", std::string()) == book && d.value("chapter", 0) == chapter &&
+                d.value("verse_start", 0) == verse)
+                return true;
+        return false;
+    }
+
+    bool firstListed(const char* book, int chapter, int verse) {
+        if (state().detections.isEmpty())
+            return false;
+        const Json& d = state().detections.front();
+        return d.value("book", std::string()) == book && d.value("chapter", 0) == chapter &&
+               d.value("verse_start", 0) == verse;
+    }
+
+    void hear(const QString& interim) {
+        dev.speech().sendResult(interim, false);
+        ASSERT_TRUE(waitUntil([&] { return state().currentPartial == interim; }));
+    }
+
+    void say(const QString& line) {
+        dev.speech().sendResult(line, true);
+        ASSERT_TRUE(waitUntil([&] {
+            return !state().transcriptLines.isEmpty() && state().transcriptLines.last() == line;
+        }));
+    }
+
+    void toggleSongMode() { container().notifier(presenter::detectionModeProvider).toggle(); }
+
+private:
+    FakeAudioSystem audio_;
+    state::Provider<audio::AudioRecorderFactory> recorders_{
+        "silentRecorders", [this](state::Ref&) { return audio_.factory(); }};
+};
+
+// A hymn sung in song mode, then the sermon again. A verse named once stays
+// in the list, also when a later reference opens with its chapter alone: that
+// guess at verse 1 lands on the record said earlier and must not take it away
+// when the later verse is named. A guess that made its own record still gives
+// way to the named verse.
+TEST_F(SpokenReferencesTest, AVerseNamedOnceStaysListedWhenItsChapterIsNamedAgain) {
+    startListening();
+
+    toggleSongMode();
+    for (const char* line : {"Amazing grace how sweet the sound", "That saved a wretch like me",
+                             "I once was lost but now am found", "Was blind but now I see"}) {
+        hear(QString::fromLatin1(line).section(u' ', 0, 2));
+        say(QString::fromLatin1(line));
+    }
+    toggleSongMode();
+    ASSERT_TRUE(container().read(scriptureDetectionEnabledProvider));
+
+    hear(QStringLiteral("Turn with me to"));
+    hear(QStringLiteral("Turn with me to Psalms chapter 46"));
+    ASSERT_TRUE(waitUntil([&] { return listed("Psalms", 46, 1); })) << "the chapter's guess";
+    say(QStringLiteral("Turn with me to Psalms chapter 46 verse 1."));
+    say(QStringLiteral("Church, grace carries us through the long night."));
+
+    hear(QStringLiteral("Our text is"));
+    hear(QStringLiteral("Our text is John chapter 3"));
+    ASSERT_TRUE(waitUntil([&] { return listed("John", 3, 1); }));
+    say(QStringLiteral("Our text is John chapter 3 verse 16."));
+    ASSERT_TRUE(waitUntil([&] { return firstListed("John", 3, 16); }));
+    EXPECT_FALSE(listed("John", 3, 1)) << "a guess that made its own record gives way";
+    say(QStringLiteral("Friends, mercy meets us in the quiet morning."));
+
+    hear(QStringLiteral("Now look at"));
+    hear(QStringLiteral("Now look at Psalms chapter 46"));
+    ASSERT_TRUE(waitUntil([&] { return firstListed("Psalms", 46, 1); }))
+        << "the guess lands on the verse said earlier";
+    say(QStringLiteral("Now look at Psalms chapter 46 verse 2."));
+    ASSERT_TRUE(waitUntil([&] { return firstListed("Psalms", 46, 2); }));
+
+    EXPECT_TRUE(listed("Psalms", 46, 1)) << "named once, earlier in the sermon";
+    EXPECT_TRUE(listed("John", 3, 16));
+    run(container().notifier(transcriptionControllerProvider).stop());
+}
+
+} // namespace
+} // namespace qv::test
