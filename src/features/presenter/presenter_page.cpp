@@ -49,15 +49,10 @@ QCoro::Task<> restoreLastPassage(state::Container& container, QPointer<QWidget> 
     auto passage = co_await container.notifier(verses::lastPassageStoreProvider).loadIfFresh();
     if (!passage || !page)
         co_return;
-    if (container.read(verses::versesControllerProvider).loadedBook)
-        co_return;
-    const QString book = passage->book;
-    const int chapter = passage->chapter;
-    co_await container.notifier(verses::versesControllerProvider).loadChapter(book, chapter);
-    if (!page)
-        co_return;
-    if (passage->verse)
-        container.notifier(verses::versesControllerProvider).scrollToVerse(*passage->verse);
+    // The operator may load a chapter before the stored one is read back or
+    // while it loads: the controller lets that chapter win.
+    co_await container.notifier(verses::versesControllerProvider)
+        .restorePassage(passage->book, passage->chapter, passage->verse);
 }
 
 } // namespace

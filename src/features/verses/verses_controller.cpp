@@ -160,13 +160,33 @@ VerseRefPtr VersesController::_rangeOfLoadedChapter(int start, int end) const {
 QCoro::Task<> VersesController::loadChapter(QString book, int chapter) {
     if (book.isEmpty() || chapter < 1)
         co_return;
+    ++loadAsks_;
+    co_await _loadChapter(std::move(book), chapter, false);
+}
+
+QCoro::Task<> VersesController::restorePassage(QString book, int chapter,
+                                               std::optional<int> verse) {
+    if (book.isEmpty() || chapter < 1 || loadAsks_ > 0 || state().loadedBook)
+        co_return;
     auto alive = alive_;
+    co_await _loadChapter(book, chapter, true);
+    if (!*alive || loadAsks_ > 0 || state().loadedBook != book || state().loadedChapter != chapter)
+        co_return;
+    if (verse)
+        scrollToVerse(*verse);
+}
+
+QCoro::Task<> VersesController::_loadChapter(QString book, int chapter, bool yielding) {
+    auto alive = alive_;
+    const quint64 asks = loadAsks_;
+    const auto gaveWay = [&] { return yielding && loadAsks_ != asks; };
     const std::optional<bibles::BibleVersion> version = co_await _resolveSelectedVersion();
-    if (!*alive || !version)
+    if (!*alive || !version || gaveWay())
         co_return;
     // Overlapping loads finish in any order; only the newest request may
-    // write its chapter.
-    const quint64 generation = ++loadGeneration_;
+    // write its chapter. A yielding load takes no turn of its own, so it
+    // never cancels one that was asked for.
+    const quint64 generation = yielding ? loadGeneration_ : ++loadGeneration_;
 
     const VersesState& s = state();
     if (s.loadedBook == book && s.loadedChapter == chapter &&
@@ -207,7 +227,7 @@ QCoro::Task<> VersesController::loadChapter(QString book, int chapter) {
               [](const VerseEntry& a, const VerseEntry& b) { return a.verse < b.verse; });
     if (!failure && !verses.isEmpty())
         _chapterCache.insert(key, verses);
-    if (generation != loadGeneration_)
+    if (generation != loadGeneration_ || gaveWay())
         co_return;
 
     if (failure) {

@@ -35,6 +35,9 @@ public:
 
     // Chapter and selection.
     QCoro::Task<> loadChapter(QString book, int chapter);
+    // Start-up: reopens the remembered passage unless the operator got there
+    // first. It gives way to every load asked for before or while it runs.
+    QCoro::Task<> restorePassage(QString book, int chapter, std::optional<int> verse);
     QCoro::Task<> reloadForSelectedVersion();
     void scrollToVerse(int verse);
 
@@ -108,6 +111,8 @@ private:
     enum Sides { kNone = 0, kPreviewSide = 1, kLiveSide = 2, kBothSides = 3 };
 
     QCoro::Task<std::optional<bibles::BibleVersion>> _resolveSelectedVersion();
+    // A yielding load writes nothing once another load was asked for.
+    QCoro::Task<> _loadChapter(QString book, int chapter, bool yielding);
     static QString _cacheKey(const QString& book, int chapter, const bibles::BibleVersion& version);
     void _rememberLastPassage(const QString& book, int chapter, std::optional<int> verse = {});
     void _clearSongPreview();
@@ -124,6 +129,8 @@ private:
     bool applyingRemote_ = false;
     // Raised by every load request; an answer for an older request is not shown.
     quint64 loadGeneration_ = 0;
+    // Loads asked for through loadChapter, whoever asked.
+    quint64 loadAsks_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -21,6 +21,7 @@
 #include "features/verse_context/context_verse_list.h"
 #include "features/verses/providers/last_passage_store.h"
 #include "features/verses/verses_controller.h"
+#include "support/task_probe.h"
 #include "support/test_util.h"
 
 #include <QApplication>
@@ -312,6 +313,73 @@ TEST_F(PresenterPageTest, ReopensTheLastPassageAfterTheFirstFrame) {
     EXPECT_EQ(container.read(verses::versesControllerProvider).loadedBook, "John");
     EXPECT_EQ(container.read(verses::versesControllerProvider).loadedChapter, 3);
 }
+
+// The operator loads a chapter while the page reopens the last passage: the
+// operator's chapter is the one that stays, whichever answer comes last.
+struct RestoreRace {
+    const char* name;
+    // The operator's load is asked before the page reads the stored passage.
+    bool operatorFirst;
+    // Answer times of the stored chapter (John 3) and the operator's (Romans 8).
+    int storedMs;
+    int operatorsMs;
+};
+
+void PrintTo(const RestoreRace& race, std::ostream* os) {
+    *os << race.name;
+}
+
+class PresenterRestoreRaceTest : public PresenterPageTest,
+                                 public ::testing::WithParamInterface<RestoreRace> {};
+
+TEST_P(PresenterRestoreRaceTest, TheOperatorsChapterWinsOverTheReopenedOne) {
+    const RestoreRace race = GetParam();
+    service.on("GET", "/api/v1/verses", [race](const qv::test::RecordedRequest& r) {
+        const bool stored = r.target.contains("book=John");
+        Json verses = Json::object();
+        for (int v = 1; v <= 30; ++v)
+            verses[std::to_string(v)] = (stored ? "John " : "Romans ") + std::to_string(v);
+        auto answer = qv::test::FakeResponse::json(Json{{"verses", verses}});
+        answer.delay(stored ? race.storedMs : race.operatorsMs);
+        return answer;
+    });
+    const QString key = QString::fromLatin1(verses::LastPassageStore::kKey);
+    PersistentStore(*prefs).writeJson(key, Json{{"book", "John"}, {"chapter", 3}, {"verse", 16}});
+    auto& controller = container.notifier(verses::versesControllerProvider);
+
+    std::shared_ptr<qv::test::TaskProbe<void>> presented;
+    std::unique_ptr<PresenterPage> page;
+    if (race.operatorFirst) {
+        presented = qv::test::launch(controller.presentRef("Romans", 8, 28));
+        page = show(1600, 900);
+    } else {
+        page = show(1600, 900);
+        ASSERT_TRUE(qv::test::waitUntil([&] {
+            return !service.requests("GET", "/api/v1/verses").isEmpty();
+        })) << "the page asked for the stored chapter";
+        presented = qv::test::launch(controller.presentRef("Romans", 8, 28));
+    }
+    ASSERT_TRUE(presented->wait());
+    // Both answers are in, the slower one included.
+    qv::test::waitUntil([] { return false; }, std::max(race.storedMs, race.operatorsMs) + 300);
+
+    const verses::VersesState& s = container.read(verses::versesControllerProvider);
+    EXPECT_EQ(s.loadedBook, "Romans");
+    EXPECT_EQ(s.loadedChapter, 8);
+    ASSERT_TRUE(s.liveVerse) << "the operator's verse went live";
+    EXPECT_EQ(s.liveVerse->book, "Romans");
+    EXPECT_EQ(s.liveVerse->chapter, 8);
+    EXPECT_EQ(s.liveVerse->verse, 28);
+    EXPECT_EQ(s.selectedVerse, 28);
+    EXPECT_EQ(PersistentStore(*prefs).readJson(key),
+              (Json{{"book", "Romans"}, {"chapter", 8}, {"verse", 28}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , PresenterRestoreRaceTest,
+    ::testing::Values(RestoreRace{"TheStoredChapterAnswersAfterTheOperatorsChoice", false, 400, 0},
+                      RestoreRace{"TheOperatorAsksBeforeTheStoredPassageIsRead", true, 0, 400}),
+    [](const ::testing::TestParamInfo<RestoreRace>& info) { return info.param.name; });
 
 } // namespace
 } // namespace qv::presenter
