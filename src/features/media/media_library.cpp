@@ -109,13 +109,30 @@ QCoro::Task<> MediaLibrary::refresh() {
 
 QCoro::Task<std::vector<ImportResult>>
 MediaLibrary::importFiles(QStringList files, std::optional<QString> collectionId) {
-    const auto folder = co_await ref().read(mediaFolderProvider)->ensure();
-    if (folder.status != MediaFolderStatus::ready)
-        co_return std::vector<ImportResult>{};
-    auto importer = ref().read(mediaImporterProvider);
+    // Calls take turns: a second drop while the first is copying would pick the
+    // same free name, and both rows would point at one file (one row hidden, one
+    // copy written over).
+    const Deferred<void> earlier = importsDone_;
+    Deferred<void> mine;
+    importsDone_ = mine;
+    co_await earlier;
     std::vector<ImportResult> results;
-    for (const QString& file : files)
-        results.push_back(co_await importer->import(file, *folder.dir, collectionId));
+    bool ready = false;
+    try {
+        const auto folder = co_await ref().read(mediaFolderProvider)->ensure();
+        ready = folder.status == MediaFolderStatus::ready;
+        if (ready) {
+            auto importer = ref().read(mediaImporterProvider);
+            for (const QString& file : files)
+                results.push_back(co_await importer->import(file, *folder.dir, collectionId));
+        }
+    } catch (...) {
+        mine.resolve();
+        throw;
+    }
+    mine.resolve();
+    if (!ready)
+        co_return results;
     co_await refresh();
     spawn(ensurePosters());
     co_return results;

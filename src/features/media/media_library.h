@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/async/deferred.h"
 #include "features/media/media_folder.h"
 #include "features/media/media_importer.h"
 #include "features/media/media_reconciler.h"
@@ -48,6 +49,13 @@ private:
     QCoro::Task<ReconcileResult> reconcileSerially(QString folder);
 
     struct Rerun;
+    // The end of the latest importFiles call's imports: the next call waits
+    // for it, since the importer picks a free file name before it copies.
+    Deferred<void> importsDone_ = [] {
+        Deferred<void> done;
+        done.resolve();
+        return done;
+    }();
     bool reconciling_ = false;
     std::shared_ptr<Rerun> rerun_;
     bool postersRunning_ = false;

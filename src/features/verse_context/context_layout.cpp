@@ -23,8 +23,10 @@ ContextLayout computeContextLayout(const ContextLayoutInput& in) {
     const double a = out.available;
     out.search =
         in.searchExpanded ? clampRoom(in.searchDrag.value_or(in.searchWidth), 120, a - 120) : 40;
-    out.versionsMax = clampRoom(a - out.search - 120, 60, 200);
-    out.versions = clampRoom(in.versionsDrag.value_or(in.versionsWidth), 60, out.versionsMax);
+    // 60 px cuts "Version" in the program's bold face: the word sets the floor.
+    const double least = std::max(60.0, in.versionsLeast);
+    out.versionsMax = clampRoom(a - out.search - 120, least, std::max(200.0, least));
+    out.versions = clampRoom(in.versionsDrag.value_or(in.versionsWidth), least, out.versionsMax);
     out.rest = std::max(0.0, a - out.search - out.versions);
     if (in.strongsOn) {
         const double ratio = in.readerDragRatio.value_or(in.rightRatio);

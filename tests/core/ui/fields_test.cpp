@@ -1,4 +1,5 @@
 #include "core/ui/app_colors.h"
+#include "core/ui/app_typography.h"
 #include "core/ui/quorvantis_input.h"
 #include "core/ui/theme_host.h"
 #include "ui_test_util.h"
@@ -38,25 +39,31 @@ TEST(GhostTextTest, RunsAndNotifications) {
     EXPECT_TRUE(controller.ghostText().isEmpty());
 }
 
-// Counts the pixels of each of two colours inside the line edit's area.
+// Sorts the pixels inside the line edit's area by how far each lies from the
+// fill towards the typed colour: the typed glyphs reach it, the ghost (the
+// typed colour at 35 %) stays near a third of the way. Thin strokes of the
+// program's own face rarely cover a whole pixel, so no exact shade is asked.
 struct ColourCounts {
     int typed = 0, ghost = 0;
     int typedRight = 0, ghostRight = 0;
 };
 
-ColourCounts countColours(const QImage& img, const QRect& area, QColor typed, QColor ghostOnFill) {
+ColourCounts countColours(const QImage& img, const QRect& area, QColor typed, QColor fill) {
+    const double dr = typed.redF() - fill.redF(), dg = typed.greenF() - fill.greenF(),
+                 db = typed.blueF() - fill.blueF();
+    const double span = dr * dr + dg * dg + db * db;
     ColourCounts c;
-    auto near = [](QColor a, QColor b) {
-        return std::abs(a.red() - b.red()) < 14 && std::abs(a.green() - b.green()) < 14 &&
-               std::abs(a.blue() - b.blue()) < 14;
-    };
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor px = img.pixelColor(x, y);
-            if (near(px, typed)) {
+            const double share =
+                ((px.redF() - fill.redF()) * dr + (px.greenF() - fill.greenF()) * dg +
+                 (px.blueF() - fill.blueF()) * db) /
+                span;
+            if (share > 0.55) {
                 ++c.typed;
                 c.typedRight = std::max(c.typedRight, x);
-            } else if (near(px, ghostOnFill)) {
+            } else if (share > 0.2 && share < 0.45) {
                 ++c.ghost;
                 c.ghostRight = std::max(c.ghostRight, x);
             }
@@ -65,6 +72,8 @@ ColourCounts countColours(const QImage& img, const QRect& area, QColor typed, QC
 }
 
 TEST(QuorvantisInputTest, ShowsTypedTextThenFadedGhost) {
+    // Drawn in the program's own face, whichever test ran before.
+    ASSERT_TRUE(loadAppFonts().contains(QString::fromLatin1(kFamilyNunito)));
     ThemeHost::instance().setDark(true, false);
     GhostTextEditingController controller;
     QuorvantisInput input({.hintText = "Search", .controller = &controller});
@@ -75,9 +84,8 @@ TEST(QuorvantisInputTest, ShowsTypedTextThenFadedGhost) {
     EXPECT_EQ(input.lineEdit()->text(), QStringLiteral("Gen"));
     input.lineEdit()->setCursorPosition(3);
     const QColor typed = input.textColor();
-    const QColor ghost = blendOver(colorAt(typed, 35), input.fillColor());
-    const ColourCounts c =
-        countColours(qv::test::grab(&input), input.lineEdit()->geometry(), typed, ghost);
+    const ColourCounts c = countColours(qv::test::grab(&input), input.lineEdit()->geometry(), typed,
+                                        input.fillColor());
     EXPECT_GT(c.typed, 10);
     EXPECT_GT(c.ghost, 10);
     // The ghost follows the typed text (edges of typed glyphs may share its

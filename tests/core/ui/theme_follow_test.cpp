@@ -68,7 +68,8 @@ TEST(SwapThemePairsTest, LabelsAndIconsSwapOncePerBrightness) {
 
 TEST(FollowBrightnessTest, AGripFollowsTheThemeInPlace) {
     ThemeHost& host = ThemeHost::instance();
-    ASSERT_TRUE(host.isDark());
+    // The program-wide host keeps whatever brightness an earlier test left.
+    host.setDark(true, false);
     auto grip = std::make_unique<ColumnSplitGrip>(ColumnSplitGrip::Options{.isDark = true});
     QPointer<ColumnSplitGrip> same = grip.get();
     host.setDark(false, false);
@@ -92,7 +93,8 @@ QColor followIconInk(const QAbstractButton& button) {
 
 TEST(FollowBrightnessTest, StyleSheetsAndTintedIconsFollowAndALaterTintIsTheOneSwapped) {
     ThemeHost& host = ThemeHost::instance();
-    ASSERT_TRUE(host.isDark());
+    // The program-wide host keeps whatever brightness an earlier test left.
+    host.setDark(true, false);
     QLabel label(QStringLiteral("muted"));
     followStyleSheet(&label, true, [](bool dark) {
         return QStringLiteral("color: %1;")

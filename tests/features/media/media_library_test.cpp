@@ -20,6 +20,7 @@ struct Seams {
     bool folderFails = false;
     std::shared_ptr<MediaRepository> repository;
     QStringList generated;
+    QStringList asked; // ids, by the poster maker that never makes one
     int running = 0;
     int mostAtOnce = 0;
 };
@@ -45,6 +46,15 @@ const Provider<PosterGenerator> testPosters("testPosters", [](Ref&) {
         --seams->running;
         seams->generated << QFileInfo(video).fileName();
         co_return QStringLiteral("/posters/") + id + ".jpg";
+    });
+});
+
+// A poster maker that makes nothing and answers at once: a pass then ends
+// right after asking for its last video.
+const Provider<PosterGenerator> noPosters("noPosters", [](Ref&) {
+    return PosterGenerator([](QString, QString id) -> QCoro::Task<std::optional<QString>> {
+        seams->asked << id;
+        co_return std::nullopt;
     });
 });
 
@@ -135,6 +145,66 @@ TEST_F(MediaLibraryTest, ImportsInOrderRefreshesAndMakesPostersOnce) {
     }));
     EXPECT_EQ(seams_.generated, QStringList({"one.mp4", "two.mov"}));
     EXPECT_EQ(seams_.mostAtOnce, 1);
+}
+
+// A second drop of a file while the first import of that name is still under
+// way (its refresh not yet run) must give the second copy a name and a row of
+// its own, both shown: no row without a file, no copy written over another.
+TEST_F(MediaLibraryTest, OverlappingImportsOfOneNameKeepEveryCopyWithAShownRow) {
+    container.overrideWith(posterGeneratorProvider, noPosters);
+    load();
+    auto source = [&](const QString& folder, const QByteArray& bytes) {
+        QDir(dir.path()).mkpath(folder);
+        QFile file(dir.filePath(folder + "/intro.mp4"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString first = source("in", "first take");
+    struct Case {
+        const char* name;
+        QString second;
+    } cases[] = {{"the same file again", first},
+                 {"another file of the same name", source("other", "second, longer take")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& row : qv::test::run(seams_.repository->getAll()))
+            qv::test::run(library().deleteMedia(row.id));
+        ASSERT_TRUE(current().items.empty());
+
+        auto a = qv::test::launch(library().importFiles({first}));
+        auto b = qv::test::launch(library().importFiles({c.second}));
+        ASSERT_TRUE(a->wait() && b->wait());
+        ASSERT_EQ(a->get().at(0).status, ImportStatus::imported);
+        ASSERT_EQ(b->get().at(0).status, ImportStatus::imported);
+
+        const auto rows = qv::test::run(seams_.repository->getAll());
+        ASSERT_EQ(rows.size(), 2u);
+        // Every row is in the list, and its file holds what was imported for it.
+        QStringList shown;
+        for (const auto& item : current().items)
+            shown << item.id;
+        for (const auto& [row, from] :
+             {std::pair{a->get()[0].item->id, first}, std::pair{b->get()[0].item->id, c.second}}) {
+            EXPECT_TRUE(shown.contains(row));
+            const auto item = qv::test::run(seams_.repository->getById(row));
+            ASSERT_TRUE(item);
+            QFile stored(QDir(mediaDir()).filePath(item->relPath)), original(from);
+            ASSERT_TRUE(stored.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+            EXPECT_EQ(stored.readAll(), original.readAll()) << item->relPath.toStdString();
+        }
+        EXPECT_EQ(names(), QStringList({"intro", "intro (2)"}));
+
+        // The poster passes the imports started end before the next step: a
+        // pass of the test's own runs only when none is running, and asks for
+        // both videos in name order.
+        const QStringList both{a->get()[0].item->id, b->get()[0].item->id};
+        ASSERT_TRUE(qv::test::waitUntil([&] {
+            seams_.asked.clear();
+            qv::test::run(library().ensurePosters());
+            return seams_.asked == both;
+        }));
+    }
 }
 
 TEST_F(MediaLibraryTest, RenameKeepsTheNameAsGivenAndDeleteToleratesAMissingFile) {
