@@ -7,9 +7,12 @@ set(QV_INCLUDE_ROOTS "${PROJECT_BINARY_DIR}/include")
 
 # Precompiled headers: the Qt, coroutine and JSON headers nearly every file
 # includes, compiled once for all libraries (qv_pch) and once for all test
-# programs. GCC only: clang refuses a header built with other -D options.
+# programs. GCC only: clang refuses a header built with other -D options. Off by
+# default: each is about 200 MB that every compile reads, and once files compile
+# in batches that costs a library batch as much as it saves in parsing (a test
+# batch saves about a tenth, less than ccache's trouble with it is worth).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  option(QV_PCH "Precompile the common headers" ON)
+  option(QV_PCH "Precompile the common headers" OFF)
 else()
   set(QV_PCH OFF)
 endif()

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build ccache pkg-config git
+  g++ cmake ninja-build ccache lld pkg-config git
   qt6-base-dev libqt6opengl6-dev qt6-httpserver-dev qt6-websockets-dev
   qt6-multimedia-dev qt6-charts-dev qt6-svg-dev qt6-image-formats-plugins
   qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev libsecret-1-0

@@ -12,13 +12,10 @@ jobs="${QV_JOBS:-$(nproc)}"
 
 export QT_QPA_PLATFORM=offscreen
 
-# CI keeps only the debug information a backtrace needs (quicker to build).
-debug_info="${QV_DEBUG_INFO:-full}"
-if [ -n "${CI:-}" ] && [ -z "${QV_DEBUG_INFO:-}" ]; then
-  debug_info=lines
-fi
+# Line tables only (enough for a backtrace) unless QV_DEBUG_INFO=full asks for
+# a debugger's; CI and a new checkout build the same.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QV_BUILD_TYPE:-RelWithDebInfo}" \
-  -DQV_DEBUG_INFO="$debug_info"
+  -DQV_DEBUG_INFO="${QV_DEBUG_INFO:-lines}"
 cmake --build "$build" -j "$jobs"
 cd "$build"
 status=0
