@@ -25,10 +25,10 @@
 #include "platform/state/providers.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -219,63 +219,83 @@ void DetectionsPanel::rebuildBody() {
     if (bodyContent_ && key == bodyKey_)
         return;
     bodyKey_ = std::move(key);
-    int scrolled = 0;
-    if (auto* old = qobject_cast<QScrollArea*>(bodyContent_))
-        scrolled = old->verticalScrollBar()->value();
-    delete bodyContent_;
-    bodyContent_ = nullptr;
     const TranscriptionState& s = container_.read(transcriptionControllerProvider);
-    if (container_.read(presenter::detectionModeProvider) == presenter::DetectionMode::song) {
-        bodyContent_ =
-            new song_detection::SongDetectionView(container_, dark_, s.isListening, body_);
+    const bool songMode =
+        container_.read(presenter::detectionModeProvider) == presenter::DetectionMode::song;
+    const std::vector<Json> visible =
+        songMode ? std::vector<Json>{} : visibleDetections(s.detections, s.threshold);
+    if (songMode || visible.empty()) {
+        delete bodyContent_;
+        list_ = nullptr;
+        shownTiles_.clear();
+        if (songMode)
+            bodyContent_ =
+                new song_detection::SongDetectionView(container_, dark_, s.isListening, body_);
+        else
+            bodyContent_ =
+                ui::placeholderText(s.isListening ? kListeningText : kIdleText, dark_, body_);
         bodyLayout_->addWidget(bodyContent_);
         return;
     }
-    const std::vector<Json> visible = visibleDetections(s.detections, s.threshold);
-    if (visible.empty()) {
-        bodyContent_ =
-            ui::placeholderText(s.isListening ? kListeningText : kIdleText, dark_, body_);
-        bodyLayout_->addWidget(bodyContent_);
-        return;
+    if (!list_) {
+        delete bodyContent_;
+        shownTiles_.clear();
+        auto* scroll = new QScrollArea(body_);
+        scroll->setObjectName(QStringLiteral("detectionList"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list_ = new QWidget;
+        scroll->viewport()->setAutoFillBackground(false);
+        auto* column = new QVBoxLayout(list_);
+        column->setContentsMargins(8, 8, 8, 8);
+        column->setSpacing(4);
+        column->addStretch(1);
+        scroll->setWidget(list_);
+        // setWidget fills the list's background; the card's own fill shows through instead.
+        list_->setAutoFillBackground(false);
+        bodyContent_ = scroll;
+        bodyLayout_->addWidget(scroll);
     }
+    placeTiles(visible, s.showSourceText);
+}
+
+void DetectionsPanel::placeTiles(const std::vector<Json>& visible, bool showSourceText) {
+    // A tile shows one record as it was made with; one whose record and look
+    // are unchanged stays, so a new detection adds one tile instead of making
+    // every tile (and its verse's layout) again.
     const auto preview = previewKey(container_.read(verses::versesControllerProvider));
-    auto* scroll = new QScrollArea(body_);
-    scroll->setObjectName(QStringLiteral("detectionList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* list = new QWidget;
-    list->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(4);
+    std::vector<ShownTile> kept = std::move(shownTiles_);
+    shownTiles_.clear();
+    auto* column = static_cast<QVBoxLayout*>(list_->layout());
+    for (const ShownTile& shown : kept)
+        column->removeWidget(shown.tile);
     for (const Json& record : visible) {
         const DetectionFields f = DetectionFields::read(record);
         const bool inPreview = preview && f.sameVerse(std::get<0>(*preview), std::get<1>(*preview),
                                                       std::get<2>(*preview));
-        column->addWidget(
-            new DetectionTile(container_, record,
-                              {.showSourceText = s.showSourceText,
-                               .dark = dark_,
-                               .inPreview = inPreview,
-                               .onStage = [this](const Json& r, bool goLive) { stage(r, goLive); }},
-                              list));
-    }
-    column->addStretch(1);
-    scroll->setWidget(list);
-    // setWidget fills the list's background; the card's own fill shows through instead.
-    list->setAutoFillBackground(false);
-    bodyContent_ = scroll;
-    bodyLayout_->addWidget(scroll);
-    if (scrolled > 0) {
-        // The new list is laid out on the next turn; then it takes the old place.
-        QPointer<QScrollArea> target(scroll);
-        Timer::singleShot(0, scroll, [target, scrolled] {
-            if (target)
-                target->verticalScrollBar()->setValue(scrolled);
+        const auto same = std::find_if(kept.begin(), kept.end(), [&](const ShownTile& shown) {
+            return shown.tile && shown.inPreview == inPreview &&
+                   shown.showSourceText == showSourceText && shown.tile->record() == record;
         });
+        ShownTile shown{nullptr, inPreview, showSourceText};
+        if (same != kept.end()) {
+            shown.tile = std::exchange(same->tile, nullptr);
+        } else {
+            shown.tile = new DetectionTile(
+                container_, record,
+                {.showSourceText = showSourceText,
+                 .dark = dark_,
+                 .inPreview = inPreview,
+                 .onStage = [this](const Json& r, bool goLive) { stage(r, goLive); }},
+                list_);
+        }
+        // Before the closing stretch.
+        column->insertWidget(column->count() - 1, shown.tile);
+        shownTiles_.push_back(shown);
     }
+    for (const ShownTile& gone : kept)
+        delete gone.tile;
 }
 
 void DetectionsPanel::stage(const Json& record, bool goLive) {
@@ -314,9 +334,8 @@ QString DetectionsPanel::thresholdText() const {
 
 std::vector<DetectionTile*> DetectionsPanel::tiles() const {
     std::vector<DetectionTile*> out;
-    if (bodyContent_)
-        for (auto* tile : bodyContent_->findChildren<DetectionTile*>())
-            out.push_back(tile);
+    for (const ShownTile& shown : shownTiles_)
+        out.push_back(shown.tile);
     return out;
 }
 

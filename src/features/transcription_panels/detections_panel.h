@@ -80,6 +80,7 @@ private:
     void scheduleRebuild();
     void rebuildHeader();
     void rebuildBody();
+    void placeTiles(const std::vector<Json>& visible, bool showSourceText);
     void stage(const Json& record, bool goLive);
     void replaceInTrailing(QWidget* old, QWidget* replacement, int index);
 
@@ -100,6 +101,15 @@ private:
     QWidget* body_ = nullptr;
     QVBoxLayout* bodyLayout_ = nullptr;
     QWidget* bodyContent_ = nullptr;
+    // The scrolling list's widget while tiles are shown, and the tiles in
+    // their order with the look each was made with.
+    QWidget* list_ = nullptr;
+    struct ShownTile {
+        DetectionTile* tile = nullptr;
+        bool inPreview = false;
+        bool showSourceText = false;
+    };
+    std::vector<ShownTile> shownTiles_;
     BodyKey bodyKey_;
 };
 

@@ -36,6 +36,12 @@ auto rowsKey(const VersesState& s) {
                            s.verses.constData(), s.verses.size(), s.liveVerse.get());
 }
 
+// Which rows there are; the live verse only marks some of them.
+ContextVerseList::ChapterKey chapterKey(const VersesState& s) {
+    return std::make_tuple(s.loading, s.error, s.loadedBook, s.loadedChapter, s.loadedVersion,
+                           s.verses.constData(), s.verses.size());
+}
+
 struct LiveSpan {
     bool here = false;
     int start = -1;
@@ -91,7 +97,7 @@ ContextVerseList::ContextVerseList(state::Container& container, bool isDark, QWi
     });
 
     container_.listenWhile(this, state::select(versesControllerProvider, rowsKey),
-                           [this](const auto&) { rebuild(); });
+                           [this](const auto&) { _onRowsChanged(); });
     container_.listenWhile(this, fontScaleProvider, [this](double) { rebuild(); });
     container_.listenWhile(this,
                            state::select(versesControllerProvider,
@@ -103,8 +109,38 @@ ContextVerseList::ContextVerseList(state::Container& container, bool isDark, QWi
     rebuild();
 }
 
+void ContextVerseList::_onRowsChanged() {
+    const VersesState& s = container_.read(versesControllerProvider);
+    // A new live verse in the chapter shown marks rows; making every row of
+    // a long chapter again would delay the verse reaching the screens.
+    if (scroll_ && chapterKey(s) == shownChapter_)
+        _markLive(s);
+    else
+        rebuild();
+}
+
+void ContextVerseList::_markLive(const VersesState& s) {
+    const LiveSpan live = liveSpan(s);
+    for (const RowParts& parts : rowParts_) {
+        const bool isLive = live.here && live.start <= parts.verse && parts.verse <= live.end;
+        parts.row->setMarked(isLive);
+        const bool carries = isLive && parts.verse == live.start;
+        if (parts.buttons && !carries) {
+            delete parts.buttons;
+            parts.buttons = nullptr;
+        } else if (carries) {
+            // Remade: what the buttons do depends on the span now live.
+            delete parts.buttons;
+            parts.buttons = buildLiveButtons(s, parts.text, parts.verse);
+            parts.textColumn->addWidget(parts.buttons);
+        }
+    }
+}
+
 void ContextVerseList::rebuild() {
     const VersesState& s = container_.read(versesControllerProvider);
+    shownChapter_ = chapterKey(s);
+    rowParts_.clear();
     QLayout* holder = focus_->layout();
     delete std::exchange(message_, nullptr);
     if (scroll_) {
@@ -179,9 +215,13 @@ QWidget* ContextVerseList::buildRow(const VersesState& s, int index) {
     text->setTextStyle(ui::AppTypography::verseText({.color = strongText(isDark_)}));
     text->setVerse(s.loadedBook.value_or(QString()), s.loadedChapter.value_or(0), n, entry.text);
     textColumn->addWidget(text);
-    if (isLive && n == live.start)
-        textColumn->addWidget(buildLiveButtons(s, entry.text, n));
+    RowParts parts{row, textColumn, n, entry.text, nullptr};
+    if (isLive && n == live.start) {
+        parts.buttons = buildLiveButtons(s, entry.text, n);
+        textColumn->addWidget(parts.buttons);
+    }
     line->addLayout(textColumn, 1);
+    rowParts_.push_back(std::move(parts));
     return row;
 }
 

@@ -3,8 +3,11 @@
 // The loaded chapter verse by verse: live rows tinted, the first carrying
 // Present / Deck / Copy; tap, Shift+tap ranges, arrows, Enter and Tab.
 
+#include <QString>
 #include <QWidget>
 #include <optional>
+#include <tuple>
+#include <vector>
 
 class QScrollArea;
 class QVBoxLayout;
@@ -47,12 +50,19 @@ public:
     // Where the last scroll went (the scroll bar's target value), for tests.
     std::optional<int> lastScrollTarget() const { return lastScrollTarget_; }
 
+    // Which rows there are, as the verses state decides them.
+    using ChapterKey =
+        std::tuple<bool, std::optional<QString>, std::optional<QString>, std::optional<int>,
+                   std::optional<QString>, const void*, qsizetype>;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuild();
+    void _onRowsChanged();
+    void _markLive(const verses::VersesState& s);
     QWidget* buildRow(const verses::VersesState& s, int index);
     QWidget* buildLiveButtons(const verses::VersesState& s, const QString& text, int verse);
     static bool _shiftHeld();
@@ -62,6 +72,16 @@ private:
     QWidget* focus_;
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
+    // Each row shown with the parts a new live verse changes.
+    struct RowParts {
+        TapRow* row = nullptr;
+        QVBoxLayout* textColumn = nullptr;
+        int verse = 0;
+        QString text;
+        mutable QWidget* buttons = nullptr;
+    };
+    std::vector<RowParts> rowParts_;
+    ChapterKey shownChapter_;
     QWidget* message_ = nullptr;
     QVariantAnimation* scrollAnimation_;
     std::optional<int> anchor_;

@@ -57,7 +57,10 @@ void CastWindow::pushFrame(QByteArray rgba, int width, int height) {
     frame_ = std::move(rgba);
     frameWidth_ = width;
     frameHeight_ = height;
-    update();
+    // Painted now, not when the event loop comes to this window's update:
+    // by then the console's own layouts and repaints, queued on the same
+    // loop, would have kept the new verse off the projector.
+    repaint();
 }
 
 void CastWindow::startVideo(const QString& path, bool background, int dimPct) {

@@ -32,7 +32,7 @@ public:
     // Shows the window full screen on its display; true when it shows there.
     bool showOnScreen();
 
-    // Keeps the shared buffer (no copy) and repaints. The caller checked
+    // Keeps the shared buffer (no copy) and paints it at once. The caller checked
     // that it holds width × height × 4 bytes.
     void pushFrame(QByteArray rgba, int width, int height);
 

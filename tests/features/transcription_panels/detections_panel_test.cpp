@@ -262,6 +262,55 @@ TEST_F(DetectionsPanelTest, NewCallsKeepTheTilesAndTheOperatorsScrollPosition) {
     EXPECT_EQ(list->verticalScrollBar()->value(), 100);
 }
 
+// A change makes anew only the tiles whose record or look it changes: on a
+// long sermon every detection, mark and preview would otherwise make every
+// tile and lay out every verse again.
+TEST_F(DetectionsPanelTest, AChangeRemakesOnlyTheTilesItChanges) {
+    auto* panel = makePanel();
+    script([](auto& s) {
+        for (int v = 1; v <= 3; ++v)
+            s.detections.push_back(detection("Psalms", 119, v, 0.9, true));
+    });
+    settle();
+    auto* list = panel->findChild<QScrollArea*>("detectionList");
+    ASSERT_NE(list, nullptr);
+    const auto before = panel->tiles();
+    ASSERT_EQ(before.size(), 3u);
+
+    // A new detection comes first; the others follow as they were.
+    script([](auto& s) {
+        s.detections.insert(s.detections.begin(), detection("John", 1, 1, 1, true));
+    });
+    settle();
+    auto now = panel->tiles();
+    ASSERT_EQ(now.size(), 4u);
+    EXPECT_EQ(std::vector(now.begin() + 1, now.end()), before);
+    EXPECT_EQ(now[0]->fields().referenceLabel(), "John 1:1 (KJV)");
+    EXPECT_EQ(panel->findChild<QScrollArea*>("detectionList"), list);
+
+    // An auto-fire mark makes its own tile anew (it glows), no other.
+    script([](auto& s) { s.detections[2]["auto_fired_at"] = isoAgo(0); });
+    settle();
+    const auto marked = panel->tiles();
+    ASSERT_EQ(marked.size(), 4u);
+    EXPECT_EQ(marked[0], now[0]);
+    EXPECT_NE(marked[2], now[2]);
+    EXPECT_TRUE(marked[2]->glowing());
+    EXPECT_EQ(marked[1], now[1]);
+    EXPECT_EQ(marked[3], now[3]);
+
+    // A detection that goes away takes its tile; the order stays.
+    script([](auto& s) { s.detections.removeAt(1); });
+    settle();
+    const auto fewer = panel->tiles();
+    ASSERT_EQ(fewer.size(), 3u);
+    EXPECT_EQ(fewer[0], marked[0]);
+    EXPECT_EQ(fewer[1], marked[2]);
+    EXPECT_EQ(fewer[2], marked[3]);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(fewer[size_t(i)]->record(), txState().detections[i]);
+}
+
 TEST_F(DetectionsPanelTest, ClearAndEyeActionsReachTheController) {
     auto* panel = makePanel();
     script([](auto& s) { s.detections = {detection("John", 3, 16, 1.0, true)}; });

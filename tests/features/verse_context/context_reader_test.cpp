@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace qv::verse_context {
 namespace {
@@ -66,6 +68,47 @@ TEST_F(ContextReaderTest, LiveRowsAreTintedAndTheFirstCarriesTheButtons) {
     load("John", 4);
     settle();
     EXPECT_FALSE(row(16)->marked()) << "another chapter: nothing is live here";
+}
+
+// A verse going live in the chapter shown marks its rows in place: making
+// every row of a long chapter again held the verse back from the screens.
+TEST_F(ContextReaderTest, ANewLiveVerseInTheChapterShownKeepsItsRows) {
+    load("John", 3);
+    verses().sendToLive(16);
+    settle();
+    std::map<int, TapRow*> rows;
+    for (int v = 14; v <= 19; ++v)
+        rows[v] = row(v);
+    struct Step {
+        const char* name;
+        std::function<void()> go;
+        int from;
+        int to;
+    };
+    const Step steps[] = {
+        {"the next verse", [this] { verses().sendToLive(17); }, 17, 17},
+        {"a range", [this] { verses().sendRangeToLive(14, 15); }, 14, 15},
+        {"a single verse again", [this] { verses().sendToLive(19); }, 19, 19},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.go();
+        settle();
+        for (int v = 14; v <= 19; ++v) {
+            ASSERT_EQ(row(v), rows[v]) << v;
+            EXPECT_EQ(row(v)->marked(), v >= step.from && v <= step.to) << v;
+            EXPECT_EQ(row(v)->findChild<QWidget*>("contextLiveButtons") != nullptr, v == step.from)
+                << v;
+        }
+    }
+    // The buttons of the span now live act on it.
+    auto* present = row(19)->findChild<verses::PresentButton*>();
+    ASSERT_NE(present, nullptr);
+    verses().sendToLive(3);
+    settle();
+    present = row(3)->findChild<verses::PresentButton*>();
+    ASSERT_NE(present, nullptr);
+    EXPECT_EQ(row(19)->findChild<verses::PresentButton*>(), nullptr);
 }
 
 TEST_F(ContextReaderTest, ShiftTapPreviewsARangeAndKeepsTheAnchor) {

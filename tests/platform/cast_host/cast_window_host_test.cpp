@@ -105,6 +105,22 @@ TEST_F(CastWindowHostTest, OpensAFramelessFullScreenWindowOnTheChosenScreen) {
     EXPECT_EQ(host.window(kProjector), nullptr);
 }
 
+// The projector shows a pushed frame at once: it does not wait behind the
+// layouts and repaints that the console queued on the same event loop.
+TEST_F(CastWindowHostTest, APushedFrameIsOnTheScreenBeforeTheEventLoopRunsAgain) {
+    call("openCastWindow", {{"displayId", kProjectorId}, {"displayName", "projector"}});
+    CastWindow* window = host.window(kProjector);
+    ASSERT_NE(window, nullptr);
+    window->pushFrame(solidFrame(160, 90, qRgba(255, 0, 0, 255)), 160, 90);
+    QCoreApplication::processEvents();
+    const auto shown = [&] {
+        return projector()->grabWindow(window->winId()).toImage().pixelColor(640, 512);
+    };
+    ASSERT_EQ(shown(), QColor(255, 0, 0));
+    window->pushFrame(solidFrame(160, 90, qRgba(0, 0, 255, 255)), 160, 90);
+    EXPECT_EQ(shown(), QColor(0, 0, 255));
+}
+
 TEST_F(CastWindowHostTest, APushedRedFramePaintsRedInsideItsLetterboxWithoutACopy) {
     call("openCastWindow", {{"displayId", kProjectorId}, {"displayName", "projector"}});
     CastWindow* window = host.window(kProjector);
@@ -121,8 +137,7 @@ TEST_F(CastWindowHostTest, APushedRedFramePaintsRedInsideItsLetterboxWithoutACop
     EXPECT_EQ(shot.pixelColor(640, 100), QColor(0, 0, 0));
     EXPECT_EQ(shot.pixelColor(640, 950), QColor(0, 0, 0));
     // A buffer that does not fit its size is refused and changes nothing.
-    EXPECT_THROW(push(kProjector, red.left(red.size() - 1), 160, 90),
-                 ArgumentError);
+    EXPECT_THROW(push(kProjector, red.left(red.size() - 1), 160, 90), ArgumentError);
     EXPECT_EQ(window->frame().constData(), red.constData());
     call("closeAll");
     EXPECT_EQ(host.window(kProjector), nullptr);

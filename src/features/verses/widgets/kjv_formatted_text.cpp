@@ -272,6 +272,7 @@ void KjvFormattedText::setText(const QString& text) {
 
 void KjvFormattedText::setTextStyle(const ui::TextStyle& style) {
     style_ = style;
+    forgetHeights();
     updateGeometry();
     update();
 }
@@ -298,13 +299,26 @@ void KjvFormattedText::setHighlightWords(const QStringList& words) {
 
 void KjvFormattedText::rebuild() {
     runs_ = kjvBuildRuns(text_, showKjvItalics_, highlightWords_);
+    forgetHeights();
     updateGeometry();
     update();
 }
 
+void KjvFormattedText::forgetHeights() {
+    heights_.fill({});
+}
+
 int KjvFormattedText::heightForWidth(int width) const {
-    return int(std::ceil(kjvPaintRuns(nullptr, QRectF(0, 0, width, 0), runs_, style_.font(),
-                                      QColor(), align_, style_.height.value_or(0))));
+    for (const KnownHeight& known : heights_)
+        if (known.width == width)
+            return known.height;
+    ++heightLayouts_;
+    const int height =
+        int(std::ceil(kjvPaintRuns(nullptr, QRectF(0, 0, width, 0), runs_, style_.font(), QColor(),
+                                   align_, style_.height.value_or(0))));
+    heights_[nextHeight_] = {width, height};
+    nextHeight_ = (nextHeight_ + 1) % heights_.size();
+    return height;
 }
 
 QSize KjvFormattedText::sizeHint() const {

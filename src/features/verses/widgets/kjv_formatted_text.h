@@ -6,6 +6,8 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <array>
+#include <limits>
 #include <nlohmann/json_fwd.hpp>
 #include <vector>
 
@@ -92,12 +94,15 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    // How many times the text was laid out to answer a height (tests).
+    int heightLayouts() const { return heightLayouts_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void rebuild();
+    void forgetHeights();
 
     QString text_;
     ui::TextStyle style_;
@@ -105,6 +110,15 @@ private:
     bool showKjvItalics_ = true;
     QStringList highlightWords_;
     std::vector<KjvRun> runs_;
+    // Heights already laid out, by width: one layout pass of a list of verses
+    // asks each verse for the same few widths many times over.
+    struct KnownHeight {
+        int width = std::numeric_limits<int>::min();
+        int height = 0;
+    };
+    mutable std::array<KnownHeight, 4> heights_{};
+    mutable size_t nextHeight_ = 0;
+    mutable int heightLayouts_ = 0;
 };
 
 } // namespace qv::verses

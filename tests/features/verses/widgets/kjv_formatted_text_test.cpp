@@ -3,9 +3,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <ostream>
 
 namespace qv::verses {
@@ -277,6 +279,54 @@ TEST(KjvFormattedTextWidget, SmallCapitalsAreDrawnAsSmallerCapitals) {
             EXPECT_GT(drop, tops.capHeight / 5);
         else
             EXPECT_LT(drop, tops.capHeight / 20 + 1);
+    }
+}
+
+// A list of verses is laid out by asking every verse its height for the same
+// few widths again and again; each answer is laid out once, and any change of
+// what is drawn lays it out anew.
+TEST(KjvFormattedTextWidget, AHeightIsLaidOutOncePerWidthUntilTheVerseChanges) {
+    qv::ui::loadAppFonts();
+    KjvFormattedText w;
+    w.setText(QStringLiteral("In the beginning God created the heaven and the earth."));
+    const int wide = w.heightForWidth(600);
+    const int narrow = w.heightForWidth(120);
+    EXPECT_GT(narrow, wide);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(w.heightForWidth(600), wide);
+        EXPECT_EQ(w.heightForWidth(120), narrow);
+    }
+    EXPECT_EQ(w.heightLayouts(), 2);
+
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    auto* inList = new KjvFormattedText;
+    inList->setText(w.text());
+    layout->addWidget(inList);
+    column.resize(400, 600);
+    column.show();
+    layout->activate();
+    const int afterLayout = inList->heightLayouts();
+    EXPECT_LE(afterLayout, 3);
+    column.resize(400, 700);
+    layout->activate();
+    EXPECT_EQ(inList->heightLayouts(), afterLayout);
+
+    struct Change {
+        const char* name;
+        std::function<void(KjvFormattedText&)> apply;
+    };
+    const Change changes[] = {
+        {"a longer text", [](KjvFormattedText& v) { v.setText(v.text() + v.text()); }},
+        {"a larger font", [](KjvFormattedText& v) { v.setTextStyle(v.textStyle().withSize(40)); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        const int before = w.heightForWidth(120);
+        const int layouts = w.heightLayouts();
+        c.apply(w);
+        EXPECT_GT(w.heightForWidth(120), before);
+        EXPECT_EQ(w.heightLayouts(), layouts + 1);
     }
 }
 
