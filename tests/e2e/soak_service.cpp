@@ -17,10 +17,8 @@
 #include "features/transcription/transcription_controller.h"
 #include "features/verses/verses_controller.h"
 #include "platform/cast_host/cast_window.h"
-#include "support/dev_notes_data.h"
+#include "soak_stand_ins.h"
 #include "support/fake_audio_recorder.h"
-#include "support/fake_realtime_server.h"
-#include "support/fake_service.h"
 #include "support/fake_stt_server.h"
 #include "support/task_probe.h"
 #include "support/test_util.h"
@@ -245,6 +243,7 @@ QString SoakReport::table() const {
 
 struct SoakService::Impl {
     FakeAudioSystem audio;
+    std::unique_ptr<SoakStandIns> standIns;
     state::Provider<audio::AudioRecorderFactory> recorders{
         "soakRecorders", [this](state::Ref&) { return audio.factory(); }};
 };
@@ -266,9 +265,15 @@ SoakReport SoakService::runService(const SoakPlan& plan) {
         QList<FakeSttServer::TimedLine> timed;
         for (const SermonLine& line : sermon)
             timed.append({line.atSeconds, line.text});
-        dev.speech().setTimedScript(timed);
-        dev.speech().setKeepAudio(false);
+        impl_->standIns = std::make_unique<SoakStandIns>(timed);
     }
+    SoakStandIns& standIns = *impl_->standIns;
+    if (!standIns.ready())
+        return report;
+    useService(standIns.environment());
+    const auto live = [&](const QString& channel) {
+        return standIns.ask({{"ask", "live"}, {"channel", channel.toStdString()}});
+    };
 
     startProgram();
     if (::testing::Test::HasFatalFailure())
@@ -305,7 +310,7 @@ SoakReport SoakService::runService(const SoakPlan& plan) {
 
     // The follow publisher on the account's session channel.
     const QString channel = follow::sessionChannel(container().read(authNotifierProvider).user->id);
-    if (!dev.realtime().waitForSubscriber(channel, 1, 20000))
+    if (!waitUntil([&] { return live(channel).value("subscribers", 0) >= 1; }, 20000))
         ADD_FAILURE() << "the follow publisher did not join its channel";
 
     // A note open for editing in the console's notes tab.
@@ -364,10 +369,8 @@ SoakReport SoakService::runService(const SoakPlan& plan) {
         }
     };
 
-    // Measuring.
-    QElapsedTimer clock;
-    clock.start();
-    const auto nowMs = [&] { return double(clock.nsecsElapsed()) / 1e6; };
+    // Measuring, on the clock the stand-ins' process shares.
+    const auto nowMs = [] { return steadyMs(); };
     std::vector<double> lags;
     double lastTick = -1;
     QTimer lagProbe;
@@ -391,8 +394,19 @@ SoakReport SoakService::runService(const SoakPlan& plan) {
     std::optional<int> awaitingLive;
     std::optional<int> awaitingFrame;
     std::map<int, double> finalAt;
-    dev.speech().onScriptedFinal = [&](int index) {
-        const double t = nowMs();
+    // When the previewed and the live verse last changed, and the first new
+    // cast frame after the live one did: the news of a final line comes from
+    // another process and may arrive after the program already acted on it.
+    using VerseKey = std::tuple<QString, int, int>;
+    const auto keyOf = [](const verses::VerseRefPtr& v) {
+        return v ? VerseKey{v->book, v->chapter, v->verse} : VerseKey{};
+    };
+    VerseKey previewKey;
+    VerseKey liveKey;
+    double previewChangedAt = -1;
+    double liveChangedAt = -1;
+    double frameAfterLiveAt = -1;
+    standIns.onFinal = [&](int index, double t) {
         ++report.linesSent;
         ++stepLines;
         if (index < 0 || index >= int(sermon.size()) ||
@@ -402,17 +416,35 @@ SoakReport SoakService::runService(const SoakPlan& plan) {
         const auto& verses = container().read(verses::versesControllerProvider);
         finalAt[index] = t;
         if (autoWindow) {
-            if (!showsVerse(verses.liveVerse, line))
+            if (!showsVerse(verses.liveVerse, line)) {
                 awaitingLive = index;
+            } else if (liveChangedAt >= t) {
+                if (frameAfterLiveAt >= 0)
+                    castTimes.push_back(frameAfterLiveAt - t);
+                else
+                    awaitingFrame = index;
+            }
         } else if (!showsVerse(verses.previewVerse, line)) {
             awaitingPreview = index;
+        } else if (previewChangedAt >= t) {
+            previewTimes.push_back(previewChangedAt - t);
         }
     };
     auto versesWatch =
         container().listen(verses::versesControllerProvider, [&](const verses::VersesState& next) {
+            const double t = nowMs();
+            if (const VerseKey key = keyOf(next.previewVerse); key != previewKey) {
+                previewKey = key;
+                previewChangedAt = t;
+            }
+            if (const VerseKey key = keyOf(next.liveVerse); key != liveKey) {
+                liveKey = key;
+                liveChangedAt = t;
+                frameAfterLiveAt = -1;
+            }
             if (awaitingPreview &&
                 showsVerse(next.previewVerse, sermon[size_t(*awaitingPreview)])) {
-                previewTimes.push_back(nowMs() - finalAt[*awaitingPreview]);
+                previewTimes.push_back(t - finalAt[*awaitingPreview]);
                 awaitingPreview.reset();
             }
             if (awaitingLive && showsVerse(next.liveVerse, sermon[size_t(*awaitingLive)])) {
@@ -428,8 +460,11 @@ SoakReport SoakService::runService(const SoakPlan& plan) {
             return;
         lastFrame = frame;
         ++report.castFrames;
+        const double t = nowMs();
+        if (frameAfterLiveAt < 0)
+            frameAfterLiveAt = t;
         if (awaitingFrame) {
-            castTimes.push_back(nowMs() - finalAt[*awaitingFrame]);
+            castTimes.push_back(t - finalAt[*awaitingFrame]);
             awaitingFrame.reset();
         }
     };
@@ -437,7 +472,7 @@ SoakReport SoakService::runService(const SoakPlan& plan) {
 
     run(controller.start());
     if (!container().read(transcriptionControllerProvider).isListening ||
-        !dev.speech().waitForConnections(1, 20000)) {
+        !waitUntil([&] { return live({}).value("speechConnections", 0) >= 1; }, 20000)) {
         ADD_FAILURE() << "the session did not start";
         return report;
     }
@@ -530,33 +565,34 @@ SoakReport SoakService::runService(const SoakPlan& plan) {
     // The end of the service: the last lines said, then what the service
     // keeps goes up.
     waitUntil([&] { return report.linesSent >= report.scriptedLines; }, 30000);
-    dev.speech().onScriptedFinal = nullptr;
+    standIns.onFinal = nullptr;
     waitUntil([] { return false; }, 500);
     run(controller.stop());
-    const auto storedChunks = [&] {
-        std::vector<Json> chunks;
-        for (const RecordedRequest& r : dev.service().requests())
-            if (r.method == "POST" && r.path().endsWith("/transcript-batch"))
-                for (const Json& c : r.json().value("chunks", Json::array()))
-                    chunks.push_back(c);
-        return chunks;
-    };
-    const auto batches = [&] {
-        return dev.service()
-            .requests("POST", "/api/v1/sessions/dev-session-1/transcript-batch")
-            .size();
-    };
-    qsizetype seen = -1;
+    const auto storedCount = [&] { return standIns.ask({{"ask", "counts"}}).value("chunks", 0); };
+    const auto batches = [&] { return standIns.ask({{"ask", "counts"}}).value("batches", 0); };
+    int seen = -1;
     waitUntil(
         [&] {
             if (batches() == seen)
                 return false;
             seen = batches();
-            return int(storedChunks().size()) >= report.linesSent;
+            return storedCount() >= report.linesSent;
         },
         30000);
     waitUntil([] { return false; }, 1000);
-    const std::vector<Json> chunks = storedChunks();
+    const auto noteWordsSaved = [&] {
+        const std::string content = standIns.ask({{"ask", "note"}, {"note", noteId.toStdString()}})
+                                        .value("noteContent", std::string());
+        return std::all_of(noteWords.begin(), noteWords.end(), [&](const QString& w) {
+            return content.find(w.toStdString()) != std::string::npos;
+        });
+    };
+    waitUntil(noteWordsSaved, 10000);
+    report.noteHoldsEveryWord = noteWordsSaved();
+    const Json records = standIns.ask({{"ask", "records"}, {"note", noteId.toStdString()}}, 30000);
+    if (records.is_null())
+        ADD_FAILURE() << "the service stand-ins did not say what they stored";
+    const Json chunks = records.value("chunks", Json::array());
     report.storedLines = int(chunks.size());
     std::map<QString, int> scripted;
     for (const SermonLine& line : sermon)
@@ -598,28 +634,9 @@ SoakReport SoakService::runService(const SoakPlan& plan) {
                                               .arg(std::get<0>(ref))
                                               .arg(std::get<1>(ref))
                                               .arg(std::get<2>(ref));
-    report.serviceDetectCalls = int(dev.service().requests("POST", "/api/v1/detect-gemini").size());
-    for (const RecordedRequest& r : dev.service().requests())
-        if (r.method == "POST" && r.path().endsWith("/detect-metrics-batch"))
-            report.storedMetrics += int(r.json().value("metrics", Json::array()).size());
-    for (const RecordedRequest& r : dev.service().requests())
-        if (r.method == "PUT" && r.path() == "/api/v1/notes/" + noteId.toUtf8())
-            ++report.noteSavesAsked;
-    waitUntil(
-        [&] {
-            const std::string content = dev.notes().note(noteId)["content"].dump();
-            return std::all_of(noteWords.begin(), noteWords.end(), [&](const QString& w) {
-                return content.find(w.toStdString()) != std::string::npos;
-            });
-        },
-        10000);
-    {
-        const std::string content = dev.notes().note(noteId)["content"].dump();
-        report.noteHoldsEveryWord =
-            std::all_of(noteWords.begin(), noteWords.end(), [&](const QString& w) {
-                return content.find(w.toStdString()) != std::string::npos;
-            });
-    }
+    report.serviceDetectCalls = records.value("detectCalls", 0);
+    report.storedMetrics = records.value("metrics", 0);
+    report.noteSavesAsked = records.value("noteSaves", 0);
     return report;
 }
 

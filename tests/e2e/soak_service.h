@@ -7,7 +7,9 @@
 // hybrid, the previewed verse taken live every 30 s of sermon, a cast window
 // on the second screen, the follow publisher on, a note typed into and
 // autosaved. Every five minutes of sermon it takes the figures below; at the
-// end it compares what the service stored with the script.
+// end it compares what the service stored with the script. The service
+// stand-ins run in a process of their own (soak_stand_ins.h), so the figures
+// are the program's alone.
 //
 // The short run is a test (tests/e2e/soak_test.cpp), the long one a benchmark
 // (bench/soak_bench.cpp, scripts/soak.sh).

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace qv::live_output {
@@ -32,13 +33,38 @@ int GlyphText::fontId(const QRawFont& font) {
     return id;
 }
 
+qint64 GlyphText::cachedBytes() const {
+    qint64 total = 0;
+    for (const Picture& p : glyphs_)
+        total += p.image.sizeInBytes();
+    return total;
+}
+
+void GlyphText::makeRoom(qint64 incoming) {
+    if (bytes_ + incoming <= kMaxBytes)
+        return;
+    std::vector<std::pair<quint64, Key>> old;
+    for (auto it = glyphs_.cbegin(); it != glyphs_.cend(); ++it)
+        if (it->used < draws_)
+            old.emplace_back(it->used, it.key());
+    std::sort(old.begin(), old.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Down to three quarters, so that the next few new glyphs do not prune again.
+    for (const auto& [used, key] : old) {
+        if (bytes_ + incoming <= kMaxBytes * 3 / 4)
+            break;
+        bytes_ -= glyphs_.value(key).image.sizeInBytes();
+        glyphs_.remove(key);
+    }
+}
+
 const GlyphText::Picture& GlyphText::picture(const Key& key, const QRawFont& font, double scale,
                                              QPointF fraction) {
-    auto it = glyphs_.constFind(key);
-    if (it != glyphs_.constEnd())
+    auto it = glyphs_.find(key);
+    if (it != glyphs_.end()) {
+        it->used = draws_;
         return *it;
-    if (glyphs_.size() >= kMaxGlyphs)
-        glyphs_.clear();
+    }
     QPainterPath path = font.pathForGlyph(key.glyph);
     Picture out;
     if (!path.isEmpty()) {
@@ -62,8 +88,15 @@ const GlyphText::Picture& GlyphText::picture(const Key& key, const QRawFont& fon
             p.setCompositionMode(QPainter::CompositionMode_SourceIn);
             p.fillRect(out.image.rect(), QColor::fromRgba(key.color));
         }
+        // An image keeps the paint engine it was drawn with (kilobytes with
+        // its buffers) for as long as it lives; the copy kept has none.
+        out.image = out.image.copy();
         out.offset = box.topLeft();
     }
+    out.used = draws_;
+    makeRoom(out.image.sizeInBytes());
+    bytes_ += out.image.sizeInBytes();
+    // Inserting may move the other pictures; callers copy what they need at once.
     return *glyphs_.insert(key, std::move(out));
 }
 
@@ -147,6 +180,7 @@ void GlyphText::draw(QPainter& painter, const QTextLayout& layout, QPointF origi
             target == QImage::Format_RGBX8888)
             format = QImage::Format_RGBA8888_Premultiplied;
     }
+    ++draws_;
     // Laid out once for every pass: Qt builds the runs anew on each call.
     const QList<QGlyphRun> runs = layout.glyphRuns();
     painter.save();

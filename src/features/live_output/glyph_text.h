@@ -26,8 +26,12 @@ namespace qv::live_output {
 
 class GlyphText {
 public:
-    // Glyph pictures kept before the cache starts afresh.
-    static constexpr int kMaxGlyphs = 6000;
+    // Bytes of glyph pictures kept: the least recently drawn go first, never
+    // those of the text being drawn. Auto-fit gives nearly every verse a size
+    // of its own, so over a service a cache without a bound in bytes keeps
+    // pictures of long-gone verses (a picture of a projector-sized glyph
+    // takes kilobytes).
+    static constexpr qint64 kMaxBytes = 24 << 20;
 
     // Draws a laid-out text with the layout's origin at `origin` (painter
     // coordinates): the shadows first, then the text in `color`. Painters
@@ -36,6 +40,7 @@ public:
               const std::vector<verses::EntryTextShadow>& shadows = {});
 
     int cachedGlyphs() const { return int(glyphs_.size()); }
+    qint64 cachedBytes() const;
 
     // A device rectangle inside which the painter's own clip cuts nothing.
     // Pictures wholly inside it are copied under a plain rectangular clip,
@@ -72,8 +77,9 @@ private:
         }
     };
     struct Picture {
-        QImage image;  // premultiplied, empty for blank glyphs
-        QPoint offset; // from the glyph's whole-pixel device position
+        QImage image;     // premultiplied, empty for blank glyphs
+        QPoint offset;    // from the glyph's whole-pixel device position
+        quint64 used = 0; // the draw() that last used it
     };
 
     // The same number for the same face at the same size, whichever font
@@ -88,8 +94,12 @@ private:
                   const QTransform& device, const QColor& color, QPointF shift, double blur,
                   QImage::Format format);
     void copyPictures(QPainter& painter);
+    // Drops the least recently used pictures until `incoming` more bytes fit.
+    void makeRoom(qint64 incoming);
 
     QHash<Key, Picture> glyphs_;
+    qint64 bytes_ = 0;
+    quint64 draws_ = 0;
     QHash<QString, int> fontIds_;
     std::optional<QRect> openArea_;
     QRect touched_;

@@ -174,5 +174,52 @@ TEST(GlyphTextTest, OpenAreaAndRgbaTargetsDrawWhatTheShapedClipDraws) {
     }
 }
 
+// A service puts verse after verse on air, each auto-fitted to a size of its
+// own: the pictures of gone verses make way for new ones, within the byte
+// bound, while the verse on air keeps its own and draws as a fresh cache would.
+TEST(GlyphTextTest, PicturesOfGoneVersesMakeWayWithinTheByteBound) {
+    const QString verses[] = {
+        QStringLiteral("For God so loved the world, that he gave his only begotten Son"),
+        QStringLiteral("And we know that all things work together for good to them that love God"),
+        QStringLiteral("The LORD is my shepherd; I shall not want."),
+        QStringLiteral("I can do all things through Christ which strengtheneth me."),
+        QStringLiteral("Trust in the LORD with all thine heart; and lean not unto thine own"),
+        QStringLiteral(
+            "Ye are the light of the world. A city that is set on an hill cannot be hid."),
+    };
+    const std::vector<verses::EntryTextShadow> shadow{
+        verses::EntryTextShadow{Qt::black, QPointF(0, 3), 10}};
+    const auto drawn = [&](live_output::GlyphText& glyphs, const QTextLayout& layout) {
+        QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        glyphs.draw(p, layout, QPointF(40, 40), Qt::white, shadow);
+        return image;
+    };
+    live_output::GlyphText glyphs;
+    qint64 mostBytes = 0;
+    int step = 0;
+    for (double size = 150; size >= 90; size -= 5) {
+        for (const QString& text : {verses[step % 6], verses[(step + 3) % 6]}) {
+            const auto layout = laidOut(text, bigFont(size), 1840);
+            drawn(glyphs, *layout);
+            const qint64 bytes = glyphs.cachedBytes();
+            mostBytes = std::max(mostBytes, bytes);
+            EXPECT_LE(bytes, live_output::GlyphText::kMaxBytes) << size;
+            // The verse just drawn keeps all its pictures.
+            const int made = glyphs.cachedGlyphs();
+            drawn(glyphs, *layout);
+            EXPECT_EQ(glyphs.cachedGlyphs(), made) << size;
+        }
+        ++step;
+    }
+    // The bound was reached, or nothing was tested.
+    EXPECT_GT(mostBytes, live_output::GlyphText::kMaxBytes / 2);
+
+    const auto layout = laidOut(verses[0], bigFont(118), 1840);
+    live_output::GlyphText fresh;
+    EXPECT_EQ(drawn(glyphs, *layout), drawn(fresh, *layout));
+}
+
 } // namespace
 } // namespace qv::test
