@@ -47,6 +47,8 @@ void BM_SoakService(benchmark::State& state) {
     state.counters["linesNotStoredOnce"] =
         double(report.missing.size() + report.duplicated.size() + report.unexpected.size());
     state.counters["finalToCastFrameEndMs"] = last.finalToCastFrameMs;
+    // No limit: how much of the resident growth the program's heap holds.
+    state.counters["heapGrowthMb"] = last.heapInUseMb - first.heapInUseMb;
 }
 BENCHMARK(BM_SoakService)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -31,6 +31,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
+#include <malloc.h>
 #include <map>
 #include <set>
 #include <sys/resource.h>
@@ -104,6 +105,11 @@ qint64 residentBytes() {
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+qint64 heapInUseBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
 }
 
 double cpuMs() {
@@ -189,10 +195,11 @@ std::vector<SermonLine> generateSermon(int minutes) {
 }
 
 QString stepRow(const SoakStep& s) {
-    return QStringLiteral("%1  %2  %3  %4  %5  %6  %7(%8)  %9(%10)")
+    return QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8(%9)  %10(%11)")
         .arg(s.sermonMinute, 6)
         .arg(s.finalLines, 5)
         .arg(s.residentMb, 6, 'f', 1)
+        .arg(s.heapInUseMb, 7, 'f', 1)
         .arg(s.cpuMsPerLine, 11, 'f', 2)
         .arg(s.loopP99Ms, 11, 'f', 2)
         .arg(s.loopMaxMs, 11, 'f', 1)
@@ -203,8 +210,9 @@ QString stepRow(const SoakStep& s) {
 }
 
 QString SoakReport::table() const {
-    QString out = QStringLiteral("minute  lines  rss_mb  cpu_ms/line  loop_p99_ms  loop_max_ms  "
-                                 "final>preview_ms(n)  final>cast_frame_ms(n)\n");
+    QString out =
+        QStringLiteral("minute  lines  rss_mb  heap_mb  cpu_ms/line  loop_p99_ms  loop_max_ms  "
+                       "final>preview_ms(n)  final>cast_frame_ms(n)\n");
     for (const SoakStep& s : steps)
         out += stepRow(s) + u'\n';
     out += QStringLiteral("lines scripted %1, sent %2, stored %3 (missing %4, twice %5, "
@@ -500,6 +508,7 @@ SoakReport SoakService::runService(const SoakPlan& plan) {
         step.sermonMinute = minute;
         step.finalLines = stepLines;
         step.residentMb = double(residentBytes()) / (1024.0 * 1024.0);
+        step.heapInUseMb = double(heapInUseBytes()) / (1024.0 * 1024.0);
         const double cpu = cpuMs();
         step.cpuMsPerLine = stepLines > 0 ? (cpu - stepCpu) / stepLines : 0;
         step.loopP99Ms = percentile(lags, 0.99);

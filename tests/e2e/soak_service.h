@@ -49,6 +49,9 @@ struct SoakStep {
     int sermonMinute = 0;
     int finalLines = 0;
     double residentMb = 0;
+    // Of it, the heap's blocks in use: resident memory that grows while this
+    // does not is kept by the allocator, not held by the program.
+    double heapInUseMb = 0;
     double cpuMsPerLine = 0;
     double loopP99Ms = 0;
     double loopMaxMs = 0;

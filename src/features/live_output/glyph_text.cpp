@@ -41,7 +41,9 @@ qint64 GlyphText::cachedBytes() const {
 }
 
 void GlyphText::makeRoom(qint64 incoming) {
-    if (bytes_ + incoming <= kMaxBytes)
+    // A text larger than the bound alone keeps all its pictures, and once
+    // everything older is gone this draw has nothing more to look for.
+    if (bytes_ + incoming <= kMaxBytes || allOldGoneAt_ == draws_)
         return;
     std::vector<std::pair<quint64, Key>> old;
     for (auto it = glyphs_.cbegin(); it != glyphs_.cend(); ++it)
@@ -56,6 +58,8 @@ void GlyphText::makeRoom(qint64 incoming) {
         bytes_ -= glyphs_.value(key).image.sizeInBytes();
         glyphs_.remove(key);
     }
+    if (bytes_ + incoming > kMaxBytes * 3 / 4)
+        allOldGoneAt_ = draws_;
 }
 
 const GlyphText::Picture& GlyphText::picture(const Key& key, const QRawFont& font, double scale,

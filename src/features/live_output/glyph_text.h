@@ -100,6 +100,7 @@ private:
     QHash<Key, Picture> glyphs_;
     qint64 bytes_ = 0;
     quint64 draws_ = 0;
+    quint64 allOldGoneAt_ = 0;
     QHash<QString, int> fontIds_;
     std::optional<QRect> openArea_;
     QRect touched_;

@@ -25,8 +25,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QWebSocket>
 #include <QSocketNotifier>
+#include <QWebSocket>
 #include <chrono>
 #include <cstdio>
 #include <unistd.h>
