@@ -68,6 +68,12 @@ TEST(ContextLayoutTest, TableOfShapes) {
              in.versionsLeast = 66;
          }),
          40, 516, 66, 54, 0, false},
+        {"Strong's mode keeps 120 for each right column", input([](auto& in) {
+             in.width = 944;
+             in.strongsOn = true;
+             in.versionsLeast = 64;
+         }),
+         320, 288, 64, 120, 120, true},
         {"Strong's ratio keeps each side 120", input([](auto& in) {
              in.strongsOn = true;
              in.rightRatio = 0.75;

@@ -177,6 +177,20 @@ TEST_F(ContextPanelTest, TheNarrowestVersionsColumnReadsItsHeaderWhole) {
     }
 }
 
+// Strong's mode in the tab as wide as the console's default window gives it:
+// the search leaves the reading and Strong's columns their 120 each, and
+// every header (the reference, the Strong's switch, "Version") reads whole.
+TEST_F(ContextPanelTest, InStrongsModeADefaultTabReadsEveryHeaderWhole) {
+    ui::installLook(true);
+    container.notifier(strongsModeNotifierProvider).set(true);
+    load("John", 3);
+    verses().sendToPreview(16);
+    open(944);
+    EXPECT_GE(panel->readerColumn()->width(), 120);
+    EXPECT_GE(panel->strongsColumn()->width(), 120);
+    EXPECT_TRUE(qv::test::looksRight(panel, QStringLiteral("context_panel_strongs_944")));
+}
+
 TEST_F(ContextPanelTest, HideAndShowStore40And220) {
     container.notifier(highConfWidthProvider).set(500);
     open(1200);
