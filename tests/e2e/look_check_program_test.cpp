@@ -19,6 +19,7 @@
 #include "features/songs/import/source_not_found_dialog.h"
 #include "features/songs/songs_repository.h"
 #include "features/transcription/widgets/session_dialogs.h"
+#include "features/verses/providers/context_preferences.h"
 #include "features/verses/verses_controller.h"
 #include "platform/router/router.h"
 #include "support/dev_admin_data.h"
@@ -91,7 +92,22 @@ protected:
             if (tab == presenter::BottomTab::songs)
                 searchSongs();
             check(window(), QStringLiteral("presenter_") + presenter::bottomTabName(tab));
+            if (tab == presenter::BottomTab::context)
+                checkStrongsColumns();
         }
+    }
+
+    // The context tab in Strong's mode (its own column and header), with the
+    // versions column dragged to the narrowest it goes.
+    void checkStrongsColumns() {
+        const double versions = container().read(verses::versionsColWidthProvider);
+        container().notifier(verses::strongsModeNotifierProvider).set(true);
+        container().notifier(verses::versionsColWidthProvider).set(60);
+        settleLook();
+        check(window(), QStringLiteral("presenter_context_strongs"));
+        container().notifier(verses::strongsModeNotifierProvider).set(false);
+        container().notifier(verses::versionsColWidthProvider).set(versions);
+        settleLook();
     }
 
     void checkPages() {

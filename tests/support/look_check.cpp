@@ -12,12 +12,14 @@
 #include <QHash>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSet>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QWidget>
 #include <algorithm>
@@ -123,6 +125,34 @@ bool drawsNothing(QWidget* w) {
     return true;
 }
 
+// QLineEdit's own style option (its frame and read-only state), as its paint
+// event builds it; the function is protected, its address is not.
+struct LineEditOption : QLineEdit {
+    using QLineEdit::initStyleOption;
+};
+
+// The width a line edit gives its placeholder: the style's contents box less
+// the text margins, the room of its visible side widgets (action buttons) and
+// the two pixels QLineEdit keeps on each side, as its paint event has it.
+int placeholderRoom(const QLineEdit* edit) {
+    QStyleOptionFrame option;
+    (edit->*(&LineEditOption::initStyleOption))(&option);
+    QRect r = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    r = r.marginsRemoved(edit->textMargins());
+    for (const QObject* child : edit->children()) {
+        const auto* side = qobject_cast<const QWidget*>(child);
+        if (!side || side->isWindow() || !side->isVisibleTo(edit))
+            continue;
+        const QRect g = side->geometry();
+        if (g.center().x() < edit->width() / 2)
+            r.setLeft(std::max(r.left(), g.right() + 1));
+        else
+            r.setRight(std::min(r.right(), g.left() - 1));
+    }
+    constexpr int kLineEditMargin = 2;
+    return r.width() - 2 * kLineEditMargin;
+}
+
 bool isScrollViewport(const QWidget* w) {
     const auto* area = qobject_cast<const QAbstractScrollArea*>(w ? w->parentWidget() : nullptr);
     return area && area->viewport() == w;
@@ -216,6 +246,8 @@ private:
             checkButton(button);
         else if (auto* combo = qobject_cast<QComboBox*>(w))
             checkSqueezed(combo, combo->currentText());
+        else if (auto* edit = qobject_cast<QLineEdit*>(w))
+            checkPlaceholder(edit);
         for (QObject* child : w->children()) {
             auto* cw = qobject_cast<QWidget*>(child);
             // Other windows (popups, dialogs) are checked as roots of their own.
@@ -289,6 +321,24 @@ private:
                                                      : QStringLiteral("clipped text"),
                 label->text(),
                 QStringLiteral("needs %1, has %2").arg(sizeText(hint), sizeText(size)));
+    }
+
+    // QLineEdit cuts its placeholder with an ellipsis itself, out of reach of
+    // the shared elision: the cut is worked out as it paints it.
+    void checkPlaceholder(QLineEdit* edit) {
+        const QString hint = edit->placeholderText();
+        if (hint.isEmpty() || !edit->text().isEmpty() ||
+            ((edit->alignment() & Qt::AlignHCenter) && edit->hasFocus()))
+            return;
+        const int room = placeholderRoom(edit);
+        const QString shown =
+            edit->fontMetrics().elidedText(hint, Qt::ElideRight, std::max(0, room));
+        const QString cut = judgeElision(hint, shown);
+        if (!cut.isEmpty())
+            add(edit,
+                cut == QLatin1String("elided title") ? QStringLiteral("elided placeholder")
+                                                     : QStringLiteral("placeholder cut to a stub"),
+                hint, QStringLiteral("shows \"%1\" in %2 px").arg(shown).arg(room));
     }
 
     void checkSqueezed(QWidget* w, const QString& text) {

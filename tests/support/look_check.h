@@ -11,6 +11,8 @@
 //   core/ui/paint_util) that a user can no longer read: a short text (a title,
 //   a label, a name of up to 24 characters) cut at all, or a longer one cut to
 //   fewer than 12 characters; a long free text may be cut where it keeps more;
+// - a line edit's placeholder that Qt cuts with an ellipsis, judged as above
+//   ("elided placeholder", "placeholder cut to a stub");
 // - text painted through the shared text layout (core/ui/paint_util) that
 //   needs more room than its box or the widget it is drawn on.
 // It renders the root once (the painted text reports itself while it draws) and

@@ -17,10 +17,12 @@
 #include "features/verses/verses_controller.h"
 #include "platform/state/container.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace qv::verse_context {
 
@@ -30,6 +32,9 @@ using bibles::BibleVersion;
 using bibles::BibleVersionSource;
 using bibles::EwbImportPhase;
 using verses::versesControllerProvider;
+
+// The header title's side padding: the list's.
+constexpr int kTitleSide = 4;
 
 const QString kSyncIcon = QStringLiteral("assets/images/icons/mingcute--refresh-2-line.svg");
 const QString kOverrideIcon =
@@ -284,9 +289,10 @@ BibleVersionsColumn::BibleVersionsColumn(state::Container& container, bool isDar
         QStringLiteral("Version"),
         ui::AppTypography::body({.color = strongText(isDark), .fontWeight = 700}));
     title->setElide(true);
+    title_ = title;
     // Its side padding is the list's, so that the title fits the narrow
     // column as the version rows do.
-    column->addWidget(headerBand({title}, nullptr, 4));
+    column->addWidget(headerBand({title}, nullptr, kTitleSide));
     auto* scroll = scrollingRows(list_, QMargins(4, 0, 4, 4), 2);
     column->addWidget(scroll, 1);
     column->addWidget(
@@ -313,6 +319,12 @@ BibleVersionsColumn::BibleVersionsColumn(state::Container& container, bool isDar
                       [](const verses::VersesState& s) { return s.loadedVersion; }),
         again);
     rebuild();
+}
+
+int BibleVersionsColumn::leastWidth() const {
+    // The cut is decided on the fractional width: a rounded-down one cuts.
+    const double word = QFontMetricsF(title_->font()).horizontalAdvance(title_->text());
+    return int(std::ceil(word)) + 2 * kTitleSide;
 }
 
 void BibleVersionsColumn::rebuild() {

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace qv {
@@ -79,8 +80,13 @@ public:
 
     BibleVersionsColumn(state::Container& container, bool isDark, QWidget* parent = nullptr);
 
+    // The least width that shows the header's word whole, in the title's
+    // current font (it follows the text scale).
+    int leastWidth() const;
+
 private:
     void rebuild();
+    QLabel* title_ = nullptr;
     state::Container& container_;
     bool isDark_;
     QVBoxLayout* list_;

@@ -21,10 +21,17 @@ ContextLayout computeContextLayout(const ContextLayoutInput& in) {
     out.separators = in.strongsOn ? 4 : 3;
     out.available = w - out.highConf - ContextLayout::kSeparator * out.separators;
     const double a = out.available;
+    // 60 px cuts "Version" in the program's bold face: the word sets the floor.
+    const double least = std::max(60.0, in.versionsLeast);
+    // Right of the versions the reading column keeps 120, and in Strong's
+    // mode the Strong's column another 120; there the search leaves the
+    // versions column its floor too, or the two would share 120.
+    const double right = in.strongsOn ? 240 : 120;
+    const double searchMax = in.strongsOn ? a - right - least : a - right;
     out.search =
-        in.searchExpanded ? clampRoom(in.searchDrag.value_or(in.searchWidth), 120, a - 120) : 40;
-    out.versionsMax = clampRoom(a - out.search - 120, 60, 200);
-    out.versions = clampRoom(in.versionsDrag.value_or(in.versionsWidth), 60, out.versionsMax);
+        in.searchExpanded ? clampRoom(in.searchDrag.value_or(in.searchWidth), 120, searchMax) : 40;
+    out.versionsMax = clampRoom(a - out.search - right, least, std::max(200.0, least));
+    out.versions = clampRoom(in.versionsDrag.value_or(in.versionsWidth), least, out.versionsMax);
     out.rest = std::max(0.0, a - out.search - out.versions);
     if (in.strongsOn) {
         const double ratio = in.readerDragRatio.value_or(in.rightRatio);

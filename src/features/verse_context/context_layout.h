@@ -13,6 +13,9 @@ struct ContextLayoutInput {
     double searchWidth = 320;
     bool searchExpanded = true;
     double versionsWidth = 70;
+    // What the versions column's header word needs; the column never goes
+    // below it, nor below 60.
+    double versionsLeast = 0;
     double rightRatio = 0.5;
     bool strongsOn = false;
     // Values of a grip drag under way, each empty outside its drag.

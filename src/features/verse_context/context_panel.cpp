@@ -114,6 +114,7 @@ ContextLayoutInput ContextPanel::layoutInput() const {
     in.searchWidth = container_.read(contextSearchWidthProvider);
     in.searchExpanded = container_.read(contextSearchExpandedProvider);
     in.versionsWidth = container_.read(versionsColWidthProvider);
+    in.versionsLeast = versions_->leastWidth();
     in.rightRatio = container_.read(contextRightColSplitProvider);
     in.strongsOn = container_.read(strongsModeProvider);
     in.highConfDrag = highConfDrag_;
@@ -128,7 +129,10 @@ void ContextPanel::activateSearch() {
 }
 
 bool ContextPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == row_ && event->type() == QEvent::Resize)
+    // A column whose least size changed (its header's font followed the
+    // user's font scale) asks its parent for a layout.
+    if (watched == row_ &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         relayout();
     return QWidget::eventFilter(watched, event);
 }
@@ -157,7 +161,10 @@ void ContextPanel::relayout() {
     const int gap = int(ContextLayout::kSeparator);
     double x = 0;
     auto place = [&](QWidget* w, double width) {
-        w->setGeometry(int(std::lround(x)), 0, int(std::lround(width)), h);
+        // Both edges rounded, so that two half-pixel widths never add up to
+        // one pixel more than the row.
+        const int left = int(std::lround(x));
+        w->setGeometry(left, 0, int(std::lround(x + width)) - left, h);
         w->show();
         x += width;
     };

@@ -107,8 +107,11 @@ StrongsModeToggle::StrongsModeToggle(state::Container& container, QColor textCol
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(new ui::StyledLabel(QStringLiteral("Strong's Definitions"),
-                                       ui::AppTypography::caption({.color = textColor})));
+    // In the narrow Strong's column the label takes two lines.
+    auto* label = new ui::StyledLabel(QStringLiteral("Strong's Definitions"),
+                                      ui::AppTypography::caption({.color = textColor}));
+    label->setWordWrap(true);
+    row->addWidget(label);
     switch_ = new MiniSwitch(container.read(verses::strongsModeProvider), [&container](bool on) {
         container.notifier(verses::strongsModeNotifierProvider).set(on);
     });
@@ -175,7 +178,8 @@ ContextReaderColumn::ContextReaderColumn(state::Container& container, bool isDar
     auto* title = new ui::StyledLabel(
         QString(), ui::AppTypography::body({.color = strongText(isDark), .fontWeight = 700}));
     title->setObjectName(QStringLiteral("contextReaderTitle"));
-    title->setElide(true);
+    // The reference is read whole: a narrow column wraps it, the band grows.
+    title->setWordWrap(true);
     title_ = title;
     toggle_ = new StrongsModeToggle(container, mutedText(isDark));
     column->addWidget(wrappingHeaderBand({title, new VerseAlignPill(container, isDark), toggle_}));

@@ -2,6 +2,7 @@
 #include "core/ui/app_typography.h"
 #include "core/ui/paint_util.h"
 #include "core/ui/panel_card.h"
+#include "core/ui/quorvantis_input.h"
 #include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/scaled_text.h"
 #include "support/look_check.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -215,6 +217,65 @@ TEST(LookCheckTest, JudgesTextsCutWithAnEllipsis) {
                     << describe(findings).toStdString();
         }
     }
+}
+
+// Qt cuts a line edit's placeholder with an ellipsis on its own; the check
+// works the cut out as Qt paints it, judged as any other cut text.
+TEST(LookCheckTest, FindsPlaceholdersQtCuts) {
+    const QString shortHint = "Search songs";
+    const QString longHint = "Search by title, author or a line of the lyrics";
+    struct Case {
+        const char* name;
+        QString hint;
+        int width;
+        QString text;        // typed text hides the placeholder
+        bool action = false; // a trailing action button takes room
+        const char* finding; // nullptr: none
+    } cases[] = {
+        {"short hint with room", shortHint, 200, {}, false, nullptr},
+        {"short hint cut by a few letters", shortHint, 70, {}, false, "elided placeholder"},
+        {"short hint hidden by typed text", shortHint, 40, "John", false, nullptr},
+        {"long hint cut after many words", longHint, 200, {}, false, nullptr},
+        {"long hint cut to a stub", longHint, 60, {}, false, "placeholder cut to a stub"},
+        {"room taken by an action button", shortHint, 0, {}, true, "elided placeholder"},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        window.resize(400, 100);
+        auto* edit = new QLineEdit(&window);
+        edit->setObjectName("edit");
+        edit->setPlaceholderText(c.hint);
+        edit->setText(c.text);
+        int width = c.width;
+        if (c.action) {
+            // Just wide enough for the whole hint without the button.
+            QPixmap pix(16, 16);
+            pix.fill(Qt::red);
+            width = edit->fontMetrics().horizontalAdvance(c.hint) + 16;
+            edit->setGeometry(10, 10, width, 30);
+            ASSERT_FALSE(hasFinding(lookCheck(&window), "elided placeholder", "#edit")) << c.name;
+            edit->addAction(QIcon(pix), QLineEdit::TrailingPosition);
+        }
+        edit->setGeometry(10, 10, width, 30);
+        window.show();
+        const auto findings = lookCheck(&window);
+        if (c.finding)
+            EXPECT_TRUE(hasFinding(findings, c.finding, "#edit"))
+                << c.name << "\n"
+                << describe(findings).toStdString();
+        else
+            EXPECT_TRUE(findings.empty()) << c.name << "\n" << describe(findings).toStdString();
+    }
+
+    // The program's own field, whose inner edit has a style sheet of its own.
+    QWidget window;
+    window.resize(400, 100);
+    auto* field = new qv::ui::QuorvantisInput({.hintText = "Search passages"}, &window);
+    field->setGeometry(10, 10, 90, 36);
+    window.show();
+    EXPECT_TRUE(hasFinding(lookCheck(&window), "elided placeholder", "QuorvantisInput"));
+    field->setGeometry(10, 10, 300, 36);
+    EXPECT_TRUE(looksRight(&window));
 }
 
 // A console panel's title beside actions that leave it no room: in a column

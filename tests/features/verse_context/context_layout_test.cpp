@@ -56,6 +56,24 @@ TEST(ContextLayoutTest, TableOfShapes) {
              in.versionsDrag = 500;
          }),
          50, 250, 200, 676, 0, false},
+        {"the header's word raises the versions floor", input([](auto& in) {
+             in.versionsWidth = 60;
+             in.versionsLeast = 66;
+         }),
+         320, 320, 66, 470, 0, true},
+        {"the word's floor holds where the row is tight", input([](auto& in) {
+             in.width = 700;
+             in.highConfWidth = 40;
+             in.searchWidth = 700;
+             in.versionsLeast = 66;
+         }),
+         40, 516, 66, 54, 0, false},
+        {"Strong's mode keeps 120 for each right column", input([](auto& in) {
+             in.width = 944;
+             in.strongsOn = true;
+             in.versionsLeast = 64;
+         }),
+         320, 288, 64, 120, 120, true},
         {"Strong's ratio keeps each side 120", input([](auto& in) {
              in.strongsOn = true;
              in.rightRatio = 0.75;

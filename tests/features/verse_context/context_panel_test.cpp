@@ -1,4 +1,7 @@
+#include "core/ui/app_typography.h"
 #include "core/ui/column_split_grip.h"
+#include "core/ui/look.h"
+#include "core/ui/scaled_text.h"
 #include "features/presenter/active_search.h"
 #include "features/verse_context/bible_versions_column.h"
 #include "features/verse_context/context_fixture.h"
@@ -8,6 +11,7 @@
 #include "features/verse_context/context_search_input.h"
 #include "features/verse_context/high_confidence_column.h"
 #include "features/verses/providers/context_preferences.h"
+#include "support/look_check.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -20,6 +24,9 @@ using namespace verses;
 class ContextPanelTest : public test::ContextFixture {
 protected:
     ContextPanel* open(int width = 1200) {
+        // The versions column's floor is its header word in the program's
+        // face, whichever test ran before in this process.
+        ui::loadAppFonts();
         panel = new ContextPanel(container, true, &window);
         window.resize(width, 500);
         panel->setGeometry(0, 0, width, 500);
@@ -147,6 +154,45 @@ TEST_F(ContextPanelTest, GripsMoveLiveAndStoreOnceWhenReleased) {
     settle();
     EXPECT_EQ(container.read(versionsColWidthProvider), 200);
     EXPECT_EQ(saves(), before + 4);
+}
+
+// The versions column dragged to its narrowest still shows its header word
+// whole, in the program's bold face and at the user's larger font scales,
+// and the row still adds up to the tab's width.
+TEST_F(ContextPanelTest, TheNarrowestVersionsColumnReadsItsHeaderWhole) {
+    ui::installLook(true);
+    container.notifier(versionsColWidthProvider).set(60);
+    container.notifier(strongsModeNotifierProvider).set(true);
+    ui::FontScaleFeed feed;
+    panel = new ContextPanel(container, true);
+    auto* scaled = new ui::ScaledText(panel, feed, &window);
+    window.resize(1200, 500);
+    scaled->setGeometry(0, 0, 1200, 500);
+    window.show();
+    settle();
+    for (const double scale : {1.0, 1.3}) {
+        SCOPED_TRACE(scale);
+        feed.setValue(scale);
+        settle();
+        QWidget* versions = panel->versionsColumn();
+        EXPECT_TRUE(qv::test::looksRight(
+            versions, QStringLiteral("versions_column_narrowest_%1").arg(int(scale * 10))));
+        EXPECT_EQ(panel->strongsColumn()->geometry().right() + 1, 1200);
+    }
+}
+
+// Strong's mode in the tab as wide as the console's default window gives it:
+// the search leaves the reading and Strong's columns their 120 each, and
+// every header (the reference, the Strong's switch, "Version") reads whole.
+TEST_F(ContextPanelTest, InStrongsModeADefaultTabReadsEveryHeaderWhole) {
+    ui::installLook(true);
+    container.notifier(strongsModeNotifierProvider).set(true);
+    load("John", 3);
+    verses().sendToPreview(16);
+    open(944);
+    EXPECT_GE(panel->readerColumn()->width(), 120);
+    EXPECT_GE(panel->strongsColumn()->width(), 120);
+    EXPECT_TRUE(qv::test::looksRight(panel, QStringLiteral("context_panel_strongs_944")));
 }
 
 TEST_F(ContextPanelTest, HideAndShowStore40And220) {
