@@ -1,3 +1,4 @@
+#include "core/ui/app_typography.h"
 #include "core/ui/column_split_grip.h"
 #include "core/ui/look.h"
 #include "core/ui/scaled_text.h"
@@ -23,6 +24,9 @@ using namespace verses;
 class ContextPanelTest : public test::ContextFixture {
 protected:
     ContextPanel* open(int width = 1200) {
+        // The versions column's floor is its header word in the program's
+        // face, whichever test ran before in this process.
+        ui::loadAppFonts();
         panel = new ContextPanel(container, true, &window);
         window.resize(width, 500);
         panel->setGeometry(0, 0, width, 500);
