@@ -8,7 +8,8 @@ namespace {
 using SoakTest = SoakService;
 
 // Fifteen minutes of a service, sped up: every line the preacher says is
-// stored by the service exactly once and in order, the note keeps every word typed, the cast window
+// stored by the service exactly once and in order, every verse named is
+// detected, the note keeps every word typed, the cast window
 // keeps drawing and the event loop never stalls. The figures of each step
 // are printed; their limits belong to the soak benchmark.
 TEST_F(SoakTest, AShortServiceStoresEveryLineOnceWithoutAStall) {
@@ -27,8 +28,9 @@ TEST_F(SoakTest, AShortServiceStoresEveryLineOnceWithoutAStall) {
     EXPECT_EQ(report.duplicated, QStringList());
     EXPECT_EQ(report.unexpected, QStringList());
     EXPECT_TRUE(report.clientIndexesInOrder);
-    // Verses named once and not detected are listed in the printed figures.
+    // Every verse the preacher names reaches the detections list.
     EXPECT_GT(report.scriptedReferences, 0);
+    EXPECT_EQ(report.referencesNotStored, QStringList());
     // A call still answering when the session stops has nowhere to store.
     EXPECT_GT(report.storedMetrics, 0);
     EXPECT_LE(report.storedMetrics, report.serviceDetectCalls);
