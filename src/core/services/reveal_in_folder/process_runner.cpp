@@ -5,6 +5,7 @@
 #include <QProcess>
 
 #include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorosignal.h>
 
 namespace qv {
 
@@ -13,7 +14,12 @@ QCoro::Task<int> QProcessRunner::run(QString program, QStringList arguments) {
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    if (!co_await qCoro(process.get()).start(program, arguments))
+    process->start(program, arguments);
+    // Waiting for started() alone would sit out a 30 s time-out when exec
+    // fails: a failed start only leaves the Starting state.
+    while (process->state() == QProcess::Starting)
+        co_await qCoro(process.get(), &QProcess::stateChanged);
+    if (process->state() == QProcess::NotRunning && process->error() == QProcess::FailedToStart)
         throw Error(QStringLiteral("could not start ") + program + QStringLiteral(": ") +
                     process->errorString());
     if (process->state() != QProcess::NotRunning)

@@ -63,10 +63,19 @@ TEST(ProcessRunner, PassesEachArgumentWholeWithoutAShell) {
         0);
 }
 
-TEST(ProcessRunner, AProgramThatCannotStartRaises) {
+// The failure is reported as soon as exec fails, not after a start time-out:
+// the watchdog is far below QCoro's 30 s wait for started().
+TEST(ProcessRunner, AProgramThatCannotStartRaisesAtOnce) {
     QProcessRunner runner;
-    EXPECT_THROW(test::run(runner.run(QStringLiteral("/nonexistent/qv-no-such-program"), {})),
-                 Error);
+    try {
+        test::run(runner.run(QStringLiteral("/nonexistent/qv-no-such-program"), {}), 5000);
+        ADD_FAILURE() << "no error";
+    } catch (const TimeoutError&) {
+        ADD_FAILURE() << "the failed start was not reported before the watchdog";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("could not start ")))
+            << e.message().toStdString();
+    }
 }
 
 } // namespace
