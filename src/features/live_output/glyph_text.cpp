@@ -13,7 +13,7 @@ namespace qv::live_output {
 
 namespace {
 
-// Whole and quarter parts of a device coordinate.
+// The quarter pixels of a device coordinate's fraction.
 int quarters(double v) {
     return int(std::floor((v - std::floor(v)) * 4)) & 3;
 }
@@ -117,9 +117,15 @@ void GlyphText::drawPass(QPainter& painter, const QList<QGlyphRun>& runs, QPoint
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < indexes.size(); ++i) {
             const QPointF at = device.map(origin + positions[i] + shift);
-            const QPointF whole(std::floor(at.x()), std::floor(at.y()));
-            const int qx = quarters(at.x());
-            const int qy = quarters(at.y());
+            // A blurred shadow hides a fraction of a pixel: placed at the
+            // nearest whole one, each glyph's shadow is made once per size
+            // rather than once for each of the sixteen fractions its copies
+            // in a verse (and the next verses' lines) land on.
+            const bool blurred = blurKey > 0;
+            const QPointF whole = blurred ? QPointF(std::round(at.x()), std::round(at.y()))
+                                          : QPointF(std::floor(at.x()), std::floor(at.y()));
+            const int qx = blurred ? 0 : quarters(at.x());
+            const int qy = blurred ? 0 : quarters(at.y());
             const Key key{id, indexes[i], scaleKey, qx * 4 + qy, color.rgba(), blurKey, format};
             const Picture& pic = picture(key, font, scale, QPointF(qx / 4.0, qy / 4.0));
             if (pic.image.isNull())

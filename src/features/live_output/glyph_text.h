@@ -62,7 +62,7 @@ private:
         int font = 0; // fontId(): engines come and go, the font stays the same
         quint32 glyph = 0;
         int scale = 0;    // device scale in 1/1024
-        int subpixel = 0; // quarter pixels of x and y
+        int subpixel = 0; // quarter pixels of x and y; none for a blurred shadow
         QRgb color = 0;
         int blur = 0; // tenths of a device pixel; 0: the glyph itself
         // Pictures in the target's byte order blend without a conversion.

@@ -129,6 +129,38 @@ TEST(GlyphTextTest, ShadowsAndUnderlinesAreDrawnAndGlyphsAreMadeOnce) {
     EXPECT_EQ(glyphs.cachedGlyphs(), made);
 }
 
+// Each new verse puts its glyphs at other fractions of a pixel. The text's
+// pictures follow them in quarters; a blurred shadow's need not, so moving
+// the text makes no new shadow pictures.
+TEST(GlyphTextTest, FractionalPlacesReuseTheGlyphsAlreadyMade) {
+    const auto layout = laidOut(QStringLiteral("Amen amen"), bigFont(120), 1300);
+    const std::vector<verses::EntryTextShadow> shadow{
+        verses::EntryTextShadow{Qt::black, QPointF(0, 2), 8}};
+    QImage image(1400, 700, QImage::Format_ARGB32_Premultiplied);
+    const auto drawAt = [&](live_output::GlyphText& glyphs, QPointF origin,
+                            const std::vector<verses::EntryTextShadow>& shadows) {
+        QPainter p(&image);
+        glyphs.draw(p, *layout, origin, Qt::white, shadows);
+    };
+    // The same text alone and shadowed: the difference is the shadow's pictures.
+    live_output::GlyphText plain, shadowed;
+    const auto both = [&](QPointF origin) {
+        drawAt(plain, origin, {});
+        drawAt(shadowed, origin, shadow);
+    };
+    both(QPointF(30, 20));
+    const int textMade = plain.cachedGlyphs();
+    const int shadowPictures = shadowed.cachedGlyphs() - textMade;
+    EXPECT_GT(shadowPictures, 0);
+    // Moved by quarters of a pixel, as the lines of the next verses are: only
+    // the text's own pictures multiply.
+    for (int k = 1; k < 4; ++k)
+        for (const QPointF step : {QPointF(0.25, 0), QPointF(0, 0.25)})
+            both(QPointF(30, 20) + step * k);
+    EXPECT_GT(plain.cachedGlyphs(), textMade);
+    EXPECT_EQ(shadowed.cachedGlyphs() - plain.cachedGlyphs(), shadowPictures);
+}
+
 TEST(GlyphTextTest, OpenAreaAndRgbaTargetsDrawWhatTheShapedClipDraws) {
     // Gold text with a shadow, running past the rounded corner of the clip.
     const auto layout = laidOut(QStringLiteral("Grace and peace to you"), bigFont(120), 3000);

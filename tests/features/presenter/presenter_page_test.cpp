@@ -371,8 +371,10 @@ TEST_P(PresenterRestoreRaceTest, TheOperatorsChapterWinsOverTheReopenedOne) {
     EXPECT_EQ(s.liveVerse->chapter, 8);
     EXPECT_EQ(s.liveVerse->verse, 28);
     EXPECT_EQ(s.selectedVerse, 28);
-    EXPECT_EQ(PersistentStore(*prefs).readJson(key),
-              (Json{{"book", "Romans"}, {"chapter", 8}, {"verse", 28}}));
+    // Written a moment after the screens.
+    const Json operators{{"book", "Romans"}, {"chapter", 8}, {"verse", 28}};
+    time.advance(verses::LastPassageStore::kWriteDelayMs);
+    EXPECT_EQ(PersistentStore(*prefs).readJson(key), operators);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,3 +1,4 @@
+#include "base/async/spawn.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_client_provider.h"
 #include "core/services/persistence/preferences.h"
@@ -361,6 +362,38 @@ TEST_F(VersesControllerTest, TheLastPassageReopensWithinThreeHoursOnly) {
     overrideSeams(later);
     EXPECT_FALSE(qv::test::run(later.notifier(lastPassageStoreProvider).loadIfFresh()));
     EXPECT_FALSE(preferences->contains(LastPassageStore::kKey));
+}
+
+// Opening a chapter is often a verse going live: the settings file is not
+// rewritten on its way to the screens, yet the snapshot keeps the time the
+// chapter opened, and quitting with a write pending keeps it.
+TEST_F(VersesControllerTest, AnOpenedChapterIsWrittenAfterwardsWithTheTimeItOpened) {
+    const auto stored = [&]() -> std::optional<Json> {
+        const auto text = preferences->getString(LastPassageStore::kKey);
+        if (!text)
+            return std::nullopt;
+        return Json::parse(text->toStdString());
+    };
+    load("John", 3);
+    EXPECT_EQ(container.read(lastPassageStoreProvider)->chapter, 3);
+    EXPECT_FALSE(stored());
+    time.advance(LastPassageStore::kWriteDelayMs / 2);
+    const qint64 opened = qv::nowMs();
+    load("John", 4);
+    EXPECT_FALSE(stored());
+    time.advance(LastPassageStore::kWriteDelayMs / 2);
+    ASSERT_TRUE(stored());
+    EXPECT_EQ((*stored())["data"]["chapter"], 4);
+    EXPECT_EQ((*stored())["writtenAt"], opened);
+
+    {
+        qv::state::Container quitting;
+        overrideSeams(quitting);
+        qv::spawn(quitting.notifier(lastPassageStoreProvider).remember("Romans", 8));
+        EXPECT_EQ((*stored())["data"]["chapter"], 4);
+    }
+    EXPECT_EQ((*stored())["data"]["book"], "Romans");
+    EXPECT_EQ((*stored())["data"]["chapter"], 8);
 }
 
 TEST(LastPassageJson, Rules) {

@@ -6,8 +6,12 @@
 namespace qv {
 
 bool PersistentStore::writeJson(const QString& key, const Json& data) {
+    return writeJson(key, data, nowMs());
+}
+
+bool PersistentStore::writeJson(const QString& key, const Json& data, qint64 writtenAtMs) {
     Json snapshot = Json::object();
-    snapshot["writtenAt"] = nowMs();
+    snapshot["writtenAt"] = writtenAtMs;
     snapshot["data"] = data.is_object() ? data : Json::object();
     return preferences_.setString(key, QString::fromUtf8(dumpJson(snapshot)));
 }

@@ -19,6 +19,8 @@ public:
 
     // Stores {"writtenAt": now in ms, "data": data}; true when stored.
     bool writeJson(const QString& key, const Json& data);
+    // The same, stamped with the time the data was current rather than now.
+    bool writeJson(const QString& key, const Json& data, qint64 writtenAtMs);
     // A copy of the stored object, or nothing. Damaged or stale entries are
     // deleted as they are read.
     std::optional<Json> readJson(const QString& key);

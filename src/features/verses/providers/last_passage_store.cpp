@@ -1,11 +1,13 @@
 #include "features/verses/providers/last_passage_store.h"
 
+#include "base/time/time_source.h"
 #include "core/services/persistence/persistent_store.h"
 #include "core/services/persistence/preferences.h"
 #include "core/services/persistence/preferences_provider.h"
 #include "features/verses/data/json_read.h"
 
 #include <limits>
+#include <utility>
 
 namespace qv::verses {
 
@@ -38,19 +40,44 @@ std::optional<LastPassage> LastPassageStore::build(state::Ref&) {
     return std::nullopt;
 }
 
-QCoro::Task<> LastPassageStore::remember(QString book, int chapter, std::optional<int> verse) {
-    const LastPassage passage{book, chapter, verse};
-    setState(passage);
+LastPassageStore::~LastPassageStore() {
+    // Quitting soon after a chapter opened keeps it.
+    *alive_ = false;
+    writePending();
+}
+
+void LastPassageStore::writePending() {
+    if (!pending_)
+        return;
+    const Pending p = std::exchange(pending_, std::nullopt).value();
     try {
-        PersistentStore store(*ref().read(preferencesProvider));
-        store.writeJson(QString::fromLatin1(kKey), passage.toJson());
+        if (p.preferences)
+            PersistentStore(*p.preferences)
+                .writeJson(QString::fromLatin1(kKey), p.passage.toJson(), p.atMs);
     } catch (...) {
         // The in-memory value stands; the disk copy only helps the next start.
     }
-    co_return;
+}
+
+QCoro::Task<> LastPassageStore::remember(QString book, int chapter, std::optional<int> verse) {
+    const LastPassage passage{book, chapter, verse};
+    setState(passage);
+    const bool scheduled = pending_.has_value();
+    try {
+        pending_ = Pending{passage, nowMs(), ref().read(preferencesProvider)};
+    } catch (...) {
+        co_return;
+    }
+    if (scheduled)
+        co_return;
+    auto alive = alive_;
+    co_await delay(kWriteDelayMs);
+    if (*alive)
+        writePending();
 }
 
 QCoro::Task<std::optional<LastPassage>> LastPassageStore::loadIfFresh() {
+    writePending();
     try {
         PersistentStore store(*ref().read(preferencesProvider));
         const std::optional<Json> data = store.readJson(QString::fromLatin1(kKey));

@@ -8,9 +8,14 @@
 #include "platform/state/providers.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
+
+namespace qv {
+class Preferences;
+}
 
 namespace qv::verses {
 
@@ -28,13 +33,32 @@ struct LastPassage {
 class LastPassageStore : public state::Notifier<std::optional<LastPassage>> {
 public:
     static constexpr const char* kKey = "last_passage_v1";
+    // A chapter is often opened by a verse going live: the settings file is
+    // rewritten this long after, once the verse is on the screens.
+    static constexpr int kWriteDelayMs = 1000;
+
+    ~LastPassageStore() override;
 
     std::optional<LastPassage> build(state::Ref& ref) override;
 
-    // Sets the state at once, then writes the snapshot; disk failures are ignored.
+    // Sets the state at once; the snapshot, stamped with this moment, is
+    // written kWriteDelayMs later (a newer passage meanwhile replaces it).
+    // Disk failures are ignored.
     QCoro::Task<> remember(QString book, int chapter, std::optional<int> verse = std::nullopt);
     // The remembered passage while its snapshot is fresh, else none.
     QCoro::Task<std::optional<LastPassage>> loadIfFresh();
+
+private:
+    struct Pending {
+        LastPassage passage;
+        qint64 atMs = 0;
+        std::shared_ptr<Preferences> preferences;
+    };
+    // Writes the pending snapshot, if any.
+    void writePending();
+
+    std::optional<Pending> pending_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 extern const state::NotifierProvider<LastPassageStore> lastPassageStoreProvider;
