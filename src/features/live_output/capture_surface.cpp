@@ -191,10 +191,10 @@ void CaptureSurface::build() {
     ++version_;
     ++builds_;
     service_->acquireSurface().mount(this);
-    // Marking only schedules the capture pass (changes of one turn share it);
-    // marking from a frame callback of its own put the pass a turn later,
-    // behind whatever else that turn had queued.
-    service_->markDirty(surfaceId());
+    scheduler_->addPostFrameCallback([this, alive = alive_] {
+        if (*alive)
+            service_->markDirty(surfaceId());
+    });
     update();
 }
 

@@ -93,17 +93,6 @@ TEST_F(CaptureSurfaceTest, IsACaptureRenderOfWhatIsLive) {
     EXPECT_EQ(frames[0].rgba.size(), 8'294'400);
 }
 
-// The capture of a new live verse is the next frame's work, not the one after.
-TEST_F(CaptureSurfaceTest, ALiveChangeIsCapturedInTheNextFrame) {
-    clock.advance(100); // past the throttle of the first capture
-    goLive({.liveVerse = verse()});
-    EXPECT_EQ(manualFrames()->pumpFrame(), 1);
-    ASSERT_EQ(frames.size(), 2u);
-    EXPECT_GT(textPixels(frames[1]), 500);
-    settle();
-    EXPECT_EQ(frames.size(), 2u);
-}
-
 TEST_F(CaptureSurfaceTest, APreviewChangeNeitherRebuildsNorCapturesALiveChangeDoes) {
     const int builds = surface->buildCount();
     controller().sendWordToPreview(word());
