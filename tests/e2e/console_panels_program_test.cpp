@@ -9,6 +9,7 @@
 #include "features/live_output/display_screen.h"
 #include "features/presenter/presenter_page.h"
 #include "features/verses/verses_controller.h"
+#include "support/mouse_click.h"
 #include "support/test_util.h"
 
 #include <QMouseEvent>
@@ -17,16 +18,6 @@ namespace qv::test {
 namespace {
 
 using ConsolePanelsProgramTest = ProgramFixture;
-
-void click(QWidget* widget) {
-    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QCoreApplication::sendEvent(widget, &release);
-}
 
 // Pixels of the screen's frame brighter than the dark default background:
 // the verse's text.
@@ -73,7 +64,7 @@ TEST_F(ConsolePanelsProgramTest, AVersePreviewedAndSentShowsOnTheGoLivePanel) {
     EXPECT_TRUE(row->model().inPreview);
     EXPECT_EQ(preview->sendTooltip(), QStringLiteral("Send Preview to Live"));
 
-    click(preview->sendButton());
+    clickMiddle(preview->sendButton());
     ASSERT_TRUE(waitUntil([&] { return goLive->screen()->inputs().verse != nullptr; }, 20000));
     const auto live = goLive->screen()->inputs().verse;
     EXPECT_EQ(live->displayRef(), QStringLiteral("John 3:16 (KJV)"));

@@ -18,6 +18,7 @@
 #include "platform/delta/json_equal.h"
 #include "support/dev_notes_data.h"
 #include "support/fake_service.h"
+#include "support/mouse_click.h"
 #include "support/test_util.h"
 
 #include <QAbstractButton>
@@ -30,19 +31,9 @@ namespace {
 
 using NotesProgramTest = ProgramFixture;
 
-void click(QWidget* widget) {
-    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QCoreApplication::sendEvent(widget, &release);
-}
-
 void doubleClick(QWidget* widget) {
     const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    click(widget);
+    clickMiddle(widget);
     QMouseEvent twice(QEvent::MouseButtonDblClick, at, widget->mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &twice);
@@ -70,7 +61,7 @@ public:
         if (!page)
             return;
         auto* tabs = page->findChild<presenter::BottomTabsPanel*>();
-        click(tabs->pill(presenter::BottomTab::notes));
+        clickMiddle(tabs->pill(presenter::BottomTab::notes));
         panel = page->findChild<notes_panel::NotesPanel*>();
     }
     notes_panel::NoteListRow* row(const QString& title) {
@@ -98,7 +89,7 @@ TEST_F(NotesProgramTest, ListsOpensSavesAndFlushesNotesAtSignOut) {
     notes_panel::NoteListRow* prayer = console.row(QStringLiteral("Prayer list"));
     ASSERT_NE(prayer, nullptr);
     const QString id = prayer->noteId();
-    click(prayer);
+    clickMiddle(prayer);
     ASSERT_TRUE(
         waitUntil([&] { return panel.noteColumn()->shownPage() == QLatin1String("note"); }, 20000));
     EXPECT_EQ(panel.noteColumn()->titleText(), QStringLiteral("Prayer list"));
@@ -154,7 +145,7 @@ TEST_F(NotesProgramTest, WritesANoteThatAutosavesAndPutsABlockLive) {
     notes_panel::NoteListRow* outline = console.row(QStringLiteral("Sunday outline"));
     ASSERT_NE(outline, nullptr);
     const QString id = outline->noteId();
-    click(outline);
+    clickMiddle(outline);
     notes_panel::NoteColumn& column = *panel.noteColumn();
     ASSERT_TRUE(waitUntil([&] { return column.shownPage() == QLatin1String("note"); }, 20000));
 

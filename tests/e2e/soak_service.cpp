@@ -20,6 +20,7 @@
 #include "soak_stand_ins.h"
 #include "support/fake_audio_recorder.h"
 #include "support/fake_stt_server.h"
+#include "support/mouse_click.h"
 #include "support/task_probe.h"
 #include "support/test_util.h"
 
@@ -130,16 +131,6 @@ double percentile(std::vector<double> values, double p) {
 bool showsVerse(const verses::VerseRefPtr& verse, const SermonLine& line) {
     return verse && verse->book == line.book && verse->chapter == line.chapter &&
            verse->verse == line.verse;
-}
-
-void clickMiddle(QWidget* widget) {
-    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QCoreApplication::sendEvent(widget, &release);
 }
 
 // Calls back on every paint of the watched window.

@@ -10,6 +10,7 @@
 #include "platform/router/router.h"
 #include "support/fake_service.h"
 #include "support/fake_stt_server.h"
+#include "support/mouse_click.h"
 #include "support/task_probe.h"
 #include "support/test_util.h"
 
@@ -178,17 +179,6 @@ TEST_F(TranscriptionSessionTest, StoppingWhileConnectingIsPrompt) {
     run(controller.stop());
 }
 
-// A press and release in the middle of the widget, as a mouse makes them.
-void clickMiddleOf(QWidget* widget) {
-    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QCoreApplication::sendEvent(widget, &release);
-}
-
 // The switches as the signed-in user's record stores them.
 Json storedSwitch(const std::optional<User>& user, const char* key, const char* member = nullptr) {
     if (!user || !user->displaySettings || !user->displaySettings->is_object())
@@ -241,10 +231,10 @@ TEST_F(TranscriptionSessionTest, TheAutoFireModeAndTheSaveSwitchOutliveTheAnswer
     auto* autoFire = qobject_cast<console_panels::AutoFireToggle*>(find("autoFireToggle"));
     ASSERT_NE(autoFire, nullptr);
     EXPECT_EQ(autoFire->label(), "Hybrid");
-    clickMiddleOf(autoFire);
+    clickMiddle(autoFire);
     QWidget* save = find("saveTranscriptToggle");
     ASSERT_NE(save, nullptr);
-    clickMiddleOf(save);
+    clickMiddle(save);
     EXPECT_EQ(state().detectionMode, AutoFireMode::auto_);
     EXPECT_TRUE(state().saveTranscript);
     // A save of both, and the user record of its answer.
@@ -262,7 +252,7 @@ TEST_F(TranscriptionSessionTest, TheAutoFireModeAndTheSaveSwitchOutliveTheAnswer
     EXPECT_TRUE(state().saveTranscript);
     EXPECT_EQ(autoFire->label(), "Auto");
 
-    clickMiddleOf(save);
+    clickMiddle(save);
     ASSERT_TRUE(waitUntil([&] { return storedSwitch(user(), "saveTranscript") == false; }, 20000));
     EXPECT_FALSE(state().saveTranscript);
     EXPECT_EQ(state().detectionMode, AutoFireMode::auto_);

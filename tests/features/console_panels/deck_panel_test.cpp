@@ -117,7 +117,7 @@ TEST_F(DeckPanelTest, AnEmptyDeckShowsThePlaceholderUntilAnItemComes) {
     EXPECT_EQ(rows(panel)[0]->numberText(), QStringLiteral("1"));
 
     ui::FlashIconAction* clear = panel->clearAction();
-    test::click(clear);
+    test::clickMiddle(clear);
     QApplication::processEvents();
     EXPECT_TRUE(versesState().deck.isEmpty());
     EXPECT_EQ(panel->list(), nullptr);

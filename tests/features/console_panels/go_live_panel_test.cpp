@@ -25,7 +25,7 @@ using backgrounds::BgImagePillButton;
 using display_settings::BackgroundMode;
 using display_settings::BgFitMode;
 using display_settings::DisplaySettings;
-using test::click;
+using test::clickMiddle;
 using test::verseRef;
 using test::wordEntry;
 using verses::LiveBg;
@@ -115,7 +115,7 @@ TEST_F(GoLivePanelTest, ABlackLiveBackgroundDrawsPlainBlackWithoutPagerUntilLive
     EXPECT_FALSE(panel->screen()->inputs().showPlaceholder);
     EXPECT_GT(blackShare(panel), 0.99);
 
-    click(panel->liveBgSelector()->square(LiveBg::live));
+    clickMiddle(panel->liveBgSelector()->square(LiveBg::live));
     QApplication::processEvents();
     EXPECT_EQ(panel->screen()->inputs().word, word);
     EXPECT_NE(panel->pager(), nullptr);
@@ -170,7 +170,7 @@ TEST_F(GoLivePanelTest, TheAutoFireToggleCyclesWithItsLabelsAndTooltips) {
         EXPECT_EQ(toggle->tooltip(), tooltip);
         EXPECT_EQ(toggle->labelColor() == QColor::fromRgba(0xFF10B981), green)
             << label.toStdString();
-        click(toggle);
+        clickMiddle(toggle);
         QApplication::processEvents();
     }
 }
@@ -179,18 +179,18 @@ TEST_F(GoLivePanelTest, TheTransparentToastShowsOnTheFirstChangeOnly) {
     GoLivePanel* panel = makePanel();
     setSettings(settingsNow().copyWith({.bgMode = BackgroundMode::solid}));
     QWidget* square = panel->backgroundPill()->square(BgImagePillButton::Square::transparent);
-    click(square);
+    clickMiddle(square);
     QApplication::processEvents();
     EXPECT_EQ(settingsNow().bgMode, BackgroundMode::transparent);
     ASSERT_EQ(toasts().size(), 1);
     EXPECT_EQ(toasts()[0]->spec().title, GoLivePanel::kTransparentTitle);
     EXPECT_EQ(toasts()[0]->spec().message, GoLivePanel::kTransparentText);
     EXPECT_EQ(toasts()[0]->spec().durationMs, 5000);
-    click(square);
+    clickMiddle(square);
     QApplication::processEvents();
     EXPECT_EQ(toasts().size(), 1);
 
-    click(panel->backgroundPill()->square(BgImagePillButton::Square::colour));
+    clickMiddle(panel->backgroundPill()->square(BgImagePillButton::Square::colour));
     time.advance(400);
     EXPECT_EQ(settingsNow().bgMode, BackgroundMode::solid);
 }
@@ -200,14 +200,14 @@ TEST_F(GoLivePanelTest, TheImageSquareWithoutAnImageOpensThePickerAndAppliesOnly
     setSettings(settingsNow().copyWith({.bgMode = BackgroundMode::solid}));
     const DisplaySettings before = settingsNow();
     QWidget* image = panel->backgroundPill()->square(BgImagePillButton::Square::image);
-    click(image);
+    clickMiddle(image);
     time.advance(400);
     QApplication::processEvents();
     EXPECT_EQ(pickerCalls, 1);
     EXPECT_EQ(settingsNow(), before) << "cancelling changes nothing";
 
     pickerAnswer = media::PickedBackground{.videoPath = QStringLiteral("/videos/loop.mp4")};
-    click(image);
+    clickMiddle(image);
     time.advance(400);
     QApplication::processEvents();
     EXPECT_EQ(pickerCalls, 2);
@@ -219,10 +219,10 @@ TEST_F(GoLivePanelTest, TheFitSquareFlipsFitAndFillInImageMode) {
     setSettings(settingsNow().copyWith({.bgMode = BackgroundMode::image,
                                         .bgImageUrl = QStringLiteral("https://x.test/a.png"),
                                         .bgFitMode = BgFitMode::fill}));
-    click(panel->backgroundPill()->square(BgImagePillButton::Square::fit));
+    clickMiddle(panel->backgroundPill()->square(BgImagePillButton::Square::fit));
     time.advance(400);
     EXPECT_EQ(settingsNow().bgFitMode, BgFitMode::fit);
-    click(panel->backgroundPill()->square(BgImagePillButton::Square::fit));
+    clickMiddle(panel->backgroundPill()->square(BgImagePillButton::Square::fit));
     time.advance(400);
     EXPECT_EQ(settingsNow().bgFitMode, BgFitMode::fill);
 }

@@ -11,6 +11,7 @@
 #include "features/presenter/console_fixture.h"
 #include "features/verses/verses_controller.h"
 #include "support/memory_clipboard.h"
+#include "support/mouse_click.h"
 #include "support/test_util.h"
 
 #include <QApplication>
@@ -18,15 +19,7 @@
 
 namespace qv::console_panels::test {
 
-inline void click(QWidget* widget) {
-    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QCoreApplication::sendEvent(widget, &release);
-}
+using qv::test::clickMiddle;
 
 inline verses::VerseRefPtr
 verseRef(int verse, std::optional<int> verseEnd = std::nullopt,

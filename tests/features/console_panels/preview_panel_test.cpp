@@ -13,7 +13,7 @@
 namespace qv::console_panels {
 namespace {
 
-using test::click;
+using test::clickMiddle;
 using test::verseRef;
 using test::wordEntry;
 
@@ -40,7 +40,7 @@ TEST_F(PreviewPanelTest, NothingStagedShowsThePlaceholderAndADimSendThatTakesNoT
     EXPECT_EQ(panel->screen()->inputs().placeholder,
               QStringLiteral("Select a verse, word, or song to preview"));
     EXPECT_TRUE(panel->screen()->inputs().showPlaceholder);
-    click(panel->sendButton());
+    clickMiddle(panel->sendButton());
     time.advance(100);
     EXPECT_FALSE(panel->sendButton()->isLit());
     EXPECT_FALSE(versesState().liveVerse);
@@ -62,7 +62,7 @@ TEST_F(PreviewPanelTest, AWordOnAPagePastItsLastShowsTheLastPageAndSendsIt) {
     EXPECT_EQ(panel->sendTooltip(), QStringLiteral("Send Preview to Live"));
     EXPECT_NEAR(panel->sendOpacity(), 0.85, 0.01);
 
-    click(panel->sendButton());
+    clickMiddle(panel->sendButton());
     EXPECT_EQ(versesState().liveWord, word);
     EXPECT_EQ(versesState().liveWordPage, 2);
 
@@ -77,7 +77,7 @@ TEST_F(PreviewPanelTest, TheSendButtonFlashesGreenFor220Ms) {
     verses().sendWordToPreview(wordEntry(QStringLiteral("grace")));
     QApplication::processEvents();
     ui::FlashOnTapIcon* send = panel->sendButton();
-    click(send);
+    clickMiddle(send);
     EXPECT_TRUE(send->isLit());
     time.advance(219);
     EXPECT_TRUE(send->isLit());

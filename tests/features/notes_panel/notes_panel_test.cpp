@@ -8,6 +8,7 @@
 #include "features/notes_panel/notes_list_column.h"
 #include "features/notes_panel/notes_panel.h"
 #include "features/notes_panel/notes_widgets.h"
+#include "support/mouse_click.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -20,17 +21,8 @@ namespace {
 
 using notes::test::ops;
 using qv::test::FakeResponse;
+using qv::test::clickMiddle;
 using qv::test::run;
-
-void click(QWidget* widget) {
-    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QCoreApplication::sendEvent(widget, &release);
-}
 
 class NotesPanelTest : public notes::test::NotesFixture {
 protected:
@@ -75,7 +67,7 @@ TEST_F(NotesPanelTest, ListShowsRowsNewestFirstWithTheOpenOneMarked) {
     EXPECT_EQ(rows()[0]->titleText(),
               QStringLiteral("Welcome everyone to the service this morning, coffee after"));
     EXPECT_EQ(rows()[0]->dateText(), QStringLiteral("Just now"));
-    click(rows()[1]);
+    clickMiddle(rows()[1]);
     ASSERT_TRUE(
         qv::test::waitUntil([&] { return state().lifecycle == notes::NoteLifecycle::loaded; }));
     settle();
@@ -131,7 +123,7 @@ TEST_F(NotesPanelTest, TypingSearchesOnce300MsAfterTheLastKeyWithoutSurroundingS
 TEST_F(NotesPanelTest, SearchShortcutExpandsClearsReloadsAndHidesTheHint) {
     startLoaded();
     makePanel();
-    click(list().findChild<QToolButton*>()); // the collapse chevron comes first
+    clickMiddle(list().findChild<QToolButton*>()); // the collapse chevron comes first
     settle();
     EXPECT_FALSE(container->read(notes::notesPanelLayoutProvider).listExpanded);
     EXPECT_TRUE(panel->rail()->isVisible());
