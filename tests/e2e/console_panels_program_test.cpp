@@ -12,7 +12,6 @@
 #include "support/mouse_click.h"
 #include "support/test_util.h"
 
-#include <QMouseEvent>
 
 namespace qv::test {
 namespace {

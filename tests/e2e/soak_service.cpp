@@ -29,7 +29,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
 #include <malloc.h>

@@ -18,12 +18,12 @@
 #include "features/songs_panel/songs_panel_widgets.h"
 #include "features/transcription/transcript_stream.h"
 #include "support/fake_service.h"
+#include "support/mouse_click.h"
 #include "support/test_util.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QTemporaryDir>
 
 namespace qv::test {
@@ -68,16 +68,6 @@ void writeShow(const QString& folder, const QString& title, const QString& lines
     file.write(QByteArray::fromStdString(show.dump()));
 }
 
-void tapSync(QWidget* button) {
-    const QPointF at(button->width() / 2.0, button->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(button, &press);
-    QCoreApplication::sendEvent(button, &release);
-}
-
 // The operator opens the songs tab, syncs FreeShow from a folder the drive
 // search cannot find (so points at it by hand), searches the library, opens a
 // song and sends its first chunk live with a double tap.
@@ -107,7 +97,7 @@ TEST_F(SongsProgramTest, ALibrarySyncedThroughThePanelIsSearchedAndSentLive) {
         panel->libraryColumn()->sourceRow(songs::SongSource::freeshow);
     ASSERT_TRUE(waitUntil([&] { return freeShow->captionText() == "Not synced yet"; }));
 
-    tapSync(freeShow->syncButton());
+    clickMiddle(freeShow->syncButton());
     ASSERT_TRUE(waitUntil([&] { return panel->searchColumn()->rowTitles().size() == 2; }, 20000));
     EXPECT_EQ(injectedFolder()->offers, 1);
     EXPECT_EQ(freeShow->captionText(), "+2 new · just now");

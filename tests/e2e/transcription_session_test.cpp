@@ -16,7 +16,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMouseEvent>
 
 namespace qv::test {
 namespace {

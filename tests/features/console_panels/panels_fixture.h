@@ -15,7 +15,6 @@
 #include "support/test_util.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 
 namespace qv::console_panels::test {
 
