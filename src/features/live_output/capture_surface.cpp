@@ -1,7 +1,6 @@
 #include "features/live_output/capture_surface.h"
 
 #include "features/display_settings/display_settings_notifier.h"
-#include "features/live_output/frame_scheduler.h"
 #include "features/live_output/render_capture_service_provider.h"
 #include "features/live_output/rgba_readback.h"
 #include "features/media/image_cache.h"
@@ -117,13 +116,13 @@ int clampedPage(int page, int count) {
 CaptureSurface::CaptureSurface(state::Container& container, QWidget* parent)
     : QWidget(parent), container_(container),
       service_(container.read(renderCaptureServiceProvider)),
-      scheduler_(container.read(frameSchedulerProvider)),
       settings_(container.read(display_settings::displaySettingsNotifierProvider)),
       painter_(container) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(kLogicalSize);
-    auto rebuild = [this](const auto&) { build(); };
+    using Change = RenderCaptureService::Change;
+    auto rebuild = [this](const auto&) { build(Change::live); };
     const auto& live = verses::versesControllerProvider;
     container.listenWhile(
         this, state::select(live, [](const VersesState& s) { return s.liveVerse; }), rebuild);
@@ -148,21 +147,20 @@ CaptureSurface::CaptureSurface(state::Container& container, QWidget* parent)
                               if (next == settings_)
                                   return;
                               settings_ = next;
-                              build();
+                              build(Change::repaint);
                           });
     connect(&painter_.images(), &media::ImageCache::settled, this, [this] {
         ++imagesSettled_;
-        build();
+        build(Change::repaint);
     });
-    build();
+    build(Change::repaint);
 }
 
 CaptureSurface::~CaptureSurface() {
-    *alive_ = false;
     service_->acquireSurface().unmount(this);
 }
 
-void CaptureSurface::build() {
+void CaptureSurface::build(RenderCaptureService::Change change) {
     const VersesState& s = container_.read(verses::versesControllerProvider);
     DisplayScreenInputs in;
     in.placeholder = QString();
@@ -191,10 +189,10 @@ void CaptureSurface::build() {
     ++version_;
     ++builds_;
     service_->acquireSurface().mount(this);
-    scheduler_->addPostFrameCallback([this, alive = alive_] {
-        if (*alive)
-            service_->markDirty(surfaceId());
-    });
+    // The service's pass already waits for the next frame, by which every
+    // change of this turn is built in; asking from a frame callback of our own
+    // put the capture a turn later, behind the console's queued work.
+    service_->markDirty(surfaceId(), change);
     update();
 }
 

@@ -5,7 +5,8 @@
 // a branch other than the follow display is shown. It watches single fields
 // of the live state, so changes that do not reach the live screen (preview,
 // deck, the chapter browsed) neither rebuild nor recapture it; every rebuild
-// asks the render capture service for a capture after the next frame.
+// asks the render capture service for a capture after the next frame, a
+// change of what is live without waiting out the capture just taken.
 
 #include "features/display_settings/display_settings.h"
 #include "features/live_output/display_screen_inputs.h"
@@ -73,13 +74,12 @@ private:
         QRect content;
     };
 
-    void build();
+    void build(RenderCaptureService::Change change);
     const Backdrop& currentBackdrop();
     static InnerPixels innerPixels(const QImage& image, const QRect& inside);
 
     state::Container& container_;
     std::shared_ptr<RenderCaptureService> service_;
-    std::shared_ptr<FrameScheduler> scheduler_;
     DisplayScreenInputs inputs_;
     display_settings::DisplaySettings settings_;
     DisplayScreenPainter painter_;
@@ -89,7 +89,6 @@ private:
     quint64 imagesSettled_ = 0;
     Backdrop backdrop_;
     std::array<Slot, 2> slots_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace qv::live_output

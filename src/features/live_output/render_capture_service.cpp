@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <exception>
 #include <typeinfo>
+#include <utility>
 
 namespace qv::live_output {
 
@@ -24,6 +25,7 @@ struct RenderCaptureService::Surface {
     bool dirty = true;
     bool capturing = false;
     bool pending = false;
+    bool pendingLive = false;
     std::optional<qint64> lastCaptureAt;
     std::unique_ptr<Timer> throttleTimer;
     Metrics window;
@@ -89,7 +91,7 @@ RenderCaptureSubscription RenderCaptureService::subscribe(FrameCallback callback
     return RenderCaptureSubscription(this, id, subscriberId);
 }
 
-void RenderCaptureService::markDirty(const QString& surfaceId) {
+void RenderCaptureService::markDirty(const QString& surfaceId, Change change) {
     Surface* surface = nullptr;
     for (auto& [name, s] : surfaces_)
         if (name == surfaceId)
@@ -98,9 +100,10 @@ void RenderCaptureService::markDirty(const QString& surfaceId) {
         return;
     if (surface->capturing) {
         surface->pending = true;
+        surface->pendingLive = surface->pendingLive || change == Change::live;
         return;
     }
-    if (surface->lastCaptureAt) {
+    if (change == Change::repaint && surface->lastCaptureAt) {
         // On the steady clock: a change of the wall clock neither stalls nor
         // bursts captures. The wait never exceeds the interval.
         const qint64 passed = std::max<qint64>(0, steadyMs() - *surface->lastCaptureAt);
@@ -119,6 +122,9 @@ void RenderCaptureService::markDirty(const QString& surfaceId) {
             return;
         }
     }
+    // The coming capture shows whatever a repaint waiting out the 67 ms asked
+    // for as well.
+    surface->throttleTimer.reset();
     surface->dirty = true;
     _schedulePass();
 }
@@ -242,7 +248,9 @@ QCoro::Task<> RenderCaptureService::_captureSurface(QString id, Surface& surface
     surface.capturing = false;
     if (surface.pending) {
         surface.pending = false;
-        markDirty(id);
+        const Change change =
+            std::exchange(surface.pendingLive, false) ? Change::live : Change::repaint;
+        markDirty(id, change);
     }
 }
 

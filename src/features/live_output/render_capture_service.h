@@ -1,10 +1,12 @@
 #pragma once
 
 // Turns the off-screen capture surface into raw RGBA frames for the cast
-// windows and the NDI output. Captures follow markDirty calls, at most one per
-// 67 ms per surface counted from the end of the previous capture, each after
-// the next drawn frame, plus a safety capture every 2 s; nothing is captured
-// while nobody subscribes. Everything runs on the event loop.
+// windows and the NDI output. Captures follow markDirty calls, each after the
+// next drawn frame, plus a safety capture every 2 s; repaints are held to one
+// capture per 67 ms per surface counted from the end of the previous capture,
+// while something new going live is captured after the next frame whatever
+// came just before. Nothing is captured while nobody subscribes. Everything
+// runs on the event loop.
 
 #include <QByteArray>
 #include <QImage>
@@ -116,6 +118,14 @@ class RenderCaptureService {
 public:
     using FrameCallback = std::function<void(const CaptureFrame&)>;
 
+    // Why a capture is asked for. A repaint (settings, a picture loaded, the
+    // safety tick) keeps the 67 ms rule. A live change (another verse, song,
+    // note, picture or background went live) is captured after the next frame
+    // even right after a capture: the capture just taken shows the old
+    // content, and waiting out its 67 ms kept the new verse off the projector.
+    // Live changes come from the operator and the speech, a few a second.
+    enum class Change { repaint, live };
+
     static constexpr const char* kSurfaceId = "ndi";
     static constexpr int kMinIntervalMs = 67;
     static constexpr int kSafetyIntervalMs = 2000;
@@ -129,8 +139,9 @@ public:
     // The key of surface "ndi", made on the first call.
     CaptureSurfaceKey& acquireSurface();
     RenderCaptureSubscription subscribe(FrameCallback callback);
-    // Asks for a capture of the surface (after the next frame, 67 ms rule).
-    void markDirty(const QString& surfaceId);
+    // Asks for a capture of the surface after the next frame (repaints under
+    // the 67 ms rule).
+    void markDirty(const QString& surfaceId, Change change = Change::repaint);
 
     // Observation for tests and diagnostics.
     int subscriberCount() const { return _totalSubs(); }

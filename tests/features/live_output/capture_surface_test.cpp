@@ -93,6 +93,46 @@ TEST_F(CaptureSurfaceTest, IsACaptureRenderOfWhatIsLive) {
     EXPECT_EQ(frames[0].rgba.size(), 8'294'400);
 }
 
+// Something new going live is captured in the next frame, however shortly
+// after the last capture; a repaint of what is live waits out the 67 ms.
+TEST_F(CaptureSurfaceTest, ALiveChangeIsCapturedInTheNextFrameARepaintWaitsOutTheThrottle) {
+    auto service = container.read(live_output::renderCaptureServiceProvider);
+    struct Case {
+        const char* name;
+        int sinceCaptureMs;
+        bool live; // a new verse goes live, else the display settings change
+        size_t framesAfterOneFrame;
+    };
+    const Case cases[] = {
+        {"live change long after a capture", 100, true, 1},
+        {"live change right after a capture", 10, true, 1},
+        {"repaint right after a capture", 10, false, 0},
+    };
+    auto settings = display_settings::DisplaySettings::defaults();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        goLive({.liveVerse = verse(QStringLiteral("Before"))});
+        settle(); // captured now
+        const size_t before = frames.size();
+        clock.advance(c.sinceCaptureMs);
+        if (c.live) {
+            goLive({.liveVerse = verse(QStringLiteral("%1 ms").arg(c.sinceCaptureMs))});
+        } else {
+            settings.bgColor ^= 0x00FFFFFF;
+            container.notifier(display_settings::displaySettingsNotifierProvider)
+                .applyRemote(settings);
+        }
+        manualFrames()->pumpFrame();
+        EXPECT_EQ(frames.size(), before + c.framesAfterOneFrame);
+        EXPECT_EQ(service->throttleTimerActive(surface->surfaceId()), !c.live);
+        if (c.live && frames.size() > before)
+            EXPECT_GT(textPixels(frames.back()), 500);
+        clock.advance(live_output::RenderCaptureService::kMinIntervalMs);
+        manualFrames()->pumpFrame();
+        EXPECT_EQ(frames.size(), before + 1); // and no second capture for it
+    }
+}
+
 TEST_F(CaptureSurfaceTest, APreviewChangeNeitherRebuildsNorCapturesALiveChangeDoes) {
     const int builds = surface->buildCount();
     controller().sendWordToPreview(word());

@@ -163,6 +163,60 @@ TEST_F(RenderCaptureServiceTest, AChangeOfTheWallClockNeitherStallsNorBurstsCapt
     }
 }
 
+// The capture just taken shows the old content: a live change is not held
+// behind it, and the capture it gets also serves a repaint waiting out the
+// 67 ms.
+TEST_F(RenderCaptureServiceTest, ALiveChangeRightAfterACaptureIsCapturedInTheNextFrame) {
+    using Change = RenderCaptureService::Change;
+    auto sub = subscribeCounting();
+    pump();
+    ASSERT_EQ(delivered.size(), 1u);
+    clock.advance(10);
+    target.version++;
+    service.markDirty(QStringLiteral("ndi"), Change::live);
+    EXPECT_FALSE(service.throttleTimerActive(QStringLiteral("ndi")));
+    EXPECT_EQ(pump(), 1);
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(target.renders, 2);
+
+    clock.advance(5);
+    service.markDirty(QStringLiteral("ndi"));
+    EXPECT_TRUE(service.throttleTimerActive(QStringLiteral("ndi")));
+    EXPECT_EQ(frames->waiting(), 0);
+    clock.advance(5);
+    target.version++;
+    service.markDirty(QStringLiteral("ndi"), Change::live);
+    EXPECT_FALSE(service.throttleTimerActive(QStringLiteral("ndi")));
+    EXPECT_EQ(pump(), 1);
+    ASSERT_EQ(delivered.size(), 3u);
+    EXPECT_EQ(deliveredAt[2] - deliveredAt[0], 20);
+    clock.advance(500);
+    EXPECT_EQ(pump(), 0);
+    EXPECT_EQ(delivered.size(), 3u);
+}
+
+// A live change during a capture gets its capture in the next frame; a repaint
+// then waits out the 67 ms (ARequestDuringACaptureGivesExactlyOneMore).
+TEST_F(RenderCaptureServiceTest, ALiveChangeDuringACaptureIsCapturedInTheNextFrame) {
+    int calls = 0;
+    auto sub = service.subscribe([&](const CaptureFrame&) {
+        if (++calls == 1) {
+            target.version++;
+            service.markDirty(QStringLiteral("ndi"), RenderCaptureService::Change::live);
+            service.markDirty(QStringLiteral("ndi"));
+        }
+    });
+    pump();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(service.throttleTimerActive(QStringLiteral("ndi")));
+    EXPECT_EQ(pump(), 1);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(target.renders, 2);
+    clock.advance(500);
+    EXPECT_EQ(pump(), 0);
+    EXPECT_EQ(calls, 2);
+}
+
 TEST_F(RenderCaptureServiceTest, ARequestDuringACaptureGivesExactlyOneMore) {
     int calls = 0;
     auto sub = service.subscribe([&](const CaptureFrame&) {
