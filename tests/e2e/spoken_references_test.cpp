@@ -3,6 +3,7 @@
 #include "features/presenter/bottom_tabs.h"
 #include "features/transcription/audio_providers.h"
 #include "features/transcription/transcription_controller.h"
+#include "features/verses/verses_controller.h"
 #include "support/fake_audio_recorder.h"
 #include "support/fake_stt_server.h"
 #include "support/task_probe.h"
@@ -113,6 +114,39 @@ TEST_F(SpokenReferencesTest, AVerseNamedOnceStaysListedWhenItsChapterIsNamedAgai
 
     EXPECT_TRUE(listed("Psalms", 46, 1)) << "named once, earlier in the sermon";
     EXPECT_TRUE(listed("John", 3, 16));
+    run(container().notifier(transcriptionControllerProvider).stop());
+}
+
+// In auto mode with Romans 8 live, the preacher names John 3:16. The verse
+// number belongs to the reference, so verse 16 of Romans 8 never goes live;
+// the local detection puts John 3:16 there.
+TEST_F(SpokenReferencesTest, AReferenceNamedInAutoModeNeverShowsThatVerseOfTheLoadedChapter) {
+    startListening();
+    auto& verses = container().notifier(verses::versesControllerProvider);
+    run(verses.loadChapter(QStringLiteral("Romans"), 8), 120000);
+    verses.sendToLive(1);
+    const auto live = [&] { return container().read(verses::versesControllerProvider).liveVerse; };
+    ASSERT_TRUE(
+        waitUntil([&] { return live() && live()->book == "Romans" && live()->verse == 1; }));
+    container().notifier(transcriptionControllerProvider).setAutoFireMode(AutoFireMode::auto_);
+
+    QStringList shown;
+    const auto watch =
+        container().listen(verses::versesControllerProvider, [&](const verses::VersesState& s) {
+            const QString ref = s.liveVerse ? s.liveVerse->displayRef() : "none";
+            if (shown.isEmpty() || shown.last() != ref)
+                shown << ref;
+        });
+    hear(QStringLiteral("turn with me to"));
+    say(QStringLiteral("turn with me to john chapter 3 verse 16"));
+    ASSERT_TRUE(waitUntil([&] { return live() && live()->book == "John"; }, 20000))
+        << shown.join(", ").toStdString();
+    // A command runs as its line arrives, before the detection fetches its
+    // verse: a wrong verse would be recorded by now.
+    EXPECT_EQ(live()->displayRef(), QStringLiteral("John 3:16 (KJV)"));
+    for (const QString& ref : shown)
+        EXPECT_FALSE(ref.startsWith(QLatin1String("Romans 8:16")))
+            << shown.join(", ").toStdString();
     run(container().notifier(transcriptionControllerProvider).stop());
 }
 

@@ -1,5 +1,6 @@
 #include "features/transcription/sermon_command_classifier.h"
 
+#include "features/references/bible_book_maps.h"
 #include "features/references/reference_text.h"
 
 #include <algorithm>
@@ -122,6 +123,20 @@ const QList<SortedVersionName>& versionNamesLongestFirst() {
     return sorted;
 }
 
+// "john chapter 3 verse 16", "john 3 verse 16" and "chapter three verse 16"
+// name a verse of another chapter: going to verse 16 of the chapter already
+// loaded would put a wrong verse on screen until the reference is detected.
+bool followsAChapterNumber(const QString& line, qsizetype verseAt) {
+    const QString before = line.left(verseAt).trimmed();
+    const QString lastWord = before.mid(before.lastIndexOf(u' ') + 1);
+    if (lastWord.isEmpty())
+        return false;
+    if (lastWord.size() <= 3 &&
+        std::all_of(lastWord.cbegin(), lastWord.cend(), [](QChar c) { return c.isDigit(); }))
+        return true;
+    return references::numberWords().contains(lastWord);
+}
+
 std::optional<SermonCommand> defineCommand(const QRegularExpressionMatch& m) {
     const QString word = m.captured(1).trimmed();
     if (word.isEmpty() || defineStopWords().contains(word.toLower()))
@@ -222,8 +237,10 @@ SermonCommandClassifier::classify(const QString& line,
         return NextVerseCommand{};
     if (p.previousVerse.match(normalized).hasMatch() || p.barePrevious.match(normalized).hasMatch())
         return PreviousVerseCommand{};
-    // "verse 0" names no verse and lets the later rules have the line.
-    if (const auto m = p.gotoVerse.match(normalized); m.hasMatch()) {
+    // "verse 0", or a verse of a spoken reference, is no goto and lets the
+    // later rules have the line.
+    if (const auto m = p.gotoVerse.match(normalized);
+        m.hasMatch() && !followsAChapterNumber(normalized, m.capturedStart())) {
         if (const int verse = m.captured(1).toInt(); verse > 0)
             return GotoVerseCommand{verse};
     }

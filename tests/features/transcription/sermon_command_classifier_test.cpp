@@ -97,8 +97,32 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"VerseFourDigits", "verse 1234", {}, none},
         ClassifyCase{"VerseNumberWord", "verse twelve", {}, none},
         ClassifyCase{"VerseZeroFallsThrough", "verse 0 what does grace mean", {}, define("grace")},
+        ClassifyCase{"GoToVerse", "go to verse 12", {}, gotoVerse(12)},
+        ClassifyCase{"VerseAlone", "verse 12", {}, gotoVerse(12)},
+        ClassifyCase{"ChapterSaidEarlierInTheLine",
+                     "chapter 3 told us that and now verse 5",
+                     {},
+                     gotoVerse(5)},
         ClassifyCase{
-            "FullReferenceInDigitsIsAVerseCommand", "john chapter 3 verse 16", {}, gotoVerse(16)},
+            "ChapterSaidAfterTheVerse", "look at verse 12 of chapter 3", {}, gotoVerse(12)},
+        ClassifyCase{"FourDigitsAreNoChapter", "in 2024 verse 3", {}, gotoVerse(3)},
+        // A verse of a spoken reference is the reference's, not the loaded chapter's.
+        ClassifyCase{"BookChapterVerse", "john chapter 3 verse 16", {}, none},
+        ClassifyCase{
+            "BookChapterVerseInASentence", "Turn with me to John chapter 3 verse 16", {}, none},
+        ClassifyCase{"BookNumberVerse", "John 3, verse 16.", {}, none},
+        ClassifyCase{"ChapterVerseWithoutBook", "chapter 3 verse 16", {}, none},
+        ClassifyCase{"ChapterInWordsVerseInDigits", "john chapter three verse 16", {}, none},
+        ClassifyCase{"CompoundChapterInWords", "psalms chapter twenty three verse 4", {}, none},
+        ClassifyCase{"ThreeDigitChapter", "psalms 119 verse 105", {}, none},
+        ClassifyCase{"LaterVerseOfTheSameLineBelongsToTheReference",
+                     "john 3 verse 16 and look at verse 18",
+                     {},
+                     none},
+        ClassifyCase{"ReferenceFallsThroughToAVersionName",
+                     "john chapter 3 verse 16 in the new king james",
+                     {},
+                     translation("NKJV")},
         // A word to define.
         ClassifyCase{
             "DefineByQuestion", "What does propitiation mean?", {}, define("propitiation")},
