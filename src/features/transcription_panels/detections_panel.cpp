@@ -160,7 +160,10 @@ void DetectionsPanel::rebuildNow() {
 void DetectionsPanel::rebuildHeader() {
     const TranscriptionState& s = container_.read(transcriptionControllerProvider);
     const auto all = int(s.detections.size());
-    const auto visible = int(visibleDetections(s.detections, s.threshold).size());
+    const auto visible =
+        int(std::count_if(s.detections.begin(), s.detections.end(), [&](const Json& record) {
+            return isVisibleDetection(record, s.threshold);
+        }));
     badge_->setText(QStringLiteral("%1 / %2").arg(visible).arg(all));
     badge_->setVisible(all > 0);
 
@@ -221,10 +224,8 @@ void DetectionsPanel::rebuildBody() {
         return;
     bodyKey_ = std::move(key);
     const TranscriptionState& s = container_.read(transcriptionControllerProvider);
-    const bool songMode =
-        container_.read(presenter::detectionModeProvider) == presenter::DetectionMode::song;
-    const std::vector<Json> visible =
-        songMode ? std::vector<Json>{} : visibleDetections(s.detections, s.threshold);
+    const bool songMode = std::get<3>(bodyKey_);
+    const std::vector<Json>& visible = std::get<0>(bodyKey_);
     if (songMode || visible.empty()) {
         delete bodyContent_;
         list_ = nullptr;
