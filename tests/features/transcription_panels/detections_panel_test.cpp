@@ -338,9 +338,11 @@ TEST_F(DetectionsPanelTest, ANewDetectionLaysOutOnlyItsOwnTile) {
     const auto before = panel->tiles();
     std::vector<QLayoutItem*> items;
     std::map<DetectionTile*, int> painted;
+    std::vector<int> measured;
     for (DetectionTile* tile : before) {
         items.push_back(itemOf(tile));
         ASSERT_NE(verseOf(tile), nullptr);
+        measured.push_back(verseOf(tile)->heightLayouts());
         if (verseOf(tile)->paintLayouts() > 0)
             painted[tile] = verseOf(tile)->paintLayouts();
     }
@@ -354,8 +356,11 @@ TEST_F(DetectionsPanelTest, ANewDetectionLaysOutOnlyItsOwnTile) {
     const auto now = panel->tiles();
     ASSERT_EQ(now.size(), 13u);
     EXPECT_EQ(std::vector(now.begin() + 1, now.end()), before);
-    for (size_t i = 0; i < before.size(); ++i)
+    for (size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(itemOf(before[i]), items[i]) << "tile " << i << " was placed again";
+        EXPECT_EQ(verseOf(before[i])->heightLayouts(), measured[i])
+            << "tile " << i << " was measured again";
+    }
     for (const auto& [tile, layouts] : painted)
         EXPECT_EQ(verseOf(tile)->paintLayouts(), layouts)
             << tile->fields().referenceLabel().toStdString() << " was laid out again to paint";
