@@ -118,8 +118,13 @@ bool DetectionFields::sameVerse(const QString& otherBook, int otherChapter, int 
 }
 
 bool isVisibleDetection(const Json& record, double threshold) {
-    const DetectionFields f = DetectionFields::read(record);
-    return f.verified && f.confidence >= threshold;
+    // Asked of every record on every change of the list: only the two keys
+    // it needs are read.
+    if (!record.is_object())
+        return false;
+    const auto verified = record.find("verified");
+    return verified != record.end() && verified->is_boolean() && verified->get<bool>() &&
+           number(record, "confidence").value_or(0) >= threshold;
 }
 
 std::vector<Json> visibleDetections(const QList<Json>& detections, double threshold) {

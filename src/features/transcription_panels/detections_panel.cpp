@@ -8,6 +8,7 @@
 #include "core/ui/app_notification.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/flash_icon_action.h"
+#include "core/ui/layout_order.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/theme_follow.h"
@@ -159,7 +160,10 @@ void DetectionsPanel::rebuildNow() {
 void DetectionsPanel::rebuildHeader() {
     const TranscriptionState& s = container_.read(transcriptionControllerProvider);
     const auto all = int(s.detections.size());
-    const auto visible = int(visibleDetections(s.detections, s.threshold).size());
+    const auto visible =
+        int(std::count_if(s.detections.begin(), s.detections.end(), [&](const Json& record) {
+            return isVisibleDetection(record, s.threshold);
+        }));
     badge_->setText(QStringLiteral("%1 / %2").arg(visible).arg(all));
     badge_->setVisible(all > 0);
 
@@ -220,10 +224,8 @@ void DetectionsPanel::rebuildBody() {
         return;
     bodyKey_ = std::move(key);
     const TranscriptionState& s = container_.read(transcriptionControllerProvider);
-    const bool songMode =
-        container_.read(presenter::detectionModeProvider) == presenter::DetectionMode::song;
-    const std::vector<Json> visible =
-        songMode ? std::vector<Json>{} : visibleDetections(s.detections, s.threshold);
+    const bool songMode = std::get<3>(bodyKey_);
+    const std::vector<Json>& visible = std::get<0>(bodyKey_);
     if (songMode || visible.empty()) {
         delete bodyContent_;
         list_ = nullptr;
@@ -262,14 +264,12 @@ void DetectionsPanel::rebuildBody() {
 
 void DetectionsPanel::placeTiles(const std::vector<Json>& visible, bool showSourceText) {
     // A tile shows one record as it was made with; one whose record and look
-    // are unchanged stays, so a new detection adds one tile instead of making
-    // every tile (and its verse's layout) again.
+    // are unchanged stays where it is in the list, so a new detection adds
+    // one tile (and lays out one) instead of making or placing every tile
+    // again.
     const auto preview = previewKey(container_.read(verses::versesControllerProvider));
     std::vector<ShownTile> kept = std::move(shownTiles_);
     shownTiles_.clear();
-    auto* column = static_cast<QVBoxLayout*>(list_->layout());
-    for (const ShownTile& shown : kept)
-        column->removeWidget(shown.tile);
     for (const Json& record : visible) {
         const DetectionFields f = DetectionFields::read(record);
         const bool inPreview = preview && f.sameVerse(std::get<0>(*preview), std::get<1>(*preview),
@@ -290,12 +290,16 @@ void DetectionsPanel::placeTiles(const std::vector<Json>& visible, bool showSour
                  .onStage = [this](const Json& r, bool goLive) { stage(r, goLive); }},
                 list_);
         }
-        // Before the closing stretch.
-        column->insertWidget(column->count() - 1, shown.tile);
         shownTiles_.push_back(shown);
     }
+    // Gone first, so that the tiles after them are not counted as moved.
     for (const ShownTile& gone : kept)
         delete gone.tile;
+    std::vector<QWidget*> order;
+    order.reserve(shownTiles_.size());
+    for (const ShownTile& shown : shownTiles_)
+        order.push_back(shown.tile);
+    ui::placeInOrder(*static_cast<QVBoxLayout*>(list_->layout()), order);
 }
 
 void DetectionsPanel::stage(const Json& record, bool goLive) {

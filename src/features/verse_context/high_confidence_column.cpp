@@ -6,6 +6,7 @@
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/flash_icon_action.h"
+#include "core/ui/layout_order.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/theme_follow.h"
@@ -207,16 +208,16 @@ void HighConfidenceColumn::rebuild() {
     if (!list_) {
         clearBody();
         auto* scroll = scrollingRows(list_, QMargins(6, 6, 6, 6), 8);
+        list_->addStretch(1);
         body_->addWidget(scroll);
     }
-    // A card whose record and looks are unchanged is kept: a new detection
-    // late in a sermon builds one card, not one per detection so far.
+    // A card whose record and looks are unchanged is kept, in its place in
+    // the list: a new detection late in a sermon builds and lays out one
+    // card, not one per detection so far.
     std::unordered_multimap<std::string, Card> old;
     for (Card& card : cards_)
         old.emplace(transcription::referenceKey(card.record), std::move(card));
     cards_.clear();
-    while (QLayoutItem* item = list_->takeAt(0))
-        delete item;
     const auto& preview = container_.read(versesControllerProvider).previewVerse;
     const QDateTime moment = now();
     for (const Json& record : shown) {
@@ -239,12 +240,16 @@ void HighConfidenceColumn::rebuild() {
         }
         if (!next.widget)
             next.widget = buildCard(record, next.showSource, next.previewed, next.glowing);
-        list_->addWidget(next.widget);
         cards_.push_back(std::move(next));
     }
-    list_->addStretch(1);
+    // Gone first, so that the cards after them are not counted as moved.
     for (auto& [key, card] : old)
         delete card.widget.data();
+    std::vector<QWidget*> order;
+    order.reserve(cards_.size());
+    for (const Card& card : cards_)
+        order.push_back(card.widget);
+    ui::placeInOrder(*list_, order);
 }
 
 QWidget* HighConfidenceColumn::buildCard(const Json& record, bool showSource, bool previewed,

@@ -7,14 +7,17 @@
 #include "features/transcription_panels/panel_fixture.h"
 #include "features/verses/providers/passage_search_provider.h"
 #include "features/verses/verses_controller.h"
+#include "features/verses/widgets/kjv_formatted_text.h"
 #include "features/verses/widgets/verse_action_buttons.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace qv::test {
 namespace {
@@ -309,6 +312,59 @@ TEST_F(DetectionsPanelTest, AChangeRemakesOnlyTheTilesItChanges) {
     EXPECT_EQ(fewer[2], marked[3]);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(fewer[size_t(i)]->record(), txState().detections[i]);
+}
+
+// Late in a sermon the list is full and every detection moves the tiles
+// below it: the tiles that stay keep their place in the list's layout (and
+// the sizes it knows of them), and their verses are drawn again without
+// being laid out again. Only the new tile costs a layout.
+TEST_F(DetectionsPanelTest, ANewDetectionLaysOutOnlyItsOwnTile) {
+    auto* panel = makePanel();
+    panel->resize(500, 480);
+    script([](auto& s) {
+        for (int v = 1; v <= 12; ++v)
+            s.detections.push_back(detection("Psalms", 119, v, 0.9, true));
+    });
+    settle();
+    auto* list = panel->findChild<QScrollArea*>("detectionList");
+    ASSERT_NE(list, nullptr);
+    auto* column = qobject_cast<QBoxLayout*>(list->widget()->layout());
+    ASSERT_NE(column, nullptr);
+    const auto itemOf = [&](QWidget* tile) { return column->itemAt(column->indexOf(tile)); };
+    const auto verseOf = [](DetectionTile* tile) {
+        return tile->findChild<verses::KjvFormattedText*>();
+    };
+    window.grab();
+    const auto before = panel->tiles();
+    std::vector<QLayoutItem*> items;
+    std::map<DetectionTile*, int> painted;
+    std::vector<int> measured;
+    for (DetectionTile* tile : before) {
+        items.push_back(itemOf(tile));
+        ASSERT_NE(verseOf(tile), nullptr);
+        measured.push_back(verseOf(tile)->heightLayouts());
+        if (verseOf(tile)->paintLayouts() > 0)
+            painted[tile] = verseOf(tile)->paintLayouts();
+    }
+    ASSERT_GE(painted.size(), 3u);
+
+    script([](auto& s) {
+        s.detections.insert(s.detections.begin(), detection("John", 3, 16, 1, true));
+    });
+    settle();
+    window.grab();
+    const auto now = panel->tiles();
+    ASSERT_EQ(now.size(), 13u);
+    EXPECT_EQ(std::vector(now.begin() + 1, now.end()), before);
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(itemOf(before[i]), items[i]) << "tile " << i << " was placed again";
+        EXPECT_EQ(verseOf(before[i])->heightLayouts(), measured[i])
+            << "tile " << i << " was measured again";
+    }
+    for (const auto& [tile, layouts] : painted)
+        EXPECT_EQ(verseOf(tile)->paintLayouts(), layouts)
+            << tile->fields().referenceLabel().toStdString() << " was laid out again to paint";
+    EXPECT_EQ(verseOf(now[0])->paintLayouts(), 1);
 }
 
 TEST_F(DetectionsPanelTest, ClearAndEyeActionsReachTheController) {

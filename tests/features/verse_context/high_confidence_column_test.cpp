@@ -5,6 +5,7 @@
 #include "features/verses/providers/passage_search_provider.h"
 #include "features/verses/widgets/verse_action_buttons.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -127,8 +128,14 @@ TEST_F(HighConfidenceTest, ANewDetectionBuildsOneCardAndKeepsTheOthers) {
     });
     build(true, 0.8);
     QList<QPointer<TapRow>> before;
-    for (TapRow* card : column->findChildren<TapRow*>("highConfCard"))
+    std::vector<QLayoutItem*> items;
+    QBoxLayout* list = nullptr;
+    for (TapRow* card : column->findChildren<TapRow*>("highConfCard")) {
         before << card;
+        list = qobject_cast<QBoxLayout*>(card->parentWidget()->layout());
+        ASSERT_NE(list, nullptr);
+        items.push_back(list->itemAt(list->indexOf(card)));
+    }
     ASSERT_EQ(before.size(), 30);
 
     script([](auto& s) { s.detections.insert(s.detections.begin(), john(0.95, true, 31)); });
@@ -137,6 +144,12 @@ TEST_F(HighConfidenceTest, ANewDetectionBuildsOneCardAndKeepsTheOthers) {
     ASSERT_EQ(after.size(), 31);
     EXPECT_EQ(
         std::count_if(before.begin(), before.end(), [](const auto& c) { return !c.isNull(); }), 30);
+    // The cards that stay keep their place (and the sizes known of them) in
+    // the list's layout.
+    for (qsizetype i = 0; i < before.size(); ++i)
+        if (before[i])
+            EXPECT_EQ(list->itemAt(list->indexOf(before[i])), items[size_t(i)])
+                << "card " << i << " was placed again";
     TapRow* top = nullptr;
     for (TapRow* card : after)
         if (!top || card->y() < top->y())

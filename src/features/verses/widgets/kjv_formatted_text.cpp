@@ -234,25 +234,34 @@ double kjvLayoutLines(QTextLayout& layout, double width, Qt::Alignment align, do
     return y;
 }
 
+namespace {
+
+// Draws lines laid out to the height y into the rectangle (clipped).
+void drawLaidOut(QPainter& painter, const QRectF& rect, const QTextLayout& layout, double y,
+                 const QColor& color, Qt::Alignment align) {
+    double top = rect.top();
+    if (align & Qt::AlignVCenter)
+        top += (rect.height() - y) / 2;
+    else if (align & Qt::AlignBottom)
+        top += rect.height() - y;
+    painter.save();
+    // Within any clip the caller set (a rounded screen box).
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.setPen(color);
+    layout.draw(&painter, QPointF(rect.left(), top));
+    painter.restore();
+}
+
+} // namespace
+
 double kjvPaintRuns(QPainter* painter, const QRectF& rect, const std::vector<KjvRun>& runs,
                     const QFont& base, const QColor& color, Qt::Alignment align,
                     double lineHeight) {
     QTextLayout layout;
     kjvPrepareLayout(layout, runs, base);
     const double y = kjvLayoutLines(layout, rect.width(), align, lineHeight);
-    if (painter) {
-        double top = rect.top();
-        if (align & Qt::AlignVCenter)
-            top += (rect.height() - y) / 2;
-        else if (align & Qt::AlignBottom)
-            top += rect.height() - y;
-        painter->save();
-        // Within any clip the caller set (a rounded screen box).
-        painter->setClipRect(rect, Qt::IntersectClip);
-        painter->setPen(color);
-        layout.draw(painter, QPointF(rect.left(), top));
-        painter->restore();
-    }
+    if (painter)
+        drawLaidOut(*painter, rect, layout, y, color, align);
     return y;
 }
 
@@ -262,6 +271,8 @@ KjvFormattedText::KjvFormattedText(QWidget* parent) : QWidget(parent) {
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
+
+KjvFormattedText::~KjvFormattedText() = default;
 
 void KjvFormattedText::setText(const QString& text) {
     if (text == text_)
@@ -306,6 +317,7 @@ void KjvFormattedText::rebuild() {
 
 void KjvFormattedText::forgetHeights() {
     heights_.fill({});
+    painted_.reset();
 }
 
 int KjvFormattedText::heightForWidth(int width) const {
@@ -329,9 +341,15 @@ QSize KjvFormattedText::sizeHint() const {
 void KjvFormattedText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    kjvPaintRuns(&painter, QRectF(rect()), runs_, style_.font(),
-                 style_.colorOr(palette().color(QPalette::WindowText)), align_,
-                 style_.height.value_or(0));
+    if (!painted_ || paintedWidth_ != width()) {
+        ++paintLayouts_;
+        painted_ = std::make_unique<QTextLayout>();
+        kjvPrepareLayout(*painted_, runs_, style_.font());
+        paintedHeight_ = kjvLayoutLines(*painted_, width(), align_, style_.height.value_or(0));
+        paintedWidth_ = width();
+    }
+    drawLaidOut(painter, QRectF(rect()), *painted_, paintedHeight_,
+                style_.colorOr(palette().color(QPalette::WindowText)), align_);
 }
 
 } // namespace qv::verses

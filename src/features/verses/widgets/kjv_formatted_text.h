@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 #include <limits>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <vector>
 
@@ -76,6 +77,7 @@ class KjvFormattedText : public QWidget, public ui::ThemePairStyled {
     Q_OBJECT
 public:
     explicit KjvFormattedText(QWidget* parent = nullptr);
+    ~KjvFormattedText() override;
 
     void swapThemePairs(bool dark) override;
 
@@ -96,6 +98,8 @@ public:
     QSize sizeHint() const override;
     // How many times the text was laid out to answer a height (tests).
     int heightLayouts() const { return heightLayouts_; }
+    // How many times the text was laid out to be painted (tests).
+    int paintLayouts() const { return paintLayouts_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -119,6 +123,12 @@ private:
     mutable std::array<KnownHeight, 4> heights_{};
     mutable size_t nextHeight_ = 0;
     mutable int heightLayouts_ = 0;
+    // What the last paint drew, laid out at its width: a list repainted
+    // because a row above moved draws its verses without laying them out.
+    std::unique_ptr<QTextLayout> painted_;
+    int paintedWidth_ = -1;
+    double paintedHeight_ = 0;
+    int paintLayouts_ = 0;
 };
 
 } // namespace qv::verses

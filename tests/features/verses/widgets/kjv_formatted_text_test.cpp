@@ -330,4 +330,42 @@ TEST(KjvFormattedTextWidget, AHeightIsLaidOutOncePerWidthUntilTheVerseChanges) {
     }
 }
 
+// A list repaints its verses whenever a row above them moves: a repaint at
+// the same width draws the lines already laid out, and only a new width or
+// a change of what is drawn lays the verse out again.
+TEST(KjvFormattedTextWidget, ARepaintAtTheSameWidthDrawsWithoutLayingOutAgain) {
+    qv::ui::loadAppFonts();
+    KjvFormattedText w;
+    w.setText(QStringLiteral("For God so loved the world, that he gave his only begotten Son."));
+    w.resize(300, 400);
+    const QImage first = w.grab().toImage();
+    EXPECT_EQ(w.paintLayouts(), 1);
+    const QImage again = w.grab().toImage();
+    EXPECT_EQ(w.paintLayouts(), 1);
+    EXPECT_EQ(again, first);
+
+    struct Change {
+        const char* name;
+        std::function<void(KjvFormattedText&)> apply;
+    };
+    const Change changes[] = {
+        {"a new width", [](KjvFormattedText& v) { v.resize(160, 400); }},
+        {"a new text", [](KjvFormattedText& v) { v.setText(v.text() + QStringLiteral(" Amen.")); }},
+        {"a new style", [](KjvFormattedText& v) { v.setTextStyle(v.textStyle().withSize(30)); }},
+        {"new words marked",
+         [](KjvFormattedText& v) { v.setHighlightWords({QStringLiteral("loved")}); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        const QImage before = w.grab().toImage();
+        const int layouts = w.paintLayouts();
+        c.apply(w);
+        const QImage after = w.grab().toImage();
+        EXPECT_EQ(w.paintLayouts(), layouts + 1);
+        EXPECT_NE(after, before);
+        w.grab();
+        EXPECT_EQ(w.paintLayouts(), layouts + 1);
+    }
+}
+
 } // namespace
