@@ -33,6 +33,7 @@ if(QV_PCH)
 endif()
 
 option(QV_UNITY "Compile the files of each library in batches" ON)
+set(QV_UNITY_BATCH 16 CACHE STRING "Files of a library compiled together")
 
 # Gives a library target the shared precompiled headers.
 function(qv_use_pch target)
@@ -68,7 +69,7 @@ function(qv_add_layer target folder)
   # Files of one library compile a few to a batch: parsing the Qt, coroutine and
   # JSON headers is most of a file's compile time, and a batch parses them once.
   if(QV_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH})
     # GCC takes a batch's included sources for headers and warns of every
     # file-local type a coroutine frame or lambda holds.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -37,4 +37,8 @@ void debugPrint(const QString& message) {
         qDebug().noquote() << message;
 }
 
+QString cutText(const QString& text, qsizetype max) {
+    return text.size() > max ? text.left(max) + QStringLiteral("…") : text;
+}
+
 } // namespace qv

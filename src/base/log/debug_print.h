@@ -15,4 +15,8 @@ void installDebugPrint();
 // ("[bibles] ...").
 void debugPrint(const QString& message);
 
+// The text itself, or its first `max` characters and "…" when longer: keeps a
+// diagnostic or a failure line to a readable length.
+QString cutText(const QString& text, qsizetype max);
+
 } // namespace qv

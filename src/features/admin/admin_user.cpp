@@ -28,7 +28,7 @@ QString text(const Json& object, std::string_view key) {
     return fromStd(value->get<std::string>());
 }
 
-std::optional<QString> optionalText(const Json& object, std::string_view key) {
+std::optional<QString> textIfPresent(const Json& object, std::string_view key) {
     if (!member(object, key))
         return std::nullopt;
     return text(object, key);
@@ -82,10 +82,10 @@ AdminUser AdminUser::fromJson(const Json& json) {
     user.firstName = text(json, "first_name");
     user.lastName = text(json, "last_name");
     user.email = text(json, "email");
-    user.avatar = optionalText(json, "avatar");
+    user.avatar = textIfPresent(json, "avatar");
     user.isBlocked = flag(json, "is_blocked");
     user.isAdmin = flag(json, "is_admin");
-    if (const auto stamp = optionalText(json, "created_at"))
+    if (const auto stamp = textIfPresent(json, "created_at"))
         user.createdAt = parseIsoStamp(*stamp);
     return user;
 }

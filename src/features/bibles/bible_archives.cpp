@@ -110,10 +110,6 @@ QString safeFileName(const QString& part) {
     return out;
 }
 
-QString cut(const QString& text, qsizetype max) {
-    return text.size() > max ? text.left(max) + QStringLiteral("…") : text;
-}
-
 } // namespace
 
 bool isCloudOrSystemPath(const QString& lowerPath) {
@@ -228,7 +224,7 @@ std::vector<QString> extractBiblesFromZip(const QString& path, const QString& ou
                        .arg(path, names.join(u','))
                        .arg(written.size()));
         diag << QStringLiteral("zip %1: entries=[%2] extracted=%3")
-                    .arg(archiveName, cut(names.join(u','), 220))
+                    .arg(archiveName, cutText(names.join(u','), 220))
                     .arg(written.size());
     } catch (const std::exception& e) {
         const QString error = QString::fromUtf8(e.what());

@@ -28,10 +28,6 @@ constexpr qsizetype kDiagLimit = 3500;
 constexpr int kBroadCandidatesKept = 12;
 constexpr int kBroadCandidatesLogged = 8;
 
-QString cut(const QString& text, qsizetype max) {
-    return text.size() > max ? text.left(max) + QStringLiteral("…") : text;
-}
-
 QString errorText(std::exception_ptr error) {
     return describeException(error);
 }
@@ -307,7 +303,7 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
             debugPrint(QStringLiteral("[bibles] EW import FAILED for %1: %2")
                            .arg(basenameOf(file), error));
             debugPrint(QStringLiteral("[bibles] stack: (not recorded)"));
-            failures.push_back({cut(error, 120), basenameOf(file)});
+            failures.push_back({cutText(error, 120), basenameOf(file)});
             continue;
         }
         if (result.booksSkipped > 0)

@@ -1,6 +1,7 @@
 #include "features/casting/cast_window_manager.h"
 
 #include "base/async/spawn.h"
+#include "base/errors.h"
 #include "base/log/debug_print.h"
 #include "core/services/error/app_error_handler.h"
 #include "core/services/error/report_codes.h"
@@ -12,16 +13,6 @@ namespace {
 
 void reportFailure(const char* code, std::exception_ptr error, QString context) {
     spawn(AppErrorHandler::report(QString::fromLatin1(code), std::move(error), std::move(context)));
-}
-
-QString textOf(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 // A bool, or false for null; FormatError for anything else.
@@ -112,7 +103,7 @@ QCoro::Task<> CastWindowManager::pushCastFrame(QString displayId, QByteArray rgb
         co_await channel.invoke(std::move(call));
     } catch (...) {
         debugPrint(QStringLiteral("CastWindowManager.pushCastFrame(") + displayId +
-                   QStringLiteral(") failed: ") + textOf(std::current_exception()));
+                   QStringLiteral(") failed: ") + describeException(std::current_exception()));
     }
 }
 
@@ -148,7 +139,7 @@ QCoro::Task<> CastWindowManager::videoBlackout(QString displayId, QString varian
         co_await invokeHost(QStringLiteral("videoBlackout"), args);
     } catch (...) {
         debugPrint(QStringLiteral("CastWindowManager.videoBlackout(") + displayId +
-                   QStringLiteral(") failed: ") + textOf(std::current_exception()));
+                   QStringLiteral(") failed: ") + describeException(std::current_exception()));
     }
 }
 
@@ -157,7 +148,7 @@ QCoro::Task<> CastWindowManager::bestEffort(QString method, Json arguments) {
         co_await invokeHost(method, std::move(arguments));
     } catch (...) {
         debugPrint(QStringLiteral("CastWindowManager.") + method + QStringLiteral(" failed: ") +
-                   textOf(std::current_exception()));
+                   describeException(std::current_exception()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "features/casting/ndi_notifier.h"
 
 #include "base/async/spawn.h"
+#include "base/errors.h"
 #include "base/log/debug_print.h"
 #include "base/time/time_source.h"
 #include "core/services/error/app_error_handler.h"
@@ -18,19 +19,7 @@
 
 namespace qv::casting {
 
-namespace {
-
-QString textOf(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-} // namespace
+namespace {} // namespace
 
 NdiNotifier::NdiNotifier() = default;
 
@@ -93,7 +82,7 @@ void NdiNotifier::_runSyncs() {
             _syncFeeder(intent);
         } catch (...) {
             debugPrint(QStringLiteral("[ndi] feeder sync failed: ") +
-                       textOf(std::current_exception()));
+                       describeException(std::current_exception()));
         }
     }
     if (*alive)
@@ -205,7 +194,7 @@ QCoro::Task<> NdiNotifier::startBroadcast() {
         spawn(AppErrorHandler::report(
             QString::fromLatin1(report_codes::kPresenterNdiStart), error,
             QStringLiteral("NDI startBroadcast (sender + capture subscribe)")));
-        setState(state().copyWith({.isActive = false, .lastError = textOf(error)}));
+        setState(state().copyWith({.isActive = false, .lastError = describeException(error)}));
     }
     co_return;
 }
@@ -245,7 +234,7 @@ void NdiNotifier::handleFrame(const live_output::CaptureFrame& frame, std::optio
             spawn(AppErrorHandler::report(
                 QString::fromLatin1(report_codes::kPresenterNdiFirstFailedFrame), error,
                 QStringLiteral("NDI sendFrame FFI (first failure of session)")));
-            setState(state().copyWith({.lastError = textOf(error)}));
+            setState(state().copyWith({.lastError = describeException(error)}));
         }
         return;
     }

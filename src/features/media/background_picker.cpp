@@ -46,7 +46,7 @@ using backgrounds::ImageCollection;
 using display_settings::BackgroundMode;
 using display_settings::BgFitMode;
 using display_settings::DisplaySettings;
-using LibraryValue = state::AsyncValue<BackgroundLibraryState>;
+using BackgroundLibraryValue = state::AsyncValue<BackgroundLibraryState>;
 using MediaValue = state::AsyncValue<MediaLibraryState>;
 
 display_settings::DisplaySettings applyPickedBackground(DisplaySettings settings,
@@ -167,7 +167,7 @@ BackgroundPickerDialog::BackgroundPickerDialog(state::Container& container, QWid
     column->addWidget(buildFooter());
 
     container_.listenWhile(this, backgrounds::backgroundLibraryProvider,
-                           [this](const LibraryValue&) {
+                           [this](const BackgroundLibraryValue&) {
                                rebuild();
                                prefetch();
                            });
@@ -285,7 +285,7 @@ BackgroundPickerDialog::videosFor(const BackgroundLibraryState& library) const {
 }
 
 void BackgroundPickerDialog::rebuild() {
-    const LibraryValue& value = container_.read(backgrounds::backgroundLibraryProvider);
+    const BackgroundLibraryValue& value = container_.read(backgrounds::backgroundLibraryProvider);
     if (value.hasError()) {
         bodyText_->setText(QStringLiteral("Couldn't load library: ") + value.errorText());
         body_->setCurrentWidget(bodyText_);

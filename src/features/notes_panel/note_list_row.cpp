@@ -20,10 +20,6 @@ namespace {
 constexpr const char* kDeleteIcon = "assets/images/icons/mingcute--delete-3-fill.svg";
 constexpr int kAccentBar = 3;
 
-QColor accent() {
-    return QColor::fromRgba(ui::AppColors::sky500);
-}
-
 } // namespace
 
 NoteListRow::NoteListRow(Options options, QWidget* parent)
@@ -66,10 +62,10 @@ void NoteListRow::paintEvent(QPaintEvent*) {
     if (!options_.active)
         return;
     QPainter painter(this);
-    QColor tint = accent();
+    QColor tint = notesAccent();
     tint.setAlphaF(options_.dark ? 0.18 : 0.12);
     painter.fillRect(rect(), tint);
-    painter.fillRect(QRect(0, 0, kAccentBar, height()), accent());
+    painter.fillRect(QRect(0, 0, kAccentBar, height()), notesAccent());
 }
 
 void NoteListRow::mouseReleaseEvent(QMouseEvent* event) {

@@ -34,7 +34,7 @@ constexpr const char* kAddIcon = "assets/images/icons/mingcute--add-fill.svg";
 const QString kHint = QStringLiteral("Search\u2026");
 constexpr int kHeaderButtonWidth = 24;
 
-enum Page { kSpinner, kMessage, kRows };
+enum ListPage { kSpinner, kMessage, kRows };
 
 QString emptyText(const QString& query) {
     if (!query.isEmpty())

@@ -24,10 +24,6 @@ QString iconPath(const char* name) {
     return QString::fromLatin1(kIcons) + QString::fromLatin1(name);
 }
 
-QColor accent() {
-    return QColor::fromRgba(ui::AppColors::sky500);
-}
-
 void setIcon(QToolButton* button, const char* name, QColor color, bool enabled = true) {
     if (!enabled)
         color.setAlphaF(0.4f);
@@ -35,7 +31,7 @@ void setIcon(QToolButton* button, const char* name, QColor color, bool enabled =
 }
 
 QString pressedStyle() {
-    const QColor tint = accent();
+    const QColor tint = notesAccent();
     return QStringLiteral("QToolButton { border: 1px solid transparent; border-radius: 6px; "
                           "padding: 2px; background: transparent; }"
                           "QToolButton:checked { background: rgba(%1,%2,%3,46); border-color: %4; }"
@@ -188,7 +184,7 @@ NotesToolbar::NotesToolbar(bool dark, QWidget* parent) : QWidget(parent), dark_(
     sizeMenu_->setStyleSheet(
         QStringLiteral("QMenu::item:checked, QMenu::item:on { color: %1; font-weight: bold; }"
                        "QMenu::indicator:checked { image: none; }")
-            .arg(accent().name()));
+            .arg(notesAccent().name()));
     for (const FontSizeEntry& entry : kFontSizes) {
         const QString label = QString::fromLatin1(entry.label);
         sizeMenu_->addAction(label, this, [this, label] { chooseFontSize(label); })

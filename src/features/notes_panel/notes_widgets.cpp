@@ -12,6 +12,10 @@
 
 namespace qv::notes_panel {
 
+QColor notesAccent() {
+    return QColor::fromRgba(ui::AppColors::sky500);
+}
+
 namespace {
 
 constexpr const char* kExpandIcon = "assets/images/icons/mingcute--right-line.svg";

@@ -3,12 +3,16 @@
 // Small pieces of the notes panel: the 40 px header band, icon buttons, the
 // collapsed list rail.
 
+#include <QColor>
 #include <QString>
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
 
 namespace qv::notes_panel {
+
+// The panel's accent: the selected row's bar and tint, the toolbar's active icons.
+QColor notesAccent();
 
 // A 40 px band in the console's sub-header colour holding one child, left
 // aligned and centred vertically.

@@ -24,7 +24,7 @@ namespace qv::settings {
 
 namespace {
 
-constexpr auto kCheckIcon = "assets/images/icons/mingcute--check-fill.svg";
+constexpr auto kSwatchCheckIcon = "assets/images/icons/mingcute--check-fill.svg";
 
 QColor qcolor(std::uint32_t argb) {
     return QColor::fromRgba(argb);
@@ -86,7 +86,8 @@ void GridSwatch::paintEvent(QPaintEvent*) {
     if (selected_) {
         const QColor mark = relativeLuminance(color_) > 0.5 ? Qt::black : Qt::white;
         const QPointF c = QRectF(rect()).center();
-        ui::paintIcon(p, QRectF(c.x() - 7, c.y() - 7, 14, 14), QLatin1String(kCheckIcon), mark);
+        ui::paintIcon(p, QRectF(c.x() - 7, c.y() - 7, 14, 14), QLatin1String(kSwatchCheckIcon),
+                      mark);
     }
 }
 

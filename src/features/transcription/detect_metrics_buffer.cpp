@@ -6,7 +6,7 @@ namespace qv::transcription {
 
 namespace {
 
-const BatchUploadSpec kSpec{
+const BatchUploadSpec kMetricsBatchSpec{
     "/detect-metrics-batch",          "metrics",          DetectMetricsBuffer::kUploadTimeout,
     DetectMetricsBuffer::kMaxEntries, "[detect-metrics]", "entries"};
 
@@ -14,7 +14,7 @@ const BatchUploadSpec kSpec{
 
 DetectMetricsBuffer::DetectMetricsBuffer(std::shared_ptr<ApiClient> api,
                                          std::shared_ptr<RandomSource> random)
-    : SessionBatchBuffer(std::move(api), std::move(random), kSpec) {}
+    : SessionBatchBuffer(std::move(api), std::move(random), kMetricsBatchSpec) {}
 
 std::shared_ptr<DetectMetricsBuffer>
 DetectMetricsBuffer::create(std::shared_ptr<ApiClient> api, std::shared_ptr<RandomSource> random) {

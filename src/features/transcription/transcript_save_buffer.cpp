@@ -6,18 +6,18 @@ namespace qv::transcription {
 
 namespace {
 
-const BatchUploadSpec kSpec{"/transcript-batch",
-                            "chunks",
-                            TranscriptSaveBuffer::kUploadTimeout,
-                            TranscriptSaveBuffer::kMaxLines,
-                            "[transcript-save]",
-                            "chunks"};
+const BatchUploadSpec kTranscriptBatchSpec{"/transcript-batch",
+                                           "chunks",
+                                           TranscriptSaveBuffer::kUploadTimeout,
+                                           TranscriptSaveBuffer::kMaxLines,
+                                           "[transcript-save]",
+                                           "chunks"};
 
 } // namespace
 
 TranscriptSaveBuffer::TranscriptSaveBuffer(std::shared_ptr<ApiClient> api,
                                            std::shared_ptr<RandomSource> random)
-    : SessionBatchBuffer(std::move(api), std::move(random), kSpec) {}
+    : SessionBatchBuffer(std::move(api), std::move(random), kTranscriptBatchSpec) {}
 
 std::shared_ptr<TranscriptSaveBuffer>
 TranscriptSaveBuffer::create(std::shared_ptr<ApiClient> api, std::shared_ptr<RandomSource> random) {

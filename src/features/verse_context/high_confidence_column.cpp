@@ -38,8 +38,8 @@ using transcription::TranscriptionState;
 using transcription_panels::DetectionFields;
 using verses::versesControllerProvider;
 
-const QString kLeftIcon = QStringLiteral("assets/images/icons/mingcute--left-line.svg");
-const QString kRightIcon = QStringLiteral("assets/images/icons/mingcute--right-line.svg");
+const QString kPreviousIcon = QStringLiteral("assets/images/icons/mingcute--left-line.svg");
+const QString kNextIcon = QStringLiteral("assets/images/icons/mingcute--right-line.svg");
 
 auto shownParts(const TranscriptionState& s) {
     return std::make_tuple(s.detections, s.showSourceText);
@@ -122,7 +122,7 @@ HighConfidenceColumn::HighConfidenceColumn(state::Container& container, bool isD
     if (open_) {
         column->addWidget(buildOpenHeader());
     } else {
-        auto* show = new IconTap(kRightIcon, QStringLiteral("Show high-confidence detections"),
+        auto* show = new IconTap(kNextIcon, QStringLiteral("Show high-confidence detections"),
                                  onHideShow_, mutedText(isDark));
         show->setObjectName(QStringLiteral("highConfShow"));
         auto* header = new QWidget;
@@ -147,7 +147,7 @@ HighConfidenceColumn::HighConfidenceColumn(state::Container& container, bool isD
 }
 
 QWidget* HighConfidenceColumn::buildOpenHeader() {
-    auto* hide = new IconTap(kLeftIcon, QStringLiteral("Hide high-confidence detections"),
+    auto* hide = new IconTap(kPreviousIcon, QStringLiteral("Hide high-confidence detections"),
                              onHideShow_, mutedText(isDark_));
     hide->setObjectName(QStringLiteral("highConfHide"));
     auto* label = new ui::StyledLabel(

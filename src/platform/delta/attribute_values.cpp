@@ -70,4 +70,9 @@ bool flagSet(const Json& attributes, const char* key) {
     return it != attributes.end() && it->is_boolean() && it->get<bool>();
 }
 
+QTextListFormat::Style listStyleOf(const QString& kind) {
+    return kind == QLatin1String("ordered") ? QTextListFormat::ListDecimal
+                                            : QTextListFormat::ListDisc;
+}
+
 } // namespace qv::delta

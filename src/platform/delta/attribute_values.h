@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QTextListFormat>
 #include <optional>
 
 namespace qv::delta {
@@ -31,5 +32,8 @@ int qtPixelSize(double px);
 
 // A true flag attribute ("bold": true).
 bool flagSet(const Json& attributes, const char* key);
+
+// The list style of a "list" value: "ordered" is numbered, any other a bullet.
+QTextListFormat::Style listStyleOf(const QString& kind);
 
 } // namespace qv::delta

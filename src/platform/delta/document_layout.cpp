@@ -90,11 +90,6 @@ QTextCharFormat charFormatOf(const Json& runAttrs, const Line& line, const Layou
     return format;
 }
 
-QTextListFormat::Style listStyleOf(const QString& kind) {
-    return kind == QLatin1String("ordered") ? QTextListFormat::ListDecimal
-                                            : QTextListFormat::ListDisc;
-}
-
 // Makes the cursor's block a list item, continuing the list of the line before
 // when it is of the same kind.
 void placeInList(QTextCursor& cursor, const Line& line, const Line* previous, QTextList*& list) {

@@ -102,11 +102,6 @@ QString listKindOf(const Json& attributes) {
     return it->is_string() ? fromStd(it->get<std::string>()) : dumped(*it);
 }
 
-QTextListFormat::Style listStyleOf(const QString& kind) {
-    return kind == QLatin1String("ordered") ? QTextListFormat::ListDecimal
-                                            : QTextListFormat::ListDisc;
-}
-
 void setLineAttributes(QTextDocument& target, const QTextBlock& block, const Json& attributes) {
     QTextCursor cursor(&target);
     cursor.setPosition(block.position());
