@@ -167,7 +167,8 @@ void ContextVerseList::updateRows() {
     updatePending_ = false;
     const VersesState& s = container_.read(versesControllerProvider);
     const ChapterKey key = chapterKey(s);
-    if (scroll_ && shownChapter_ == key) {
+    const double scale = container_.read(fontScaleProvider);
+    if (scroll_ && shownChapter_ == key && shownScale_ == scale) {
         // Same rows: a new live verse only marks some of them.
         _markLive(s);
         return;
@@ -195,7 +196,7 @@ void ContextVerseList::updateRows() {
     const auto count = std::size_t(s.verses.size());
     while (rowParts_.size() < count)
         addRow();
-    const double scale = container_.read(fontScaleProvider);
+    shownScale_ = scale;
     for (std::size_t i = 0; i < count; ++i)
         fillRow(i, s, scale);
     for (std::size_t i = count; i < rowParts_.size(); ++i) {

@@ -93,6 +93,7 @@ private:
     std::vector<RowParts> rowParts_;
     std::size_t shownRows_ = 0;
     std::optional<ChapterKey> shownChapter_;
+    double shownScale_ = 0;
     std::optional<std::pair<QString, int>> shownPassage_;
     bool updatePending_ = false;
     QWidget* message_ = nullptr;

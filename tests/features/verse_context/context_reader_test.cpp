@@ -1,3 +1,4 @@
+#include "core/providers/font_scale.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/verse_context/context_fixture.h"
 #include "features/verse_context/context_reader_column.h"
@@ -180,6 +181,27 @@ TEST_F(ContextReaderTest, AVerseLiveInAnotherChapterFillsTheRowsThereAre) {
             << list()->lastScrollTarget().value_or(-1);
     }
     EXPECT_TRUE(qv::test::looksRight(reader, QStringLiteral("context_reader_rows_refilled")));
+}
+
+// A larger text scale widens the verse numbers' column of the rows shown.
+TEST_F(ContextReaderTest, TheNumberColumnFollowsTheTextScale) {
+    load("John", 3);
+    verses().sendToLive(16);
+    settle();
+    TapRow* first = row(1);
+    ASSERT_TRUE(first);
+    auto number = [&](int v) { return row(v)->findChild<QLabel*>(); };
+    const double before = container.read(fontScaleProvider);
+    EXPECT_EQ(number(1)->width(), int(32 * before));
+    for (int i = 0; i < 3; ++i)
+        container.notifier(fontScaleProvider).increase();
+    settle();
+    const double scale = container.read(fontScaleProvider);
+    ASSERT_GT(int(32 * scale), int(32 * before));
+    EXPECT_EQ(row(1), first) << "the rows stay";
+    for (int v : {1, 16, 36})
+        EXPECT_EQ(number(v)->width(), int(32 * scale)) << v;
+    EXPECT_TRUE(row(16)->marked());
 }
 
 TEST_F(ContextReaderTest, ShiftTapPreviewsARangeAndKeepsTheAnchor) {
