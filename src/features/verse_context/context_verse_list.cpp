@@ -16,6 +16,7 @@
 #include "features/verses/widgets/verse_action_buttons.h"
 #include "platform/state/container.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScrollArea>
@@ -97,8 +98,8 @@ ContextVerseList::ContextVerseList(state::Container& container, bool isDark, QWi
     });
 
     container_.listenWhile(this, state::select(versesControllerProvider, rowsKey),
-                           [this](const auto&) { _onRowsChanged(); });
-    container_.listenWhile(this, fontScaleProvider, [this](double) { rebuild(); });
+                           [this](const auto&) { scheduleUpdate(); });
+    container_.listenWhile(this, fontScaleProvider, [this](double) { scheduleUpdate(); });
     container_.listenWhile(this,
                            state::select(versesControllerProvider,
                                          [](const VersesState& s) { return s.selectedVerse; }),
@@ -106,23 +107,29 @@ ContextVerseList::ContextVerseList(state::Container& container, bool isDark, QWi
                                if (verse)
                                    _scrollToSelected(*verse, true);
                            });
-    rebuild();
+    updateRows();
 }
 
-void ContextVerseList::_onRowsChanged() {
-    const VersesState& s = container_.read(versesControllerProvider);
-    // A new live verse in the chapter shown marks rows; making every row of
-    // a long chapter again would delay the verse reaching the screens.
-    if (scroll_ && chapterKey(s) == shownChapter_)
-        _markLive(s);
-    else
-        rebuild();
+void ContextVerseList::scheduleUpdate() {
+    // A live change to another chapter stages the verse, then loads the
+    // chapter: one update after both, not one per change, and none inside the
+    // handler that is taking the verse to the screens.
+    if (std::exchange(updatePending_, true))
+        return;
+    QMetaObject::invokeMethod(this, &ContextVerseList::flushUpdate, Qt::QueuedConnection);
+}
+
+void ContextVerseList::flushUpdate() {
+    if (std::exchange(updatePending_, false))
+        updateRows();
 }
 
 void ContextVerseList::_markLive(const VersesState& s) {
     const LiveSpan live = liveSpan(s);
-    for (const RowParts& parts : rowParts_) {
-        const bool isLive = live.here && live.start <= parts.verse && parts.verse <= live.end;
+    for (std::size_t i = 0; i < rowParts_.size(); ++i) {
+        RowParts& parts = rowParts_[i];
+        const bool isLive =
+            i < shownRows_ && live.here && live.start <= parts.verse && parts.verse <= live.end;
         parts.row->setMarked(isLive);
         const bool carries = isLive && parts.verse == live.start;
         if (parts.buttons && !carries) {
@@ -131,98 +138,139 @@ void ContextVerseList::_markLive(const VersesState& s) {
         } else if (carries) {
             // Remade: what the buttons do depends on the span now live.
             delete parts.buttons;
-            parts.buttons = buildLiveButtons(s, parts.text, parts.verse);
+            parts.buttons = buildLiveButtons(s, parts.verseText, parts.verse);
             parts.textColumn->addWidget(parts.buttons);
         }
     }
 }
 
-void ContextVerseList::rebuild() {
-    const VersesState& s = container_.read(versesControllerProvider);
-    shownChapter_ = chapterKey(s);
-    rowParts_.clear();
-    QLayout* holder = focus_->layout();
+void ContextVerseList::showMessage(const VersesState& s) {
     delete std::exchange(message_, nullptr);
-    if (scroll_) {
-        scroll_->deleteLater();
-        scroll_->hide();
-        scroll_ = nullptr;
-        rows_ = nullptr;
+    if (s.loading) {
+        message_ = new QWidget;
+        auto* box = new QVBoxLayout(message_);
+        box->addWidget(new ui::BouncingDotsLoader(8, 5), 0, Qt::AlignCenter);
+    } else if (s.error) {
+        auto* label = new ui::StyledLabel(
+            *s.error, ui::AppTypography::body({.color = QColor::fromRgba(ui::AppColors::red400)}));
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        message_ = label;
+    } else {
+        message_ = ui::placeholderText(kEmptyText, isDark_);
     }
-    if (s.loading || s.error || s.verses.isEmpty()) {
-        if (s.loading) {
-            message_ = new QWidget;
-            auto* box = new QVBoxLayout(message_);
-            box->addWidget(new ui::BouncingDotsLoader(8, 5), 0, Qt::AlignCenter);
-        } else if (s.error) {
-            auto* label = new ui::StyledLabel(
-                *s.error,
-                ui::AppTypography::body({.color = QColor::fromRgba(ui::AppColors::red400)}));
-            label->setAlignment(Qt::AlignCenter);
-            label->setWordWrap(true);
-            message_ = label;
-        } else {
-            message_ = ui::placeholderText(kEmptyText, isDark_);
-        }
-        message_->setObjectName(QStringLiteral("contextVerseListMessage"));
-        holder->addWidget(message_);
+    message_->setObjectName(QStringLiteral("contextVerseListMessage"));
+    focus_->layout()->addWidget(message_);
+}
+
+void ContextVerseList::updateRows() {
+    updatePending_ = false;
+    const VersesState& s = container_.read(versesControllerProvider);
+    const ChapterKey key = chapterKey(s);
+    const double scale = container_.read(fontScaleProvider);
+    if (scroll_ && shownChapter_ == key && shownScale_ == scale) {
+        // Same rows: a new live verse only marks some of them.
+        _markLive(s);
         return;
     }
-    scroll_ = scrollingRows(rows_, QMargins(4, 4, 4, 4), 0);
-    scroll_->setObjectName(QStringLiteral("contextVerseScroll"));
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    for (int i = 0; i < s.verses.size(); ++i) {
-        if (i > 0) {
-            rows_->addWidget(
-                ui::followingDivider(isDark_, ui::AppColors::slate800, ui::AppColors::slate200));
-        }
-        rows_->addWidget(buildRow(s, i));
+    shownChapter_ = key;
+    if (s.loading || s.error || s.verses.isEmpty()) {
+        // The rows stay, hidden, for the next chapter.
+        if (scroll_)
+            scroll_->hide();
+        shownRows_ = 0;
+        showMessage(s);
+        return;
     }
-    rows_->addStretch(1);
-    holder->addWidget(scroll_);
-    if (s.selectedVerse)
+    delete std::exchange(message_, nullptr);
+    const bool first = !scroll_;
+    if (first) {
+        scroll_ = scrollingRows(rows_, QMargins(4, 4, 4, 4), 0);
+        scroll_->setObjectName(QStringLiteral("contextVerseScroll"));
+        scroll_->setFocusPolicy(Qt::NoFocus);
+        rows_->addStretch(1);
+        focus_->layout()->addWidget(scroll_);
+    }
+    // The rows there are take the new chapter's verses; only a longer
+    // chapter than any before makes rows, and a shorter one hides the rest.
+    const auto count = std::size_t(s.verses.size());
+    while (rowParts_.size() < count)
+        addRow();
+    shownScale_ = scale;
+    for (std::size_t i = 0; i < count; ++i)
+        fillRow(i, s, scale);
+    for (std::size_t i = count; i < rowParts_.size(); ++i) {
+        rowParts_[i].row->hide();
+        if (rowParts_[i].divider)
+            rowParts_[i].divider->hide();
+    }
+    shownRows_ = count;
+    _markLive(s);
+    scroll_->show();
+    // Another passage starts at its top; the same one (a new version, a new
+    // text scale) stays where the operator was.
+    const std::pair<QString, int> passage{s.loadedBook.value_or(QString()),
+                                          s.loadedChapter.value_or(0)};
+    if (shownPassage_ != passage) {
+        shownPassage_ = passage;
+        scrollAnimation_->stop();
+        scroll_->verticalScrollBar()->setValue(0);
+    }
+    // A selection made later scrolls through its own listener.
+    if (first && s.selectedVerse)
         _scrollToSelected(*s.selectedVerse, false);
 }
 
-QWidget* ContextVerseList::buildRow(const VersesState& s, int index) {
-    const verses::VerseEntry entry = s.verses[index];
-    const int n = entry.verse;
-    const LiveSpan live = liveSpan(s);
-    const bool isLive = live.here && live.start <= n && n <= live.end;
-    auto* row = new TapRow({.onTap = {},
-                            .onDoubleTap = [this, n] { _onRowDoubleTap(n); },
-                            .radius = 6,
-                            .isDark = isDark_});
-    row->setTapHandler([this, n, row] {
-        _onRowTap(n, row->tapModifiers().testFlag(Qt::ShiftModifier) || _shiftHeld());
+void ContextVerseList::addRow() {
+    const std::size_t index = rowParts_.size();
+    RowParts parts;
+    if (index > 0) {
+        parts.divider =
+            ui::followingDivider(isDark_, ui::AppColors::slate800, ui::AppColors::slate200);
+        rows_->insertWidget(rows_->count() - 1, parts.divider);
+    }
+    // The row's verse changes with the chapter; the handlers read it at the tap.
+    auto* row =
+        new TapRow({.onTap = {},
+                    .onDoubleTap = [this, index] { _onRowDoubleTap(rowParts_[index].verse); },
+                    .radius = 6,
+                    .isDark = isDark_});
+    row->setTapHandler([this, index, row] {
+        _onRowTap(rowParts_[index].verse,
+                  row->tapModifiers().testFlag(Qt::ShiftModifier) || _shiftHeld());
     });
     row->setObjectName(QStringLiteral("contextVerseRow"));
-    row->setProperty("verse", n);
-    row->setMarked(isLive);
-    const double scale = container_.read(fontScaleProvider);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(6, 6, 8, 6);
     line->setSpacing(8);
-    auto* number = new ui::StyledLabel(
-        QString::number(n),
-        ui::AppTypography::body({.color = strongText(isDark_), .fontWeight = 700}));
-    number->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    number->setFixedWidth(int(32 * scale));
-    line->addWidget(number, 0, Qt::AlignTop);
-    auto* textColumn = new QVBoxLayout;
-    textColumn->setSpacing(6);
-    auto* text = new verses::TappableVerseText(container_);
-    text->setTextStyle(ui::AppTypography::verseText({.color = strongText(isDark_)}));
-    text->setVerse(s.loadedBook.value_or(QString()), s.loadedChapter.value_or(0), n, entry.text);
-    textColumn->addWidget(text);
-    RowParts parts{row, textColumn, n, entry.text, nullptr};
-    if (isLive && n == live.start) {
-        parts.buttons = buildLiveButtons(s, entry.text, n);
-        textColumn->addWidget(parts.buttons);
-    }
-    line->addLayout(textColumn, 1);
-    rowParts_.push_back(std::move(parts));
-    return row;
+    parts.number = new ui::StyledLabel(
+        QString(), ui::AppTypography::body({.color = strongText(isDark_), .fontWeight = 700}));
+    parts.number->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    line->addWidget(parts.number, 0, Qt::AlignTop);
+    parts.textColumn = new QVBoxLayout;
+    parts.textColumn->setSpacing(6);
+    parts.text = new verses::TappableVerseText(container_);
+    parts.text->setTextStyle(ui::AppTypography::verseText({.color = strongText(isDark_)}));
+    parts.textColumn->addWidget(parts.text);
+    line->addLayout(parts.textColumn, 1);
+    parts.row = row;
+    rows_->insertWidget(rows_->count() - 1, row);
+    rowParts_.push_back(parts);
+}
+
+void ContextVerseList::fillRow(std::size_t index, const VersesState& s, double scale) {
+    RowParts& parts = rowParts_[index];
+    const verses::VerseEntry& entry = s.verses[qsizetype(index)];
+    parts.verse = entry.verse;
+    parts.verseText = entry.text;
+    parts.row->setProperty("verse", entry.verse);
+    parts.number->setText(QString::number(entry.verse));
+    parts.number->setFixedWidth(int(32 * scale));
+    parts.text->setVerse(s.loadedBook.value_or(QString()), s.loadedChapter.value_or(0), entry.verse,
+                         entry.text);
+    parts.row->show();
+    if (parts.divider)
+        parts.divider->show();
 }
 
 QWidget* ContextVerseList::buildLiveButtons(const VersesState& s, const QString& text, int n) {
@@ -255,12 +303,13 @@ QWidget* ContextVerseList::buildLiveButtons(const VersesState& s, const QString&
     return buttons;
 }
 
-TapRow* ContextVerseList::rowOf(int verse) const {
-    if (!scroll_ || !scroll_->widget())
+TapRow* ContextVerseList::rowOf(int verse) {
+    flushUpdate();
+    if (!scroll_ || scroll_->isHidden())
         return nullptr;
-    for (TapRow* row : scroll_->widget()->findChildren<TapRow*>(QStringLiteral("contextVerseRow")))
-        if (row->property("verse").toInt() == verse)
-            return row;
+    for (std::size_t i = 0; i < shownRows_; ++i)
+        if (rowParts_[i].verse == verse)
+            return rowParts_[i].row;
     return nullptr;
 }
 
@@ -370,6 +419,11 @@ void ContextVerseList::_scrollToSelected(int verse, bool animate) {
             return;
         TapRow* row = self->rowOf(verse);
         if (!row || !self->scroll_)
+            return;
+        // Rows just filled or shown may not be placed yet: place them before
+        // measuring, or the scroll lands where the last chapter's rows were.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (!self || !self->scroll_)
             return;
         QScrollBar* bar = self->scroll_->verticalScrollBar();
         const int viewport = self->scroll_->viewport()->height();

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class QVariantAnimation;
@@ -18,7 +19,8 @@ class Container;
 }
 namespace qv::verses {
 struct VersesState;
-}
+class TappableVerseText;
+} // namespace qv::verses
 
 namespace qv::verse_context {
 
@@ -37,8 +39,8 @@ public:
     std::optional<int> anchor() const { return anchor_; }
     QWidget* focusNode() const { return focus_; }
     QScrollArea* scrollArea() const { return scroll_; }
-    // The row of a verse, or null.
-    TapRow* rowOf(int verse) const;
+    // The shown row of a verse, or null. Brings the rows up to date first.
+    TapRow* rowOf(int verse);
 
     // shift: a Shift key was held at the tap.
     void _onRowTap(int verse, bool shift = false);
@@ -60,10 +62,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void rebuild();
-    void _onRowsChanged();
+    // Changes of one event-loop pass come to one update of the rows.
+    void scheduleUpdate();
+    void flushUpdate();
+    void updateRows();
+    void showMessage(const verses::VersesState& s);
     void _markLive(const verses::VersesState& s);
-    QWidget* buildRow(const verses::VersesState& s, int index);
+    void addRow();
+    void fillRow(std::size_t index, const verses::VersesState& s, double scale);
     QWidget* buildLiveButtons(const verses::VersesState& s, const QString& text, int verse);
     static bool _shiftHeld();
 
@@ -72,16 +78,24 @@ private:
     QWidget* focus_;
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
-    // Each row shown with the parts a new live verse changes.
+    // Each row made so far with the parts that take new content. Rows past
+    // shownRows_ are hidden and wait for a longer chapter.
     struct RowParts {
         TapRow* row = nullptr;
+        QWidget* divider = nullptr;
+        QLabel* number = nullptr;
+        verses::TappableVerseText* text = nullptr;
         QVBoxLayout* textColumn = nullptr;
         int verse = 0;
-        QString text;
-        mutable QWidget* buttons = nullptr;
+        QString verseText;
+        QWidget* buttons = nullptr;
     };
     std::vector<RowParts> rowParts_;
-    ChapterKey shownChapter_;
+    std::size_t shownRows_ = 0;
+    std::optional<ChapterKey> shownChapter_;
+    double shownScale_ = 0;
+    std::optional<std::pair<QString, int>> shownPassage_;
+    bool updatePending_ = false;
     QWidget* message_ = nullptr;
     QVariantAnimation* scrollAnimation_;
     std::optional<int> anchor_;

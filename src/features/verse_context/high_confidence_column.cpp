@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 namespace qv::verse_context {
@@ -137,13 +138,26 @@ HighConfidenceColumn::HighConfidenceColumn(state::Container& container, bool isD
     body_->setContentsMargins(0, 0, 0, 0);
     column->addWidget(body, 1);
     container_.listenWhile(this, state::select(transcriptionControllerProvider, shownParts),
-                           [this](const auto&) { rebuild(); });
+                           [this](const auto&) { scheduleUpdate(); });
     container_.listenWhile(
         this,
         state::select(versesControllerProvider,
                       [](const verses::VersesState& s) { return s.previewVerse.get(); }),
-        [this](const auto&) { rebuild(); });
-    rebuild();
+        [this](const auto&) { scheduleUpdate(); });
+    updateBody();
+}
+
+void HighConfidenceColumn::scheduleUpdate() {
+    // A detection that fires itself changes the records and then the preview
+    // verse in one pass: one update after both, outside the live change.
+    if (std::exchange(updatePending_, true))
+        return;
+    QMetaObject::invokeMethod(this, &HighConfidenceColumn::flushUpdate, Qt::QueuedConnection);
+}
+
+void HighConfidenceColumn::flushUpdate() {
+    if (std::exchange(updatePending_, false))
+        updateBody();
 }
 
 QWidget* HighConfidenceColumn::buildOpenHeader() {
@@ -171,80 +185,119 @@ QWidget* HighConfidenceColumn::buildOpenHeader() {
     return headerBand({hide, label, percent, slider, clear});
 }
 
-void HighConfidenceColumn::clearBody() {
-    cards_.clear();
-    list_ = nullptr;
-    while (QLayoutItem* item = body_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
-
-void HighConfidenceColumn::rebuild() {
+void HighConfidenceColumn::updateBody() {
+    updatePending_ = false;
     const TranscriptionState& s = container_.read(transcriptionControllerProvider);
     const std::vector<Json> shown = qualifyingDetections(s.detections, threshold_);
     if (!open_) {
-        clearBody();
-        if (!shown.empty()) {
-            auto* badge = new ui::StyledLabel(QString::number(shown.size()),
-                                              ui::AppTypography::badge().withColor(Qt::white));
-            badge->setObjectName(QStringLiteral("highConfBadge"));
-            badge->setAlignment(Qt::AlignCenter);
-            badge->setFixedSize(26, 26);
-            badge->setStyleSheet(QStringLiteral("background:#10B981;border-radius:13px;"));
-            body_->addSpacing(12);
-            body_->addWidget(badge, 0, Qt::AlignHCenter);
-        }
-        body_->addStretch(1);
+        updateBadge(shown.size());
         return;
     }
     if (shown.empty()) {
-        clearBody();
-        auto* empty = ui::placeholderText(kEmptyText, isDark_);
-        empty->setObjectName(QStringLiteral("highConfEmpty"));
-        body_->addWidget(empty);
+        if (!empty_) {
+            empty_ = ui::placeholderText(kEmptyText, isDark_);
+            empty_->setObjectName(QStringLiteral("highConfEmpty"));
+            body_->addWidget(empty_);
+        }
+        // The cards go: a cleared sermon's cards are not shown again.
+        for (Card& card : cards_)
+            delete card.widget.data();
+        cards_.clear();
+        if (scroll_)
+            scroll_->hide();
+        empty_->show();
         return;
     }
-    if (!list_) {
-        clearBody();
+    if (empty_)
+        empty_->hide();
+    if (!scroll_) {
         auto* scroll = scrollingRows(list_, QMargins(6, 6, 6, 6), 8);
         list_->addStretch(1);
         body_->addWidget(scroll);
+        scroll_ = scroll;
     }
-    // A card whose record and looks are unchanged is kept, in its place in
-    // the list: a new detection late in a sermon builds and lays out one
-    // card, not one per detection so far.
-    std::unordered_multimap<std::string, Card> old;
-    for (Card& card : cards_)
-        old.emplace(transcription::referenceKey(card.record), std::move(card));
-    cards_.clear();
+    scroll_->show();
+    updateCards(shown);
+}
+
+void HighConfidenceColumn::updateBadge(std::size_t count) {
+    if (count == 0) {
+        delete std::exchange(badge_, nullptr);
+        return;
+    }
+    if (!badge_) {
+        badge_ = new ui::StyledLabel(QString(), ui::AppTypography::badge().withColor(Qt::white));
+        badge_->setObjectName(QStringLiteral("highConfBadge"));
+        badge_->setAlignment(Qt::AlignCenter);
+        badge_->setFixedSize(26, 26);
+        badge_->setStyleSheet(QStringLiteral("background:#10B981;border-radius:13px;"));
+        if (body_->count() == 0) {
+            body_->addSpacing(12);
+            body_->addStretch(1);
+        }
+        body_->insertWidget(1, badge_, 0, Qt::AlignHCenter);
+    }
+    badge_->setText(QString::number(count));
+}
+
+void HighConfidenceColumn::updateCards(const std::vector<Json>& shown) {
+    const TranscriptionState& s = container_.read(transcriptionControllerProvider);
     const auto& preview = container_.read(versesControllerProvider).previewVerse;
     const QDateTime moment = now();
-    for (const Json& record : shown) {
-        const DetectionFields f = DetectionFields::read(record);
-        Card next{record, s.showSourceText,
-                  preview && preview->book == f.book && preview->chapter == f.chapter &&
-                      preview->verse == f.verseStart,
-                  false, nullptr};
-        const auto fired = transcription_panels::autoFiredAt(record);
-        next.glowing = fired && fired->msecsTo(moment) >= 0 && fired->msecsTo(moment) < kGlowMs;
-        const auto [from, to] = old.equal_range(transcription::referenceKey(record));
+    // Each record keeps the card that showed it (a new detection late in a
+    // sermon moves no other card's content); cards whose records went take
+    // the new records; only what is still missing is made.
+    std::vector<Card> old = std::move(cards_);
+    cards_.clear();
+    std::vector<bool> taken(old.size(), false);
+    std::unordered_multimap<std::string, std::size_t> byKey;
+    for (std::size_t i = 0; i < old.size(); ++i)
+        byKey.emplace(transcription::referenceKey(old[i].record), i);
+    std::vector<std::optional<std::size_t>> chosen(shown.size());
+    for (std::size_t n = 0; n < shown.size(); ++n) {
+        const auto [from, to] = byKey.equal_range(transcription::referenceKey(shown[n]));
+        std::optional<std::size_t> pick;
         for (auto it = from; it != to; ++it) {
-            const Card& was = it->second;
-            if (was.widget && was.record == record && was.showSource == next.showSource &&
-                was.previewed == next.previewed && was.glowing == next.glowing) {
-                next.widget = was.widget;
-                old.erase(it);
+            if (taken[it->second])
+                continue;
+            if (!pick || old[it->second].record == shown[n])
+                pick = it->second;
+            if (old[it->second].record == shown[n])
                 break;
-            }
         }
-        if (!next.widget)
-            next.widget = buildCard(record, next.showSource, next.previewed, next.glowing);
-        cards_.push_back(std::move(next));
+        if (pick) {
+            taken[*pick] = true;
+            chosen[n] = pick;
+        }
     }
-    // Gone first, so that the cards after them are not counted as moved.
-    for (auto& [key, card] : old)
-        delete card.widget.data();
+    std::size_t spare = 0;
+    for (std::size_t n = 0; n < shown.size(); ++n) {
+        if (chosen[n])
+            continue;
+        while (spare < old.size() && taken[spare])
+            ++spare;
+        if (spare < old.size()) {
+            taken[spare] = true;
+            chosen[n] = spare;
+        }
+    }
+    for (std::size_t i = 0; i < old.size(); ++i)
+        if (!taken[i])
+            delete old[i].widget.data();
+
+    for (std::size_t n = 0; n < shown.size(); ++n) {
+        const Json& record = shown[n];
+        const DetectionFields f = DetectionFields::read(record);
+        const bool previewed = preview && preview->book == f.book &&
+                               preview->chapter == f.chapter && preview->verse == f.verseStart;
+        const auto fired = transcription_panels::autoFiredAt(record);
+        const bool glowing =
+            fired && fired->msecsTo(moment) >= 0 && fired->msecsTo(moment) < kGlowMs;
+        Card card = chosen[n] ? std::move(old[*chosen[n]]) : makeCard();
+        fillCard(card, record, s.showSourceText, previewed, glowing);
+        cards_.push_back(std::move(card));
+    }
+    // The list in the records' order, moving only the cards out of place.
     std::vector<QWidget*> order;
     order.reserve(cards_.size());
     for (const Card& card : cards_)
@@ -252,83 +305,129 @@ void HighConfidenceColumn::rebuild() {
     ui::placeInOrder(*list_, order);
 }
 
-QWidget* HighConfidenceColumn::buildCard(const Json& record, bool showSource, bool previewed,
-                                         bool glow) {
-    const DetectionFields f = DetectionFields::read(record);
-    auto* card = new TapRow({.onTap = [this, record] { tapDetection(record, false); },
-                             .onDoubleTap = [this, record] { tapDetection(record, true); },
+HighConfidenceColumn::Card HighConfidenceColumn::makeCard() {
+    Card made;
+    made.tapRecord = std::make_shared<Json>();
+    auto record = made.tapRecord;
+    auto* card = new TapRow({.onTap = [this, record] { tapDetection(*record, false); },
+                             .onDoubleTap = [this, record] { tapDetection(*record, true); },
                              .radius = 12,
                              .isDark = isDark_});
     card->setObjectName(QStringLiteral("highConfCard"));
-    card->setMarked(previewed);
-    card->setProperty("glowing", glow);
-    if (glow) {
-        auto* shadow = new QGraphicsDropShadowEffect(card);
-        shadow->setColor(QColor::fromRgba(ui::AppColors::amber500));
-        shadow->setBlurRadius(18);
-        shadow->setOffset(0, 0);
-        card->setGraphicsEffect(shadow);
-    }
     auto* box = new QVBoxLayout(card);
     box->setContentsMargins(10, 8, 10, 8);
     box->setSpacing(6);
     auto* first = new QHBoxLayout;
-    auto* label = new ui::StyledLabel(f.referenceLabel(), ui::AppTypography::verseReference());
+    auto* label = new ui::StyledLabel(QString(), ui::AppTypography::verseReference());
     label->setObjectName(QStringLiteral("highConfLabel"));
     label->setElide(true);
     first->addWidget(label, 1);
-    const double c = f.confidence;
-    QColor pillFill = ui::AppColors::confidenceGradient(c);
-    pillFill.setAlphaF(isDark_ ? 0.2f : 0.15f);
-    auto* pill = new ui::StyledLabel(
-        QString::number(int(std::lround(c * 100))) + u'%',
-        ui::AppTypography::caption(
-            {.color = ui::AppColors::confidenceGradientText(c, isDark_), .fontWeight = 700}));
+    auto* pill = new ui::StyledLabel(QString(), ui::AppTypography::caption());
     pill->setObjectName(QStringLiteral("highConfPercent"));
     pill->setContentsMargins(6, 1, 6, 1);
     pill->setAutoFillBackground(true);
-    QPalette pal = pill->palette();
-    pal.setColor(QPalette::Window, pillFill);
-    pill->setPalette(pal);
     first->addWidget(pill);
     box->addLayout(first);
-    if (!f.text.isEmpty()) {
-        auto* text = new verses::KjvFormattedText;
-        text->setTextStyle(ui::AppTypography::body({.color = strongText(isDark_), .fontSize = 13}));
-        text->setText(f.text);
-        box->addWidget(text);
+    auto* text = new verses::KjvFormattedText;
+    text->setTextStyle(ui::AppTypography::body({.color = strongText(isDark_), .fontSize = 13}));
+    text->hide();
+    box->addWidget(text);
+    auto* source =
+        new ui::StyledLabel(QString(), ui::AppTypography::caption({.color = mutedText(isDark_)}));
+    QFont font = source->font();
+    font.setItalic(true);
+    source->setFont(font);
+    source->setWordWrap(true);
+    source->setObjectName(QStringLiteral("highConfSource"));
+    source->hide();
+    box->addWidget(source);
+    made.widget = card;
+    made.label = label;
+    made.pill = pill;
+    made.text = text;
+    made.source = source;
+    return made;
+}
+
+void HighConfidenceColumn::fillCard(Card& card, const Json& record, bool showSource, bool previewed,
+                                    bool glow) {
+    const bool sameRecord = card.filled && card.record == record;
+    if (sameRecord && card.showSource == showSource && card.previewed == previewed &&
+        card.glowing == glow)
+        return;
+    const DetectionFields f = DetectionFields::read(record);
+    if (!sameRecord) {
+        card.record = record;
+        *card.tapRecord = record;
+        card.label->setText(f.referenceLabel());
+        const double c = f.confidence;
+        QColor pillFill = ui::AppColors::confidenceGradient(c);
+        pillFill.setAlphaF(isDark_ ? 0.2f : 0.15f);
+        auto* pill = static_cast<ui::StyledLabel*>(card.pill);
+        pill->setStyle(ui::AppTypography::caption(
+            {.color = ui::AppColors::confidenceGradientText(c, isDark_), .fontWeight = 700}));
+        pill->setText(QString::number(int(std::lround(c * 100))) + u'%');
+        QPalette pal = pill->palette();
+        pal.setColor(QPalette::Window, pillFill);
+        pill->setPalette(pal);
+        card.text->setText(f.text);
+        card.text->setVisible(!f.text.isEmpty());
     }
     const QString trigger = transcription_panels::formatTriggerText(record);
-    if (showSource && !trigger.isEmpty()) {
-        auto* source = new ui::StyledLabel(
-            u'"' + trigger + u'"', ui::AppTypography::caption({.color = mutedText(isDark_)}));
-        QFont font = source->font();
-        font.setItalic(true);
-        source->setFont(font);
-        source->setWordWrap(true);
-        source->setObjectName(QStringLiteral("highConfSource"));
-        box->addWidget(source);
+    card.source->setText(u'"' + trigger + u'"');
+    card.source->setVisible(showSource && !trigger.isEmpty());
+    // The buttons act on the record: remade with it, or when the preview
+    // comes or goes.
+    const bool wantsButtons = previewed && usable(f);
+    if (card.buttons && (!wantsButtons || !sameRecord)) {
+        delete card.buttons;
+        card.buttons = nullptr;
     }
-    if (previewed && usable(f)) {
-        auto& verses = container_.notifier(versesControllerProvider);
-        auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(verses::kVerseActionSpacing);
-        buttons->addWidget(new verses::PresentButton(
-            [&verses, f] { spawn(verses.presentRef(f.book, f.chapter, f.verseStart)); }));
-        buttons->addWidget(new verses::DeckButton([&verses, f] {
-            auto ref = std::make_shared<verses::VerseRef>();
-            ref->book = f.book;
-            ref->chapter = f.chapter;
-            ref->verse = f.verseStart;
-            ref->text = f.text;
-            ref->version = f.version;
-            verses.addRefToDeck(ref);
-        }));
-        buttons->addWidget(verses::CopyButton::verse(container_, f.text, f.referenceLabel()));
-        buttons->addStretch(1);
-        box->addLayout(buttons);
+    if (wantsButtons && !card.buttons) {
+        card.buttons = buildButtons(record);
+        card.widget->layout()->addWidget(card.buttons);
     }
-    return card;
+    card.widget->setMarked(previewed);
+    if (card.glowing != glow || !sameRecord) {
+        card.widget->setProperty("glowing", glow);
+        if (glow) {
+            auto* shadow = new QGraphicsDropShadowEffect(card.widget);
+            shadow->setColor(QColor::fromRgba(ui::AppColors::amber500));
+            shadow->setBlurRadius(18);
+            shadow->setOffset(0, 0);
+            card.widget->setGraphicsEffect(shadow);
+        } else {
+            card.widget->setGraphicsEffect(nullptr);
+        }
+    }
+    card.filled = true;
+    card.showSource = showSource;
+    card.previewed = previewed;
+    card.glowing = glow;
+}
+
+QWidget* HighConfidenceColumn::buildButtons(const Json& record) {
+    const DetectionFields f = DetectionFields::read(record);
+    auto& verses = container_.notifier(versesControllerProvider);
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("highConfButtons"));
+    auto* buttons = new QHBoxLayout(holder);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(verses::kVerseActionSpacing);
+    buttons->addWidget(new verses::PresentButton(
+        [&verses, f] { spawn(verses.presentRef(f.book, f.chapter, f.verseStart)); }));
+    buttons->addWidget(new verses::DeckButton([&verses, f] {
+        auto ref = std::make_shared<verses::VerseRef>();
+        ref->book = f.book;
+        ref->chapter = f.chapter;
+        ref->verse = f.verseStart;
+        ref->text = f.text;
+        ref->version = f.version;
+        verses.addRefToDeck(ref);
+    }));
+    buttons->addWidget(verses::CopyButton::verse(container_, f.text, f.referenceLabel()));
+    buttons->addStretch(1);
+    return holder;
 }
 
 void HighConfidenceColumn::tapDetection(const Json& record, bool toLive) {

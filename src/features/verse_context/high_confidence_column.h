@@ -5,17 +5,24 @@
 // still counts them.
 
 #include "base/json/json.h"
+#include "features/verse_context/context_widgets.h"
 
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace qv::state {
 class Container;
+}
+
+namespace qv::verses {
+class KjvFormattedText;
 }
 
 namespace qv::verse_context {
@@ -61,19 +68,33 @@ public:
     void tapDetection(const Json& record, bool toLive);
 
 private:
-    // A shown card and what it was built from.
+    // A shown card, what it shows and the parts that take new content.
     struct Card {
+        bool filled = false;
         Json record;
         bool showSource = false;
         bool previewed = false;
         bool glowing = false;
-        QPointer<QWidget> widget;
+        QPointer<TapRow> widget;
+        // What the card's taps act on (the card may show another record later).
+        std::shared_ptr<Json> tapRecord;
+        QLabel* label = nullptr;
+        QLabel* pill = nullptr;
+        verses::KjvFormattedText* text = nullptr;
+        QLabel* source = nullptr;
+        QWidget* buttons = nullptr;
     };
 
-    void rebuild();
-    void clearBody();
+    // Changes of one event-loop pass come to one update of the body.
+    void scheduleUpdate();
+    void flushUpdate();
+    void updateBody();
+    void updateBadge(std::size_t count);
+    void updateCards(const std::vector<Json>& shown);
     QWidget* buildOpenHeader();
-    QWidget* buildCard(const Json& record, bool showSource, bool previewed, bool glow);
+    Card makeCard();
+    void fillCard(Card& card, const Json& record, bool showSource, bool previewed, bool glow);
+    QWidget* buildButtons(const Json& record);
 
     state::Container& container_;
     bool isDark_;
@@ -82,7 +103,12 @@ private:
     std::function<void()> onHideShow_;
     std::function<void(double)> onThreshold_;
     QVBoxLayout* body_;
-    // The cards' list while it shows, in order.
+    bool updatePending_ = false;
+    // Made when first needed, then shown or hidden.
+    QLabel* badge_ = nullptr;
+    QWidget* empty_ = nullptr;
+    QWidget* scroll_ = nullptr;
+    // The cards' list, in order.
     QVBoxLayout* list_ = nullptr;
     std::vector<Card> cards_;
 };

@@ -1,3 +1,4 @@
+#include "core/providers/font_scale.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/verse_context/context_fixture.h"
 #include "features/verse_context/context_reader_column.h"
@@ -11,8 +12,10 @@
 #include "support/look_check.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -109,6 +112,96 @@ TEST_F(ContextReaderTest, ANewLiveVerseInTheChapterShownKeepsItsRows) {
     present = row(3)->findChild<verses::PresentButton*>();
     ASSERT_NE(present, nullptr);
     EXPECT_EQ(row(19)->findChild<verses::PresentButton*>(), nullptr);
+}
+
+// A verse going live in another chapter: the rows there are take that
+// chapter's verses. Making every row again held the verse back from the
+// screens; rows are made only where a chapter is longer than any before.
+TEST_F(ContextReaderTest, AVerseLiveInAnotherChapterFillsTheRowsThereAre) {
+    load("John", 3);
+    settle();
+    // The widgets of the list so far; any other one is new.
+    QList<QPointer<QWidget>> before;
+    auto madeSince = [&] {
+        QList<QWidget*> made;
+        for (QWidget* w : list()->findChildren<QWidget*>()) {
+            const bool known = std::any_of(before.begin(), before.end(),
+                                           [w](const QPointer<QWidget>& b) { return b == w; });
+            // The live row's buttons act on the span live, so they are new.
+            bool inButtons = false;
+            for (QWidget* up = w; up && !inButtons; up = up->parentWidget())
+                inButtons = up->objectName() == QLatin1String("contextLiveButtons");
+            if (!known && !inButtons)
+                made << w;
+        }
+        return made;
+    };
+    struct Step {
+        const char* name;
+        int chapter;
+        int live;
+        int verses;
+    };
+    const Step steps[] = {
+        {"a shorter chapter", 4, 2, 20},
+        {"another chapter as long", 5, 7, 20},
+        {"the longer one again", 3, 30, 36},
+        {"a short one once more", 6, 20, 20},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        before.clear();
+        for (QWidget* w : list()->findChildren<QWidget*>())
+            before << w;
+        test::run(verses().presentRef("John", step.chapter, step.live));
+        settle(300);
+        const QList<QWidget*> made = madeSince();
+        EXPECT_EQ(made.size(), 0) << (made.isEmpty() ? "" : made[0]->metaObject()->className());
+        for (int v = 1; v <= step.verses; ++v) {
+            ASSERT_TRUE(row(v)) << v;
+            auto* text = row(v)->findChild<verses::TappableVerseText*>();
+            EXPECT_EQ(text->text(), QStringLiteral("NIV John %1:%2").arg(step.chapter).arg(v));
+            EXPECT_EQ(text->chapter(), step.chapter);
+            EXPECT_EQ(row(v)->findChild<QLabel*>()->text(), QString::number(v));
+            EXPECT_EQ(row(v)->marked(), v == step.live) << v;
+            EXPECT_EQ(row(v)->findChild<QWidget*>("contextLiveButtons") != nullptr, v == step.live)
+                << v;
+        }
+        EXPECT_FALSE(row(step.verses + 1)) << "no row past the chapter's last verse";
+        // The live verse is scrolled into view (the scroll is animated).
+        QScrollArea* area = list()->scrollArea();
+        EXPECT_TRUE(test::waitUntil([&] {
+            settle();
+            const int top = row(step.live)->y() - area->verticalScrollBar()->value();
+            return top >= 0 && top + row(step.live)->height() <= area->viewport()->height();
+        })) << "verse "
+            << step.live << " is off screen: row at " << row(step.live)->y() << ", scrolled "
+            << area->verticalScrollBar()->value() << " of " << area->verticalScrollBar()->maximum()
+            << ", viewport " << area->viewport()->height() << ", target "
+            << list()->lastScrollTarget().value_or(-1);
+    }
+    EXPECT_TRUE(qv::test::looksRight(reader, QStringLiteral("context_reader_rows_refilled")));
+}
+
+// A larger text scale widens the verse numbers' column of the rows shown.
+TEST_F(ContextReaderTest, TheNumberColumnFollowsTheTextScale) {
+    load("John", 3);
+    verses().sendToLive(16);
+    settle();
+    TapRow* first = row(1);
+    ASSERT_TRUE(first);
+    auto number = [&](int v) { return row(v)->findChild<QLabel*>(); };
+    const double before = container.read(fontScaleProvider);
+    EXPECT_EQ(number(1)->width(), int(32 * before));
+    for (int i = 0; i < 3; ++i)
+        container.notifier(fontScaleProvider).increase();
+    settle();
+    const double scale = container.read(fontScaleProvider);
+    ASSERT_GT(int(32 * scale), int(32 * before));
+    EXPECT_EQ(row(1), first) << "the rows stay";
+    for (int v : {1, 16, 36})
+        EXPECT_EQ(number(v)->width(), int(32 * scale)) << v;
+    EXPECT_TRUE(row(16)->marked());
 }
 
 TEST_F(ContextReaderTest, ShiftTapPreviewsARangeAndKeepsTheAnchor) {

@@ -4,12 +4,14 @@
 #include "features/verse_context/high_confidence_column.h"
 #include "features/verses/providers/passage_search_provider.h"
 #include "features/verses/widgets/verse_action_buttons.h"
+#include "support/look_check.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace qv::verse_context {
@@ -156,6 +158,90 @@ TEST_F(HighConfidenceTest, ANewDetectionBuildsOneCardAndKeepsTheOthers) {
             top = card;
     ASSERT_TRUE(top);
     EXPECT_EQ(top->findChild<QLabel*>("highConfLabel")->text(), "John 3:31 (KJV)");
+}
+
+// Changed detections and a preview moving between cards change the cards
+// there are: a card is made only for a detection more than before (the
+// buttons of the previewed card act on its record and are made with it).
+TEST_F(HighConfidenceTest, ChangedDetectionsFillTheCardsThereAre) {
+    script([](auto& s) {
+        s.detections = {john(0.9, true, 16), john(0.95, true, 17), john(0.95, true, 18)};
+    });
+    build(true, 0.8);
+    QList<QPointer<QWidget>> before;
+    auto madeSince = [&] {
+        int made = 0;
+        for (QWidget* w : column->findChildren<QWidget*>()) {
+            bool inButtons = false;
+            for (QWidget* up = w; up && !inButtons; up = up->parentWidget())
+                inButtons = up->objectName() == QLatin1String("highConfButtons");
+            if (!inButtons && std::none_of(before.begin(), before.end(),
+                                           [w](const QPointer<QWidget>& b) { return b == w; }))
+                ++made;
+        }
+        return made;
+    };
+    auto cards = [&] {
+        QList<TapRow*> out = column->findChildren<TapRow*>("highConfCard");
+        std::sort(out.begin(), out.end(), [](TapRow* a, TapRow* b) { return a->y() < b->y(); });
+        return out;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> go;
+        QStringList labels;
+        QStringList percents;
+        int previewed; // index of the previewed card, -1 for none
+    };
+    const Step steps[] = {
+        {"a detection's confidence rises",
+         [this] { script([](auto& s) { s.detections[0]["confidence"] = 0.99; }); },
+         {"John 3:16 (KJV)", "John 3:17 (KJV)", "John 3:18 (KJV)"},
+         {"99%", "95%", "95%"},
+         -1},
+        {"a card is previewed",
+         [this] { test::run(verses().previewRef("John", 3, 17)); },
+         {"John 3:16 (KJV)", "John 3:17 (KJV)", "John 3:18 (KJV)"},
+         {"99%", "95%", "95%"},
+         1},
+        {"the preview moves to another card",
+         [this] { test::run(verses().previewRef("John", 3, 18)); },
+         {"John 3:16 (KJV)", "John 3:17 (KJV)", "John 3:18 (KJV)"},
+         {"99%", "95%", "95%"},
+         2},
+        {"a detection gives way to another",
+         [this] { script([](auto& s) { s.detections[2] = john(0.9, true, 20); }); },
+         {"John 3:16 (KJV)", "John 3:17 (KJV)", "John 3:20 (KJV)"},
+         {"99%", "95%", "90%"},
+         -1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        before.clear();
+        for (QWidget* w : column->findChildren<QWidget*>())
+            before << w;
+        step.go();
+        settle();
+        EXPECT_EQ(madeSince(), 0);
+        const QList<TapRow*> shown = cards();
+        ASSERT_EQ(shown.size(), step.labels.size());
+        for (int i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i]->findChild<QLabel*>("highConfLabel")->text(), step.labels[i]);
+            EXPECT_EQ(shown[i]->findChild<QLabel*>("highConfPercent")->text(), step.percents[i]);
+            EXPECT_EQ(shown[i]->marked(), i == step.previewed) << i;
+            EXPECT_EQ(shown[i]->findChild<verses::PresentButton*>() != nullptr, i == step.previewed)
+                << i;
+        }
+    }
+    // The card that now shows 3:20 acts on 3:20.
+    cards()[2]->handleTap();
+    settle(600);
+    ASSERT_TRUE(test::waitUntil([&] {
+        settle();
+        return vs().previewVerse && vs().previewVerse->verse == 20;
+    }));
+    settle();
+    EXPECT_TRUE(qv::test::looksRight(column, QStringLiteral("high_confidence_refilled")));
 }
 
 TEST_F(HighConfidenceTest, ClearEmptiesTheListAndTheSliderStopsAtThreeValues) {
