@@ -1,6 +1,7 @@
 #include "program_fixture.h"
 
 #include "app/quorvantis_app.h"
+#include "core/ui/modal_layer.h"
 #include "features/backgrounds/background_library.h"
 #include "features/backgrounds/widgets/bg_image_pill_button.h"
 #include "features/backgrounds/widgets/image_thumbnail_tile.h"
@@ -17,9 +18,9 @@
 #include "features/presenter/bottom_tabs_panel.h"
 #include "features/presenter/presenter_page.h"
 #include "features/settings/display_section.h"
-#include "core/ui/modal_layer.h"
 #include "features/settings/settings_dialog.h"
 #include "features/verses/verses_controller.h"
+#include "support/mouse_click.h"
 #include "support/test_util.h"
 
 #include <QAbstractButton>
@@ -39,17 +40,6 @@ void sendMouse(QWidget* w, QEvent::Type type) {
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(w, &event);
-}
-
-void pressAndRelease(QWidget* w) {
-    sendMouse(w, QEvent::MouseButtonPress);
-    sendMouse(w, QEvent::MouseButtonRelease);
-}
-
-void doubleClick(QWidget* w) {
-    pressAndRelease(w);
-    sendMouse(w, QEvent::MouseButtonDblClick);
-    sendMouse(w, QEvent::MouseButtonRelease);
 }
 
 // The mean colour of a block of a captured frame, its corners given as
@@ -135,7 +125,7 @@ TEST_F(MediaProgramTest, TheMediaTabSendsALibraryImageLive) {
     auto* dawn = imageTiles(panel->body()->grid())[0];
     ASSERT_EQ(dawn->image().name(), QStringLiteral("Dawn"));
 
-    doubleClick(dawn);
+    doubleClickMiddle(dawn);
     const auto& verses = container().read(verses::versesControllerProvider);
     EXPECT_EQ(verses.previewLibraryImage, dawn->image().url);
     EXPECT_EQ(verses.liveLibraryImage, dawn->image().url);
@@ -169,7 +159,7 @@ TEST_F(MediaProgramTest, AnImagePickedInThePickerBecomesTheLiveBackground) {
     auto* pill = dialog->displayPanel()->findChild<backgrounds::BgImagePillButton*>();
     ASSERT_NE(pill, nullptr);
     // No image chosen yet: the image square opens the library.
-    pressAndRelease(pill->square(backgrounds::BgImagePillButton::Square::image));
+    clickMiddle(pill->square(backgrounds::BgImagePillButton::Square::image));
     media::BackgroundPickerDialog* picker = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -182,7 +172,7 @@ TEST_F(MediaProgramTest, AnImagePickedInThePickerBecomesTheLiveBackground) {
     ASSERT_EQ(meadow->image().name(), QStringLiteral("Meadow"));
     const std::optional<QString> meadowUrl = meadow->image().url;
     ASSERT_TRUE(meadowUrl);
-    pressAndRelease(meadow);
+    clickMiddle(meadow);
     ASSERT_TRUE(picker->useButton()->isEnabled());
     picker->useButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !window->findChild<media::BackgroundPickerDialog*>(); }));

@@ -31,14 +31,6 @@ namespace {
 
 using NotesProgramTest = ProgramFixture;
 
-void doubleClick(QWidget* widget) {
-    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    clickMiddle(widget);
-    QMouseEvent twice(QEvent::MouseButtonDblClick, at, widget->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &twice);
-}
-
 QList<notes_panel::NoteListRow*> rowsOf(notes_panel::NotesPanel& panel) {
     QList<notes_panel::NoteListRow*> out;
     for (QWidget* w : panel.listColumn()->rows())
@@ -172,7 +164,7 @@ TEST_F(NotesProgramTest, WritesANoteThatAutosavesAndPutsABlockLive) {
     ASSERT_FALSE(column.editing());
     notes_panel::BlockView& blocks = *column.blockView();
     ASSERT_EQ(blocks.blockCount(), 3);
-    doubleClick(blocks.tile(1));
+    doubleClickMiddle(blocks.tile(1));
     ASSERT_TRUE(
         waitUntil([&] { return container().read(notes::liveNoteTextProvider).has_value(); }));
     const auto live = container().read(notes::liveNoteTextProvider);

@@ -2,6 +2,7 @@
 
 #include "features/presenter/bottom_tabs.h"
 #include "features/transcription/audio_providers.h"
+#include "features/transcription/transcript_stream.h"
 #include "features/transcription/transcription_controller.h"
 #include "features/verses/verses_controller.h"
 #include "support/fake_audio_recorder.h"

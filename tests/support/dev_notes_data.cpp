@@ -13,19 +13,15 @@ namespace qv::test {
 
 namespace {
 
-constexpr const char* kPath = "/api/v1/notes";
-
-FakeResponse message(int status, const char* text) {
-    return FakeResponse::json(status, {{"message", text}});
-}
+constexpr const char* kNotesPath = "/api/v1/notes";
 
 QString idOf(const RecordedRequest& request) {
     const QByteArray path = request.path();
-    const QByteArray prefix = QByteArray(kPath) + "/";
+    const QByteArray prefix = QByteArray(kNotesPath) + "/";
     return QUrl::fromPercentEncoding(path.mid(prefix.size()));
 }
 
-QString queryOf(const RecordedRequest& request) {
+QString searchTextOf(const RecordedRequest& request) {
     QByteArray q;
     for (const QByteArray& pair : request.query().split('&')) {
         if (pair.startsWith("q="))
@@ -68,13 +64,13 @@ void DevNotesData::install() {
     const auto guarded = [this](auto method) {
         return [this, method](const RecordedRequest& r) {
             if (!signedIn_(r))
-                return message(401, "Unauthenticated.");
+                return FakeResponse::message(401, "Unauthenticated.");
             return (this->*method)(r);
         };
     };
-    service.on("GET", QString::fromLatin1(kPath), guarded(&DevNotesData::list));
-    service.on("POST", QString::fromLatin1(kPath), guarded(&DevNotesData::create));
-    const QString one = QString::fromLatin1(kPath) + QStringLiteral("/*");
+    service.on("GET", QString::fromLatin1(kNotesPath), guarded(&DevNotesData::list));
+    service.on("POST", QString::fromLatin1(kNotesPath), guarded(&DevNotesData::create));
+    const QString one = QString::fromLatin1(kNotesPath) + QStringLiteral("/*");
     service.on("GET", one, guarded(&DevNotesData::get));
     service.on("PUT", one, guarded(&DevNotesData::update));
     service.on("DELETE", one, guarded(&DevNotesData::remove));
@@ -144,7 +140,7 @@ void DevNotesData::seed() {
 }
 
 FakeResponse DevNotesData::list(const RecordedRequest& request) const {
-    const QString query = queryOf(request);
+    const QString query = searchTextOf(request);
     std::vector<Json> found;
     for (const Json& n : notes_) {
         if (matches(n, query))
@@ -162,14 +158,14 @@ FakeResponse DevNotesData::list(const RecordedRequest& request) const {
 FakeResponse DevNotesData::get(const RecordedRequest& request) const {
     const Json n = note(idOf(request));
     if (n.is_null())
-        return message(404, "Note not found.");
+        return FakeResponse::message(404, "Note not found.");
     return FakeResponse::json({{"note", n}});
 }
 
 FakeResponse DevNotesData::create(const RecordedRequest& request) {
     const Json body = request.json();
     if (!body.is_object() || !body.contains("content") || !body["content"].is_array())
-        return message(422, "The content must be a list.");
+        return FakeResponse::message(422, "The content must be a list.");
     const QString id = add(std::nullopt, body["content"]);
     return FakeResponse::json(201, {{"note", note(id)}});
 }
@@ -177,14 +173,14 @@ FakeResponse DevNotesData::create(const RecordedRequest& request) {
 FakeResponse DevNotesData::update(const RecordedRequest& request) {
     Json* n = find(idOf(request));
     if (!n)
-        return message(404, "Note not found.");
+        return FakeResponse::message(404, "Note not found.");
     const Json body = request.json();
     if (!body.is_object())
-        return message(422, "The body must be an object.");
+        return FakeResponse::message(422, "The body must be an object.");
     if (body.contains("title") && !body["title"].is_string() && !body["title"].is_null())
-        return message(422, "The title must be a text.");
+        return FakeResponse::message(422, "The title must be a text.");
     if (body.contains("content") && !body["content"].is_array())
-        return message(422, "The content must be a list.");
+        return FakeResponse::message(422, "The content must be a list.");
     if (body.contains("title"))
         (*n)["title"] = body["title"];
     if (body.contains("content"))
@@ -198,7 +194,7 @@ FakeResponse DevNotesData::remove(const RecordedRequest& request) {
     const auto before = notes_.size();
     std::erase_if(notes_, [&](const Json& n) { return n["id"] == toStd(id); });
     if (notes_.size() == before)
-        return message(404, "Note not found.");
+        return FakeResponse::message(404, "Note not found.");
     return FakeResponse::json({{"ok", true}});
 }
 

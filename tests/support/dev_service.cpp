@@ -27,11 +27,7 @@ FakeResponse logged(const RecordedRequest& request, FakeResponse response) {
     return response;
 }
 
-FakeResponse message(int status, const char* text) {
-    return FakeResponse::json(status, {{"message", text}});
-}
-
-QUrlQuery queryOf(const RecordedRequest& request) {
+QUrlQuery parsedQuery(const RecordedRequest& request) {
     return QUrlQuery(QString::fromUtf8(request.query()));
 }
 
@@ -217,7 +213,7 @@ void DevService::installRoutes() {
 }
 
 FakeResponse DevService::authorize(const RecordedRequest& request) {
-    const QUrlQuery query = queryOf(request);
+    const QUrlQuery query = parsedQuery(request);
     // Until the redirect URI is known to lead back to this machine, failures
     // are shown here and never redirected.
     const std::optional<QUrl> redirect = loopbackRedirectUri(queryValue(query, "redirect_uri"));
@@ -249,24 +245,24 @@ FakeResponse DevService::exchange(const RecordedRequest& request) {
     try {
         body = request.json();
     } catch (...) {
-        return message(400, "The body is not JSON.");
+        return FakeResponse::message(400, "The body is not JSON.");
     }
     if (!body.is_object() || !body.value("code", Json()).is_string() ||
         !body.value("code_verifier", Json()).is_string() ||
         !body.value("redirect_uri", Json()).is_string())
-        return message(422, "code, code_verifier and redirect_uri are required.");
+        return FakeResponse::message(422, "code, code_verifier and redirect_uri are required.");
     const QString code = fromStd(body["code"].get<std::string>());
     // A code is good once, whatever the outcome.
     const auto grant = grants_.find(code);
     if (grant == grants_.end())
-        return message(422, "Invalid authorization code");
+        return FakeResponse::message(422, "Invalid authorization code");
     const Grant granted = *grant;
     grants_.erase(grant);
     if (fromStd(body["redirect_uri"].get<std::string>()) != granted.redirectUri)
-        return message(422, "redirect_uri does not match the authorization request");
+        return FakeResponse::message(422, "redirect_uri does not match the authorization request");
     if (GoogleAuthService::codeChallengeS256(fromStd(body["code_verifier"].get<std::string>())) !=
         granted.challenge)
-        return message(422, "The code verifier does not match the code challenge");
+        return FakeResponse::message(422, "The code verifier does not match the code challenge");
     const QString token = QStringLiteral("dev-") + GoogleAuthService::randomUrlSafe(40);
     tokens_.insert(token);
     return FakeResponse::json({{"token", toStd(token)}, {"user", user_}});
@@ -284,34 +280,34 @@ std::optional<QString> DevService::bearer(const RecordedRequest& request) const 
 
 FakeResponse DevService::currentUser(const RecordedRequest& request) {
     if (!bearer(request))
-        return message(401, "Unauthenticated.");
+        return FakeResponse::message(401, "Unauthenticated.");
     return FakeResponse::json({{"user", user_}});
 }
 
 FakeResponse DevService::saveTranscriptionEngine(const RecordedRequest& request) {
     if (!bearer(request))
-        return message(401, "Unauthenticated.");
+        return FakeResponse::message(401, "Unauthenticated.");
     Json body;
     try {
         body = request.json();
     } catch (...) {
     }
     if (!body.is_object() || !body.value("engine", Json()).is_string())
-        return message(422, "The engine must be a text.");
+        return FakeResponse::message(422, "The engine must be a text.");
     user_["transcription_engine"] = body["engine"];
     return FakeResponse::json({{"user", user_}});
 }
 
 FakeResponse DevService::saveDisplaySettings(const RecordedRequest& request) {
     if (!bearer(request))
-        return message(401, "Unauthenticated.");
+        return FakeResponse::message(401, "Unauthenticated.");
     Json bundle;
     try {
         bundle = request.json();
     } catch (...) {
     }
     if (!bundle.is_object())
-        return message(422, "The display settings must be an object.");
+        return FakeResponse::message(422, "The display settings must be an object.");
     user_["display_settings"] = bundle;
     return FakeResponse::json({{"user", user_}});
 }

@@ -142,6 +142,10 @@ FakeResponse FakeResponse::status(int status) {
     return raw(status, {}, {});
 }
 
+FakeResponse FakeResponse::message(int status, const char* text) {
+    return json(status, {{"message", text}});
+}
+
 FakeResponse& FakeResponse::header(QByteArray name, QByteArray value) {
     extraHeaders.append({std::move(name), std::move(value)});
     return *this;

@@ -98,6 +98,8 @@ public:
     static FakeResponse raw(int status, QByteArray body, QByteArray contentType);
     // A reply with an empty body and no content type.
     static FakeResponse status(int status);
+    // The service's error answer: {"message": text} with that status.
+    static FakeResponse message(int status, const char* text);
 
     FakeResponse& header(QByteArray name, QByteArray value);
     FakeResponse& delay(int realMs);

@@ -56,7 +56,7 @@ protected:
         app::programFeatures();
         container.overrideWith(authNotifierProvider, scriptedAuth);
         container.overrideWith(apiClientProvider, apiOverride);
-        service.on("PUT", "/api/v1/user/display-settings", [](const test::RecordedRequest& r) {
+        service.on("PUT", "/api/v1/user/display-settings", [](const qv::test::RecordedRequest& r) {
             return FakeResponse::json(
                 200,
                 {{"user", {{"id", "7"}, {"email", "p@e.org"}, {"display_settings", r.json()}}}});
@@ -66,12 +66,12 @@ protected:
         return static_cast<ScriptedAuth&>(container.notifier(authNotifierProvider));
     }
     double ratio() { return container.read(librarySplitProvider); }
-    QList<test::RecordedRequest> puts() const {
+    QList<qv::test::RecordedRequest> puts() const {
         return service.requests("PUT", QStringLiteral("/api/v1/user/display-settings"));
     }
 
-    test::FakeTimeSource clock;
-    test::FakeService service;
+    qv::test::FakeTimeSource clock;
+    qv::test::FakeService service;
     state::NotifierProvider<AuthNotifier> scriptedAuth{
         "auth", state::Lifetime::KeepAlive, [] { return std::make_unique<ScriptedAuth>(); }};
     state::Provider<std::shared_ptr<ApiClient>> apiOverride{
@@ -90,7 +90,7 @@ TEST_F(LibrarySplitTest, SetClampsAndSendsOneSave) {
     EXPECT_DOUBLE_EQ(ratio(), 0.5);
     container.notifier(librarySplitProvider).set(0.5);
     clock.advance(500);
-    ASSERT_TRUE(test::waitUntil([this] { return puts().size() == 1; }));
+    ASSERT_TRUE(qv::test::waitUntil([this] { return puts().size() == 1; }));
     EXPECT_EQ(puts()[0].json()["backgrounds"], (Json{{"leftRatio", 0.5}}));
     clock.advance(1000);
     QCoreApplication::processEvents();

@@ -48,15 +48,16 @@ Json serviceEntry(const std::string& word) {
                          {"definitions", Json::array({{{"definition", "<b>favour</b>"}}})}}})}}}};
 }
 
-class DictionaryPanelTest : public test::PanelFixture {
+class DictionaryPanelTest : public qv::test::PanelFixture {
 protected:
     DictionaryPanelTest() {
         container.overrideWith(publicDictionaryClientProvider, webOverride);
         for (const char* path : {"/api/v1/define-mw", "/api/v1/define", "/api/v1/define-webster"})
-            service.on("POST", path, [](const test::RecordedRequest& r) {
-                return test::FakeResponse::json(serviceEntry(r.json()["word"].get<std::string>()));
+            service.on("POST", path, [](const qv::test::RecordedRequest& r) {
+                return qv::test::FakeResponse::json(
+                    serviceEntry(r.json()["word"].get<std::string>()));
             });
-        web.on("GET", "/api/v2/entries/en/*", test::FakeResponse::status(404));
+        web.on("GET", "/api/v2/entries/en/*", qv::test::FakeResponse::status(404));
     }
     ~DictionaryPanelTest() override { delete panel; }
 
@@ -131,7 +132,7 @@ protected:
         settle();
     }
 
-    test::FakeService web;
+    qv::test::FakeService web;
     state::Provider<std::shared_ptr<PublicDictionaryClient>> webOverride{
         "testWeb",
         [this](state::Ref&) { return std::make_shared<PublicDictionaryClient>(web.baseUrl()); }};
@@ -139,7 +140,7 @@ protected:
 };
 
 TEST_F(DictionaryPanelTest, AStoredSplitOf09LaysOutAtHalfAndTheGripStoresOnceWithinRange) {
-    Json user = test::userJson("8");
+    Json user = qv::test::userJson("8");
     user["display_settings"]["dictionary"] = {{"split", 0.9}};
     auth().setState(AuthState::signedIn(User::fromJson(user)));
     open(1008);
@@ -249,7 +250,7 @@ TEST_F(DictionaryPanelTest, TheArrowLooksTheWordUpInEverySourceAndShowsItsCards)
         << "typing alone starts nothing";
     click(panel->searchColumn()->lookupButton());
     EXPECT_EQ(container.read(dictionarySearchProvider).query, "grace");
-    ASSERT_TRUE(test::waitUntil([&] {
+    ASSERT_TRUE(qv::test::waitUntil([&] {
         settle();
         return shown(cards()->card(DictionarySource::webster1828)) &&
                shown(cards()->card(DictionarySource::merriamWebster)) &&

@@ -145,7 +145,7 @@ TEST_P(PromotePreview, EnterSendsThePreviewByPrecedence) {
     if (c.chunk)
         container.notifier(songs::previewSongChunkProvider).set(songs::SongChunkRef{4, 2});
     press(Qt::Key_Enter, Qt::KeypadModifier);
-    ASSERT_TRUE(test::waitUntil(
+    ASSERT_TRUE(qv::test::waitUntil(
         [&] { return QString(c.expected) != "verse" || live().liveVerse->verse == 16; }));
     const QString expected = c.expected;
     EXPECT_EQ(bool(live().liveStrongs), expected == "strongs");

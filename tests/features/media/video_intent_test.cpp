@@ -17,10 +17,10 @@ using display_settings::DisplaySettings;
 class VideoIntentTest : public ::testing::Test {
 public:
     VideoIntentTest() {
-        subscription = container.listen(videoIntentProvider,
-                                        [this](const std::optional<VideoIntent>& next) {
-                                            heard.push_back(next);
-                                        });
+        subscription =
+            container.listen(videoIntentProvider, [this](const std::optional<VideoIntent>& next) {
+                heard.push_back(next);
+            });
     }
     verses::VersesController& verses() {
         return container.notifier(verses::versesControllerProvider);
@@ -32,14 +32,15 @@ public:
     }
     std::optional<VideoIntent> value() { return container.read(videoIntentProvider); }
 
-    test::FakeTimeSource time;
+    qv::test::FakeTimeSource time;
     state::Container container;
     std::vector<std::optional<VideoIntent>> heard;
     state::Subscription subscription;
 };
 
 TEST_F(VideoIntentTest, ALiveVideoWinsOverTheBackgroundVideo) {
-    setSettings({.bgMode = BackgroundMode::video, .bgVideoPath = QStringLiteral("/bg/loop.mp4"),
+    setSettings({.bgMode = BackgroundMode::video,
+                 .bgVideoPath = QStringLiteral("/bg/loop.mp4"),
                  .bgVideoDimPct = 40});
     EXPECT_EQ(value(), (VideoIntent{"/bg/loop.mp4", true, 40}));
     verses().sendVideoToLive(QStringLiteral("/media/intro.mp4"));
@@ -75,7 +76,8 @@ TEST_F(VideoIntentTest, OnlyTheVideoModeWithAPathGivesABackgroundVideo) {
 }
 
 TEST_F(VideoIntentTest, OtherSettingsAndTheSamePathChangeNothingButTheDimDoes) {
-    setSettings({.bgMode = BackgroundMode::video, .bgVideoPath = QStringLiteral("/bg/loop.mp4"),
+    setSettings({.bgMode = BackgroundMode::video,
+                 .bgVideoPath = QStringLiteral("/bg/loop.mp4"),
                  .bgVideoDimPct = 40});
     const size_t before = heard.size();
     setSettings({.bgColor = 0xFF123456});

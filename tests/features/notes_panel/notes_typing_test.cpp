@@ -24,6 +24,7 @@
 #include "platform/delta/json_equal.h"
 #include "support/drawn_colour.h"
 #include "support/look_check.h"
+#include "support/mouse_click.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -40,6 +41,7 @@ namespace qv::notes_panel::typing_test {
 namespace {
 
 using notes::test::ops;
+using qv::test::clickAt;
 
 // A key pressed and released on the widget with the keyboard focus.
 void tap(QWidget* window, int code, const QString& text = {},
@@ -59,15 +61,6 @@ void typeKeys(QWidget* window, const QString& keys) {
         else
             tap(window, Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
     }
-}
-
-void clickAt(QWidget* widget, QPoint at) {
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
 }
 
 void clickCentre(QWidget* widget) {

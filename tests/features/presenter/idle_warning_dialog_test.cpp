@@ -22,7 +22,7 @@ TEST(IdleWarningTime, MinutesAndSecondsWithTwoDigits) {
 }
 
 TEST(IdleWarningDialogTest, UntouchedItStopsOnceAfter120TicksAndTurnsRedAtThirty) {
-    test::FakeTimeSource time;
+    qv::test::FakeTimeSource time;
     Calls calls;
     auto* dialog = new IdleWarningDialog([&] { ++calls.continues; }, [&] { ++calls.stops; });
     QPointer<IdleWarningDialog> alive(dialog);
@@ -48,7 +48,7 @@ TEST(IdleWarningDialogTest, UntouchedItStopsOnceAfter120TicksAndTurnsRedAtThirty
 }
 
 TEST(IdleWarningDialogTest, ButtonsCloseFirstAndEscapeOrCloseDoNothing) {
-    test::FakeTimeSource time;
+    qv::test::FakeTimeSource time;
     Calls calls;
     IdleWarningDialog dialog([&] { ++calls.continues; }, [&] { ++calls.stops; });
     dialog.show();
@@ -65,7 +65,7 @@ TEST(IdleWarningDialogTest, ButtonsCloseFirstAndEscapeOrCloseDoNothing) {
 }
 
 TEST(IdleWarningDialogTest, ClosingQuietlyAnswersNothing) {
-    test::FakeTimeSource time;
+    qv::test::FakeTimeSource time;
     Calls calls;
     IdleWarningDialog dialog([&] { ++calls.continues; }, [&] { ++calls.stops; });
     dialog.show();

@@ -16,7 +16,7 @@
 namespace qv::presenter {
 namespace {
 
-using test::FakeResponse;
+using qv::test::FakeResponse;
 
 struct ParseCase {
     const char* name;
@@ -86,7 +86,7 @@ protected:
         app::programFeatures();
         container.overrideWith(authNotifierProvider, scriptedAuth);
         container.overrideWith(apiClientProvider, apiOverride);
-        service.on("PUT", "/api/v1/user/display-settings", [](const test::RecordedRequest& r) {
+        service.on("PUT", "/api/v1/user/display-settings", [](const qv::test::RecordedRequest& r) {
             return FakeResponse::json(
                 200, {{"user", {{"id", "7"}, {"email", "a@b.c"}, {"display_settings", r.json()}}}});
         });
@@ -100,7 +100,7 @@ protected:
     }
     PresenterLayout& layout() { return container.notifier(presenterLayoutProvider); }
     const PresenterLayoutState& state() { return container.read(presenterLayoutProvider); }
-    QList<test::RecordedRequest> puts() const {
+    QList<qv::test::RecordedRequest> puts() const {
         return service.requests("PUT", QStringLiteral("/api/v1/user/display-settings"));
     }
     void settle() {
@@ -108,8 +108,8 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    test::FakeService service;
-    test::FakeTimeSource time;
+    qv::test::FakeService service;
+    qv::test::FakeTimeSource time;
     std::shared_ptr<ApiClient> api = std::make_shared<ApiClient>(service.baseUrl());
     state::NotifierProvider<AuthNotifier> scriptedAuth{
         "scriptedAuth", state::Lifetime::KeepAlive,
@@ -133,7 +133,7 @@ TEST_F(PresenterLayoutTest, ReadsTheUsersPanelsAndSavesTwoQuickChangesInOnePut) 
     const Json sent = puts().front().json();
     EXPECT_EQ(sent["panels"]["colFlex"], Json::array({41, 20, 20, 19}));
     EXPECT_EQ(sent["panels"]["colSplit"], Json::array({0.5, 0.4, 0.3, 0.3}));
-    ASSERT_TRUE(test::waitUntil([&] { return state().colFlex[3] == 19; }));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return state().colFlex[3] == 19; }));
 }
 
 TEST_F(PresenterLayoutTest, BadSetterArgumentsAndRemoteLayoutsSaveNothing) {

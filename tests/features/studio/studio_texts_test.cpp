@@ -10,8 +10,8 @@ namespace {
 using test::generation;
 using test::item;
 
-StudioTranscript transcript(const char* id, const char* title, qint64 seconds,
-                            const char* started = nullptr, const char* ended = nullptr) {
+StudioTranscript timedTranscript(const char* id, const char* title, qint64 seconds,
+                                 const char* started = nullptr, const char* ended = nullptr) {
     StudioTranscript t;
     t.id = QString::fromUtf8(id);
     t.title = QString::fromUtf8(title);
@@ -29,12 +29,12 @@ TEST(StudioTexts, TranscriptCopyLines) {
         const char* line;
     };
     const QList<Case> cases{
-        {transcript("1a2b3c4d-9999", "", 45), "Sermon 1a2b3c4d (45 sec) \u2014 1a2b3c4d-9999"},
-        {transcript("abc", "", 0), "Sermon abc \u2014 abc"},
-        {transcript("x1", "Grace", 90), "Grace (2 min) \u2014 x1"},
-        {transcript("x2", "Grace", 89), "Grace (1 min) \u2014 x2"},
-        {transcript("x3", "Hope", 59), "Hope (59 sec) \u2014 x3"},
-        {transcript("x4", "Faith", -5), "Faith \u2014 x4"},
+        {timedTranscript("1a2b3c4d-9999", "", 45), "Sermon 1a2b3c4d (45 sec) \u2014 1a2b3c4d-9999"},
+        {timedTranscript("abc", "", 0), "Sermon abc \u2014 abc"},
+        {timedTranscript("x1", "Grace", 90), "Grace (2 min) \u2014 x1"},
+        {timedTranscript("x2", "Grace", 89), "Grace (1 min) \u2014 x2"},
+        {timedTranscript("x3", "Hope", 59), "Hope (59 sec) \u2014 x3"},
+        {timedTranscript("x4", "Faith", -5), "Faith \u2014 x4"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(texts::transcriptCopyLine(c.t), QString::fromUtf8(c.line));
@@ -51,12 +51,13 @@ TEST(StudioTexts, TranscriptRowTitleAndSubtitle) {
         const char* subtitle;
     };
     const QList<Case> cases{
-        {transcript("a", "", 5700, "2023-03-05T00:05:00Z", "2023-03-05T13:40:00Z"),
+        {timedTranscript("a", "", 5700, "2023-03-05T00:05:00Z", "2023-03-05T13:40:00Z"),
          "Sermon \u00B7 Sun 5 Mar", "Sun 5 Mar \u00B7 95 min \u00B7 12:05am-1:40pm"},
-        {transcript("b", "", 0), "Untitled sermon", ""},
-        {transcript("c", "Easter", 30, "2023-04-09T12:00:00+02:00"), "Easter",
+        {timedTranscript("b", "", 0), "Untitled sermon", ""},
+        {timedTranscript("c", "Easter", 30, "2023-04-09T12:00:00+02:00"), "Easter",
          "Sun 9 Apr \u00B7 30 sec \u00B7 10:00am"},
-        {transcript("d", "Late", 0, "2023-04-09T23:59:00Z"), "Late", "Sun 9 Apr \u00B7 11:59pm"},
+        {timedTranscript("d", "Late", 0, "2023-04-09T23:59:00Z"), "Late",
+         "Sun 9 Apr \u00B7 11:59pm"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(texts::transcriptRowTitle(c.t), QString::fromUtf8(c.title));

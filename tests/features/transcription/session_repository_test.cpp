@@ -94,6 +94,9 @@ TEST_F(SessionRepositoryTest, TakeoverAddsTheForceFlag) {
     EXPECT_EQ(started.startedAt.toUTC(), QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7), Qt::UTC));
 }
 
+// Files compiled after this one in its batch must not see the label.
+#undef QV_DEVICE_LABEL
+
 struct ConflictCase {
     const char* name;
     Json body;

@@ -2,6 +2,7 @@
 #include "platform/delta/delta.h"
 #include "platform/delta/document.h"
 #include "platform/delta/json_equal.h"
+#include "platform/delta/json_text.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -11,9 +12,7 @@ using namespace qv::delta;
 
 namespace {
 
-Json j(const char* text) {
-    return Json::parse(text);
-}
+using qv::delta::test::j;
 
 // Every attribute the notes toolbar writes, both colour forms, justify, both
 // list kinds, an embed and attributes the program does not know.

@@ -1,6 +1,7 @@
 #include "platform/delta/document_layout.h"
 
 #include "platform/delta/attribute_values.h"
+#include "platform/delta/json_text.h"
 
 #include <QImage>
 #include <QPainter>
@@ -14,9 +15,7 @@ using namespace qv::delta;
 
 namespace {
 
-Json j(const char* text) {
-    return Json::parse(text);
-}
+using qv::delta::test::j;
 
 QImage drawn(const LaidOutDocument& laid, std::optional<QColor> mono = std::nullopt) {
     QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);

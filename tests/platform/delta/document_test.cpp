@@ -1,6 +1,7 @@
 #include "platform/delta/attribute_values.h"
 #include "platform/delta/document.h"
 #include "platform/delta/json_equal.h"
+#include "platform/delta/json_text.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -10,9 +11,7 @@ using namespace qv::delta;
 
 namespace {
 
-Json j(const char* text) {
-    return Json::parse(text);
-}
+using qv::delta::test::j;
 
 TEST(DocumentTest, EmptyListsAndMissingFinalBreaksAreCompleted) {
     struct Case {

@@ -1,6 +1,7 @@
 #include "base/errors.h"
 #include "platform/delta/attribute_values.h"
 #include "platform/delta/json_equal.h"
+#include "platform/delta/json_text.h"
 #include "platform/delta/selection_format.h"
 #include "platform/delta/text_document_bridge.h"
 
@@ -15,9 +16,7 @@ using namespace qv::delta;
 
 namespace {
 
-Json j(const char* text) {
-    return Json::parse(text);
-}
+using qv::delta::test::j;
 
 Document doc(const char* ops) {
     return Document::fromJson(j(ops));

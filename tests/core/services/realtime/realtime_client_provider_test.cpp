@@ -24,7 +24,7 @@ using qv::test::FakeRealtimeServer;
 using qv::test::FakeResponse;
 using qv::test::waitUntil;
 
-const QString kChannel = QStringLiteral("private-user.42");
+const QString kUserChannel = QStringLiteral("private-user.42");
 
 // The provider as the program builds it: configuration and channel signing
 // from the service fake, the socket to the server fake, telemetry through the
@@ -80,8 +80,8 @@ TEST_F(RealtimeClientProviderTest,
     QCoreApplication::processEvents();
     EXPECT_EQ(server.handshakes(), 0) << "not connected before the first subscribe";
 
-    realtime->subscribe(kChannel);
-    ASSERT_TRUE(waitUntil([&] { return realtime->isSubscribed(kChannel); }));
+    realtime->subscribe(kUserChannel);
+    ASSERT_TRUE(waitUntil([&] { return realtime->isSubscribed(kUserChannel); }));
     const auto auths = service.requests("POST", "/api/v1/broadcasting/auth");
     ASSERT_EQ(auths.size(), 1);
     EXPECT_EQ(auths[0].header("Authorization"), "Bearer tok-42");
@@ -91,8 +91,8 @@ TEST_F(RealtimeClientProviderTest,
 
 TEST_F(RealtimeClientProviderTest, AbnormalCloseIsLoggedAsTelemetryWithTheReasonCutTo200) {
     auto realtime = client();
-    realtime->subscribe(kChannel);
-    ASSERT_TRUE(waitUntil([&] { return realtime->isSubscribed(kChannel); }));
+    realtime->subscribe(kUserChannel);
+    ASSERT_TRUE(waitUntil([&] { return realtime->isSubscribed(kUserChannel); }));
     server.drop(*realtime->socketId(), FakeRealtimeServer::DropMode::Close);
     ASSERT_TRUE(waitUntil([&] { return !realtime->socketId(); }));
 
@@ -111,10 +111,10 @@ TEST_F(RealtimeClientProviderTest, AbnormalCloseIsLoggedAsTelemetryWithTheReason
 
 TEST_F(RealtimeClientProviderTest, SignOutResetClosesTheClientAndTheNextReadMakesANewOne) {
     auto first = client();
-    auto stream = first->subscribe(kChannel);
+    auto stream = first->subscribe(kUserChannel);
     bool ended = false;
     stream->listen(stream.get(), {}, [&] { ended = true; });
-    ASSERT_TRUE(waitUntil([&] { return first->isSubscribed(kChannel); }));
+    ASSERT_TRUE(waitUntil([&] { return first->isSubscribed(kUserChannel); }));
 
     container->invalidate(realtimeClientProvider);
     EXPECT_TRUE(first->isClosed());

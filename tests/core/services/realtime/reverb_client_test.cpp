@@ -26,7 +26,7 @@ using qv::test::launch;
 using qv::test::waitUntil;
 using DropMode = FakeRealtimeServer::DropMode;
 
-const QString kChannel = QStringLiteral("private-user.7");
+const QString kPrivateChannel = QStringLiteral("private-user.7");
 
 // Real loopback sockets against the server fake, channel authorisation
 // through the service fake, protocol time on the fake clock.
@@ -157,7 +157,7 @@ TEST_F(ReverbClientTest, ConfigurationReadsPortAsNumberOrTextAndFallsBackTo443) 
 
 TEST_F(ReverbClientTest, SubscribingAuthorisesThroughTheServiceThenSendsTheSubscribeFrame) {
     auto client = makeClient();
-    auto stream = subscribed(*client, kChannel);
+    auto stream = subscribed(*client, kPrivateChannel);
 
     ASSERT_EQ(server.connectionUrls().size(), 1);
     EXPECT_EQ(
@@ -171,15 +171,15 @@ TEST_F(ReverbClientTest, SubscribingAuthorisesThroughTheServiceThenSendsTheSubsc
     const auto auths = service.requests("POST", "/api/v1/broadcasting/auth");
     ASSERT_EQ(auths.size(), 1);
     EXPECT_EQ(auths[0].body, QStringLiteral(R"({"socket_id":"%1","channel_name":"%2"})")
-                                 .arg(socketId, kChannel)
+                                 .arg(socketId, kPrivateChannel)
                                  .toUtf8());
     const auto subscribes = server.frames("pusher:subscribe");
     ASSERT_EQ(subscribes.size(), 1);
     EXPECT_EQ(subscribes[0].text,
               QStringLiteral(R"({"event":"pusher:subscribe","data":{"auth":"%1","channel":"%2"}})")
-                  .arg(server.channelAuth(socketId, kChannel), kChannel)
+                  .arg(server.channelAuth(socketId, kPrivateChannel), kPrivateChannel)
                   .toUtf8());
-    EXPECT_EQ(server.subscribers(kChannel), QStringList{socketId});
+    EXPECT_EQ(server.subscribers(kPrivateChannel), QStringList{socketId});
 }
 
 TEST_F(ReverbClientTest, ForgedAuthIsRefusedAndWhenSubscribedFailsAfterTenSeconds) {
@@ -188,14 +188,14 @@ TEST_F(ReverbClientTest, ForgedAuthIsRefusedAndWhenSubscribedFailsAfterTenSecond
                             co_return QStringLiteral("qv-app-key:") + QString(64, QChar('a'));
                         },
                         {});
-    client.subscribe(kChannel);
+    client.subscribe(kPrivateChannel);
     ASSERT_TRUE(server.waitForFrames("pusher:subscribe", 1));
     ASSERT_TRUE(waitUntil([&] { return server.sentTo(*client.socketId()).size() >= 2; }));
     EXPECT_TRUE(server.sentTo(*client.socketId()).last().contains("subscription_error"));
-    EXPECT_TRUE(server.subscribers(kChannel).isEmpty());
-    EXPECT_FALSE(client.isSubscribed(kChannel));
+    EXPECT_TRUE(server.subscribers(kPrivateChannel).isEmpty());
+    EXPECT_FALSE(client.isSubscribed(kPrivateChannel));
 
-    auto wait = launch(client.whenSubscribed(kChannel));
+    auto wait = launch(client.whenSubscribed(kPrivateChannel));
     time.advance(9'999);
     EXPECT_FALSE(wait->done);
     time.advance(1);
@@ -204,28 +204,28 @@ TEST_F(ReverbClientTest, ForgedAuthIsRefusedAndWhenSubscribedFailsAfterTenSecond
         wait->get();
         FAIL() << "whenSubscribed should time out";
     } catch (const qv::TimeoutError& e) {
-        EXPECT_EQ(e.message(), "whenSubscribed(" + kChannel + ")");
+        EXPECT_EQ(e.message(), "whenSubscribed(" + kPrivateChannel + ")");
     }
 }
 
 TEST_F(ReverbClientTest, WhenSubscribedCompletesOnConfirmation) {
     auto client = makeClient();
-    client->subscribe(kChannel);
-    auto wait = launch(client->whenSubscribed(kChannel));
+    client->subscribe(kPrivateChannel);
+    auto wait = launch(client->whenSubscribed(kPrivateChannel));
     EXPECT_FALSE(wait->done);
     ASSERT_TRUE(wait->wait());
     EXPECT_NO_THROW(wait->get());
     // Already confirmed: completes at once.
-    auto again = launch(client->whenSubscribed(kChannel));
+    auto again = launch(client->whenSubscribed(kPrivateChannel));
     EXPECT_TRUE(again->done);
 }
 
 TEST_F(ReverbClientTest, SubscribingTwiceGivesOneStreamAndOneSubscribeFrame) {
     auto client = makeClient();
-    auto first = subscribed(*client, kChannel);
-    auto second = client->subscribe(kChannel);
+    auto first = subscribed(*client, kPrivateChannel);
+    auto second = client->subscribe(kPrivateChannel);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(client->wantedChannels(), QStringList{kChannel});
+    EXPECT_EQ(client->wantedChannels(), QStringList{kPrivateChannel});
     QCoreApplication::processEvents();
     EXPECT_EQ(server.frames("pusher:subscribe").size(), 1);
     EXPECT_EQ(service.requests("POST", "/api/v1/broadcasting/auth").size(), 1);
@@ -233,22 +233,22 @@ TEST_F(ReverbClientTest, SubscribingTwiceGivesOneStreamAndOneSubscribeFrame) {
 
 TEST_F(ReverbClientTest, EventDataIsParsedFromJsonTextAndAnythingElseGivesAnEmptyMap) {
     auto client = makeClient();
-    auto stream = subscribed(*client, kChannel);
+    auto stream = subscribed(*client, kPrivateChannel);
     auto other = subscribed(*client, "private-other");
     auto events = collect(stream);
     auto otherEvents = collect(other);
 
-    server.publish(kChannel, "note.saved", {{"id", 5}, {"title", "Grace"}});
-    server.publishText(kChannel, "raw.text", "not json");
-    server.publishText(kChannel, "json.list", "[1,2]");
+    server.publish(kPrivateChannel, "note.saved", {{"id", 5}, {"title", "Grace"}});
+    server.publishText(kPrivateChannel, "raw.text", "not json");
+    server.publishText(kPrivateChannel, "json.list", "[1,2]");
     server.sendText(*client->socketId(),
                     QStringLiteral(R"({"event":"as.object","channel":"%1","data":{"a":true}})")
-                        .arg(kChannel)
+                        .arg(kPrivateChannel)
                         .toUtf8());
     server.sendText(*client->socketId(),
                     R"({"event":"no.stream","channel":"private-nobody","data":"{}"})");
     server.sendText(*client->socketId(), "not a frame");
-    server.publish(kChannel, "last", Json::object());
+    server.publish(kPrivateChannel, "last", Json::object());
 
     ASSERT_TRUE(waitUntil([&] { return events->size() == 5; }));
     const QList<RealtimeEvent> expected = {
@@ -264,7 +264,7 @@ TEST_F(ReverbClientTest, EventDataIsParsedFromJsonTextAndAnythingElseGivesAnEmpt
 
 TEST_F(ReverbClientTest, AListenerMayCloseTheClientFromInsideItsEventCallback) {
     auto client = makeClient();
-    auto stream = subscribed(*client, kChannel);
+    auto stream = subscribed(*client, kPrivateChannel);
     // Events arrive on the event loop, outside the socket handler, so closing
     // from a listener is safe and ends the stream.
     int delivered = 0;
@@ -276,7 +276,7 @@ TEST_F(ReverbClientTest, AListenerMayCloseTheClientFromInsideItsEventCallback) {
             client->close();
         },
         [&] { ended = true; });
-    server.publish(kChannel, "one", Json::object());
+    server.publish(kPrivateChannel, "one", Json::object());
     ASSERT_TRUE(waitUntil([&] { return ended; }));
     EXPECT_EQ(delivered, 1);
     EXPECT_TRUE(client->isClosed());
@@ -290,7 +290,7 @@ TEST_F(ReverbClientTest, ServerDropIsAbnormalAndTheSameStreamKeepsReceivingAfter
     for (const auto& c : QList<Case>{{DropMode::Close, "onDone"}, {DropMode::Abort, "onError: "}}) {
         abnormal.clear();
         auto client = makeClient();
-        auto stream = subscribed(*client, kChannel);
+        auto stream = subscribed(*client, kPrivateChannel);
         auto events = collect(stream);
         const QString firstId = *client->socketId();
         int changes = 0;
@@ -300,8 +300,8 @@ TEST_F(ReverbClientTest, ServerDropIsAbnormalAndTheSameStreamKeepsReceivingAfter
         ASSERT_TRUE(waitUntil([&] { return !client->socketId(); }));
         ASSERT_EQ(abnormal.size(), 1);
         EXPECT_TRUE(abnormal[0].startsWith(c.reasonPrefix)) << abnormal[0].toStdString();
-        EXPECT_FALSE(client->isSubscribed(kChannel));
-        EXPECT_EQ(client->wantedChannels(), QStringList{kChannel});
+        EXPECT_FALSE(client->isSubscribed(kPrivateChannel));
+        EXPECT_EQ(client->wantedChannels(), QStringList{kPrivateChannel});
         EXPECT_EQ(changes, 1);
 
         // The first retry waits 1 s on the app clock.
@@ -309,12 +309,12 @@ TEST_F(ReverbClientTest, ServerDropIsAbnormalAndTheSameStreamKeepsReceivingAfter
         time.advance(999);
         EXPECT_EQ(server.handshakes(), server.acceptedConnections());
         time.advance(1);
-        ASSERT_TRUE(waitUntil([&] { return client->isSubscribed(kChannel); }));
+        ASSERT_TRUE(waitUntil([&] { return client->isSubscribed(kPrivateChannel); }));
         EXPECT_NE(*client->socketId(), firstId);
         EXPECT_EQ(client->reconnectAttempts(), 0);
-        EXPECT_EQ(server.subscribers(kChannel), QStringList{*client->socketId()});
+        EXPECT_EQ(server.subscribers(kPrivateChannel), QStringList{*client->socketId()});
 
-        server.publish(kChannel, "after.reconnect", {{"n", 1}});
+        server.publish(kPrivateChannel, "after.reconnect", {{"n", 1}});
         ASSERT_TRUE(waitUntil([&] { return events->size() == 1; }));
         EXPECT_EQ(events->at(0).event, "after.reconnect");
         client.reset();
@@ -324,7 +324,7 @@ TEST_F(ReverbClientTest, ServerDropIsAbnormalAndTheSameStreamKeepsReceivingAfter
 
 TEST_F(ReverbClientTest, ReconnectsBackOffOneTwoFourUpTo32ThenEvery30Seconds) {
     auto client = makeClient();
-    subscribed(*client, kChannel);
+    subscribed(*client, kPrivateChannel);
     server.setRefusing(true);
     server.drop(*client->socketId(), DropMode::Abort);
 
@@ -347,7 +347,7 @@ TEST_F(ReverbClientTest, ReconnectsBackOffOneTwoFourUpTo32ThenEvery30Seconds) {
 
     // The last retry reaches the server again: the sequence starts over.
     server.setRefusing(false);
-    ASSERT_TRUE(waitUntil([&] { return client->isSubscribed(kChannel); }));
+    ASSERT_TRUE(waitUntil([&] { return client->isSubscribed(kPrivateChannel); }));
     EXPECT_EQ(client->reconnectAttempts(), 0);
     server.drop(*client->socketId(), DropMode::Abort);
     ASSERT_TRUE(waitUntil([&] { return client->reconnectAttempts() == 1; }));
@@ -357,28 +357,28 @@ TEST_F(ReverbClientTest, ReconnectsBackOffOneTwoFourUpTo32ThenEvery30Seconds) {
 TEST_F(ReverbClientTest, EmitNeedsTheClientPrefixAndAConfirmedChannel) {
     auto sender = makeClient();
     auto receiver = makeClient();
-    auto receiverStream = subscribed(*receiver, kChannel);
+    auto receiverStream = subscribed(*receiver, kPrivateChannel);
     auto received = collect(receiverStream);
 
     try {
-        sender->emitEvent(kChannel, "session-kicked", Json::object());
+        sender->emitEvent(kPrivateChannel, "session-kicked", Json::object());
         FAIL() << "a name without the prefix must raise";
     } catch (const qv::ArgumentError& e) {
         EXPECT_EQ(e.message(), R"(Client event name must start with "client-")");
     }
 
-    auto senderStream = sender->subscribe(kChannel);
+    auto senderStream = sender->subscribe(kPrivateChannel);
     auto echoed = collect(senderStream);
-    sender->emitEvent(kChannel, "client-session-kicked", {{"early", true}});
-    ASSERT_TRUE(waitUntil([&] { return sender->isSubscribed(kChannel); }));
-    sender->emitEvent(kChannel, "client-x", {{"n", 1}});
+    sender->emitEvent(kPrivateChannel, "client-session-kicked", {{"early", true}});
+    ASSERT_TRUE(waitUntil([&] { return sender->isSubscribed(kPrivateChannel); }));
+    sender->emitEvent(kPrivateChannel, "client-x", {{"n", 1}});
 
     ASSERT_TRUE(waitUntil([&] { return received->size() == 1; }));
     EXPECT_EQ(received->at(0), (RealtimeEvent{"client-x", {{"n", 1}}}));
     ASSERT_TRUE(server.waitForFrames("client-x", 1));
     EXPECT_EQ(server.frames("client-x")[0].text,
               QStringLiteral(R"({"event":"client-x","channel":"%1","data":{"n":1}})")
-                  .arg(kChannel)
+                  .arg(kPrivateChannel)
                   .toUtf8());
     QCoreApplication::processEvents();
     EXPECT_TRUE(server.frames("client-session-kicked").isEmpty());
@@ -387,7 +387,7 @@ TEST_F(ReverbClientTest, EmitNeedsTheClientPrefixAndAConfirmedChannel) {
 
 TEST_F(ReverbClientTest, ServerPingIsAnsweredWithPong) {
     auto client = makeClient();
-    subscribed(*client, kChannel);
+    subscribed(*client, kPrivateChannel);
     server.ping(*client->socketId());
     ASSERT_TRUE(server.waitForFrames("pusher:pong", 1));
     EXPECT_EQ(server.frames("pusher:pong")[0].text, R"({"event":"pusher:pong","data":"{}"})");
@@ -396,7 +396,7 @@ TEST_F(ReverbClientTest, ServerPingIsAnsweredWithPong) {
 TEST_F(ReverbClientTest, HeartbeatPingsAfterFourFifthsOfTheActivityTimeoutOfSilence) {
     server.setActivityTimeout(120);
     auto client = makeClient();
-    subscribed(*client, kChannel);
+    subscribed(*client, kPrivateChannel);
     EXPECT_EQ(client->activityTimeoutMs(), 120'000);
     ASSERT_EQ(time.nextDueInMs(), 108'000);
 
@@ -420,7 +420,7 @@ TEST_F(ReverbClientTest, HeartbeatPingsAfterFourFifthsOfTheActivityTimeoutOfSile
 TEST_F(ReverbClientTest, ShortActivityTimeoutKeepsThirtySeconds) {
     server.setActivityTimeout(20);
     auto client = makeClient();
-    subscribed(*client, kChannel);
+    subscribed(*client, kPrivateChannel);
     EXPECT_EQ(client->activityTimeoutMs(), 30'000);
     EXPECT_EQ(time.nextDueInMs(), 27'000);
     time.advance(27'000);
@@ -442,7 +442,7 @@ TEST_F(ReverbClientTest, HostileActivityTimeoutsGiveABoundedHeartbeat) {
         SCOPED_TRACE(c.announced.dump());
         server.setActivityTimeout(c.announced);
         auto client = makeClient();
-        subscribed(*client, kChannel);
+        subscribed(*client, kPrivateChannel);
         EXPECT_EQ(client->activityTimeoutMs(), c.timeoutMs);
         EXPECT_EQ(time.nextDueInMs(), c.timeoutMs * 9 / 10) << "the heartbeat runs";
 
@@ -465,7 +465,7 @@ TEST_F(ReverbClientTest, HostileActivityTimeoutsGiveABoundedHeartbeat) {
 TEST_F(ReverbClientTest, CloseEndsStreamsAndNothingReconnects) {
     auto client = makeClient();
     bool ended = false;
-    auto stream = subscribed(*client, kChannel);
+    auto stream = subscribed(*client, kPrivateChannel);
     collect(stream, &ended);
     const int handshakes = server.handshakes();
 
@@ -480,7 +480,7 @@ TEST_F(ReverbClientTest, CloseEndsStreamsAndNothingReconnects) {
     QCoreApplication::processEvents();
     EXPECT_EQ(server.handshakes(), handshakes);
 
-    for (const auto& call : {std::function<void()>([&] { client->subscribe(kChannel); }),
+    for (const auto& call : {std::function<void()>([&] { client->subscribe(kPrivateChannel); }),
                              std::function<void()>([&] { (void)client->connect(); })}) {
         try {
             call();
@@ -499,7 +499,7 @@ TEST_F(ReverbClientTest, LateAuthoriserReplyForAnOldSocketIsDropped) {
     // The first authorisation is held; later ones are signed at once.
     service.on("POST", "/api/v1/broadcasting/auth", FakeResponse::json({{"auth", "held"}}).hang());
     auto client = makeClient();
-    client->subscribe(kChannel);
+    client->subscribe(kPrivateChannel);
     ASSERT_TRUE(waitUntil([&] { return service.heldCount() == 1; }));
     const QString firstId = *client->socketId();
     server.serveConfigAndAuth(service);
@@ -507,7 +507,7 @@ TEST_F(ReverbClientTest, LateAuthoriserReplyForAnOldSocketIsDropped) {
     server.drop(firstId, DropMode::Abort);
     ASSERT_TRUE(waitUntil([&] { return !client->socketId(); }));
     time.advance(1'000);
-    ASSERT_TRUE(waitUntil([&] { return client->isSubscribed(kChannel); }));
+    ASSERT_TRUE(waitUntil([&] { return client->isSubscribed(kPrivateChannel); }));
     const QString secondId = *client->socketId();
 
     ASSERT_TRUE(service.releaseHeld());
@@ -515,7 +515,7 @@ TEST_F(ReverbClientTest, LateAuthoriserReplyForAnOldSocketIsDropped) {
     const auto subscribes = server.frames("pusher:subscribe");
     ASSERT_EQ(subscribes.size(), 1);
     EXPECT_EQ(subscribes[0].socketId, secondId);
-    EXPECT_TRUE(client->isSubscribed(kChannel));
+    EXPECT_TRUE(client->isSubscribed(kPrivateChannel));
 }
 
 TEST_F(ReverbClientTest, AbnormalCloseCallbackThatThrowsDoesNotStopTheReconnect) {
@@ -523,11 +523,11 @@ TEST_F(ReverbClientTest, AbnormalCloseCallbackThatThrowsDoesNotStopTheReconnect)
         server.host(), server.port(), "http", server.appKey(),
         [this](QString s, QString c) { return qv::authorizeChannel(api, s, c); },
         [](const QString&) { throw std::runtime_error("callback failed"); });
-    subscribed(client, kChannel);
+    subscribed(client, kPrivateChannel);
     server.drop(*client.socketId(), DropMode::Abort);
     ASSERT_TRUE(waitUntil([&] { return client.reconnectAttempts() == 1; }));
     time.advance(1'000);
-    EXPECT_TRUE(waitUntil([&] { return client.isSubscribed(kChannel); }));
+    EXPECT_TRUE(waitUntil([&] { return client.isSubscribed(kPrivateChannel); }));
 
     const auto sent = reports(1);
     ASSERT_EQ(sent.size(), 1);
@@ -552,13 +552,13 @@ TEST_F(ReverbClientTest, FailedChannelAuthorisationIsReportedAndTriedAgainOnTheN
         service.clearRequests();
         service.on("POST", "/api/v1/broadcasting/auth", c.answer);
         auto client = makeClient();
-        client->subscribe(kChannel);
+        client->subscribe(kPrivateChannel);
         const auto sent = reports(1);
         ASSERT_EQ(sent.size(), 1) << c.name;
         EXPECT_EQ(sent[0]["error_code"], "ws-004") << c.name;
-        EXPECT_EQ(qv::fromStd(sent[0]["context"]), "Reverb subscribe auth for " + kChannel);
+        EXPECT_EQ(qv::fromStd(sent[0]["context"]), "Reverb subscribe auth for " + kPrivateChannel);
         EXPECT_NE(qv::fromStd(sent[0]["message"]).indexOf(c.inMessage), -1) << sent[0]["message"];
-        EXPECT_FALSE(client->isSubscribed(kChannel));
+        EXPECT_FALSE(client->isSubscribed(kPrivateChannel));
         EXPECT_TRUE(server.frames("pusher:subscribe").isEmpty()) << c.name;
 
         // The next connection asks again, and now the service signs.
@@ -566,7 +566,7 @@ TEST_F(ReverbClientTest, FailedChannelAuthorisationIsReportedAndTriedAgainOnTheN
         server.drop(*client->socketId(), DropMode::Abort);
         ASSERT_TRUE(waitUntil([&] { return client->reconnectAttempts() == 1; }));
         time.advance(1'000);
-        EXPECT_TRUE(waitUntil([&] { return client->isSubscribed(kChannel); })) << c.name;
+        EXPECT_TRUE(waitUntil([&] { return client->isSubscribed(kPrivateChannel); })) << c.name;
         client.reset();
         server.clearFrames();
     }
@@ -574,7 +574,7 @@ TEST_F(ReverbClientTest, FailedChannelAuthorisationIsReportedAndTriedAgainOnTheN
 
 TEST_F(ReverbClientTest, AUrlThatCannotBeOpenedIsReportedAndRetried) {
     ReverbClient client("bad host", 6001, "http", "k", {}, {});
-    client.subscribe(kChannel);
+    client.subscribe(kPrivateChannel);
     const auto sent = reports(1);
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0]["error_code"], "ws-001");
@@ -602,7 +602,7 @@ TEST_F(ReverbClientTest, PrintsItsReverbLines) {
     const auto previous = qInstallMessageHandler(captureLine);
     {
         auto client = makeClient();
-        subscribed(*client, kChannel);
+        subscribed(*client, kPrivateChannel);
         const QString id = *client->socketId();
         server.sendText(id, R"({"event":"pusher:error","data":{"code":4201,"message":"late"}})");
         server.sendText(
@@ -622,7 +622,7 @@ TEST_F(ReverbClientTest, PrintsItsReverbLines) {
     const QStringList expected = {
         "Reverb connect → " + url,
         "Reverb connected: socket=<id> · activity_timeout=30s",
-        "Reverb subscribed → " + kChannel,
+        "Reverb subscribed → " + kPrivateChannel,
         R"(Reverb error: {"code":4201,"message":"late"})",
         R"(Reverb subscription_error → private-z: {"status":403})",
         "Reverb WS closed",

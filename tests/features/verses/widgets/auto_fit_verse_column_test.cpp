@@ -2,6 +2,7 @@
 
 #include "features/bibles/kjv_asset.h"
 #include "features/verses/widgets/kjv_formatted_text.h"
+#include "features/verses/widgets/verse_samples.h"
 
 #include <QImage>
 #include <QTextLayout>
@@ -15,9 +16,7 @@ namespace {
 using namespace qv::verses;
 using qv::ui::TextStyle;
 
-const QString kJohn316 =
-    QStringLiteral("For God so loved the world, that he gave his only begotten Son, that whosoever "
-                   "believeth in him should not perish, but have everlasting life.");
+using qv::verses::test::kJohn316;
 
 TextStyle inter(double size, int weight = 400) {
     TextStyle s;

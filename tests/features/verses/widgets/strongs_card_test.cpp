@@ -11,6 +11,7 @@
 #include "support/fake_service.h"
 #include "support/fake_time_source.h"
 #include "support/memory_clipboard.h"
+#include "support/mouse_click.h"
 #include "support/test_util.h"
 
 #include <QApplication>
@@ -22,6 +23,8 @@
 namespace {
 
 using qv::Json;
+using qv::test::clickAt;
+using qv::test::doubleClickAt;
 using qv::test::FakeResponse;
 using qv::test::FakeService;
 using namespace qv::verses;
@@ -34,25 +37,6 @@ Json entryJson(const QString& id, int phraseLines = 0) {
     return Json{{"id", id.toStdString()},
                 {"lemma", "logos"},
                 {"definition", phraseLines ? pieces.join(u' ').toStdString() : "word"}};
-}
-
-void sendMouse(QWidget* w, QEvent::Type type, QPoint pos) {
-    const QPointF global = w->mapToGlobal(QPointF(pos));
-    const Qt::MouseButtons buttons =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(pos), global, Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
-
-void click(QWidget* w, QPoint pos) {
-    sendMouse(w, QEvent::MouseButtonPress, pos);
-    sendMouse(w, QEvent::MouseButtonRelease, pos);
-}
-
-void doubleClick(QWidget* w, QPoint pos) {
-    click(w, pos);
-    sendMouse(w, QEvent::MouseButtonDblClick, pos);
-    sendMouse(w, QEvent::MouseButtonRelease, pos);
 }
 
 class StrongsCardTest : public ::testing::Test {
@@ -161,8 +145,8 @@ TEST_F(StrongsCardTest, OnlyANewStrongsIdResetsTheCardsPage) {
 
     // The view's pager moves the card's own page.
     const auto area = wrapper->view()->pagerArea();
-    click(wrapper->view(), area.next.center().toPoint());
-    click(card->wrapper()->view(), area.next.center().toPoint());
+    clickAt(wrapper->view(), area.next.center().toPoint());
+    clickAt(card->wrapper()->view(), area.next.center().toPoint());
     EXPECT_EQ(card->ownPage(), 2);
     EXPECT_EQ(card->wrapper()->shownPage(), 2);
     EXPECT_FALSE(card->wrapper()->isSelected());
@@ -183,13 +167,13 @@ TEST_F(StrongsCardTest, TapStagesTheShownPageAndThePreviewPagesTheCard) {
     select("G3056", "John 1:1", "Word");
     ASSERT_TRUE(settle(*card));
     const auto area = card->wrapper()->view()->pagerArea();
-    click(card->wrapper()->view(), area.next.center().toPoint());
-    click(card->wrapper()->view(), area.next.center().toPoint());
+    clickAt(card->wrapper()->view(), area.next.center().toPoint());
+    clickAt(card->wrapper()->view(), area.next.center().toPoint());
     ASSERT_EQ(card->wrapper()->shownPage(), 2);
 
     // A tap on the body waits for the double-tap interval, then previews.
     StrongsCardWrapper* wrapper = card->wrapper();
-    click(wrapper->view(), onBody(wrapper));
+    clickAt(wrapper->view(), onBody(wrapper));
     EXPECT_EQ(verses().previewStrongs, nullptr);
     time.advance(QGuiApplication::styleHints()->mouseDoubleClickInterval());
     ASSERT_NE(verses().previewStrongs, nullptr);
@@ -204,7 +188,7 @@ TEST_F(StrongsCardTest, TapStagesTheShownPageAndThePreviewPagesTheCard) {
     EXPECT_FALSE(wrapper->actionRow()->isHidden());
 
     // While selected the pager moves the preview, not the card's own page.
-    click(wrapper->view(), wrapper->view()->pagerArea().previous.center().toPoint());
+    clickAt(wrapper->view(), wrapper->view()->pagerArea().previous.center().toPoint());
     EXPECT_EQ(verses().previewStrongsPage, 1);
     EXPECT_EQ(wrapper->shownPage(), 1);
     EXPECT_EQ(card->ownPage(), 2);
@@ -227,7 +211,7 @@ TEST_F(StrongsCardTest, DoubleTapPresentsAndIsNotAlsoATap) {
         if (s.previewStrongs && !s.liveStrongs)
             previewOnly = true;
     });
-    doubleClick(card->wrapper()->view(), onBody(card->wrapper()));
+    doubleClickAt(card->wrapper()->view(), onBody(card->wrapper()));
     time.advance(1000);
     ASSERT_NE(verses().liveStrongs, nullptr);
     EXPECT_EQ(verses().liveStrongs->entry.id, "H7225");
@@ -284,20 +268,20 @@ TEST_F(StrongsCardTest, SelectedCardsButtonsPresentCollectAndCopy) {
     EXPECT_LT(deck->x(), copy->x());
 
     const QPoint centre(VerseActionButton::kSize / 2, VerseActionButton::kSize / 2);
-    click(deck, centre);
+    clickAt(deck, centre);
     ASSERT_EQ(verses().deck.size(), 1);
     const auto* collected = dynamic_cast<const DeckStrongs*>(verses().deck[0].get());
     ASSERT_NE(collected, nullptr);
     EXPECT_EQ(collected->entry.id, "G3056");
     EXPECT_EQ(collected->page, 1);
 
-    click(copy, centre);
+    clickAt(copy, centre);
     ASSERT_EQ(clipboard->history.size(), 1);
     EXPECT_EQ(
         clipboard->history[0],
         StrongsCard::clipboardText(entry, SelectedStrongsTag{"G3056", {"John 1:1"}, {"Word"}}));
 
-    click(present, centre);
+    clickAt(present, centre);
     ASSERT_NE(verses().liveStrongs, nullptr);
     EXPECT_EQ(verses().liveStrongs->entry.id, "G3056");
     EXPECT_EQ(verses().liveStrongsPage, 1);

@@ -1,6 +1,7 @@
 #include "features/verses/widgets/strongs_entry_view.h"
 
 #include "core/ui/app_typography.h"
+#include "support/mouse_click.h"
 
 #include <QApplication>
 #include <QImage>
@@ -22,7 +23,7 @@ struct Expected {
     QString section = {};
 };
 
-std::vector<Expected> describe(const std::vector<StreamItem>& items) {
+std::vector<Expected> asExpected(const std::vector<StreamItem>& items) {
     std::vector<Expected> out;
     for (const auto& i : items)
         out.push_back({i.line.kind, i.line.text, i.line.label, i.section});
@@ -54,16 +55,16 @@ protected:
 
 // ---------------------------------------------------------------- stream
 
-struct StreamCase {
+struct StrongsStreamCase {
     const char* name;
     StrongsEntry entry;
     std::vector<Expected> expected;
 };
 
-class StrongsStreamTest : public ::testing::TestWithParam<StreamCase> {};
+class StrongsStreamTest : public ::testing::TestWithParam<StrongsStreamCase> {};
 
 TEST_P(StrongsStreamTest, Lines) {
-    EXPECT_EQ(describe(strongsEntryStream(GetParam().entry)), GetParam().expected);
+    EXPECT_EQ(asExpected(strongsEntryStream(GetParam().entry)), GetParam().expected);
 }
 
 StrongsEntry greekFull() {
@@ -98,12 +99,12 @@ const QString kBdb = QString::fromUtf8("BDB · Hebrew Lexicon");
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StrongsStreamTest,
-    ::testing::Values(StreamCase{"OnlyAnId",
-                                 bare("H1"),
-                                 {{Kind::LabelValue, "H1", "Hebrew Strong's Number", kDef},
-                                  {Kind::LabelValue, "", "Original Word", kDef}}},
-                      StreamCase{
-                          "GreekWithLexiconAndUsage",
+    ::testing::Values(
+        StrongsStreamCase{"OnlyAnId",
+                          bare("H1"),
+                          {{Kind::LabelValue, "H1", "Hebrew Strong's Number", kDef},
+                           {Kind::LabelValue, "", "Original Word", kDef}}},
+        StrongsStreamCase{"GreekWithLexiconAndUsage",
                           greekFull(),
                           {{Kind::LabelValue, "G26", "Greek Strong's Number", kDef},
                            {Kind::LabelValue, QString::fromUtf8("ἀγάπη"), "Original Word", kDef},
@@ -119,17 +120,17 @@ INSTANTIATE_TEST_SUITE_P(
                            {Kind::Heading, kUsage, {}, kUsage},
                            {Kind::Phrase, "love, charity", {}, kUsage},
                            {Kind::LabelValue, "15", "Total Occurrences", kUsage}}},
-                      StreamCase{"LexiconOfTagsOnlyIsLeftOut",
-                                 tagsOnlyLexicon(),
-                                 {{Kind::LabelValue, "H7225", "Hebrew Strong's Number", kDef},
-                                  {Kind::LabelValue, "", "Original Word", kDef}}},
-                      StreamCase{"LowerCaseGIsHebrewAndBlankUsageIsAHeadingAlone",
-                                 blankUsage(),
-                                 {{Kind::LabelValue, "g3056", "Hebrew Strong's Number", kDef},
-                                  {Kind::LabelValue, "", "Original Word", kDef},
-                                  {Kind::Heading, kBdb, {}, kBdb},
-                                  {Kind::Phrase, "plain lexicon text", {}, kBdb},
-                                  {Kind::Heading, kUsage, {}, kUsage}}}),
+        StrongsStreamCase{"LexiconOfTagsOnlyIsLeftOut",
+                          tagsOnlyLexicon(),
+                          {{Kind::LabelValue, "H7225", "Hebrew Strong's Number", kDef},
+                           {Kind::LabelValue, "", "Original Word", kDef}}},
+        StrongsStreamCase{"LowerCaseGIsHebrewAndBlankUsageIsAHeadingAlone",
+                          blankUsage(),
+                          {{Kind::LabelValue, "g3056", "Hebrew Strong's Number", kDef},
+                           {Kind::LabelValue, "", "Original Word", kDef},
+                           {Kind::Heading, kBdb, {}, kBdb},
+                           {Kind::Phrase, "plain lexicon text", {}, kBdb},
+                           {Kind::Heading, kUsage, {}, kUsage}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- packing
@@ -233,18 +234,6 @@ TEST_F(StrongsEntryViewTest, PageStartingWithKjvUsageShowsItInTheHeaderOnly) {
     EXPECT_EQ(m.left[0].line.text, "word, saying");
 }
 
-// A real press and release, delivered through the application so that an
-// ignored click travels on to the parent as it would on screen.
-void click(QWidget* widget, QPoint pos) {
-    const QPointF global = widget->mapToGlobal(QPointF(pos));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), global, Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), global, Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
-
 // A parent that records the clicks its child leaves to it.
 class ClickRecorder : public QWidget {
 public:
@@ -281,11 +270,11 @@ TEST_F(StrongsEntryViewTest, PagerCallsBackAndLeavesOtherClicksToTheParent) {
         const auto area = view->pagerArea();
         ASSERT_FALSE(area.previous.isEmpty());
         const QRectF target = c.button == PagerButton::previous ? area.previous : area.next;
-        click(view, target.center().toPoint());
+        qv::test::clickAt(view, target.center().toPoint());
         EXPECT_EQ(asked, c.expected) << c.page;
     }
     EXPECT_EQ(parent.presses, 0);
-    click(view, QPoint(300, 400));
+    qv::test::clickAt(view, QPoint(300, 400));
     EXPECT_EQ(parent.presses, 1) << "a click on the body belongs to the card";
 }
 

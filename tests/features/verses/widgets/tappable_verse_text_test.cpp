@@ -7,6 +7,7 @@
 #include "features/verses/providers/strongs_provider.h"
 #include "features/verses/widgets/kjv_formatted_text.h"
 #include "features/verses/widgets/tappable_verse_text.h"
+#include "features/verses/widgets/verse_samples.h"
 #include "platform/state/providers.h"
 #include "support/fake_service.h"
 #include "support/fake_time_source.h"
@@ -26,9 +27,7 @@ using qv::test::FakeResponse;
 using qv::test::FakeService;
 using namespace qv::verses;
 
-const QString kJohn316 =
-    QStringLiteral("For God so loved the world, that he gave his only begotten Son, that whosoever "
-                   "believeth in him should not perish, but have everlasting life.");
+using qv::verses::test::kJohn316;
 const QString kGenesis11 = QStringLiteral("In the beginning God created the heaven and the earth.");
 const QString kPsalm231 = QStringLiteral("The LORD [is] my shepherd; I shall not want.");
 

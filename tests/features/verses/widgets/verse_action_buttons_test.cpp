@@ -6,6 +6,7 @@
 #include "features/verses/widgets/verse_action_buttons.h"
 #include "platform/state/providers.h"
 #include "support/memory_clipboard.h"
+#include "support/mouse_click.h"
 
 #include <QApplication>
 #include <QImage>
@@ -15,20 +16,11 @@
 namespace {
 
 using namespace qv::verses;
+using qv::test::clickAt;
 using qv::ui::AppColors;
 
-void click(QWidget* w, QPointF at) {
-    const QPointF global = w->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-}
-
 void clickCentre(QWidget* w) {
-    click(w, QPointF(13, 13));
+    clickAt(w, QPointF(13, 13));
 }
 
 QList<qv::ui::ToastCard*> toasts(QWidget& window) {
@@ -125,8 +117,8 @@ TEST(PresentAndDeckButtons, TapCallsTheOwnerOnlyInsideTheCircle) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         presents = decks = 0;
-        click(&present, c.at);
-        click(&deck, c.at);
+        clickAt(&present, c.at);
+        clickAt(&deck, c.at);
         EXPECT_EQ(presents, c.taps);
         EXPECT_EQ(decks, c.taps);
     }
