@@ -113,6 +113,16 @@ QString DetectionFields::referenceLabel() const {
     return label;
 }
 
+std::shared_ptr<verses::VerseRef> DetectionFields::deckRef() const {
+    auto ref = std::make_shared<verses::VerseRef>();
+    ref->book = book;
+    ref->chapter = chapter;
+    ref->verse = verseStart;
+    ref->text = text;
+    ref->version = version;
+    return ref;
+}
+
 bool DetectionFields::sameVerse(const QString& otherBook, int otherChapter, int otherVerse) const {
     return book == otherBook && chapter == otherChapter && verseStart == otherVerse;
 }

@@ -4,10 +4,12 @@
 // service or a followed device) and the texts made of them.
 
 #include "base/json/json.h"
+#include "features/verses/models/live_state.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,6 +31,8 @@ struct DetectionFields {
     QString referenceLabel() const;
     // Same book, chapter and first verse.
     bool sameVerse(const QString& otherBook, int otherChapter, int otherVerse) const;
+    // The first verse with the detection's text and version, as the deck keeps it.
+    std::shared_ptr<verses::VerseRef> deckRef() const;
 };
 
 // Shown in the list: verified, with a confidence of at least the threshold.

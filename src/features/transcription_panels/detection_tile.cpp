@@ -120,13 +120,7 @@ void DetectionTile::buildActions(QVBoxLayout* column) {
         actions_));
     row->addWidget(new verses::DeckButton(
         [this] {
-            auto ref = std::make_shared<verses::VerseRef>();
-            ref->book = fields_.book;
-            ref->chapter = fields_.chapter;
-            ref->verse = fields_.verseStart;
-            ref->text = fields_.text;
-            ref->version = fields_.version;
-            container_.notifier(verses::versesControllerProvider).addRefToDeck(ref);
+            container_.notifier(verses::versesControllerProvider).addRefToDeck(fields_.deckRef());
         },
         actions_));
     row->addWidget(

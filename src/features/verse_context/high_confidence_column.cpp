@@ -416,15 +416,7 @@ QWidget* HighConfidenceColumn::buildButtons(const Json& record) {
     buttons->setSpacing(verses::kVerseActionSpacing);
     buttons->addWidget(new verses::PresentButton(
         [&verses, f] { spawn(verses.presentRef(f.book, f.chapter, f.verseStart)); }));
-    buttons->addWidget(new verses::DeckButton([&verses, f] {
-        auto ref = std::make_shared<verses::VerseRef>();
-        ref->book = f.book;
-        ref->chapter = f.chapter;
-        ref->verse = f.verseStart;
-        ref->text = f.text;
-        ref->version = f.version;
-        verses.addRefToDeck(ref);
-    }));
+    buttons->addWidget(new verses::DeckButton([&verses, f] { verses.addRefToDeck(f.deckRef()); }));
     buttons->addWidget(verses::CopyButton::verse(container_, f.text, f.referenceLabel()));
     buttons->addStretch(1);
     return holder;

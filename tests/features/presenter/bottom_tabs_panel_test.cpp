@@ -1,6 +1,7 @@
 #include "console_fixture.h"
 #include "features/presenter/bottom_tabs.h"
 #include "features/presenter/bottom_tabs_panel.h"
+#include "support/mouse_click.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -13,15 +14,7 @@ namespace {
 
 class BottomTabsPanelTest : public test::ConsoleFixture {
 protected:
-    void tap(QWidget* w) {
-        const QPointF at(5, 5);
-        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &press);
-        QApplication::sendEvent(w, &release);
-    }
+    void tap(QWidget* w) { qv::test::clickAt(w, QPointF(5, 5)); }
     std::optional<QString> storedTab() {
         return prefs->getString(QString::fromLatin1(kBottomTabKey));
     }

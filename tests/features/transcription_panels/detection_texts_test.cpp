@@ -86,6 +86,23 @@ TEST(DetectionFields, ReferenceLabelAndDefaults) {
     EXPECT_FALSE(f.verified);
 }
 
+TEST(DetectionFields, TheDeckGetsTheFirstVerseWithItsTextAndVersion) {
+    const auto ref = DetectionFields::read({{"book", "John"},
+                                            {"chapter", 3},
+                                            {"verse_start", 16},
+                                            {"verse_end", 18},
+                                            {"text", "For God so loved"},
+                                            {"version", "KJV"}})
+                         .deckRef();
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(ref->book, "John");
+    EXPECT_EQ(ref->chapter, 3);
+    EXPECT_EQ(ref->verse, 16);
+    EXPECT_FALSE(ref->verseEnd.has_value());
+    EXPECT_EQ(ref->text, "For God so loved");
+    EXPECT_EQ(ref->version, std::optional<QString>("KJV"));
+}
+
 TEST(VisibleDetections, VerifiedAtOrAboveTheThreshold) {
     const QList<Json> all = {
         {{"book", "A"}, {"verified", true}, {"confidence", 0.5}},
