@@ -97,3 +97,5 @@ void QuorvantisApp::showEvent(QShowEvent* event) {
 }
 
 } // namespace qv::app
+
+#include "moc_quorvantis_app.cpp"

@@ -294,3 +294,5 @@ FakeResponse DevAdminData::detectLatency(const RecordedRequest& request) const {
 }
 
 } // namespace qv::test
+
+#include "moc_dev_admin_data.cpp"

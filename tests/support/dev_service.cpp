@@ -319,3 +319,5 @@ FakeResponse DevService::logout(const RecordedRequest& request) {
 }
 
 } // namespace qv::test
+
+#include "moc_dev_service.cpp"

@@ -359,3 +359,5 @@ void FakeRealtimeServer::dropAll(DropMode mode) {
 }
 
 } // namespace qv::test
+
+#include "moc_fake_realtime_server.cpp"

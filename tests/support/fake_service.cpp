@@ -529,3 +529,5 @@ void FakeService::finishAnswer(const ConnectionPtr& connection) {
 }
 
 } // namespace qv::test
+
+#include "moc_fake_service.cpp"

@@ -295,3 +295,5 @@ void FakeSttServer::closeLatest() {
 }
 
 } // namespace qv::test
+
+#include "moc_fake_stt_server.cpp"

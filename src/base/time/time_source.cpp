@@ -141,3 +141,5 @@ void setSteadyClock(std::function<qint64()> clock) {
 }
 
 } // namespace qv
+
+#include "moc_time_source.cpp"

@@ -99,3 +99,5 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 } // namespace qv::startup
+
+#include "moc_uncaught_errors.cpp"

@@ -98,3 +98,5 @@ void AppIcon::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::ui
+
+#include "moc_app_icon.cpp"

@@ -334,3 +334,5 @@ void AppNotification::show(QWidget* context, ToastSpec spec) {
 }
 
 } // namespace qv::ui
+
+#include "moc_app_notification.cpp"

@@ -64,3 +64,5 @@ void BouncingDotsLoader::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::ui
+
+#include "moc_bouncing_dots_loader.cpp"

@@ -32,3 +32,5 @@ void CheckerboardBackground::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::ui
+
+#include "moc_checkerboard_background.cpp"

@@ -34,3 +34,5 @@ void HorizontalResizeGrip::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::ui
+
+#include "moc_column_split_grip.cpp"

@@ -415,3 +415,5 @@ void ComponentGallery::openPopups() {
 }
 
 } // namespace qv::ui
+
+#include "moc_component_gallery.cpp"

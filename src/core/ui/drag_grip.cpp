@@ -117,3 +117,5 @@ void DragGrip::endDrag() {
 }
 
 } // namespace qv::ui
+
+#include "moc_drag_grip.cpp"

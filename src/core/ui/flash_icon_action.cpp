@@ -153,3 +153,5 @@ void FlashOnTapIcon::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::ui
+
+#include "moc_flash_icon_action.cpp"

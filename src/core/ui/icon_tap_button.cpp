@@ -92,3 +92,5 @@ void IconTapButton::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::ui
+
+#include "moc_icon_tap_button.cpp"

@@ -127,3 +127,5 @@ void SavingRing::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::ui
+
+#include "moc_modal_layer.cpp"

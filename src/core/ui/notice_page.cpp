@@ -38,3 +38,5 @@ QString NoticePage::text() const {
 }
 
 } // namespace qv::ui
+
+#include "moc_notice_page.cpp"

@@ -202,3 +202,5 @@ QLabel* placeholderText(const QString& text, bool isDark, QWidget* parent) {
 }
 
 } // namespace qv::ui
+
+#include "moc_panel_card.cpp"

@@ -339,3 +339,5 @@ void DropdownPopover::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::ui
+
+#include "moc_quorvantis_dropdown.cpp"

@@ -215,3 +215,5 @@ void QuorvantisInput::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::ui
+
+#include "moc_quorvantis_input.cpp"

@@ -128,3 +128,5 @@ bool QuorvantisTooltip::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace qv::ui
+
+#include "moc_quorvantis_tooltip.cpp"

@@ -76,3 +76,5 @@ void ResizableColumn::onGripCommit() {
 }
 
 } // namespace qv::ui
+
+#include "moc_resizable_column.cpp"

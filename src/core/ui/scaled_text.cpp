@@ -103,3 +103,5 @@ bool StyledLabel::event(QEvent* event) {
 }
 
 } // namespace qv::ui
+
+#include "moc_scaled_text.cpp"

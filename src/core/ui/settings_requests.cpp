@@ -7,3 +7,5 @@ const state::Provider<std::shared_ptr<SettingsRequests>> settingsRequestsProvide
     state::Lifetime::KeepAlive);
 
 } // namespace qv::ui
+
+#include "moc_settings_requests.cpp"

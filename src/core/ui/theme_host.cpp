@@ -58,3 +58,5 @@ void ThemeHost::show(const AppTheme& theme, bool final) {
 }
 
 } // namespace qv::ui
+
+#include "moc_theme_host.cpp"

@@ -85,3 +85,5 @@ void Tween::tick() {
 }
 
 } // namespace qv::ui
+
+#include "moc_tween.cpp"

@@ -75,3 +75,5 @@ void VerticalAlignIcon::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::ui
+
+#include "moc_vertical_align_icon.cpp"

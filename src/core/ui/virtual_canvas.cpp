@@ -84,3 +84,5 @@ void VirtualCanvas::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::ui
+
+#include "moc_virtual_canvas.cpp"

@@ -258,3 +258,5 @@ void AdminEventsPage::pickUser() {
 }
 
 } // namespace qv::admin
+
+#include "moc_admin_events_page.cpp"

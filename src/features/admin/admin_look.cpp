@@ -158,3 +158,5 @@ void AvatarCircle::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::admin
+
+#include "moc_admin_look.cpp"

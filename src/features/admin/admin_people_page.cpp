@@ -233,3 +233,5 @@ void AdminPeoplePage::showEvent(QShowEvent*) {
 }
 
 } // namespace qv::admin
+
+#include "moc_admin_people_page.cpp"

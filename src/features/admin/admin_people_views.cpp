@@ -247,3 +247,5 @@ QList<UserCard*> PeopleCardList::cards() const {
 }
 
 } // namespace qv::admin
+
+#include "moc_admin_people_views.cpp"

@@ -99,3 +99,5 @@ void AdminShell::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::admin
+
+#include "moc_admin_shell.cpp"

@@ -112,3 +112,5 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::admin
+
+#include "moc_admin_widgets.cpp"

@@ -232,3 +232,5 @@ bool EditAdminUserDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace qv::admin
+
+#include "moc_edit_admin_user_dialog.cpp"

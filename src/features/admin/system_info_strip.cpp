@@ -132,3 +132,5 @@ QString SystemInfoStrip::pillsToolTip() const {
     return pills_->toolTip();
 }
 } // namespace qv::admin
+
+#include "moc_system_info_strip.cpp"

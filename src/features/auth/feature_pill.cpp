@@ -50,3 +50,5 @@ void FeaturePill::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::auth
+
+#include "moc_feature_pill.cpp"

@@ -190,3 +190,5 @@ void LoginPage::startSignIn() {
 }
 
 } // namespace qv::auth
+
+#include "moc_login_page.cpp"

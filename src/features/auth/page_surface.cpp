@@ -17,3 +17,5 @@ void PageSurface::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::auth
+
+#include "moc_page_surface.cpp"

@@ -98,3 +98,5 @@ ResetPasswordPage::ResetPasswordPage(router::Router& router, QWidget* parent)
 }
 
 } // namespace qv::auth
+
+#include "moc_placeholder_pages.cpp"

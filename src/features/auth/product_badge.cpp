@@ -34,3 +34,5 @@ void ProductBadge::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::auth
+
+#include "moc_product_badge.cpp"

@@ -27,3 +27,5 @@ SplashPage::SplashPage(router::Router&, QWidget* parent) : PageSurface(parent) {
 }
 
 } // namespace qv::auth
+
+#include "moc_splash_page.cpp"

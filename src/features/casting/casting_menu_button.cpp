@@ -91,3 +91,5 @@ void CastingMenuButton::showMenu() {
 }
 
 } // namespace qv::casting
+
+#include "moc_casting_menu_button.cpp"

@@ -233,3 +233,5 @@ void CastingMenuContent::rebuild() {
 }
 
 } // namespace qv::casting
+
+#include "moc_casting_menu_content.cpp"

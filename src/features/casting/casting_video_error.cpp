@@ -31,3 +31,5 @@ CastingVideoError::CastingVideoError(state::Container& container, QWidget* paren
 }
 
 } // namespace qv::casting
+
+#include "moc_casting_video_error.cpp"

@@ -62,3 +62,5 @@ void NdiToggleButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 } // namespace qv::casting
+
+#include "moc_ndi_toggle_button.cpp"

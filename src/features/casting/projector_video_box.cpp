@@ -145,3 +145,5 @@ void ProjectorVideoBox::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::casting
+
+#include "moc_projector_video_box.cpp"

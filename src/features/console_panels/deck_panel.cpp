@@ -184,3 +184,5 @@ void DeckPanel::refresh(bool empty) {
 }
 
 } // namespace qv::console_panels
+
+#include "moc_deck_panel.cpp"

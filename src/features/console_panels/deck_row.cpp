@@ -191,3 +191,5 @@ void DeckRow::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::console_panels
+
+#include "moc_deck_row.cpp"

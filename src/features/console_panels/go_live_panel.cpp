@@ -285,3 +285,5 @@ void GoLivePanel::showMirror(const std::optional<QString>& liveVideo) {
 }
 
 } // namespace qv::console_panels
+
+#include "moc_go_live_panel.cpp"

@@ -231,3 +231,5 @@ void LiveBgSelector::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::console_panels
+
+#include "moc_live_controls.cpp"

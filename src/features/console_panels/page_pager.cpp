@@ -40,3 +40,5 @@ QString PagePager::text() const {
 }
 
 } // namespace qv::console_panels
+
+#include "moc_page_pager.cpp"

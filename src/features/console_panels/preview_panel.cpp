@@ -185,3 +185,5 @@ void PreviewPanel::showVideo(const std::optional<QString>& path) {
 }
 
 } // namespace qv::console_panels
+
+#include "moc_preview_panel.cpp"

@@ -44,3 +44,5 @@ void ScreenStack::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::console_panels
+
+#include "moc_screen_stack.cpp"

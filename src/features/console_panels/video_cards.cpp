@@ -115,3 +115,5 @@ LiveVideoMirror::LiveVideoMirror(state::Container& container, const QString& pat
 }
 
 } // namespace qv::console_panels
+
+#include "moc_video_cards.cpp"

@@ -85,3 +85,5 @@ void DictionaryCardsColumn::refresh(bool animate) {
 }
 
 } // namespace qv::dictionary
+
+#include "moc_dictionary_cards_column.cpp"

@@ -147,3 +147,5 @@ void DictionaryPanel::relayout() {
 }
 
 } // namespace qv::dictionary
+
+#include "moc_dictionary_panel.cpp"

@@ -223,3 +223,5 @@ void DictionarySearchColumn::refresh(bool animate) {
 }
 
 } // namespace qv::dictionary
+
+#include "moc_dictionary_search_column.cpp"

@@ -120,3 +120,5 @@ void StatusMark::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::dictionary
+
+#include "moc_dictionary_source_look.cpp"

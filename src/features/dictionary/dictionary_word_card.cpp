@@ -227,3 +227,5 @@ void WordCard::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 } // namespace qv::dictionary
+
+#include "moc_dictionary_word_card.cpp"

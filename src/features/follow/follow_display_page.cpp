@@ -148,3 +148,5 @@ void FollowDisplayPage::keyPressEvent(QKeyEvent* event) {
 }
 
 } // namespace qv::follow
+
+#include "moc_follow_display_page.cpp"

@@ -16,3 +16,5 @@ FollowPublisherHost::~FollowPublisherHost() {
 }
 
 } // namespace qv::follow
+
+#include "moc_follow_publisher_host.cpp"

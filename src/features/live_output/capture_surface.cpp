@@ -280,3 +280,5 @@ void CaptureSurface::renderInto(QPainter& painter) {
 }
 
 } // namespace qv::live_output
+
+#include "moc_capture_surface.cpp"

@@ -41,3 +41,5 @@ void DisplayScreen::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::live_output
+
+#include "moc_display_screen.cpp"

@@ -84,3 +84,5 @@ void LiveDisplayPage::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::live_output
+
+#include "moc_live_display_page.cpp"

@@ -119,3 +119,5 @@ bool GlobalShortcuts::handleSearchKey(QKeyEvent* event) {
 }
 
 } // namespace qv::main_shell
+
+#include "moc_global_shortcuts.cpp"

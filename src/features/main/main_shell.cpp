@@ -299,3 +299,5 @@ void MainShell::showEvent(QShowEvent*) {
 }
 
 } // namespace qv::main_shell
+
+#include "moc_main_shell.cpp"

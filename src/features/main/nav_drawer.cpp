@@ -385,3 +385,5 @@ void NavDrawer::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::main_shell
+
+#include "moc_nav_drawer.cpp"

@@ -190,3 +190,5 @@ void ShellAppBar::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::main_shell
+
+#include "moc_shell_app_bar.cpp"

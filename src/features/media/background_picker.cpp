@@ -516,3 +516,5 @@ QCoro::Task<std::optional<PickedBackground>> showBackgroundPicker(QWidget* conte
 }
 
 } // namespace qv::media
+
+#include "moc_background_picker.cpp"

@@ -149,3 +149,5 @@ const state::Provider<std::shared_ptr<ImageCache>> imageCacheProvider(
     state::Lifetime::KeepAlive);
 
 } // namespace qv::media
+
+#include "moc_image_cache.cpp"

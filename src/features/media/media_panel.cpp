@@ -374,3 +374,5 @@ QCoro::Task<> MediaPanel::refreshActive() {
 }
 
 } // namespace qv::media
+
+#include "moc_media_panel.cpp"

@@ -246,3 +246,5 @@ void BlockView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::notes_panel
+
+#include "moc_note_block_view.cpp"

@@ -452,3 +452,5 @@ QString NoteColumn::failureText() const {
 }
 
 } // namespace qv::notes_panel
+
+#include "moc_note_column.cpp"

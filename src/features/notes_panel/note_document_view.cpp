@@ -63,3 +63,5 @@ void NoteDocumentView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::notes_panel
+
+#include "moc_note_document_view.cpp"

@@ -204,3 +204,5 @@ void NoteEditorController::redo() {
 }
 
 } // namespace qv::notes_panel
+
+#include "moc_note_editor_controller.cpp"

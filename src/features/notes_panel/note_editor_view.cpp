@@ -227,3 +227,5 @@ void NoteEditorBody::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::notes_panel
+
+#include "moc_note_editor_view.cpp"

@@ -85,3 +85,5 @@ void NoteListDivider::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::notes_panel
+
+#include "moc_note_list_row.cpp"

@@ -232,3 +232,5 @@ bool NotesListColumn::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace qv::notes_panel
+
+#include "moc_notes_list_column.cpp"

@@ -149,3 +149,5 @@ void NotesPanel::layoutColumns() {
 }
 
 } // namespace qv::notes_panel
+
+#include "moc_notes_panel.cpp"

@@ -498,3 +498,5 @@ void VerticalAlignButtons::choose(notes::NoteVerticalAlign value) {
 }
 
 } // namespace qv::notes_panel
+
+#include "moc_notes_toolbar.cpp"

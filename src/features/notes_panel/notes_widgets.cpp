@@ -124,3 +124,5 @@ void CollapsedListRail::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 } // namespace qv::notes_panel
+
+#include "moc_notes_widgets.cpp"

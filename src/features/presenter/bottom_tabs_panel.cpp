@@ -206,3 +206,5 @@ void BottomTabsPanel::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::presenter
+
+#include "moc_bottom_tabs_panel.cpp"

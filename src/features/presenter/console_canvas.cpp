@@ -201,3 +201,5 @@ void ConsoleCanvas::place() {
 }
 
 } // namespace qv::presenter
+
+#include "moc_console_canvas.cpp"

@@ -138,3 +138,5 @@ void IdleWarningDialog::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::presenter
+
+#include "moc_idle_warning_dialog.cpp"

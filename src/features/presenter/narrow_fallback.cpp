@@ -96,3 +96,5 @@ void NarrowFallback::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::presenter
+
+#include "moc_narrow_fallback.cpp"

@@ -205,3 +205,5 @@ void PresenterPage::_restoreLastPassage() {
 }
 
 } // namespace qv::presenter
+
+#include "moc_presenter_page.cpp"

@@ -166,3 +166,5 @@ void ProfilePage::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::profile
+
+#include "moc_profile_page.cpp"

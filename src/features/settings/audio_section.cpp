@@ -126,3 +126,5 @@ void AudioSection::setMicDevice(const QString& label) {
 }
 
 } // namespace qv::settings
+
+#include "moc_audio_section.cpp"

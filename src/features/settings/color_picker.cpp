@@ -361,3 +361,5 @@ ShadowPopoverContent::ShadowPopoverContent(std::uint32_t color, double size, boo
 }
 
 } // namespace qv::settings
+
+#include "moc_color_picker.cpp"

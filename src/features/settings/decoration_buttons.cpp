@@ -87,3 +87,5 @@ ModalLayer* ShadowButton::openPicker() {
 }
 
 } // namespace qv::settings
+
+#include "moc_decoration_buttons.cpp"

@@ -134,3 +134,5 @@ DecorationControls::DecorationControls(StyleTarget target, const DisplaySettings
 }
 
 } // namespace qv::settings
+
+#include "moc_decoration_controls.cpp"

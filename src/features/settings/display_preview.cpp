@@ -111,3 +111,5 @@ PreviewPane::PreviewPane(state::Container& container, bool dark, QWidget* parent
 }
 
 } // namespace qv::settings
+
+#include "moc_display_preview.cpp"

@@ -345,3 +345,5 @@ QWidget* DisplayPanel::alignmentRow(const TextStyleSettings& style) {
 }
 
 } // namespace qv::settings
+
+#include "moc_display_section.cpp"

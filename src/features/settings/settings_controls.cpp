@@ -201,3 +201,5 @@ void SwitchButton::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::settings
+
+#include "moc_settings_controls.cpp"

@@ -570,3 +570,5 @@ SettingsModal* openSettingsModal(QWidget* window) {
 }
 
 } // namespace qv::settings
+
+#include "moc_settings_dialog.cpp"

@@ -97,3 +97,5 @@ ShortcutsTab::ShortcutsTab(bool dark, QWidget* parent) : QWidget(parent) {
 }
 
 } // namespace qv::settings
+
+#include "moc_shortcuts_section.cpp"

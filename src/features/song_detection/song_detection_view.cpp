@@ -232,3 +232,5 @@ std::vector<SongMatchCard*> SongDetectionView::cards() const {
 }
 
 } // namespace qv::song_detection
+
+#include "moc_song_detection_view.cpp"

@@ -290,3 +290,5 @@ QToolButton* LibrarySyncColumn::toggleButton() const {
 }
 
 } // namespace qv::songs_panel
+
+#include "moc_library_sync_column.cpp"

@@ -264,3 +264,5 @@ AlignmentSegment* AlignmentPill::segment(SongChunkAlignment alignment) const {
 }
 
 } // namespace qv::songs_panel
+
+#include "moc_song_pills.cpp"

@@ -277,3 +277,5 @@ bool SongSearchColumn::tapRow(const QString& title) {
 }
 
 } // namespace qv::songs_panel
+
+#include "moc_song_search_column.cpp"

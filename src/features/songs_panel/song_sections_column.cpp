@@ -266,3 +266,5 @@ void SongSectionsColumn::keyPressEvent(QKeyEvent* event) {
 }
 
 } // namespace qv::songs_panel
+
+#include "moc_song_sections_column.cpp"

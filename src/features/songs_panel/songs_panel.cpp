@@ -172,3 +172,5 @@ void SongsPanel::layoutColumns() {
 }
 
 } // namespace qv::songs_panel
+
+#include "moc_songs_panel.cpp"

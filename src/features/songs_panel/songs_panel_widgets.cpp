@@ -150,3 +150,5 @@ ColumnBody columnBody(bool dark, const QString& messageName, QWidget* parent) {
 }
 
 } // namespace qv::songs_panel
+
+#include "moc_songs_panel_widgets.cpp"

@@ -625,3 +625,5 @@ void StudioPage::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::studio
+
+#include "moc_studio_page.cpp"

@@ -193,3 +193,5 @@ void DetectionTile::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 } // namespace qv::transcription_panels
+
+#include "moc_detection_tile.cpp"

@@ -228,3 +228,5 @@ void SermonSongsPill::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::transcription_panels
+
+#include "moc_detections_header.cpp"

@@ -353,3 +353,5 @@ bool DetectionsPanel::showsSongView() const {
 }
 
 } // namespace qv::transcription_panels
+
+#include "moc_detections_panel.cpp"

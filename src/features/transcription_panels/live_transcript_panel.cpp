@@ -251,3 +251,5 @@ QString LiveTranscriptPanel::placeholder() const {
 }
 
 } // namespace qv::transcription_panels
+
+#include "moc_live_transcript_panel.cpp"

@@ -22,3 +22,5 @@ void TintedPill::paintEvent(QPaintEvent* event) {
 }
 
 } // namespace qv::transcription_panels
+
+#include "moc_tinted_pill.cpp"

@@ -189,3 +189,5 @@ void TranscriptView::paintEvent(QPaintEvent* event) {
 }
 
 } // namespace qv::transcription_panels
+
+#include "moc_transcript_view.cpp"

@@ -366,3 +366,5 @@ void BibleVersionsColumn::rebuild() {
 }
 
 } // namespace qv::verse_context
+
+#include "moc_bible_versions_column.cpp"

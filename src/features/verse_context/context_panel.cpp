@@ -210,3 +210,5 @@ void ContextPanel::relayout() {
 }
 
 } // namespace qv::verse_context
+
+#include "moc_context_panel.cpp"

@@ -224,3 +224,5 @@ StrongsColumn::StrongsColumn(state::Container& container, bool isDark, QWidget* 
 }
 
 } // namespace qv::verse_context
+
+#include "moc_context_reader_column.cpp"

@@ -244,3 +244,5 @@ void CollapsedSearchRail::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 } // namespace qv::verse_context
+
+#include "moc_context_search_column.cpp"

@@ -339,3 +339,5 @@ void ContextPassageSearchInput::_clearField() {
 }
 
 } // namespace qv::verse_context
+
+#include "moc_context_search_input.cpp"

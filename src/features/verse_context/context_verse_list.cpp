@@ -453,3 +453,5 @@ void ContextVerseList::resizeEvent(QResizeEvent* event) {
 }
 
 } // namespace qv::verse_context
+
+#include "moc_context_verse_list.cpp"

@@ -209,3 +209,5 @@ void WrapRow::resizeEvent(QResizeEvent* event) {
 }
 
 } // namespace qv::verse_context
+
+#include "moc_context_widgets.cpp"

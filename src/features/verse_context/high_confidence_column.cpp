@@ -436,3 +436,5 @@ void HighConfidenceColumn::tapDetection(const Json& record, bool toLive) {
 }
 
 } // namespace qv::verse_context
+
+#include "moc_high_confidence_column.cpp"

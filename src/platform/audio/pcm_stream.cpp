@@ -18,3 +18,5 @@ void PcmStream::finish(const QString& error) {
 }
 
 } // namespace qv::audio
+
+#include "moc_pcm_stream.cpp"

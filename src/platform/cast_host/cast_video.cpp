@@ -204,3 +204,5 @@ bool CastVideo::playing() const {
 }
 
 } // namespace qv::cast_host
+
+#include "moc_cast_video.cpp"

@@ -130,3 +130,5 @@ void CastWindow::paintFrame(QPainter& painter) {
 }
 
 } // namespace qv::cast_host
+
+#include "moc_cast_window.cpp"

@@ -316,3 +316,5 @@ void installCastWindowHost() {
 }
 
 } // namespace qv::cast_host
+
+#include "moc_cast_window_host.cpp"

@@ -99,3 +99,5 @@ void AppLifecycle::notifyQuitting() {
 }
 
 } // namespace qv
+
+#include "moc_app_lifecycle.cpp"

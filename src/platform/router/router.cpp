@@ -106,3 +106,5 @@ void Router::goBranch(int index) {
 }
 
 } // namespace qv::router
+
+#include "moc_router.cpp"

@@ -96,3 +96,5 @@ void RouterView::sync() {
 }
 
 } // namespace qv::router
+
+#include "moc_router_view.cpp"

@@ -15,3 +15,5 @@ QCoro::Task<> DesktopGoogleSignInFacility::disconnect() {
 }
 
 } // namespace qv
+
+#include "moc_google_sign_in_facility.cpp"

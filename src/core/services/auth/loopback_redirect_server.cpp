@@ -158,3 +158,5 @@ void LoopbackRedirectServer::drop(QTcpSocket* socket) {
 }
 
 } // namespace qv
+
+#include "moc_loopback_redirect_server.cpp"

@@ -441,3 +441,5 @@ void ReverbClient::_report(const char* code, std::exception_ptr error, const QSt
 }
 
 } // namespace qv
+
+#include "moc_reverb_client.cpp"

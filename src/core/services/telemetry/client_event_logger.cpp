@@ -117,3 +117,5 @@ void ClientEventLogger::dispose() {
 }
 
 } // namespace qv
+
+#include "moc_client_event_logger.cpp"

@@ -336,3 +336,5 @@ LineChartView::LineChartView(const LineChartSpec& spec, bool dark, int height, Q
 }
 
 } // namespace qv::admin::events
+
+#include "moc_chart_views.cpp"

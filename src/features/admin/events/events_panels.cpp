@@ -623,3 +623,5 @@ QPushButton* EventDetailsDialog::action(const QString& text) const {
 }
 
 } // namespace qv::admin::events
+
+#include "moc_events_panels.cpp"

@@ -104,3 +104,5 @@ void LiveFeedModel::setEvents(const QList<AdminEvent>& next) {
 }
 
 } // namespace qv::admin::events
+
+#include "moc_live_feed_model.cpp"

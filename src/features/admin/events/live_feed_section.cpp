@@ -159,3 +159,5 @@ void LiveFeedSection::copyToClipboard(const AdminEvent& event) {
 }
 
 } // namespace qv::admin::events
+
+#include "moc_live_feed_section.cpp"

@@ -313,3 +313,5 @@ bool LiveFeedView::viewportEvent(QEvent* event) {
 }
 
 } // namespace qv::admin::events
+
+#include "moc_live_feed_view.cpp"

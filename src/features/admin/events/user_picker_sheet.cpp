@@ -209,3 +209,5 @@ QList<UserPickerRow*> UserPickerSheet::rows() const {
 }
 
 } // namespace qv::admin::events
+
+#include "moc_user_picker_sheet.cpp"

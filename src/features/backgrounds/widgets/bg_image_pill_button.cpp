@@ -195,3 +195,5 @@ void BgImagePillButton::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::backgrounds
+
+#include "moc_bg_image_pill_button.cpp"

@@ -29,3 +29,5 @@ void CircleIconButton::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::backgrounds
+
+#include "moc_circle_icon_button.cpp"

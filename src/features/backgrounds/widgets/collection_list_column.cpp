@@ -271,3 +271,5 @@ QCoro::Task<> showConfirmDeleteCollection(QWidget* context, state::Container& co
 }
 
 } // namespace qv::backgrounds
+
+#include "moc_collection_list_column.cpp"

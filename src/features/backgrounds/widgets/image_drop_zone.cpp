@@ -208,3 +208,5 @@ void ImageDropZone::layoutLayers() {
 }
 
 } // namespace qv::backgrounds
+
+#include "moc_image_drop_zone.cpp"

@@ -148,3 +148,5 @@ void ImageThumbnailTile::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::backgrounds
+
+#include "moc_image_thumbnail_tile.cpp"

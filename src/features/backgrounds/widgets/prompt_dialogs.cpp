@@ -141,3 +141,5 @@ QCoro::Task<bool> showConfirm(QWidget* context, ConfirmDialog* dialog) {
 }
 
 } // namespace qv::backgrounds
+
+#include "moc_prompt_dialogs.cpp"

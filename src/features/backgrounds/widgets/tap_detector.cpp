@@ -76,3 +76,5 @@ bool TapDetector::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace qv::backgrounds
+
+#include "moc_tap_detector.cpp"

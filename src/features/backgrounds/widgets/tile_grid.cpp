@@ -75,3 +75,5 @@ void TileGrid::place() {
 }
 
 } // namespace qv::backgrounds
+
+#include "moc_tile_grid.cpp"

@@ -237,3 +237,5 @@ void EngineVideoOutput::renderIfDue() {
 }
 
 } // namespace qv::media
+
+#include "moc_engine_player.cpp"

@@ -135,3 +135,5 @@ void MediaVideoPlayer::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::media
+
+#include "moc_media_video_player.cpp"

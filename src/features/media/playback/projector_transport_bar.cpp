@@ -73,3 +73,5 @@ void ProjectorTransportBar::redraw() {
 }
 
 } // namespace qv::media
+
+#include "moc_projector_transport_bar.cpp"

@@ -169,3 +169,5 @@ QString TransportRow::durationText() const {
 }
 
 } // namespace qv::media
+
+#include "moc_transport_row.cpp"

@@ -113,3 +113,5 @@ void VideoTransportBar::dragEnd(qint64 value) {
 }
 
 } // namespace qv::media
+
+#include "moc_video_transport_bar.cpp"

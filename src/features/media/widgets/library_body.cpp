@@ -665,3 +665,5 @@ QCoro::Task<> LibraryBody::renameImage(BackgroundImage image) {
 }
 
 } // namespace qv::media
+
+#include "moc_library_body.cpp"

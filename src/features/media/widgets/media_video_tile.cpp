@@ -135,3 +135,5 @@ void MediaVideoTile::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::media
+
+#include "moc_media_video_tile.cpp"

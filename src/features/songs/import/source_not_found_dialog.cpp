@@ -66,3 +66,5 @@ bool showSourceNotFoundDialog(SongSource source, const SongImportEnvironment& en
 }
 
 } // namespace qv::songs
+
+#include "moc_source_not_found_dialog.cpp"

@@ -581,3 +581,5 @@ void QuotesApplicationTab::resizeEvent(QResizeEvent* event) {
 }
 
 } // namespace qv::studio
+
+#include "moc_studio_tabs.cpp"

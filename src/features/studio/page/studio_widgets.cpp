@@ -398,3 +398,5 @@ void StudioCard::resizeEvent(QResizeEvent* event) {
 }
 
 } // namespace qv::studio
+
+#include "moc_studio_widgets.cpp"

@@ -213,3 +213,5 @@ void SessionControlButton::showStartError(const QString& message) {
 }
 
 } // namespace qv::transcription
+
+#include "moc_session_control_button.cpp"

@@ -148,3 +148,5 @@ QCoro::Task<> showKickedElsewhereDialog(QWidget* context) {
 }
 
 } // namespace qv::transcription
+
+#include "moc_session_dialogs.cpp"

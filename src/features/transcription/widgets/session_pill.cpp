@@ -54,3 +54,5 @@ void SessionPill::leaveEvent(QEvent*) {
 }
 
 } // namespace qv::transcription
+
+#include "moc_session_pill.cpp"

@@ -201,3 +201,5 @@ PresenterEyeToggle::PresenterEyeToggle(bool value, std::function<void(bool)> onC
 }
 
 } // namespace qv::transcription
+
+#include "moc_session_toggles.cpp"

@@ -331,3 +331,5 @@ void AutoFitVerseColumn::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::verses
+
+#include "moc_auto_fit_verse_column.cpp"

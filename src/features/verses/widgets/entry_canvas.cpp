@@ -494,3 +494,5 @@ void PagedEntryWidget::leaveEvent(QEvent* event) {
 }
 
 } // namespace qv::verses
+
+#include "moc_entry_canvas.cpp"

@@ -353,3 +353,5 @@ void KjvFormattedText::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::verses
+
+#include "moc_kjv_formatted_text.cpp"

@@ -348,3 +348,5 @@ void StrongsCardWrapper::doubleTap() {
 }
 
 } // namespace qv::verses
+
+#include "moc_strongs_card.cpp"

@@ -200,3 +200,5 @@ void StrongsEntryView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::verses
+
+#include "moc_strongs_entry_view.cpp"

@@ -253,3 +253,5 @@ void TappableVerseText::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 } // namespace qv::verses
+
+#include "moc_tappable_verse_text.cpp"

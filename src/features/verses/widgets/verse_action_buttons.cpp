@@ -138,3 +138,5 @@ void CopyButton::tapped() {
 }
 
 } // namespace qv::verses
+
+#include "moc_verse_action_buttons.cpp"

@@ -426,3 +426,5 @@ void WordEntryView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace qv::verses
+
+#include "moc_word_entry_view.cpp"
