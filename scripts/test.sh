@@ -17,6 +17,10 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QV_BUILD_TYPE:-RelWithDebInfo}" \
   -DQV_DEBUG_INFO="${QV_DEBUG_INFO:-lines}"
 cmake --build "$build" -j "$jobs"
+# The benchmarks are no test, but CI keeps them building.
+if [ -n "${CI:-}" ]; then
+  cmake --build "$build" -j "$jobs" --target benchmarks
+fi
 cd "$build"
 status=0
 "$root/scripts/with-session-bus.sh" ctest --output-on-failure -j "$jobs" --timeout 300 "$@" ||
