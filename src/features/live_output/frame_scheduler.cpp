@@ -1,15 +1,29 @@
 #include "features/live_output/frame_scheduler.h"
 
-#include <QTimer>
+#include <QCoreApplication>
+#include <QEvent>
 
 namespace qv::live_output {
+
+namespace {
+
+const QEvent::Type kFrameEvent = QEvent::Type(QEvent::registerEventType());
+
+} // namespace
 
 void EventLoopFrameScheduler::addPostFrameCallback(std::function<void()> callback) {
     callbacks_.push_back(std::move(callback));
     if (posted_)
         return;
     posted_ = true;
-    QTimer::singleShot(0, this, [this] { runFrame(); });
+    QCoreApplication::postEvent(this, new QEvent(kFrameEvent), Qt::HighEventPriority);
+}
+
+bool EventLoopFrameScheduler::event(QEvent* event) {
+    if (event->type() != kFrameEvent)
+        return QObject::event(event);
+    runFrame();
+    return true;
 }
 
 void EventLoopFrameScheduler::runFrame() {

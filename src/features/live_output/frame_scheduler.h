@@ -1,9 +1,9 @@
 #pragma once
 
 // "After the next drawn frame": the one moment the capture pass waits for.
-// The program runs the callbacks on the event-loop turn after the current
-// one (every state change of this turn has been drawn into the inputs by
-// then); tests pump frames by hand.
+// The program runs the callbacks once the event being handled is done (every
+// state change it made has been drawn into the inputs by then), ahead of the
+// events already waiting; tests pump frames by hand.
 
 #include "platform/state/providers.h"
 
@@ -22,11 +22,16 @@ public:
     virtual void addPostFrameCallback(std::function<void()> callback) = 0;
 };
 
-// Frames are event-loop turns: callbacks registered during one turn run
-// together at the start of the next.
+// Frames are event-loop turns: callbacks registered while one event is
+// handled run together right after it, before the events queued meanwhile.
+// A change that goes live also queues the console's own layouts and repaints,
+// which took 5-15 ms; the projector's frame does not wait behind them.
 class EventLoopFrameScheduler : public QObject, public FrameScheduler {
 public:
     void addPostFrameCallback(std::function<void()> callback) override;
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     void runFrame();

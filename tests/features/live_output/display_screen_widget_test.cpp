@@ -5,6 +5,7 @@
 #include "support/test_util.h"
 
 #include <QApplication>
+#include <QWidget>
 
 namespace qv::test {
 namespace {
@@ -46,6 +47,30 @@ TEST(FrameSchedulerTest, CallbacksRunTogetherOnTheNextTurnOfTheLoop) {
     EXPECT_TRUE(ran.empty());
     ASSERT_TRUE(waitUntil([&] { return ran.size() == 3; }));
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+
+    // Ahead of what was already waiting on the loop: the console's queued
+    // calls and its widgets' repaints after the same change.
+    ran.clear();
+    QWidget console;
+    console.resize(200, 100);
+    console.show();
+    ASSERT_TRUE(waitUntil([&] { return console.isVisible(); }));
+    struct PaintProbe : QObject {
+        std::vector<int>* ran = nullptr;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                ran->push_back(5);
+            return false;
+        }
+    } probe;
+    probe.ran = &ran;
+    console.installEventFilter(&probe);
+    QMetaObject::invokeMethod(
+        &console, [&] { ran.push_back(4); }, Qt::QueuedConnection);
+    console.update();
+    frames.addPostFrameCallback([&] { ran.push_back(1); });
+    ASSERT_TRUE(waitUntil([&] { return ran.size() >= 3; }));
+    EXPECT_EQ(ran, (std::vector<int>{1, 4, 5}));
 
     live_output::ManualFrameScheduler manual;
     int count = 0;
