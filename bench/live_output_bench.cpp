@@ -11,6 +11,7 @@
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/live_output/capture_surface.h"
 #include "features/live_output/frame_scheduler.h"
+#include "features/live_output/glyph_text.h"
 #include "features/live_output/render_capture_service_provider.h"
 #include "features/live_output/rgba_readback.h"
 #include "features/notes/note_display_providers.h"
@@ -20,6 +21,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -196,6 +198,41 @@ void BM_FirstLongestVerseWithNoGlyphsMade(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstLongestVerseWithNoGlyphsMade)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every glyph picture of a verse made anew, as when auto-fit gives the next
+// verse a size of its own, drawn into the capture's RGBA frame.
+void BM_GlyphsOfAVerseAtANewSize(benchmark::State& state) {
+    ui::loadAppFonts();
+    const QString text = kjv("John", "3", "16");
+    QImage frame(1920, 1080, QImage::Format_RGBA8888_Premultiplied);
+    int px = 80;
+    int made = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFont font(QStringLiteral("Inter"));
+        font.setPixelSize(px);
+        font.setWeight(QFont::Bold);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        px = px == 110 ? 80 : px + 1;
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        double y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(1800);
+            line.setPosition(QPointF(0, y));
+            y += line.height() * 1.25;
+        }
+        layout.endLayout();
+        live_output::GlyphText glyphs;
+        state.ResumeTiming();
+        QPainter p(&frame);
+        p.scale(0.981, 0.981);
+        glyphs.draw(p, layout, QPointF(30, 20), Qt::white);
+        made = glyphs.cachedGlyphs();
+    }
+    state.counters["pictures"] = made;
+}
+BENCHMARK(BM_GlyphsOfAVerseAtANewSize)->Unit(benchmark::kMillisecond);
 
 // The video background: the capture is transparent for keying, and the
 // shadows show.

@@ -77,7 +77,11 @@ const GlyphText::Picture& GlyphText::picture(const Key& key, const QRawFont& fon
         const double blur = key.blur / 10.0;
         const int pad = key.blur > 0 ? int(std::ceil(blur)) + 2 : 1;
         const QRect box = path.boundingRect().toAlignedRect().adjusted(-pad, -pad, pad, pad);
-        out.image = QImage(box.size(), key.format);
+        // Filled in the raster engine's native order: in the RGBA order of a
+        // capture its fills take a generic path, handed out to worker
+        // threads, about four times slower (some 0.1 ms a glyph, and a new
+        // verse at a new size makes a hundred).
+        out.image = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
         out.image.fill(Qt::transparent);
         {
             QPainter p(&out.image);
@@ -94,7 +98,8 @@ const GlyphText::Picture& GlyphText::picture(const Key& key, const QRawFont& fon
         }
         // An image keeps the paint engine it was drawn with (kilobytes with
         // its buffers) for as long as it lives; the copy kept has none.
-        out.image = out.image.copy();
+        out.image = out.image.format() == key.format ? out.image.copy()
+                                                     : out.image.convertToFormat(key.format);
         out.offset = box.topLeft();
     }
     out.used = draws_;
