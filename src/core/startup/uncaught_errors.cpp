@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <exception>
 #include <execinfo.h>
+#include <utility>
+#include <vector>
 
 namespace qv::startup {
 
@@ -87,15 +89,46 @@ void handleFrameworkError(std::exception_ptr error) {
     safeLogUncaught(QLatin1String(kFrameworkSource), text, stack);
 }
 
+namespace {
+
+// Per thread: every thread's event loop dispatches through notify.
+thread_local int eventDepth = 0;
+thread_local std::vector<std::function<void()>> afterEvent;
+
+} // namespace
+
 GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+    bool handled = false;
+    ++eventDepth;
     try {
-        return QApplication::notify(receiver, event);
+        handled = QApplication::notify(receiver, event);
     } catch (...) {
         handleFrameworkError(std::current_exception());
-        return false;
     }
+    --eventDepth;
+    while (eventDepth == 0 && !afterEvent.empty()) {
+        // A callback may keep another for after itself.
+        auto due = std::exchange(afterEvent, {});
+        ++eventDepth;
+        for (auto& callback : due) {
+            try {
+                callback();
+            } catch (...) {
+                handleFrameworkError(std::current_exception());
+            }
+        }
+        --eventDepth;
+    }
+    return handled;
+}
+
+bool GuardedApplication::runAfterThisEvent(std::function<void()> callback) {
+    if (eventDepth == 0 || !qobject_cast<GuardedApplication*>(QCoreApplication::instance()))
+        return false;
+    afterEvent.push_back(std::move(callback));
+    return true;
 }
 
 } // namespace qv::startup

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace qv::startup {
@@ -34,11 +35,22 @@ void installTerminateHandler();
 // The framework hook: no exception crosses Qt's event dispatch. One thrown by
 // an event handler is printed and logged, the event counts as not handled and
 // the program goes on.
+//
+// It also runs work right after the event being handled, before the next one
+// is dispatched (see runAfterThisEvent).
 class GuardedApplication : public QApplication {
     Q_OBJECT
 public:
     GuardedApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // Keeps `callback` to run on this thread once the outermost event being
+    // handled on it is done, ahead of whatever the loop has waiting (posted
+    // events, due timers, sockets, window updates). False, and nothing kept,
+    // when no event is being handled on this thread or the application is not
+    // a GuardedApplication; events of a nested event loop (a modal dialog's)
+    // are not outermost, so a caller keeps a fallback of its own.
+    static bool runAfterThisEvent(std::function<void()> callback);
 };
 
 // What the framework hook does with an exception caught around one event.

@@ -1,7 +1,10 @@
 #include "features/live_output/frame_scheduler.h"
 
+#include "core/startup/uncaught_errors.h"
+
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 
 namespace qv::live_output {
 
@@ -16,6 +19,10 @@ void EventLoopFrameScheduler::addPostFrameCallback(std::function<void()> callbac
     if (posted_)
         return;
     posted_ = true;
+    startup::GuardedApplication::runAfterThisEvent([self = QPointer(this)] {
+        if (self)
+            self->runFrame();
+    });
     QCoreApplication::postEvent(this, new QEvent(kFrameEvent), Qt::HighEventPriority);
 }
 
@@ -27,6 +34,9 @@ bool EventLoopFrameScheduler::event(QEvent* event) {
 }
 
 void EventLoopFrameScheduler::runFrame() {
+    // The other of the two ways in already ran this frame.
+    if (!posted_)
+        return;
     posted_ = false;
     // A callback may register for the frame after this one.
     auto due = std::exchange(callbacks_, {});

@@ -2,8 +2,8 @@
 
 // "After the next drawn frame": the one moment the capture pass waits for.
 // The program runs the callbacks once the event being handled is done (every
-// state change it made has been drawn into the inputs by then), ahead of the
-// events already waiting; tests pump frames by hand.
+// state change it made has been drawn into the inputs by then), ahead of
+// whatever else the loop has waiting; tests pump frames by hand.
 
 #include "platform/state/providers.h"
 
@@ -23,9 +23,11 @@ public:
 };
 
 // Frames are event-loop turns: callbacks registered while one event is
-// handled run together right after it, before the events queued meanwhile.
-// A change that goes live also queues the console's own layouts and repaints,
-// which took 5-15 ms; the projector's frame does not wait behind them.
+// handled run together right after it, before the next event is dispatched.
+// A change that goes live also has the console lay out and repaint its window
+// (5-15 ms); the projector's frame does not wait behind that. A posted event
+// stands in where no event is being handled or a nested loop (a modal
+// dialog's) runs.
 class EventLoopFrameScheduler : public QObject, public FrameScheduler {
 public:
     void addPostFrameCallback(std::function<void()> callback) override;

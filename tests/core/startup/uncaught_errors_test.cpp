@@ -148,3 +148,48 @@ TEST_F(UncaughtErrorsTest, SourceNamesAreFixedAndDistinct) {
 }
 
 } // namespace
+
+namespace {
+
+// Keeps work for after the outermost event; sends itself a nested one first.
+class AfterEventProbe : public QObject {
+public:
+    std::vector<QString> ran;
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) {
+            ran.push_back(QStringLiteral("outer"));
+            QEvent nested(QEvent::Type(QEvent::User + 1));
+            QCoreApplication::sendEvent(this, &nested);
+            ran.push_back(QStringLiteral("outer done"));
+            return true;
+        }
+        if (e->type() == QEvent::User + 1) {
+            qv::startup::GuardedApplication::runAfterThisEvent([this] {
+                ran.push_back(QStringLiteral("after"));
+                throw qv::StateError("boom after an event");
+            });
+            qv::startup::GuardedApplication::runAfterThisEvent(
+                [this] { ran.push_back(QStringLiteral("after, second")); });
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+} // namespace
+
+TEST_F(UncaughtErrorsTest, WorkKeptForAfterAnEventRunsBeforeTheNextOne) {
+    // Outside any event there is nothing to come after.
+    EXPECT_FALSE(qv::startup::GuardedApplication::runAfterThisEvent([] {}));
+    AfterEventProbe probe;
+    QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
+    bool next = false;
+    QMetaObject::invokeMethod(
+        &probe, [&] { next = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return next; }));
+    // Not inside the nested event, nor the outer one; one that throws is
+    // handled as a handler's error and the next still runs.
+    EXPECT_EQ(probe.ran, (std::vector<QString>{QStringLiteral("outer"), QStringLiteral("outer done"),
+                                               QStringLiteral("after"),
+                                               QStringLiteral("after, second")}));
+}

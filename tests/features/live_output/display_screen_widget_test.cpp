@@ -48,8 +48,8 @@ TEST(FrameSchedulerTest, CallbacksRunTogetherOnTheNextTurnOfTheLoop) {
     ASSERT_TRUE(waitUntil([&] { return ran.size() == 3; }));
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
 
-    // Ahead of what was already waiting on the loop: the console's queued
-    // calls and its widgets' repaints after the same change.
+    // Right after the event that asked, ahead of what the loop had waiting:
+    // the console's queued calls and its widgets' repaints after the change.
     ran.clear();
     QWidget console;
     console.resize(200, 100);
@@ -66,11 +66,18 @@ TEST(FrameSchedulerTest, CallbacksRunTogetherOnTheNextTurnOfTheLoop) {
     probe.ran = &ran;
     console.installEventFilter(&probe);
     QMetaObject::invokeMethod(
+        &console,
+        [&] {
+            ran.push_back(0);
+            console.update();
+            frames.addPostFrameCallback([&] { ran.push_back(1); });
+            ran.push_back(2);
+        },
+        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
         &console, [&] { ran.push_back(4); }, Qt::QueuedConnection);
-    console.update();
-    frames.addPostFrameCallback([&] { ran.push_back(1); });
-    ASSERT_TRUE(waitUntil([&] { return ran.size() >= 3; }));
-    EXPECT_EQ(ran, (std::vector<int>{1, 4, 5}));
+    ASSERT_TRUE(waitUntil([&] { return ran.size() >= 5; }));
+    EXPECT_EQ(ran, (std::vector<int>{0, 2, 1, 4, 5}));
 
     live_output::ManualFrameScheduler manual;
     int count = 0;
