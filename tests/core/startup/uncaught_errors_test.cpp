@@ -189,7 +189,7 @@ TEST_F(UncaughtErrorsTest, WorkKeptForAfterAnEventRunsBeforeTheNextOne) {
     ASSERT_TRUE(qv::test::waitUntil([&] { return next; }));
     // Not inside the nested event, nor the outer one; one that throws is
     // handled as a handler's error and the next still runs.
-    EXPECT_EQ(probe.ran, (std::vector<QString>{QStringLiteral("outer"), QStringLiteral("outer done"),
-                                               QStringLiteral("after"),
-                                               QStringLiteral("after, second")}));
+    EXPECT_EQ(probe.ran,
+              (std::vector<QString>{QStringLiteral("outer"), QStringLiteral("outer done"),
+                                    QStringLiteral("after"), QStringLiteral("after, second")}));
 }
