@@ -98,8 +98,8 @@ ContextVerseList::ContextVerseList(state::Container& container, bool isDark, QWi
     });
 
     container_.listenWhile(this, state::select(versesControllerProvider, rowsKey),
-                           [this](const auto&) { scheduleUpdate(); });
-    container_.listenWhile(this, fontScaleProvider, [this](double) { scheduleUpdate(); });
+                           [this](const auto&) { rowsUpdate_.schedule(); });
+    container_.listenWhile(this, fontScaleProvider, [this](double) { rowsUpdate_.schedule(); });
     container_.listenWhile(this,
                            state::select(versesControllerProvider,
                                          [](const VersesState& s) { return s.selectedVerse; }),
@@ -108,20 +108,6 @@ ContextVerseList::ContextVerseList(state::Container& container, bool isDark, QWi
                                    _scrollToSelected(*verse, true);
                            });
     updateRows();
-}
-
-void ContextVerseList::scheduleUpdate() {
-    // A live change to another chapter stages the verse, then loads the
-    // chapter: one update after both, not one per change, and none inside the
-    // handler that is taking the verse to the screens.
-    if (std::exchange(updatePending_, true))
-        return;
-    QMetaObject::invokeMethod(this, &ContextVerseList::flushUpdate, Qt::QueuedConnection);
-}
-
-void ContextVerseList::flushUpdate() {
-    if (std::exchange(updatePending_, false))
-        updateRows();
 }
 
 void ContextVerseList::_markLive(const VersesState& s) {
@@ -164,7 +150,7 @@ void ContextVerseList::showMessage(const VersesState& s) {
 }
 
 void ContextVerseList::updateRows() {
-    updatePending_ = false;
+    rowsUpdate_.done();
     const VersesState& s = container_.read(versesControllerProvider);
     const ChapterKey key = chapterKey(s);
     const double scale = container_.read(fontScaleProvider);
@@ -304,7 +290,7 @@ QWidget* ContextVerseList::buildLiveButtons(const VersesState& s, const QString&
 }
 
 TapRow* ContextVerseList::rowOf(int verse) {
-    flushUpdate();
+    rowsUpdate_.flush();
     if (!scroll_ || scroll_->isHidden())
         return nullptr;
     for (std::size_t i = 0; i < shownRows_; ++i)

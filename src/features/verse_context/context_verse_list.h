@@ -3,6 +3,8 @@
 // The loaded chapter verse by verse: live rows tinted, the first carrying
 // Present / Deck / Copy; tap, Shift+tap ranges, arrows, Enter and Tab.
 
+#include "core/ui/once_per_pass.h"
+
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -62,9 +64,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Changes of one event-loop pass come to one update of the rows.
-    void scheduleUpdate();
-    void flushUpdate();
     void updateRows();
     void showMessage(const verses::VersesState& s);
     void _markLive(const verses::VersesState& s);
@@ -95,7 +94,9 @@ private:
     std::optional<ChapterKey> shownChapter_;
     double shownScale_ = 0;
     std::optional<std::pair<QString, int>> shownPassage_;
-    bool updatePending_ = false;
+    // A live change to another chapter stages the verse, then loads the
+    // chapter: one update of the rows after both.
+    ui::OncePerPass rowsUpdate_{this, [this] { updateRows(); }};
     QWidget* message_ = nullptr;
     QVariantAnimation* scrollAnimation_;
     std::optional<int> anchor_;

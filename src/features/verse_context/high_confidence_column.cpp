@@ -138,26 +138,13 @@ HighConfidenceColumn::HighConfidenceColumn(state::Container& container, bool isD
     body_->setContentsMargins(0, 0, 0, 0);
     column->addWidget(body, 1);
     container_.listenWhile(this, state::select(transcriptionControllerProvider, shownParts),
-                           [this](const auto&) { scheduleUpdate(); });
+                           [this](const auto&) { bodyUpdate_.schedule(); });
     container_.listenWhile(
         this,
         state::select(versesControllerProvider,
                       [](const verses::VersesState& s) { return s.previewVerse.get(); }),
-        [this](const auto&) { scheduleUpdate(); });
+        [this](const auto&) { bodyUpdate_.schedule(); });
     updateBody();
-}
-
-void HighConfidenceColumn::scheduleUpdate() {
-    // A detection that fires itself changes the records and then the preview
-    // verse in one pass: one update after both, outside the live change.
-    if (std::exchange(updatePending_, true))
-        return;
-    QMetaObject::invokeMethod(this, &HighConfidenceColumn::flushUpdate, Qt::QueuedConnection);
-}
-
-void HighConfidenceColumn::flushUpdate() {
-    if (std::exchange(updatePending_, false))
-        updateBody();
 }
 
 QWidget* HighConfidenceColumn::buildOpenHeader() {
@@ -186,7 +173,7 @@ QWidget* HighConfidenceColumn::buildOpenHeader() {
 }
 
 void HighConfidenceColumn::updateBody() {
-    updatePending_ = false;
+    bodyUpdate_.done();
     const TranscriptionState& s = container_.read(transcriptionControllerProvider);
     const std::vector<Json> shown = qualifyingDetections(s.detections, threshold_);
     if (!open_) {

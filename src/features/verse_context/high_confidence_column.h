@@ -5,6 +5,7 @@
 // still counts them.
 
 #include "base/json/json.h"
+#include "core/ui/once_per_pass.h"
 #include "features/verse_context/context_widgets.h"
 
 #include <QList>
@@ -85,9 +86,6 @@ private:
         QWidget* buttons = nullptr;
     };
 
-    // Changes of one event-loop pass come to one update of the body.
-    void scheduleUpdate();
-    void flushUpdate();
     void updateBody();
     void updateBadge(std::size_t count);
     void updateCards(const std::vector<Json>& shown);
@@ -103,7 +101,9 @@ private:
     std::function<void()> onHideShow_;
     std::function<void(double)> onThreshold_;
     QVBoxLayout* body_;
-    bool updatePending_ = false;
+    // A detection that fires itself changes the records and then the preview
+    // verse in one pass: one update of the body after both.
+    ui::OncePerPass bodyUpdate_{this, [this] { updateBody(); }};
     // Made when first needed, then shown or hidden.
     QLabel* badge_ = nullptr;
     QWidget* empty_ = nullptr;
