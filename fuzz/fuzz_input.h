@@ -10,10 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <unistd.h>
 
 namespace qv::fuzz {
 
@@ -30,15 +30,15 @@ inline void expectOnlyErrors(const std::function<void()>& read) {
     }
 }
 
-// A scratch folder of this process, for readers that take a path.
+// A scratch folder of this process, for readers that take a path: new and
+// empty, and removed when the process ends. One named after the process id
+// was left behind, and a later replay given the same id found another
+// target's files in it.
 inline QString scratchDir() {
-    static const QString dir = [] {
-        const QString path =
-            QDir::temp().filePath(QStringLiteral("qv-fuzz-%1").arg(QString::number(::getpid())));
-        QDir().mkpath(path);
-        return path;
-    }();
-    return dir;
+    static const QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("qv-fuzz-XXXXXX")));
+    if (!dir.isValid())
+        qFatal("cannot make a scratch folder for the fuzz input");
+    return dir.path();
 }
 
 // Writes the input to a file in the scratch folder and returns its path.
