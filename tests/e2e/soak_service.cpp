@@ -18,6 +18,7 @@
 #include "features/verses/verses_controller.h"
 #include "platform/cast_host/cast_window.h"
 #include "soak_stand_ins.h"
+#include "support/event_watch.h"
 #include "support/fake_audio_recorder.h"
 #include "support/fake_stt_server.h"
 #include "support/mouse_click.h"
@@ -131,19 +132,6 @@ bool showsVerse(const verses::VerseRefPtr& verse, const SermonLine& line) {
     return verse && verse->book == line.book && verse->chapter == line.chapter &&
            verse->verse == line.verse;
 }
-
-// Calls back on every paint of the watched window.
-class PaintWatch final : public QObject {
-public:
-    std::function<void()> onPaint;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && onPaint)
-            onPaint();
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 } // namespace
 
@@ -451,8 +439,8 @@ SoakReport SoakService::runService(const SoakPlan& plan) {
             }
         });
     const char* lastFrame = castWindow->frame().constData();
-    PaintWatch paints;
-    paints.onPaint = [&] {
+    std::optional<EventWatch> paints;
+    paints.emplace(castWindow, QEvent::Paint, [&] {
         const char* frame = castWindow->frame().constData();
         if (frame == lastFrame)
             return;
@@ -465,8 +453,7 @@ SoakReport SoakService::runService(const SoakPlan& plan) {
             castTimes.push_back(t - finalAt[*awaitingFrame]);
             awaitingFrame.reset();
         }
-    };
-    castWindow->installEventFilter(&paints);
+    });
 
     run(controller.start());
     if (!container().read(transcriptionControllerProvider).isListening ||
@@ -558,7 +545,7 @@ SoakReport SoakService::runService(const SoakPlan& plan) {
     if (report.steps.empty())
         closeStep(int(std::ceil(totalSeconds / 60)));
     lagProbe.stop();
-    castWindow->removeEventFilter(&paints);
+    paints.reset();
     report.realSeconds = double(real.elapsed()) / 1000.0;
 
     // The end of the service: the last lines said, then what the service

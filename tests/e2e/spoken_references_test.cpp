@@ -151,5 +151,36 @@ TEST_F(SpokenReferencesTest, AReferenceNamedInAutoModeNeverShowsThatVerseOfTheLo
     run(container().notifier(transcriptionControllerProvider).stop());
 }
 
+// A console that takes a final line slowly (20 ms of a listener's work) and
+// defers its update for it, as the console's panels do, must not hold the
+// verse that line names back behind that update: the verse is in preview
+// when the deferred update runs.
+TEST_F(SpokenReferencesTest, TheVerseAFinalLineNamesIsStagedBeforeTheConsolesUpdateForIt) {
+    startListening();
+    container().notifier(transcriptionControllerProvider).setAutoFireMode(AutoFireMode::hybrid);
+    const QString line = QStringLiteral("turn with me to john chapter 3 verse 16");
+    const auto previewShowsIt = [&] {
+        const auto& preview = container().read(verses::versesControllerProvider).previewVerse;
+        return preview && preview->book == "John" && preview->chapter == 3 && preview->verse == 16;
+    };
+    QObject panel;
+    bool lineArrived = false;
+    std::optional<bool> stagedAtUpdate;
+    const auto slowConsole =
+        container().listen(transcriptionControllerProvider, [&](const TranscriptionState& s) {
+            if (lineArrived || s.transcriptLines.isEmpty() || s.transcriptLines.last() != line)
+                return;
+            lineArrived = true;
+            QMetaObject::invokeMethod(
+                &panel, [&] { stagedAtUpdate = previewShowsIt(); }, Qt::QueuedConnection);
+            QThread::msleep(20);
+        });
+    dev.speech().sendResult(line, true);
+    ASSERT_TRUE(waitUntil([&] { return stagedAtUpdate.has_value(); }, 20000));
+    EXPECT_TRUE(*stagedAtUpdate);
+    EXPECT_TRUE(waitUntil(previewShowsIt));
+    run(container().notifier(transcriptionControllerProvider).stop());
+}
+
 } // namespace
 } // namespace qv::test

@@ -182,7 +182,9 @@ private:
         // such a record gives way when the verse is named.
         bool listedByGuess = false;
     };
-    QCoro::Task<> _trySpokenDetection();
+    // `partial`: the interim text heard after the final lines, if any;
+    // `wordCount`: the words heard with it.
+    QCoro::Task<> _trySpokenDetection(QString partial, int wordCount);
     QCoro::Task<> _fireSpokenDetection(SpokenRefResult result, int verse, bool chapterOnly,
                                        int wordCount);
     QCoro::Task<> _sendForDetection();

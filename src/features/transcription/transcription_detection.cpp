@@ -50,11 +50,11 @@ SpokenActions* TranscriptionController::_actions() {
 
 // ---------------------------------------------------------------- local
 
-QCoro::Task<> TranscriptionController::_trySpokenDetection() {
+QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int wordCount) {
     if (!localKjvVersionId_)
         co_return;
     QStringList window = recentWords_;
-    window.append(whiteSpaceSeparated(state().currentPartial));
+    window.append(whiteSpaceSeparated(partial));
     if (window.size() > kLocalWindowWords)
         window = window.mid(window.size() - kLocalWindowWords);
     std::optional<SpokenRefResult> result = spokenDetector_.detect(window);
@@ -80,7 +80,7 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection() {
                    {"verse_start", lastSpokenRef_->verse}};
         _removeDetection(guess);
     }
-    co_await _fireSpokenDetection(std::move(*result), verse, chapterOnly, currentWordCount());
+    co_await _fireSpokenDetection(std::move(*result), verse, chapterOnly, wordCount);
 }
 
 QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult result, int verse,

@@ -79,7 +79,7 @@ void TranscriptionController::_addWords(const QString& text) {
 }
 
 void TranscriptionController::_runDetection() {
-    spawn(_trySpokenDetection());
+    spawn(_trySpokenDetection(state().currentPartial, currentWordCount()));
     spawn(_sendForDetection());
 }
 
@@ -278,6 +278,10 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
             return;
         }
         _addWords(text);
+        // The verse a final line names is looked up before the line is shown,
+        // so the lookup's answer is back ahead of the console's repaint for
+        // the line instead of waiting behind it.
+        spawn(_trySpokenDetection(QString(), wordCount_));
         TranscriptionState next = state();
         next.transcriptLines.append(text);
         next.transcriptLineTimes.push_back(now());
@@ -286,7 +290,7 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
         const double startSeconds = start.value_or(0.0);
         saveBuffer_->recordChunk(text, startSeconds, end.value_or(startSeconds));
         _tryCommandRegex();
-        _runDetection();
+        spawn(_sendForDetection());
         return;
     }
     TranscriptionState next = state();

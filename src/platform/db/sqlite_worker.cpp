@@ -1,10 +1,33 @@
 #include "platform/db/sqlite_worker.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
 
 namespace qv::db {
 
-SqliteWorker::SqliteWorker() : context_(std::make_unique<QObject>()) {
+namespace {
+
+const QEvent::Type kAnswerEvent = QEvent::Type(QEvent::registerEventType());
+
+class AnswerEvent final : public QEvent {
+public:
+    explicit AnswerEvent(std::function<void()> run) : QEvent(kAnswerEvent), run(std::move(run)) {}
+    std::function<void()> run;
+};
+
+class AnswerContext final : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() != kAnswerEvent)
+            return QObject::event(event);
+        static_cast<AnswerEvent*>(event)->run();
+        return true;
+    }
+};
+
+} // namespace
+
+SqliteWorker::SqliteWorker() : context_(std::make_unique<AnswerContext>()) {
     thread_ = std::thread([this] { loop(); });
 }
 
@@ -37,7 +60,10 @@ QCoro::Task<> SqliteWorker::run(std::function<void()> job) {
 }
 
 void SqliteWorker::deliver(std::function<void()> onUiThread) {
-    QMetaObject::invokeMethod(context_.get(), std::move(onUiThread), Qt::QueuedConnection);
+    // Ahead of queued repaints and calls: whoever awaits an answer (a verse
+    // to stage, a list to show) goes on before the loop's other work.
+    QCoreApplication::postEvent(context_.get(), new AnswerEvent(std::move(onUiThread)),
+                                Qt::HighEventPriority);
 }
 
 void SqliteWorker::loop() {

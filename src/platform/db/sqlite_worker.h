@@ -17,7 +17,8 @@ namespace qv::db {
 
 // One background thread that runs jobs in the order they were posted. Answers
 // are posted back as events to a QObject living on the thread that created the
-// worker, so awaiting coroutines resume there. Jobs must not own the worker:
+// worker, ahead of that thread's other queued events, so awaiting coroutines
+// resume there before queued repaints and deferred updates. Jobs must not own the worker:
 // it is destroyed on the UI thread, where it drains its queue and joins.
 class SqliteWorker {
 public:
