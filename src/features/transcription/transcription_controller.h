@@ -190,9 +190,13 @@ private:
     QCoro::Task<> _sendForDetection();
     QCoro::Task<std::optional<Json>> _postDetectGeminiWithRetry(QString context);
     void _applyDetectionsFromResponse(const Json& reply, int wordCount);
-    void _applyDetections(const std::vector<Json>& records);
+    // With `autoFireWordCount`, the first record's verse is staged first when
+    // auto-fire allows it, and its entry marked in the same update.
+    void _applyDetections(const std::vector<Json>& records,
+                          std::optional<int> autoFireWordCount = std::nullopt);
     void _removeDetection(const Json& reference);
-    void _maybeAutoFire(const Json& record, int wordCount);
+    // Stages the record's verse when auto-fire allows it; the moment it did.
+    std::optional<QString> _autoFire(const Json& record, int wordCount);
     void _clearAutoFireMark(std::string referenceKey, QString stamp);
     bool _tryCommandRegex();
     void _dispatchCommand(const SermonCommand& command);

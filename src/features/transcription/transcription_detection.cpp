@@ -114,8 +114,7 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
     const bool sameGuess =
         lastSpokenRef_ && lastSpokenRef_->listedByGuess && lastSpokenRef_->book == result.book &&
         lastSpokenRef_->chapter == result.chapter && lastSpokenRef_->verse == verse;
-    _applyDetections({record});
-    _maybeAutoFire(record, wordCount);
+    _applyDetections({record}, wordCount);
     lastSpokenRef_ = SpokenRef{result.book, result.chapter, chapterOnly, verse,
                                chapterOnly && (!listed || sameGuess)};
     // A named verse ends the reference; a chapter alone may still get one.
@@ -235,14 +234,37 @@ void TranscriptionController::_applyDetectionsFromResponse(const Json& reply, in
     const std::vector<Json> records = recordsOfReply(reply);
     if (records.empty())
         return;
-    _applyDetections(records);
-    _maybeAutoFire(records.front(), wordCount);
+    _applyDetections(records, wordCount);
 }
 
-void TranscriptionController::_applyDetections(const std::vector<Json>& records) {
+void TranscriptionController::_applyDetections(const std::vector<Json>& records,
+                                               std::optional<int> autoFireWordCount) {
+    // The verse goes to preview before the list changes, and the list
+    // changes once: marking the entry afterwards copied every record again
+    // and told every listener twice.
+    std::optional<QString> firedAt;
+    if (autoFireWordCount && !records.empty())
+        firedAt = _autoFire(records.front(), *autoFireWordCount);
     TranscriptionState next = state();
     next.detections = applyDetections(next.detections, records, localTimestamp(nowMs()));
+    if (!firedAt) {
+        setState(std::move(next));
+        return;
+    }
+    const std::string key = referenceKey(records.front());
+    for (Json& entry : next.detections) {
+        if (referenceKey(entry) == key) {
+            entry["auto_fired_at"] = toStd(*firedAt);
+            break;
+        }
+    }
     setState(std::move(next));
+    const auto gone = disposed_;
+    const QString stamp = *firedAt;
+    Timer::singleShot(kAutoFireMarkMs, markTimers_.get(), [this, gone, key, stamp] {
+        if (!*gone)
+            _clearAutoFireMark(key, stamp);
+    });
 }
 
 void TranscriptionController::_removeDetection(const Json& reference) {
@@ -260,36 +282,36 @@ void TranscriptionController::_removeDetection(const Json& reference) {
 
 // ---------------------------------------------------------------- auto-fire
 
-void TranscriptionController::_maybeAutoFire(const Json& record, int wordCount) {
+std::optional<QString> TranscriptionController::_autoFire(const Json& record, int wordCount) {
     const AutoFireMode mode = state().detectionMode;
     if (mode == AutoFireMode::manual)
-        return;
+        return std::nullopt;
     const auto verified = record.find("verified");
     if (verified == record.end() || !verified->is_boolean() || !verified->get<bool>())
-        return;
+        return std::nullopt;
     const bool goLive = mode == AutoFireMode::auto_;
     if (confidenceOf(record) < (goLive ? kAutoThreshold : kHybridThreshold))
-        return;
+        return std::nullopt;
     const std::optional<RecordReference> reference = referenceOf(record);
     if (!reference)
-        return;
+        return std::nullopt;
     const TargetVerse heard{reference->book, reference->chapter, reference->verseStart};
     if (const auto suppressed = autoFireSuppressedUntil_.find(heard.key());
         suppressed != autoFireSuppressedUntil_.end()) {
         if (currentWordCount() < suppressed->second)
-            return;
+            return std::nullopt;
         autoFireSuppressedUntil_.erase(suppressed);
     }
     if (wordCount <= lastAutoFireWordCount_)
-        return;
+        return std::nullopt;
     lastAutoFireWordCount_ = wordCount;
     SpokenActions* actions = _actions();
     if (!actions)
-        return;
+        return std::nullopt;
     const std::optional<TargetVerse> target = actions->target(goLive);
     if (target && target->book == heard.book && target->chapter == heard.chapter &&
         target->verse == heard.verse)
-        return;
+        return std::nullopt;
 
     StagedVerse verse{heard.book,
                       heard.chapter,
@@ -300,22 +322,7 @@ void TranscriptionController::_maybeAutoFire(const Json& record, int wordCount) 
     if (reference->verseEnd && *reference->verseEnd != reference->verseStart)
         verse.verseEnd = reference->verseEnd;
     actions->stageDetection(verse, goLive);
-
-    const QString stamp = localTimestamp(nowMs());
-    const std::string key = referenceKey(record);
-    TranscriptionState next = state();
-    for (Json& entry : next.detections) {
-        if (referenceKey(entry) == key) {
-            entry["auto_fired_at"] = toStd(stamp);
-            break;
-        }
-    }
-    setState(std::move(next));
-    const auto gone = disposed_;
-    Timer::singleShot(kAutoFireMarkMs, markTimers_.get(), [this, gone, key, stamp] {
-        if (!*gone)
-            _clearAutoFireMark(key, stamp);
-    });
+    return localTimestamp(nowMs());
 }
 
 void TranscriptionController::_clearAutoFireMark(std::string key, QString stamp) {

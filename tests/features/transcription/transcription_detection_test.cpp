@@ -156,6 +156,33 @@ TEST_F(TranscriptionDetectionTest, AReplyListsItsRecordsInOrderAndFiresOnlyTheFi
     run(controller().stop());
 }
 
+// The console hears of a fired detection once: listed, marked as fired, and
+// its verse already staged (not listed unmarked first and marked later).
+TEST_F(TranscriptionDetectionTest, AFiredDetectionIsListedOnceMarkedWithItsVerseStaged) {
+    startListening();
+    struct Seen {
+        qsizetype count;
+        bool marked;
+        size_t staged;
+    };
+    std::vector<Seen> seen;
+    const auto watch = container.listen(
+        state::select(transcriptionControllerProvider,
+                      [](const TranscriptionState& s) { return s.detections; }),
+        [&](const QList<Json>& next) {
+            seen.push_back({next.size(), !next.empty() && next[0].contains("auto_fired_at"),
+                            console().staged.size()});
+        });
+    answerDetect({{"detections", {record("John", 3, 16, 0.9)}}});
+    say("for God so loved the world");
+    ASSERT_TRUE(waitUntil([&] { return txState().detections.size() == 1; }));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].count, 1);
+    EXPECT_TRUE(seen[0].marked);
+    EXPECT_EQ(seen[0].staged, 1u);
+    run(controller().stop());
+}
+
 TEST_F(TranscriptionDetectionTest, ThresholdsOfTheModesAndTheMarkThatFades) {
     struct Case {
         AutoFireMode mode;
