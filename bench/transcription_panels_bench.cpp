@@ -1,9 +1,12 @@
 // The live transcript panel late in a long sermon: what one interim text and
 // one new final line cost the event loop (state change, layout and paint of
-// the visible part), with hundreds of lines already shown.
+// the visible part), with hundreds of lines already shown. And the
+// detections panel: what a detection call (the counter beside the list)
+// costs with a few or a sermon's worth of detections listed.
 #include "core/services/persistence/preferences.h"
 #include "core/services/persistence/preferences_provider.h"
 #include "features/transcription/transcription_controller.h"
+#include "features/transcription_panels/detections_panel.h"
 #include "features/transcription_panels/live_transcript_panel.h"
 #include "platform/state/providers.h"
 
@@ -90,5 +93,52 @@ void BM_FinalLine(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FinalLine)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+struct DetectionsBench {
+    explicit DetectionsBench(int detections) {
+        container.overrideWith(qv::transcription::transcriptionControllerProvider, scripted);
+        container.overrideWith(qv::preferencesProvider, memoryPrefs);
+        panel = new qv::transcription_panels::DetectionsPanel(container, true);
+        panel->resize(360, 700);
+        panel->show();
+        TranscriptionState s = controller().state();
+        for (int i = 0; i < detections; ++i)
+            s.detections.push_back(qv::Json{{"book", "Psalms"},
+                                            {"chapter", 1 + i / 10},
+                                            {"verse_start", 1 + i % 10},
+                                            {"verse_end", 1 + i % 10},
+                                            {"confidence", 0.9},
+                                            {"verified", true},
+                                            {"version", "KJV"},
+                                            {"text", "The LORD is my shepherd; I shall not want."},
+                                            {"source", "local"},
+                                            {"source_text", "psalm twenty three"}});
+        controller().setState(s);
+        QApplication::processEvents();
+    }
+    ~DetectionsBench() { delete panel; }
+    TranscriptionController& controller() {
+        return container.notifier(qv::transcription::transcriptionControllerProvider);
+    }
+
+    qv::state::Container container;
+    qv::transcription_panels::DetectionsPanel* panel;
+};
+
+void BM_DetectionCall(benchmark::State& state) {
+    DetectionsBench bench(int(state.range(0)));
+    if (bench.panel->tiles().size() != size_t(state.range(0))) {
+        state.SkipWithError("the detections were not listed");
+        return;
+    }
+    for (auto _ : state) {
+        TranscriptionState s = bench.controller().state();
+        s.detectCallCount += 1;
+        s.lastDetectCallAt = QDateTime::currentDateTimeUtc();
+        bench.controller().setState(s);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_DetectionCall)->Arg(5)->Arg(60)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -216,7 +216,20 @@ DetectionsPanel::BodyKey DetectionsPanel::bodyKey() const {
             previewKey(container_.read(verses::versesControllerProvider))};
 }
 
+DetectionsPanel::BodyInputs DetectionsPanel::bodyInputs() const {
+    const TranscriptionState& s = container_.read(transcriptionControllerProvider);
+    const bool songMode =
+        container_.read(presenter::detectionModeProvider) == presenter::DetectionMode::song;
+    return {s.detections,     s.threshold,
+            s.showSourceText, s.isListening,
+            songMode,         previewKey(container_.read(verses::versesControllerProvider))};
+}
+
 void DetectionsPanel::rebuildBody() {
+    BodyInputs inputs = bodyInputs();
+    if (bodyContent_ && inputs == bodyInputs_)
+        return;
+    bodyInputs_ = std::move(inputs);
     // Only what the body shows makes it anew, so the call counter's changes
     // neither cost a redraw of every tile nor move the operator's scroll.
     BodyKey key = bodyKey();

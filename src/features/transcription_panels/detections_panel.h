@@ -74,6 +74,12 @@ private:
     using BodyKey = std::tuple<std::vector<Json>, bool, bool, bool,
                                std::optional<std::tuple<QString, int, int>>>;
     BodyKey bodyKey() const;
+    // What the body key is worked out from: the same inputs (the list shared,
+    // not copied) skip copying every visible record when only the call
+    // counter changed, as it does for every detection call.
+    using BodyInputs = std::tuple<QList<Json>, double, bool, bool, bool,
+                                  std::optional<std::tuple<QString, int, int>>>;
+    BodyInputs bodyInputs() const;
 
     QWidget* buildTrailing();
     QWidget* buildSubheader();
@@ -111,6 +117,7 @@ private:
     };
     std::vector<ShownTile> shownTiles_;
     BodyKey bodyKey_;
+    BodyInputs bodyInputs_;
 };
 
 } // namespace qv::transcription_panels
