@@ -73,14 +73,18 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
         }
         co_return;
     }
+    std::optional<Json> guess;
     if (lastSpokenRef_ && lastSpokenRef_->listedByGuess && lastSpokenRef_->book == result->book &&
-        lastSpokenRef_->chapter == result->chapter && lastSpokenRef_->verse != verse) {
-        Json guess{{"book", toStd(lastSpokenRef_->book)},
-                   {"chapter", lastSpokenRef_->chapter},
-                   {"verse_start", lastSpokenRef_->verse}};
-        _removeDetection(guess);
-    }
-    co_await _fireSpokenDetection(std::move(*result), verse, chapterOnly, wordCount);
+        lastSpokenRef_->chapter == result->chapter && lastSpokenRef_->verse != verse)
+        guess = Json{{"book", toStd(lastSpokenRef_->book)},
+                     {"chapter", lastSpokenRef_->chapter},
+                     {"verse_start", lastSpokenRef_->verse}};
+    // The verse is asked for before the guess gives way: taking the guess
+    // out of the list tells the console, and the lookup need not wait for it.
+    QCoro::Task<> fire = _fireSpokenDetection(std::move(*result), verse, chapterOnly, wordCount);
+    if (guess)
+        _removeDetection(*guess);
+    co_await std::move(fire);
 }
 
 QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult result, int verse,
@@ -108,9 +112,13 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
                 {"source_text", toStd(result.matchedText)}};
     // A guess that lands on a reference already listed (said earlier, or
     // found by the service) must not take that record away when it gives way.
-    const std::string key = referenceKey(record);
-    const bool listed = std::any_of(state().detections.begin(), state().detections.end(),
-                                    [&](const Json& d) { return referenceKey(d) == key; });
+    // Only a guess asks: the search reads every record of the session.
+    bool listed = false;
+    if (chapterOnly) {
+        const std::string key = referenceKey(record);
+        listed = std::any_of(state().detections.begin(), state().detections.end(),
+                             [&](const Json& d) { return referenceKey(d) == key; });
+    }
     const bool sameGuess =
         lastSpokenRef_ && lastSpokenRef_->listedByGuess && lastSpokenRef_->book == result.book &&
         lastSpokenRef_->chapter == result.chapter && lastSpokenRef_->verse == verse;
