@@ -6,7 +6,6 @@
 #include "base/log/debug_print.h"
 #include "core/services/telemetry/client_event_logger.h"
 #include "core/services/telemetry/client_event_logger_provider.h"
-#include "platform/db/sqlite_worker.h"
 #include "platform/state/providers.h"
 
 #include <QStringList>
@@ -109,15 +108,6 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
         handleFrameworkError(std::current_exception());
     }
     --eventDepth;
-    if (eventDepth == 0) {
-        ++eventDepth;
-        try {
-            db::SqliteWorker::deliverWaitingAnswers();
-        } catch (...) {
-            handleFrameworkError(std::current_exception());
-        }
-        --eventDepth;
-    }
     while (eventDepth == 0 && !afterEvent.empty()) {
         // A callback may keep another for after itself.
         auto due = std::exchange(afterEvent, {});

@@ -2,11 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QPointer>
-#include <QThread>
-#include <algorithm>
-#include <atomic>
-#include <vector>
 
 namespace qv::db {
 
@@ -30,19 +25,9 @@ public:
     }
 };
 
-// Every worker's answer context, and whether any answer was posted since the
-// last delivery between events.
-std::mutex contextsMutex;
-std::vector<QObject*> contexts;
-std::atomic<bool> answersWaiting = false;
-
 } // namespace
 
 SqliteWorker::SqliteWorker() : context_(std::make_unique<AnswerContext>()) {
-    {
-        std::lock_guard lock(contextsMutex);
-        contexts.push_back(context_.get());
-    }
     thread_ = std::thread([this] { loop(); });
 }
 
@@ -53,8 +38,6 @@ SqliteWorker::~SqliteWorker() {
     }
     wake_.notify_one();
     thread_.join();
-    std::lock_guard lock(contextsMutex);
-    contexts.erase(std::remove(contexts.begin(), contexts.end(), context_.get()), contexts.end());
     // Answers still queued for the UI loop are dropped with the context.
 }
 
@@ -81,24 +64,6 @@ void SqliteWorker::deliver(std::function<void()> onUiThread) {
     // to stage, a list to show) goes on before the loop's other work.
     QCoreApplication::postEvent(context_.get(), new AnswerEvent(std::move(onUiThread)),
                                 Qt::HighEventPriority);
-    answersWaiting.store(true, std::memory_order_release);
-}
-
-void SqliteWorker::deliverWaitingAnswers() {
-    if (!answersWaiting.exchange(false, std::memory_order_acq_rel))
-        return;
-    std::vector<QPointer<QObject>> here;
-    {
-        std::lock_guard lock(contextsMutex);
-        for (QObject* context : contexts)
-            if (context->thread() == QThread::currentThread())
-                here.emplace_back(context);
-    }
-    // An answer may end a worker (closing its database): its context goes
-    // with it.
-    for (const QPointer<QObject>& context : here)
-        if (context)
-            QCoreApplication::sendPostedEvents(context, kAnswerEvent);
 }
 
 void SqliteWorker::loop() {

@@ -35,12 +35,6 @@ public:
     template <typename T> QCoro::Task<T> call(std::function<T()> job);
     QCoro::Task<> run(std::function<void()> job);
 
-    // Runs the answers of every worker that have come back for this thread
-    // now. The application calls it after each event it handles, so an
-    // answer that comes back while the loop works through its queue waits
-    // for the event in hand only, not for the rest of the queue.
-    static void deliverWaitingAnswers();
-
 private:
     struct Done {};
 

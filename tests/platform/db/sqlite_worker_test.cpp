@@ -7,7 +7,6 @@
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
-#include <optional>
 
 using qv::db::SqliteWorker;
 
@@ -37,37 +36,6 @@ TEST(SqliteWorkerTest, AnAnswerRunsBeforeEventsQueuedAheadOfIt) {
     QThread::msleep(20);
     ASSERT_TRUE(qv::test::waitUntil([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (QStringList{"answer 7", "queued"}));
-}
-
-// An answer that comes back while the loop works through a queue of events
-// runs after the event in hand, not after the rest of the queue.
-TEST(SqliteWorkerTest, AnAnswerComingBackMidQueueRunsAfterTheEventInHand) {
-    SqliteWorker worker;
-    QObject probe;
-    QStringList order;
-    std::atomic<bool> ran = false;
-    std::optional<QCoro::Task<>> task;
-    auto ask = [&]() -> QCoro::Task<> {
-        co_await worker.call<int>([&] {
-            ran = true;
-            return 0;
-        });
-        order << QStringLiteral("answer");
-    };
-    QMetaObject::invokeMethod(
-        &probe,
-        [&] {
-            order << QStringLiteral("first");
-            task.emplace(ask());
-            while (!ran)
-                QThread::usleep(100);
-            QThread::msleep(20);
-        },
-        Qt::QueuedConnection);
-    QMetaObject::invokeMethod(
-        &probe, [&] { order << QStringLiteral("second"); }, Qt::QueuedConnection);
-    ASSERT_TRUE(qv::test::waitUntil([&] { return order.size() == 3; }));
-    EXPECT_EQ(order, (QStringList{"first", "answer", "second"}));
 }
 
 } // namespace
