@@ -190,10 +190,9 @@ private:
     QCoro::Task<> _sendForDetection();
     QCoro::Task<std::optional<Json>> _postDetectGeminiWithRetry(QString context);
     void _applyDetectionsFromResponse(const Json& reply, int wordCount);
-    // With `autoFireWordCount`, the first record's verse is staged first when
-    // auto-fire allows it, and its entry marked in the same update.
-    void _applyDetections(const std::vector<Json>& records,
-                          std::optional<int> autoFireWordCount = std::nullopt);
+    // The first record's verse is staged first when auto-fire allows it, and
+    // its entry marked in the same update.
+    void _applyDetections(const std::vector<Json>& records, int wordCount);
     void _removeDetection(const Json& reference);
     // Stages the record's verse when auto-fire allows it; the moment it did.
     std::optional<QString> _autoFire(const Json& record, int wordCount);

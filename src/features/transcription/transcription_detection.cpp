@@ -245,14 +245,13 @@ void TranscriptionController::_applyDetectionsFromResponse(const Json& reply, in
     _applyDetections(records, wordCount);
 }
 
-void TranscriptionController::_applyDetections(const std::vector<Json>& records,
-                                               std::optional<int> autoFireWordCount) {
+void TranscriptionController::_applyDetections(const std::vector<Json>& records, int wordCount) {
     // The verse goes to preview before the list changes, and the list
     // changes once: marking the entry afterwards copied every record again
     // and told every listener twice.
     std::optional<QString> firedAt;
-    if (autoFireWordCount && !records.empty())
-        firedAt = _autoFire(records.front(), *autoFireWordCount);
+    if (!records.empty())
+        firedAt = _autoFire(records.front(), wordCount);
     TranscriptionState next = state();
     next.detections = applyDetections(next.detections, records, localTimestamp(nowMs()));
     if (!firedAt) {

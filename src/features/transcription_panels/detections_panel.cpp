@@ -208,14 +208,6 @@ void DetectionsPanel::replaceInTrailing(QWidget* old, QWidget* replacement, int 
     row->insertWidget(index, replacement);
 }
 
-DetectionsPanel::BodyKey DetectionsPanel::bodyKey() const {
-    const TranscriptionState& s = container_.read(transcriptionControllerProvider);
-    const bool songMode =
-        container_.read(presenter::detectionModeProvider) == presenter::DetectionMode::song;
-    return {visibleDetections(s.detections, s.threshold), s.showSourceText, s.isListening, songMode,
-            previewKey(container_.read(verses::versesControllerProvider))};
-}
-
 DetectionsPanel::BodyInputs DetectionsPanel::bodyInputs() const {
     const TranscriptionState& s = container_.read(transcriptionControllerProvider);
     const bool songMode =
@@ -225,6 +217,12 @@ DetectionsPanel::BodyInputs DetectionsPanel::bodyInputs() const {
             songMode,         previewKey(container_.read(verses::versesControllerProvider))};
 }
 
+DetectionsPanel::BodyKey DetectionsPanel::bodyKeyOf(const BodyInputs& inputs) {
+    const auto& [detections, threshold, showSourceText, isListening, songMode, preview] = inputs;
+    return {visibleDetections(detections, threshold), showSourceText, isListening, songMode,
+            preview};
+}
+
 void DetectionsPanel::rebuildBody() {
     BodyInputs inputs = bodyInputs();
     if (bodyContent_ && inputs == bodyInputs_)
@@ -232,7 +230,7 @@ void DetectionsPanel::rebuildBody() {
     bodyInputs_ = std::move(inputs);
     // Only what the body shows makes it anew, so the call counter's changes
     // neither cost a redraw of every tile nor move the operator's scroll.
-    BodyKey key = bodyKey();
+    BodyKey key = bodyKeyOf(bodyInputs_);
     if (bodyContent_ && key == bodyKey_)
         return;
     bodyKey_ = std::move(key);

@@ -73,13 +73,13 @@ private:
     // song mode and the previewed verse.
     using BodyKey = std::tuple<std::vector<Json>, bool, bool, bool,
                                std::optional<std::tuple<QString, int, int>>>;
-    BodyKey bodyKey() const;
     // What the body key is worked out from: the same inputs (the list shared,
     // not copied) skip copying every visible record when only the call
     // counter changed, as it does for every detection call.
     using BodyInputs = std::tuple<QList<Json>, double, bool, bool, bool,
                                   std::optional<std::tuple<QString, int, int>>>;
     BodyInputs bodyInputs() const;
+    static BodyKey bodyKeyOf(const BodyInputs& inputs);
 
     QWidget* buildTrailing();
     QWidget* buildSubheader();
