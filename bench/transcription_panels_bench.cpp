@@ -141,4 +141,40 @@ void BM_DetectionCall(benchmark::State& state) {
 }
 BENCHMARK(BM_DetectionCall)->Arg(5)->Arg(60)->Unit(benchmark::kMicrosecond);
 
+// A detection listed and one taken away (a chapter's guess giving way) with
+// the session's list this long; nothing listens, so this is the state's own
+// cost of a change, paid on the way from a final line to its verse.
+void BM_DetectionListChange(benchmark::State& state) {
+    qv::state::Container container;
+    container.overrideWith(qv::transcription::transcriptionControllerProvider, scripted);
+    TranscriptionController& controller =
+        container.notifier(qv::transcription::transcriptionControllerProvider);
+    const auto record = [](qsizetype i) {
+        return qv::Json{{"book", "Psalms"},
+                        {"chapter", 1 + i / 10},
+                        {"verse_start", 1 + i % 10},
+                        {"verse_end", 1 + i % 10},
+                        {"confidence", 0.9},
+                        {"verified", true},
+                        {"version", "KJV"},
+                        {"text", "The LORD is my shepherd; I shall not want."},
+                        {"source", "local"},
+                        {"source_text", "psalm twenty three"},
+                        {"first_detected_at", "2026-12-13T10:42:07.123+01:00"}};
+    };
+    TranscriptionState s = controller.state();
+    for (qsizetype i = 0; i < state.range(0); ++i)
+        s.detections.push_back(record(i));
+    controller.setState(s);
+    for (auto _ : state) {
+        TranscriptionState added = controller.state();
+        added.detections.insert(added.detections.begin(), record(state.range(0)));
+        controller.setState(std::move(added));
+        TranscriptionState removed = controller.state();
+        removed.detections.removeFirst();
+        controller.setState(std::move(removed));
+    }
+}
+BENCHMARK(BM_DetectionListChange)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 } // namespace

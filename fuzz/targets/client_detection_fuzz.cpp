@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     fuzz::expectOnlyErrors([&] {
         // The followed device's record goes first in the list, as it came.
-        QList<Json> list{*detection, Json{{"book", "John"}, {"chapter", 3}}};
+        DetectionList list{*detection, Json{{"book", "John"}, {"chapter", 3}}};
         list = applyDetections(list, {*detection}, localTimestamp(0));
         for (const Json& record : list) {
             const auto fields = transcription_panels::DetectionFields::read(record);
@@ -35,7 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         (void)transcription_panels::visibleDetections(list, 0.0);
         (void)transcription_panels::formatDetectionsForCopy(list, std::nullopt);
-        (void)dumpJson(Json(list));
+        Json all = Json::array();
+        for (const DetectionRecord& record : list)
+            all.push_back(record.json());
+        (void)dumpJson(all);
     });
     return 0;
 }

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         // Applied twice: the second time every record meets its own reference.
         const QString at = localTimestamp(1'700'000'000'000);
-        const QList<Json> once = applyDetections({}, records, at);
-        const QList<Json> twice = applyDetections(once, records, at);
+        const DetectionList once = applyDetections({}, records, at);
+        const DetectionList twice = applyDetections(once, records, at);
         if (twice.size() != once.size())
             __builtin_trap();
         (void)uploadReductions(matchesOfReply(*reply));

@@ -115,8 +115,8 @@ TEST_F(TranscriptionSessionTest, AVerseNamedInTheSermonIsPreviewed) {
     EXPECT_FALSE(container().read(verses::versesControllerProvider).liveVerse) << "hybrid";
     const auto& detections = container().read(transcriptionControllerProvider).detections;
     ASSERT_FALSE(detections.empty());
-    EXPECT_EQ(detections.front()["source"], "local");
-    EXPECT_EQ(detections.front()["verified"], true);
+    EXPECT_EQ(detections.front()->at("source"), "local");
+    EXPECT_EQ(detections.front()->at("verified"), true);
     run(controller.stop());
 }
 

@@ -126,10 +126,11 @@ void FollowPublisher::_wireListeners() {
                  }));
     listeners_.push_back(
         c.listen(state::select(tx, [](const TranscriptionState& s) { return s.detections; }),
-                 [this, txRemote](const QList<Json>& previous, const QList<Json>& next) {
+                 [this, txRemote](const transcription::DetectionList& previous,
+                                  const transcription::DetectionList& next) {
                      if (txRemote() || next.size() <= previous.size())
                          return;
-                     _emit(events::kDetection, Json{{"detection", next.front()}});
+                     _emit(events::kDetection, Json{{"detection", next.front().json()}});
                  }));
     listeners_.push_back(
         c.listen(state::select(verses::versesControllerProvider, &liveRecordOf),

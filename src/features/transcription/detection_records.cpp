@@ -138,8 +138,15 @@ std::string referenceKey(const Json& record) {
            keyPart(member(record, "verse_start"));
 }
 
-QList<Json> applyDetections(const QList<Json>& current, const std::vector<Json>& incoming,
-                            const QString& now) {
+Json& DetectionRecord::edit() {
+    // Every holder is on the UI thread, so the count cannot change under us.
+    if (record_.use_count() > 1)
+        record_ = std::make_shared<Json>(*record_);
+    return *record_;
+}
+
+DetectionList applyDetections(const DetectionList& current, const std::vector<Json>& incoming,
+                              const QString& now) {
     // The first entry of each reference in the current list, as the
     // one-by-one merge finds it.
     std::unordered_map<std::string, qsizetype> firstOld;
@@ -154,19 +161,19 @@ QList<Json> applyDetections(const QList<Json>& current, const std::vector<Json>&
         if (const auto m = merged.find(key); m != merged.end()) {
             existing = &m->second;
         } else if (const auto o = firstOld.find(key); o != firstOld.end()) {
-            existing = &current[o->second];
+            existing = &current[o->second].json();
             replaced[size_t(o->second)] = true;
         }
         Json entry = mergeInto(existing, *it, now);
         merged[key] = std::move(entry);
         pushed.push_back(key);
     }
-    QList<Json> next;
+    DetectionList next;
     next.reserve(qsizetype(merged.size()) + current.size());
     std::unordered_map<std::string, bool> emitted;
     for (auto it = pushed.rbegin(); it != pushed.rend(); ++it)
         if (emitted.try_emplace(*it, true).second)
-            next.push_back(merged[*it]);
+            next.push_back(DetectionRecord(std::move(merged[*it])));
     for (qsizetype i = 0; i < current.size(); ++i)
         if (!replaced[size_t(i)])
             next.push_back(current[i]);

@@ -12,10 +12,41 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace qv::transcription {
+
+// One detection record, shared by every list that holds it: the session's
+// list is copied on each change of the transcription state, and a copy
+// of shared records costs a pointer each, however much they hold. Reads
+// see the record as a Json; `edit` gives a record of its own to change.
+class DetectionRecord {
+public:
+    DetectionRecord() : record_(std::make_shared<Json>(Json::object())) {}
+    DetectionRecord(Json record) // NOLINT(google-explicit-constructor): a record is a Json
+        : record_(std::make_shared<Json>(std::move(record))) {}
+
+    const Json& json() const { return *record_; }
+    operator const Json&() const { return *record_; } // NOLINT(google-explicit-constructor)
+    const Json& operator*() const { return *record_; }
+    const Json* operator->() const { return record_.get(); }
+    // The record to change, copied first if another list shares it.
+    Json& edit();
+    bool sharesWith(const DetectionRecord& other) const { return record_ == other.record_; }
+
+    friend bool operator==(const DetectionRecord& a, const DetectionRecord& b) {
+        return a.record_ == b.record_ || *a.record_ == *b.record_;
+    }
+    // Exact matches, so comparing with a plain Json is not ambiguous.
+    friend bool operator==(const DetectionRecord& a, const Json& b) { return *a.record_ == b; }
+
+private:
+    std::shared_ptr<Json> record_;
+};
+
+using DetectionList = QList<DetectionRecord>;
 
 // The words of a context: at most this many, newest last.
 inline constexpr int kDetectContextWords = 20;
@@ -56,8 +87,8 @@ std::string referenceKey(const Json& record);
 // becomes the first entry, merged with the entry of its reference (higher
 // confidence, the first "first_detected_at", sources merged), which leaves
 // its place. Linear in both lengths.
-QList<Json> applyDetections(const QList<Json>& current, const std::vector<Json>& incoming,
-                            const QString& now);
+DetectionList applyDetections(const DetectionList& current, const std::vector<Json>& incoming,
+                              const QString& now);
 
 // The reply's matches as the transcript upload keeps them.
 std::vector<TranscriptDetectionPayload> uploadReductions(const Json& matches);

@@ -8,6 +8,7 @@
 #include "base/async/deferred.h"
 #include "base/json/json.h"
 #include "core/services/auth/user.h"
+#include "features/transcription/detection_records.h"
 #include "features/transcription/sermon_command_classifier.h"
 #include "features/transcription/spoken_actions.h"
 #include "features/transcription/spoken_reference_detector.h"
@@ -65,7 +66,7 @@ struct TranscriptionState {
     QStringList transcriptLines;
     QList<QDateTime> transcriptLineTimes;
     QString currentPartial;
-    QList<Json> detections;
+    DetectionList detections;
     bool isListening = false;
     bool permissionsReady = false;
     double threshold = 0.5;

@@ -259,9 +259,9 @@ void TranscriptionController::_applyDetections(const std::vector<Json>& records,
         return;
     }
     const std::string key = referenceKey(records.front());
-    for (Json& entry : next.detections) {
+    for (DetectionRecord& entry : next.detections) {
         if (referenceKey(entry) == key) {
-            entry["auto_fired_at"] = toStd(*firedAt);
+            entry.edit()["auto_fired_at"] = toStd(*firedAt);
             break;
         }
     }
@@ -338,11 +338,11 @@ void TranscriptionController::_clearAutoFireMark(std::string key, QString stamp)
     for (qsizetype i = 0; i < detections.size(); ++i) {
         if (referenceKey(detections[i]) != key)
             continue;
-        const auto mark = detections[i].find("auto_fired_at");
-        if (mark == detections[i].end() || *mark != wanted)
+        const auto mark = detections[i]->find("auto_fired_at");
+        if (mark == detections[i]->end() || *mark != wanted)
             return;
         TranscriptionState next = state();
-        next.detections[i].erase("auto_fired_at");
+        next.detections[i].edit().erase("auto_fired_at");
         setState(std::move(next));
         return;
     }

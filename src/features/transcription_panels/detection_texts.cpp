@@ -137,9 +137,10 @@ bool isVisibleDetection(const Json& record, double threshold) {
            number(record, "confidence").value_or(0) >= threshold;
 }
 
-std::vector<Json> visibleDetections(const QList<Json>& detections, double threshold) {
-    std::vector<Json> visible;
-    for (const Json& record : detections)
+std::vector<transcription::DetectionRecord>
+visibleDetections(const transcription::DetectionList& detections, double threshold) {
+    std::vector<transcription::DetectionRecord> visible;
+    for (const transcription::DetectionRecord& record : detections)
         if (isVisibleDetection(record, threshold))
             visible.push_back(record);
     return visible;
@@ -168,7 +169,7 @@ QString formatTriggerText(const Json& record) {
     return lower;
 }
 
-QString formatDetectionsForCopy(const QList<Json>& detections,
+QString formatDetectionsForCopy(const transcription::DetectionList& detections,
                                 const std::optional<QDateTime>& sessionStart) {
     QStringList entries;
     for (auto it = detections.rbegin(); it != detections.rend(); ++it)

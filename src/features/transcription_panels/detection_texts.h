@@ -4,6 +4,7 @@
 // service or a followed device) and the texts made of them.
 
 #include "base/json/json.h"
+#include "features/transcription/detection_records.h"
 #include "features/verses/models/live_state.h"
 
 #include <QDateTime>
@@ -37,7 +38,8 @@ struct DetectionFields {
 
 // Shown in the list: verified, with a confidence of at least the threshold.
 bool isVisibleDetection(const Json& record, double threshold);
-std::vector<Json> visibleDetections(const QList<Json>& detections, double threshold);
+std::vector<transcription::DetectionRecord>
+visibleDetections(const transcription::DetectionList& detections, double threshold);
 
 // "auto_fired_at" as a time, when it is one.
 std::optional<QDateTime> autoFiredAt(const Json& record);
@@ -46,7 +48,7 @@ std::optional<QDateTime> autoFiredAt(const Json& record);
 QString formatTriggerText(const Json& record);
 
 // Every detection, oldest first, as the copy-all action puts it on the clipboard.
-QString formatDetectionsForCopy(const QList<Json>& detections,
+QString formatDetectionsForCopy(const transcription::DetectionList& detections,
                                 const std::optional<QDateTime>& sessionStart);
 
 // "59s", "1m", "1h": whole seconds below a minute, whole hours from an hour on.

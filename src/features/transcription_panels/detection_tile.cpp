@@ -33,8 +33,8 @@ QColor secondaryText(bool dark) {
 
 } // namespace
 
-DetectionTile::DetectionTile(state::Container& container, Json record, Options options,
-                             QWidget* parent)
+DetectionTile::DetectionTile(state::Container& container, transcription::DetectionRecord record,
+                             Options options, QWidget* parent)
     : QWidget(parent), container_(container), record_(std::move(record)),
       fields_(DetectionFields::read(record_)), options_(std::move(options)) {
     setObjectName(QStringLiteral("detectionTile"));

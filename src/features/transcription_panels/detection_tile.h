@@ -41,11 +41,11 @@ public:
         std::function<void(const Json& record, bool goLive)> onStage{};
     };
 
-    DetectionTile(state::Container& container, Json record, Options options,
-                  QWidget* parent = nullptr);
+    DetectionTile(state::Container& container, transcription::DetectionRecord record,
+                  Options options, QWidget* parent = nullptr);
     ~DetectionTile() override;
 
-    const Json& record() const { return record_; }
+    const transcription::DetectionRecord& record() const { return record_; }
     const DetectionFields& fields() const { return fields_; }
     bool glowing() const { return glowing_; }
     bool hasActions() const { return actions_ != nullptr; }
@@ -66,7 +66,7 @@ private:
     void scheduleGlowEnd();
 
     state::Container& container_;
-    Json record_;
+    transcription::DetectionRecord record_;
     DetectionFields fields_;
     Options options_;
     bool glowing_ = false;

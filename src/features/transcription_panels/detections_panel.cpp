@@ -236,7 +236,7 @@ void DetectionsPanel::rebuildBody() {
     bodyKey_ = std::move(key);
     const TranscriptionState& s = container_.read(transcriptionControllerProvider);
     const bool songMode = std::get<3>(bodyKey_);
-    const std::vector<Json>& visible = std::get<0>(bodyKey_);
+    const std::vector<transcription::DetectionRecord>& visible = std::get<0>(bodyKey_);
     if (songMode || visible.empty()) {
         delete bodyContent_;
         list_ = nullptr;
@@ -273,7 +273,8 @@ void DetectionsPanel::rebuildBody() {
     placeTiles(visible, s.showSourceText);
 }
 
-void DetectionsPanel::placeTiles(const std::vector<Json>& visible, bool showSourceText) {
+void DetectionsPanel::placeTiles(const std::vector<transcription::DetectionRecord>& visible,
+                                 bool showSourceText) {
     // A tile shows one record as it was made with; one whose record and look
     // are unchanged stays where it is in the list, so a new detection adds
     // one tile (and lays out one) instead of making or placing every tile
@@ -281,7 +282,7 @@ void DetectionsPanel::placeTiles(const std::vector<Json>& visible, bool showSour
     const auto preview = previewKey(container_.read(verses::versesControllerProvider));
     std::vector<ShownTile> kept = std::move(shownTiles_);
     shownTiles_.clear();
-    for (const Json& record : visible) {
+    for (const transcription::DetectionRecord& record : visible) {
         const DetectionFields f = DetectionFields::read(record);
         const bool inPreview = preview && f.sameVerse(std::get<0>(*preview), std::get<1>(*preview),
                                                       std::get<2>(*preview));

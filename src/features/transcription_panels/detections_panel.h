@@ -71,12 +71,12 @@ public:
 private:
     // What the body shows: the visible records, the trigger switch, listening,
     // song mode and the previewed verse.
-    using BodyKey = std::tuple<std::vector<Json>, bool, bool, bool,
+    using BodyKey = std::tuple<std::vector<transcription::DetectionRecord>, bool, bool, bool,
                                std::optional<std::tuple<QString, int, int>>>;
     // What the body key is worked out from: the same inputs (the list shared,
     // not copied) skip copying every visible record when only the call
     // counter changed, as it does for every detection call.
-    using BodyInputs = std::tuple<QList<Json>, double, bool, bool, bool,
+    using BodyInputs = std::tuple<transcription::DetectionList, double, bool, bool, bool,
                                   std::optional<std::tuple<QString, int, int>>>;
     BodyInputs bodyInputs() const;
     static BodyKey bodyKeyOf(const BodyInputs& inputs);
@@ -86,7 +86,8 @@ private:
     void scheduleRebuild();
     void rebuildHeader();
     void rebuildBody();
-    void placeTiles(const std::vector<Json>& visible, bool showSourceText);
+    void placeTiles(const std::vector<transcription::DetectionRecord>& visible,
+                    bool showSourceText);
     void stage(const Json& record, bool goLive);
     void replaceInTrailing(QWidget* old, QWidget* replacement, int index);
 

@@ -55,7 +55,8 @@ bool usable(const DetectionFields& f) {
 
 } // namespace
 
-std::vector<Json> qualifyingDetections(const QList<Json>& detections, double threshold) {
+std::vector<transcription::DetectionRecord>
+qualifyingDetections(const transcription::DetectionList& detections, double threshold) {
     return transcription_panels::visibleDetections(detections, threshold);
 }
 
@@ -175,7 +176,8 @@ QWidget* HighConfidenceColumn::buildOpenHeader() {
 void HighConfidenceColumn::updateBody() {
     bodyUpdate_.done();
     const TranscriptionState& s = container_.read(transcriptionControllerProvider);
-    const std::vector<Json> shown = qualifyingDetections(s.detections, threshold_);
+    const std::vector<transcription::DetectionRecord> shown =
+        qualifyingDetections(s.detections, threshold_);
     if (!open_) {
         updateBadge(shown.size());
         return;
@@ -227,7 +229,7 @@ void HighConfidenceColumn::updateBadge(std::size_t count) {
     badge_->setText(QString::number(count));
 }
 
-void HighConfidenceColumn::updateCards(const std::vector<Json>& shown) {
+void HighConfidenceColumn::updateCards(const std::vector<transcription::DetectionRecord>& shown) {
     const TranscriptionState& s = container_.read(transcriptionControllerProvider);
     const auto& preview = container_.read(versesControllerProvider).previewVerse;
     const QDateTime moment = now();
@@ -273,7 +275,7 @@ void HighConfidenceColumn::updateCards(const std::vector<Json>& shown) {
             delete old[i].widget.data();
 
     for (std::size_t n = 0; n < shown.size(); ++n) {
-        const Json& record = shown[n];
+        const transcription::DetectionRecord& record = shown[n];
         const DetectionFields f = DetectionFields::read(record);
         const bool previewed = preview && preview->book == f.book &&
                                preview->chapter == f.chapter && preview->verse == f.verseStart;
@@ -336,8 +338,8 @@ HighConfidenceColumn::Card HighConfidenceColumn::makeCard() {
     return made;
 }
 
-void HighConfidenceColumn::fillCard(Card& card, const Json& record, bool showSource, bool previewed,
-                                    bool glow) {
+void HighConfidenceColumn::fillCard(Card& card, const transcription::DetectionRecord& record,
+                                    bool showSource, bool previewed, bool glow) {
     const bool sameRecord = card.filled && card.record == record;
     if (sameRecord && card.showSource == showSource && card.previewed == previewed &&
         card.glowing == glow)
@@ -345,7 +347,7 @@ void HighConfidenceColumn::fillCard(Card& card, const Json& record, bool showSou
     const DetectionFields f = DetectionFields::read(record);
     if (!sameRecord) {
         card.record = record;
-        *card.tapRecord = record;
+        *card.tapRecord = record.json();
         card.label->setText(f.referenceLabel());
         const double c = f.confidence;
         QColor pillFill = ui::AppColors::confidenceGradient(c);

@@ -6,6 +6,7 @@
 
 #include "base/json/json.h"
 #include "core/ui/once_per_pass.h"
+#include "features/transcription/detection_records.h"
 #include "features/verse_context/context_widgets.h"
 
 #include <QList>
@@ -29,7 +30,8 @@ class KjvFormattedText;
 namespace qv::verse_context {
 
 // The detections the column lists, in the transcription state's order.
-std::vector<Json> qualifyingDetections(const QList<Json>& detections, double threshold);
+std::vector<transcription::DetectionRecord>
+qualifyingDetections(const transcription::DetectionList& detections, double threshold);
 // "90%".
 QString thresholdLabel(double threshold);
 
@@ -72,7 +74,7 @@ private:
     // A shown card, what it shows and the parts that take new content.
     struct Card {
         bool filled = false;
-        Json record;
+        transcription::DetectionRecord record;
         bool showSource = false;
         bool previewed = false;
         bool glowing = false;
@@ -88,10 +90,11 @@ private:
 
     void updateBody();
     void updateBadge(std::size_t count);
-    void updateCards(const std::vector<Json>& shown);
+    void updateCards(const std::vector<transcription::DetectionRecord>& shown);
     QWidget* buildOpenHeader();
     Card makeCard();
-    void fillCard(Card& card, const Json& record, bool showSource, bool previewed, bool glow);
+    void fillCard(Card& card, const transcription::DetectionRecord& record, bool showSource,
+                  bool previewed, bool glow);
     QWidget* buildButtons(const Json& record);
 
     state::Container& container_;

@@ -34,6 +34,27 @@ TEST(DetectionContextTest, TheNewestWordsAreTaggedWithinTheLastTwenty) {
         EXPECT_EQ(buildDetectionContext(c.words, c.newWords), c.context);
 }
 
+// A list copied from another shares its records; changing one in the copy
+// must leave the other list, which listeners still read, as it was.
+TEST(DetectionRecordTest, AnEditOfASharedRecordLeavesTheOtherListAlone) {
+    const DetectionList before{Json{{"book", "John"}, {"chapter", 3}},
+                               Json{{"book", "Acts"}, {"chapter", 2}}};
+    DetectionList after = before;
+    after[0].edit()["chapter"] = 4;
+    EXPECT_EQ(before[0]->at("chapter"), 3);
+    EXPECT_EQ(after[0]->at("chapter"), 4);
+    EXPECT_FALSE(after[0].sharesWith(before[0]));
+    EXPECT_TRUE(after[1].sharesWith(before[1]));
+    EXPECT_NE(after, before);
+    after[0].edit()["chapter"] = 3;
+    EXPECT_EQ(after, before) << "equal records compare equal, shared or not";
+
+    DetectionRecord alone(Json{{"book", "Jude"}});
+    const Json* held = &alone.json();
+    alone.edit()["chapter"] = 1;
+    EXPECT_EQ(&alone.json(), held) << "a record no other list holds is changed in place";
+}
+
 TEST(DetectionRecordsTest, BothReplyFormsAndWhatTheyHold) {
     const Json a{{"book", "John"}, {"chapter", 3}, {"verse_start", 16}};
     const Json b{{"book", "Romans"}, {"chapter", 8}, {"verse_start", 28}};
@@ -87,20 +108,20 @@ TEST(DetectionRecordsTest, RecordsOfOneReferenceMergeAndMoveToTheTop) {
                        {"confidence", 0.6}, {"source", "fts"}, {"matched_phrase", "so loved"}};
     const auto merged = applyDetections({other, local}, {service}, "T2");
     ASSERT_EQ(merged.size(), 2u);
-    EXPECT_EQ(merged[0]["source"], "both");
-    EXPECT_EQ(merged[0]["confidence"], 1.0);
-    EXPECT_EQ(merged[0]["first_detected_at"], "T1");
-    EXPECT_EQ(merged[0]["matched_phrase"], "so loved") << "the incoming record's keys";
+    EXPECT_EQ(merged[0]->at("source"), "both");
+    EXPECT_EQ(merged[0]->at("confidence"), 1.0);
+    EXPECT_EQ(merged[0]->at("first_detected_at"), "T1");
+    EXPECT_EQ(merged[0]->at("matched_phrase"), "so loved") << "the incoming record's keys";
     EXPECT_EQ(merged[1], other);
 
     const Json a{{"book", "Acts"}, {"chapter", 2}, {"verse_start", 38}};
     const auto fresh = applyDetections(merged, {a, other, a}, "T3");
     ASSERT_EQ(fresh.size(), 3u);
-    EXPECT_EQ(fresh[0]["book"], "Acts") << "the reply's first record ends up first";
-    EXPECT_EQ(fresh[0]["first_detected_at"], "T3");
-    EXPECT_EQ(fresh[1]["book"], "Romans");
-    EXPECT_EQ(fresh[1]["first_detected_at"], "T0");
-    EXPECT_EQ(fresh[2]["book"], "John");
+    EXPECT_EQ(fresh[0]->at("book"), "Acts") << "the reply's first record ends up first";
+    EXPECT_EQ(fresh[0]->at("first_detected_at"), "T3");
+    EXPECT_EQ(fresh[1]->at("book"), "Romans");
+    EXPECT_EQ(fresh[1]->at("first_detected_at"), "T0");
+    EXPECT_EQ(fresh[2]->at("book"), "John");
     EXPECT_EQ(mergeSources(std::nullopt, QString("fts")), "fts");
     EXPECT_EQ(mergeSources(QString("local"), std::nullopt), "local");
     EXPECT_EQ(mergeSources(QString("fts"), QString("fts")), "fts");

@@ -145,9 +145,9 @@ TEST_F(TranscriptionDetectionTest, AReplyListsItsRecordsInOrderAndFiresOnlyTheFi
           {record("John", 3, 16, 0.9), record("Romans", 8, 28, 1.0), Json{{"chapter", 1}}}}});
     say("for God so loved the world");
     ASSERT_TRUE(waitUntil([&] { return txState().detections.size() == 2; }));
-    EXPECT_EQ(txState().detections[0]["book"], "John");
-    EXPECT_EQ(txState().detections[1]["book"], "Romans");
-    EXPECT_TRUE(txState().detections[0].contains("first_detected_at"));
+    EXPECT_EQ(txState().detections[0]->at("book"), "John");
+    EXPECT_EQ(txState().detections[1]->at("book"), "Romans");
+    EXPECT_TRUE(txState().detections[0]->contains("first_detected_at"));
     ASSERT_EQ(console().staged.size(), 1u);
     EXPECT_EQ(console().staged[0].first.book, "John");
     EXPECT_FALSE(console().staged[0].second) << "hybrid: the preview only";
@@ -169,8 +169,8 @@ TEST_F(TranscriptionDetectionTest, AFiredDetectionIsListedOnceMarkedWithItsVerse
     const auto watch = container.listen(
         state::select(transcriptionControllerProvider,
                       [](const TranscriptionState& s) { return s.detections; }),
-        [&](const QList<Json>& next) {
-            seen.push_back({next.size(), !next.empty() && next[0].contains("auto_fired_at"),
+        [&](const DetectionList& next) {
+            seen.push_back({next.size(), !next.empty() && next[0]->contains("auto_fired_at"),
                             console().staged.size()});
         });
     answerDetect({{"detections", {record("John", 3, 16, 0.9)}}});
@@ -180,6 +180,26 @@ TEST_F(TranscriptionDetectionTest, AFiredDetectionIsListedOnceMarkedWithItsVerse
     EXPECT_EQ(seen[0].count, 1);
     EXPECT_TRUE(seen[0].marked);
     EXPECT_EQ(seen[0].staged, 1u);
+    run(controller().stop());
+}
+
+// Late in a sermon a new detection adds one record: the others stay the very
+// records the state held before, not copies of them.
+TEST_F(TranscriptionDetectionTest, ANewDetectionLateInASessionSharesEveryOtherRecord) {
+    startListening();
+    TranscriptionState long_ = txState();
+    for (int i = 0; i < 200; ++i)
+        long_.detections.push_back(record("Psalms", 119, i % 176 + 1, 0.9));
+    controller().setState(long_);
+    const DetectionList before = txState().detections;
+
+    answerDetect({{"detections", {record("John", 3, 16, 0.5)}}});
+    say("for God so loved the world");
+    ASSERT_TRUE(waitUntil([&] { return txState().detections.size() == 201; }));
+    const DetectionList& after = txState().detections;
+    EXPECT_EQ(after[0]->at("book"), "John");
+    for (qsizetype i = 0; i < before.size(); ++i)
+        ASSERT_TRUE(after[i + 1].sharesWith(before[i])) << "record " << i << " was copied";
     run(controller().stop());
 }
 
@@ -204,10 +224,11 @@ TEST_F(TranscriptionDetectionTest, ThresholdsOfTheModesAndTheMarkThatFades) {
         answerDetect({{"detections", {record("Psalms", 23, verse, c.confidence, c.verified)}}});
         say(QStringLiteral("line number %1 of the sermon").arg(verse));
         ASSERT_TRUE(waitUntil([&] {
-            return !txState().detections.empty() && txState().detections[0]["verse_start"] == verse;
+            return !txState().detections.empty() &&
+                   txState().detections[0]->at("verse_start") == verse;
         }));
         EXPECT_EQ(console().staged.size(), before + (c.staged ? 1 : 0));
-        EXPECT_EQ(txState().detections[0].contains("auto_fired_at"), c.staged);
+        EXPECT_EQ(txState().detections[0]->contains("auto_fired_at"), c.staged);
         if (c.staged)
             EXPECT_EQ(console().staged.back().second, c.mode == AutoFireMode::auto_);
         ++verse;
@@ -215,11 +236,11 @@ TEST_F(TranscriptionDetectionTest, ThresholdsOfTheModesAndTheMarkThatFades) {
     controller().setAutoFireMode(AutoFireMode::auto_);
     answerDetect({{"detections", {record("Psalms", 91, 1, 1.0)}}});
     say("he that dwelleth in the secret place");
-    ASSERT_TRUE(waitUntil([&] { return txState().detections[0]["chapter"] == 91; }));
-    ASSERT_TRUE(txState().detections[0].contains("auto_fired_at"));
+    ASSERT_TRUE(waitUntil([&] { return txState().detections[0]->at("chapter") == 91; }));
+    ASSERT_TRUE(txState().detections[0]->contains("auto_fired_at"));
     const Json kept = txState().detections[0];
     time.advance(1099);
-    EXPECT_TRUE(txState().detections[0].contains("auto_fired_at"));
+    EXPECT_TRUE(txState().detections[0]->contains("auto_fired_at"));
     time.advance(1);
     Json faded = kept;
     faded.erase("auto_fired_at");
@@ -235,7 +256,7 @@ TEST_F(TranscriptionDetectionTest, TheVerseAlreadyOnTheTargetIsNotStagedAgain) {
     say("for God so loved the world");
     ASSERT_TRUE(waitUntil([&] { return txState().detections.size() == 1; }));
     EXPECT_TRUE(console().staged.empty());
-    EXPECT_FALSE(txState().detections[0].contains("auto_fired_at"));
+    EXPECT_FALSE(txState().detections[0]->contains("auto_fired_at"));
     run(controller().stop());
 }
 

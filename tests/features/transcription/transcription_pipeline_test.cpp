@@ -75,7 +75,7 @@ TEST_F(TranscriptionPipelineTest, AnInterimResultLateInASessionCopiesNoLineTimes
             Json{{"book", "Psalms"}, {"chapter", 119}, {"verse_start", i % 176 + 1}});
     controller().setState(long_);
     const QDateTime* times = std::as_const(txState().transcriptLineTimes).data();
-    const Json* detections = std::as_const(txState().detections).data();
+    const auto* detections = std::as_const(txState().detections).data();
 
     stt.sendResult("and the word", false);
     ASSERT_TRUE(waitUntil([&] { return txState().currentPartial == "and the word"; }));

@@ -10,6 +10,10 @@ namespace {
 using qv::Json;
 using namespace qv::transcription_panels;
 
+qv::transcription::DetectionList records(std::initializer_list<Json> list) {
+    return {list.begin(), list.end()};
+}
+
 QDateTime local(const char* hms) {
     return QDateTime(QDate(2026, 12, 13), QTime::fromString(QString::fromLatin1(hms)));
 }
@@ -104,24 +108,24 @@ TEST(DetectionFields, TheDeckGetsTheFirstVerseWithItsTextAndVersion) {
 }
 
 TEST(VisibleDetections, VerifiedAtOrAboveTheThreshold) {
-    const QList<Json> all = {
+    const auto all = records({
         {{"book", "A"}, {"verified", true}, {"confidence", 0.5}},
         {{"book", "B"}, {"verified", true}, {"confidence", 0.3}},
         {{"book", "C"}, {"verified", false}, {"confidence", 1.0}},
         {{"book", "D"}, {"verified", true}},
         {{"book", "E"}, {"verified", true}, {"confidence", 0.9}},
-    };
+    });
     const auto shown = visibleDetections(all, 0.5);
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0]["book"], "A");
-    EXPECT_EQ(shown[1]["book"], "E");
+    EXPECT_EQ(shown[0]->at("book"), "A");
+    EXPECT_EQ(shown[1]->at("book"), "E");
     EXPECT_EQ(visibleDetections(all, 0.0).size(), 4u);
 }
 
 TEST(DetectionsCopy, OldestFirstWithTimesTextsAndTriggers) {
     const QDateTime start = local("19:00:00");
     const auto iso = [](const QDateTime& t) { return qv::toStd(qv::transcription::isoUtcText(t)); };
-    const QList<Json> newestFirst = {
+    const auto newestFirst = records({
         {{"book", "Romans"},
          {"chapter", 8},
          {"verse_start", 28},
@@ -141,7 +145,7 @@ TEST(DetectionsCopy, OldestFirstWithTimesTextsAndTriggers) {
          {"source", "local"},
          {"source_text", "for god so loved"},
          {"first_detected_at", iso(local("20:05:09"))}},
-    };
+    });
     EXPECT_EQ(formatDetectionsForCopy(newestFirst, start), "[1:05:09] John 3:16 (ESV) \u00b7 100%\n"
                                                            "\"For God so loved the world\"\n"
                                                            "Triggered by: \"for god so loved\"\n"

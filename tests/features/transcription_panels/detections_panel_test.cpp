@@ -292,7 +292,7 @@ TEST_F(DetectionsPanelTest, AChangeRemakesOnlyTheTilesItChanges) {
     EXPECT_EQ(panel->findChild<QScrollArea*>("detectionList"), list);
 
     // An auto-fire mark makes its own tile anew (it glows), no other.
-    script([](auto& s) { s.detections[2]["auto_fired_at"] = isoAgo(0); });
+    script([](auto& s) { s.detections[2].edit()["auto_fired_at"] = isoAgo(0); });
     settle();
     const auto marked = panel->tiles();
     ASSERT_EQ(marked.size(), 4u);

@@ -50,7 +50,7 @@ TEST_F(HighConfidenceTest, OnlyVerifiedDetectionsAtTheThresholdAreListed) {
     script([](auto& s) {
         s.detections = {john(0.9, true, 16, 18), john(0.89, true, 5), john(1.0, false, 7),
                         john(0.95, true, 20)};
-        s.detections[3].erase("version");
+        s.detections[3].edit().erase("version");
     });
     build(true, 0.9);
     EXPECT_EQ(labels(), QStringList({"John 3:16-18 (KJV)", "John 3:20"}));
@@ -195,7 +195,7 @@ TEST_F(HighConfidenceTest, ChangedDetectionsFillTheCardsThereAre) {
     };
     const Step steps[] = {
         {"a detection's confidence rises",
-         [this] { script([](auto& s) { s.detections[0]["confidence"] = 0.99; }); },
+         [this] { script([](auto& s) { s.detections[0].edit()["confidence"] = 0.99; }); },
          {"John 3:16 (KJV)", "John 3:17 (KJV)", "John 3:18 (KJV)"},
          {"99%", "95%", "95%"},
          -1},
