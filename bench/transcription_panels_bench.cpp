@@ -3,6 +3,7 @@
 // the visible part), with hundreds of lines already shown. And the
 // detections panel: what a detection call (the counter beside the list)
 // costs with a few or a sermon's worth of detections listed.
+#include "base/time/time_source.h"
 #include "core/services/persistence/preferences.h"
 #include "core/services/persistence/preferences_provider.h"
 #include "features/transcription/transcription_controller.h"
@@ -176,5 +177,34 @@ void BM_DetectionListChange(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DetectionListChange)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Final lines kept from a sermon this long on: the state's own cost of each,
+// with nothing listening.
+void BM_TranscriptLineKept(benchmark::State& state) {
+    qv::state::Container container;
+    container.overrideWith(qv::transcription::transcriptionControllerProvider, scripted);
+    TranscriptionController& controller =
+        container.notifier(qv::transcription::transcriptionControllerProvider);
+    TranscriptionState start = controller.state();
+    for (qsizetype i = 0; i < state.range(0); ++i) {
+        start.transcriptLines.append(sermonLine(i));
+        start.transcriptLineTimes.push_back(qv::now());
+    }
+    controller.setState(start);
+    const QString line = sermonLine(state.range(0));
+    for (auto _ : state) {
+        TranscriptionState next = controller.state();
+        next.transcriptLines.append(line);
+        next.transcriptLineTimes.push_back(qv::now());
+        controller.setState(std::move(next));
+    }
+}
+// A fixed count of lines, so the sermon ends where it started plus 2000.
+BENCHMARK(BM_TranscriptLineKept)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -118,7 +118,8 @@ void FollowPublisher::_wireListeners() {
 
     listeners_.push_back(
         c.listen(state::select(tx, [](const TranscriptionState& s) { return s.transcriptLines; }),
-                 [this, txRemote](const QStringList& previous, const QStringList& next) {
+                 [this, txRemote](const AppendOnlyList<QString>& previous,
+                                  const AppendOnlyList<QString>& next) {
                      if (txRemote() || next.size() <= previous.size())
                          return;
                      for (qsizetype i = previous.size(); i < next.size(); ++i)

@@ -6,6 +6,7 @@
 // following device the same controller mirrors the publishing one.
 
 #include "base/async/deferred.h"
+#include "base/containers/append_only_list.h"
 #include "base/json/json.h"
 #include "core/services/auth/user.h"
 #include "features/transcription/detection_records.h"
@@ -61,10 +62,10 @@ AutoFireMode storedAutoFireMode(const std::optional<User>& user);
 bool storedSaveTranscript(const std::optional<User>& user);
 
 struct TranscriptionState {
-    // Implicitly shared lists: an update that leaves them alone copies and
-    // compares them in constant time, however long the session.
-    QStringList transcriptLines;
-    QList<QDateTime> transcriptLineTimes;
+    // Shared lists: an update copies and compares them in constant time,
+    // however long the session, also one that keeps another line.
+    AppendOnlyList<QString> transcriptLines;
+    AppendOnlyList<QDateTime> transcriptLineTimes;
     QString currentPartial;
     DetectionList detections;
     bool isListening = false;

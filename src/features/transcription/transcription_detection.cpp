@@ -351,7 +351,7 @@ void TranscriptionController::_clearAutoFireMark(std::string key, QString stamp)
 // ---------------------------------------------------------------- commands
 
 bool TranscriptionController::_tryCommandRegex() {
-    const QStringList& lines = state().transcriptLines;
+    const auto& lines = state().transcriptLines;
     if (lines.isEmpty())
         return false;
     const QString normalized = SermonCommandClassifier::normalize(lines.last());

@@ -270,7 +270,7 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
             next.idleWarning = false;
             setState(std::move(next));
         }
-        const QStringList& lines = state().transcriptLines;
+        const auto& lines = state().transcriptLines;
         if (!lines.isEmpty() && lines.last().contains(text)) {
             TranscriptionState next = state();
             next.currentPartial.clear();

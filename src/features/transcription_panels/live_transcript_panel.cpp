@@ -187,7 +187,8 @@ void LiveTranscriptPanel::copyTranscript() {
     const TranscriptionState& s = container_.read(transcriptionControllerProvider);
     const auto start = container_.read(transcription::transcriptionTimerProvider);
     container_.read(clipboardProvider)
-        ->setText(formatTranscriptForCopy(s.transcriptLines, s.transcriptLineTimes, start));
+        ->setText(formatTranscriptForCopy(s.transcriptLines.toList(),
+                                          s.transcriptLineTimes.toList(), start));
     ui::AppNotification::success(this, kCopiedText, {.durationMs = kCopiedToastMs});
 }
 

@@ -55,14 +55,14 @@ int TranscriptView::measure(const QString& text, const QFont& font) const {
     return int(std::ceil(height));
 }
 
-void TranscriptView::setLines(const QStringList& lines) {
+void TranscriptView::setLines(const AppendOnlyList<QString>& lines) {
     linesCompared_ = 0;
     // The transcript only grows or starts again: a list holding the very
     // strings shown first and last extends the shown one, without comparing
     // every line on each update of a long sermon.
     const auto k = qsizetype(entries_.size());
     const bool extends =
-        k == 0 || (lines.size() >= k && lines.constFirst().isSharedWith(entries_.front().text) &&
+        k == 0 || (lines.size() >= k && lines.first().isSharedWith(entries_.front().text) &&
                    lines.at(k - 1).isSharedWith(entries_.back().text));
     if (extends && lines.size() == k)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/append_only_list.h"
 #include "core/ui/app_typography.h"
 
 #include <QAbstractScrollArea>
@@ -22,7 +23,7 @@ public:
     TranscriptView(ui::TextStyle lineStyle, ui::TextStyle interimStyle, QWidget* parent = nullptr);
 
     // Lines that extend the shown ones are appended; anything else redraws all.
-    void setLines(const QStringList& lines);
+    void setLines(const AppendOnlyList<QString>& lines);
     void setInterim(const QString& text);
 
     QStringList lines() const;

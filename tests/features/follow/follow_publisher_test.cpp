@@ -137,11 +137,9 @@ TEST_F(FollowPublisherTest, NewTranscriptLinesAndTheNewestDetectionGoOutOnTheirO
     startPublisher();
     auto& tx = controller();
     transcription::TranscriptionState next = tx.state();
-    next.transcriptLines << "grace"
-                         << "and peace"
-                         << "to you";
+    next.transcriptLines = {"grace", "and peace", "to you"};
     tx.setState(next);
-    next.transcriptLines.removeLast();
+    next.transcriptLines = {"grace", "and peace"};
     tx.setState(next);
     next.detections = {Json{{"book", "John"}, {"chapter", 3}}, Json{{"book", "Acts"}}};
     tx.setState(next);

@@ -60,10 +60,11 @@ TEST_F(TranscriptionPipelineTest, AKeyASubprotocolCannotCarryIsRefusedBeforeConn
     EXPECT_EQ(stt.handshakes(), 0) << "never connect without credentials";
 }
 
-// An interim result late in a long session replaces the partial text only:
-// the line times and the detections of the state are shared with the state
-// before, not copied, so the update costs what it costs at the start.
-TEST_F(TranscriptionPipelineTest, AnInterimResultLateInASessionCopiesNoLineTimesOrDetections) {
+// Late in a long session an interim result replaces the partial text only,
+// and a final line adds one line: the lines, their times and the detections
+// of the state are shared with the state before, not copied, so an update
+// costs what it costs at the start.
+TEST_F(TranscriptionPipelineTest, UpdatesLateInASessionCopyNoLinesTimesOrDetections) {
     startListening();
     TranscriptionState long_ = txState();
     for (int i = 0; i < 2000; ++i) {
@@ -74,14 +75,21 @@ TEST_F(TranscriptionPipelineTest, AnInterimResultLateInASessionCopiesNoLineTimes
         long_.detections.push_back(
             Json{{"book", "Psalms"}, {"chapter", 119}, {"verse_start", i % 176 + 1}});
     controller().setState(long_);
-    const QDateTime* times = std::as_const(txState().transcriptLineTimes).data();
+    const TranscriptionState before = txState();
     const auto* detections = std::as_const(txState().detections).data();
 
     stt.sendResult("and the word", false);
     ASSERT_TRUE(waitUntil([&] { return txState().currentPartial == "and the word"; }));
-    EXPECT_EQ(std::as_const(txState().transcriptLineTimes).data(), times);
+    EXPECT_TRUE(txState().transcriptLineTimes.sharesItemsWith(before.transcriptLineTimes));
     EXPECT_EQ(std::as_const(txState().detections).data(), detections);
     EXPECT_EQ(txState().transcriptLines.size(), 2000);
+
+    stt.sendResult("and the word was with God", true);
+    ASSERT_TRUE(waitUntil([&] { return txState().transcriptLines.size() == 2001; }));
+    EXPECT_TRUE(txState().transcriptLines.sharesItemsWith(before.transcriptLines));
+    EXPECT_TRUE(txState().transcriptLineTimes.sharesItemsWith(before.transcriptLineTimes));
+    EXPECT_EQ(before.transcriptLines.size(), 2000) << "the state before is as it was";
+    EXPECT_EQ(txState().transcriptLines.last(), "and the word was with God");
 }
 
 TEST_F(TranscriptionPipelineTest, ScriptedFramesBuildTheTranscript) {
