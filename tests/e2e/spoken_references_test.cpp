@@ -182,5 +182,30 @@ TEST_F(SpokenReferencesTest, TheVerseAFinalLineNamesIsStagedBeforeTheConsolesUpd
     run(container().notifier(transcriptionControllerProvider).stop());
 }
 
+// A chapter heard first, its verse at the end of the line: the verse is in
+// preview by the time anything hears of the line, with nothing to wait for.
+TEST_F(SpokenReferencesTest, AVerseNamedAfterItsChapterIsInPreviewAsItsLineArrives) {
+    startListening();
+    container().notifier(transcriptionControllerProvider).setAutoFireMode(AutoFireMode::hybrid);
+    hear(QStringLiteral("turn with me to john chapter 3"));
+    ASSERT_TRUE(waitUntil([&] { return listed("John", 3, 1); }, 20000)) << "the chapter's guess";
+    const QString line = QStringLiteral("turn with me to john chapter 3 verse 16");
+    std::optional<bool> stagedWhenHeard;
+    const auto console =
+        container().listen(transcriptionControllerProvider, [&](const TranscriptionState& s) {
+            if (stagedWhenHeard || s.transcriptLines.isEmpty() || s.transcriptLines.last() != line)
+                return;
+            const auto& preview = container().read(verses::versesControllerProvider).previewVerse;
+            stagedWhenHeard = preview && preview->book == "John" && preview->chapter == 3 &&
+                              preview->verse == 16 && preview->text.startsWith("For God so loved");
+        });
+    dev.speech().sendResult(line, true);
+    ASSERT_TRUE(waitUntil([&] { return stagedWhenHeard.has_value(); }, 20000));
+    EXPECT_TRUE(*stagedWhenHeard);
+    EXPECT_TRUE(firstListed("John", 3, 16));
+    EXPECT_FALSE(listed("John", 3, 1)) << "the guess gave way";
+    run(container().notifier(transcriptionControllerProvider).stop());
+}
+
 } // namespace
 } // namespace qv::test

@@ -189,6 +189,9 @@ private:
     QCoro::Task<> _trySpokenDetection(QString partial, int wordCount);
     QCoro::Task<> _fireSpokenDetection(SpokenRefResult result, int verse, bool chapterOnly,
                                        int wordCount);
+    // The verse's text from the local King James text, nothing when it has
+    // no such verse; at once when its chapter was the last one heard.
+    QCoro::Task<std::optional<QString>> _spokenVerseText(QString book, int chapter, int verse);
     QCoro::Task<> _sendForDetection();
     QCoro::Task<std::optional<Json>> _postDetectGeminiWithRetry(QString context);
     void _applyDetectionsFromResponse(const Json& reply, int wordCount);
@@ -242,6 +245,16 @@ private:
     bool detectRerunQueued_ = false;
     QString lastDetectContext_;
     std::optional<SpokenRef> lastSpokenRef_;
+    // The chapter of the last reference heard, read whole: a verse named
+    // after its chapter is staged the moment it is heard, with no lookup to
+    // wait for on the database thread.
+    struct HeardChapter {
+        QString book;
+        int chapter = 0;
+        qint64 versionId = 0;
+        std::map<int, QString> verses;
+    };
+    std::optional<HeardChapter> heardChapter_;
     int lastAutoFireWordCount_ = -1;
     std::map<QString, int> autoFireSuppressedUntil_;
     std::optional<QString> lastCommandLine_;

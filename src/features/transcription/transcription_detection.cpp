@@ -92,9 +92,7 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
     const auto gone = disposed_;
     std::optional<QString> text;
     try {
-        bibles::LocalBiblesRepository repository;
-        text =
-            co_await repository.fetchVerse(result.book, result.chapter, *localKjvVersionId_, verse);
+        text = co_await _spokenVerseText(result.book, result.chapter, verse);
     } catch (...) {
         // Listed unverified: the operator still sees what was heard.
     }
@@ -128,6 +126,26 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
     // A named verse ends the reference; a chapter alone may still get one.
     if (!chapterOnly)
         spokenDetector_.reset();
+}
+
+QCoro::Task<std::optional<QString>>
+TranscriptionController::_spokenVerseText(QString book, int chapter, int verse) {
+    const qint64 versionId = *localKjvVersionId_;
+    const auto heard = [&](const HeardChapter& c) {
+        return c.book == book && c.chapter == chapter && c.versionId == versionId;
+    };
+    if (!heardChapter_ || !heard(*heardChapter_)) {
+        const auto gone = disposed_;
+        bibles::LocalBiblesRepository repository;
+        bibles::ChapterVerses verses = co_await repository.fetchChapter(book, chapter, versionId);
+        if (*gone)
+            co_return std::nullopt;
+        heardChapter_ = HeardChapter{book, chapter, versionId, std::move(verses)};
+    }
+    const auto found = heardChapter_->verses.find(verse);
+    if (found == heardChapter_->verses.end())
+        co_return std::nullopt;
+    co_return found->second;
 }
 
 // ---------------------------------------------------------------- service
