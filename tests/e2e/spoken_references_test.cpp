@@ -184,27 +184,45 @@ TEST_F(SpokenReferencesTest, TheVerseAFinalLineNamesIsStagedBeforeTheConsolesUpd
 
 // A chapter heard first, its verse at the end of the line: the verse is in
 // preview by the time anything hears of the line, with nothing to wait for.
+// The chapter is heard by a detection pass, or between two of them (they run
+// every three words) and read ahead.
 TEST_F(SpokenReferencesTest, AVerseNamedAfterItsChapterIsInPreviewAsItsLineArrives) {
     startListening();
-    container().notifier(transcriptionControllerProvider).setAutoFireMode(AutoFireMode::hybrid);
+    auto& controller = container().notifier(transcriptionControllerProvider);
+    controller.setAutoFireMode(AutoFireMode::hybrid);
+    const auto stagedAsItArrives = [&](const QString& line, const char* book, int chapter,
+                                       int verse) {
+        std::optional<bool> staged;
+        const auto console =
+            container().listen(transcriptionControllerProvider, [&](const TranscriptionState& s) {
+                if (staged || s.transcriptLines.isEmpty() || s.transcriptLines.last() != line)
+                    return;
+                const auto& preview =
+                    container().read(verses::versesControllerProvider).previewVerse;
+                staged = preview && preview->book == book && preview->chapter == chapter &&
+                         preview->verse == verse && !preview->text.isEmpty();
+            });
+        dev.speech().sendResult(line, true);
+        return waitUntil([&] { return staged.has_value(); }, 20000) && *staged;
+    };
+
     hear(QStringLiteral("turn with me to john chapter 3"));
     ASSERT_TRUE(waitUntil([&] { return listed("John", 3, 1); }, 20000)) << "the chapter's guess";
-    const QString line = QStringLiteral("turn with me to john chapter 3 verse 16");
-    std::optional<bool> stagedWhenHeard;
-    const auto console =
-        container().listen(transcriptionControllerProvider, [&](const TranscriptionState& s) {
-            if (stagedWhenHeard || s.transcriptLines.isEmpty() || s.transcriptLines.last() != line)
-                return;
-            const auto& preview = container().read(verses::versesControllerProvider).previewVerse;
-            stagedWhenHeard = preview && preview->book == "John" && preview->chapter == 3 &&
-                              preview->verse == 16 && preview->text.startsWith("For God so loved");
-        });
-    dev.speech().sendResult(line, true);
-    ASSERT_TRUE(waitUntil([&] { return stagedWhenHeard.has_value(); }, 20000));
-    EXPECT_TRUE(*stagedWhenHeard);
+    EXPECT_TRUE(stagedAsItArrives(QStringLiteral("turn with me to john chapter 3 verse 16"), "John",
+                                  3, 16));
     EXPECT_TRUE(firstListed("John", 3, 16));
     EXPECT_FALSE(listed("John", 3, 1)) << "the guess gave way";
-    run(container().notifier(transcriptionControllerProvider).stop());
+
+    // Counted from a cleared transcript, the passes run at the third word
+    // and at the final line: the chapter comes between them.
+    controller.clearTranscript();
+    const QStringList words = QStringLiteral("so romans chapter 8 verse").split(' ');
+    for (qsizetype n = 1; n <= words.size(); ++n)
+        hear(words.mid(0, n).join(' '));
+    ASSERT_TRUE(waitUntil([&] { return controller.holdsChapter("Romans", 8); }, 20000));
+    EXPECT_FALSE(listed("Romans", 8, 1)) << "no pass heard the chapter";
+    EXPECT_TRUE(stagedAsItArrives(words.join(' ') + QStringLiteral(" 28"), "Romans", 8, 28));
+    run(controller.stop());
 }
 
 } // namespace

@@ -134,6 +134,10 @@ public:
     int lastDetectWordCount() const { return lastDetectWordCount_; }
     const QStringList& recentWords() const { return recentWords_; }
     std::optional<qint64> localKjvVersionId() const { return localKjvVersionId_; }
+    // The chapter of the last reference heard is held, its verses at hand.
+    bool holdsChapter(const QString& book, int chapter) const {
+        return heardChapter_ && heardChapter_->book == book && heardChapter_->chapter == chapter;
+    }
     SpokenReferenceDetector& spokenDetector() { return spokenDetector_; }
     bool isDisposed() const { return *disposed_; }
     // Resolves once the start-up sequence of this build has run (at once for
@@ -192,6 +196,16 @@ private:
     // The verse's text from the local King James text, nothing when it has
     // no such verse; at once when its chapter was the last one heard.
     QCoro::Task<std::optional<QString>> _spokenVerseText(QString book, int chapter, int verse);
+    // The last words heard, with the interim text after them.
+    QStringList _spokenWindow(const QString& partial) const;
+    // Reads the chapter an interim text names ahead of its verse, without
+    // listing or staging anything: the verse the final line names is then
+    // staged at once. Interim texts name the chapter between the detection
+    // passes, which run every few words.
+    void _readAheadChapter(const QString& partial);
+    // The chapter's verses, kept as the last chapter heard; nothing when the
+    // database could not be read.
+    QCoro::Task<std::optional<std::map<int, QString>>> _readChapter(QString book, int chapter);
     QCoro::Task<> _sendForDetection();
     QCoro::Task<std::optional<Json>> _postDetectGeminiWithRetry(QString context);
     void _applyDetectionsFromResponse(const Json& reply, int wordCount);
@@ -255,6 +269,7 @@ private:
         std::map<int, QString> verses;
     };
     std::optional<HeardChapter> heardChapter_;
+    std::optional<std::pair<QString, int>> chapterBeingRead_;
     int lastAutoFireWordCount_ = -1;
     std::map<QString, int> autoFireSuppressedUntil_;
     std::optional<QString> lastCommandLine_;

@@ -53,11 +53,7 @@ SpokenActions* TranscriptionController::_actions() {
 QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int wordCount) {
     if (!localKjvVersionId_)
         co_return;
-    QStringList window = recentWords_;
-    window.append(whiteSpaceSeparated(partial));
-    if (window.size() > kLocalWindowWords)
-        window = window.mid(window.size() - kLocalWindowWords);
-    std::optional<SpokenRefResult> result = spokenDetector_.detect(window);
+    std::optional<SpokenRefResult> result = spokenDetector_.detect(_spokenWindow(partial));
     if (!result)
         co_return;
     const bool chapterOnly = !result->verse;
@@ -128,22 +124,70 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
         spokenDetector_.reset();
 }
 
+QStringList TranscriptionController::_spokenWindow(const QString& partial) const {
+    QStringList window = recentWords_;
+    window.append(whiteSpaceSeparated(partial));
+    if (window.size() > kLocalWindowWords)
+        window = window.mid(window.size() - kLocalWindowWords);
+    return window;
+}
+
+void TranscriptionController::_readAheadChapter(const QString& partial) {
+    if (!localKjvVersionId_)
+        return;
+    // A copy: the detector's memory of the last book is the detection
+    // passes' own.
+    SpokenReferenceDetector lookahead = spokenDetector_;
+    const std::optional<SpokenRefResult> result = lookahead.detect(_spokenWindow(partial));
+    if (!result)
+        return;
+    const std::pair<QString, int> chapter{result->book, result->chapter};
+    if (chapterBeingRead_ == chapter ||
+        (heardChapter_ && heardChapter_->versionId == *localKjvVersionId_ &&
+         heardChapter_->book == chapter.first && heardChapter_->chapter == chapter.second))
+        return;
+    // No captures: the coroutine outlives this call.
+    spawn([](TranscriptionController* self, QString book, int number) -> QCoro::Task<> {
+        co_await self->_readChapter(std::move(book), number);
+    }(this, chapter.first, chapter.second));
+}
+
+QCoro::Task<std::optional<std::map<int, QString>>>
+TranscriptionController::_readChapter(QString book, int chapter) {
+    const qint64 versionId = *localKjvVersionId_;
+    const auto gone = disposed_;
+    chapterBeingRead_ = {book, chapter};
+    std::optional<bibles::ChapterVerses> verses;
+    try {
+        bibles::LocalBiblesRepository repository;
+        verses = co_await repository.fetchChapter(book, chapter, versionId);
+    } catch (...) {
+        // Nothing kept: the verse is listed unverified, or read again.
+    }
+    if (*gone)
+        co_return std::nullopt;
+    if (chapterBeingRead_ == std::pair{book, chapter})
+        chapterBeingRead_.reset();
+    if (verses)
+        heardChapter_ = HeardChapter{book, chapter, versionId, *verses};
+    co_return verses;
+}
+
 QCoro::Task<std::optional<QString>>
 TranscriptionController::_spokenVerseText(QString book, int chapter, int verse) {
-    const qint64 versionId = *localKjvVersionId_;
-    const auto heard = [&](const HeardChapter& c) {
-        return c.book == book && c.chapter == chapter && c.versionId == versionId;
-    };
-    if (!heardChapter_ || !heard(*heardChapter_)) {
-        const auto gone = disposed_;
-        bibles::LocalBiblesRepository repository;
-        bibles::ChapterVerses verses = co_await repository.fetchChapter(book, chapter, versionId);
-        if (*gone)
+    std::optional<bibles::ChapterVerses> read;
+    const bibles::ChapterVerses* verses = nullptr;
+    if (heardChapter_ && heardChapter_->book == book && heardChapter_->chapter == chapter &&
+        heardChapter_->versionId == *localKjvVersionId_) {
+        verses = &heardChapter_->verses;
+    } else {
+        read = co_await _readChapter(book, chapter);
+        if (!read)
             co_return std::nullopt;
-        heardChapter_ = HeardChapter{book, chapter, versionId, std::move(verses)};
+        verses = &*read;
     }
-    const auto found = heardChapter_->verses.find(verse);
-    if (found == heardChapter_->verses.end())
+    const auto found = verses->find(verse);
+    if (found == verses->end())
         co_return std::nullopt;
     co_return found->second;
 }

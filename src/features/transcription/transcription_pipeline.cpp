@@ -296,6 +296,7 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
     TranscriptionState next = state();
     next.currentPartial = text;
     setState(std::move(next));
+    _readAheadChapter(text);
     if (currentWordCount() - lastDetectWordCount_ < kDetectWordStep)
         return;
     _runDetection();
