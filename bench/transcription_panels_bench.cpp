@@ -95,6 +95,16 @@ void BM_FinalLine(benchmark::State& state) {
 }
 BENCHMARK(BM_FinalLine)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// A listed detection, the i-th of a session.
+qv::Json detectionRecord(qsizetype i) {
+    return qv::Json{
+        {"book", "Psalms"},          {"chapter", 1 + i / 10},
+        {"verse_start", 1 + i % 10}, {"verse_end", 1 + i % 10},
+        {"confidence", 0.9},         {"verified", true},
+        {"version", "KJV"},          {"text", "The LORD is my shepherd; I shall not want."},
+        {"source", "local"},         {"source_text", "psalm twenty three"}};
+}
+
 struct DetectionsBench {
     explicit DetectionsBench(int detections) {
         container.overrideWith(qv::transcription::transcriptionControllerProvider, scripted);
@@ -104,16 +114,7 @@ struct DetectionsBench {
         panel->show();
         TranscriptionState s = controller().state();
         for (int i = 0; i < detections; ++i)
-            s.detections.push_back(qv::Json{{"book", "Psalms"},
-                                            {"chapter", 1 + i / 10},
-                                            {"verse_start", 1 + i % 10},
-                                            {"verse_end", 1 + i % 10},
-                                            {"confidence", 0.9},
-                                            {"verified", true},
-                                            {"version", "KJV"},
-                                            {"text", "The LORD is my shepherd; I shall not want."},
-                                            {"source", "local"},
-                                            {"source_text", "psalm twenty three"}});
+            s.detections.push_back(detectionRecord(i));
         controller().setState(s);
         QApplication::processEvents();
     }
@@ -150,26 +151,13 @@ void BM_DetectionListChange(benchmark::State& state) {
     container.overrideWith(qv::transcription::transcriptionControllerProvider, scripted);
     TranscriptionController& controller =
         container.notifier(qv::transcription::transcriptionControllerProvider);
-    const auto record = [](qsizetype i) {
-        return qv::Json{{"book", "Psalms"},
-                        {"chapter", 1 + i / 10},
-                        {"verse_start", 1 + i % 10},
-                        {"verse_end", 1 + i % 10},
-                        {"confidence", 0.9},
-                        {"verified", true},
-                        {"version", "KJV"},
-                        {"text", "The LORD is my shepherd; I shall not want."},
-                        {"source", "local"},
-                        {"source_text", "psalm twenty three"},
-                        {"first_detected_at", "2026-12-13T10:42:07.123+01:00"}};
-    };
     TranscriptionState s = controller.state();
     for (qsizetype i = 0; i < state.range(0); ++i)
-        s.detections.push_back(record(i));
+        s.detections.push_back(detectionRecord(i));
     controller.setState(s);
     for (auto _ : state) {
         TranscriptionState added = controller.state();
-        added.detections.insert(added.detections.begin(), record(state.range(0)));
+        added.detections.insert(added.detections.begin(), detectionRecord(state.range(0)));
         controller.setState(std::move(added));
         TranscriptionState removed = controller.state();
         removed.detections.removeFirst();
