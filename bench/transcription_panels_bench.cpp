@@ -143,14 +143,23 @@ void BM_DetectionCall(benchmark::State& state) {
 }
 BENCHMARK(BM_DetectionCall)->Arg(5)->Arg(60)->Unit(benchmark::kMicrosecond);
 
+// The transcription state alone, with nothing listening.
+struct StateOnly {
+    StateOnly() {
+        container.overrideWith(qv::transcription::transcriptionControllerProvider, scripted);
+    }
+    TranscriptionController& controller() {
+        return container.notifier(qv::transcription::transcriptionControllerProvider);
+    }
+    qv::state::Container container;
+};
+
 // A detection listed and one taken away (a chapter's guess giving way) with
 // the session's list this long; nothing listens, so this is the state's own
 // cost of a change, paid on the way from a final line to its verse.
 void BM_DetectionListChange(benchmark::State& state) {
-    qv::state::Container container;
-    container.overrideWith(qv::transcription::transcriptionControllerProvider, scripted);
-    TranscriptionController& controller =
-        container.notifier(qv::transcription::transcriptionControllerProvider);
+    StateOnly bench;
+    TranscriptionController& controller = bench.controller();
     TranscriptionState s = controller.state();
     for (qsizetype i = 0; i < state.range(0); ++i)
         s.detections.push_back(detectionRecord(i));
@@ -169,10 +178,8 @@ BENCHMARK(BM_DetectionListChange)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark:
 // Final lines kept from a sermon this long on: the state's own cost of each,
 // with nothing listening.
 void BM_TranscriptLineKept(benchmark::State& state) {
-    qv::state::Container container;
-    container.overrideWith(qv::transcription::transcriptionControllerProvider, scripted);
-    TranscriptionController& controller =
-        container.notifier(qv::transcription::transcriptionControllerProvider);
+    StateOnly bench;
+    TranscriptionController& controller = bench.controller();
     TranscriptionState start = controller.state();
     for (qsizetype i = 0; i < state.range(0); ++i) {
         start.transcriptLines.append(sermonLine(i));
