@@ -136,7 +136,9 @@ public:
     std::optional<qint64> localKjvVersionId() const { return localKjvVersionId_; }
     // The chapter of the last reference heard is held, its verses at hand.
     bool holdsChapter(const QString& book, int chapter) const {
-        return heardChapter_ && heardChapter_->book == book && heardChapter_->chapter == chapter;
+        return heardChapter_ && localKjvVersionId_ &&
+               heardChapter_->versionId == *localKjvVersionId_ && heardChapter_->book == book &&
+               heardChapter_->chapter == chapter;
     }
     SpokenReferenceDetector& spokenDetector() { return spokenDetector_; }
     bool isDisposed() const { return *disposed_; }

@@ -86,12 +86,10 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
 QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult result, int verse,
                                                             bool chapterOnly, int wordCount) {
     const auto gone = disposed_;
-    std::optional<QString> text;
-    try {
-        text = co_await _spokenVerseText(result.book, result.chapter, verse);
-    } catch (...) {
-        // Listed unverified: the operator still sees what was heard.
-    }
+    // Nothing when the text could not be read: listed unverified, the
+    // operator still sees what was heard.
+    const std::optional<QString> text =
+        co_await _spokenVerseText(result.book, result.chapter, verse);
     if (*gone)
         co_return;
     Json record{{"book", toStd(result.book)},
@@ -142,9 +140,7 @@ void TranscriptionController::_readAheadChapter(const QString& partial) {
     if (!result)
         return;
     const std::pair<QString, int> chapter{result->book, result->chapter};
-    if (chapterBeingRead_ == chapter ||
-        (heardChapter_ && heardChapter_->versionId == *localKjvVersionId_ &&
-         heardChapter_->book == chapter.first && heardChapter_->chapter == chapter.second))
+    if (chapterBeingRead_ == chapter || holdsChapter(chapter.first, chapter.second))
         return;
     // No captures: the coroutine outlives this call.
     spawn([](TranscriptionController* self, QString book, int number) -> QCoro::Task<> {
@@ -177,8 +173,7 @@ QCoro::Task<std::optional<QString>>
 TranscriptionController::_spokenVerseText(QString book, int chapter, int verse) {
     std::optional<bibles::ChapterVerses> read;
     const bibles::ChapterVerses* verses = nullptr;
-    if (heardChapter_ && heardChapter_->book == book && heardChapter_->chapter == chapter &&
-        heardChapter_->versionId == *localKjvVersionId_) {
+    if (holdsChapter(book, chapter)) {
         verses = &heardChapter_->verses;
     } else {
         read = co_await _readChapter(book, chapter);

@@ -208,29 +208,19 @@ void DetectionsPanel::replaceInTrailing(QWidget* old, QWidget* replacement, int 
     row->insertWidget(index, replacement);
 }
 
-DetectionsPanel::BodyInputs DetectionsPanel::bodyInputs() const {
+DetectionsPanel::BodyKey DetectionsPanel::bodyKey() const {
     const TranscriptionState& s = container_.read(transcriptionControllerProvider);
     const bool songMode =
         container_.read(presenter::detectionModeProvider) == presenter::DetectionMode::song;
-    return {s.detections,     s.threshold,
-            s.showSourceText, s.isListening,
-            songMode,         previewKey(container_.read(verses::versesControllerProvider))};
-}
-
-DetectionsPanel::BodyKey DetectionsPanel::bodyKeyOf(const BodyInputs& inputs) {
-    const auto& [detections, threshold, showSourceText, isListening, songMode, preview] = inputs;
-    return {visibleDetections(detections, threshold), showSourceText, isListening, songMode,
-            preview};
+    return {visibleDetections(s.detections, s.threshold), s.showSourceText, s.isListening, songMode,
+            previewKey(container_.read(verses::versesControllerProvider))};
 }
 
 void DetectionsPanel::rebuildBody() {
-    BodyInputs inputs = bodyInputs();
-    if (bodyContent_ && inputs == bodyInputs_)
-        return;
-    bodyInputs_ = std::move(inputs);
     // Only what the body shows makes it anew, so the call counter's changes
     // neither cost a redraw of every tile nor move the operator's scroll.
-    BodyKey key = bodyKeyOf(bodyInputs_);
+    // The records are shared: the key copies and compares pointers.
+    BodyKey key = bodyKey();
     if (bodyContent_ && key == bodyKey_)
         return;
     bodyKey_ = std::move(key);

@@ -73,13 +73,7 @@ private:
     // song mode and the previewed verse.
     using BodyKey = std::tuple<std::vector<transcription::DetectionRecord>, bool, bool, bool,
                                std::optional<std::tuple<QString, int, int>>>;
-    // What the body key is worked out from: the same inputs (the list shared,
-    // not copied) skip copying every visible record when only the call
-    // counter changed, as it does for every detection call.
-    using BodyInputs = std::tuple<transcription::DetectionList, double, bool, bool, bool,
-                                  std::optional<std::tuple<QString, int, int>>>;
-    BodyInputs bodyInputs() const;
-    static BodyKey bodyKeyOf(const BodyInputs& inputs);
+    BodyKey bodyKey() const;
 
     QWidget* buildTrailing();
     QWidget* buildSubheader();
@@ -118,7 +112,6 @@ private:
     };
     std::vector<ShownTile> shownTiles_;
     BodyKey bodyKey_;
-    BodyInputs bodyInputs_;
 };
 
 } // namespace qv::transcription_panels
