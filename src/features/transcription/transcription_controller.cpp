@@ -5,6 +5,7 @@
 #include "base/time/time_source.h"
 #include "core/services/api/api_client_provider.h"
 #include "core/services/auth/auth_notifier.h"
+#include "core/services/auth/sign_out_flushes.h"
 #include "core/services/auth/signed_in_session.h"
 #include "core/services/error/app_error_handler.h"
 #include "core/services/error/report_codes.h"
@@ -143,7 +144,16 @@ TranscriptionState TranscriptionController::build(state::Ref& ref) {
         actions_ = factory(ref.container());
 
     _watchLifecycle(AppLifecycle::instance());
-    ref.onDispose([this, signedOut] {
+    // A session running at sign-out ends, with its last transcript and
+    // metrics batches, while the service still takes the user's token.
+    auto flushes = ref.read(signOutFlushesProvider);
+    const int flushKey = flushes->add([this, gone = disposed_]() -> QCoro::Task<> {
+        if (*gone || !state().isListening)
+            return []() -> QCoro::Task<> { co_return; }();
+        return stop(kEndReasonManual);
+    });
+    ref.onDispose([this, signedOut, flushes, flushKey] {
+        flushes->remove(flushKey);
         *disposed_ = true;
         lifecycleListener_.reset();
         markTimers_.reset();
@@ -328,73 +338,124 @@ QCoro::Task<> TranscriptionController::start(bool forceTakeover) {
     if (state().isListening || starting_ || !signedIn_)
         co_return;
     starting_ = true;
+    _setStarting(true);
     const auto gone = disposed_;
+    StartProgress progress;
+    std::exception_ptr failure;
     try {
-        if (stopping_ && !stopping_->isDone()) {
-            // The previous session's buffers and bookkeeping are still being
-            // closed; its last detection does not hold this start.
-            const Deferred<void> previous = *stopping_;
-            co_await previous;
-            if (*gone)
-                co_return;
-        }
-        if (!state().permissionsReady) {
-            auto service = ref().read(permissionServiceProvider);
-            audio::PermissionStatus status = co_await service->microphoneStatus();
-            if (status != audio::PermissionStatus::granted)
-                status = co_await service->requestMicrophone();
-            if (*gone)
-                co_return;
-            if (status != audio::PermissionStatus::granted) {
-                starting_ = false;
-                co_return;
-            }
-            TranscriptionState next = state();
-            next.permissionsReady = true;
-            setState(std::move(next));
-        }
-        const std::optional<QString> key = co_await _fetchSttKey();
-        if (*gone)
-            co_return;
-        if (!key) {
-            debugPrint(QStringLiteral("No STT API key"));
-            starting_ = false;
-            co_return;
-        }
-        SessionRepository repository(_api());
-        const StartedSession session =
-            co_await repository.start(kSessionDeviceLabel, forceTakeover);
-        if (*gone)
-            co_return;
-        co_await ref()
-            .notifier(sessionUsageProvider)
-            .hydrateFromStart(session.id, session.startedAt);
-        if (*gone)
-            co_return;
-        metricsBuffer_->start(session.id);
-        saveBuffer_->start(session.id);
-        if (state().saveTranscript)
-            saveBuffer_->enable();
-        if (forceTakeover)
-            spawn(_emitSessionKick());
-        TranscriptionState listening = state();
-        listening.isListening = true;
-        setState(std::move(listening));
-        if (!ref().read(transcriptionTimerProvider))
-            co_await ref().notifier(transcriptionTimerProvider).start();
-        co_await WakelockManager::acquire();
-        co_await RecordingKeepActive::begin();
-        if (*gone)
-            co_return;
-        co_await _openStreamingPipeline(*key);
-        if (*gone)
-            co_return;
-        starting_ = false;
+        co_await _startSession(forceTakeover, progress);
     } catch (...) {
-        if (!*gone)
-            starting_ = false;
-        throw;
+        failure = std::current_exception();
     }
+    if (!*gone && failure)
+        co_await _abandonStart(progress);
+    if (!*gone) {
+        starting_ = false;
+        _setStarting(false);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> TranscriptionController::_startSession(bool forceTakeover, StartProgress& progress) {
+    const auto gone = disposed_;
+    if (stopping_ && !stopping_->isDone()) {
+        // The previous session's buffers and bookkeeping are still being
+        // closed; its last detection does not hold this start.
+        const Deferred<void> previous = *stopping_;
+        co_await previous;
+        if (*gone)
+            co_return;
+    }
+    if (!state().permissionsReady) {
+        auto service = ref().read(permissionServiceProvider);
+        audio::PermissionStatus status = co_await service->microphoneStatus();
+        if (status != audio::PermissionStatus::granted)
+            status = co_await service->requestMicrophone();
+        if (*gone || status != audio::PermissionStatus::granted)
+            co_return;
+        TranscriptionState next = state();
+        next.permissionsReady = true;
+        setState(std::move(next));
+    }
+    const std::optional<QString> key = co_await _fetchSttKey();
+    if (*gone)
+        co_return;
+    if (!key) {
+        debugPrint(QStringLiteral("No STT API key"));
+        co_return;
+    }
+    SessionRepository repository(_api());
+    const StartedSession session = co_await repository.start(kSessionDeviceLabel, forceTakeover);
+    if (*gone)
+        co_return;
+    progress.sessionId = session.id;
+    co_await ref().notifier(sessionUsageProvider).hydrateFromStart(session.id, session.startedAt);
+    if (*gone)
+        co_return;
+    metricsBuffer_->start(session.id);
+    saveBuffer_->start(session.id);
+    if (state().saveTranscript)
+        saveBuffer_->enable();
+    if (forceTakeover)
+        spawn(_emitSessionKick());
+    TranscriptionState listening = state();
+    listening.isListening = true;
+    setState(std::move(listening));
+    progress.listening = true;
+    if (!ref().read(transcriptionTimerProvider)) {
+        co_await ref().notifier(transcriptionTimerProvider).start();
+        progress.timerStarted = true;
+    }
+    co_await WakelockManager::acquire();
+    progress.wakeLockHeld = true;
+    co_await RecordingKeepActive::begin();
+    if (*gone)
+        co_return;
+    co_await _openStreamingPipeline(*key);
+}
+
+// A start that failed leaves nothing of itself running: no recorder, no
+// socket, no timers, no wake lock, and the service session it opened ends,
+// so the controls show an idle session and the account is free to start
+// again here or on another device.
+QCoro::Task<> TranscriptionController::_abandonStart(StartProgress progress) {
+    const auto gone = disposed_;
+    // A stop while the start was on its way has ended everything already.
+    if (progress.listening && !state().isListening)
+        co_return;
+    if (state().isListening) {
+        // First, so that the socket's close starts no reconnect.
+        TranscriptionState next = state();
+        next.isListening = false;
+        next.idleWarning = false;
+        next.currentPartial.clear();
+        setState(std::move(next));
+    }
+    co_await _teardownStreamingPipeline();
+    if (progress.wakeLockHeld) {
+        co_await WakelockManager::release();
+        co_await RecordingKeepActive::begin();
+    }
+    if (*gone)
+        co_return;
+    if (progress.timerStarted)
+        co_await ref().notifier(transcriptionTimerProvider).stop();
+    if (*gone || !progress.sessionId)
+        co_return;
+    co_await metricsBuffer_->stop();
+    co_await saveBuffer_->stop();
+    if (*gone)
+        co_return;
+    co_await _endSession(kEndReasonManual, progress.sessionId);
+}
+
+void TranscriptionController::_setStarting(bool starting) {
+    if (state().isStarting == starting)
+        return;
+    TranscriptionState next = state();
+    next.isStarting = starting;
+    setState(std::move(next));
 }
 
 QCoro::Task<> TranscriptionController::stop(QString reason) {

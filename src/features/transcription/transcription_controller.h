@@ -69,6 +69,9 @@ struct TranscriptionState {
     QString currentPartial;
     DetectionList detections;
     bool isListening = false;
+    // A start is on its way (permission, key, session, pipeline): the
+    // controls show it is working until it ends, either way.
+    bool isStarting = false;
     bool permissionsReady = false;
     double threshold = 0.5;
     bool showSourceText = false;
@@ -150,6 +153,17 @@ public:
     bool isSignedIn() const { return signedIn_; }
 
 private:
+    // What a start has set going so far, so that a start that fails can undo
+    // exactly that.
+    struct StartProgress {
+        std::optional<QString> sessionId;
+        bool listening = false;
+        bool timerStarted = false;
+        bool wakeLockHeld = false;
+    };
+    QCoro::Task<> _startSession(bool forceTakeover, StartProgress& progress);
+    QCoro::Task<> _abandonStart(StartProgress progress);
+    void _setStarting(bool starting);
     QCoro::Task<> _startupSequence();
     QCoro::Task<> _requestPermissions();
     QCoro::Task<> _findLocalKjv();

@@ -42,7 +42,7 @@ using transcription::TranscriptionState;
 
 // The parts of the transcription state this panel shows.
 auto detectionParts(const TranscriptionState& s) {
-    return std::make_tuple(s.detections, s.threshold, s.showSourceText, s.isListening,
+    return std::make_tuple(s.detections, s.threshold, s.showSourceText, s.isListening, s.isStarting,
                            s.detectCallCount, s.lastDetectCallAt);
 }
 
@@ -212,7 +212,9 @@ DetectionsPanel::BodyKey DetectionsPanel::bodyKey() const {
     const TranscriptionState& s = container_.read(transcriptionControllerProvider);
     const bool songMode =
         container_.read(presenter::detectionModeProvider) == presenter::DetectionMode::song;
-    return {visibleDetections(s.detections, s.threshold), s.showSourceText, s.isListening, songMode,
+    // Listening once a start has ended: one still on its way may yet fail.
+    return {visibleDetections(s.detections, s.threshold), s.showSourceText,
+            s.isListening && !s.isStarting, songMode,
             previewKey(container_.read(verses::versesControllerProvider))};
 }
 
@@ -231,12 +233,13 @@ void DetectionsPanel::rebuildBody() {
         delete bodyContent_;
         list_ = nullptr;
         shownTiles_.clear();
+        const bool listening = std::get<2>(bodyKey_);
         if (songMode)
             bodyContent_ =
-                new song_detection::SongDetectionView(container_, dark_, s.isListening, body_);
+                new song_detection::SongDetectionView(container_, dark_, listening, body_);
         else
             bodyContent_ =
-                ui::placeholderText(s.isListening ? kListeningText : kIdleText, dark_, body_);
+                ui::placeholderText(listening ? kListeningText : kIdleText, dark_, body_);
         bodyLayout_->addWidget(bodyContent_);
         return;
     }

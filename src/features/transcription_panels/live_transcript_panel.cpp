@@ -34,7 +34,8 @@ using transcription::transcriptionControllerProvider;
 using transcription::TranscriptionState;
 
 auto transcriptParts(const TranscriptionState& s) {
-    return std::make_tuple(s.transcriptLines, s.currentPartial, s.isListening, s.saveTranscript);
+    return std::make_tuple(s.transcriptLines, s.currentPartial, s.isListening, s.isStarting,
+                           s.saveTranscript);
 }
 
 qsizetype contentSize(const TranscriptionState& s) {
@@ -158,7 +159,8 @@ void LiveTranscriptPanel::sync() {
     const bool hasContent = !s.transcriptLines.isEmpty() || !s.currentPartial.isEmpty();
     scroll_->setVisible(hasContent);
     placeholder_->setVisible(!hasContent);
-    placeholder_->setText(s.isListening ? kListeningText : kIdleText);
+    // Not while a start is still on its way: it may yet fail.
+    placeholder_->setText(s.isListening && !s.isStarting ? kListeningText : kIdleText);
     save_->setValue(s.saveTranscript);
     updateCopyAction(!s.transcriptLines.isEmpty());
 }

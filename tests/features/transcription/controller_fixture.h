@@ -12,6 +12,7 @@
 #include "features/transcription/session_usage_notifier.h"
 #include "features/transcription/transcription_controller.h"
 #include "platform/audio/file_audio_recorder.h"
+#include "platform/audio/qt_audio_recorder.h"
 #include "support/fake_audio_recorder.h"
 #include "support/fake_permission_service.h"
 #include "support/fake_stt_server.h"
@@ -126,6 +127,8 @@ protected:
     QTemporaryDir dir;
     QByteArray pcm;
     bool useFakeAudio = false;
+    // The system's microphones through Qt, as the program records.
+    bool useQtAudio = false;
     FakeAudioSystem audioSystem;
     std::shared_ptr<RecordingWakeLock> wakeLock = std::make_shared<RecordingWakeLock>();
     std::shared_ptr<Preferences> prefs = std::make_shared<MemoryPreferences>();
@@ -139,6 +142,10 @@ protected:
         "testRecorders", [this](state::Ref&) {
             if (useFakeAudio)
                 return audioSystem.factory();
+            if (useQtAudio)
+                return audio::AudioRecorderFactory([]() -> std::unique_ptr<audio::AudioRecorder> {
+                    return std::make_unique<audio::QtAudioRecorder>();
+                });
             const QString path = dir.filePath("sermon.wav");
             return audio::AudioRecorderFactory([path]() -> std::unique_ptr<audio::AudioRecorder> {
                 return std::make_unique<audio::FileAudioRecorder>(

@@ -183,13 +183,20 @@ void AuthNotifier::_onGoogleAuthEvent(GoogleAuthEventKind kind) {
     if (kind != GoogleAuthEventKind::signOut || !state().isAuthenticated())
         return;
     auto alive = alive_;
-    spawn([](AuthNotifier* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+    // The service still takes the token: what needs it (a running session's
+    // end, unsaved notes) goes out before it is forgotten.
+    auto flushes = ref().read(signOutFlushesProvider);
+    spawn([](AuthNotifier* self, std::shared_ptr<bool> alive,
+             std::shared_ptr<SignOutFlushes> flushes) -> QCoro::Task<> {
+        co_await flushes->runAll();
+        if (!*alive || !self->state().isAuthenticated())
+            co_return;
         co_await self->authService()->clearToken();
         if (!*alive)
             co_return;
         self->_propagateToken(std::nullopt);
         self->setState(AuthState::signedOut());
-    }(this, alive));
+    }(this, alive, flushes));
 }
 
 void AuthNotifier::_onGoogleStreamError(const QString& error) {

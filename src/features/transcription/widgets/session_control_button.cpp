@@ -7,6 +7,7 @@
 #include "core/ui/app_icon.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/bouncing_dots_loader.h"
 #include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/text_scale.h"
@@ -29,6 +30,7 @@ namespace {
 
 const QString kStartTip = QStringLiteral("Start transcription");
 const QString kStopTip = QStringLiteral("Stop transcription");
+const QString kStartingTip = QStringLiteral("Starting transcription\u2026");
 const QString kHideTip = QStringLiteral("Hide seconds");
 const QString kShowTip = QStringLiteral("Show seconds");
 const QString kStartFailedTitle = QStringLiteral("Couldn't start session");
@@ -66,10 +68,14 @@ SessionControlButton::SessionControlButton(state::Container& container, bool dar
     left->setContentsMargins(10, 4, 12, 4);
     left->setSpacing(6);
     icon_ = new ui::AppIcon(kPlayIcon, 16, fg, startStop);
+    busy_ = new ui::BouncingDotsLoader(3, 3, startStop);
+    busy_->setFixedSize(busy_->sizeHint().width(), 16);
+    busy_->hide();
     label_ =
         new ui::StyledLabel(QStringLiteral("Start"),
                             ui::AppTypography::label({.color = fg, .fontWeight = 600}), startStop);
     left->addWidget(icon_);
+    left->addWidget(busy_);
     left->addWidget(label_);
     startStopTip_ = ui::QuorvantisTooltip::attach(startStop, kStartTip);
 
@@ -91,8 +97,10 @@ SessionControlButton::SessionControlButton(state::Container& container, bool dar
                            [this](const std::optional<QDateTime>&) { refresh(); });
     container_.listenWhile(this,
                            state::select(transcriptionControllerProvider,
-                                         [](const TranscriptionState& s) { return s.isListening; }),
-                           [this](bool) { refresh(); });
+                                         [](const TranscriptionState& s) {
+                                             return std::make_pair(s.isListening, s.isStarting);
+                                         }),
+                           [this](const std::pair<bool, bool>&) { refresh(); });
     refresh();
 }
 
@@ -100,6 +108,10 @@ SessionControlButton::~SessionControlButton() = default;
 
 bool SessionControlButton::tickerActive() const {
     return ticker_ && ticker_->isActive();
+}
+
+QWidget* SessionControlButton::busySign() const {
+    return busy_;
 }
 
 QString SessionControlButton::startStopLabel() const {
@@ -111,9 +123,14 @@ QString SessionControlButton::timeText() const {
 }
 
 void SessionControlButton::refresh() {
-    startedAt_ = container_.read(transcriptionTimerProvider);
-    listening_ = container_.read(transcriptionControllerProvider).isListening;
-    if (listening_ && !startedAt_ && !rehydrateAsked_) {
+    const TranscriptionState& session = container_.read(transcriptionControllerProvider);
+    listening_ = session.isListening;
+    starting_ = session.isStarting;
+    const std::optional<QDateTime> stored = container_.read(transcriptionTimerProvider);
+    // The clock counts a session that runs, not one still being opened: a
+    // start that fails never showed one.
+    startedAt_ = starting_ ? std::nullopt : stored;
+    if (listening_ && !starting_ && !stored && !rehydrateAsked_) {
         rehydrateAsked_ = true;
         QPointer<SessionControlButton> self(this);
         Timer::singleShot(0, this, [self] {
@@ -121,17 +138,24 @@ void SessionControlButton::refresh() {
                 spawn(self->container_.notifier(transcriptionTimerProvider).rehydrate());
         });
     }
-    if (startedAt_ || !listening_)
+    if (stored || !listening_)
         rehydrateAsked_ = false;
     ensureTicker();
 
     const bool run = running();
-    const QColor fg = run ? QColor::fromRgba(kStopColor) : sessionControlForeground(dark_);
+    QColor fg = run ? QColor::fromRgba(kStopColor) : sessionControlForeground(dark_);
+    if (starting_)
+        fg = ui::colorAt(fg, 70);
     icon_->setIconAsset(run ? kStopIcon : kPlayIcon);
     icon_->setColor(fg);
-    label_->setText(run ? QStringLiteral("Stop") : QStringLiteral("Start"));
+    icon_->setVisible(!starting_);
+    busy_->setVisible(starting_);
+    startStop_->setEnabled(!starting_);
+    startStop_->setCursor(starting_ ? Qt::BusyCursor : Qt::PointingHandCursor);
+    label_->setText(starting_ ? QStringLiteral("Starting\u2026")
+                              : (run ? QStringLiteral("Stop") : QStringLiteral("Start")));
     label_->setStyle(ui::AppTypography::label({.color = fg, .fontWeight = 600}));
-    startStopTip_->setMessage(run ? kStopTip : kStartTip);
+    startStopTip_->setMessage(starting_ ? kStartingTip : (run ? kStopTip : kStartTip));
 
     const qint64 elapsed = run ? qv::nowMs() - startedAt_->toMSecsSinceEpoch() : 0;
     time_->setText(formatSessionTime(elapsed, run, hideSeconds_));
@@ -158,6 +182,8 @@ void SessionControlButton::toggleSeconds() {
 
 QCoro::Task<> SessionControlButton::onTapStartStop() {
     auto& controller = container_.notifier(transcriptionControllerProvider);
+    if (controller.state().isStarting)
+        co_return;
     if (controller.state().isListening) {
         co_await controller.stop(QStringLiteral("manual"));
         co_return;

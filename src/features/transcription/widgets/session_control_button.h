@@ -18,6 +18,7 @@ class Container;
 }
 namespace qv::ui {
 class AppIcon;
+class BouncingDotsLoader;
 class QuorvantisTooltip;
 class StyledLabel;
 } // namespace qv::ui
@@ -53,6 +54,10 @@ public:
     ~SessionControlButton() override;
 
     bool running() const { return startedAt_.has_value(); }
+    // A start is on its way: the left pill says so, shows the busy dots and
+    // takes no tap until the start has ended, either way.
+    bool starting() const { return starting_; }
+    QWidget* busySign() const;
     bool hideSeconds() const { return hideSeconds_; }
     bool tickerActive() const;
     QString startStopLabel() const;
@@ -78,12 +83,14 @@ private:
     Navigate navigate_;
     std::optional<QDateTime> startedAt_;
     bool listening_ = false;
+    bool starting_ = false;
     bool hideSeconds_ = false;
     bool rehydrateAsked_ = false;
     std::unique_ptr<Timer> ticker_;
     QWidget* startStop_;
     QWidget* timePill_;
     ui::AppIcon* icon_;
+    ui::BouncingDotsLoader* busy_;
     ui::StyledLabel* label_;
     ui::StyledLabel* time_;
     ui::QuorvantisTooltip* startStopTip_;

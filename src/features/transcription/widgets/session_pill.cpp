@@ -16,13 +16,15 @@ SessionPill::SessionPill(bool dark, std::function<void()> onTap, QWidget* parent
 }
 
 void SessionPill::tap() {
-    if (onTap_)
+    if (isEnabled() && onTap_)
         onTap_();
 }
 
 void SessionPill::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        p.setOpacity(0.6);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = box.height() / 2;
     const QColor base = dark_ ? QColor(Qt::white) : QColor::fromRgba(ui::AppColors::slate900);
