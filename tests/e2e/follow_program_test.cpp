@@ -2,6 +2,7 @@
 
 #include "app/quorvantis_app.h"
 #include "core/services/auth/auth_notifier.h"
+#include "core/services/realtime/realtime_client_provider.h"
 #include "core/services/realtime/reverb_client.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/follow/follow_display_page.h"
@@ -12,6 +13,7 @@
 #include "features/verses/verses_controller.h"
 #include "platform/router/router.h"
 #include "platform/router/router_view.h"
+#include "support/dropping_tcp_proxy.h"
 #include "support/fake_realtime_server.h"
 #include "support/fake_service.h"
 #include "support/test_util.h"
@@ -22,6 +24,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <iostream>
+#include <memory>
 
 namespace qv::test {
 namespace {
@@ -38,6 +41,69 @@ std::unique_ptr<ReverbClient> peerOf(FakeRealtimeServer& server) {
         },
         [](const QString&) {});
 }
+
+// A second program of the account, in a process of its own, following on
+// its follow display (DISABLED_FollowerProcess below) and reporting what it
+// shows; told to stop when this goes.
+class FollowerProgram {
+public:
+    FollowerProgram(DevService& dev, const QString& name) {
+        report_ = scratch_.filePath(QStringLiteral("report.txt"));
+        done_ = scratch_.filePath(QStringLiteral("done"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QStringList names;
+        for (const auto& [variable, value] : dev.environment()) {
+            names << variable;
+            env.insert(QStringLiteral("QV_PEER_") + variable, value);
+        }
+        env.insert(QStringLiteral("QV_FOLLOW_PEER_NAMES"), names.join(u','));
+        env.insert(QStringLiteral("QV_FOLLOW_PEER_REPORT"), report_);
+        env.insert(QStringLiteral("QV_FOLLOW_PEER_DONE"), done_);
+        env.insert(QStringLiteral("QV_FOLLOW_PEER_SHOT"), scratch_.filePath(name + ".png"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_also_run_disabled_tests"),
+             QStringLiteral("--gtest_filter=FollowProgramTest.DISABLED_FollowerProcess")});
+    }
+    ~FollowerProgram() {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        QFile(done_).open(QIODevice::WriteOnly);
+        if (!process_.waitForFinished(60000))
+            process_.kill();
+    }
+
+    bool started() { return process_.waitForStarted(); }
+    // The verse the follow display showed last ("John 3:16 (KJV)"), none yet.
+    QString lastVerse() const {
+        QFile file(report_);
+        QString last;
+        if (!file.open(QIODevice::ReadOnly))
+            return last;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n'))
+            if (line.startsWith(QLatin1String("verse ")) &&
+                !line.startsWith(QLatin1String("verse size ")))
+                last = line.mid(6);
+        return last;
+    }
+    std::string output() { return process_.readAll().toStdString(); }
+    // Stops it; its exit status.
+    int finish() {
+        QFile(done_).open(QIODevice::WriteOnly);
+        if (!process_.waitForFinished(60000))
+            return -1;
+        return process_.exitCode();
+    }
+
+private:
+    QTemporaryDir scratch_;
+    QString report_;
+    QString done_;
+    QProcess process_;
+};
 
 // The console publishes what goes live on the account's session channel: a
 // device that joins late asks and gets the live verse at once.
@@ -208,6 +274,99 @@ TEST_F(FollowProgramTest, AVerseSentLiveOnOneProgramShowsOnAnotherProgramsFollow
     QFile(done).open(QIODevice::WriteOnly);
     ASSERT_TRUE(follower.waitForFinished(60000)) << output();
     EXPECT_EQ(follower.exitCode(), 0) << output();
+}
+
+// Three programs follow the first one, each in a process of its own. The
+// first follower reaches the realtime server through a relay that drops its
+// connection while the verse changes; once it is connected again it shows the
+// presenter's verse without waiting for the next change. A follower that
+// joins afterwards shows that verse too: no follower answers a request for
+// the live state with its own copy.
+using FollowReconnectProgramTest = ProgramFixture;
+
+TEST_F(FollowReconnectProgramTest, AFollowerBackFromADroppedConnectionAndALateOneShowTheVerse) {
+    startProgram();
+    signIn();
+    auto& verses = container().notifier(verses::versesControllerProvider);
+    run(verses.presentRef(QStringLiteral("John"), 3, 16), 120000);
+    const QString channel = follow::sessionChannel(container().read(authNotifierProvider).user->id);
+    ASSERT_TRUE(dev.realtime().waitForSubscriber(channel, 1, 20000));
+    const std::shared_ptr<ReverbClient> presenter =
+        container().read(realtimeClientProvider).value();
+    ASSERT_TRUE(presenter && presenter->socketId());
+
+    // The service gives the first other program that asks the relay's port.
+    DroppingTcpProxy relay(dev.realtime().port());
+    ASSERT_TRUE(relay.isListening());
+    struct Routing {
+        QByteArray presenterAuth;
+        std::optional<QByteArray> relayedAuth;
+        Json direct;
+        Json relayed;
+    };
+    auto routing = std::make_shared<Routing>();
+    routing->presenterAuth = (QStringLiteral("Bearer ") + *keyring->value).toUtf8();
+    routing->direct = dev.realtime().realtimeConfig();
+    routing->relayed = routing->direct;
+    routing->relayed["port"] = std::to_string(relay.port());
+    dev.service().on("GET", "/api/v1/config/realtime", [routing](const RecordedRequest& request) {
+        const QByteArray auth = request.header("Authorization").value_or(QByteArray());
+        if (auth != routing->presenterAuth && !routing->relayedAuth)
+            routing->relayedAuth = auth;
+        return FakeResponse::json(auth == routing->relayedAuth ? routing->relayed
+                                                               : routing->direct);
+    });
+
+    FollowerProgram dropped(dev, QStringLiteral("dropped"));
+    ASSERT_TRUE(dropped.started());
+    ASSERT_TRUE(waitUntil([&] { return routing->relayedAuth.has_value(); }, 120000))
+        << dropped.output();
+    FollowerProgram steady(dev, QStringLiteral("steady"));
+    ASSERT_TRUE(steady.started());
+    const QString first = QStringLiteral("John 3:16 (KJV)");
+    const QString second = QStringLiteral("John 3:17 (KJV)");
+    ASSERT_TRUE(waitUntil([&] { return dropped.lastVerse() == first; }, 120000))
+        << dropped.output();
+    ASSERT_TRUE(waitUntil([&] { return steady.lastVerse() == first; }, 120000)) << steady.output();
+    ASSERT_EQ(relay.openConnections(), 1);
+    ASSERT_TRUE(dev.realtime().waitForSubscriber(channel, 3, 20000));
+
+    // The relay drops the first follower while the verse changes.
+    relay.setDropping(true);
+    ASSERT_TRUE(waitUntil([&] { return dev.realtime().subscribers(channel).size() == 2; }, 20000));
+    run(verses.presentRef(QStringLiteral("John"), 3, 17), 60000);
+    ASSERT_TRUE(waitUntil([&] { return steady.lastVerse() == second; }, 30000)) << steady.output();
+    EXPECT_EQ(dropped.lastVerse(), first);
+
+    // Back: as soon as its channel is confirmed again it shows the new verse.
+    relay.setDropping(false);
+    ASSERT_TRUE(waitUntil([&] { return dev.realtime().subscribers(channel).size() == 3; }, 90000));
+    QElapsedTimer back;
+    back.start();
+    ASSERT_TRUE(waitUntil([&] { return dropped.lastVerse() == second; }, 20000))
+        << "still on " << dropped.lastVerse().toStdString() << "\n"
+        << dropped.output();
+    std::cout << "[ back     ] the reconnected follower showed the verse " << back.elapsed()
+              << " ms after its channel was confirmed" << std::endl;
+    EXPECT_LT(back.elapsed(), 2000);
+
+    // A follower that joins now ends on the presenter's verse, and so do the
+    // others: nobody but the presenter answers its request.
+    FollowerProgram late(dev, QStringLiteral("late"));
+    ASSERT_TRUE(late.started());
+    ASSERT_TRUE(waitUntil([&] { return late.lastVerse() == second; }, 120000)) << late.output();
+    ASSERT_TRUE(waitUntil(
+        [&] { return dev.realtime().frames(follow::events::kRequestState).size() >= 4; }, 20000));
+    waitUntil([] { return false; }, 2000);
+    EXPECT_EQ(late.lastVerse(), second);
+    EXPECT_EQ(dropped.lastVerse(), second);
+    EXPECT_EQ(steady.lastVerse(), second);
+    for (const RealtimeFrame& f : dev.realtime().frames(follow::events::kLiveState))
+        EXPECT_EQ(f.socketId, *presenter->socketId()) << "a follower answered with its copy";
+
+    EXPECT_EQ(late.finish(), 0) << late.output();
+    EXPECT_EQ(steady.finish(), 0) << steady.output();
+    EXPECT_EQ(dropped.finish(), 0) << dropped.output();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/services/auth/auth_notifier.h"
 #include "core/services/realtime/realtime_client_provider.h"
 #include "core/services/realtime/reverb_client.h"
+#include "features/follow/follow_subscriber.h"
 #include "features/follow/follow_wire.h"
 #include "features/notes/note_display_providers.h"
 #include "features/songs/live_song_provider.h"
@@ -80,6 +81,7 @@ QCoro::Task<> FollowPublisher::start() {
         stream_ = client_->subscribe(*channel_);
         eventContext_ = std::make_unique<QObject>();
         stream_->listen(eventContext_.get(), [this](const RealtimeEvent& e) { _onEvent(e); });
+        _watchResubscriptions();
         _wireListeners();
         debugPrint(QStringLiteral("FollowPublisher: listeners wired"));
     } catch (...) {
@@ -97,8 +99,34 @@ void FollowPublisher::dispose() {
     listeners_.clear();
 }
 
+bool FollowPublisher::_following() const {
+    return container_.read(followingDeviceProvider)->following();
+}
+
+void FollowPublisher::_watchResubscriptions() {
+    subscribed_ = client_->isSubscribed(*channel_);
+    everSubscribed_ = subscribed_;
+    QObject::connect(client_.get(), &ReverbClient::changed, eventContext_.get(), [this] {
+        const bool now = client_->isSubscribed(*channel_);
+        const bool again = now && !subscribed_ && everSubscribed_;
+        subscribed_ = now;
+        everSubscribed_ = everSubscribed_ || now;
+        if (again && !_following()) {
+            debugPrint(QStringLiteral("FollowPublisher: subscribed again, re-emitting"));
+            _emitLiveState();
+            _emitSessionTimer();
+        }
+    });
+}
+
 void FollowPublisher::_onEvent(const RealtimeEvent& event) {
     if (event.event == events::kRequestState) {
+        // Only the presenting device answers: what a follower shows is a copy
+        // that may be older than the presenter's own answer.
+        if (_following()) {
+            debugPrint(QStringLiteral("FollowPublisher ← request-state, following: not answering"));
+            return;
+        }
         debugPrint(QStringLiteral("FollowPublisher ← request-state, re-emitting"));
         _emitLiveState();
         _emitSessionTimer();

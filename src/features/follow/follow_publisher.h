@@ -51,6 +51,11 @@ private:
     void _emitLiveState();
     void _emitSessionTimer();
     void _onEvent(const RealtimeEvent& event);
+    // This device mirrors another one (its follow subscriber runs).
+    bool _following() const;
+    // What went live while the connection was away never reached the
+    // followers: each later subscription of the channel publishes again.
+    void _watchResubscriptions();
     void _emit(const QString& event, const Json& data);
 
     state::Container& container_;
@@ -63,6 +68,8 @@ private:
     std::shared_ptr<bool> disposed_ = std::make_shared<bool>(false);
     bool started_ = false;
     bool pending_ = false;
+    bool subscribed_ = false;
+    bool everSubscribed_ = false;
     std::unique_ptr<Timer> timer_;
 };
 

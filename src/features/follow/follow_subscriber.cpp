@@ -21,6 +21,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <utility>
 
 namespace qv::follow {
 
@@ -50,6 +51,8 @@ FollowSubscriber::~FollowSubscriber() {
 }
 
 void FollowSubscriber::dispose() {
+    if (std::exchange(counted_, false))
+        --following_->subscribers;
     *disposed_ = true;
     eventContext_.reset();
     stream_.reset();
@@ -73,9 +76,13 @@ QCoro::Task<> FollowSubscriber::start() {
         // Once disposed, this object may be gone: nothing of it is touched.
         if (*disposed)
             co_return;
+        following_ = container_.read(followingDeviceProvider);
+        ++following_->subscribers;
+        counted_ = true;
         stream_ = client->subscribe(channel);
         eventContext_ = std::make_unique<QObject>();
         stream_->listen(eventContext_.get(), [this](const RealtimeEvent& e) { _onEvent(e); });
+        _watchResubscriptions(client, channel);
         std::exception_ptr notSubscribed;
         try {
             co_await client->whenSubscribed(channel);
@@ -83,29 +90,60 @@ QCoro::Task<> FollowSubscriber::start() {
             notSubscribed = std::current_exception();
         }
         if (notSubscribed) {
-            // The listener stays: events still arrive if the server confirms later.
+            // The listener stays: events still arrive if the server confirms
+            // later, and a subscription after a lost connection asks.
             report(report_codes::kWsFollowSubscriber005, notSubscribed,
                    "FollowSubscriber whenSubscribed");
+            if (!*disposed)
+                joined_ = true;
             co_return;
         }
         if (*disposed)
             co_return;
-        try {
-            client->emitEvent(channel, events::kRequestState, Json::object());
-            debugPrint(QStringLiteral("[PrefsSync] FollowSubscriber → client-request-state on ") +
-                       channel);
-            client->emitEvent(channel, events::kRequestPrefs, Json::object());
-            debugPrint(QStringLiteral("[PrefsSync] FollowSubscriber → client-request-prefs on ") +
-                       channel);
-        } catch (...) {
-            report(report_codes::kWsFollowSubscriber006, std::current_exception(),
-                   "FollowSubscriber late-joiner emit");
-        }
+        joined_ = true;
+        _requestStateAndPrefs(*client, channel);
         debugPrint(QStringLiteral("FollowSubscriber: listening"));
     } catch (...) {
         report(report_codes::kWsFollowSubscriber007, std::current_exception(),
                "FollowSubscriber.start outer");
     }
+}
+
+void FollowSubscriber::_requestStateAndPrefs(ReverbClient& client, const QString& channel) {
+    try {
+        client.emitEvent(channel, events::kRequestState, Json::object());
+        debugPrint(QStringLiteral("[PrefsSync] FollowSubscriber → client-request-state on ") +
+                   channel);
+        client.emitEvent(channel, events::kRequestPrefs, Json::object());
+        debugPrint(QStringLiteral("[PrefsSync] FollowSubscriber → client-request-prefs on ") +
+                   channel);
+    } catch (...) {
+        report(report_codes::kWsFollowSubscriber006, std::current_exception(),
+               "FollowSubscriber late-joiner emit");
+    }
+}
+
+void FollowSubscriber::_watchResubscriptions(const std::shared_ptr<ReverbClient>& client,
+                                             const QString& channel) {
+    // Another part of this device may have subscribed the channel already.
+    subscribed_ = client->isSubscribed(channel);
+    everSubscribed_ = subscribed_;
+    std::weak_ptr<ReverbClient> weak = client;
+    QObject::connect(
+        client.get(), &ReverbClient::changed, eventContext_.get(), [this, weak, channel] {
+            const std::shared_ptr<ReverbClient> client = weak.lock();
+            if (!client || *disposed_)
+                return;
+            const bool now = client->isSubscribed(channel);
+            // The first confirmation is the join's own to answer.
+            const bool again = now && !subscribed_ && everSubscribed_ && joined_;
+            subscribed_ = now;
+            everSubscribed_ = everSubscribed_ || now;
+            if (again) {
+                debugPrint(QStringLiteral("FollowSubscriber: subscribed again to ") + channel);
+                _requestStateAndPrefs(*client, channel);
+            }
+        });
 }
 
 void FollowSubscriber::_onEvent(const RealtimeEvent& event) {
@@ -211,6 +249,10 @@ const state::Provider<std::shared_ptr<FollowSubscriber>> followSubscriberProvide
         ref.onDispose([subscriber] { subscriber->dispose(); });
         return subscriber;
     });
+
+const state::Provider<std::shared_ptr<FollowingDevice>>
+    followingDeviceProvider("followingDeviceProvider",
+                            [](state::Ref&) { return std::make_shared<FollowingDevice>(); });
 
 const state::StateProvider<std::optional<display_settings::LiveSong>>
     followerLiveSongProvider("followerLiveSongProvider", std::nullopt);

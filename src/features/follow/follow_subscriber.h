@@ -19,11 +19,21 @@
 class QObject;
 
 namespace qv {
+class ReverbClient;
 class RealtimeStream;
 struct RealtimeEvent;
 } // namespace qv
 
 namespace qv::follow {
+
+// How many subscribers of this device follow another one. A device that
+// follows shows a copy of someone else's live screen, which may be out of
+// date: it never answers another device's request for the live state.
+struct FollowingDevice {
+    int subscribers = 0;
+    bool following() const { return subscribers > 0; }
+};
+extern const state::Provider<std::shared_ptr<FollowingDevice>> followingDeviceProvider;
 
 class FollowSubscriber {
 public:
@@ -45,8 +55,21 @@ public:
 private:
     void _applyLiveState(const Json& data);
     void _applyPrefs(const Json& data);
+    // Asks the presenting device for its state and every device for the
+    // preferences, as on joining.
+    void _requestStateAndPrefs(ReverbClient& client, const QString& channel);
+    // A connection that came back has missed what changed meanwhile: every
+    // later subscription of the channel asks again.
+    void _watchResubscriptions(const std::shared_ptr<ReverbClient>& client, const QString& channel);
 
     state::Container& container_;
+    std::shared_ptr<FollowingDevice> following_;
+    bool counted_ = false;
+    // The first join has asked (or given up asking); the channel was
+    // confirmed on the connection before; it ever was.
+    bool joined_ = false;
+    bool subscribed_ = false;
+    bool everSubscribed_ = false;
     std::optional<QString> channel_;
     std::shared_ptr<RealtimeStream> stream_;
     std::unique_ptr<QObject> eventContext_;

@@ -1,6 +1,7 @@
 #include "follow_fixture.h"
 
 #include "features/follow/follow_publisher.h"
+#include "features/follow/follow_subscriber.h"
 #include "features/notes/note_display_providers.h"
 #include "features/songs/song_chunk_providers.h"
 #include "features/songs/song_selection.h"
@@ -8,6 +9,7 @@
 #include "features/transcription/session_usage_notifier.h"
 #include "features/transcription/transcription_timer.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -177,6 +179,53 @@ TEST_F(FollowPublisherTest, ARequestForStateIsAnsweredAtOnceAndThePendingEmitSti
     time.advance(100);
     ASSERT_TRUE(waitUntil([&] { return received->size() == 3; }));
     EXPECT_EQ((*received)[2].event, events::kLiveState);
+}
+
+// A device that follows another one shows a copy, maybe an old one: it leaves
+// a joining device's request for the state to the presenting device. Once it
+// follows no more, it answers again.
+TEST_F(FollowPublisherTest, AFollowingDeviceLeavesRequestsForStateToThePresenter) {
+    startPublisher();
+    setLiveVerse("John", 3, 16, "For God so loved the world");
+    time.advance(100);
+    ASSERT_TRUE(realtime.waitForFrames(events::kLiveState, 1));
+    container.read(follow::followSubscriberProvider);
+    ASSERT_TRUE(realtime.waitForFrames(events::kRequestState, 1));
+    auto peer = peerClient();
+    auto received = joinAsPeer(*peer);
+    peer->emitEvent(kSessionChannel, events::kRequestState, Json::object());
+    settleFrames();
+    waitUntil([] { return false; }, 200);
+    for (const RealtimeEvent& e : *received)
+        EXPECT_NE(e.event, events::kLiveState) << "a follower answered";
+
+    container.invalidate(follow::followSubscriberProvider);
+    peer->emitEvent(kSessionChannel, events::kRequestState, Json::object());
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(received->begin(), received->end(),
+                           [](const RealtimeEvent& e) { return e.event == events::kLiveState; });
+    }));
+}
+
+// What went live while the presenting device's connection was away never
+// reached the followers: once the channel is confirmed again it is sent.
+TEST_F(FollowPublisherTest, AfterItsConnectionComesBackThePresenterPublishesAgain) {
+    startPublisher();
+    auto peer = peerClient();
+    auto received = joinAsPeer(*peer);
+    auto client = container.read(realtimeClientProvider).value();
+    realtime.drop(client->socketId().value_or(QString()), FakeRealtimeServer::DropMode::Abort);
+    ASSERT_TRUE(waitUntil([&] { return !client->isSubscribed(kSessionChannel); }));
+    setLiveVerse("John", 3, 17, "Not to condemn the world");
+    time.advance(100);
+    settleFrames();
+    EXPECT_TRUE(received->isEmpty()) << "sent while away, and lost";
+
+    time.advance(ReverbClient::reconnectDelayMs(1));
+    ASSERT_TRUE(waitUntil([&] { return received->size() == 2; }));
+    EXPECT_EQ((*received)[0].event, events::kLiveState);
+    EXPECT_EQ((*received)[0].data["verse"]["verse"], 17);
+    EXPECT_EQ((*received)[1].event, events::kSessionTimer);
 }
 
 TEST_F(FollowPublisherTest, TheSessionClockIsToldOnChangesButNotWhenReceived) {

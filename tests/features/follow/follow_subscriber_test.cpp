@@ -62,6 +62,33 @@ TEST_F(FollowSubscriberTest, AsksForStateAndPreferencesOnlyAfterTheSubscriptionI
               (QStringList{"pusher:subscribe", events::kRequestState, events::kRequestPrefs}));
 }
 
+// A follower whose connection dropped missed what changed meanwhile: each
+// time the server confirms the channel again it asks for the state and the
+// preferences, as on joining.
+TEST_F(FollowSubscriberTest, AfterItsConnectionComesBackItAsksAgain) {
+    settleStartup();
+    auto peer = peerClient();
+    auto received = joinAsPeer(*peer);
+    follow();
+    ASSERT_TRUE(waitUntil([&] { return received->size() == 2; }));
+    auto client = container.read(realtimeClientProvider).value();
+    for (int drop = 1; drop <= 2; ++drop) {
+        SCOPED_TRACE(drop);
+        const QString socket = client->socketId().value_or(QString());
+        realtime.drop(socket, FakeRealtimeServer::DropMode::Abort);
+        ASSERT_TRUE(waitUntil([&] { return !client->isSubscribed(kSessionChannel); }));
+        waitUntil([] { return false; }, 100);
+        EXPECT_EQ(received->size(), 2 * drop) << "nothing asked while away";
+        time.advance(ReverbClient::reconnectDelayMs(1));
+        ASSERT_TRUE(waitUntil([&] { return received->size() == 2 * (drop + 1); }));
+        EXPECT_TRUE(client->isSubscribed(kSessionChannel));
+        EXPECT_EQ((*received)[2 * drop].event, events::kRequestState);
+        EXPECT_EQ((*received)[2 * drop + 1].event, events::kRequestPrefs);
+    }
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(received->size(), 6u) << "one request of each per subscription";
+}
+
 TEST_F(FollowSubscriberTest, WithoutAConfirmationItReportsAfterTenSecondsAndAsksNothing) {
     settleStartup();
     service.on("POST", "/api/v1/broadcasting/auth", FakeResponse::json({}).hang());
