@@ -303,6 +303,65 @@ std::vector<EntryPage> packVisually(const std::vector<StreamItem>& items,
     return pages;
 }
 
+std::vector<EntryPage> packInReadingOrder(const std::vector<StreamItem>& items,
+                                          const LineMeasurer& measure, const LineCutter& cut) {
+    std::vector<EntryPage> pages;
+    EntryPage current;
+    bool onRight = false;
+    int used = 0;
+    auto column = [&]() -> std::vector<StreamItem>& {
+        return onRight ? current.right : current.left;
+    };
+    auto nextColumn = [&] {
+        if (onRight) {
+            current.section = !current.left.empty() ? current.left.front().section
+                                                    : current.right.front().section;
+            pages.push_back(std::move(current));
+            current = EntryPage{};
+        }
+        onRight = !onRight;
+        used = 0;
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        StreamItem piece = items[i];
+        piece.origin = int(i);
+        while (true) {
+            const int n = measure(piece.line);
+            const int room = kLinesPerColumn - used;
+            if (n <= room) {
+                column().push_back(piece);
+                used += n;
+                break;
+            }
+            if (n > kLinesPerColumn) {
+                const std::optional<CutLine> parts =
+                    room > 0 && cut ? cut(piece.line, room) : std::nullopt;
+                if (parts) {
+                    column().push_back({parts->head, piece.section, piece.origin});
+                    piece.line = parts->rest;
+                    nextColumn();
+                    continue;
+                }
+                if (used == 0) {
+                    // Nowhere to cut it: it takes a column of its own.
+                    column().push_back(piece);
+                    used = kLinesPerColumn;
+                    break;
+                }
+            }
+            nextColumn();
+        }
+    }
+    if (!current.left.empty() || !current.right.empty()) {
+        current.section =
+            !current.left.empty() ? current.left.front().section : current.right.front().section;
+        pages.push_back(std::move(current));
+    }
+    if (pages.empty())
+        pages.push_back(EntryPage{});
+    return pages;
+}
+
 int clampPage(int requested, int pageCount) {
     if (pageCount < 1)
         return 0;
@@ -365,6 +424,42 @@ int measureVisibleLines(const EntryLine& line, const QFont& placeFont) {
     }
     layout.endLayout();
     return std::clamp(count, 1, kMaxMeasuredLines);
+}
+
+std::optional<CutLine> cutAfterVisibleLines(const EntryLine& line, int lines,
+                                            const QFont& placeFont) {
+    if (lines < 1 ||
+        (line.kind != EntryLine::Kind::Phrase && line.kind != EntryLine::Kind::ItalicPhrase))
+        return std::nullopt;
+    const EntryLineText prepared = entryLineText(line, placeFont);
+    QTextLayout layout(prepared.text, prepared.font);
+    layout.setTextOption(entryLineOption());
+    int count = 0;
+    int cutAt = -1;
+    layout.beginLayout();
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(kColumnWidth);
+        if (count == lines) {
+            cutAt = l.textStart();
+            break;
+        }
+        ++count;
+    }
+    layout.endLayout();
+    if (cutAt <= 0)
+        return std::nullopt;
+    CutLine parts{line, line};
+    parts.head.text = prepared.text.left(cutAt).trimmed();
+    parts.rest.text = prepared.text.mid(cutAt).trimmed();
+    if (parts.head.text.isEmpty() || parts.rest.text.isEmpty())
+        return std::nullopt;
+    return parts;
+}
+
+LineCutter cutterFor(const QFont& placeFont) {
+    return [placeFont](const EntryLine& line, int lines) {
+        return cutAfterVisibleLines(line, lines, placeFont);
+    };
 }
 
 QTextOption entryLineOption() {

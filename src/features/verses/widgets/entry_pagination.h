@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTextOption>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Cutting Strong's and dictionary entries into slide pages: text helpers,
@@ -29,6 +30,8 @@ struct EntryLine {
 struct StreamItem {
     EntryLine line;
     QString section;
+    // On a page: the index of the stream item this is (or is a piece of).
+    int origin = -1;
     bool operator==(const StreamItem&) const = default;
 };
 
@@ -69,6 +72,23 @@ QStringList packTokens(const QStringList& tokens);
 std::vector<EntryPage> packVisually(const std::vector<StreamItem>& items,
                                     const LineMeasurer& measure);
 
+// An item cut after a number of its laid-out lines: the lines up to the cut
+// and the rest, of the same kind.
+struct CutLine {
+    EntryLine head;
+    EntryLine rest;
+};
+// Cuts an item after that many lines; none when it cannot be cut there.
+using LineCutter = std::function<std::optional<CutLine>(const EntryLine&, int lines)>;
+
+// Two columns of at most ten measured lines a page, filled in reading order:
+// the left column, then the right one, then the next page; an item never
+// goes back to a column before the one it follows. An item is cut only when
+// it alone is taller than a column: it fills the rest of the column it
+// starts in and runs on at the top of the next. Never an empty result.
+std::vector<EntryPage> packInReadingOrder(const std::vector<StreamItem>& items,
+                                          const LineMeasurer& measure, const LineCutter& cut);
+
 // The page index to show; safe for any count (a count below 1 gives 0).
 int clampPage(int requested, int pageCount);
 
@@ -89,6 +109,12 @@ QTextOption entryLineOption();
 int measureVisibleLines(const EntryLine& line, const QFont& placeFont);
 // measureVisibleLines for one place.
 LineMeasurer measurerFor(const QFont& placeFont);
+// Cuts a prose or italic line after `lines` lines as laid out in the column;
+// headings and label-value lines are not cut.
+std::optional<CutLine> cutAfterVisibleLines(const EntryLine& line, int lines,
+                                            const QFont& placeFont);
+// cutAfterVisibleLines for one place.
+LineCutter cutterFor(const QFont& placeFont);
 
 struct CompactSlice {
     int meaningIndex = 0;

@@ -20,8 +20,6 @@ using pagination::StreamItem;
 
 namespace {
 
-const QString kSplitAfter = QStringLiteral(".;,:");
-
 struct WordBlock {
     QString label;
     std::vector<EntryLine> lines;
@@ -35,10 +33,11 @@ QString quoted(const QString& text) {
     return u'"' + text + u'"';
 }
 
+// Each example is one item, as each definition is: a slide cuts an item
+// only where it alone is taller than a column.
 void appendQuoted(std::vector<EntryLine>& lines, const QStringList& examples) {
     for (const QString& example : examples)
-        for (const QString& chunk : pagination::chunkPhrase(quoted(example), kSplitAfter))
-            lines.push_back({EntryLine::Kind::ItalicPhrase, chunk, {}});
+        lines.push_back({EntryLine::Kind::ItalicPhrase, quoted(example.simplified()), {}});
 }
 
 QStringList pooled(const WordEntry& entry, QStringList WordMeaning::*list) {
@@ -62,12 +61,10 @@ std::vector<WordBlock> sections(const WordEntry& entry) {
         for (const WordDefinition& definition : meaning.definitions) {
             // An empty definition still takes its number.
             ++number;
-            const QStringList chunks = pagination::chunkPhrase(definition.definition, kSplitAfter);
-            for (int i = 0; i < chunks.size(); ++i)
+            const QString text = definition.definition.simplified();
+            if (!text.isEmpty())
                 block.lines.push_back(
-                    {EntryLine::Kind::Phrase,
-                     i == 0 ? QStringLiteral("%1. %2").arg(number).arg(chunks[i]) : chunks[i],
-                     {}});
+                    {EntryLine::Kind::Phrase, QStringLiteral("%1. %2").arg(number).arg(text), {}});
             appendQuoted(block.lines, definition.examples);
             own(number - 1);
         }
@@ -100,7 +97,7 @@ struct CardPage {
 
 // The card's pages are the screens' slides, so that a page number means the
 // same on the card, in preview, live and under the arrow keys. A definition
-// cut by a slide's end shows on both of its pages.
+// that runs on from one slide to the next shows on both of their pages.
 std::vector<CardPage> cardPages(const WordEntry& entry) {
     struct Owner {
         int meaning;
@@ -116,14 +113,18 @@ std::vector<CardPage> cardPages(const WordEntry& entry) {
             owners.push_back({block.meaning, block.definitionOf[i]});
         }
     }
-    const auto slides =
-        pagination::packVisually(stream, pagination::measurerFor(QApplication::font()));
+    const QFont place = QApplication::font();
+    const auto slides = pagination::packInReadingOrder(stream, pagination::measurerFor(place),
+                                                       pagination::cutterFor(place));
     std::vector<CardPage> pages;
-    size_t at = 0;
     for (const EntryPage& slide : slides) {
         CardPage page;
-        const size_t end = std::min(stream.size(), at + slide.left.size() + slide.right.size());
-        for (; at < end; ++at) {
+        std::vector<StreamItem> items = slide.left;
+        items.insert(items.end(), slide.right.begin(), slide.right.end());
+        for (const StreamItem& item : items) {
+            const size_t at = size_t(item.origin);
+            if (at >= owners.size())
+                continue;
             const Owner owner = owners[at];
             if (owner.meaning < 0) {
                 if (owner.definition == -2)
@@ -131,7 +132,7 @@ std::vector<CardPage> cardPages(const WordEntry& entry) {
                 const QString& label = stream[at].section;
                 if (page.pools.empty() || page.pools.back().first != label)
                     page.pools.push_back({label, {}});
-                page.pools.back().second.append(stream[at].line.text);
+                page.pools.back().second.append(item.line.text);
                 continue;
             }
             if (page.slices.empty() || page.slices.back().meaningIndex != owner.meaning)
@@ -166,8 +167,9 @@ std::vector<StreamItem> wordEntryStream(const WordEntry& entry) {
 }
 
 std::vector<EntryPage> paginateWordCanvas(const WordEntry& entry,
-                                          const pagination::LineMeasurer& measure) {
-    return pagination::packVisually(wordEntryStream(entry), measure);
+                                          const pagination::LineMeasurer& measure,
+                                          const pagination::LineCutter& cut) {
+    return pagination::packInReadingOrder(wordEntryStream(entry), measure, cut);
 }
 
 QColor lightenedHeadingColor(const QColor& reference) {
@@ -177,7 +179,9 @@ QColor lightenedHeadingColor(const QColor& reference) {
 }
 
 int WordEntryView::canvasPageCount(const WordEntry& entry, const QFont& placeFont) {
-    return int(paginateWordCanvas(entry, pagination::measurerFor(placeFont)).size());
+    return int(paginateWordCanvas(entry, pagination::measurerFor(placeFont),
+                                  pagination::cutterFor(placeFont))
+                   .size());
 }
 
 int WordEntryView::pageCount(const WordEntry& entry, const QWidget* context) {
@@ -224,7 +228,8 @@ void WordEntryView::invalidatePages() {
 
 const std::vector<EntryPage>& WordEntryView::canvasPages() const {
     if (!canvasPages_)
-        canvasPages_ = paginateWordCanvas(entry_, pagination::measurerFor(font()));
+        canvasPages_ = paginateWordCanvas(entry_, pagination::measurerFor(font()),
+                                          pagination::cutterFor(font()));
     return *canvasPages_;
 }
 

@@ -17,10 +17,14 @@ class Container;
 namespace qv::verses {
 
 // The slide's lines: per meaning its numbered definitions and quoted
-// examples under the part of speech, then the pooled synonyms and antonyms.
+// examples under the part of speech, each whole as one item, then the pooled
+// synonyms and antonyms.
 std::vector<pagination::StreamItem> wordEntryStream(const WordEntry& entry);
+// In reading order; an item taller than a column is cut with `cut` (none:
+// it takes a column of its own).
 std::vector<pagination::EntryPage> paginateWordCanvas(const WordEntry& entry,
-                                                      const pagination::LineMeasurer& measure);
+                                                      const pagination::LineMeasurer& measure,
+                                                      const pagination::LineCutter& cut = {});
 
 // Section headings: the reference colour 0.18 lighter (HSL), clamped.
 QColor lightenedHeadingColor(const QColor& reference);

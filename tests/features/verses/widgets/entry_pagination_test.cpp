@@ -62,6 +62,105 @@ TEST(PackVisually, NothingGivesOneEmptyPage) {
     EXPECT_TRUE(pages[0].section.isEmpty());
 }
 
+// Cuts "N#name" after k lines into "k#name" and "N-k#name".
+std::optional<CutLine> fakeCut(const EntryLine& line, int k) {
+    const int n = fakeMeasure(line);
+    if (k < 1 || k >= n)
+        return std::nullopt;
+    const QString name = line.text.section(u'#', 1);
+    CutLine parts{line, line};
+    parts.head.text = QStringLiteral("%1#%2").arg(k).arg(name);
+    parts.rest.text = QStringLiteral("%1#%2").arg(n - k).arg(name);
+    return parts;
+}
+
+// A page as "left | right", columns joined by blanks.
+QString pageText(const EntryPage& page) {
+    return texts(page.left).join(u' ') + QStringLiteral(" | ") + texts(page.right).join(u' ');
+}
+
+struct ReadingOrderCase {
+    const char* name;
+    std::vector<int> heights;
+    bool cuttable;
+    QStringList pages;
+};
+
+class PackInReadingOrder : public ::testing::TestWithParam<ReadingOrderCase> {};
+
+TEST_P(PackInReadingOrder, Pages) {
+    std::vector<StreamItem> items;
+    for (size_t i = 0; i < GetParam().heights.size(); ++i)
+        items.push_back(phrase(QStringLiteral("%1#%2").arg(GetParam().heights[i]).arg(i)));
+    const auto pages = packInReadingOrder(items, fakeMeasure,
+                                          GetParam().cuttable ? LineCutter(fakeCut) : LineCutter());
+    QStringList shown;
+    for (const EntryPage& page : pages)
+        shown << pageText(page);
+    EXPECT_EQ(shown, GetParam().pages);
+    // Every piece knows the item it came from, in reading order.
+    int last = -1;
+    for (const EntryPage& page : pages)
+        for (const auto& column : {page.left, page.right})
+            for (const StreamItem& item : column) {
+                EXPECT_EQ(item.origin, item.line.text.section(u'#', 1).toInt());
+                EXPECT_GE(item.origin, last);
+                last = item.origin;
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PackInReadingOrder,
+    ::testing::Values(
+        ReadingOrderCase{
+            "ALaterShortItemStaysInTheRightColumn", {9, 2, 1}, true, {"9#0 | 2#1 1#2"}},
+        ReadingOrderCase{"AFullRightColumnOpensTheNextPage",
+                         {6, 3, 5, 5, 2},
+                         true,
+                         {"6#0 3#1 | 5#2 5#3", "2#4 | "}},
+        ReadingOrderCase{"AnItemThatFitsAColumnIsNeverCut", {4, 7, 1}, true, {"4#0 | 7#1 1#2"}},
+        ReadingOrderCase{"ATallItemFillsItsColumnAndRunsOnAtTheTopOfTheNext",
+                         {4, 14, 3},
+                         true,
+                         {"4#0 6#1 | 8#1", "3#2 | "}},
+        ReadingOrderCase{"AnItemTallerThanAPageRunsOnToTheNextPage",
+                         {2, 25, 1},
+                         true,
+                         {"2#0 8#1 | 10#1", "7#1 1#2 | "}},
+        ReadingOrderCase{"ATallItemThatCannotBeCutTakesAColumnOfItsOwn",
+                         {4, 14, 3},
+                         false,
+                         {"4#0 | 14#1", "3#2 | "}},
+        ReadingOrderCase{"NothingGivesOneEmptyPage", {}, true, {" | "}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PackInReadingOrder, APageCarriesTheSectionItStartsIn) {
+    const auto pages = packInReadingOrder(
+        {phrase("9#0", "One"), phrase("9#1", "Two"), phrase("5#2", "Three")}, fakeMeasure, fakeCut);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].section, "One");
+    EXPECT_EQ(pages[1].section, "Three");
+}
+
+TEST(CutAfterVisibleLines, CutsAtALineOfTheColumnAndLosesNothing) {
+    ASSERT_TRUE(qv::ui::loadAppFonts().contains("Inter"));
+    QString text = QStringLiteral("1.");
+    for (int i = 0; i < 120; ++i)
+        text += QStringLiteral(" word%1").arg(i);
+    const EntryLine line{EntryLine::Kind::Phrase, text, {}};
+    const QFont place;
+    const int total = measureVisibleLines(line, place);
+    ASSERT_GT(total, 10);
+    const auto parts = cutAfterVisibleLines(line, 4, place);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->head.kind, EntryLine::Kind::Phrase);
+    EXPECT_EQ(measureVisibleLines(parts->head, place), 4);
+    EXPECT_EQ(measureVisibleLines(parts->rest, place), total - 4);
+    EXPECT_EQ(parts->head.text + u' ' + parts->rest.text, text);
+    EXPECT_FALSE(cutAfterVisibleLines(line, total, place)) << "nothing after the last line";
+    EXPECT_FALSE(cutAfterVisibleLines({EntryLine::Kind::Heading, text, {}}, 4, place));
+}
+
 TEST(ClampPage, StaysInsideAndSurvivesEmptyCounts) {
     EXPECT_EQ(clampPage(7, 3), 2);
     EXPECT_EQ(clampPage(-4, 3), 0);

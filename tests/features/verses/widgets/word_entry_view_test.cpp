@@ -91,11 +91,16 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"SevenShortSynonymsGiveLinesOfThreeThreeOne",
                    word({meaning("verb", {}, {}, kSevenSynonyms)}),
                    {"#Synonyms", "sprint, dash, race", "hurry, bolt, scurry", "rush"}},
-        StreamCase{"LongDefinitionIsCutAfterColonsToo",
+        StreamCase{"ALongDefinitionAndItsExampleAreOneItemEach",
                    word({meaning("verb", {def("to go at a pace faster than a walk: never having "
-                                              "both feet on the ground at once")})}),
-                   {"#verb", "1. to go at a pace faster than a walk:",
-                    "never having both feet on the ground at once"}},
+                                              "both feet on the ground at once",
+                                              {"she ran, without stopping, all the way down "
+                                               "to the river and back again"})})}),
+                   {"#verb",
+                    "1. to go at a pace faster than a walk: never having both feet on the "
+                    "ground at once",
+                    "~\"she ran, without stopping, all the way down to the river and back "
+                    "again\""}},
         StreamCase{"NoMeaningsNoLines", word({}), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
