@@ -57,9 +57,8 @@ DictionaryPanel::DictionaryPanel(state::Container& container, bool isDark, QWidg
     field()->installEventFilter(this);
 
     container_.listenWhile(this, dictionarySplitProvider, [this](double) { relayout(); });
-    container_.listenWhile(this, dictionarySearchProvider,
-                           [this](const auto&) { _restoreQuery(); });
-    _restoreQuery();
+    container_.listenWhile(this, dictionarySearchProvider, [this](const auto&) { _followQuery(); });
+    _followQuery();
     relayout();
 
     // After the first frame, as the console's other search fields do.
@@ -109,15 +108,22 @@ void DictionaryPanel::_onEdited(const QString& text) {
         _setHintHidden(false);
 }
 
-void DictionaryPanel::_restoreQuery() {
-    if (queryRestored_)
-        return;
+void DictionaryPanel::_followQuery() {
     const QString query = container_.read(dictionarySearchProvider).query;
-    auto* controller = search_->input()->controller();
-    if (query.isEmpty() || !controller->text().isEmpty())
+    const bool changed = query != seenQuery_;
+    seenQuery_ = query;
+    if (query.isEmpty())
         return;
-    controller->setText(query);
-    queryRestored_ = true;
+    auto* controller = search_->input()->controller();
+    const QString fieldWord = DictionarySearch::normalise(controller->text());
+    // The field fills once from a restored snapshot; after that it follows
+    // every word looked up elsewhere (a spoken define), so that it always
+    // names the word whose results the cards show.
+    const bool restore = !queryRestored_ && fieldWord.isEmpty();
+    if (restore || (changed && fieldWord != query)) {
+        controller->setText(query);
+        queryRestored_ = true;
+    }
 }
 
 void DictionaryPanel::_setHintHidden(bool hidden) {

@@ -49,7 +49,7 @@ protected:
 private:
     void _lookup();
     void _onEdited(const QString& text);
-    void _restoreQuery();
+    void _followQuery();
     void _setHintHidden(bool hidden);
     void _register();
     void relayout();
@@ -60,6 +60,8 @@ private:
     ui::ColumnSplitGrip* grip_ = nullptr;
     DictionaryCardsColumn* cards_ = nullptr;
     bool queryRestored_ = false;
+    // The search state's query as last seen, to tell a new lookup.
+    QString seenQuery_;
     bool hintHidden_ = false;
     std::optional<double> liveSplit_;
     double shownSearch_ = 0;

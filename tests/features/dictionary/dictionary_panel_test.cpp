@@ -354,10 +354,10 @@ TEST_F(DictionaryPanelTest, TheSearchShortcutEmptiesFieldAndCardsHidesTheHintAnd
     settle();
     EXPECT_FALSE(panel->hintHidden());
 
-    // A word looked up elsewhere later leaves the field as it is.
+    // A word looked up elsewhere later (a spoken define) shows in the field.
     search().startLookup(QStringLiteral("mercy"));
     settle();
-    EXPECT_TRUE(field()->text().isEmpty()) << "filled at most once";
+    EXPECT_EQ(field()->text(), "mercy") << "the field names the word the cards show";
 
     delete std::exchange(panel, nullptr);
     EXPECT_FALSE(container.read(presenter::activeSearchFocusProvider)
@@ -365,16 +365,28 @@ TEST_F(DictionaryPanelTest, TheSearchShortcutEmptiesFieldAndCardsHidesTheHintAnd
         << "removed with the panel";
 }
 
-TEST_F(DictionaryPanelTest, AWordLookedUpElsewhereFillsTheEmptyFieldOnce) {
+TEST_F(DictionaryPanelTest, EveryWordLookedUpElsewhereShowsInTheField) {
     open();
     EXPECT_FALSE(panel->queryRestored());
     search().startLookup(QStringLiteral("Abide in me"));
     settle();
     EXPECT_EQ(field()->text(), "abide");
-    field()->clear();
     search().startLookup(QStringLiteral("vine"));
     settle();
-    EXPECT_TRUE(field()->text().isEmpty());
+    EXPECT_EQ(field()->text(), "vine") << "a second word replaces the first";
+    field()->clear();
+    search().startLookup(QStringLiteral("branch"));
+    settle();
+    EXPECT_EQ(field()->text(), "branch");
+
+    // The field's own lookup keeps what the operator typed.
+    field()->clear();
+    type(QStringLiteral("Fruit of the Spirit"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field(), &enter);
+    settle();
+    EXPECT_EQ(container.read(dictionarySearchProvider).query, "fruit");
+    EXPECT_EQ(field()->text(), "Fruit of the Spirit");
 }
 
 TEST_F(DictionaryPanelTest, DrawsTheSourceListAndTheCards) {
