@@ -44,7 +44,7 @@ void stepLive(state::Container& container, int step) {
         return;
     }
     if (s.liveVerse)
-        controller.selectAdjacent(step);
+        spawn(controller.selectAdjacent(step));
 }
 
 void promotePreview(state::Container& container) {

@@ -43,9 +43,24 @@ void ConsoleSpokenActions::moveAdjacent(int delta, bool goLive) {
 }
 
 void ConsoleSpokenActions::gotoVerse(int verse, bool goLive) {
-    const verses::VersesState& state = container_.read(verses::versesControllerProvider);
+    spawn(_gotoVerse(verse, goLive));
+}
+
+QCoro::Task<> ConsoleSpokenActions::_gotoVerse(int verse, bool goLive) {
+    const auto alive = alive_;
+    auto& container = container_;
+    // "Verse N" means verse N of the staged verse's chapter (a detection in
+    // preview loads no chapter); with nothing staged, of the loaded one.
+    const verses::VersesState& before = container.read(verses::versesControllerProvider);
+    if (const verses::VerseRefPtr staged = goLive ? before.liveVerse : before.previewVerse) {
+        const bool loaded =
+            co_await container.notifier(verses::versesControllerProvider).loadChapterOf(staged);
+        if (!*alive || !loaded)
+            co_return;
+    }
+    const verses::VersesState& state = container.read(verses::versesControllerProvider);
     if (state.verses.isEmpty())
-        return;
+        co_return;
     int first = state.verses.front().verse;
     int last = first;
     for (const verses::VerseEntry& entry : state.verses) {
@@ -53,8 +68,8 @@ void ConsoleSpokenActions::gotoVerse(int verse, bool goLive) {
         last = std::max(last, entry.verse);
     }
     if (verse < first || verse > last)
-        return;
-    auto& controller = container_.notifier(verses::versesControllerProvider);
+        co_return;
+    auto& controller = container.notifier(verses::versesControllerProvider);
     controller.scrollToVerse(verse);
     controller.sendToPreview(verse);
     if (goLive)

@@ -35,6 +35,7 @@ private:
         QString word;
     };
     void _completeDefine(const dictionary::DictionarySearchState& search);
+    QCoro::Task<> _gotoVerse(int verse, bool goLive);
 
     state::Container& container_;
     std::optional<PendingDefine> pendingDefine_;

@@ -46,9 +46,10 @@ public:
     // the verse's version.
     virtual void stageDetection(const StagedVerse& verse, bool goLive) = 0;
     // One verse on (+1) or back (-1) from the preview verse, or from the live
-    // verse with goLive.
+    // verse with goLive, within that verse's own chapter.
     virtual void moveAdjacent(int delta, bool goLive) = 0;
-    // That verse of the loaded chapter, when it has it.
+    // That verse of the preview verse's chapter (with goLive, the live
+    // verse's), when it has it; with nothing staged, of the loaded chapter.
     virtual void gotoVerse(int verse, bool goLive) = 0;
     // Switches the reading version and stages the verse shown again in it.
     virtual QCoro::Task<> swapVersionAndRestage(QString abbreviation, bool goLive) = 0;

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -340,6 +341,13 @@ bool ContextVerseList::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+QCoro::Task<> afterVerseStep(QCoro::Task<> step, std::function<void()> then) {
+    co_await std::move(step);
+    then();
+}
+} // namespace
+
 bool ContextVerseList::_onKeyEvent(QKeyEvent* event) {
     auto& verses = container_.notifier(versesControllerProvider);
     const int key = event->key();
@@ -348,8 +356,13 @@ bool ContextVerseList::_onKeyEvent(QKeyEvent* event) {
         if (event->modifiers().testFlag(Qt::ShiftModifier) || _shiftHeld()) {
             _extendShiftRange(step);
         } else {
-            verses.selectAdjacent(step);
-            anchor_ = container_.read(versesControllerProvider).selectedVerse;
+            // The step may load the live verse's chapter first: the anchor
+            // is the verse it lands on.
+            QPointer<ContextVerseList> self(this);
+            spawn(afterVerseStep(verses.selectAdjacent(step), [self] {
+                if (self)
+                    self->anchor_ = self->container_.read(versesControllerProvider).selectedVerse;
+            }));
         }
         return true;
     }

@@ -404,14 +404,37 @@ QCoro::Task<> VersesController::stageDetectionRef(VerseRefPtr ref, bool goLive,
     scrollToVerse(ref->verse);
 }
 
-void VersesController::selectAdjacent(int delta) {
+QCoro::Task<bool> VersesController::loadChapterOf(VerseRefPtr ref) {
+    if (!ref)
+        co_return false;
+    auto alive = alive_;
+    auto holdsIt = [&] {
+        return state().loadedBook == ref->book && state().loadedChapter == ref->chapter &&
+               !state().verses.isEmpty();
+    };
+    if (holdsIt())
+        co_return true;
+    if (ref->version)
+        _selectVersion(ref->version);
+    co_await loadChapter(ref->book, ref->chapter);
+    co_return *alive&& holdsIt();
+}
+
+QCoro::Task<> VersesController::selectAdjacent(int delta) {
+    auto alive = alive_;
+    // The live verse's number means something only in its own chapter: the
+    // reading column may show another one by now.
+    if (const VerseRefPtr live = state().liveVerse) {
+        if (!co_await loadChapterOf(live) || !*alive)
+            co_return;
+    }
     const VersesState& s = state();
     if (s.verses.isEmpty())
-        return;
+        co_return;
     const int current = s.liveVerse ? s.liveVerse->verse : s.selectedVerse.value_or(1);
     const int target = std::clamp(current + delta, s.verses.front().verse, s.verses.back().verse);
     if (target == current)
-        return;
+        co_return;
     scrollToVerse(target);
     sendToLive(target);
     sendToPreview(target);
@@ -419,18 +442,20 @@ void VersesController::selectAdjacent(int delta) {
 
 QCoro::Task<> VersesController::moveAdjacent(int delta, bool goLive) {
     auto alive = alive_;
-    if (state().verses.isEmpty()) {
-        const VerseRefPtr staged = state().previewVerse ? state().previewVerse : state().liveVerse;
-        if (!staged)
+    // The step starts from the staged verse, within its own chapter, whatever
+    // the reading column shows (a detection in preview loads no chapter).
+    const VerseRefPtr from = goLive ? state().liveVerse : state().previewVerse;
+    if (from) {
+        if (!co_await loadChapterOf(from) || !*alive)
             co_return;
-        if (staged->version)
-            _selectVersion(staged->version);
-        co_await loadChapter(staged->book, staged->chapter);
-        if (!*alive || state().verses.isEmpty())
+    } else if (state().verses.isEmpty()) {
+        const VerseRefPtr other = goLive ? state().previewVerse : state().liveVerse;
+        if (!co_await loadChapterOf(other) || !*alive)
             co_return;
     }
     const VersesState& s = state();
-    const VerseRefPtr from = goLive ? s.liveVerse : s.previewVerse;
+    if (s.verses.isEmpty())
+        co_return;
     const int current = from ? from->verse : s.selectedVerse.value_or(s.verses.front().verse);
     const int target = std::clamp(current + delta, s.verses.front().verse, s.verses.back().verse);
     if (target == current)

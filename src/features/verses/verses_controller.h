@@ -53,8 +53,15 @@ public:
     QCoro::Task<> sendPreviewToLive();
     QCoro::Task<> stageDetectionRef(VerseRefPtr ref, bool goLive,
                                     bool switchReadingVersion = false);
-    void selectAdjacent(int delta);
+    // Steps from the live verse (else the selection) within the live verse's
+    // own chapter, loading it first when the reading column shows another.
+    QCoro::Task<> selectAdjacent(int delta);
+    // Steps from the previewed verse (with goLive, the live one) within its
+    // own chapter, loading it first when the reading column shows another.
     QCoro::Task<> moveAdjacent(int delta, bool goLive);
+    // Loads the chapter of a staged verse, in its version, unless it is the
+    // one loaded; true when that chapter's verses are loaded afterwards.
+    QCoro::Task<bool> loadChapterOf(VerseRefPtr ref);
 
     // Follow mode: takes over another device's live side (the video excepted).
     struct RemoteLiveState {

@@ -137,6 +137,31 @@ TEST_F(ConsoleSpokenActionsTest, GoToAVerseOfTheLoadedChapterOnly) {
     EXPECT_EQ(versesState().selectedVerse, 36);
 }
 
+TEST_F(ConsoleSpokenActionsTest, GoToAVerseOfTheStagedVersesChapter) {
+    run(verses().loadChapter("John", 1));
+    // A detection in preview loads no chapter; "verse 30" is of its chapter.
+    actions->stageDetection(StagedVerse{"John", 3, 16, std::nullopt, "For God so loved", "NIV"},
+                            false);
+    ASSERT_EQ(versesState().loadedChapter, 1);
+    actions->gotoVerse(30, false);
+    ASSERT_TRUE(waitUntil(
+        [&] { return versesState().previewVerse && versesState().previewVerse->verse == 30; }));
+    EXPECT_EQ(versesState().previewVerse->chapter, 3);
+    EXPECT_EQ(versesState().previewVerse->text, "John 3:30 in 5");
+    EXPECT_EQ(versesState().loadedChapter, 3);
+    EXPECT_FALSE(versesState().liveVerse);
+
+    // Live: of the live verse's chapter, whatever the reading column shows.
+    verses().sendToLive(30);
+    run(verses().loadChapter("John", 2));
+    actions->gotoVerse(33, true);
+    ASSERT_TRUE(
+        waitUntil([&] { return versesState().liveVerse && versesState().liveVerse->verse == 33; }));
+    EXPECT_EQ(versesState().liveVerse->chapter, 3);
+    EXPECT_EQ(versesState().previewVerse->chapter, 3);
+    EXPECT_EQ(versesState().previewVerse->verse, 33);
+}
+
 TEST_F(ConsoleSpokenActionsTest, ATranslationReloadsAndRestagesTheLiveRange) {
     run(verses().loadChapter("John", 3));
     verses().sendRangeToLive(3, 5);

@@ -235,6 +235,55 @@ TEST_F(VersesControllerTest, MoveAdjacentLoadsTheStagedChapterInItsVersion) {
     EXPECT_EQ(state().previewVerse->verse, 18);
 }
 
+// The reading column shows John 5; the staged verse is John 3:16. A step
+// counts within the staged verse's own chapter, loaded first.
+struct StepCase {
+    const char* name;
+    bool stagedLive; // the staged verse: live (true) or in preview
+    bool goLive;     // moveAdjacent's flag; unused by the arrow keys
+    bool keys;       // selectAdjacent (the arrow keys) instead of moveAdjacent
+    int delta;
+    const char* preview;
+    const char* live;
+};
+
+class StepsWithinTheStagedChapter : public VersesControllerTest,
+                                    public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(StepsWithinTheStagedChapter, FromTheStagedVerse) {
+    const StepCase& c = GetParam();
+    load("John", 5);
+    auto ref = std::make_shared<const VerseRef>(VerseRef{"John", 3, 16, {}, "For God", "NIV"});
+    qv::test::run(controller().stageDetectionRef(ref, false));
+    if (c.stagedLive) {
+        controller().setState(state().copyWith({.liveVerse = ref}));
+        controller().clearPreview();
+    }
+    ASSERT_EQ(state().loadedChapter, 5);
+    if (c.keys)
+        qv::test::run(controller().selectAdjacent(c.delta));
+    else
+        qv::test::run(controller().moveAdjacent(c.delta, c.goLive));
+    auto shown = [](const VerseRefPtr& v) {
+        return v ? QStringLiteral("%1:%2").arg(v->chapter).arg(v->verse) : QStringLiteral("none");
+    };
+    EXPECT_EQ(state().loadedChapter, 3) << "the staged verse's chapter is loaded";
+    EXPECT_EQ(shown(state().previewVerse), c.preview);
+    EXPECT_EQ(shown(state().liveVerse), c.live);
+    if (state().previewVerse)
+        EXPECT_EQ(state().previewVerse->text, QStringLiteral("John %1 [text]").arg(c.preview));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StepsWithinTheStagedChapter,
+    ::testing::Values(
+        StepCase{"NextFromThePreview", false, false, false, 1, "3:17", "none"},
+        StepCase{"PreviousFromThePreview", false, false, false, -1, "3:15", "none"},
+        StepCase{"NextFromTheLiveVerseGoesLive", true, true, false, 1, "3:17", "3:17"},
+        StepCase{"ArrowKeysFromTheLiveVerse", true, false, true, 1, "3:17", "3:17"},
+        StepCase{"ArrowKeysBackFromTheLiveVerse", true, false, true, -1, "3:15", "3:15"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(VersesControllerTest, DetectionGoingLiveKeepsTheVideoAndFollowsTheReadingColumn) {
     controller().sendVideoToLive("/media/intro.mp4");
     EXPECT_EQ(container.read(qv::media::videoIntentProvider),

@@ -1,0 +1,258 @@
+#include "program_fixture.h"
+
+#include "app/quorvantis_app.h"
+#include "core/ui/quorvantis_input.h"
+#include "features/dictionary/dictionary_cards_column.h"
+#include "features/dictionary/dictionary_panel.h"
+#include "features/dictionary/dictionary_search.h"
+#include "features/dictionary/dictionary_search_column.h"
+#include "features/main/global_shortcuts.h"
+#include "features/presenter/bottom_tabs.h"
+#include "features/presenter/presenter_page.h"
+#include "features/transcription/audio_providers.h"
+#include "features/transcription/transcription_controller.h"
+#include "features/verses/verses_controller.h"
+#include "support/fake_audio_recorder.h"
+#include "support/fake_stt_server.h"
+#include "support/task_probe.h"
+#include "support/test_util.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace qv::test {
+namespace {
+
+using transcription::AutoFireMode;
+using transcription::transcriptionControllerProvider;
+using transcription::TranscriptionState;
+
+// The program signed in against the development service and the built-in
+// King James text, a session running on a silent microphone: the speech
+// stand-in says what the test has the preacher say, and each line takes the
+// program's own road (transcript, classifier or detector, the console).
+class SpokenCommandsTest : public ProgramFixture {
+protected:
+    SpokenCommandsTest() {
+        extraSeams = [this](state::Container& c) {
+            c.overrideWith(transcription::audioRecorderFactoryProvider, recorders_);
+        };
+    }
+
+    void startListening(AutoFireMode mode) {
+        startProgram();
+        signIn();
+        auto& controller = container().notifier(transcriptionControllerProvider);
+        ASSERT_TRUE(waitUntil([&] { return controller.startupDone(); }, 60000));
+        ASSERT_TRUE(controller.localKjvVersionId()) << "the built-in text was found";
+        controller.setAutoFireMode(mode);
+        run(controller.start());
+        ASSERT_TRUE(tx().isListening);
+        ASSERT_TRUE(dev.speech().waitForConnections(1, 20000));
+        watchScreens();
+    }
+    // From now on, every verse the preview and live sides are given, in order.
+    void watchScreens() {
+        shown_ = container().listen(verses::versesControllerProvider,
+                                    [this](const verses::VersesState& s) { record(s); });
+    }
+    void stop() { run(container().notifier(transcriptionControllerProvider).stop()); }
+
+    const TranscriptionState& tx() { return container().read(transcriptionControllerProvider); }
+    const verses::VersesState& vs() { return container().read(verses::versesControllerProvider); }
+    verses::VersesController& verses() {
+        return container().notifier(verses::versesControllerProvider);
+    }
+
+    // A final line as the recogniser sends it; waits until the transcript has it.
+    void say(const QString& line) {
+        dev.speech().sendResult(line, true);
+        ASSERT_TRUE(waitUntil([&] {
+            return !tx().transcriptLines.isEmpty() && tx().transcriptLines.last() == line;
+        }));
+    }
+
+    static QString refOf(const verses::VerseRefPtr& ref) {
+        return ref ? QStringLiteral("%1 %2:%3").arg(ref->book).arg(ref->chapter).arg(ref->verse)
+                   : QStringLiteral("none");
+    }
+    QString preview() { return refOf(vs().previewVerse); }
+    QString live() { return refOf(vs().liveVerse); }
+    bool previewIs(const QString& ref) {
+        return waitUntil([&] { return preview() == ref; }, 20000);
+    }
+    bool liveIs(const QString& ref) {
+        return waitUntil([&] { return live() == ref; }, 20000);
+    }
+    // The verse text shown matches the verse named: no stale chapter's text.
+    bool previewTextStartsWith(const char* text) {
+        return vs().previewVerse && vs().previewVerse->text.startsWith(QLatin1String(text));
+    }
+
+    // The operator opens a chapter in the reading column.
+    void openInReadingColumn(const QString& book, int chapter) {
+        run(verses().loadChapter(book, chapter), 60000);
+        ASSERT_EQ(vs().loadedBook, book);
+        ASSERT_EQ(vs().loadedChapter, chapter);
+    }
+
+    QStringList previews;
+    QStringList lives;
+
+private:
+    void record(const verses::VersesState& s) {
+        if (previews.isEmpty() || previews.last() != refOf(s.previewVerse))
+            previews << refOf(s.previewVerse);
+        if (lives.isEmpty() || lives.last() != refOf(s.liveVerse))
+            lives << refOf(s.liveVerse);
+    }
+
+    FakeAudioSystem audio_;
+    state::Provider<audio::AudioRecorderFactory> recorders_{
+        "silentCommandRecorders", [this](state::Ref&) { return audio_.factory(); }};
+    state::Subscription shown_;
+};
+
+// Hybrid: a detection stages a verse of another chapter than the one in the
+// reading column; next, previous and "verse N" count within the detected
+// verse's chapter, in the preview only.
+TEST_F(SpokenCommandsTest, InHybridCommandsStepWithinTheDetectedVersesChapter) {
+    startListening(AutoFireMode::hybrid);
+    openInReadingColumn(QStringLiteral("John"), 1);
+
+    say(QStringLiteral("turn with me to romans chapter 12 verse 1"));
+    ASSERT_TRUE(previewIs(QStringLiteral("Romans 12:1")));
+    EXPECT_EQ(vs().loadedBook, QStringLiteral("John")) << "a preview loads no chapter";
+    say(QStringLiteral("Next verse."));
+    ASSERT_TRUE(previewIs(QStringLiteral("Romans 12:2"))) << previews.join(", ").toStdString();
+    EXPECT_TRUE(previewTextStartsWith("And be not conformed to this world"));
+    EXPECT_EQ(vs().loadedBook, QStringLiteral("Romans")) << "the reading column follows";
+    EXPECT_EQ(vs().selectedVerse, 2);
+
+    say(QStringLiteral("now look at psalms chapter 23 verse 4"));
+    ASSERT_TRUE(previewIs(QStringLiteral("Psalms 23:4")));
+    say(QStringLiteral("Go to verse 6."));
+    ASSERT_TRUE(previewIs(QStringLiteral("Psalms 23:6"))) << previews.join(", ").toStdString();
+    EXPECT_TRUE(previewTextStartsWith("Surely goodness and mercy"));
+
+    say(QStringLiteral("our text is john chapter 3 verse 16"));
+    ASSERT_TRUE(previewIs(QStringLiteral("John 3:16")));
+    say(QStringLiteral("Go back to the previous verse."));
+    ASSERT_TRUE(previewIs(QStringLiteral("John 3:15"))) << previews.join(", ").toStdString();
+
+    for (const char* wrong : {"John 1:2", "Romans 12:6"})
+        EXPECT_FALSE(previews.contains(QLatin1String(wrong))) << previews.join(", ").toStdString();
+    EXPECT_EQ(lives, QStringList{QStringLiteral("none")}) << "hybrid never goes live";
+    stop();
+}
+
+// Auto: the step counts from the live verse, in the live verse's chapter,
+// and goes to preview and live, also after the operator opened another
+// chapter in the reading column and previewed a verse of it.
+TEST_F(SpokenCommandsTest, InAutoCommandsStepTheLiveVerseWithinItsOwnChapter) {
+    startListening(AutoFireMode::auto_);
+    say(QStringLiteral("turn with me to romans chapter 12 verse 1"));
+    ASSERT_TRUE(liveIs(QStringLiteral("Romans 12:1")));
+    openInReadingColumn(QStringLiteral("John"), 1);
+    verses().sendToPreview(5);
+    ASSERT_EQ(preview(), QStringLiteral("John 1:5"));
+
+    say(QStringLiteral("Next verse."));
+    ASSERT_TRUE(liveIs(QStringLiteral("Romans 12:2"))) << lives.join(", ").toStdString();
+    EXPECT_EQ(preview(), QStringLiteral("Romans 12:2"));
+
+    openInReadingColumn(QStringLiteral("John"), 1);
+    say(QStringLiteral("Look at verse 7."));
+    ASSERT_TRUE(liveIs(QStringLiteral("Romans 12:7"))) << lives.join(", ").toStdString();
+    EXPECT_EQ(preview(), QStringLiteral("Romans 12:7"));
+    EXPECT_TRUE(vs().liveVerse->text.startsWith(QLatin1String("Or ministry")));
+
+    for (const char* wrong : {"John 1:2", "John 1:3", "John 1:7"})
+        EXPECT_FALSE(lives.contains(QLatin1String(wrong))) << lives.join(", ").toStdString();
+    stop();
+}
+
+// The arrow keys step from the live verse, in its own chapter, whichever
+// chapter the reading column shows.
+TEST_F(SpokenCommandsTest, TheArrowKeysStepTheLiveVerseWithinItsOwnChapter) {
+    startProgram();
+    signIn();
+    presenter::PresenterPage* page = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            page = program().root()->findChild<presenter::PresenterPage*>();
+            return page && page->isVisible() && page->console();
+        },
+        20000));
+    QWidget* window = page->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    watchScreens();
+
+    run(verses().presentRef(QStringLiteral("Romans"), 12, 1), 60000);
+    ASSERT_EQ(live(), QStringLiteral("Romans 12:1"));
+    openInReadingColumn(QStringLiteral("John"), 1);
+    // No text field holds the focus: the key reaches the shell's shortcuts.
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
+    auto* shortcuts = qobject_cast<main_shell::GlobalShortcuts*>(window);
+    if (!shortcuts)
+        shortcuts = window->findChild<main_shell::GlobalShortcuts*>();
+    ASSERT_TRUE(shortcuts);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(shortcuts, &down);
+    ASSERT_TRUE(liveIs(QStringLiteral("Romans 12:2"))) << lives.join(", ").toStdString();
+    EXPECT_EQ(preview(), QStringLiteral("Romans 12:2"));
+    EXPECT_FALSE(lives.contains(QStringLiteral("John 1:2")));
+}
+
+// Each spoken define puts its word in the dictionary field above its own
+// results, whichever way it is said; a word no source knows leaves the
+// preview on the last word found.
+TEST_F(SpokenCommandsTest, EverySpokenDefineShowsItsWordInTheDictionaryField) {
+    startListening(AutoFireMode::hybrid);
+    QWidget* window = program().root()->findChild<presenter::PresenterPage*>()->window();
+    dictionary::DictionaryPanel* panel = nullptr;
+    const auto fieldText = [&] { return static_cast<QLineEdit*>(panel->field())->text(); };
+    const auto previewWord = [&] {
+        return vs().previewWord ? vs().previewWord->word : QStringLiteral("none");
+    };
+
+    say(QStringLiteral("Define grace."));
+    ASSERT_EQ(container().read(presenter::bottomTabsProvider), presenter::BottomTab::dictionary);
+    ASSERT_TRUE(waitUntil([&] {
+        panel = window->findChild<dictionary::DictionaryPanel*>();
+        return panel && panel->isVisible();
+    }));
+    ASSERT_TRUE(waitUntil([&] { return previewWord() == "grace"; }, 20000));
+    EXPECT_EQ(fieldText(), QStringLiteral("grace"));
+
+    struct Said {
+        const char* line;
+        const char* word;
+        bool known;
+    };
+    for (const Said& said : {Said{"What does mercy mean?", "mercy", false},
+                             Said{"Consider the meaning of faith.", "faith", true},
+                             Said{"Define love.", "love", true}}) {
+        SCOPED_TRACE(said.line);
+        say(QString::fromLatin1(said.line));
+        const QString word = QString::fromLatin1(said.word);
+        EXPECT_EQ(container().read(dictionary::dictionarySearchProvider).query, word);
+        ASSERT_TRUE(waitUntil([&] { return fieldText() == word; })) << fieldText().toStdString();
+        if (said.known) {
+            ASSERT_TRUE(waitUntil([&] { return previewWord() == word; }, 20000));
+        } else {
+            QLabel* none = panel->cardsColumn()->noResults();
+            ASSERT_TRUE(waitUntil([&] { return none->isVisible(); }, 20000));
+            EXPECT_EQ(none->text(), dictionary::DictionaryCardsColumn::kNoResultsText);
+            EXPECT_EQ(previewWord(), QStringLiteral("grace"));
+        }
+    }
+    stop();
+}
+
+} // namespace
+} // namespace qv::test
