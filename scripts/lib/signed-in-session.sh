@@ -7,6 +7,7 @@
 # "$build" "$work" "$shot" sources $work/signin.sh first: it starts the local
 # development service and the application, signs in, and sets $wid (the
 # window), $dev and $app (the processes, ended when the script exits).
+# QV_DEV_SPEECH_SCRIPT, when exported, is the speech stand-in's script.
 
 work="$(mktemp -d)"
 chmod 700 "$work"
@@ -59,7 +60,8 @@ pactl load-module module-remap-source master=qv_sink.monitor source_name=qv_mic 
   source_properties=device.description=Pulpit >/dev/null ||
   { log "no sound server"; cat "$work/pulse.log" >&2; kill "$pulse_pid"; exit 1; }
 
-"$build/quorvantis_dev_service" --port 0 --realtime-port 0 --env-file "$work/env" \
+"$build/quorvantis_dev_service" --port 0 --realtime-port 0 --speech-port 0 --token-file "" \
+  --env-file "$work/env" ${QV_DEV_SPEECH_SCRIPT:+--speech-script "$QV_DEV_SPEECH_SCRIPT"} \
   >/dev/null 2>"$work/dev.log" &
 dev=$!
 app=""

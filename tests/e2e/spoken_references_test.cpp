@@ -1,5 +1,7 @@
 #include "program_fixture.h"
 
+#include "features/bibles/bible_versions_providers.h"
+#include "features/bibles/selected_bible_version_notifier.h"
 #include "features/presenter/bottom_tabs.h"
 #include "features/transcription/audio_providers.h"
 #include "features/transcription/transcript_stream.h"
@@ -222,6 +224,44 @@ TEST_F(SpokenReferencesTest, AVerseNamedAfterItsChapterIsInPreviewAsItsLineArriv
     ASSERT_TRUE(waitUntil([&] { return controller.holdsChapter("Romans", 8); }, 20000));
     EXPECT_FALSE(listed("Romans", 8, 1)) << "no pass heard the chapter";
     EXPECT_TRUE(stagedAsItArrives(words.join(' ') + QStringLiteral(" 28"), "Romans", 8, 28));
+    run(controller.stop());
+}
+
+// The development service serves a second version besides the built-in
+// King James text: naming it switches the reading version, and the verse in
+// preview is read again in it.
+TEST_F(SpokenReferencesTest, NamingTheWorldEnglishBibleSwitchesTheReadingVersion) {
+    startListening();
+    auto& controller = container().notifier(transcriptionControllerProvider);
+    controller.setAutoFireMode(AutoFireMode::hybrid);
+    const bibles::BibleVersionList versions =
+        run(state::future(container(), bibles::mergedBibleVersionsProvider), 60000);
+    QStringList abbreviations;
+    for (const bibles::BibleVersion& v : versions)
+        abbreviations << v.abbreviation;
+    EXPECT_EQ(abbreviations, (QStringList{"KJV", "WEB"}));
+
+    say(QStringLiteral("turn with me to john chapter 3 verse 16"));
+    const auto preview = [&] {
+        return container().read(verses::versesControllerProvider).previewVerse;
+    };
+    ASSERT_TRUE(waitUntil([&] { return preview() && preview()->verse == 16; }, 20000));
+    EXPECT_TRUE(preview()->text.startsWith(QLatin1String("For God so loved the world, that he gave "
+                                                         "his only begotten Son")));
+
+    say(QStringLiteral("let us read it again in the world english bible"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return container().read(bibles::selectedBibleVersionProvider) == "WEB"; }, 20000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return preview() && preview()->verse == 16 &&
+                   preview()->text.contains(QLatin1String("his one and only Son"));
+        },
+        20000))
+        << (preview() ? preview()->text.toStdString() : std::string("nothing in preview"));
+    EXPECT_EQ(container().read(verses::versesControllerProvider).loadedVersion, "WEB");
+    EXPECT_FALSE(dev.service().requests("GET", "/api/v1/verses").isEmpty())
+        << "read from the service";
     run(controller.stop());
 }
 

@@ -3,15 +3,21 @@
 #include "core/services/auth/google_auth_service.h"
 #include "support/dev_admin_data.h"
 #include "support/dev_background_data.h"
+#include "support/dev_bible_versions.h"
 #include "support/dev_dictionary_data.h"
 #include "support/dev_notes_data.h"
 #include "support/dev_scripture_data.h"
+#include "support/dev_session_log.h"
 #include "support/dev_studio_data.h"
 #include "support/fake_realtime_server.h"
 #include "support/fake_service.h"
 #include "support/fake_stt_server.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QUrlQuery>
 #include <cstdio>
 
@@ -133,12 +139,13 @@ std::optional<QUrl> DevService::loopbackRedirectUri(const QString& text) {
 void DevService::installRoutes() {
     FakeService& s = *service_;
     realtime_->serveConfigAndAuth(s);
+    sessions_ = std::make_unique<DevSessionLog>(s);
     // Staff endpoints answer only the signed-in staff account.
     admin_ = std::make_unique<DevAdminData>(s, *realtime_, [this](const RecordedRequest& r) {
         return bearer(r).has_value() && user_.value("is_admin", false);
     });
     studio_ = std::make_unique<DevStudioData>(
-        s, [this](const RecordedRequest& r) { return bearer(r).has_value(); });
+        s, [this](const RecordedRequest& r) { return bearer(r).has_value(); }, sessions_.get());
     backgrounds_ = std::make_unique<DevBackgroundData>(
         s, [this] { return baseUrl(); },
         [this](const RecordedRequest& r) { return bearer(r).has_value(); });
@@ -159,8 +166,7 @@ void DevService::installRoutes() {
          [this](const RecordedRequest& r) { return logged(r, saveTranscriptionEngine(r)); });
     s.on("POST", "/api/v1/auth/logout",
          [this](const RecordedRequest& r) { return logged(r, logout(r)); });
-    s.on("GET", "/api/v1/bible-versions",
-         [](const RecordedRequest& r) { return logged(r, FakeResponse::json(Json::array())); });
+    serveDevBibleVersions(s, [this](const RecordedRequest& r) { return bearer(r).has_value(); });
     s.on("POST", "/api/v1/client-events", FakeResponse::json({{"ok", true}}));
     // Live transcription: a key the speech stand-in takes, sessions that
     // open and end, uploads that are kept by nobody.
@@ -181,16 +187,6 @@ void DevService::installRoutes() {
         } catch (...) {
         }
         return logged(r, FakeResponse::json({{"confidence", 0.9}, {"anchor_line", heard}}));
-    });
-    s.on("POST", "/api/v1/sessions", [this](const RecordedRequest& r) {
-        const QString id = QStringLiteral("dev-session-%1").arg(++sessions_);
-        const QString startedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-        return logged(r, FakeResponse::json(201, {{"session",
-                                                   {{"id", id.toStdString()},
-                                                    {"started_at", startedAt.toStdString()}}}}));
-    });
-    s.on("POST", "/api/v1/sessions/*", [](const RecordedRequest& r) {
-        return logged(r, FakeResponse::json({{"ok", true}}));
     });
     s.on("POST", "/api/v1/client-errors", [](const RecordedRequest& r) {
         Json report;
@@ -265,6 +261,7 @@ FakeResponse DevService::exchange(const RecordedRequest& request) {
         return FakeResponse::message(422, "The code verifier does not match the code challenge");
     const QString token = QStringLiteral("dev-") + GoogleAuthService::randomUrlSafe(40);
     tokens_.insert(token);
+    saveTokens();
     return FakeResponse::json({{"token", toStd(token)}, {"user", user_}});
 }
 
@@ -313,9 +310,46 @@ FakeResponse DevService::saveDisplaySettings(const RecordedRequest& request) {
 }
 
 FakeResponse DevService::logout(const RecordedRequest& request) {
-    if (const auto token = bearer(request))
+    if (const auto token = bearer(request)) {
         tokens_.remove(*token);
+        saveTokens();
+    }
     return FakeResponse::json({{"message", "Logged out"}});
+}
+
+void DevService::forgetTokens() {
+    tokens_.clear();
+    saveTokens();
+}
+
+bool DevService::keepTokensIn(const QString& path) {
+    tokenFile_ = path;
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith("dev-"))
+            tokens_.insert(QString::fromUtf8(line.trimmed()));
+    return true;
+}
+
+void DevService::saveTokens() const {
+    if (tokenFile_.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(tokenFile_).absolutePath());
+    QSaveFile file(tokenFile_);
+    if (!file.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "[dev-service] cannot write %s\n", qPrintable(tokenFile_));
+        return;
+    }
+    // Sessions of a stand-in, yet bearer tokens all the same.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (const QString& token : tokens_)
+        file.write(token.toUtf8() + '\n');
+    if (!file.commit())
+        std::fprintf(stderr, "[dev-service] cannot write %s\n", qPrintable(tokenFile_));
 }
 
 } // namespace qv::test

@@ -8,6 +8,11 @@
 //   qv::test::DevService dev;                  // 127.0.0.1:47800 and :47801
 //   dev.environment();                         // what the application needs
 //
+// Everything it is told is kept in memory for the run (notes, collections and
+// images, sessions and their transcripts, preferences, staff changes), except
+// the sign-in tokens when keepTokensIn() names a file: a restarted service
+// then still knows the program that was signed in.
+//
 // Sign-in: the browser is sent to GET "/o/oauth2/v2/auth" with the usual
 // authorization-code and PKCE (S256) parameters; the answer is a 302 to the
 // redirect_uri, which must be a loopback http URL with a port, carrying a new
@@ -33,6 +38,7 @@ namespace qv::test {
 class DevAdminData;
 class DevBackgroundData;
 class DevNotesData;
+class DevSessionLog;
 class DevStudioData;
 class FakeRealtimeServer;
 class FakeResponse;
@@ -45,12 +51,15 @@ class DevService : public QObject {
 public:
     static constexpr quint16 kDefaultPort = 47800;
     static constexpr quint16 kDefaultRealtimePort = 47801;
+    // The speech stand-in's port of the standalone service (tools/dev_service).
+    static constexpr quint16 kDefaultSpeechPort = 47802;
     static constexpr const char* kAuthorizePath = "/o/oauth2/v2/auth";
     // Shaped like a desktop client identifier; it identifies nothing.
     static constexpr const char* kClientId =
         "000000000000-localdevelopmentservice000000000.apps.googleusercontent.com";
 
-    // Port 0 takes any free one. Check isListening() afterwards.
+    // Port 0 takes any free one (the speech stand-in's by default). Check
+    // isListening() afterwards.
     explicit DevService(quint16 port = kDefaultPort, quint16 realtimePort = kDefaultRealtimePort,
                         quint16 sttPort = 0, QObject* parent = nullptr);
     ~DevService() override;
@@ -83,6 +92,16 @@ public:
     DevAdminData& admin() { return *admin_; }
     // The signed-in account's notes (a few samples to start with).
     DevNotesData& notes() { return *notes_; }
+    // The sermon sessions opened, with their saved transcripts.
+    const DevSessionLog& sessions() const { return *sessions_; }
+
+    // Ends every sign-in session, as a service that lost its tokens would:
+    // the tokens handed out so far are refused from now on.
+    void forgetTokens();
+    // Keeps the sign-in tokens in this file (read now, written on every
+    // sign-in and sign-out, readable by the owner alone). False when the
+    // file exists and cannot be read.
+    bool keepTokensIn(const QString& path);
 
 private:
     struct Grant {
@@ -99,11 +118,12 @@ private:
     FakeResponse saveTranscriptionEngine(const RecordedRequest& request);
     FakeResponse logout(const RecordedRequest& request);
     std::optional<QString> bearer(const RecordedRequest& request) const;
+    void saveTokens() const;
 
     std::unique_ptr<FakeService> service_;
     std::unique_ptr<FakeRealtimeServer> realtime_;
     std::unique_ptr<FakeSttServer> stt_;
-    int sessions_ = 0;
+    std::unique_ptr<DevSessionLog> sessions_;
     std::unique_ptr<DevAdminData> admin_;
     std::unique_ptr<DevStudioData> studio_;
     std::unique_ptr<DevBackgroundData> backgrounds_;
@@ -112,6 +132,7 @@ private:
     Json user_;
     QHash<QString, Grant> grants_;
     QSet<QString> tokens_;
+    QString tokenFile_;
 };
 
 } // namespace qv::test

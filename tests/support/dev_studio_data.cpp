@@ -1,5 +1,6 @@
 #include "support/dev_studio_data.h"
 
+#include "support/dev_session_log.h"
 #include "support/fake_service.h"
 
 namespace qv::test {
@@ -81,12 +82,13 @@ Json items(const std::string& panel) {
 } // namespace
 
 DevStudioData::DevStudioData(FakeService& service,
-                             std::function<bool(const RecordedRequest&)> signedIn)
-    : signedIn_(std::move(signedIn)) {
+                             std::function<bool(const RecordedRequest&)> signedIn,
+                             const DevSessionLog* log)
+    : signedIn_(std::move(signedIn)), log_(log) {
     service.on("GET", "/api/v1/studio/transcripts", [this](const RecordedRequest& r) {
         if (!signedIn_(r))
             return FakeResponse::json(401, {{"message", "Unauthenticated."}});
-        return FakeResponse::json({{"transcripts", transcripts()}});
+        return FakeResponse::json({{"transcripts", listed()}});
     });
     service.on("POST", "/api/v1/studio/generations", [this](const RecordedRequest& r) {
         if (!signedIn_(r))
@@ -103,6 +105,13 @@ DevStudioData::DevStudioData(FakeService& service,
             return FakeResponse::json(422, {{"message", "Unknown panel."}});
         return FakeResponse::json({{"generation", g}}).delay(kGenerateDelayMs);
     });
+}
+
+Json DevStudioData::listed() const {
+    Json list = log_ ? log_->studioTranscripts() : Json::array();
+    for (const Json& sample : transcripts())
+        list.push_back(sample);
+    return list;
 }
 
 Json DevStudioData::transcripts() {

@@ -1,7 +1,7 @@
 // The local development service: the service API with a seeded staff account,
 // the realtime server and the sign-in step, on loopback ports.
-//   quorvantis_dev_service [--port N] [--realtime-port N] [--env-file PATH]
-//                          [--speech-script PATH]
+//   quorvantis_dev_service [--port N] [--realtime-port N] [--speech-port N]
+//                          [--env-file PATH] [--speech-script PATH] [--token-file PATH]
 // It prints the environment that points the application at it
 // (scripts/dev-run.sh does all of this in one command).
 #include "support/dev_admin_data.h"
@@ -10,6 +10,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <cstdio>
@@ -28,6 +29,15 @@ quint16 portOption(const QCommandLineParser& args, const QString& name, quint16 
     return quint16(port);
 }
 
+// Where the sign-in tokens outlive a restart, unless --token-file says
+// otherwise.
+QString defaultTokenFile() {
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty())
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/quorvantis-dev-service/tokens");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -43,6 +53,16 @@ int main(int argc, char** argv) {
                     QStringLiteral("Realtime port (default %1).")
                         .arg(qv::test::DevService::kDefaultRealtimePort),
                     QStringLiteral("port")});
+    args.addOption({QStringLiteral("speech-port"),
+                    QStringLiteral("Speech stand-in port (default %1).")
+                        .arg(qv::test::DevService::kDefaultSpeechPort),
+                    QStringLiteral("port")});
+    args.addOption({QStringLiteral("token-file"),
+                    QStringLiteral("Keep the sign-in tokens in this file, so that a restarted "
+                                   "service still knows a signed-in program (default %1; \"\" "
+                                   "keeps them in memory only).")
+                        .arg(defaultTokenFile()),
+                    QStringLiteral("path")});
     args.addOption({QStringLiteral("env-file"),
                     QStringLiteral("Also write the environment, as shell assignments, to this "
                                    "file once listening."),
@@ -55,16 +75,27 @@ int main(int argc, char** argv) {
          QStringLiteral("path")});
     args.process(app);
 
-    qv::test::DevService dev(
-        portOption(args, QStringLiteral("port"), qv::test::DevService::kDefaultPort),
-        portOption(args, QStringLiteral("realtime-port"),
-                   qv::test::DevService::kDefaultRealtimePort));
+    const quint16 port =
+        portOption(args, QStringLiteral("port"), qv::test::DevService::kDefaultPort);
+    const quint16 realtimePort = portOption(args, QStringLiteral("realtime-port"),
+                                            qv::test::DevService::kDefaultRealtimePort);
+    // Fixed, as the other two: a program started against this service keeps
+    // the address it was given, also across a restart of the service.
+    const quint16 speechPort =
+        portOption(args, QStringLiteral("speech-port"), qv::test::DevService::kDefaultSpeechPort);
+    qv::test::DevService dev(port, realtimePort, speechPort);
     if (!dev.isListening()) {
         std::fprintf(stderr,
-                     "The development service could not listen on 127.0.0.1 ports %s and "
-                     "%s: are they taken?\n",
-                     qPrintable(args.value(QStringLiteral("port"))),
-                     qPrintable(args.value(QStringLiteral("realtime-port"))));
+                     "The development service could not listen on 127.0.0.1 ports %u, %u and "
+                     "%u: are they taken?\n",
+                     unsigned(port), unsigned(realtimePort), unsigned(speechPort));
+        return 1;
+    }
+    const QString tokenFile = args.isSet(QStringLiteral("token-file"))
+                                  ? args.value(QStringLiteral("token-file"))
+                                  : defaultTokenFile();
+    if (!tokenFile.isEmpty() && !dev.keepTokensIn(tokenFile)) {
+        std::fprintf(stderr, "Cannot read %s\n", qPrintable(tokenFile));
         return 1;
     }
 

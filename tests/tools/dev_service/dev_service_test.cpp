@@ -4,10 +4,16 @@
 #include "core/services/realtime/reverb_client.h"
 #include "features/admin/admin_events_repository.h"
 #include "features/admin/admin_repository.h"
+#include "features/bibles/bible_verses_repository.h"
+#include "features/bibles/bible_versions_repository.h"
+#include "features/studio/data/studio_repository.h"
+#include "features/transcription/sermon_command_classifier.h"
 #include "features/verses/data/passage_repository.h"
 #include "features/verses/data/strongs_repository.h"
 #include "support/dev_admin_data.h"
+#include "support/dev_session_log.h"
 #include "support/fake_realtime_server.h"
+#include "support/fake_service.h"
 #include "support/fake_stt_server.h"
 
 #include "core/services/api/api_client.h"
@@ -25,9 +31,13 @@
 #include "support/redirect_following_launcher.h"
 #include "support/test_util.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <gtest/gtest.h>
@@ -92,6 +102,19 @@ protected:
         EXPECT_EQ(a.status, 302);
         return QUrlQuery(QUrl::fromEncoded(a.location))
             .queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+    }
+
+    // A client signed in as the seeded account through the sign-in step.
+    std::shared_ptr<ApiClient> signedInApi() {
+        const QString redirect = QStringLiteral("http://127.0.0.1:51239");
+        auto api = std::make_shared<ApiClient>(dev.baseUrl());
+        const Json body{{"code", toStd(grantedCode(redirect))},
+                        {"code_verifier", "verifier-1"},
+                        {"redirect_uri", toStd(redirect)}};
+        const Json answer =
+            test::run(api->post(QStringLiteral("/api/v1/auth/google-desktop"), body));
+        api->setToken(fromStd(answer["token"].get<std::string>()));
+        return api;
     }
 
     DevService dev{0, 0};
@@ -294,6 +317,192 @@ TEST_F(DevServiceTest, StrongsTagsEntriesAndPassageSearchAnswerSamples) {
     const verses::PassageMatches god = test::run(passages.lookup("God"));
     EXPECT_GE(god.size(), 3);
     EXPECT_TRUE(test::run(passages.lookupFts("no such words here")).isEmpty());
+}
+
+// A second version besides the device's King James text: listed by the
+// service, its chapters served by their version id, and the name a preacher
+// says for it ("the World English Bible") names its abbreviation.
+TEST_F(DevServiceTest, ASecondBibleVersionIsListedAndServedAndItsSpokenNameSwitchesToIt) {
+    auto api = signedInApi();
+    bibles::BibleVersionsRepository list(api);
+    const std::vector<bibles::BibleVersion> versions = test::run(list.fetchCloudVersions());
+    ASSERT_EQ(versions.size(), 1u);
+    const bibles::BibleVersion& web = versions[0];
+    EXPECT_EQ(web.abbreviation, "WEB");
+    EXPECT_EQ(web.name, "World English Bible");
+    EXPECT_EQ(web.source, bibles::BibleVersionSource::cloud);
+    ASSERT_TRUE(web.id);
+
+    bibles::BibleVersesRepository verses(api, bibles::LocalBiblesRepository());
+    const bibles::ChapterVerses john3 = test::run(verses.fetchChapter("John", 3, web));
+    ASSERT_EQ(john3.size(), 21u);
+    EXPECT_EQ(john3.at(16), "For God so loved the world, that he gave his one and only Son, that "
+                            "whoever believes in him should not perish, but have eternal life.");
+    EXPECT_EQ(test::run(verses.fetchChapter("Psalms", 23, web)).size(), 6u);
+    EXPECT_EQ(test::run(verses.fetchChapter("Romans", 8, web)).count(28), 1u);
+    EXPECT_TRUE(test::run(verses.fetchChapter("1 Corinthians", 13, web)).empty())
+        << "a chapter it does not hold";
+    const auto asked = dev.service().requests("GET", "/api/v1/verses");
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(asked.last().target.contains("book=1+Corinthians")) << asked.last().target.data();
+
+    const transcription::SermonCommandClassifier classifier;
+    const auto command = classifier.classify(
+        transcription::SermonCommandClassifier::normalize("Switch to the World English Bible."),
+        QList<bibles::BibleVersion>(versions.begin(), versions.end()));
+    ASSERT_TRUE(command);
+    ASSERT_TRUE(std::holds_alternative<transcription::TranslationCommand>(*command));
+    EXPECT_EQ(std::get<transcription::TranslationCommand>(*command).abbreviation, web.abbreviation);
+
+    ApiClient signedOut(dev.baseUrl());
+    try {
+        test::run(signedOut.getList(QStringLiteral("/api/v1/bible-versions")));
+        ADD_FAILURE() << "listed to nobody";
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.statusCode(), 401);
+    }
+}
+
+// The sessions the program opens are recorded with the transcript lines it
+// saves; the studio lists those with a saved transcript, newest first, before
+// its samples.
+TEST_F(DevServiceTest, TheStudioListsTheRecordedSessionsWithASavedTranscriptFirst) {
+    auto api = signedInApi();
+    const auto open = [&] {
+        const Json answer =
+            test::run(api->post(QStringLiteral("/api/v1/sessions"),
+                                Json{{"device_label", "Pulpit"}, {"force_takeover", false}}));
+        return fromStd(answer["session"]["id"].get<std::string>());
+    };
+    const auto chunk = [](int index, const char* text) {
+        return Json{{"client_idx", index},       {"content", text},
+                    {"start_time", index * 2.0}, {"end_time", index * 2.0 + 1.5},
+                    {"sequence_order", index},   {"detections", Json::array()}};
+    };
+    const QString first = open();
+    const QString unsaved = open();
+    const QString second = open();
+    EXPECT_EQ(QSet<QString>({first, unsaved, second}).size(), 3);
+    const QString batch = QStringLiteral("/api/v1/sessions/%1/transcript-batch");
+    test::run(api->post(batch.arg(first),
+                        Json{{"chunks", Json::array({chunk(0, "Good morning church."),
+                                                     chunk(1, "Turn to John 3:16.")})}}));
+    // A batch sent again after a failed answer keeps each line once.
+    test::run(api->post(batch.arg(first),
+                        Json{{"chunks", Json::array({chunk(1, "Turn to John 3:16.")})}}));
+    test::run(api->post(QStringLiteral("/api/v1/sessions/%1/end").arg(first),
+                        Json{{"reason", "manual"}}));
+    test::run(
+        api->post(batch.arg(second), Json{{"chunks", Json::array({chunk(0, "Let us pray.")})}}));
+
+    ASSERT_EQ(dev.sessions().sessions().size(), 3u);
+    EXPECT_EQ(dev.sessions().sessions()[0].lines.size(), 2u);
+    EXPECT_TRUE(dev.sessions().sessions()[0].endedAt.has_value());
+    EXPECT_FALSE(dev.sessions().sessions()[2].endedAt.has_value());
+
+    studio::StudioRepository studio(api);
+    const auto listed = test::run(studio.listTranscripts());
+    ASSERT_EQ(listed.size(), 5) << "two recorded, three samples";
+    EXPECT_EQ(listed[0].id, second) << "newest first";
+    EXPECT_EQ(listed[1].id, first);
+    EXPECT_TRUE(listed[0].startedAt.has_value());
+    EXPECT_FALSE(listed[0].endedAt.has_value()) << "still running";
+    EXPECT_TRUE(listed[1].endedAt.has_value());
+    EXPECT_GE(listed[1].durationSeconds, 0);
+    EXPECT_EQ(listed[2].id, "7f3c9a21-5b1e-4c2a-9d1f-2a6b8e4c1d01") << "then the samples";
+
+    // A session opened before a restart of the service goes on being recorded.
+    test::run(api->post(batch.arg("dev-session-from-before"),
+                        Json{{"chunks", Json::array({chunk(7, "Amen.")})}}));
+    EXPECT_EQ(test::run(studio.listTranscripts())[0].id, "dev-session-from-before");
+}
+
+// The standalone service as a developer runs it: its speech stand-in keeps
+// the port it is given across a restart, so a program started against it goes
+// on transcribing, and the sign-in sessions outlive the restart in the token
+// file (the owner's alone) unless told to stay in memory.
+TEST_F(DevServiceTest, TheStandaloneServiceKeepsItsSpeechPortAndSessionsAcrossARestart) {
+    QTemporaryDir dir;
+    const QString tokens = dir.filePath(QStringLiteral("state/tokens"));
+    // A free port, taken and let go.
+    quint16 speechPort = 0;
+    {
+        FakeSttServer probe(0);
+        speechPort = probe.port();
+    }
+    const auto start = [&](QProcess& service, const QString& envFile, QStringList extra) {
+        service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        service.start(QStringLiteral(QV_DEV_SERVICE),
+                      QStringList{"--port", "0", "--realtime-port", "0", "--speech-port",
+                                  QString::number(speechPort), "--env-file", envFile} +
+                          extra);
+        EXPECT_TRUE(waitUntil([&] { return QFileInfo(envFile).size() > 0; }, 20000));
+        QFile file(envFile);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QHash<QString, QString> env;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const auto at = line.indexOf('=');
+            if (line.startsWith("export ") && at > 0)
+                env.insert(QString::fromUtf8(line.mid(7, at - 7)),
+                           QString::fromUtf8(line.mid(at + 2).chopped(1)));
+        }
+        return env;
+    };
+    const auto stop = [](QProcess& service) {
+        service.terminate();
+        EXPECT_TRUE(service.waitForFinished(10000));
+    };
+
+    QProcess firstRun;
+    const auto firstEnv = start(firstRun, dir.filePath("first.env"), {"--token-file", tokens});
+    const QString sttUrl = firstEnv.value("QUORVANTIS_STT_URL");
+    EXPECT_EQ(sttUrl, QStringLiteral("ws://127.0.0.1:%1").arg(speechPort));
+    ApiClient api(firstEnv.value("QUORVANTIS_API_BASE_URL"));
+    // The authorize step and the exchange, as the program makes them.
+    const QString redirect = QStringLiteral("http://127.0.0.1:51240");
+    QUrl authorize(firstEnv.value("QUORVANTIS_GOOGLE_AUTH_ENDPOINT"));
+    QUrlQuery query;
+    query.addQueryItem("response_type", "code");
+    query.addQueryItem("client_id", DevService::kClientId);
+    query.addQueryItem("redirect_uri", QUrl::toPercentEncoding(redirect));
+    query.addQueryItem("code_challenge", GoogleAuthService::codeChallengeS256("verifier-1"));
+    query.addQueryItem("code_challenge_method", "S256");
+    authorize.setQuery(query);
+    const Answer granted = fetch(authorize, false);
+    const QString code = QUrlQuery(QUrl::fromEncoded(granted.location))
+                             .queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+    const Json answer = test::run(api.post(QStringLiteral("/api/v1/auth/google-desktop"),
+                                           Json{{"code", toStd(code)},
+                                                {"code_verifier", "verifier-1"},
+                                                {"redirect_uri", toStd(redirect)}}));
+    api.setToken(fromStd(answer["token"].get<std::string>()));
+    EXPECT_EQ(test::run(api.get(QStringLiteral("/api/v1/user")))["user"]["id"], 1);
+    EXPECT_EQ(QFileInfo(tokens).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFileDevice::Permissions())
+        << "the owner's alone";
+    stop(firstRun);
+
+    QProcess secondRun;
+    const auto secondEnv = start(secondRun, dir.filePath("second.env"), {"--token-file", tokens});
+    EXPECT_EQ(secondEnv.value("QUORVANTIS_STT_URL"), sttUrl) << "the same speech port";
+    ApiClient again(secondEnv.value("QUORVANTIS_API_BASE_URL"));
+    again.setToken(api.token());
+    EXPECT_EQ(test::run(again.get(QStringLiteral("/api/v1/user")))["user"]["id"], 1)
+        << "the session outlived the restart";
+    stop(secondRun);
+
+    QProcess inMemory;
+    const auto thirdEnv = start(inMemory, dir.filePath("third.env"), {"--token-file", ""});
+    ApiClient forgotten(thirdEnv.value("QUORVANTIS_API_BASE_URL"));
+    forgotten.setToken(api.token());
+    try {
+        test::run(forgotten.get(QStringLiteral("/api/v1/user")));
+        ADD_FAILURE() << "a session of another run was accepted";
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.statusCode(), 401);
+    }
+    stop(inMemory);
 }
 
 // The application's own sign-in against the development service: the real
