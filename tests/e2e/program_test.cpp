@@ -85,6 +85,34 @@ TEST_F(ProgramTest, SignsInSeedsTheBuiltInKjvAndReadsJohn316InTheSelectedVersion
     EXPECT_TRUE(dev.service().requests("GET", "/api/v1/verses").isEmpty());
 }
 
+// A session the service no longer accepts ends on the sign-in page with a
+// notice that says to sign in again: the stored one at start-up, and the one
+// in use at the next call the service refuses.
+TEST_F(ProgramTest, ASessionTheServiceRefusesEndsOnTheSignInPageWithANotice) {
+    keyring->value = QStringLiteral("dev-a-token-the-service-never-gave");
+    startProgram();
+    router::Router& router = program().root()->router();
+    ASSERT_TRUE(waitUntil([&] { return router.path() == QLatin1String("/login"); }, 20000));
+    const auto notice = [&]() -> QString {
+        auto* label = program().root()->findChild<QLabel*>(QStringLiteral("signInError"));
+        return label && label->isVisible() ? label->text() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !notice().isEmpty(); }, 20000));
+    EXPECT_EQ(notice(), AuthNotifier::kSessionRefusedNotice);
+    EXPECT_FALSE(keyring->value.has_value()) << "a refused token is not tried again";
+
+    signIn();
+    EXPECT_TRUE(notice().isEmpty());
+    dev.forgetTokens();
+    // Any call will do: the operator's refresh of the account here.
+    run(container().notifier(authNotifierProvider).refreshUser());
+    ASSERT_TRUE(waitUntil([&] { return router.path() == QLatin1String("/login"); }, 20000))
+        << router.path().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !notice().isEmpty(); }, 20000));
+    EXPECT_EQ(notice(), AuthNotifier::kSessionRefusedNotice);
+    EXPECT_FALSE(keyring->value.has_value());
+}
+
 // The studio against the development service: a transcript ticked, the summary
 // generated and exported as PDF into the profile's folders.
 TEST_F(ProgramTest, OpensTheStudioGeneratesASummaryAndExportsItAsPdf) {

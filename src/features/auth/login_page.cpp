@@ -161,10 +161,14 @@ void LoginPage::showAuth(const AuthState& auth) {
     loader_->setVisible(signingIn_);
     const bool failed = auth.status == AuthStatus::error;
     const QString message = auth.errorMessage.value_or(QString());
-    error_->setText(failed ? (message.isEmpty() ? QStringLiteral("Sign-in failed") : message)
-                           : QString());
-    errorGap_->setVisible(failed);
-    error_->setVisible(failed);
+    // Signed out with a notice: the program ended the session by itself and
+    // says why.
+    const bool notice = auth.status == AuthStatus::unauthenticated && !message.isEmpty();
+    error_->setText(failed   ? (message.isEmpty() ? QStringLiteral("Sign-in failed") : message)
+                    : notice ? message
+                             : QString());
+    errorGap_->setVisible(failed || notice);
+    error_->setVisible(failed || notice);
 }
 
 void LoginPage::showVersion(const state::AsyncValue<QString>& version) {

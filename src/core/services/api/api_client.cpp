@@ -199,6 +199,7 @@ QCoro::Task<ApiClient::RawReply> ApiClient::_exchange(QByteArray method, QString
                                                       std::optional<QByteArray> payload,
                                                       Milliseconds timeout) {
     const qint64 started = nowMs();
+    const std::optional<QString> sentToken = token_;
     const QNetworkRequest request = _jsonRequest(_resolve(path));
     if (!network_)
         throw NetworkError(QStringLiteral("Service request failed: the application is closing"));
@@ -218,6 +219,7 @@ QCoro::Task<ApiClient::RawReply> ApiClient::_exchange(QByteArray method, QString
     raw.contentType = reply->rawHeader("Content-Type");
     if (raw.status >= 500)
         _reportFailure(path, method, "http_5xx", nowMs() - started, raw.status);
+    _checkRefused(raw.status, sentToken);
     co_return raw;
 }
 
@@ -249,6 +251,7 @@ QCoro::Task<Json> ApiClient::getList(QString path) {
 
 QCoro::Task<Json> ApiClient::uploadFile(QString path, QByteArray bytes, QString fileName) {
     QNetworkRequest request(_resolve(path));
+    const std::optional<QString> sentToken = token_;
     request.setRawHeader("Accept", "application/json");
     if (token_)
         request.setRawHeader("Authorization", "Bearer " + token_->toUtf8());
@@ -271,7 +274,20 @@ QCoro::Task<Json> ApiClient::uploadFile(QString path, QByteArray bytes, QString 
     if (!hasWholeReply(reply.get()))
         throwTransport(reply.get(), timedOut, msCount(kUploadTimeout));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    _checkRefused(status, sentToken);
     co_return decodeApiReply(status, reply->readAll(), reply->rawHeader("Content-Type"));
+}
+
+void ApiClient::_checkRefused(int status, const std::optional<QString>& sentToken) const {
+    // Only 401 says the token is worthless: 403 refuses one action to a
+    // token that is still good (a page of the staff, for instance).
+    if (status != 401 || !sentToken || !onTokenRefused_)
+        return;
+    try {
+        onTokenRefused_(*sentToken);
+    } catch (...) {
+        // A failing hook must never disturb the call.
+    }
 }
 
 void ApiClient::_reportFailure(const QString& path, const QByteArray& method,

@@ -31,6 +31,9 @@ struct ApiFailure {
     std::optional<qint64> timeoutMs;
 };
 using ApiFailureHook = std::function<void(const ApiFailure&)>;
+// The service answered 401 to a call that carried this token: it no longer
+// accepts it.
+using TokenRefusedHook = std::function<void(const QString& token)>;
 
 // The one REST client of the service API. Every verb takes a path that begins
 // with a single "/" (queries already encoded, see encodeUriComponent), sends
@@ -60,6 +63,7 @@ public:
     void setToken(std::optional<QString> token) { token_ = std::move(token); }
     const ApiFailureHook& onFailure() const { return onFailure_; }
     void setOnFailure(ApiFailureHook hook) { onFailure_ = std::move(hook); }
+    void setOnTokenRefused(TokenRefusedHook hook) { onTokenRefused_ = std::move(hook); }
 
     QCoro::Task<Json> get(QString path, Milliseconds timeout = kDefaultTimeout);
     // Without a body the request carries none (but still the JSON content type).
@@ -84,6 +88,7 @@ private:
                                     std::optional<QByteArray> payload, Milliseconds timeout);
     QUrl _resolve(const QString& path) const;
     QNetworkRequest _jsonRequest(const QUrl& url) const;
+    void _checkRefused(int status, const std::optional<QString>& sentToken) const;
     void _reportFailure(const QString& path, const QByteArray& method, const char* failureName,
                         qint64 durationMs, std::optional<int> httpStatus = std::nullopt,
                         std::optional<qint64> timeoutMs = std::nullopt) const;
@@ -91,6 +96,7 @@ private:
     QString baseUrl_;
     std::optional<QString> token_;
     ApiFailureHook onFailure_;
+    TokenRefusedHook onTokenRefused_;
     // Deleted with this client, or by the application at exit if a waiting
     // request keeps the client alive that long.
     QPointer<QNetworkAccessManager> network_;

@@ -120,8 +120,13 @@ std::shared_ptr<GoogleAuthService> AuthNotifier::googleAuth() {
 }
 
 std::shared_ptr<ApiClient> AuthNotifier::apiClient() {
-    if (!apiClient_)
+    if (!apiClient_) {
         apiClient_ = ref().read(apiClientProvider);
+        apiClient_->setOnTokenRefused([this, alive = alive_](const QString& token) {
+            if (*alive)
+                _onTokenRefused(token);
+        });
+    }
     return apiClient_;
 }
 
@@ -170,13 +175,44 @@ QCoro::Task<> AuthNotifier::_initialize() {
 
     report(report_codes::kAuthRestoreSessionFetchUser, failure,
            QStringLiteral("session restore /user fetch"));
-    if (tokenRefused(failure)) {
+    const bool refused = tokenRefused(failure);
+    if (refused) {
         co_await service->clearToken();
         if (!*alive)
             co_return;
     }
     _propagateToken(std::nullopt);
-    setState(AuthState::signedOut());
+    setState(refused ? AuthState::signedOut(kSessionRefusedNotice) : AuthState::signedOut());
+}
+
+void AuthNotifier::_onTokenRefused(const QString& token) {
+    // Only the session in force: a late answer to an earlier one, or one that
+    // comes while a sign-out runs, changes nothing.
+    if (!state().isAuthenticated() || signingOut_ || apiClient()->token() != token)
+        return;
+    signingOut_ = true;
+    // Not inside the call that was refused: whatever made it is reset by the
+    // sign-out, so it goes on after that call has had its answer.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, alive = alive_] {
+            if (*alive)
+                spawn(_signOutRefused());
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<> AuthNotifier::_signOutRefused() {
+    auto alive = alive_;
+    // The service has ended the session: nothing of it is told or flushed.
+    co_await authService()->clearToken();
+    if (!*alive)
+        co_return;
+    signingOut_ = false;
+    if (!state().isAuthenticated())
+        co_return;
+    _propagateToken(std::nullopt);
+    setState(AuthState::signedOut(kSessionRefusedNotice));
 }
 
 void AuthNotifier::_onGoogleAuthEvent(GoogleAuthEventKind kind) {
@@ -254,6 +290,7 @@ QCoro::Task<> AuthNotifier::signInWithGoogle() {
 
 QCoro::Task<> AuthNotifier::signOut() {
     auto alive = alive_;
+    signingOut_ = true;
     // What still needs the user's token goes out before the logout revokes it.
     auto flushes = ref().read(signOutFlushesProvider);
     co_await flushes->runAll();
@@ -268,6 +305,7 @@ QCoro::Task<> AuthNotifier::signOut() {
     co_await authService()->clearToken();
     if (!*alive)
         co_return;
+    signingOut_ = false;
     _propagateToken(std::nullopt);
     setState(AuthState::signedOut());
 }

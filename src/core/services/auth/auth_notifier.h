@@ -33,6 +33,10 @@ public:
     // The starting state; the restore starts right after.
     AuthState build(state::Ref& ref) override;
 
+    // What the sign-in page says after the service refused the stored token.
+    static inline const QString kSessionRefusedNotice =
+        QStringLiteral("The service no longer accepts your session. Please sign in again.");
+
     QCoro::Task<> signInWithGoogle();
     QCoro::Task<> signOut();
     QCoro::Task<> refreshUser();
@@ -48,6 +52,8 @@ private:
     QCoro::Task<> _initialize();
     void _onGoogleAuthEvent(GoogleAuthEventKind kind);
     void _onGoogleStreamError(const QString& error);
+    void _onTokenRefused(const QString& token);
+    QCoro::Task<> _signOutRefused();
     void _propagateToken(std::optional<QString> token);
     void _disconnectGoogleEvents();
 
@@ -62,6 +68,8 @@ private:
     std::shared_ptr<ApiClient> apiClient_;
     std::vector<QMetaObject::Connection> googleEvents_;
     bool started_ = false;
+    // A sign-out (asked for, or of a refused token) is under way.
+    bool signingOut_ = false;
     std::shared_ptr<bool> alive_;
 };
 

@@ -22,8 +22,9 @@ struct AuthState {
     static AuthState signedIn(User user) {
         return {AuthStatus::authenticated, std::move(user), std::nullopt, true};
     }
-    static AuthState signedOut() {
-        return {AuthStatus::unauthenticated, std::nullopt, std::nullopt, true};
+    // With a notice when the program signed the user out by itself.
+    static AuthState signedOut(std::optional<QString> notice = std::nullopt) {
+        return {AuthStatus::unauthenticated, std::nullopt, std::move(notice), true};
     }
     static AuthState failed(QString message) {
         return {AuthStatus::error, std::nullopt, std::move(message), true};

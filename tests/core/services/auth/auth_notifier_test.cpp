@@ -75,8 +75,11 @@ TEST_P(RestoreFailureTest, ReportsAndEndsSignedOutKeepingTheTokenUnlessRefused) 
     if (GetParam().tokenKept) {
         EXPECT_EQ(store->value, QStringLiteral("tok-stored"));
         EXPECT_EQ(store->removes, 0);
+        EXPECT_EQ(authState().errorMessage, std::nullopt) << "nothing to sign in again for";
     } else {
         EXPECT_EQ(store->value, std::nullopt);
+        // The sign-in page says why the operator has to sign in again.
+        EXPECT_EQ(authState().errorMessage, AuthNotifier::kSessionRefusedNotice);
     }
     ASSERT_TRUE(waitForReport("auth-001"));
     EXPECT_EQ(lastReport("auth-001")["context"], "session restore /user fetch");
@@ -296,6 +299,70 @@ TEST_F(AuthNotifierTest, AFailedTokenWriteLeavesTheSessionWorkingForThisRun) {
     EXPECT_EQ(authState().status, AuthStatus::authenticated);
     EXPECT_EQ(api->token(), QStringLiteral("tok-new"));
     EXPECT_EQ(store->value, std::nullopt);
+}
+
+// ------------------------------------------------------- refused while in use
+
+struct InUseCase {
+    const char* name;
+    FakeResponse answer;
+    bool signedOut;
+};
+
+class RefusedInUseTest : public AuthFixture, public ::testing::WithParamInterface<InUseCase> {};
+
+// Any call of the signed-in console that the service answers 401 ends the
+// session with a notice; failures that say nothing about the token (a 403 of
+// one action, a service error, a dropped connection) leave it signed in.
+TEST_P(RefusedInUseTest, OnlyA401EndsTheSessionWithANotice) {
+    store->value = QStringLiteral("tok-stored");
+    service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
+    ASSERT_TRUE(waitInitialized());
+    ASSERT_EQ(authState().status, AuthStatus::authenticated);
+    service.on("GET", "/api/v1/notes", GetParam().answer);
+    EXPECT_ANY_THROW(test::run(api->get(QStringLiteral("/api/v1/notes"))));
+    // Time for a sign-out to run its course.
+    waitUntil([this] { return authState().status != AuthStatus::authenticated; }, 300);
+
+    if (GetParam().signedOut) {
+        EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
+        EXPECT_EQ(authState().errorMessage, AuthNotifier::kSessionRefusedNotice);
+        EXPECT_EQ(store->value, std::nullopt) << "a refused token is never tried again";
+        EXPECT_EQ(api->token(), std::nullopt);
+        EXPECT_TRUE(service.requests("POST", "/api/v1/auth/logout").isEmpty())
+            << "nothing to end on the service";
+    } else {
+        EXPECT_EQ(authState().status, AuthStatus::authenticated);
+        EXPECT_EQ(store->value, QStringLiteral("tok-stored"));
+        EXPECT_EQ(api->token(), QStringLiteral("tok-stored"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedInUseTest,
+    ::testing::Values(
+        InUseCase{"Refused401", FakeResponse::json(401, {{"message", "Unauthenticated."}}), true},
+        InUseCase{"Forbidden403", FakeResponse::json(403, {{"message", "Forbidden."}}), false},
+        InUseCase{"ServiceError500", FakeResponse::json(500, {{"message", "x"}}), false},
+        InUseCase{"ConnectionDropped", FakeResponse().drop(), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A refusal of a token that is no longer the one in force (the answer to a
+// call of an earlier session) leaves the current session alone.
+TEST_F(AuthNotifierTest, ARefusalOfAnEarlierTokenChangesNothing) {
+    store->value = QStringLiteral("tok-stored");
+    service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
+    ASSERT_TRUE(waitInitialized());
+    service.on("GET", "/api/v1/notes",
+               FakeResponse::json(401, {{"message", "Unauthenticated."}}).hang());
+    auto call = launch(api->get(QStringLiteral("/api/v1/notes")));
+    ASSERT_TRUE(waitUntil([this] { return service.heldCount() == 1; }));
+    api->setToken(QStringLiteral("tok-newer"));
+    service.releaseHeld();
+    ASSERT_TRUE(call->wait());
+    waitUntil([this] { return authState().status != AuthStatus::authenticated; }, 300);
+    EXPECT_EQ(authState().status, AuthStatus::authenticated);
+    EXPECT_EQ(store->value, QStringLiteral("tok-stored"));
 }
 
 // ------------------------------------------------------------------ sign-out
