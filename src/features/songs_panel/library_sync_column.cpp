@@ -40,6 +40,9 @@ std::optional<songs::SourceSyncStatus> syncStatusOf(state::Container& container,
     return value.value();
 }
 
+// A day at most; the caption then counts the next one.
+constexpr int kMaxAgeTimerMs = 24 * 60 * 60 * 1000;
+
 bool isBusyPhase(songs::SongImportPhase phase) {
     return phase == songs::SongImportPhase::scanning || phase == songs::SongImportPhase::importing;
 }
@@ -141,6 +144,9 @@ SourceRow::SourceRow(state::Container& container, SongSource source, bool dark,
     override_->setObjectName(QStringLiteral("songSourceOverride"));
     row->addWidget(override_, 0, Qt::AlignVCenter);
 
+    ageTimer_ = new Timer(this);
+    ageTimer_->setSingleShot(true);
+    connect(ageTimer_, &Timer::timeout, this, [this] { refresh(); });
     container_.listenWhile(this, songs::songImportProvider(source),
                            [this](const songs::SongImportStatus&) { refresh(); });
     container_.listenWhile(this, songs::sourceSyncStatusProvider(source),
@@ -153,7 +159,12 @@ SourceRow::SourceRow(state::Container& container, SongSource source, bool dark,
 void SourceRow::refresh() {
     const songs::SongImportStatus& status = container_.read(songs::songImportProvider(source_));
     const auto sync = syncStatusOf(container_, source_);
-    const SourceCaption caption = sourceCaption(status, sync);
+    const qint64 now = nowMs();
+    const SourceCaption caption = sourceCaption(status, sync, now);
+    if (const auto due = msUntilCaptionAges(status, now))
+        ageTimer_->start(boundedIntervalMs(double(*due), 1, kMaxAgeTimerMs));
+    else
+        ageTimer_->stop();
     captionAmber_ = caption.amber;
     caption_->setText(caption.text);
     caption_->setVisible(!caption.text.isEmpty());

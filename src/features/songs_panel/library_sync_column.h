@@ -82,6 +82,8 @@ private:
     QStackedWidget* syncSlot_ = nullptr;
     SyncButton* sync_ = nullptr;
     QToolButton* override_ = nullptr;
+    // Tells the caption again when the age it shows changes ("5 min ago").
+    Timer* ageTimer_ = nullptr;
 };
 
 class LibrarySyncColumn : public QWidget {

@@ -6,6 +6,40 @@ namespace qv::songs_panel {
 
 using songs::SongImportPhase;
 
+namespace {
+
+constexpr qint64 kMinuteMs = 60'000;
+constexpr qint64 kHourMs = 60 * kMinuteMs;
+constexpr qint64 kDayMs = 24 * kHourMs;
+// How a finished run's message ends; the panel tells the age there instead.
+const QString kJustNowSuffix = QStringLiteral(" · just now");
+
+bool showsAge(const songs::SongImportStatus& status) {
+    return status.phase == SongImportPhase::success && status.at && status.message &&
+           status.message->endsWith(kJustNowSuffix);
+}
+
+} // namespace
+
+QString ageText(qint64 ageMs) {
+    if (ageMs < kMinuteMs)
+        return QStringLiteral("just now");
+    if (ageMs < kHourMs)
+        return QStringLiteral("%1 min ago").arg(ageMs / kMinuteMs);
+    if (ageMs < kDayMs)
+        return QStringLiteral("%1 h ago").arg(ageMs / kHourMs);
+    const qint64 days = ageMs / kDayMs;
+    return days == 1 ? QStringLiteral("1 day ago") : QStringLiteral("%1 days ago").arg(days);
+}
+
+std::optional<qint64> msUntilCaptionAges(const songs::SongImportStatus& status, qint64 nowMs) {
+    if (!showsAge(status))
+        return std::nullopt;
+    const qint64 age = std::max<qint64>(0, nowMs - status.at->toMSecsSinceEpoch());
+    const qint64 step = age < kHourMs ? kMinuteMs : age < kDayMs ? kHourMs : kDayMs;
+    return step - age % step;
+}
+
 QString songCountText(qint64 count) {
     if (count == 1)
         return QStringLiteral("1 song");
@@ -26,7 +60,7 @@ qint64 missingFromLibrary(const std::optional<songs::SourceSyncStatus>& sync) {
 }
 
 SourceCaption sourceCaption(const songs::SongImportStatus& status,
-                            const std::optional<songs::SourceSyncStatus>& sync) {
+                            const std::optional<songs::SourceSyncStatus>& sync, qint64 nowMs) {
     if (const qint64 missing = missingFromLibrary(sync); missing > 0)
         return {QStringLiteral("+%1 on disk").arg(songCountText(missing)), true};
     switch (status.phase) {
@@ -39,6 +73,11 @@ SourceCaption sourceCaption(const songs::SongImportStatus& status,
     case SongImportPhase::fail:
         return {status.message.value_or(QStringLiteral("Sync failed — tap to retry"))};
     case SongImportPhase::success:
+        if (showsAge(status)) {
+            const qint64 age = std::max<qint64>(0, nowMs - status.at->toMSecsSinceEpoch());
+            return {status.message->chopped(kJustNowSuffix.size()) + QStringLiteral(" · ") +
+                    ageText(age)};
+        }
         return {status.message.value_or(QString())};
     case SongImportPhase::idle:
         break;

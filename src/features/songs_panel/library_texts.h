@@ -24,9 +24,14 @@ struct SourceCaption {
 
 // The first rule that applies: missing songs, scanning, importing, failed,
 // finished, then what the sync status says. `sync` is none while it loads or
-// when it failed.
+// when it failed. A finished run's "just now" tells its age at nowMs.
 SourceCaption sourceCaption(const songs::SongImportStatus& status,
-                            const std::optional<songs::SourceSyncStatus>& sync);
+                            const std::optional<songs::SourceSyncStatus>& sync, qint64 nowMs);
+// "just now" under a minute, then "5 min ago", "3 h ago", "1 day ago", "4 days ago".
+QString ageText(qint64 ageMs);
+// How long until the age in the caption of this status changes; none when
+// the caption shows no age.
+std::optional<qint64> msUntilCaptionAges(const songs::SongImportStatus& status, qint64 nowMs);
 QString syncTooltip(songs::SongSource source, qint64 missing);
 QString overrideTooltip(songs::SongSource source);
 

@@ -105,10 +105,51 @@ TEST(SongsPanelTexts, SourceCaptionsTakeTheFirstRuleThatApplies) {
         {"more stored than on disk", idle, SourceSyncStatus{1, 0, 0}, "In sync · 1 song", false},
     };
     for (const Case& c : cases) {
-        const SourceCaption caption = sourceCaption(c.status, c.sync);
+        const SourceCaption caption = sourceCaption(c.status, c.sync, 1'700'000'000'000);
         EXPECT_EQ(caption.text, c.text) << c.name;
         EXPECT_EQ(caption.amber, c.amber) << c.name;
     }
+}
+
+// A finished run's "just now" is its age when the caption is drawn, and the
+// caption knows when that age next changes.
+TEST(SongsPanelTexts, AFinishedRunTellsItsAge) {
+    const qint64 endedMs = 1'700'000'000'000;
+    SongImportStatus done;
+    done.phase = SongImportPhase::success;
+    done.message = QStringLiteral("+3 new · just now");
+    done.at = QDateTime::fromMSecsSinceEpoch(endedMs);
+    const SourceSyncStatus inSync{10, 12, 2};
+    struct Case {
+        qint64 ageMs;
+        QString text;
+        qint64 untilNextMs;
+    } cases[] = {
+        {0, "+3 new · just now", 60'000},
+        {59'999, "+3 new · just now", 1},
+        {60'000, "+3 new · 1 min ago", 60'000},
+        {13 * 60'000 + 5'000, "+3 new · 13 min ago", 55'000},
+        {60 * 60'000, "+3 new · 1 h ago", 3'600'000},
+        {23 * 3'600'000 + 1, "+3 new · 23 h ago", 3'599'999},
+        {24 * 3'600'000, "+3 new · 1 day ago", 86'400'000},
+        {3 * 86'400'000, "+3 new · 3 days ago", 86'400'000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sourceCaption(done, inSync, endedMs + c.ageMs).text, c.text) << c.ageMs;
+        EXPECT_EQ(msUntilCaptionAges(done, endedMs + c.ageMs), c.untilNextMs) << c.ageMs;
+    }
+    EXPECT_EQ(sourceCaption(done, inSync, endedMs - 5'000).text, "+3 new · just now")
+        << "a clock set back";
+
+    // Messages that tell no time, and runs of no known end, stay as they are.
+    SongImportStatus note = done;
+    note.message = QStringLiteral("No songs found in this folder");
+    EXPECT_EQ(sourceCaption(note, inSync, endedMs + 600'000).text, *note.message);
+    EXPECT_EQ(msUntilCaptionAges(note, endedMs), std::nullopt);
+    SongImportStatus undated = done;
+    undated.at.reset();
+    EXPECT_EQ(sourceCaption(undated, inSync, endedMs + 600'000).text, "+3 new · just now");
+    EXPECT_EQ(msUntilCaptionAges(undated, endedMs), std::nullopt);
 }
 
 TEST(SongsPanelTexts, SyncTooltipsNameWhatIsMissing) {

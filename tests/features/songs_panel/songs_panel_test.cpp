@@ -320,6 +320,11 @@ TEST_F(SongsPanelTest, ASyncWithNoFolderFoundAsksForOneAndImportsIt) {
     ASSERT_TRUE(waitUntil([&] { return panel->libraryColumn()->allRowText() == "All · 2 songs"; }));
     EXPECT_EQ(row->captionText(), "+2 new · just now");
     saveShot("songs-panel-dark.png");
+    // Shown for a while, the caption says how long ago the sync was.
+    advance(13 * 60'000);
+    EXPECT_EQ(row->captionText(), "+2 new · 13 min ago");
+    advance(47 * 60'000);
+    EXPECT_EQ(row->captionText(), "+2 new · 1 h ago");
 }
 
 TEST_F(SongsPanelTest, ALightPanelWithASongOpen) {
