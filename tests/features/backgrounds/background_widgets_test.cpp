@@ -340,7 +340,10 @@ TEST_F(CollectionPromptsTest, CreateTrimsAndBlankCreatesNothing) {
     ASSERT_EQ(posts.size(), 1);
     EXPECT_EQ(posts[0].json(), (Json{{"name", "Easter"}}));
     EXPECT_EQ(data().collections.back().id, "N");
-    EXPECT_EQ(data().activeCollectionId, "S");
+    // Made to be filled: the new collection is the one open, its images asked for.
+    EXPECT_EQ(data().activeCollectionId, "N");
+    ASSERT_TRUE(waitUntil([&] { return !data().loadingImages; }));
+    EXPECT_EQ(service.requests("GET", "/api/v1/image-collections/N/images").size(), 1);
     EXPECT_TRUE(toasts().empty());
 }
 

@@ -220,12 +220,21 @@ QCoro::Task<> showCreateCollection(QWidget* context, state::Container& container
         co_await showTextPrompt(context, new NewCollectionPrompt(context->window()));
     if (!answer || answer->trimmed().isEmpty())
         co_return;
+    std::optional<ImageCollection> created;
     try {
-        co_await container.notifier(backgroundLibraryProvider).createCollection(answer->trimmed());
+        created = co_await container.notifier(backgroundLibraryProvider)
+                      .createCollection(answer->trimmed());
     } catch (...) {
+    }
+    if (!created) {
         if (guard && guard->isVisible())
             ui::AppNotification::error(guard, QStringLiteral("Couldn't create collection"));
+        co_return;
     }
+    // The operator made it to fill it: it opens at once, ready for images. A
+    // library that failed meanwhile shows that itself.
+    if (!container.read(backgroundLibraryProvider).hasError())
+        co_await container.notifier(backgroundLibraryProvider).selectCollection(created->id);
 }
 
 QCoro::Task<> showRenameCollection(QWidget* context, state::Container& container,
