@@ -8,6 +8,7 @@
 #include "features/casting/casting_look.h"
 #include "features/casting/casting_notifier.h"
 #include "features/casting/ndi_notifier.h"
+#include "features/casting/ndi_toggle_button.h"
 #include "platform/state/providers.h"
 
 #include <QHBoxLayout>
@@ -209,7 +210,16 @@ void CastingMenuContent::rebuild() {
         ndi.isActive ? QStringLiteral("QuorVantis Live Verse (on)")
                      : QStringLiteral("QuorVantis Live Verse"),
         std::nullopt, ndi.isActive, isDark_,
-        [act] { act([](CastingNotifier& n) { return n.toggleNdi(); }); }, body_));
+        [this, self, act] {
+            if (container_.read(ndiNotifierProvider).isActive)
+                act([](CastingNotifier& n) { return n.toggleNdi(); });
+            else
+                later(this, [self] {
+                    if (self)
+                        spawn(startNdiFromTap(self.data(), self->container_));
+                });
+        },
+        body_));
     addDivider();
     addHeader(QStringLiteral("OTHER"));
     list->addWidget(new CheckboxRow(

@@ -2,6 +2,7 @@
 
 #include "base/async/spawn.h"
 #include "core/ui/app_icon.h"
+#include "core/ui/app_notification.h"
 #include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/theme_follow.h"
 #include "features/casting/casting_look.h"
@@ -33,7 +34,7 @@ QString NdiToggleButton::tooltipFor(const NdiState& s) {
     if (s.isActive)
         return QStringLiteral("Stop NDI broadcast");
     if (s.lastError)
-        return QStringLiteral("NDI broadcast failed: ") + *s.lastError;
+        return ndiFailureText(*s.lastError);
     return QStringLiteral("Broadcast to NDI");
 }
 
@@ -52,8 +53,26 @@ QColor NdiToggleButton::iconColor() const {
 }
 
 void NdiToggleButton::tap() {
-    NdiNotifier& ndi = container_.notifier(ndiNotifierProvider);
-    spawn(shownActive_ ? ndi.stopBroadcast() : ndi.startBroadcast());
+    if (shownActive_)
+        spawn(container_.notifier(ndiNotifierProvider).stopBroadcast());
+    else
+        spawn(startNdiFromTap(this, container_));
+}
+
+QString ndiFailureText(const QString& error) {
+    return QStringLiteral("NDI broadcast failed: ") + error;
+}
+
+QCoro::Task<> startNdiFromTap(QPointer<QWidget> tapped, state::Container& container) {
+    co_await container.notifier(ndiNotifierProvider).startBroadcast();
+    const NdiState& now = container.read(ndiNotifierProvider);
+    if (now.isActive || !now.lastError || !tapped)
+        co_return;
+    // Over the console's own window, also when the tap was in a popup menu.
+    QWidget* window = tapped->window();
+    while (window->parentWidget())
+        window = window->parentWidget()->window();
+    ui::AppNotification::error(window, ndiFailureText(*now.lastError));
 }
 
 void NdiToggleButton::mouseReleaseEvent(QMouseEvent* event) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 namespace qv::state {
 class Container;
@@ -41,5 +44,12 @@ private:
     ui::AppIcon* icon_;
     ui::QuorvantisTooltip* tooltip_;
 };
+
+// Starts NDI for a tap on its button or its menu row. A start that fails
+// says why in a notification over the console, where the operator looks; the
+// button's tooltip keeps the reason too.
+QCoro::Task<> startNdiFromTap(QPointer<QWidget> tapped, state::Container& container);
+// "NDI broadcast failed: " and the failure's text.
+QString ndiFailureText(const QString& error);
 
 } // namespace qv::casting

@@ -8,8 +8,12 @@
 #include "core/services/auth/auth_notifier.h"
 #include "core/services/telemetry/client_event_logger.h"
 #include "core/services/telemetry/client_event_logger_provider.h"
+#include "core/ui/app_notification.h"
 #include "fake_ndi_runtime.h"
+#include "features/casting/casting_menu_button.h"
+#include "features/casting/casting_menu_content.h"
 #include "features/casting/casting_notifier.h"
+#include "features/casting/ndi_toggle_button.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/verses/verses_controller.h"
 #include "platform/cast_host/cast_video.h"
@@ -20,6 +24,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
+#include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -145,6 +151,51 @@ TEST_F(NdiTest, WithoutARuntimeNdiStaysOffWithTheErrorAndOneReport) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0]["error_code"], "presenter-001");
     EXPECT_EQ(reports[0]["context"], "NDI startBroadcast (sender + capture subscribe)");
+}
+
+// Switching NDI on without its runtime says why where the operator looks: a
+// notification over the console, whether the tap was on the go-live panel's
+// button or on the casting menu's row (a popup of its own).
+TEST_F(NdiTest, AFailedStartFromATapSaysWhyInANotificationOverTheConsole) {
+    candidates = NdiBindings::linuxCandidates(QProcessEnvironment());
+    QWidget console;
+    auto* row = new QHBoxLayout(&console);
+    auto* toggle = new casting::NdiToggleButton(container, true);
+    auto* menuButton = new casting::CastingMenuButton(container, true);
+    row->addWidget(toggle);
+    row->addWidget(menuButton);
+    console.resize(400, 300);
+    console.show();
+    const auto toasts = [&] {
+        QStringList out;
+        for (auto* t : console.findChildren<ui::ToastCard*>())
+            out << t->spec().message;
+        return out;
+    };
+
+    toggle->tap();
+    ASSERT_TRUE(waitUntil([&] { return !toasts().isEmpty(); }));
+    ASSERT_TRUE(state().lastError);
+    EXPECT_FALSE(state().isActive);
+    EXPECT_EQ(toasts(), QStringList{"NDI broadcast failed: " + *state().lastError});
+    EXPECT_TRUE(toasts().first().contains(QLatin1String("libndi.so")))
+        << "it names the runtime it looked for";
+    EXPECT_EQ(console.findChildren<ui::ToastCard*>().first()->spec().kind, ui::ToastKind::error);
+
+    menuButton->showMenu();
+    ASSERT_NE(menuButton->menu(), nullptr);
+    auto* content = menuButton->menu()->findChild<casting::CastingMenuContent*>();
+    ASSERT_NE(content, nullptr);
+    casting::CheckboxRow* ndiRow = nullptr;
+    for (casting::CheckboxRow* r : content->rows())
+        if (r->label() == QLatin1String("QuorVantis Live Verse"))
+            ndiRow = r;
+    ASSERT_NE(ndiRow, nullptr);
+    ndiRow->tap();
+    ASSERT_TRUE(waitUntil([&] { return toasts().size() == 2; }));
+    EXPECT_TRUE(menuButton->menu()->findChildren<ui::ToastCard*>().isEmpty())
+        << "not inside the popup";
+    menuButton->menu()->close();
 }
 
 // On Linux the runtime is found by its own library names, first in the folder
