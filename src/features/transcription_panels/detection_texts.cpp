@@ -1,8 +1,10 @@
 #include "features/transcription_panels/detection_texts.h"
 
 #include "features/transcription/service_time.h"
+#include "features/transcription_panels/detections_header.h"
 #include "features/transcription_panels/time_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -135,6 +137,10 @@ bool isVisibleDetection(const Json& record, double threshold) {
     const auto verified = record.find("verified");
     return verified != record.end() && verified->is_boolean() && verified->get<bool>() &&
            number(record, "confidence").value_or(0) >= threshold;
+}
+
+bool isListableDetection(const Json& record, double threshold) {
+    return isVisibleDetection(record, std::min(threshold, kThresholdMinTenths / 10.0));
 }
 
 std::vector<transcription::DetectionRecord>

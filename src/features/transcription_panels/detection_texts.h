@@ -38,6 +38,11 @@ struct DetectionFields {
 
 // Shown in the list: verified, with a confidence of at least the threshold.
 bool isVisibleDetection(const Json& record, double threshold);
+// Shown at some setting of the confidence filter (its lowest step, or the
+// threshold when that is lower): what the badge counts the shown ones of. A
+// reference the built-in text does not hold (a verse past the chapter's end)
+// stays unverified and never shows, so it is not counted.
+bool isListableDetection(const Json& record, double threshold);
 std::vector<transcription::DetectionRecord>
 visibleDetections(const transcription::DetectionList& detections, double threshold);
 

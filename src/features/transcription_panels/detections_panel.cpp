@@ -160,12 +160,16 @@ void DetectionsPanel::rebuildNow() {
 void DetectionsPanel::rebuildHeader() {
     const TranscriptionState& s = container_.read(transcriptionControllerProvider);
     const auto all = int(s.detections.size());
-    const auto visible =
-        int(std::count_if(s.detections.begin(), s.detections.end(), [&](const Json& record) {
-            return isVisibleDetection(record, s.threshold);
-        }));
-    badge_->setText(QStringLiteral("%1 / %2").arg(visible).arg(all));
-    badge_->setVisible(all > 0);
+    // Shown of those the filter can show: a record no setting shows would
+    // read as one hidden by the threshold.
+    int visible = 0;
+    int listable = 0;
+    for (const Json& record : s.detections) {
+        visible += isVisibleDetection(record, s.threshold);
+        listable += isListableDetection(record, s.threshold);
+    }
+    badge_->setText(QStringLiteral("%1 / %2").arg(visible).arg(listable));
+    badge_->setVisible(listable > 0);
 
     percent_->setText(QStringLiteral("%1%").arg(std::lround(s.threshold * 100)));
     percent_->setStyle(ui::AppTypography::caption(

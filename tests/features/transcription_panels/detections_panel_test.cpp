@@ -43,6 +43,9 @@ protected:
     const verses::VersesState& verses() { return container.read(verses::versesControllerProvider); }
 };
 
+// The badge counts the shown detections of those the confidence filter can
+// show: one hidden by the threshold counts, one that no setting shows (not
+// verified: the built-in text has no such verse) does not. All are copied.
 TEST_F(DetectionsPanelTest, HiddenDetectionsCountInTheBadgeAndAreStillCopied) {
     auto* panel = makePanel();
     EXPECT_FALSE(panel->badgeVisible());
@@ -51,11 +54,16 @@ TEST_F(DetectionsPanelTest, HiddenDetectionsCountInTheBadgeAndAreStillCopied) {
 
     script([](auto& s) {
         s.threshold = 0.5;
-        s.detections = {detection("John", 11, 35, 1.0, false), detection("John", 3, 16, 0.3, true)};
+        s.detections = {detection("John", 11, 35, 1.0, false)};
     });
     settle();
+    EXPECT_FALSE(panel->badgeVisible()) << "nothing any filter shows";
+    EXPECT_TRUE(panel->copyAction()->isEnabledAction()) << "yet something to copy";
+
+    script([](auto& s) { s.detections.push_back(detection("John", 3, 16, 0.3, true)); });
+    settle();
     EXPECT_TRUE(panel->badgeVisible());
-    EXPECT_EQ(panel->badgeText(), "0 / 2");
+    EXPECT_EQ(panel->badgeText(), "0 / 1");
     EXPECT_TRUE(panel->tiles().empty());
     EXPECT_EQ(panel->thresholdText(), "50%");
     ASSERT_TRUE(panel->copyAction()->isEnabledAction());
@@ -70,10 +78,19 @@ TEST_F(DetectionsPanelTest, HiddenDetectionsCountInTheBadgeAndAreStillCopied) {
 
     script([](auto& s) { s.detections.push_back(detection("Psalms", 23, 1, 0.9, true)); });
     settle();
-    EXPECT_EQ(panel->badgeText(), "1 / 3");
+    EXPECT_EQ(panel->badgeText(), "1 / 2");
     ASSERT_EQ(panel->tiles().size(), 1u);
     EXPECT_EQ(panel->tiles()[0]->fields().referenceLabel(), "Psalms 23:1 (KJV)");
     EXPECT_EQ(panel->tiles()[0]->percentText(), "90%");
+    // Below the filter's lowest step: no setting shows it.
+    script([](auto& s) { s.detections.push_back(detection("Psalms", 23, 2, 0.1, true)); });
+    settle();
+    EXPECT_EQ(panel->badgeText(), "1 / 2");
+    // At the lowest step every counted one shows.
+    script([](auto& s) { s.threshold = 0.2; });
+    settle();
+    EXPECT_EQ(panel->badgeText(), "2 / 2");
+    EXPECT_EQ(panel->tiles().size(), 2u);
 
     script([](auto& s) {
         s.isListening = true;
