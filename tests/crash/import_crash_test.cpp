@@ -1,19 +1,22 @@
 // Imports killed half-way: a child process runs a song library override, an
-// EasyWorship Bible import or a media import and is killed with SIGKILL at a
-// point of it. The databases must then be whole, hold no half-written song,
-// book or media item, and running the import again must end with exactly the
-// rows of one clean import. QV_CRASH_RUNS sets the runs per kill point (2
-// by default; 20 for a soak).
+// EasyWorship Bible import or sync, or a media import and is killed with
+// SIGKILL at a point of it. The databases must then be whole, hold no
+// half-written song, Bible version or media item, and running the import again
+// must end with exactly the rows of one clean import. QV_CRASH_RUNS sets the
+// runs per kill point (2 by default; 20 for a soak); QV_CRASH_RANDOM_KILLS the
+// kills at random moments of a full-size Bible re-sync (3 by default).
 
 #include "support/ewb_writer.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
 #include <signal.h>
 #include <sqlite3.h>
 
@@ -26,10 +29,21 @@ int runsPerPoint() {
     return ok && runs > 0 ? runs : 2;
 }
 
+int randomKills() {
+    bool ok = false;
+    const int runs = qEnvironmentVariableIntValue("QV_CRASH_RANDOM_KILLS", &ok);
+    return ok && runs > 0 ? runs : 3;
+}
+
 struct ChildRun {
     bool held = false; // reached its kill point and was killed there
     bool done = false; // finished by itself
     QString output;
+    // The Bible sync's last line, "<phase>|<message>".
+    QString status() const {
+        const qsizetype at = output.indexOf(QLatin1String("STATUS "));
+        return at < 0 ? QString() : output.mid(at + 7).section(u'\n', 0, 0);
+    }
 };
 
 // Runs the child; with a kill point, waits until it holds there and kills it.
@@ -225,10 +239,15 @@ qv::test::EwbFixture bible(int books, const QString& word) {
     return fixture;
 }
 
+// The version "CRV" as the program lists it (an import still being written
+// beside it is not listed), and the unlisted rows of an unfinished import.
 struct BibleState {
     int versions = 0;
+    QString name;
     std::map<QString, int> versesByBook;
+    int verses = 0;
     QString firstVerse;
+    int unfinished = 0;
 };
 
 BibleState bibleState(const QString& dbPath) {
@@ -237,11 +256,28 @@ BibleState bibleState(const QString& dbPath) {
                        "(SELECT id FROM bible_versions)"),
               "0");
     BibleState state;
-    state.versions =
-        db.value("SELECT COUNT(*) FROM bible_versions WHERE abbreviation = 'CRV'").toInt();
-    for (const auto& row : db.rows("SELECT book, COUNT(*) FROM bible_verses GROUP BY book"))
+    state.versions = db.value("SELECT COUNT(*) FROM bible_versions WHERE abbreviation = 'CRV' "
+                              "AND source = 'easyworship'")
+                         .toInt();
+    state.name = db.value("SELECT name FROM bible_versions WHERE abbreviation = 'CRV' AND "
+                          "source = 'easyworship'");
+    const char* listed = "(SELECT id FROM bible_versions WHERE source = 'easyworship')";
+    for (const auto& row :
+         db.rows(QStringLiteral("SELECT book, COUNT(*) FROM bible_verses WHERE version_id IN %1 "
+                                "GROUP BY book")
+                     .arg(listed)
+                     .toUtf8()
+                     .constData())) {
         state.versesByBook[row.at(0)] = row.at(1).toInt();
-    state.firstVerse = db.value("SELECT content FROM bible_verses ORDER BY id LIMIT 1");
+        state.verses += row.at(1).toInt();
+    }
+    state.firstVerse = db.value(QStringLiteral("SELECT content FROM bible_verses WHERE version_id "
+                                               "IN %1 ORDER BY id LIMIT 1")
+                                    .arg(listed)
+                                    .toUtf8()
+                                    .constData());
+    state.unfinished =
+        db.value("SELECT COUNT(*) FROM bible_versions WHERE source LIKE 'importing:%'").toInt();
     return state;
 }
 
@@ -258,9 +294,11 @@ TEST_F(ImportCrashTest, ABibleImportKilledAnywhereLeavesWholeBooksAndFinishesOnT
     const QString db = path("run/bibles.db");
     QDir().mkpath(path("run"));
     // Inside the first book, inside the second, before the first book's
-    // commit (which also drops the old version) and before the last one.
+    // commit and before the last one, as the earlier version is deleted and
+    // as the new one takes its place, and just before that commits.
     for (const char* point : {"row:bible_verses:1", "row:bible_verses:15", "commit:bible_verses:1",
-                              "commit:bible_verses:3"}) {
+                              "commit:bible_verses:3", "delete:bible_versions:1",
+                              "update:bible_versions:1", "commit-update:bible_versions:1"}) {
         for (int run = 0; run < runsPerPoint(); ++run) {
             SCOPED_TRACE(testing::Message() << point << " run " << run + 1);
             copyFresh(baseline, db);
@@ -268,11 +306,13 @@ TEST_F(ImportCrashTest, ABibleImportKilledAnywhereLeavesWholeBooksAndFinishesOnT
             ASSERT_TRUE(killed.held) << killed.output.toStdString();
             expectWhole(db);
             const BibleState after = bibleState(db);
-            EXPECT_EQ(after.versions, 1) << "the old version goes only with the first new book";
+            EXPECT_EQ(after.versions, 1);
             for (const auto& [book, verses] : after.versesByBook)
                 EXPECT_EQ(verses, 10) << "half-written book " << book.toStdString();
-            if (after.firstVerse.startsWith(QLatin1String("Old")))
-                EXPECT_EQ(after.versesByBook, old.versesByBook);
+            // Until the new version is whole, the earlier one stays whole.
+            EXPECT_TRUE(after.firstVerse.startsWith(QLatin1String("Old")))
+                << after.firstVerse.toStdString();
+            EXPECT_EQ(after.versesByBook, old.versesByBook);
 
             ASSERT_TRUE(runChild("ewb", "-", {db, path("new.ewb")}).done);
             expectWhole(db);
@@ -285,6 +325,227 @@ TEST_F(ImportCrashTest, ABibleImportKilledAnywhereLeavesWholeBooksAndFinishesOnT
                 << again.firstVerse.toStdString();
         }
     }
+}
+
+// ---- Bible sync and re-sync --------------------------------------------------
+
+// A suite of its own: it runs in a process of its own, beside the others.
+class BibleSyncCrashTest : public ImportCrashTest {};
+
+// A folder as EasyWorship keeps its Bibles, holding the one file "CRV.ewb".
+void putBible(const QString& folder, const qv::test::EwbFixture& fixture) {
+    QDir().mkpath(folder);
+    qv::test::writeEwbFile(QDir(folder).filePath(QStringLiteral("CRV.ewb")), fixture);
+}
+
+// The listed version "CRV" is one whole version: every book of the fixture
+// with all its verses, its text the given word's.
+void expectWholeBible(const BibleState& state, int books, const QString& word) {
+    EXPECT_EQ(state.versions, 1);
+    EXPECT_EQ(int(state.versesByBook.size()), books);
+    for (const auto& [book, verses] : state.versesByBook)
+        EXPECT_EQ(verses, 10) << "half-written book " << book.toStdString();
+    EXPECT_TRUE(state.firstVerse.startsWith(word)) << state.firstVerse.toStdString();
+}
+
+// The long press re-imports every Bible found; killed at any point of it, the
+// earlier version stays whole and listed, and the next tap on sync finishes
+// an import that had begun to write (and says so), or finds nothing to do.
+TEST_F(BibleSyncCrashTest, ABibleResyncKilledAtEveryPointKeepsTheEarlierVersionUntilSyncFinishes) {
+    constexpr int kBooks = 66;
+    putBible(path("drive/Bibles"), bible(kBooks, QStringLiteral("Old")));
+    const QString baseline = path("baseline/bibles.db");
+    QDir().mkpath(path("baseline"));
+    const ChildRun first = runChild("sync", "-", {baseline, path("drive/Bibles")});
+    ASSERT_TRUE(first.done) << first.output.toStdString();
+    ASSERT_EQ(first.status(), "success|1 imported · 660 verses");
+    expectWholeBible(bibleState(baseline), kBooks, QStringLiteral("Old"));
+    putBible(path("drive/Bibles"), bible(kBooks, QStringLiteral("New")));
+
+    struct Point {
+        const char* point;
+        const char* where;
+        bool begunToWrite; // the unlisted new version holds at least one book
+    };
+    const Point points[] = {
+        {"stmt:bible_versions:1", "before the versions are read (where a wipe would be)", false},
+        {"row:bible_versions:1", "as the first version row is written", false},
+        {"committed:bible_verses:10", "after the first book", true},
+        {"committed:bible_verses:330", "between two books in the middle", true},
+        {"committed:bible_verses:660", "after the last book", true},
+        {"update:bible_versions:1", "as the new version takes its place", true},
+        {"commit-update:bible_versions:1", "just before the swap commits", true},
+    };
+    const QString db = path("run/bibles.db");
+    QDir().mkpath(path("run"));
+    for (const Point& p : points) {
+        for (int run = 0; run < runsPerPoint(); ++run) {
+            SCOPED_TRACE(testing::Message() << p.point << " (" << p.where << ") run " << run + 1);
+            copyFresh(baseline, db);
+            const ChildRun killed = runChild("override", p.point, {db, path("drive")});
+            ASSERT_TRUE(killed.held) << killed.output.toStdString();
+            expectWhole(db);
+            const BibleState after = bibleState(db);
+            expectWholeBible(after, kBooks, QStringLiteral("Old"));
+            EXPECT_EQ(after.unfinished > 0, p.begunToWrite);
+
+            const ChildRun sync = runChild("sync", "-", {db, path("drive/Bibles")});
+            ASSERT_TRUE(sync.done) << sync.output.toStdString();
+            expectWhole(db);
+            const BibleState synced = bibleState(db);
+            EXPECT_EQ(synced.unfinished, 0);
+            if (p.begunToWrite) {
+                EXPECT_EQ(sync.status(), "success|1 imported · 660 verses");
+                expectWholeBible(synced, kBooks, QStringLiteral("New"));
+            } else {
+                EXPECT_EQ(sync.status(), "success|Already synced");
+                expectWholeBible(synced, kBooks, QStringLiteral("Old"));
+            }
+        }
+    }
+}
+
+// The first sync of a Bible killed between its books lists nothing of it;
+// the peek and the next sync see it as still to import and bring it whole.
+TEST_F(BibleSyncCrashTest, AFirstBibleSyncKilledBetweenBooksListsNothingAndTheNextSyncImportsIt) {
+    putBible(path("ew"), bible(66, QStringLiteral("New")));
+    const QString db = path("run/bibles.db");
+    QDir().mkpath(path("run"));
+    for (const char* point : {"committed:bible_verses:10", "committed:bible_verses:330",
+                              "commit-update:bible_versions:1"}) {
+        for (int run = 0; run < runsPerPoint(); ++run) {
+            SCOPED_TRACE(testing::Message() << point << " run " << run + 1);
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                QFile::remove(db + QLatin1String(suffix));
+            const ChildRun killed = runChild("sync", point, {db, path("ew")});
+            ASSERT_TRUE(killed.held) << killed.output.toStdString();
+            expectWhole(db);
+            const BibleState after = bibleState(db);
+            EXPECT_EQ(after.versions, 0);
+            EXPECT_EQ(after.verses, 0);
+            EXPECT_GT(after.unfinished, 0);
+
+            const ChildRun sync = runChild("sync", "-", {db, path("ew")});
+            ASSERT_TRUE(sync.done) << sync.output.toStdString();
+            EXPECT_EQ(sync.status(), "success|1 imported · 660 verses");
+            const BibleState synced = bibleState(db);
+            expectWholeBible(synced, 66, QStringLiteral("New"));
+            EXPECT_EQ(synced.unfinished, 0);
+        }
+    }
+}
+
+// Starts a child and kills it after delayMs unless it finished first.
+ChildRun runChildKilledAfter(const QString& mode, const QStringList& args, int delayMs) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QStringLiteral(QV_IMPORT_CRASH_CHILD), QStringList{mode, "-"} + args);
+    ChildRun run;
+    if (!child.waitForStarted(10'000))
+        return run;
+    if (!child.waitForFinished(delayMs)) {
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished(10'000);
+        run.held = true;
+    }
+    run.output = QString::fromUtf8(child.readAllStandardOutput());
+    run.done = !run.held && child.exitCode() == 0 && run.output.contains(QLatin1String("DONE"));
+    return run;
+}
+
+// A full-size Bible re-synced over its earlier import and killed at a random
+// moment of the run: after each restart the earlier or the new version is
+// listed whole, and the next sync never reports a partial version as synced.
+TEST_F(BibleSyncCrashTest, AFullBibleResyncKilledAtRandomMomentsNeverLeavesAPartialVersion) {
+    auto oldBible = qv::test::generatedFullBible(QStringLiteral("CRV"), QStringLiteral("Old Text"));
+    auto newBible = qv::test::generatedFullBible(QStringLiteral("CRV"), QStringLiteral("New Text"));
+    putBible(path("drive/Bibles"), oldBible);
+    const QString baseline = path("baseline/bibles.db");
+    QDir().mkpath(path("baseline"));
+    ASSERT_TRUE(runChild("sync", "-", {baseline, path("drive/Bibles")}).done);
+    putBible(path("drive/Bibles"), newBible);
+
+    const auto wholeFull = [](const BibleState& state) {
+        return state.versions == 1 && state.versesByBook.size() == 66 && state.verses == 31'102;
+    };
+    // How long one whole re-sync takes here: the kills fall anywhere in it.
+    const QString db = path("run/bibles.db");
+    QDir().mkpath(path("run"));
+    copyFresh(baseline, db);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(runChild("override", "-", {db, path("drive")}).done);
+    const int wholeRunMs = int(clock.elapsed());
+    ASSERT_TRUE(wholeFull(bibleState(db)));
+    ASSERT_EQ(bibleState(db).name, "New Text");
+
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> moment(50, wholeRunMs);
+    // Where the kills fell: before the new text was written, while it was
+    // (the earlier version listed), after it took its place, or too late.
+    std::map<QString, int> outcomes;
+    for (int run = 0; run < randomKills(); ++run) {
+        const int delay = moment(random);
+        SCOPED_TRACE(testing::Message()
+                     << "killed after " << delay << " of " << wholeRunMs << " ms, run " << run + 1);
+        copyFresh(baseline, db);
+        const ChildRun killed = runChildKilledAfter("override", {db, path("drive")}, delay);
+        ASSERT_TRUE(killed.held || killed.done) << killed.output.toStdString();
+        expectWhole(db);
+        const BibleState after = bibleState(db);
+        EXPECT_TRUE(wholeFull(after)) << after.versions << " versions, " << after.verses
+                                      << " verses in " << after.versesByBook.size() << " books";
+        EXPECT_TRUE(after.name == "Old Text" || after.name == "New Text")
+            << after.name.toStdString();
+
+        const ChildRun sync = runChild("sync", "-", {db, path("drive/Bibles")});
+        ASSERT_TRUE(sync.done) << sync.output.toStdString();
+        const BibleState synced = bibleState(db);
+        EXPECT_TRUE(wholeFull(synced));
+        EXPECT_EQ(synced.unfinished, 0);
+        if (after.unfinished > 0) {
+            EXPECT_EQ(sync.status(), "success|1 imported · 31,102 verses");
+            EXPECT_EQ(synced.name, "New Text");
+        } else {
+            EXPECT_EQ(sync.status(), "success|Already synced");
+            EXPECT_EQ(synced.name, after.name);
+        }
+        ++outcomes[killed.done                ? QStringLiteral("finished")
+                   : after.unfinished > 0     ? QStringLiteral("while writing")
+                   : after.name == "Old Text" ? QStringLiteral("before writing")
+                                              : QStringLiteral("after the swap")];
+    }
+    QStringList summary;
+    for (const auto& [where, count] : outcomes)
+        summary << QStringLiteral("%1 %2").arg(count).arg(where);
+    std::printf("random kills over %d ms: %s\n", wholeRunMs, qPrintable(summary.join(", ")));
+}
+
+// Another program holds a read transaction on the Bible database for 2 s
+// while a Bible is imported: the import waits or writes beside it, and no
+// book is lost.
+TEST_F(BibleSyncCrashTest, AnotherProgramReadingTheBibleDatabaseCostsTheImportNoBook) {
+    qv::test::writeEwbFile(path("old.ewb"), bible(66, QStringLiteral("Old")));
+    qv::test::writeEwbFile(path("new.ewb"), bible(66, QStringLiteral("New")));
+    const QString db = path("run/bibles.db");
+    QDir().mkpath(path("run"));
+    ASSERT_TRUE(runChild("ewb", "-", {db, path("old.ewb")}).done);
+
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::SeparateChannels);
+    reader.start(QStringLiteral(QV_IMPORT_CRASH_CHILD), {"hold-read", "2000", db});
+    QByteArray seen;
+    while (!seen.contains("READING") && reader.state() != QProcess::NotRunning) {
+        reader.waitForReadyRead(200);
+        seen += reader.readAllStandardOutput();
+    }
+    ASSERT_TRUE(seen.contains("READING")) << seen.toStdString();
+    const ChildRun imported = runChild("ewb", "-", {db, path("new.ewb")});
+    reader.waitForFinished(10'000);
+    seen += reader.readAllStandardOutput();
+    EXPECT_TRUE(seen.contains("DONE")) << seen.toStdString();
+    ASSERT_TRUE(imported.done) << imported.output.toStdString();
+    expectWholeBible(bibleState(db), 66, QStringLiteral("New"));
 }
 
 // ---- Media import -----------------------------------------------------------

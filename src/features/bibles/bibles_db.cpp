@@ -74,6 +74,13 @@ QCoro::Task<std::shared_ptr<db::Database>> BiblesDb::openAt(QString path) {
 
 QCoro::Task<> BiblesDb::onConfigure(db::DatabaseExecutor& db) {
     co_await db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // With write-ahead logging a reader in another program never holds up an
+    // import's commits. Where the file system cannot share the log's index the
+    // file keeps its rollback journal, and writes wait out readers instead.
+    try {
+        co_await db.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+    } catch (...) {
+    }
 }
 
 QCoro::Task<> BiblesDb::onCreate(db::DatabaseExecutor& db, int) {

@@ -32,6 +32,20 @@ QString errorText(std::exception_ptr error) {
     return describeException(error);
 }
 
+// "NIV kept: 65 of 66 books unreadable (Exodus, Leviticus, Numbers, …)".
+QString keptNote(const EwbEarlierVersionKept& kept) {
+    constexpr qsizetype kNamed = 3;
+    QStringList named = kept.missingBooks.mid(0, kNamed);
+    if (kept.missingBooks.size() > kNamed)
+        named << QStringLiteral("…");
+    return QStringLiteral("%1 kept: %2 of %3 book%4 unreadable (%5)")
+        .arg(kept.abbreviation)
+        .arg(kept.missingBooks.size())
+        .arg(kept.earlierBooks)
+        .arg(kept.earlierBooks == 1 ? "" : "s")
+        .arg(named.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 QString EwbImportStatus::displayText() const {
@@ -113,7 +127,7 @@ QCoro::Task<> EwbImportNotifier::runOverride() {
     return _runImport(true, true);
 }
 
-QCoro::Task<> EwbImportNotifier::_runImport(bool forceBroad, bool wipeBeforeImport) {
+QCoro::Task<> EwbImportNotifier::_runImport(bool forceBroad, bool reimportAll) {
     if (_running) {
         debugPrint(QStringLiteral("[bibles] _runImport requested while one already in flight — "
                                   "ignoring"));
@@ -122,7 +136,7 @@ QCoro::Task<> EwbImportNotifier::_runImport(bool forceBroad, bool wipeBeforeImpo
     _running = true;
     QStringList diag;
     try {
-        co_await _runImportInner(diag, forceBroad, wipeBeforeImport);
+        co_await _runImportInner(diag, forceBroad, reimportAll);
     } catch (...) {
         const QString error = errorText(std::current_exception());
         debugPrint(QStringLiteral("[bibles] sync crashed: ") + error);
@@ -137,7 +151,7 @@ QCoro::Task<> EwbImportNotifier::_runImport(bool forceBroad, bool wipeBeforeImpo
 }
 
 QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBroad,
-                                                 bool wipeBeforeImport) {
+                                                 bool reimportAll) {
     diag << QStringLiteral("forceBroad=%1").arg(forceBroad ? "true" : "false");
 
     QStringList dirs;
@@ -221,10 +235,10 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
         co_return;
     }
 
+    // Nothing is deleted ahead of the imports, not even for a re-import of
+    // everything: each version found replaces its predecessor only once it is
+    // whole, so a run stopped anywhere never leaves less than there was.
     LocalBiblesRepository local(deps_.openDatabase);
-    if (wipeBeforeImport)
-        co_await local.deleteAllFromSource(BibleVersionSource::easyworship);
-
     _set(EwbImportPhase::scanning, QStringLiteral("Comparing bibles against cloud + local…"),
          false);
     const QStringList cloud = co_await _cloudAbbreviations();
@@ -233,6 +247,11 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
     for (const BibleVersion& v : localVersions)
         if (v.source == BibleVersionSource::easyworship)
             synced.insert(v.abbreviation);
+    // An import cut short (the program killed, a failed write) is run again.
+    const QStringList unfinished =
+        co_await local.listUnfinishedImports(BibleVersionSource::easyworship);
+    if (!unfinished.isEmpty())
+        diag << QStringLiteral("unfinished=") + unfinished.join(u',');
 
     QStringList toImport, chosen, inCloud, alreadySynced, unreadable;
     for (const QString& file : files) {
@@ -244,7 +263,8 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
                 << QStringLiteral("dup %1 skipped: %2").arg(header->abbreviation, basenameOf(file));
         } else if (cloud.contains(header->abbreviation)) {
             inCloud << header->abbreviation;
-        } else if (!synced.contains(header->abbreviation)) {
+        } else if (reimportAll || !synced.contains(header->abbreviation) ||
+                   unfinished.contains(header->abbreviation)) {
             chosen << header->abbreviation;
             toImport << file;
         } else {
@@ -277,7 +297,7 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
     const int n = int(toImport.size());
     int imported = 0;
     qint64 verses = 0;
-    QStringList skippedNotes;
+    QStringList skippedNotes, keptNotes, keptFiles;
     std::vector<EwbImportFailure> failures;
     for (int i = 0; i < n; ++i) {
         const QString file = toImport[i];
@@ -292,9 +312,13 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
             _set(EwbImportPhase::importing, text, false);
         };
         std::exception_ptr failure;
+        std::optional<EwbEarlierVersionKept> kept;
         EwbImportResult result;
         try {
             result = co_await importer.importFile(file, progress);
+        } catch (const EwbEarlierVersionKept& e) {
+            kept = e;
+            failure = std::current_exception();
         } catch (...) {
             failure = std::current_exception();
         }
@@ -304,8 +328,18 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
                            .arg(basenameOf(file), error));
             debugPrint(QStringLiteral("[bibles] stack: (not recorded)"));
             failures.push_back({cutText(error, 120), basenameOf(file)});
+            if (kept) {
+                diag << QStringLiteral("kept %1: missing %2")
+                            .arg(kept->abbreviation, kept->missingBooks.join(u','));
+                keptNotes << keptNote(*kept);
+                keptFiles << basenameOf(file);
+            }
             continue;
         }
+        // The version lists show the new version (and its new id) at once,
+        // not only when the whole run ends.
+        if (mounted())
+            ref().container().invalidate(localBibleVersionsProvider);
         if (result.booksSkipped > 0)
             skippedNotes << QStringLiteral("%1 (%2 book%3 skipped)")
                                 .arg(result.abbreviation)
@@ -332,12 +366,14 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
         parts << QStringLiteral("%1 in cloud (%2)").arg(inCloud.size()).arg(inCloud.join(", "));
     if (!skippedNotes.isEmpty())
         parts << skippedNotes.join(", ");
-    if (!failures.empty()) {
-        QStringList names;
-        for (const auto& f : failures)
-            names << f.file;
-        parts << names.join(", ") + QStringLiteral(" failed");
-    }
+    if (!keptNotes.isEmpty())
+        parts << keptNotes.join(", ");
+    QStringList failedNames;
+    for (const auto& f : failures)
+        if (!keptFiles.contains(f.file))
+            failedNames << f.file;
+    if (!failedNames.isEmpty())
+        parts << failedNames.join(", ") + QStringLiteral(" failed");
     QStringList failureTexts;
     for (const auto& f : failures)
         failureTexts << f.file + u':' + f.error;
@@ -462,18 +498,22 @@ QCoro::Task<> EwbImportNotifier::peekStatus() {
             co_return;
 
         const QStringList cloud = co_await _cloudAbbreviations();
-        const std::vector<BibleVersion> localVersions =
-            co_await LocalBiblesRepository(deps_.openDatabase).listVersions();
+        LocalBiblesRepository local(deps_.openDatabase);
+        const std::vector<BibleVersion> localVersions = co_await local.listVersions();
         QSet<QString> synced;
         for (const BibleVersion& v : localVersions)
             if (v.source == BibleVersionSource::easyworship)
                 synced.insert(v.abbreviation);
+        // An import cut short still waits to be synced.
+        const QStringList unfinished =
+            co_await local.listUnfinishedImports(BibleVersionSource::easyworship);
 
         QStringList fresh;
         for (const QString& file : files) {
             const auto header = peekEwbHeader(file);
             if (header && !cloud.contains(header->abbreviation) &&
-                !synced.contains(header->abbreviation))
+                (!synced.contains(header->abbreviation) ||
+                 unfinished.contains(header->abbreviation)))
                 fresh << header->abbreviation;
         }
         if (fresh.isEmpty() || !mounted() || state().phase != EwbImportPhase::idle)

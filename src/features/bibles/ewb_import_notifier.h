@@ -64,7 +64,8 @@ public:
 
     // A tap: the quick folders first, the whole disk when they hold nothing.
     QCoro::Task<> runSync();
-    // A long press: search the whole disk and re-import every EasyWorship Bible.
+    // A long press: search the whole disk and re-import every EasyWorship Bible
+    // (each replaces its earlier import only once it is whole).
     QCoro::Task<> runOverride();
     // The quiet look after creation (scheduled by the first build).
     QCoro::Task<> peekStatus();
@@ -72,8 +73,9 @@ public:
     bool isRunning() const { return _running; }
 
 private:
-    QCoro::Task<> _runImport(bool forceBroad, bool wipeBeforeImport = false);
-    QCoro::Task<> _runImportInner(QStringList& diag, bool forceBroad, bool wipeBeforeImport);
+    // reimportAll: imports also the versions already synced.
+    QCoro::Task<> _runImport(bool forceBroad, bool reimportAll = false);
+    QCoro::Task<> _runImportInner(QStringList& diag, bool forceBroad, bool reimportAll);
     QCoro::Task<QStringList> _resolveDirectories(QStringList& diag, bool forceBroad);
     std::optional<QString> _defaultPath() const;
     std::optional<QString> _rememberedPath();

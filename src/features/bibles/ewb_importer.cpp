@@ -7,10 +7,12 @@
 #include "features/bibles/bibles_db.h"
 #include "features/bibles/ewb_reader.h"
 #include "features/bibles/ewb_verse_text.h"
+#include "features/bibles/local_bibles_repository.h"
 #include "features/bibles/verse_text_sanitizer.h"
 #include "platform/db/database.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qv::bibles {
@@ -48,18 +50,17 @@ struct VersionRow {
     int year = 0;
 };
 
-QCoro::Task<qint64> replaceVersion(db::Transaction& txn, const VersionRow& version) {
-    const QString source = sourceName(BibleVersionSource::easyworship);
-    const db::Rows old = co_await txn.rawQuery(
-        QStringLiteral("SELECT id FROM bible_versions WHERE abbreviation = ? AND source = ?"),
-        params(version.abbreviation, source));
-    for (const db::Row& row : old)
-        co_await txn.execute(QStringLiteral("DELETE FROM bible_versions WHERE id = ?"),
-                             params(row.integer(QStringLiteral("id"))));
+// Starts the unlisted version the books are written to, dropping what an
+// earlier import of the same file left unfinished. Gives its id.
+QCoro::Task<qint64> startStagedVersion(db::Transaction& txn, const VersionRow& version) {
+    const QString staging = importingSourceName(BibleVersionSource::easyworship);
+    co_await txn.execute(
+        QStringLiteral("DELETE FROM bible_versions WHERE abbreviation = ? AND source = ?"),
+        params(version.abbreviation, staging));
     db::Columns row{{QStringLiteral("name"), version.name},
                     {QStringLiteral("abbreviation"), version.abbreviation},
                     {QStringLiteral("year"), qint64(version.year)},
-                    {QStringLiteral("source"), source},
+                    {QStringLiteral("source"), staging},
                     {QStringLiteral("imported_at"), nowMs()}};
     co_return co_await txn.insert(QStringLiteral("bible_versions"), std::move(row));
 }
@@ -81,22 +82,87 @@ QCoro::Task<> insertVerses(db::Transaction& txn, qint64 versionId, QString abbre
     co_await batch.commit();
 }
 
-// Writes one book's verses. The first book that holds verses also replaces the
-// earlier import in the same transaction, so a file that yields nothing never
-// costs the version already on the device. Gives the new version's id.
-QCoro::Task<qint64> writeBook(db::Transaction& txn, std::optional<qint64> versionId,
+// Writes one book's verses to the unlisted version, starting it with the first
+// book that holds verses, so a file that yields nothing writes nothing. Gives
+// the unlisted version's id.
+QCoro::Task<qint64> writeBook(db::Transaction& txn, std::optional<qint64> stagedId,
                               const VersionRow& version,
                               const std::vector<EwbParsedVerse>& verses) {
     qint64 id = 0;
-    if (versionId)
-        id = *versionId;
+    if (stagedId)
+        id = *stagedId;
     else
-        id = co_await replaceVersion(txn, version);
+        id = co_await startStagedVersion(txn, version);
     co_await insertVerses(txn, id, version.abbreviation, verses);
     co_return id;
 }
 
+QCoro::Task<QStringList> booksOf(db::Transaction& txn, qint64 versionId) {
+    const db::Rows rows = co_await txn.rawQuery(
+        QStringLiteral("SELECT book FROM bible_verses WHERE version_id = ? GROUP BY book"
+                       " ORDER BY MIN(id)"),
+        params(versionId));
+    QStringList books;
+    for (const db::Row& row : rows)
+        books << row.text(QStringLiteral("book"));
+    co_return books;
+}
+
+struct SwapOutcome {
+    bool replaced = true;
+    QStringList missingBooks;
+    int earlierBooks = 0;
+};
+
+// The unlisted version takes the earlier one's place, unless it holds fewer
+// books: then it goes and the earlier one stays.
+QCoro::Task<SwapOutcome> swapIn(db::Transaction& txn, qint64 stagedId, QString abbreviation) {
+    const QString source = sourceName(BibleVersionSource::easyworship);
+    const db::Rows earlier = co_await txn.rawQuery(
+        QStringLiteral("SELECT id FROM bible_versions WHERE abbreviation = ? AND source = ?"),
+        params(abbreviation, source));
+    SwapOutcome outcome;
+    if (!earlier.empty()) {
+        const QStringList staged = co_await booksOf(txn, stagedId);
+        QStringList earlierBooks;
+        for (const db::Row& row : earlier) {
+            const QStringList books = co_await booksOf(txn, row.integer(QStringLiteral("id")));
+            earlierBooks << books;
+        }
+        if (staged.size() < earlierBooks.size()) {
+            outcome.replaced = false;
+            outcome.earlierBooks = int(earlierBooks.size());
+            for (const QString& book : std::as_const(earlierBooks))
+                if (!staged.contains(book))
+                    outcome.missingBooks << book;
+            co_await txn.execute(QStringLiteral("DELETE FROM bible_versions WHERE id = ?"),
+                                 params(stagedId));
+            co_return outcome;
+        }
+        for (const db::Row& row : earlier)
+            co_await txn.execute(QStringLiteral("DELETE FROM bible_versions WHERE id = ?"),
+                                 params(row.integer(QStringLiteral("id"))));
+    }
+    co_await txn.execute(
+        QStringLiteral("UPDATE bible_versions SET source = ?, imported_at = ? WHERE id = ?"),
+        params(source, nowMs(), stagedId));
+    co_return outcome;
+}
+
+QString earlierKeptMessage(const QString& abbreviation, const QStringList& missing, int total) {
+    return QStringLiteral("%1 of %2 books could not be read (%3); the earlier %4 is kept")
+        .arg(missing.size())
+        .arg(total)
+        .arg(missing.join(QStringLiteral(", ")), abbreviation);
+}
+
 } // namespace
+
+EwbEarlierVersionKept::EwbEarlierVersionKept(QString abbreviation_, QStringList missingBooks_,
+                                             int earlierBooks_)
+    : FormatError(earlierKeptMessage(abbreviation_, missingBooks_, earlierBooks_)),
+      abbreviation(std::move(abbreviation_)), missingBooks(std::move(missingBooks_)),
+      earlierBooks(earlierBooks_) {}
 
 EwbImporter::EwbImporter(Opener opener) : opener_(std::move(opener)) {}
 
@@ -125,7 +191,7 @@ QCoro::Task<EwbImportResult> EwbImporter::importFile(QString path, ProgressCallb
     const int total = int(books.size());
 
     const std::shared_ptr<db::Database> db = co_await database();
-    std::optional<qint64> versionId;
+    std::optional<qint64> stagedId;
     EwbImportResult result{abbreviation, 0, 0};
     for (int k = 1; k <= total; ++k) {
         EwbBookRow& row = books[size_t(k - 1)];
@@ -134,20 +200,9 @@ QCoro::Task<EwbImportResult> EwbImporter::importFile(QString path, ProgressCallb
             ++result.booksSkipped;
             continue;
         }
+        std::vector<EwbParsedVerse> verses;
         try {
-            std::vector<EwbParsedVerse> verses = parseEwbBook(canonicaliseBookName(bookName), row);
-            row = EwbBookRow(); // the compressed text is no longer needed
-            const int count = int(verses.size());
-            if (count > 0) {
-                // GCC 12 mishandles temporaries with captures inside a co_await
-                // expression: the transaction body is a named local.
-                auto write = [versionId, version,
-                              verses = std::move(verses)](db::Transaction& txn) {
-                    return writeBook(txn, versionId, version, verses);
-                };
-                versionId = co_await db->transaction(std::move(write));
-                result.versesImported += count;
-            }
+            verses = parseEwbBook(canonicaliseBookName(bookName), row);
         } catch (...) {
             const QString error = describeException(std::current_exception());
             debugPrint(QStringLiteral("[ewb] %1: book \"%2\" (index %3/%4) skipped: %5")
@@ -158,13 +213,35 @@ QCoro::Task<EwbImportResult> EwbImporter::importFile(QString path, ProgressCallb
             debugPrint(QStringLiteral("[ewb] stack: (not recorded)"));
             ++result.booksSkipped;
         }
+        row = EwbBookRow(); // the compressed text is no longer needed
+        const int count = int(verses.size());
+        if (count > 0) {
+            // A failure to write ends the import (the database waits out other
+            // readers first): the earlier version stays rather than losing a
+            // book. GCC 12 mishandles temporaries with captures inside a
+            // co_await expression: the transaction body is a named local.
+            auto write = [stagedId, version, verses = std::move(verses)](db::Transaction& txn) {
+                return writeBook(txn, stagedId, version, verses);
+            };
+            stagedId = co_await db->transaction(std::move(write));
+            result.versesImported += count;
+        }
         if (onProgress)
             onProgress({abbreviation, k, total, result.versesImported});
     }
-    if (!versionId)
+    if (!stagedId)
         throw FormatError(QStringLiteral(".ewb yielded no verse (%1 of %2 books unreadable)")
                               .arg(result.booksSkipped)
                               .arg(total));
+    auto swap = [id = *stagedId, abbreviation](db::Transaction& txn) {
+        return swapIn(txn, id, abbreviation);
+    };
+    const SwapOutcome outcome = co_await db->transaction(std::move(swap));
+    if (!outcome.replaced) {
+        debugPrint(QStringLiteral("[ewb] %1: kept the earlier version, missing %2")
+                       .arg(abbreviation, outcome.missingBooks.join(QStringLiteral(", "))));
+        throw EwbEarlierVersionKept(abbreviation, outcome.missingBooks, outcome.earlierBooks);
+    }
     co_return result;
 }
 

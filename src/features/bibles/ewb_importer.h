@@ -1,6 +1,9 @@
 #pragma once
 
+#include "base/errors.h"
+
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -41,9 +44,24 @@ struct EwbImportResult {
     int booksSkipped = 0;
 };
 
+// A file that yields fewer books than the version it would replace: that
+// version stays as it was and the new text is dropped. Names the earlier
+// version's books the file did not give.
+class EwbEarlierVersionKept : public FormatError {
+public:
+    EwbEarlierVersionKept(QString abbreviation, QStringList missingBooks, int earlierBooks);
+
+    QString abbreviation;
+    QStringList missingBooks; // in the earlier version's book order
+    int earlierBooks = 0;
+};
+
 // Turns one EasyWorship Bible file into a local version with source
 // "easyworship", replacing an earlier import of the same abbreviation. The file
-// is only read.
+// is only read. The new version is written beside the earlier one, unlisted,
+// and takes its place in one transaction once every book is in: an import cut
+// short at any point leaves the earlier version whole, and its unlisted rows
+// mark it as unfinished until the file is imported again.
 class EwbImporter {
 public:
     using Opener = std::function<QCoro::Task<std::shared_ptr<db::Database>>()>;
@@ -54,8 +72,10 @@ public:
 
     // Fails (nothing written) when the file cannot be read, has no usable
     // header or yields no verse at all; a book that cannot be read is skipped
-    // and counted instead. An earlier import of the same abbreviation goes only
-    // together with the first verses of the new one.
+    // and counted instead. Fails with EwbEarlierVersionKept when the file
+    // yields fewer books than the earlier import of the same abbreviation, and
+    // with the database's error when a book cannot be written (a book is never
+    // dropped for the database's sake); the earlier import then stays.
     QCoro::Task<EwbImportResult> importFile(QString path, ProgressCallback onProgress = {});
 
 private:

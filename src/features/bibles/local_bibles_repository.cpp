@@ -7,6 +7,10 @@ namespace qv::bibles {
 
 using db::params;
 
+QString importingSourceName(BibleVersionSource source) {
+    return QStringLiteral("importing:") + sourceName(source);
+}
+
 LocalBiblesRepository::LocalBiblesRepository(Opener opener) : opener_(std::move(opener)) {}
 
 QCoro::Task<std::shared_ptr<db::Database>> LocalBiblesRepository::database() {
@@ -19,7 +23,7 @@ QCoro::Task<std::vector<BibleVersion>> LocalBiblesRepository::listVersions() {
     const auto db = co_await database();
     const db::Rows rows = co_await db->rawQuery(
         QStringLiteral("SELECT id, name, abbreviation, year, source FROM bible_versions"
-                       " ORDER BY LOWER(abbreviation) ASC"));
+                       " WHERE source NOT LIKE 'importing:%' ORDER BY LOWER(abbreviation) ASC"));
     std::vector<BibleVersion> versions;
     versions.reserve(rows.size());
     for (const db::Row& row : rows) {
@@ -33,6 +37,18 @@ QCoro::Task<std::vector<BibleVersion>> LocalBiblesRepository::listVersions() {
         versions.push_back(std::move(v));
     }
     co_return versions;
+}
+
+QCoro::Task<QStringList> LocalBiblesRepository::listUnfinishedImports(BibleVersionSource source) {
+    const auto db = co_await database();
+    const db::Rows rows = co_await db->rawQuery(
+        QStringLiteral("SELECT DISTINCT abbreviation FROM bible_versions WHERE source = ?"
+                       " ORDER BY abbreviation"),
+        params(importingSourceName(source)));
+    QStringList abbreviations;
+    for (const db::Row& row : rows)
+        abbreviations << row.text(QStringLiteral("abbreviation"));
+    co_return abbreviations;
 }
 
 QCoro::Task<ChapterVerses> LocalBiblesRepository::fetchChapter(QString book, int chapter,

@@ -2,6 +2,7 @@
 
 #include "features/bibles/bible_version.h"
 
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,11 @@ namespace qv::bibles {
 // Verse number to text, in verse order.
 using ChapterVerses = std::map<int, QString>;
 
+// The source stored on a version while an import writes it beside the one it
+// will replace ("importing:easyworship"). Such a row is never listed; one left
+// behind marks an import that did not finish.
+QString importingSourceName(BibleVersionSource source);
+
 // Versions and verse texts kept in the local Bible database. Holds no state;
 // make one wherever it is needed.
 class LocalBiblesRepository {
@@ -28,8 +34,12 @@ public:
     // opener gives the database (BiblesDb::open unless a test names a file).
     explicit LocalBiblesRepository(Opener opener = {});
 
-    // Every installed version, by abbreviation ignoring case.
+    // Every installed version, by abbreviation ignoring case (not the ones an
+    // import is still writing).
     QCoro::Task<std::vector<BibleVersion>> listVersions();
+    // Abbreviations of the source whose import was cut short and is to be run
+    // again.
+    QCoro::Task<QStringList> listUnfinishedImports(BibleVersionSource source);
     // One chapter of a local version; empty when it has no rows.
     QCoro::Task<ChapterVerses> fetchChapter(QString book, int chapter, qint64 versionId);
     // One verse, or nothing when there is no such row.

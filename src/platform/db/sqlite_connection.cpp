@@ -148,6 +148,8 @@ SqliteConnection::SqliteConnection(const QString& path) {
         throw DatabaseException(rc & 0xff, rc, message + QStringLiteral(" (%1)").arg(path));
     }
     sqlite3_extended_result_codes(db_, 1);
+    // Without it a reader in another process makes a write fail at once.
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 
 SqliteConnection::~SqliteConnection() {

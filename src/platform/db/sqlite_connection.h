@@ -11,6 +11,10 @@ namespace qv::db {
 // SQLite's failures and ArgumentError for statements that cannot be run.
 class SqliteConnection {
 public:
+    // How long a statement waits, retrying, while another connection (another
+    // process) holds a lock on the file, before it fails with SQLITE_BUSY.
+    static constexpr int kBusyTimeoutMs = 5'000;
+
     // Creates the parent folders, then opens (creating) the file.
     explicit SqliteConnection(const QString& path);
     ~SqliteConnection();

@@ -4,19 +4,34 @@
 //
 //   import_crash_child songs   <kill point> <songs.db> <show folder>
 //   import_crash_child ewb     <kill point> <bibles.db> <file.ewb>
+//   import_crash_child sync    <kill point> <bibles.db> <EasyWorship's Bible folder>
+//   import_crash_child override <kill point> <bibles.db> <drive root to search>
+//   import_crash_child hold-read <milliseconds> <bibles.db>
 //   import_crash_child media   <kill point> <media.db> <media folder> <source file> [collection]
 //   import_crash_child library -            <media.db> <media folder>
 //
 // A kill point is "-" (none), "row:<table>:<n>" (the n-th row inserted into
-// the table, inside its transaction), "commit:<table>:<n>" (just before the
-// n-th commit of a transaction that inserted into the table), "committed:<table>:<n>"
-// (just after the statement of the n-th inserted row was committed) or "copy"
-// (half of the media file written to its part file). On reaching it the child
-// prints "HOLD <point>" and waits; on finishing it prints "DONE". The library
-// prints "ITEMS <count>" and a line "ITEM <file>|<display name>|<collection>"
-// per item.
+// the table, inside its transaction), "update:<table>:<n>" and
+// "delete:<table>:<n>" (the n-th row of the table changed or deleted),
+// "commit:<table>:<n>" (just before the n-th commit of a transaction that
+// inserted into the table), "commit-update:<table>:<n>" (just before the n-th
+// commit of a transaction that changed a row of the table),
+// "committed:<table>:<n>" (just after the statement of the n-th inserted row
+// was committed), "stmt:<table>:<n>" (as the n-th statement naming the table
+// starts) or "copy" (half of the media file written to its part file). On
+// reaching it the child prints "HOLD <point>" and waits; on finishing it
+// prints "DONE". The library prints "ITEMS <count>" and a line
+// "ITEM <file>|<display name>|<collection>" per item. A Bible sync prints
+// "STATUS <phase>|<message>" as the sync button's line would read. hold-read
+// reads the Bible database in one transaction for the given time (another
+// program reading it), printing "READING" once it holds its lock.
 
+#include "core/services/persistence/preferences.h"
+#include "core/services/persistence/preferences_provider.h"
+#include "core/settings/app_settings.h"
+#include "features/bibles/bible_disk_search.h"
 #include "features/bibles/bibles_db.h"
+#include "features/bibles/ewb_import_notifier.h"
 #include "features/bibles/ewb_importer.h"
 #include "features/media/media_db.h"
 #include "features/media/media_importer.h"
@@ -38,13 +53,15 @@
 #include <sqlite3.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 using namespace qv;
 
 namespace {
 
 struct KillPoint {
-    std::string kind; // "", "row", "commit" or "copy"
+    std::string kind; // "", "row", "update", "delete", "commit", "commit-update",
+                      // "committed", "stmt" or "copy"
     std::string table;
     int n = 0;
     std::string text;
@@ -52,8 +69,12 @@ struct KillPoint {
 
 KillPoint g_point;
 int g_inserts = 0;
+int g_updates = 0;
+int g_deletes = 0;
+int g_statements = 0;
 int g_commits = 0;
-bool g_touched = false;
+bool g_touched = false; // the open transaction inserted into the table
+bool g_changed = false; // the open transaction changed a row of the table
 
 KillPoint parsePoint(const QString& text) {
     KillPoint point;
@@ -77,24 +98,46 @@ KillPoint parsePoint(const QString& text) {
 }
 
 void onUpdate(void*, int op, const char*, const char* table, sqlite3_int64) {
-    if (op != SQLITE_INSERT || g_point.table != table)
+    if (g_point.table != table)
         return;
-    g_touched = true;
-    if (++g_inserts == g_point.n && g_point.kind == "row")
-        hold();
+    if (op == SQLITE_INSERT) {
+        g_touched = true;
+        if (++g_inserts == g_point.n && g_point.kind == "row")
+            hold();
+    } else if (op == SQLITE_UPDATE) {
+        g_changed = true;
+        if (++g_updates == g_point.n && g_point.kind == "update")
+            hold();
+    } else if (op == SQLITE_DELETE) {
+        if (++g_deletes == g_point.n && g_point.kind == "delete")
+            hold();
+    }
 }
 
 int onCommit(void*) {
-    if (!g_touched)
-        return 0;
-    g_touched = false;
-    if (++g_commits == g_point.n && g_point.kind == "commit")
-        hold();
+    const bool touched = std::exchange(g_touched, false);
+    const bool changed = std::exchange(g_changed, false);
+    if ((g_point.kind == "commit" && touched) || (g_point.kind == "commit-update" && changed))
+        if (++g_commits == g_point.n)
+            hold();
     return 0;
 }
 
-// Called as a statement ends, after an automatic commit of its own.
-int onStatementEnd(unsigned, void* db, void*, void*) {
+void onRollback(void*) {
+    g_touched = false;
+    g_changed = false;
+}
+
+// Called as a statement starts (SQLITE_TRACE_STMT) and as it ends, after an
+// automatic commit of its own (SQLITE_TRACE_PROFILE).
+int onTrace(unsigned what, void* db, void* stmt, void*) {
+    if (what == SQLITE_TRACE_STMT) {
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+        if (g_point.kind == "stmt" && sql && std::strstr(sql, g_point.table.c_str()) &&
+            ++g_statements == g_point.n)
+            hold();
+        return 0;
+    }
     if (g_point.kind == "committed" && g_inserts >= g_point.n &&
         sqlite3_get_autocommit(static_cast<sqlite3*>(db)))
         hold();
@@ -105,7 +148,8 @@ int onStatementEnd(unsigned, void* db, void*, void*) {
 int installHooks(sqlite3* db, const char**, const struct sqlite3_api_routines*) {
     sqlite3_update_hook(db, onUpdate, nullptr);
     sqlite3_commit_hook(db, onCommit, nullptr);
-    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, onStatementEnd, db);
+    sqlite3_rollback_hook(db, onRollback, nullptr);
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, onTrace, db);
     return SQLITE_OK;
 }
 
@@ -142,6 +186,88 @@ int importBible(const QString& dbPath, const QString& file) {
     return 0;
 }
 
+// EasyWorship's Bible folder, or the one drive the whole-disk search walks.
+class CrashChildEnvironment final : public bibles::BibleSearchEnvironment {
+public:
+    QStringList roots;
+    QStringList publicFolders;
+    QStringList driveRoots() const override { return roots; }
+    QStringList publicEasyWorshipFolders() const override { return publicFolders; }
+    std::optional<QString> environmentVariable(const QString&) const override {
+        return std::nullopt;
+    }
+};
+
+const char* phaseName(bibles::EwbImportPhase phase) {
+    switch (phase) {
+    case bibles::EwbImportPhase::idle:
+        return "idle";
+    case bibles::EwbImportPhase::scanning:
+        return "scanning";
+    case bibles::EwbImportPhase::diff:
+        return "diff";
+    case bibles::EwbImportPhase::importing:
+        return "importing";
+    case bibles::EwbImportPhase::success:
+        return "success";
+    case bibles::EwbImportPhase::fail:
+        return "fail";
+    }
+    return "?";
+}
+
+// A tap on the sync button (or its long press, the override), signed out: the
+// service's list of versions is empty and diagnostics go nowhere.
+int syncBibles(const QString& dbPath, const QString& folder, bool override) {
+    AppSettings settings = appSettings();
+    settings.apiBaseUrl = QStringLiteral("http://127.0.0.1:9");
+    setAppSettings(settings);
+    auto environment = std::make_shared<CrashChildEnvironment>();
+    if (override)
+        environment->roots = {folder};
+    else
+        environment->publicFolders = {folder};
+    bibles::EwbImportDependencies deps;
+    deps.environment = environment;
+    deps.openDatabase = [dbPath] { return bibles::BiblesDb::openAt(dbPath); };
+    deps.peekAfterCreation = false;
+
+    const auto preferences = std::make_shared<MemoryPreferences>();
+    const state::Provider<std::shared_ptr<Preferences>> preferencesForChild(
+        "preferencesForChild", [preferences](state::Ref&) { return preferences; });
+    const state::NotifierProvider<bibles::EwbImportNotifier> importForChild(
+        "ewbImportProviderForChild", state::Lifetime::KeepAlive,
+        [deps] { return std::make_unique<bibles::EwbImportNotifier>(deps); });
+    state::Container container;
+    container.overrideWith(preferencesProvider, preferencesForChild);
+    container.overrideWith(bibles::ewbImportProvider, importForChild);
+    auto& notifier = container.notifier(bibles::ewbImportProvider);
+    qv::test::run(override ? notifier.runOverride() : notifier.runSync(), 120'000);
+    const bibles::EwbImportStatus& status = container.read(bibles::ewbImportProvider);
+    std::printf("STATUS %s|%s\n", phaseName(status.phase),
+                qPrintable(status.message.value_or(QString())));
+    return 0;
+}
+
+// Another program reading the Bible database: one read transaction held for
+// the given time.
+int holdRead(const QString& dbPath, int ms) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
+        return 3;
+    sqlite3_busy_timeout(db, 5'000);
+    if (sqlite3_exec(db, "BEGIN; SELECT COUNT(*) FROM bible_verses;", nullptr, nullptr, nullptr) !=
+        SQLITE_OK)
+        return 4;
+    std::printf("READING\n");
+    std::fflush(stdout);
+    ::usleep(useconds_t(ms) * 1000);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return 0;
+}
+
 std::shared_ptr<media::MediaRepository> mediaRepository(const QString& dbPath) {
     return std::make_shared<media::MediaRepository>(
         [dbPath] { return media::MediaDb::openAt(dbPath); });
@@ -172,6 +298,12 @@ int listLibrary(const QString& dbPath, const QString& folder) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("hold-read")) {
+        const int status = holdRead(args[3], args[2].toInt());
+        if (status == 0)
+            std::printf("DONE\n");
+        return status;
+    }
     if (args.size() < 5) {
         std::fprintf(stderr, "usage: see the file's head\n");
         return 2;
@@ -186,6 +318,8 @@ int main(int argc, char** argv) {
         status = importSongs(args[3], args[4]);
     else if (mode == QLatin1String("ewb"))
         status = importBible(args[3], args[4]);
+    else if (mode == QLatin1String("sync") || mode == QLatin1String("override"))
+        status = syncBibles(args[3], args[4], mode == QLatin1String("override"));
     else if (mode == QLatin1String("media") && args.size() > 5)
         status = importMedia(args[3], args[4], args[5],
                              args.size() > 6 ? std::optional<QString>(args[6]) : std::nullopt);

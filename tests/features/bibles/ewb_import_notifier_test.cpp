@@ -322,7 +322,7 @@ TEST_F(EwbImportNotifierTest, OnlyUnreadableFilesAreCountedNotFailed) {
     EXPECT_EQ(status().message, "1 already synced · 1 unreadable");
 }
 
-TEST_F(EwbImportNotifierTest, OverrideWipesImportsAndImportsAgainFromTheWholeDisk) {
+TEST_F(EwbImportNotifierTest, OverrideImportsEveryBibleAgainFromTheWholeDisk) {
     const QString folder = QDir(env->roots[0]).filePath(QStringLiteral("Church/Bibles"));
     writeBible(folder, QStringLiteral("NIV.ewb"), bible(QStringLiteral("NIV")));
     writeBible(folder, QStringLiteral("ESV.ewb"), bible(QStringLiteral("ESV")));
@@ -340,6 +340,100 @@ TEST_F(EwbImportNotifierTest, OverrideWipesImportsAndImportsAgainFromTheWholeDis
     ASSERT_EQ(after.size(), 2u);
     EXPECT_GT(after[0].integer(QStringLiteral("id")), before[1].integer(QStringLiteral("id")));
     EXPECT_EQ(versionCount("bundled"), 1);
+}
+
+// The long press re-imports every Bible found, but deletes nothing ahead of
+// the imports: a version whose file fails keeps its earlier import, and one
+// whose file is not found any more stays.
+TEST_F(EwbImportNotifierTest, OverrideLeavesEveryVersionItCannotReplace) {
+    const QString folder = QDir(env->roots[0]).filePath(QStringLiteral("Church/Bibles"));
+    writeBible(folder, QStringLiteral("NIV.ewb"), bible(QStringLiteral("NIV")));
+    writeBible(folder, QStringLiteral("NLT.ewb"), bible(QStringLiteral("NLT")));
+    writeBible(folder, QStringLiteral("ASV.ewb"), bible(QStringLiteral("ASV")));
+    setCloud({});
+    auto& n = notifier();
+    qv::test::run(n.runSync());
+    ASSERT_EQ(status().message, "3 imported · 18 verses");
+
+    EwbFixture damaged = bible(QStringLiteral("NLT"));
+    for (EwbFixtureBook& book : damaged.books)
+        book.rawStream = QByteArray("does not inflate");
+    writeBible(folder, QStringLiteral("NLT.ewb"), damaged);
+    QFile::remove(QDir(folder).filePath(QStringLiteral("ASV.ewb")));
+    qv::test::run(n.runOverride());
+    EXPECT_EQ(status().phase, EwbImportPhase::fail);
+    EXPECT_EQ(status().message, "1 imported · 6 verses · NLT.ewb failed");
+    const auto rows = qv::test::run(database->rawQuery(
+        QStringLiteral("SELECT v.abbreviation, COUNT(*) AS n FROM bible_versions v JOIN "
+                       "bible_verses b ON b.version_id = v.id WHERE v.source = 'easyworship' "
+                       "GROUP BY v.id ORDER BY v.abbreviation")));
+    QStringList kept;
+    for (const auto& row : rows)
+        kept << QStringLiteral("%1:%2")
+                    .arg(row.text(QStringLiteral("abbreviation")))
+                    .arg(row.integer(QStringLiteral("n")));
+    EXPECT_EQ(kept, (QStringList{"ASV:6", "NIV:6", "NLT:6"}));
+}
+
+// A file that would replace a version with fewer books keeps the earlier
+// version, and the status line says which books could not be read.
+TEST_F(EwbImportNotifierTest, AFragmentNeverReplacesAWholeVersionAndTheStatusNamesTheBooks) {
+    const QString folder = QDir(env->roots[0]).filePath(QStringLiteral("Church/Bibles"));
+    writeBible(folder, QStringLiteral("NLT.ewb"), bible(QStringLiteral("NLT"), 3));
+    auto& n = notifier();
+    qv::test::run(n.runSync());
+    ASSERT_EQ(status().message, "1 imported · 9 verses");
+
+    EwbFixture fragment = bible(QStringLiteral("NLT"), 3);
+    fragment.books[1].rawStream = QByteArray("does not inflate");
+    fragment.books[2].rawVerseInfo = QByteArray("1234567");
+    writeBible(folder, QStringLiteral("NLT.ewb"), fragment);
+    qv::test::run(n.runOverride());
+    EXPECT_EQ(status().phase, EwbImportPhase::fail);
+    EXPECT_EQ(status().message, "NLT kept: 2 of 3 books unreadable (Exodus, Leviticus)");
+    ASSERT_EQ(status().failures.size(), 1u);
+    EXPECT_EQ(status().failures[0].file, "NLT.ewb");
+    EXPECT_EQ(status().importedCount, 0);
+    EXPECT_EQ(qv::test::run(
+                  database->rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM bible_verses v JOIN "
+                                                    "bible_versions b ON b.id = v.version_id "
+                                                    "WHERE b.abbreviation = 'NLT'")))[0]
+                  .integer(QStringLiteral("n")),
+              9);
+    ASSERT_TRUE(qv::test::waitUntil(
+        [&] { return service.requests("POST", "/api/v1/client-errors").size() >= 2; }));
+    const QString diag = diagnostics().join(u'\n');
+    EXPECT_TRUE(diag.contains("kept NLT: missing Exodus,Leviticus")) << diag.toStdString();
+}
+
+// An import cut short (the program killed while it wrote) is announced by the
+// quiet look and run again by the next tap, which then reports it imported.
+TEST_F(EwbImportNotifierTest, AnImportCutShortIsAnnouncedAndFinishedByTheNextSync) {
+    writeBible(publicFolder, QStringLiteral("NIV.ewb"), bible(QStringLiteral("NIV")));
+    {
+        auto& n = notifier();
+        qv::test::run(n.runSync());
+        ASSERT_EQ(status().message, "1 imported · 6 verses");
+    }
+    // What a killed re-import leaves: the earlier version and, unlisted, the
+    // first book of the new one.
+    qv::test::run(database->execute(
+        QStringLiteral("INSERT INTO bible_versions (name, abbreviation, year, source, imported_at) "
+                       "VALUES ('NIV Bible', 'NIV', 1978, 'importing:easyworship', 2)")));
+    qv::test::run(database->execute(
+        QStringLiteral("INSERT INTO bible_verses (version_id, book, chapter, verse, content) "
+                       "SELECT MAX(id), 'Genesis', 1, 1, 'First verse' FROM bible_versions")));
+    container.reset();
+
+    notifier(/*peek=*/true);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return status().phase == EwbImportPhase::diff; }));
+    EXPECT_EQ(status().message, "1 new bible to sync (NIV)");
+    qv::test::run(container->notifier(ewbImportProvider).runSync());
+    EXPECT_EQ(status().message, "1 imported · 6 verses");
+    EXPECT_EQ(versionCount("easyworship"), 1);
+    EXPECT_EQ(versionCount("importing:easyworship"), 0);
+    qv::test::run(container->notifier(ewbImportProvider).runSync());
+    EXPECT_EQ(status().message, "All 2 bibles already synced");
 }
 
 TEST_F(EwbImportNotifierTest, QuietLookAfterCreationAnnouncesNewBibles) {

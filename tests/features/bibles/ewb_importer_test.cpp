@@ -1,8 +1,10 @@
+#include "base/async/spawn.h"
 #include "base/errors.h"
 #include "base/json/json.h"
 #include "features/bibles/bibles_db.h"
 #include "features/bibles/ewb_importer.h"
 #include "features/bibles/ewb_reader.h"
+#include "features/bibles/local_bibles_repository.h"
 #include "platform/db/database.h"
 #include "platform/db/database_factory.h"
 #include "platform/db/sqlite_factory.h"
@@ -267,17 +269,134 @@ TEST_F(EwbImporterTest, AFileThatYieldsNoVerseFailsAndKeepsTheEarlierImport) {
         EXPECT_EQ(EwbFile::openCount(), 0);
     }
 
-    // A file with one readable book replaces the earlier import.
+    // A file with one readable book of the earlier two keeps the earlier
+    // import too, and names the book it could not read.
     EwbFixture oneGood = twoBooks();
     oneGood.books[0].rawStream = QByteArray("not zlib");
-    const auto result = qv::test::run(imp.importFile(write(QStringLiteral("half.ewb"), oneGood)));
-    EXPECT_EQ(result.versesImported, 2);
+    try {
+        qv::test::run(imp.importFile(write(QStringLiteral("half.ewb"), oneGood)));
+        ADD_FAILURE() << "replaced a two-book version with a one-book one";
+    } catch (const EwbEarlierVersionKept& e) {
+        EXPECT_EQ(e.abbreviation, "NIV");
+        EXPECT_EQ(e.missingBooks, QStringList{"Genesis"});
+        EXPECT_EQ(e.earlierBooks, 2);
+        EXPECT_STREQ(e.what(), "1 of 2 books could not be read (Genesis); the earlier NIV is kept");
+    }
+    EXPECT_EQ(versionIds(QStringLiteral("NIV")), earlier);
+    EXPECT_EQ(verses(earlier[0]), earlierVerses);
+    EXPECT_TRUE(query(QStringLiteral("SELECT id FROM bible_versions WHERE source <> 'easyworship'"))
+                    .empty())
+        << "nothing of the dropped text is left behind";
+}
+
+// A version is replaced only by a file that gives at least as many books; a
+// file with unreadable books that still gives as many replaces it, and one
+// that gives fewer keeps it and names what it lacks, in book order.
+TEST_F(EwbImporterTest, AFileYieldingFewerBooksKeepsTheEarlierVersion) {
+    EwbFixture three = twoBooks();
+    three.books.push_back(
+        EwbFixtureBook{QStringLiteral("Juan"), {{3, 16, QStringLiteral("For God so loved")}}});
+    auto imp = importer();
+    qv::test::run(imp.importFile(write(QStringLiteral("three.ewb"), three)));
+    const auto earlier = versionIds(QStringLiteral("NIV"));
+    ASSERT_EQ(earlier.size(), 1u);
+
+    EwbFixture oneOfThree = three;
+    oneOfThree.books[0].rawStream = QByteArray("not zlib");
+    oneOfThree.books[2].rawVerseInfo = QByteArray("1234567");
+    try {
+        qv::test::run(imp.importFile(write(QStringLiteral("one.ewb"), oneOfThree)));
+        ADD_FAILURE() << "replaced a three-book version with a one-book one";
+    } catch (const EwbEarlierVersionKept& e) {
+        EXPECT_EQ(e.missingBooks, (QStringList{"Genesis", "John"}));
+        EXPECT_EQ(e.earlierBooks, 3);
+    }
+    EXPECT_EQ(versionIds(QStringLiteral("NIV")), earlier);
+    EXPECT_EQ(verses(earlier[0]).size(), 8);
+
+    // Four books of which one is unreadable: three, as many as before.
+    EwbFixture fourOneBad = three;
+    fourOneBad.books.push_back(
+        EwbFixtureBook{QStringLiteral("Hechos"), {{1, 1, QStringLiteral("The former treatise")}}});
+    fourOneBad.books[1].rawStream = QByteArray("not zlib");
+    const auto result =
+        qv::test::run(imp.importFile(write(QStringLiteral("four.ewb"), fourOneBad)));
     EXPECT_EQ(result.booksSkipped, 1);
     const auto now = versionIds(QStringLiteral("NIV"));
     ASSERT_EQ(now.size(), 1u);
     EXPECT_NE(now[0], earlier[0]);
-    EXPECT_EQ(verses(now[0]), (QStringList{"Psalms 23:1 The LORD [is] my shepherd;",
-                                           "Psalms 23:2 He maketh me to lie down."}));
+    EXPECT_EQ(query(QStringLiteral("SELECT DISTINCT book FROM bible_verses WHERE version_id = ?"),
+                    qv::db::params(now[0]))
+                  .size(),
+              3u);
+}
+
+// A book the database refuses to store ends the import with the database's
+// error instead of being counted as skipped: the earlier version stays whole,
+// and the unlisted rows mark the import as unfinished until it runs again.
+TEST_F(EwbImporterTest, ABookTheDatabaseCannotStoreEndsTheImportAndKeepsTheEarlierVersion) {
+    const QString path = write(QStringLiteral("niv.ewb"), twoBooks());
+    auto imp = importer();
+    qv::test::run(imp.importFile(path));
+    const auto earlier = versionIds(QStringLiteral("NIV"));
+    ASSERT_EQ(earlier.size(), 1u);
+    const QStringList earlierVerses = verses(earlier[0]);
+
+    qv::test::run(database->execute(
+        QStringLiteral("CREATE TRIGGER refuse_psalms BEFORE INSERT ON bible_verses "
+                       "WHEN NEW.book = 'Psalms' BEGIN SELECT RAISE(ABORT, 'disk is full'); END")));
+    const QString error = qv::test::run(importError(&imp, path));
+    EXPECT_TRUE(error.contains(QLatin1String("disk is full"))) << error.toStdString();
+    EXPECT_EQ(versionIds(QStringLiteral("NIV")).size(), 2u) << "the earlier and the unfinished";
+    EXPECT_EQ(query(QStringLiteral("SELECT id FROM bible_versions WHERE source = 'easyworship'"))
+                  .at(0)
+                  .integer(QStringLiteral("id")),
+              earlier[0]);
+    EXPECT_EQ(verses(earlier[0]), earlierVerses);
+    EXPECT_EQ(query(QStringLiteral("SELECT abbreviation FROM bible_versions WHERE source = "
+                                   "'importing:easyworship'"))
+                  .size(),
+              1u);
+
+    qv::test::run(database->execute(QStringLiteral("DROP TRIGGER refuse_psalms")));
+    qv::test::run(imp.importFile(path));
+    const auto now = versionIds(QStringLiteral("NIV"));
+    ASSERT_EQ(now.size(), 1u) << "the unfinished rows are gone with the finished import";
+    EXPECT_EQ(verses(now[0]), earlierVerses);
+}
+
+// While a new text is written, the program's readers see the earlier version,
+// under its id, whole; once the import ends they see the new one alone.
+TEST_F(EwbImporterTest, ReadersSeeTheEarlierVersionUntilTheNewOneIsWhole) {
+    const QString path = write(QStringLiteral("niv.ewb"), twoBooks());
+    auto imp = importer();
+    qv::test::run(imp.importFile(path));
+    const qint64 earlier = versionIds(QStringLiteral("NIV")).at(0);
+    LocalBiblesRepository local([db = database] { return ready(db); });
+
+    std::vector<BibleVersion> listedMidway;
+    ChapterVerses psalmMidway;
+    bool readMidway = false;
+    auto readBetweenBooks = [&]() -> QCoro::Task<> {
+        listedMidway = co_await local.listVersions();
+        psalmMidway = co_await local.fetchChapter(QStringLiteral("Psalms"), 23, earlier);
+        readMidway = true;
+    };
+    auto onProgress = [&](const EwbImportProgress& p) {
+        if (p.bookIndex == 1)
+            qv::spawn(readBetweenBooks());
+    };
+    qv::test::run(imp.importFile(path, onProgress));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return readMidway; }));
+    ASSERT_EQ(listedMidway.size(), 1u);
+    EXPECT_EQ(listedMidway[0].id, earlier);
+    EXPECT_EQ(psalmMidway.size(), 2u);
+
+    const auto after = qv::test::run(local.listVersions());
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after[0].id, earlier);
+    EXPECT_EQ(qv::test::run(local.fetchChapter(QStringLiteral("Psalms"), 23, *after[0].id)).size(),
+              2u);
 }
 
 TEST_F(EwbImporterTest, LaterRecordForTheSameVerseWins) {

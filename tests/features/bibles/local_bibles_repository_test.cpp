@@ -85,6 +85,25 @@ TEST_F(LocalBibles, DeletingASourceRemovesItsVersionsAndVerses) {
     EXPECT_EQ(raw.rows("SELECT version_id FROM bible_verses"), QList<QVariantList>({{kjv}}));
 }
 
+TEST_F(LocalBibles, AVersionAnImportIsStillWritingIsNotListedButNamedAsUnfinished) {
+    RawDb raw(path);
+    const qint64 niv = addVersion(raw, "NIV", "easyworship");
+    const qint64 writing = addVersion(raw, "NIV", "importing:easyworship");
+    addVersion(raw, "ASV", "importing:easyworship");
+    addVerse(raw, writing, "John", 3, 16, "For God so loved the world");
+
+    const auto versions = qv::test::run(repo().listVersions());
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions[0].id, niv);
+    EXPECT_EQ(importingSourceName(BibleVersionSource::easyworship), "importing:easyworship");
+    EXPECT_EQ(qv::test::run(repo().listUnfinishedImports(BibleVersionSource::easyworship)),
+              (QStringList{"ASV", "NIV"}));
+    EXPECT_TRUE(qv::test::run(repo().listUnfinishedImports(BibleVersionSource::bundled)).isEmpty());
+    // Reading it by its id still works (the import's own checks do).
+    EXPECT_EQ(qv::test::run(repo().fetchVerse("John", 3, writing, 16)),
+              QString("For God so loved the world"));
+}
+
 TEST(BibleVersionSourceNames, RoundTripAndUnknownNamesReadAsManual) {
     for (auto source : {BibleVersionSource::cloud, BibleVersionSource::bundled,
                         BibleVersionSource::easyworship, BibleVersionSource::freeshow,

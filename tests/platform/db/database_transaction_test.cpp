@@ -5,7 +5,10 @@
 #include "platform/db/database_exception.h"
 #include "support/test_util.h"
 
+#include <atomic>
+#include <chrono>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace qv::db;
 using qv::db::test::DatabaseTest;
@@ -181,6 +184,47 @@ TEST_F(TransactionTest, ABatchOnATransactionBelongsToIt) {
     auto succeeding = [&](Transaction& txn) { return fill(txn, false); };
     run(db->transaction(succeeding));
     EXPECT_EQ(count(), 10);
+}
+
+// Another program reading the file in a transaction (here a connection on a
+// thread of its own) holds its lock for a while: every kind of write waits
+// for the read to end instead of failing with "database is locked".
+TEST_F(TransactionTest, WritesWaitWhileAnotherConnectionReads) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file("txn.db").toUtf8().constData(), &other, SQLITE_OPEN_READWRITE,
+                              nullptr),
+              SQLITE_OK);
+    std::atomic<bool> holding{false};
+    std::atomic<bool> released{false};
+    std::thread reader([&] {
+        sqlite3_exec(other, "BEGIN; SELECT COUNT(*) FROM t;", nullptr, nullptr, nullptr);
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        released = true;
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    ASSERT_TRUE(waitUntil([&] { return holding.load(); }));
+
+    std::exception_ptr failure;
+    try {
+        run(db->execute(QStringLiteral("INSERT INTO t (x) VALUES ('plain')")));
+        auto body = [](Transaction& txn) -> QCoro::Task<> {
+            co_await txn.execute(QStringLiteral("INSERT INTO t (x) VALUES ('in a transaction')"));
+        };
+        run(db->transaction(body));
+        auto batch = db->batch();
+        batch.insert(QStringLiteral("t"), {{QStringLiteral("x"), QStringLiteral("batched")}});
+        run(batch.commit());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const bool waited = released.load();
+    reader.join();
+    sqlite3_close(other);
+    if (failure)
+        ADD_FAILURE() << qv::describeException(failure).toStdString();
+    EXPECT_TRUE(waited) << "the writes ended before the read did";
+    EXPECT_EQ(count(), 3);
 }
 
 } // namespace
