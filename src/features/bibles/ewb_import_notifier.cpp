@@ -32,6 +32,19 @@ QString errorText(std::exception_ptr error) {
     return describeException(error);
 }
 
+// A version that holds fewer books than its file names: cut short by an older
+// release, or by a file whose books cannot all be read (imported again, the
+// status then says so). Gives "<stored> of <named>" for the diagnostics.
+std::optional<QString> lacksBooks(const QString& file, const QString& abbreviation,
+                                  const std::map<QString, int>& stored) {
+    const auto named = ewbBookCount(file);
+    const auto it = stored.find(abbreviation);
+    const int have = it == stored.end() ? 0 : it->second;
+    if (!named || have >= *named)
+        return std::nullopt;
+    return QStringLiteral("%1 of %2").arg(have).arg(*named);
+}
+
 // "NIV kept: 65 of 66 books unreadable (Exodus, Leviticus, Numbers, …)".
 QString keptNote(const EwbEarlierVersionKept& kept) {
     constexpr qsizetype kNamed = 3;
@@ -252,6 +265,8 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
         co_await local.listUnfinishedImports(BibleVersionSource::easyworship);
     if (!unfinished.isEmpty())
         diag << QStringLiteral("unfinished=") + unfinished.join(u',');
+    const std::map<QString, int> storedBooks =
+        co_await local.bookCounts(BibleVersionSource::easyworship);
 
     QStringList toImport, chosen, inCloud, alreadySynced, unreadable;
     for (const QString& file : files) {
@@ -265,6 +280,10 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
             inCloud << header->abbreviation;
         } else if (reimportAll || !synced.contains(header->abbreviation) ||
                    unfinished.contains(header->abbreviation)) {
+            chosen << header->abbreviation;
+            toImport << file;
+        } else if (const auto lacking = lacksBooks(file, header->abbreviation, storedBooks)) {
+            diag << QStringLiteral("incomplete %1: %2 books").arg(header->abbreviation, *lacking);
             chosen << header->abbreviation;
             toImport << file;
         } else {
@@ -507,13 +526,16 @@ QCoro::Task<> EwbImportNotifier::peekStatus() {
         // An import cut short still waits to be synced.
         const QStringList unfinished =
             co_await local.listUnfinishedImports(BibleVersionSource::easyworship);
+        const std::map<QString, int> storedBooks =
+            co_await local.bookCounts(BibleVersionSource::easyworship);
 
         QStringList fresh;
         for (const QString& file : files) {
             const auto header = peekEwbHeader(file);
             if (header && !cloud.contains(header->abbreviation) &&
                 (!synced.contains(header->abbreviation) ||
-                 unfinished.contains(header->abbreviation)))
+                 unfinished.contains(header->abbreviation) ||
+                 lacksBooks(file, header->abbreviation, storedBooks)))
                 fresh << header->abbreviation;
         }
         if (fresh.isEmpty() || !mounted() || state().phase != EwbImportPhase::idle)

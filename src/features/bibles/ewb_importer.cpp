@@ -11,6 +11,7 @@
 #include "features/bibles/verse_text_sanitizer.h"
 #include "platform/db/database.h"
 
+#include <QSet>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -163,6 +164,19 @@ EwbEarlierVersionKept::EwbEarlierVersionKept(QString abbreviation_, QStringList 
     : FormatError(earlierKeptMessage(abbreviation_, missingBooks_, earlierBooks_)),
       abbreviation(std::move(abbreviation_)), missingBooks(std::move(missingBooks_)),
       earlierBooks(earlierBooks_) {}
+
+std::optional<int> ewbBookCount(const QString& path) {
+    try {
+        EwbFile file(path);
+        QSet<QString> books;
+        for (const std::optional<QString>& name : file.readBookNames())
+            if (const QString trimmed = name.value_or(QString()).trimmed(); !trimmed.isEmpty())
+                books.insert(canonicaliseBookName(trimmed));
+        return int(books.size());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
 
 EwbImporter::EwbImporter(Opener opener) : opener_(std::move(opener)) {}
 

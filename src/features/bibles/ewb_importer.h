@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -43,6 +44,11 @@ struct EwbImportResult {
     int versesImported = 0;
     int booksSkipped = 0;
 };
+
+// How many books a file names: the distinct canonical names of its book rows,
+// blank ones left out (their texts are not read). Nothing when the file cannot
+// be read.
+std::optional<int> ewbBookCount(const QString& path);
 
 // A file that yields fewer books than the version it would replace: that
 // version stays as it was and the new text is dropped. Names the earlier

@@ -159,6 +159,29 @@ std::vector<EwbBookRow> EwbFile::readBooks() {
     }
 }
 
+std::vector<std::optional<QString>> EwbFile::readBookNames() {
+    const auto charged = file_->charge();
+    sqlite3* db = file_->get();
+    Statement s;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT b.name AS book_name FROM books b JOIN streams s "
+                           "ON s.rowid = b.rowid ORDER BY b.rowid ASC",
+                           -1, &s.stmt, nullptr) != SQLITE_OK)
+        throw FormatError(QString::fromUtf8(sqlite3_errmsg(db)));
+    std::vector<std::optional<QString>> names;
+    for (;;) {
+        const int rc = sqlite3_step(s.stmt);
+        if (rc == SQLITE_DONE)
+            return names;
+        if (rc != SQLITE_ROW)
+            throw FormatError(QString::fromUtf8(sqlite3_errmsg(db)));
+        if (sqlite3_column_type(s.stmt, 0) == SQLITE_NULL)
+            names.emplace_back();
+        else
+            names.emplace_back(columnText(s.stmt, 0));
+    }
+}
+
 std::optional<EwbHeader> peekEwbHeader(const QString& path) {
     try {
         EwbFile file(path);

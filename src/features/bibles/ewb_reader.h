@@ -128,6 +128,8 @@ public:
 
     // Every book row, in book order. Throws FormatError on any SQLite failure.
     std::vector<EwbBookRow> readBooks();
+    // The names of the same rows (absent where NULL), without their texts.
+    std::vector<std::optional<QString>> readBookNames();
 
     // Number of connections to ".ewb" files open right now in this process (for
     // checks that every path closes its file).

@@ -51,6 +51,19 @@ QCoro::Task<QStringList> LocalBiblesRepository::listUnfinishedImports(BibleVersi
     co_return abbreviations;
 }
 
+QCoro::Task<std::map<QString, int>> LocalBiblesRepository::bookCounts(BibleVersionSource source) {
+    const auto db = co_await database();
+    const db::Rows rows = co_await db->rawQuery(
+        QStringLiteral("SELECT v.abbreviation AS abbreviation, COUNT(DISTINCT b.book) AS n"
+                       " FROM bible_versions v JOIN bible_verses b ON b.version_id = v.id"
+                       " WHERE v.source = ? GROUP BY v.id"),
+        params(sourceName(source)));
+    std::map<QString, int> counts;
+    for (const db::Row& row : rows)
+        counts[row.text(QStringLiteral("abbreviation"))] = int(row.integer(QStringLiteral("n")));
+    co_return counts;
+}
+
 QCoro::Task<ChapterVerses> LocalBiblesRepository::fetchChapter(QString book, int chapter,
                                                                qint64 versionId) {
     const auto db = co_await database();

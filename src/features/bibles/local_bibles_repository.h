@@ -40,6 +40,9 @@ public:
     // Abbreviations of the source whose import was cut short and is to be run
     // again.
     QCoro::Task<QStringList> listUnfinishedImports(BibleVersionSource source);
+    // How many books each version of the source holds, by abbreviation (a
+    // version without verses is left out).
+    QCoro::Task<std::map<QString, int>> bookCounts(BibleVersionSource source);
     // One chapter of a local version; empty when it has no rows.
     QCoro::Task<ChapterVerses> fetchChapter(QString book, int chapter, qint64 versionId);
     // One verse, or nothing when there is no such row.

@@ -436,6 +436,33 @@ TEST_F(EwbImportNotifierTest, AnImportCutShortIsAnnouncedAndFinishedByTheNextSyn
     EXPECT_EQ(status().message, "All 2 bibles already synced");
 }
 
+// A version holding fewer books than its file (what an older release left
+// when it was killed half-way) is not "already synced": the quiet look
+// announces it and the next tap imports it whole.
+TEST_F(EwbImportNotifierTest, AVersionMissingBooksOfItsFileIsSyncedAgain) {
+    writeBible(publicFolder, QStringLiteral("NIV.ewb"), bible(QStringLiteral("NIV"), 3));
+    {
+        auto& n = notifier();
+        qv::test::run(n.runSync());
+        ASSERT_EQ(status().message, "1 imported · 9 verses");
+    }
+    qv::test::run(database->execute(
+        QStringLiteral("DELETE FROM bible_verses WHERE book IN ('Exodus', 'Leviticus')")));
+    container.reset();
+
+    notifier(/*peek=*/true);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return status().phase == EwbImportPhase::diff; }));
+    EXPECT_EQ(status().message, "1 new bible to sync (NIV)");
+    qv::test::run(container->notifier(ewbImportProvider).runSync());
+    EXPECT_EQ(status().message, "1 imported · 9 verses");
+    ASSERT_TRUE(qv::test::waitUntil(
+        [&] { return service.requests("POST", "/api/v1/client-errors").size() >= 2; }));
+    const QString diag = diagnostics().join(u'\n');
+    EXPECT_TRUE(diag.contains("incomplete NIV: 1 of 3 books")) << diag.toStdString();
+    qv::test::run(container->notifier(ewbImportProvider).runSync());
+    EXPECT_EQ(status().message, "All 2 bibles already synced");
+}
+
 TEST_F(EwbImportNotifierTest, QuietLookAfterCreationAnnouncesNewBibles) {
     writeBible(publicFolder, QStringLiteral("NIV.ewb"), bible(QStringLiteral("NIV")));
     writeBible(publicFolder, QStringLiteral("ESV.ewb"), bible(QStringLiteral("ESV")));

@@ -399,6 +399,23 @@ TEST_F(EwbImporterTest, ReadersSeeTheEarlierVersionUntilTheNewOneIsWhole) {
               2u);
 }
 
+// The books a file names, without reading their texts: damaged texts count,
+// blank names and a second row of the same book do not.
+TEST_F(EwbImporterTest, ABookCountIsTheDistinctNamedBooksOfTheFile) {
+    EwbFixture f = twoBooks();
+    f.books[0].rawStream = QByteArray("not zlib");
+    f.books.push_back(EwbFixtureBook{QStringLiteral("  "), {{1, 1, QStringLiteral("x")}}});
+    f.books.push_back(EwbFixtureBook{std::nullopt, {{1, 1, QStringLiteral("x")}}});
+    f.books.push_back(EwbFixtureBook{QStringLiteral("Psalms"), {{1, 1, QStringLiteral("x")}}});
+    EXPECT_EQ(ewbBookCount(write(QStringLiteral("count.ewb"), f)), 2);
+    QFile text(dir.filePath(QStringLiteral("text.ewb")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("just some text");
+    text.close();
+    EXPECT_EQ(ewbBookCount(text.fileName()), std::nullopt);
+    EXPECT_EQ(EwbFile::openCount(), 0);
+}
+
 TEST_F(EwbImporterTest, LaterRecordForTheSameVerseWins) {
     EwbFixture f;
     f.books.push_back(EwbFixtureBook{
