@@ -71,6 +71,18 @@ protected:
 
     void toggleSongMode() { container().notifier(presenter::detectionModeProvider).toggle(); }
 
+    // Feeds the microphone this much audio in tenths of a second, each tenth
+    // received by the speech stand-in before the next: a timed script's words
+    // arrive one by one, as a recogniser sends them.
+    void speakFor(int tenths) {
+        const int connection = int(dev.speech().connections().size()) - 1;
+        for (int i = 0; i < tenths; ++i) {
+            const qint64 heard = dev.speech().connection(connection).audioBytes;
+            audio_.push(QByteArray(3200, '\0'));
+            ASSERT_TRUE(dev.speech().waitForAudioBytes(connection, heard + 3200));
+        }
+    }
+
 private:
     FakeAudioSystem audio_;
     state::Provider<audio::AudioRecorderFactory> recorders_{
@@ -263,6 +275,57 @@ TEST_F(SpokenReferencesTest, NamingTheWorldEnglishBibleSwitchesTheReadingVersion
     EXPECT_FALSE(dev.service().requests("GET", "/api/v1/verses").isEmpty())
         << "read from the service";
     run(controller.stop());
+}
+
+// A sermon's speech script in auto mode: every reference goes live as it is
+// named, whether the recogniser wrote it with a colon, with a range, or in
+// number words with compounds. Nothing else goes live but the first verse of
+// a named chapter, the guess made while its verse is still being said.
+TEST_F(SpokenReferencesTest, AScriptsReferencesGoLiveAsTheyAreNamed) {
+    QString why;
+    const auto script = FakeSttServer::parseTimedScript(
+        QStringLiteral("2    And in Genesis 1:1 we read how it all began.\n"
+                       "4    Paul pleads in Romans 12:1 for a living sacrifice.\n"
+                       "6    The psalmist says in Psalms 119:105 that the word is a lamp.\n"
+                       "8    Proverbs 3:5-6 tells us to trust with all our heart.\n"
+                       "10   Then psalms forty six verse four speaks of a river.\n"
+                       "12   And joel two twenty eight promises the Spirit.\n"),
+        &why);
+    ASSERT_TRUE(script) << why.toStdString();
+    dev.speech().setTimedScript(*script);
+    startListening();
+    container().notifier(transcriptionControllerProvider).setAutoFireMode(AutoFireMode::auto_);
+
+    QStringList shown;
+    const auto watch =
+        container().listen(verses::versesControllerProvider, [&](const verses::VersesState& s) {
+            if (s.liveVerse && (shown.isEmpty() || shown.last() != s.liveVerse->displayRef()))
+                shown << s.liveVerse->displayRef();
+        });
+    const auto live = [&] {
+        const auto& verse = container().read(verses::versesControllerProvider).liveVerse;
+        return verse ? verse->displayRef() : QString();
+    };
+    const QStringList named = {"Genesis 1:1 (KJV)",    "Romans 12:1 (KJV)", "Psalms 119:105 (KJV)",
+                               "Proverbs 3:5-6 (KJV)", "Psalms 46:4 (KJV)", "Joel 2:28 (KJV)"};
+    for (qsizetype line = 0; line < named.size(); ++line) {
+        speakFor(20);
+        ASSERT_TRUE(waitUntil([&] { return state().transcriptLines.size() == line + 1; }))
+            << "line " << line;
+        ASSERT_TRUE(waitUntil([&] { return live() == named[line]; }, 20000))
+            << "live: " << live().toStdString() << "; shown: " << shown.join(", ").toStdString();
+    }
+
+    // The verses shown, less the guesses at verse 1 of a named chapter.
+    QStringList guesses;
+    for (const QString& ref : named)
+        guesses << ref.section(u':', 0, 0) + QStringLiteral(":1 (KJV)");
+    QStringList namedShown;
+    for (const QString& ref : shown)
+        if (named.contains(ref) || !guesses.contains(ref))
+            namedShown << ref;
+    EXPECT_EQ(namedShown, named) << shown.join(", ").toStdString();
+    run(container().notifier(transcriptionControllerProvider).stop());
 }
 
 } // namespace

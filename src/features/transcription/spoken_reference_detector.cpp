@@ -4,6 +4,7 @@
 #include "features/references/bible_book_maps.h"
 #include "features/references/reference_text.h"
 #include "features/transcription/spoken_book_names.h"
+#include "features/transcription/spoken_numbers.h"
 
 #include <QRegularExpression>
 
@@ -31,8 +32,6 @@ const QRegularExpression& referenceWordPattern() {
     return re;
 }
 
-// A recogniser writes "3:16" for what was said as a reference: dropping the
-// marks keeps its digits together ("316") for the run-together split.
 bool isPunct(QChar c) {
     switch (c.unicode()) {
     case u'.':
@@ -45,6 +44,33 @@ bool isPunct(QChar c) {
     default:
         return false;
     }
+}
+
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// Sentence marks go. A recogniser writes a reference as "12:1" and a range as
+// "3:5-6": the colon between digits stays, it tells where the chapter ends, and
+// a dash between digits becomes a word of its own ("3:5 - 6").
+QString dropSentenceMarks(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 4);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool betweenDigits =
+            i > 0 && i + 1 < text.size() && isAsciiDigit(text[i - 1]) && isAsciiDigit(text[i + 1]);
+        if (betweenDigits && c == u':') {
+            out.append(c);
+        } else if (betweenDigits && (c == u'-' || c == u'\u2013')) {
+            out.append(u' ');
+            out.append(c);
+            out.append(u' ');
+        } else if (!isPunct(c)) {
+            out.append(c);
+        }
+    }
+    return out;
 }
 
 // "1st" and "first" start with '1' or 'f', the second ordinals with '2' or 's'.
@@ -90,12 +116,22 @@ QString collapseBlanks(const QString& text) {
     return out;
 }
 
+// How numbers said in several words are read.
+enum class Numbers {
+    // "forty six" is 46 wherever it stands.
+    folded,
+    // Each number word on its own ("40 6"); compounds are folded only after
+    // "chapter" and "verse".
+    wordByWord,
+};
+
 // The words as the patterns expect them: lower case, no sentence marks, ordinals
 // and number words as digits, lead-ins such as "turn to" gone, single spaces.
-QString cleanWords(const QStringList& words) {
-    QString text = words.join(u' ').toLower();
-    text.removeIf(isPunct);
-    text = references::replaceNumberWords(replaceOrdinals(text));
+QString cleanWords(const QStringList& words, Numbers numbers) {
+    QStringList tokens = spokenNumberTokens(dropSentenceMarks(words.join(u' ').toLower()));
+    if (numbers == Numbers::folded)
+        tokens = foldSpokenNumbers(tokens);
+    QString text = references::replaceNumberWords(replaceOrdinals(tokens.join(u' ')));
     text.remove(preamblePattern());
     return collapseBlanks(text);
 }
@@ -108,12 +144,26 @@ bool isRangeWord(QStringView token) {
     return token == u"through" || token == u"to" || token == u"-" || token == u"\u2013";
 }
 
+// "12:1" as a recogniser writes chapter 12, verse 1. The verse may be 0 (no verse).
+std::optional<std::pair<int, int>> chapterAndVerse(QStringView token) {
+    const qsizetype colon = token.indexOf(u':');
+    if (colon <= 0)
+        return std::nullopt;
+    int chapter = 0;
+    int verse = 0;
+    if (!parseInt(token.left(colon), chapter) || !parseInt(token.sliced(colon + 1), verse))
+        return std::nullopt;
+    return std::pair{chapter, verse};
+}
+
 bool looksLikeReference(const QString& rest, const QStringList& tokens) {
     if (referenceWordPattern().match(rest).hasMatch())
         return true;
     int numbers = 0;
     for (const QString& token : tokens) {
         int value = 0;
+        if (chapterAndVerse(token))
+            return true;
         if (parseInt(token, value) && ++numbers == 2)
             return true;
     }
@@ -191,7 +241,12 @@ std::optional<SpokenRefResult> parseSingleChapter(const SpokenBook& book, const 
     int ignored = 0;
     if (tokens[0] == u"chapter")
         at = 1 < tokens.size() && parseInt(tokens[1], ignored) ? 2 : 1;
-    const VerseReading reading = readVerse(tokens, at);
+    VerseReading reading;
+    // "jude 1:24": the chapter of a one-chapter book is ignored.
+    if (const auto written = at < tokens.size() ? chapterAndVerse(tokens[at]) : std::nullopt)
+        reading = written->second >= 1 ? VerseReading{written->second, at + 1} : VerseReading{};
+    else
+        reading = readVerse(tokens, at);
     if (!reading.verse)
         return std::nullopt;
     std::optional<int> end;
@@ -200,10 +255,36 @@ std::optional<SpokenRefResult> parseSingleChapter(const SpokenBook& book, const 
                            continuation};
 }
 
+// "romans 12:1", "proverbs 3:5 - 6": the colon leaves no doubt where the
+// chapter ends, so a chapter the book does not have is no reference (no split
+// is guessed).
+std::optional<SpokenRefResult> parseWrittenReference(const SpokenBook& book, const Span& span,
+                                                     bool continuation, int at,
+                                                     std::pair<int, int> written,
+                                                     bool chapterSaid) {
+    const auto [chapter, verseNumber] = written;
+    if (chapter < 1 || (!chapterSaid && chapter > book.chapters))
+        return std::nullopt;
+    std::optional<int> verse;
+    std::optional<int> end;
+    ++at;
+    if (verseNumber >= 1) {
+        verse = verseNumber;
+        at = readRangeEnd(span.tokens, at, verseNumber, end);
+    }
+    return SpokenRefResult{book.name, chapter, verse, end, matchedText(span, at), continuation};
+}
+
 std::optional<SpokenRefResult> parseReference(const SpokenBook& book, const Span& span,
                                               bool continuation) {
     const QStringList& tokens = span.tokens;
     const bool chapterSaid = tokens[0] == u"chapter";
+    const int chapterAt = chapterSaid ? 1 : 0;
+    if (chapterAt < tokens.size()) {
+        if (const auto written = chapterAndVerse(tokens[chapterAt]))
+            return parseWrittenReference(book, span, continuation, chapterAt, *written,
+                                         chapterSaid);
+    }
     int chapter = 0;
     int at = 0;
     if (chapterSaid) {
@@ -241,25 +322,70 @@ std::optional<SpokenRefResult> parseReference(const SpokenBook& book, const Span
     return SpokenRefResult{book.name, chapter, verse, end, matchedText(span, at), continuation};
 }
 
+QRegularExpressionMatch lastBookName(const QString& cleaned) {
+    QRegularExpressionMatch last;
+    for (auto it = spokenBookNames().pattern.globalMatch(cleaned); it.hasNext();)
+        last = it.next();
+    return last;
+}
+
+// The cleaned words and those after the book name (all of them when the book
+// was carried over).
+struct Heard {
+    QString cleaned;
+    qsizetype restStart = 0;
+    QString rest;
+    QStringList tokens;
+};
+
+std::optional<Heard> wordsAfter(QString cleaned, qsizetype bookEnd) {
+    qsizetype restStart = bookEnd;
+    while (restStart < cleaned.size() && isBlank(cleaned[restStart].unicode()))
+        ++restStart;
+    QString rest = cleaned.sliced(restStart);
+    if (rest.isEmpty())
+        return std::nullopt;
+    QStringList tokens = rest.split(u' ');
+    return Heard{std::move(cleaned), restStart, std::move(rest), std::move(tokens)};
+}
+
+// "john twenty five": folded, a chapter John does not have; read word by word,
+// John 20:5.
+bool numbersAChapterBeyondTheBook(const Heard& heard, const SpokenBook& book) {
+    int chapter = 0;
+    return !book.singleChapter && parseInt(heard.tokens[0], chapter) && chapter > book.chapters;
+}
+
+std::optional<Heard> readWordByWord(const QStringList& words, const SpokenBook& book,
+                                    bool continuation) {
+    QString cleaned = cleanWords(words, Numbers::wordByWord);
+    qsizetype bookEnd = 0;
+    if (!continuation) {
+        const QRegularExpressionMatch last = lastBookName(cleaned);
+        const SpokenBook* named =
+            last.hasMatch() ? spokenBookNames().find(last.capturedView(1)) : nullptr;
+        if (!named || named->name != book.name)
+            return std::nullopt;
+        bookEnd = last.capturedEnd();
+    }
+    return wordsAfter(std::move(cleaned), bookEnd);
+}
+
 } // namespace
 
 std::optional<SpokenRefResult> SpokenReferenceDetector::detect(const QStringList& words) {
     if (words.size() < 2)
         return std::nullopt;
-    const QString cleaned = cleanWords(words);
+    QString cleaned = cleanWords(words, Numbers::folded);
     if (cleaned.isEmpty())
         return std::nullopt;
 
-    const SpokenBookNames& names = spokenBookNames();
-    QRegularExpressionMatch last;
-    for (auto it = names.pattern.globalMatch(cleaned); it.hasNext();)
-        last = it.next();
-
+    const QRegularExpressionMatch last = lastBookName(cleaned);
     SpokenBook book;
     qsizetype bookEnd = 0;
     const bool continuation = !last.hasMatch();
     if (!continuation) {
-        const SpokenBook* heard = names.find(last.capturedView(1));
+        const SpokenBook* heard = spokenBookNames().find(last.capturedView(1));
         if (!heard)
             return std::nullopt;
         book = *heard;
@@ -275,17 +401,18 @@ std::optional<SpokenRefResult> SpokenReferenceDetector::detect(const QStringList
         book = *lastBook_;
     }
 
-    qsizetype restStart = bookEnd;
-    while (restStart < cleaned.size() && isBlank(cleaned[restStart].unicode()))
-        ++restStart;
-    const QString rest = cleaned.sliced(restStart);
-    if (rest.isEmpty())
+    std::optional<Heard> heard = wordsAfter(std::move(cleaned), bookEnd);
+    if (!heard)
         return std::nullopt;
-    const QStringList tokens = rest.split(u' ');
-    if (continuation && !looksLikeReference(rest, tokens))
+    if (numbersAChapterBeyondTheBook(*heard, book)) {
+        std::optional<Heard> wordByWord = readWordByWord(words, book, continuation);
+        if (wordByWord && wordByWord->tokens[0] != heard->tokens[0])
+            heard = std::move(wordByWord);
+    }
+    if (continuation && !looksLikeReference(heard->rest, heard->tokens))
         return std::nullopt;
 
-    const Span span{cleaned, restStart, tokens};
+    const Span span{heard->cleaned, heard->restStart, heard->tokens};
     if (book.singleChapter)
         return parseSingleChapter(book, span, continuation);
     return parseReference(book, span, continuation);

@@ -14,6 +14,7 @@
 #include "features/bibles/local_bibles_repository.h"
 #include "features/transcription/detect_metrics_buffer.h"
 #include "features/transcription/detection_records.h"
+#include "features/transcription/spoken_numbers.h"
 #include "features/transcription/transcript_save_buffer.h"
 #include "features/transcription/transcript_stream.h"
 
@@ -52,6 +53,10 @@ SpokenActions* TranscriptionController::_actions() {
 
 QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int wordCount) {
     if (!localKjvVersionId_)
+        co_return;
+    // "psalms forty" heard of "psalms forty six": no chapter yet, the next
+    // words tell which.
+    if (!partial.isEmpty() && mayStopInsideANumber(whiteSpaceSeparated(partial)))
         co_return;
     std::optional<SpokenRefResult> result = spokenDetector_.detect(_spokenWindow(partial));
     if (!result)
@@ -132,6 +137,8 @@ QStringList TranscriptionController::_spokenWindow(const QString& partial) const
 
 void TranscriptionController::_readAheadChapter(const QString& partial) {
     if (!localKjvVersionId_)
+        return;
+    if (mayStopInsideANumber(whiteSpaceSeparated(partial)))
         return;
     // A copy: the detector's memory of the last book is the detection
     // passes' own.

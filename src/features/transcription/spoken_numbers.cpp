@@ -1,0 +1,186 @@
+#include "features/transcription/spoken_numbers.h"
+
+#include "features/references/bible_book_maps.h"
+#include "features/references/reference_text.h"
+#include "features/transcription/spoken_book_names.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace qv::transcription {
+
+namespace {
+
+// The number words by word, for a binary search: hashing a short string costs
+// more than the whole search, and most words of a sermon are no number.
+const QList<std::pair<QString, int>>& cardinals() {
+    static const QList<std::pair<QString, int>> sorted = [] {
+        QList<std::pair<QString, int>> list;
+        const auto& words = references::numberWords();
+        for (auto it = words.cbegin(); it != words.cend(); ++it) {
+            int value = 0;
+            if (references::detail::parseInt(it.value(), value))
+                list.append({it.key(), value});
+        }
+        std::sort(list.begin(), list.end());
+        return list;
+    }();
+    return sorted;
+}
+
+// The value of a cardinal number word ("six" → 6, "forty" → 40).
+std::optional<int> cardinalValue(QStringView word) {
+    const auto& list = cardinals();
+    const auto found = std::lower_bound(
+        list.cbegin(), list.cend(), word,
+        [](const std::pair<QString, int>& entry, QStringView w) { return entry.first < w; });
+    if (found == list.cend() || found->first != word)
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<int> unitOrdinalValue(QStringView word) {
+    if (word == u"first")
+        return 1;
+    if (word == u"second")
+        return 2;
+    if (word == u"third")
+        return 3;
+    return std::nullopt;
+}
+
+bool isTensWord(QStringView word) {
+    const auto value = cardinalValue(word);
+    return value && *value >= 20 && *value < 100 && *value % 10 == 0;
+}
+
+std::optional<int> unitsValue(QStringView word) {
+    const auto value = cardinalValue(word);
+    if (value && *value >= 1 && *value <= 9)
+        return value;
+    return std::nullopt;
+}
+
+// "first john", "second kings": the ordinal belongs to the book, not to a number.
+bool opensBookName(const QStringList& tokens, qsizetype ordinalAt) {
+    if (ordinalAt + 1 >= tokens.size())
+        return false;
+    return spokenBookNames().find(tokens[ordinalAt] + u' ' + tokens[ordinalAt + 1]) != nullptr;
+}
+
+struct SpokenNumber {
+    int value = 0;
+    qsizetype words = 0;
+};
+
+// A tens word with the units word after it ("forty six"), or one word below 100.
+std::optional<SpokenNumber> belowHundred(const QStringList& tokens, qsizetype at) {
+    if (at >= tokens.size())
+        return std::nullopt;
+    const auto value = cardinalValue(tokens[at]);
+    if (!value || *value < 1 || *value >= 100)
+        return std::nullopt;
+    if (isTensWord(tokens[at]) && at + 1 < tokens.size()) {
+        if (const auto units = unitsValue(tokens[at + 1]))
+            return SpokenNumber{*value + *units, 2};
+        if (const auto ordinal = unitOrdinalValue(tokens[at + 1]);
+            ordinal && !opensBookName(tokens, at + 1))
+            return SpokenNumber{*value + *ordinal, 2};
+    }
+    return SpokenNumber{*value, 1};
+}
+
+// The number said in more than one word from tokens[at], if any.
+std::optional<SpokenNumber> compoundAt(const QStringList& tokens, qsizetype at) {
+    qsizetype next = -1;
+    if (tokens[at] == u"hundred")
+        next = at + 1;
+    else if (tokens[at] == u"one" && at + 1 < tokens.size() && tokens[at + 1] == u"hundred")
+        next = at + 2;
+    if (next >= 0) {
+        qsizetype rest = next;
+        if (rest < tokens.size() && tokens[rest] == u"and" && belowHundred(tokens, rest + 1))
+            ++rest;
+        if (const auto tail = belowHundred(tokens, rest))
+            return SpokenNumber{100 + tail->value, rest + tail->words - at};
+        return SpokenNumber{100, next - at};
+    }
+    if (!isTensWord(tokens[at]))
+        return std::nullopt;
+    const auto number = belowHundred(tokens, at);
+    if (!number || number->words < 2)
+        return std::nullopt;
+    return number;
+}
+
+} // namespace
+
+QStringList spokenNumberTokens(const QString& text) {
+    QStringList tokens;
+    const auto add = [&](QStringView word) {
+        const qsizetype hyphen = word.indexOf(u'-');
+        if (hyphen > 0) {
+            const QStringView tens = word.left(hyphen);
+            const QStringView units = word.sliced(hyphen + 1);
+            if (isTensWord(tens) && (unitsValue(units) || unitOrdinalValue(units))) {
+                tokens << tens.toString() << units.toString();
+                return;
+            }
+        }
+        tokens << word.toString();
+    };
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool blank = i == text.size() || references::detail::isBlank(text[i].unicode());
+        if (!blank && start < 0)
+            start = i;
+        if (blank && start >= 0) {
+            add(QStringView(text).sliced(start, i - start));
+            start = -1;
+        }
+    }
+    return tokens;
+}
+
+bool mayStopInsideANumber(const QStringList& words) {
+    const auto lastWord = [&](qsizetype fromEnd) {
+        if (words.size() < fromEnd)
+            return QString();
+        QString word = words[words.size() - fromEnd].toLower();
+        while (!word.isEmpty() && QStringLiteral(".,;:!?").contains(word.back()))
+            word.chop(1);
+        return word;
+    };
+    const QString last = lastWord(1);
+    if (last == u"and")
+        return lastWord(2) == u"hundred";
+    return isTensWord(last) || last == u"hundred" || last == u"one";
+}
+
+QStringList foldSpokenNumbers(const QStringList& tokens) {
+    // Most lines hold no number said in several words: they are kept as they are.
+    qsizetype first = 0;
+    std::optional<SpokenNumber> number;
+    for (; first < tokens.size(); ++first) {
+        number = compoundAt(tokens, first);
+        if (number && number->words >= 2)
+            break;
+    }
+    if (first == tokens.size())
+        return tokens;
+    QStringList folded = tokens.mid(0, first);
+    for (qsizetype i = first; i < tokens.size();) {
+        if (i > first)
+            number = compoundAt(tokens, i);
+        if (!number || number->words < 2) {
+            folded << tokens[i];
+            ++i;
+            continue;
+        }
+        folded << QString::number(number->value);
+        i += number->words;
+    }
+    return folded;
+}
+
+} // namespace qv::transcription

@@ -1,0 +1,241 @@
+// Spoken lines as a recogniser writes them, heard by a running session on
+// this device against the built-in King James text in a real Bible database.
+
+#include "controller_fixture.h"
+
+#include "features/bibles/bibles_db.h"
+#include "features/bibles/kjv_seeder.h"
+#include "features/bibles/local_bibles_repository.h"
+#include "features/transcription/spoken_actions.h"
+#include "platform/db/database_factory.h"
+#include "platform/db/sqlite_factory.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace qv::test {
+namespace {
+
+using namespace transcription;
+
+// The verse console as far as heard references reach it.
+struct HeardStaging final : SpokenActions {
+    std::vector<std::pair<StagedVerse, bool>> staged;
+
+    std::optional<TargetVerse> target(bool) override { return std::nullopt; }
+    void stageDetection(const StagedVerse& verse, bool goLive) override {
+        staged.emplace_back(verse, goLive);
+    }
+    void moveAdjacent(int, bool) override {}
+    void gotoVerse(int, bool) override {}
+    QCoro::Task<> swapVersionAndRestage(QString, bool) override { co_return; }
+    void define(const QString&, bool) override {}
+};
+
+class HeardReferencesFixture : public ControllerFixture {
+protected:
+    // A real Bible database under a home folder of this test program's own
+    // (the application-support folder follows the home; test programs run side
+    // by side), the built-in text written into it once for the whole program.
+    static void SetUpTestSuite() {
+        static QTemporaryDir home;
+        static bool seeded = false;
+        savedHome_ = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        db::setDatabaseFactory(db::createSqliteFactory());
+        bibles::BiblesDb::resetForTests();
+        if (!seeded) {
+            MemoryPreferences preferences;
+            run(bibles::KjvSeeder::seedIfNeeded(preferences), 120000);
+            seeded = true;
+        }
+    }
+    static void TearDownTestSuite() {
+        bibles::BiblesDb::resetForTests();
+        db::setDatabaseFactory(nullptr);
+        qputenv("HOME", savedHome_);
+    }
+
+    HeardReferencesFixture() {
+        container.overrideWith(bibles::localBibleVersionsProvider, builtInVersions);
+        container.notifier(spokenActionsProvider).set([this](state::Container&) {
+            auto staging = std::make_unique<HeardStaging>();
+            console = staging.get();
+            return std::unique_ptr<SpokenActions>(std::move(staging));
+        });
+    }
+
+    void listenWithTheBuiltInText() {
+        startListening();
+        ASSERT_TRUE(controller().localKjvVersionId()) << "the built-in text was found";
+    }
+
+    // A final line through the speech socket; waits until it is kept.
+    void sayLine(const QString& text) {
+        const auto lines = txState().transcriptLines.size();
+        stt.sendResult(text, true);
+        ASSERT_TRUE(waitUntil([&] { return txState().transcriptLines.size() == lines + 1; }));
+    }
+
+    bool listed(const std::string& book, int chapter, int verse) {
+        for (const Json& d : txState().detections)
+            if (d.value("book", std::string()) == book && d.value("chapter", 0) == chapter &&
+                d.value("verse_start", 0) == verse)
+                return true;
+        return false;
+    }
+
+    std::optional<QString> kjvText(const QString& book, int chapter, int verse) {
+        bibles::LocalBiblesRepository local;
+        return run(local.fetchVerse(book, chapter, *controller().localKjvVersionId(), verse));
+    }
+
+    QList<RecordedRequest> detectRequests() const {
+        return service.requests("POST", QStringLiteral("/api/v1/detect-gemini"));
+    }
+
+    HeardStaging* console = nullptr;
+    static inline QByteArray savedHome_;
+
+    static inline state::FutureProvider<bibles::BibleVersionList> builtInVersions{
+        "builtInVersions", [](state::Ref&) -> QCoro::Task<bibles::BibleVersionList> {
+            co_return co_await bibles::LocalBiblesRepository().listVersions();
+        }};
+};
+
+struct HeardLine {
+    const char* name;
+    const char* line;
+    const char* book;
+    int chapter;
+    int verse;
+    // The end of a range; the verse itself for one verse.
+    int verseEnd;
+};
+
+void PrintTo(const HeardLine& c, std::ostream* os) {
+    *os << '"' << c.line << '"';
+}
+
+class HeardLineTest : public HeardReferencesFixture,
+                      public ::testing::WithParamInterface<HeardLine> {};
+
+// In auto mode the line's verse (or range) is found in the built-in text,
+// listed as verified with that text, and sent live.
+TEST_P(HeardLineTest, GivesItsVerseLive) {
+    const HeardLine& c = GetParam();
+    listenWithTheBuiltInText();
+    controller().setAutoFireMode(AutoFireMode::auto_);
+    sayLine(QString::fromUtf8(c.line));
+    ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000))
+        << "nothing staged; listed: " << txState().detections.size();
+
+    ASSERT_EQ(console->staged.size(), 1u);
+    const auto& [verse, goLive] = console->staged[0];
+    EXPECT_TRUE(goLive);
+    EXPECT_EQ(verse.book, QString::fromUtf8(c.book));
+    EXPECT_EQ(verse.chapter, c.chapter);
+    EXPECT_EQ(verse.verse, c.verse);
+    EXPECT_EQ(verse.verseEnd, c.verseEnd == c.verse ? std::nullopt : std::optional(c.verseEnd));
+    const std::optional<QString> text = kjvText(verse.book, c.chapter, c.verse);
+    ASSERT_TRUE(text) << "the built-in text has the verse";
+    EXPECT_EQ(verse.text, *text);
+
+    ASSERT_EQ(txState().detections.size(), 1);
+    const Json& record = txState().detections[0];
+    EXPECT_EQ(record.value("book", std::string()), c.book);
+    EXPECT_EQ(record.value("chapter", 0), c.chapter);
+    EXPECT_EQ(record.value("verse_start", 0), c.verse);
+    EXPECT_EQ(record.value("verse_end", 0), c.verseEnd);
+    EXPECT_EQ(record.value("verified", false), true);
+    EXPECT_EQ(record.value("confidence", 0.0), 1.0);
+    run(controller().stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HeardLineTest,
+    ::testing::Values(
+        // Digits with a colon, as recognisers write a reference.
+        HeardLine{"GenesisInASentence", "And in Genesis 1:1 we read", "Genesis", 1, 1, 1},
+        HeardLine{"RomansTwelveOne", "Romans 12:1", "Romans", 12, 1, 1},
+        HeardLine{"JohnFourteenSix", "Jesus said in John 14:6, I am the way", "John", 14, 6, 6},
+        HeardLine{"PsalmsTwentyThreeOne", "Psalms 23:1", "Psalms", 23, 1, 1},
+        HeardLine{"RevelationTwentyOneFour", "Revelation 21:4", "Revelation", 21, 4, 4},
+        HeardLine{"JeremiahTwentyNineEleven", "Jeremiah 29:11.", "Jeremiah", 29, 11, 11},
+        HeardLine{"ThreeDigits", "Psalms 119:105", "Psalms", 119, 105, 105},
+        HeardLine{"RangeWithAHyphen", "Proverbs 3:5-6", "Proverbs", 3, 5, 6},
+        HeardLine{"RangeWithTo", "John 3:16 to 18", "John", 3, 16, 18},
+        // A digit run whose colon the recogniser dropped.
+        HeardLine{"RunTogether", "john 316", "John", 3, 16, 16},
+        // Number words, compounds and ordinals.
+        HeardLine{"CompoundChapter", "psalms forty six verse four", "Psalms", 46, 4, 4},
+        HeardLine{"CompoundChapterOfLuke", "luke twenty four verse two", "Luke", 24, 2, 2},
+        HeardLine{"CompoundVerse", "lamentations three twenty two", "Lamentations", 3, 22, 22},
+        HeardLine{"ActsTwoThirtyEight", "acts two thirty eight", "Acts", 2, 38, 38},
+        HeardLine{"JoelTwoTwentyEight", "joel two twenty eight", "Joel", 2, 28, 28},
+        HeardLine{"CompoundChapterAlone", "psalms twenty three", "Psalms", 23, 1, 1},
+        HeardLine{"Hundreds", "psalms one hundred nineteen verse one hundred five", "Psalms", 119,
+                  105, 105},
+        HeardLine{"OrdinalBook", "second timothy three sixteen", "2 Timothy", 3, 16, 16},
+        HeardLine{"CompoundRange", "romans eight twenty eight to thirty", "Romans", 8, 28, 30},
+        HeardLine{"FoldBeyondTheBook", "john twenty five", "John", 20, 5, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+QStringList contextWords(const RecordedRequest& request) {
+    QString text = fromStd(request.json().value("text", std::string()));
+    text.remove(QStringLiteral("<latest>")).remove(QStringLiteral("</latest>"));
+    return text.split(u' ', Qt::SkipEmptyParts);
+}
+
+using InterimNumbersTest = HeardReferencesFixture;
+
+// Interim texts arrive word by word: one that stops inside a number ("psalms
+// forty" of "psalms forty six") names no chapter yet, and nothing of it goes
+// live before the number is whole.
+TEST_F(InterimNumbersTest, AnInterimTextStoppingInsideANumberPutsNothingLive) {
+    struct Case {
+        const char* interim;
+        const char* line;
+        const char* book;
+        int chapter;
+        int verse;
+    } cases[] = {
+        {"turn with me to psalms forty", "turn with me to psalms forty six verse four", "Psalms",
+         46, 4},
+        {"and in acts two thirty", "and in acts two thirty eight", "Acts", 2, 38},
+        {"our psalm is psalms one hundred", "our psalm is psalms one hundred nineteen verse one",
+         "Psalms", 119, 1},
+    };
+    listenWithTheBuiltInText();
+    controller().setAutoFireMode(AutoFireMode::auto_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        controller().clearTranscript();
+        controller().clearDetections();
+        console->staged.clear();
+        const QString interim = QString::fromUtf8(c.interim);
+        stt.sendResult(interim, false);
+        // The interim text had its detection pass: the service was asked too.
+        ASSERT_TRUE(waitUntil([&] {
+            for (const RecordedRequest& r : detectRequests())
+                if (contextWords(r).join(u' ') == interim)
+                    return true;
+            return false;
+        }));
+        sayLine(QString::fromUtf8(c.line));
+        ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000));
+        ASSERT_EQ(console->staged.size(), 1u)
+            << "first staged: " << console->staged[0].first.chapter << ':'
+            << console->staged[0].first.verse;
+        EXPECT_EQ(console->staged[0].first.book, QString::fromUtf8(c.book));
+        EXPECT_EQ(console->staged[0].first.chapter, c.chapter);
+        EXPECT_EQ(console->staged[0].first.verse, c.verse);
+        EXPECT_EQ(txState().detections.size(), 1);
+    }
+    run(controller().stop());
+}
+
+} // namespace
+} // namespace qv::test
