@@ -393,6 +393,7 @@ QCoro::Task<> TranscriptionController::_startSession(bool forceTakeover, StartPr
     co_await ref().notifier(sessionUsageProvider).hydrateFromStart(session.id, session.startedAt);
     if (*gone)
         co_return;
+    _forgetEarlierSessionsWords();
     metricsBuffer_->start(session.id);
     saveBuffer_->start(session.id);
     if (state().saveTranscript)
@@ -664,6 +665,17 @@ void TranscriptionController::clearDetections() {
     setState(std::move(next));
 }
 
+void TranscriptionController::_forgetEarlierSessionsWords() {
+    // What the last session ended with is no context for this one: neither
+    // for the service, nor for the book or reference the detector remembers,
+    // nor as the newest line that might be a command.
+    recentWords_.clear();
+    lastDetectContext_.clear();
+    lastSpokenRef_.reset();
+    spokenDetector_.reset();
+    sessionFirstLine_ = state().transcriptLines.size();
+}
+
 void TranscriptionController::clearTranscript() {
     lastDetectContext_.clear();
     lastDetectWordCount_ = 0;
@@ -673,6 +685,7 @@ void TranscriptionController::clearTranscript() {
     recentWords_.clear();
     lastSpokenRef_.reset();
     spokenDetector_.reset();
+    sessionFirstLine_ = 0;
     TranscriptionState next = state();
     next.transcriptLines.clear();
     next.transcriptLineTimes.clear();

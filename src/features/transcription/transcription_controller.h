@@ -176,6 +176,8 @@ private:
     void _hydrateFromUser();
     QCoro::Task<> _stopSession(QString reason);
     QCoro::Task<> _endSession(QString reason, std::optional<QString> sessionId);
+    // A new session starts its detections from its own words.
+    void _forgetEarlierSessionsWords();
 
     // The speech-to-text pipeline.
     QCoro::Task<std::optional<QString>> _fetchSttKey();
@@ -288,6 +290,8 @@ private:
     std::optional<std::pair<QString, int>> chapterBeingRead_;
     int lastAutoFireWordCount_ = -1;
     std::map<QString, int> autoFireSuppressedUntil_;
+    // Index of the first transcript line of the running session.
+    qsizetype sessionFirstLine_ = 0;
     std::optional<QString> lastCommandLine_;
     std::map<QString, qint64> commandLastRunMs_;
     SermonCommandClassifier classifier_;

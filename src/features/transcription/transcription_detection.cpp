@@ -416,7 +416,8 @@ void TranscriptionController::_clearAutoFireMark(std::string key, QString stamp)
 
 bool TranscriptionController::_tryCommandRegex() {
     const auto& lines = state().transcriptLines;
-    if (lines.isEmpty())
+    // A line of an earlier session is no command of this one.
+    if (lines.size() <= sessionFirstLine_)
         return false;
     const QString normalized = SermonCommandClassifier::normalize(lines.last());
     if (normalized.isEmpty())

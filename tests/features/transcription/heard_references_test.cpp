@@ -87,6 +87,19 @@ protected:
         return false;
     }
 
+    // Stop, then a new session under its own id.
+    void startAnotherSession() {
+        run(controller().stop());
+        service.on(
+            "POST", "/api/v1/sessions",
+            FakeResponse::json(
+                201, {{"session", {{"id", "sess-2"}, {"started_at", "2026-12-14T10:00:00Z"}}}}));
+        const int connections = int(stt.connections().size());
+        run(controller().start());
+        ASSERT_TRUE(txState().isListening);
+        ASSERT_TRUE(stt.waitForConnections(connections + 1));
+    }
+
     std::optional<QString> kjvText(const QString& book, int chapter, int verse) {
         bibles::LocalBiblesRepository local;
         return run(local.fetchVerse(book, chapter, *controller().localKjvVersionId(), verse));
@@ -234,6 +247,50 @@ TEST_F(InterimNumbersTest, AnInterimTextStoppingInsideANumberPutsNothingLive) {
         EXPECT_EQ(console->staged[0].first.verse, c.verse);
         EXPECT_EQ(txState().detections.size(), 1);
     }
+    run(controller().stop());
+}
+
+using SessionWordsTest = HeardReferencesFixture;
+
+// The last session ended on a book; the next one opens with a chapter and a
+// verse. Neither the service nor this device may join the two: the service is
+// asked about the new session's words alone, and no verse of that book is
+// listed or staged.
+TEST_F(SessionWordsTest, ANewSessionDetectsFromItsOwnWordsOnly) {
+    listenWithTheBuiltInText();
+    const QString earlier = QStringLiteral("we will read together from Romans");
+    sayLine(earlier);
+    ASSERT_TRUE(waitUntil([&] { return detectRequests().size() == 1; }));
+
+    startAnotherSession();
+    const auto before = detectRequests().size();
+    sayLine(QStringLiteral("chapter eight verse twenty eight is our text"));
+    ASSERT_TRUE(waitUntil([&] { return detectRequests().size() == before + 1; }));
+    const QStringList sent = contextWords(detectRequests().at(before));
+    EXPECT_EQ(sent.join(u' '), QStringLiteral("chapter eight verse twenty eight is our text"));
+    for (const QString& word : earlier.split(u' '))
+        EXPECT_FALSE(sent.contains(word, Qt::CaseInsensitive)) << word.toStdString();
+
+    // A verse named next is heard after the line before it was looked at.
+    sayLine(QStringLiteral("John 3:16"));
+    ASSERT_TRUE(waitUntil([&] { return listed("John", 3, 16); }, 20000));
+    EXPECT_FALSE(listed("Romans", 8, 28)) << "the book of the last session carried over";
+    ASSERT_EQ(console->staged.size(), 1u);
+    EXPECT_EQ(console->staged[0].first.book, "John");
+    run(controller().stop());
+}
+
+// A spoken command that ended the last session is no command of the next:
+// the next session's first words go to the service as soon as they are heard.
+TEST_F(SessionWordsTest, ACommandThatEndedTheLastSessionHoldsNothingBack) {
+    listenWithTheBuiltInText();
+    sayLine(QStringLiteral("next verse"));
+    EXPECT_TRUE(detectRequests().isEmpty()) << "a command line is not sent";
+
+    startAnotherSession();
+    stt.sendResult(QStringLiteral("for God so loved"), false);
+    ASSERT_TRUE(waitUntil([&] { return detectRequests().size() == 1; }));
+    EXPECT_EQ(contextWords(detectRequests().at(0)).join(u' '), QStringLiteral("for God so loved"));
     run(controller().stop());
 }
 
