@@ -1,5 +1,8 @@
 #include "features/transcription/sermon_command_classifier.h"
+#include "support/fake_stt_server.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -280,6 +283,48 @@ TEST(SermonCommandClassifierTest, FollowsAChangedVersionList) {
     EXPECT_EQ(classifier.classify("in the esv", installed({"ESV"})),
               std::optional<SermonCommand>(TranslationCommand{"ESV"}));
     EXPECT_EQ(classifier.classify("in the niv", installed({"ESV", "NIV"})), niv);
+}
+
+QString sourceFile(const char* relative) {
+    QFile file(QStringLiteral(QV_SOURCE_DIR "/") + QString::fromUtf8(relative));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << relative;
+    return QString::fromUtf8(file.readAll());
+}
+
+// The development service's script for trying spoken commands by hand says
+// each command in a form the classifier acts on, and its references are no
+// commands.
+TEST(SermonCommandClassifierTest, TheDevelopmentScriptsCommandsAreCommands) {
+    QString why;
+    const auto script = qv::test::FakeSttServer::parseTimedScript(
+        sourceFile("tools/dev_service/spoken_commands.script"), &why);
+    ASSERT_TRUE(script) << why.toStdString();
+    const SermonCommandClassifier classifier;
+    std::vector<SermonCommand> heard;
+    for (const auto& line : *script)
+        if (const auto command =
+                classifier.classify(SermonCommandClassifier::normalize(line.text), {}))
+            heard.push_back(*command);
+    EXPECT_EQ(heard,
+              (std::vector<SermonCommand>{NextVerseCommand{}, PreviousVerseCommand{},
+                                          GotoVerseCommand{18}, DefineCommand{"love"}}));
+}
+
+// The spoken commands the README gives as examples are commands.
+TEST(SermonCommandClassifierTest, TheReadmesExamplesAreCommands) {
+    const QString readme = sourceFile("README.md").simplified();
+    static const QRegularExpression lists(QStringLiteral("spoken commands?\\s*\\(([^)]*)\\)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+    const SermonCommandClassifier classifier;
+    QStringList examples;
+    for (auto list = lists.globalMatch(readme); list.hasNext();)
+        for (auto q = quoted.globalMatch(list.next().captured(1)); q.hasNext();)
+            examples << q.next().captured(1);
+    ASSERT_FALSE(examples.isEmpty()) << "the README lists spoken commands";
+    for (const QString& example : examples)
+        EXPECT_NE(classifier.classify(SermonCommandClassifier::normalize(example), {}), none)
+            << example.toStdString();
 }
 
 } // namespace
