@@ -44,10 +44,12 @@ std::unique_ptr<ReverbClient> peerOf(FakeRealtimeServer& server) {
 
 // A second program of the account, in a process of its own, following on
 // its follow display (DISABLED_FollowerProcess below) and reporting what it
-// shows; told to stop when this goes.
+// shows, or with another role of the processes below; told to stop when this
+// goes.
 class FollowerProgram {
 public:
-    FollowerProgram(DevService& dev, const QString& name) {
+    FollowerProgram(DevService& dev, const QString& name,
+                    const QString& role = QStringLiteral("DISABLED_FollowerProcess")) {
         report_ = scratch_.filePath(QStringLiteral("report.txt"));
         done_ = scratch_.filePath(QStringLiteral("done"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -63,10 +65,9 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(
-            QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_also_run_disabled_tests"),
-             QStringLiteral("--gtest_filter=FollowProgramTest.DISABLED_FollowerProcess")});
+        process_.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_also_run_disabled_tests"),
+                        QStringLiteral("--gtest_filter=FollowProgramTest.") + role});
     }
     ~FollowerProgram() {
         if (process_.state() == QProcess::NotRunning)
@@ -88,6 +89,12 @@ public:
                 !line.startsWith(QLatin1String("verse size ")))
                 last = line.mid(6);
         return last;
+    }
+    // The report has that line.
+    bool reported(const QString& text) const {
+        QFile file(report_);
+        return file.open(QIODevice::ReadOnly) &&
+               QString::fromUtf8(file.readAll()).split(u'\n').contains(text);
     }
     std::string output() { return process_.readAll().toStdString(); }
     // Stops it; its exit status.
@@ -276,6 +283,63 @@ TEST_F(FollowProgramTest, AVerseSentLiveOnOneProgramShowsOnAnotherProgramsFollow
     EXPECT_EQ(follower.exitCode(), 0) << output();
 }
 
+// Which program's realtime connection runs through a relay: the first one,
+// other than the presenting one, that asks the service for the realtime
+// configuration.
+struct RelayRouting {
+    QByteArray presenterAuth;
+    std::optional<QByteArray> relayedAuth;
+    Json direct;
+    Json relayed;
+};
+
+std::shared_ptr<RelayRouting> routeTheFirstOtherProgramThrough(DevService& dev,
+                                                               const DroppingTcpProxy& relay,
+                                                               const QString& presenterToken) {
+    auto routing = std::make_shared<RelayRouting>();
+    routing->presenterAuth = (QStringLiteral("Bearer ") + presenterToken).toUtf8();
+    routing->direct = dev.realtime().realtimeConfig();
+    routing->relayed = routing->direct;
+    routing->relayed["port"] = std::to_string(relay.port());
+    dev.service().on("GET", "/api/v1/config/realtime", [routing](const RecordedRequest& request) {
+        const QByteArray auth = request.header("Authorization").value_or(QByteArray());
+        if (auth != routing->presenterAuth && !routing->relayedAuth)
+            routing->relayedAuth = auth;
+        return FakeResponse::json(auth == routing->relayedAuth ? routing->relayed
+                                                               : routing->direct);
+    });
+    return routing;
+}
+
+// A second console of the account in a process of its own (the program test
+// below): signed in, it stays on the console page with nothing live, neither
+// presenting nor following, until told to stop.
+TEST_F(FollowProgramTest, DISABLED_IdleConsoleProcess) {
+    const QString report = qEnvironmentVariable("QV_FOLLOW_PEER_REPORT");
+    const QString done = qEnvironmentVariable("QV_FOLLOW_PEER_DONE");
+    ASSERT_FALSE(report.isEmpty());
+    QList<QPair<QString, QString>> service;
+    for (const QString& name : qEnvironmentVariable("QV_FOLLOW_PEER_NAMES").split(u','))
+        service.append({name, qEnvironmentVariable(("QV_PEER_" + name).toUtf8().constData())});
+    useService(service);
+    startProgram();
+    signIn();
+    follow::FollowPublisherHost* host = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto* page = program().root()->findChild<presenter::PresenterPage*>();
+            host = page ? page->findChild<follow::FollowPublisherHost*>() : nullptr;
+            return host && host->publisher().wired();
+        },
+        60000));
+    QFile out(report);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text));
+    out.write("console wired\n");
+    out.flush();
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(done); }, 180000));
+    EXPECT_FALSE(container().read(verses::versesControllerProvider).liveVerse);
+}
+
 // Three programs follow the first one, each in a process of its own. The
 // first follower reaches the realtime server through a relay that drops its
 // connection while the verse changes; once it is connected again it shows the
@@ -298,24 +362,7 @@ TEST_F(FollowReconnectProgramTest, AFollowerBackFromADroppedConnectionAndALateOn
     // The service gives the first other program that asks the relay's port.
     DroppingTcpProxy relay(dev.realtime().port());
     ASSERT_TRUE(relay.isListening());
-    struct Routing {
-        QByteArray presenterAuth;
-        std::optional<QByteArray> relayedAuth;
-        Json direct;
-        Json relayed;
-    };
-    auto routing = std::make_shared<Routing>();
-    routing->presenterAuth = (QStringLiteral("Bearer ") + *keyring->value).toUtf8();
-    routing->direct = dev.realtime().realtimeConfig();
-    routing->relayed = routing->direct;
-    routing->relayed["port"] = std::to_string(relay.port());
-    dev.service().on("GET", "/api/v1/config/realtime", [routing](const RecordedRequest& request) {
-        const QByteArray auth = request.header("Authorization").value_or(QByteArray());
-        if (auth != routing->presenterAuth && !routing->relayedAuth)
-            routing->relayedAuth = auth;
-        return FakeResponse::json(auth == routing->relayedAuth ? routing->relayed
-                                                               : routing->direct);
-    });
+    const auto routing = routeTheFirstOtherProgramThrough(dev, relay, *keyring->value);
 
     FollowerProgram dropped(dev, QStringLiteral("dropped"));
     ASSERT_TRUE(dropped.started());
@@ -367,6 +414,73 @@ TEST_F(FollowReconnectProgramTest, AFollowerBackFromADroppedConnectionAndALateOn
     EXPECT_EQ(late.finish(), 0) << late.output();
     EXPECT_EQ(steady.finish(), 0) << steady.output();
     EXPECT_EQ(dropped.finish(), 0) << dropped.output();
+}
+
+// An operator's second computer left on the console, with nothing live,
+// beside the presenting program and a follower. Its connection drops and
+// comes back while the presenter changes the verse: the follower stays on the
+// presenter's verse, and a follower joining afterwards shows it too. Only the
+// presenting program ever sends the live state.
+TEST_F(FollowReconnectProgramTest, AnIdleConsoleBackFromADroppedConnectionBlanksNoFollower) {
+    startProgram();
+    signIn();
+    auto& verses = container().notifier(verses::versesControllerProvider);
+    run(verses.presentRef(QStringLiteral("John"), 3, 16), 120000);
+    const QString channel = follow::sessionChannel(container().read(authNotifierProvider).user->id);
+    ASSERT_TRUE(dev.realtime().waitForSubscriber(channel, 1, 20000));
+    const std::shared_ptr<ReverbClient> presenter =
+        container().read(realtimeClientProvider).value();
+    ASSERT_TRUE(presenter && presenter->socketId());
+
+    DroppingTcpProxy relay(dev.realtime().port());
+    ASSERT_TRUE(relay.isListening());
+    const auto routing = routeTheFirstOtherProgramThrough(dev, relay, *keyring->value);
+    FollowerProgram idle(dev, QStringLiteral("idle"),
+                         QStringLiteral("DISABLED_IdleConsoleProcess"));
+    ASSERT_TRUE(idle.started());
+    ASSERT_TRUE(waitUntil([&] { return idle.reported(QStringLiteral("console wired")); }, 120000))
+        << idle.output();
+    ASSERT_TRUE(routing->relayedAuth.has_value());
+    ASSERT_TRUE(dev.realtime().waitForSubscriber(channel, 2, 20000));
+
+    FollowerProgram follower(dev, QStringLiteral("follower"));
+    ASSERT_TRUE(follower.started());
+    const QString first = QStringLiteral("John 3:16 (KJV)");
+    const QString second = QStringLiteral("John 3:17 (KJV)");
+    ASSERT_TRUE(waitUntil([&] { return follower.lastVerse() == first; }, 120000))
+        << "on \"" << follower.lastVerse().toStdString() << "\"\n"
+        << follower.output();
+    ASSERT_TRUE(dev.realtime().waitForSubscriber(channel, 3, 20000));
+    ASSERT_EQ(relay.openConnections(), 1);
+
+    // The idle console's connection drops while the verse changes, and comes
+    // back.
+    relay.setDropping(true);
+    ASSERT_TRUE(waitUntil([&] { return dev.realtime().subscribers(channel).size() == 2; }, 20000));
+    run(verses.presentRef(QStringLiteral("John"), 3, 17), 60000);
+    ASSERT_TRUE(waitUntil([&] { return follower.lastVerse() == second; }, 30000))
+        << follower.output();
+    relay.setDropping(false);
+    ASSERT_TRUE(waitUntil([&] { return dev.realtime().subscribers(channel).size() == 3; }, 90000));
+    waitUntil([] { return false; }, 2000);
+    EXPECT_EQ(follower.lastVerse().toStdString(), second.toStdString())
+        << "the idle console's screen replaced the verse";
+
+    // A follower joining now ends on the presenter's verse.
+    FollowerProgram late(dev, QStringLiteral("late"));
+    ASSERT_TRUE(late.started());
+    ASSERT_TRUE(waitUntil([&] { return late.lastVerse() == second; }, 120000)) << late.output();
+    ASSERT_TRUE(waitUntil(
+        [&] { return dev.realtime().frames(follow::events::kRequestState).size() >= 2; }, 20000));
+    waitUntil([] { return false; }, 2000);
+    EXPECT_EQ(late.lastVerse().toStdString(), second.toStdString());
+    EXPECT_EQ(follower.lastVerse().toStdString(), second.toStdString());
+    for (const RealtimeFrame& f : dev.realtime().frames(follow::events::kLiveState))
+        EXPECT_EQ(f.socketId, *presenter->socketId()) << "a device that does not present sent";
+
+    EXPECT_EQ(late.finish(), 0) << late.output();
+    EXPECT_EQ(follower.finish(), 0) << follower.output();
+    EXPECT_EQ(idle.finish(), 0) << idle.output();
 }
 
 } // namespace

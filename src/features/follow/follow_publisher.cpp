@@ -5,6 +5,7 @@
 #include "base/log/debug_print.h"
 #include "base/time/time_source.h"
 #include "core/services/auth/auth_notifier.h"
+#include "core/services/auth/signed_in_session.h"
 #include "core/services/realtime/realtime_client_provider.h"
 #include "core/services/realtime/reverb_client.h"
 #include "features/follow/follow_subscriber.h"
@@ -67,6 +68,8 @@ QCoro::Task<> FollowPublisher::start() {
         debugPrint(QStringLiteral("FollowPublisher: user null, skipping start"));
         co_return;
     }
+    // Made now, so that what goes live while the client is awaited counts.
+    container_.read(presentingDeviceProvider);
     channel_ = sessionChannel(auth.user->id);
     debugPrint(QStringLiteral("FollowPublisher.start → ") + *channel_);
     const std::shared_ptr<bool> disposed = disposed_;
@@ -103,6 +106,10 @@ bool FollowPublisher::_following() const {
     return container_.read(followingDeviceProvider)->following();
 }
 
+bool FollowPublisher::_presenting() const {
+    return !_following() && container_.read(presentingDeviceProvider)->changedLive;
+}
+
 void FollowPublisher::_watchResubscriptions() {
     subscribed_ = client_->isSubscribed(*channel_);
     everSubscribed_ = subscribed_;
@@ -111,7 +118,7 @@ void FollowPublisher::_watchResubscriptions() {
         const bool again = now && !subscribed_ && everSubscribed_;
         subscribed_ = now;
         everSubscribed_ = everSubscribed_ || now;
-        if (again && !_following()) {
+        if (again && _presenting()) {
             debugPrint(QStringLiteral("FollowPublisher: subscribed again, re-emitting"));
             _emitLiveState();
             _emitSessionTimer();
@@ -122,9 +129,15 @@ void FollowPublisher::_watchResubscriptions() {
 void FollowPublisher::_onEvent(const RealtimeEvent& event) {
     if (event.event == events::kRequestState) {
         // Only the presenting device answers: what a follower shows is a copy
-        // that may be older than the presenter's own answer.
+        // that may be older than the presenter's own answer, and an idle
+        // console's screen is not the one the congregation should see.
         if (_following()) {
             debugPrint(QStringLiteral("FollowPublisher ← request-state, following: not answering"));
+            return;
+        }
+        if (!_presenting()) {
+            debugPrint(
+                QStringLiteral("FollowPublisher ← request-state, not presenting: not answering"));
             return;
         }
         debugPrint(QStringLiteral("FollowPublisher ← request-state, re-emitting"));
@@ -236,5 +249,27 @@ void FollowPublisher::_emit(const QString& event, const Json& data) {
                    describeException(std::current_exception()));
     }
 }
+
+const state::Provider<std::shared_ptr<PresentingDevice>>
+    presentingDeviceProvider("presentingDeviceProvider", [](state::Ref& ref) {
+        // A new account on this device has presented nothing yet.
+        bindToSignedInSession(ref);
+        auto device = std::make_shared<PresentingDevice>();
+        state::Container& c = ref.container();
+        std::weak_ptr<PresentingDevice> weak = device;
+        // Applying another device's live state raises the verses controller's
+        // flag, also while it clears this device's own song chunk and note.
+        auto changed = [&c, weak](const auto&) {
+            if (c.notifier(verses::versesControllerProvider).applyingRemote())
+                return;
+            if (const auto d = weak.lock())
+                d->changedLive = true;
+        };
+        auto same = [](const auto& value) { return value; };
+        ref.listen(state::select(verses::versesControllerProvider, &liveRecordOf), changed);
+        ref.listen(state::select(songs::liveSongChunkProvider, same), changed);
+        ref.listen(state::select(notes::liveNoteTextProvider, same), changed);
+        return device;
+    });
 
 } // namespace qv::follow

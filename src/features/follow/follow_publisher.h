@@ -26,6 +26,17 @@ struct RealtimeEvent;
 
 namespace qv::follow {
 
+// Whether this device presents: its operator has changed what is live (put
+// something live or cleared it) since this account signed in here; what a
+// device applies from another one does not count. Only a presenting device
+// answers a request for the live state or sends it again when its connection
+// comes back, so a console left open with nothing or an old verse live never
+// replaces what the presenter shows on the followers.
+struct PresentingDevice {
+    bool changedLive = false;
+};
+extern const state::Provider<std::shared_ptr<PresentingDevice>> presentingDeviceProvider;
+
 class FollowPublisher {
 public:
     // Live-state changes within this window go out as one event.
@@ -53,6 +64,9 @@ private:
     void _onEvent(const RealtimeEvent& event);
     // This device mirrors another one (its follow subscriber runs).
     bool _following() const;
+    // This device's live screen is the one to show: it presents and does not
+    // follow.
+    bool _presenting() const;
     // What went live while the connection was away never reached the
     // followers: each later subscription of the channel publishes again.
     void _watchResubscriptions();

@@ -228,6 +228,63 @@ TEST_F(FollowPublisherTest, AfterItsConnectionComesBackThePresenterPublishesAgai
     EXPECT_EQ((*received)[1].event, events::kSessionTimer);
 }
 
+// A console left open beside the presenter's, with nothing or an old verse
+// live, must not answer a joining follower after the presenter: it answers
+// only once its operator changed what is live. A state applied from another
+// device is not such a change.
+TEST_F(FollowPublisherTest, AnIdleConsoleAnswersARequestForStateOnlyAfterALocalChange) {
+    startPublisher();
+    auto peer = peerClient();
+    auto received = joinAsPeer(*peer);
+    auto liveStates = [&] {
+        return std::count_if(received->begin(), received->end(),
+                             [](const RealtimeEvent& e) { return e.event == events::kLiveState; });
+    };
+    auto ask = [&] {
+        peer->emitEvent(kSessionChannel, events::kRequestState, Json::object());
+        ASSERT_TRUE(realtime.waitForFrames(events::kRequestState, 1));
+        settleFrames();
+        realtime.clearFrames();
+    };
+
+    ask();
+    EXPECT_TRUE(received->isEmpty()) << "an idle console answered";
+
+    verses().applyRemoteLiveState(
+        {.liveVerse = std::make_shared<const verses::VerseRef>(
+             verses::VerseRef{"John", 3, 16, std::nullopt, "For God", std::nullopt})});
+    ask();
+    EXPECT_TRUE(received->isEmpty()) << "answered with a state applied from elsewhere";
+
+    // The operator clears the screen: a change of its own, news to others.
+    verses().clearLive();
+    time.advance(100);
+    ASSERT_TRUE(waitUntil([&] { return liveStates() == 1; }));
+    ask();
+    ASSERT_TRUE(waitUntil([&] { return liveStates() == 2; }));
+    for (const RealtimeEvent& e : *received)
+        if (e.event == events::kLiveState)
+            EXPECT_TRUE(e.data["verse"].is_null()) << "the cleared screen";
+}
+
+// An idle console whose connection comes back has nothing to tell the
+// followers: sending its empty screen again would blank theirs.
+TEST_F(FollowPublisherTest, AnIdleConsoleSendsNothingWhenItsConnectionComesBack) {
+    startPublisher();
+    auto peer = peerClient();
+    auto received = joinAsPeer(*peer);
+    auto client = container.read(realtimeClientProvider).value();
+    const QString before = client->socketId().value_or(QString());
+    realtime.drop(before, FakeRealtimeServer::DropMode::Abort);
+    ASSERT_TRUE(waitUntil([&] { return !client->isSubscribed(kSessionChannel); }));
+    time.advance(ReverbClient::reconnectDelayMs(1));
+    ASSERT_TRUE(waitUntil([&] { return client->isSubscribed(kSessionChannel); }));
+    ASSERT_NE(client->socketId().value_or(QString()), before);
+    time.advance(100);
+    settleFrames();
+    EXPECT_TRUE(received->isEmpty()) << "an idle console published again";
+}
+
 TEST_F(FollowPublisherTest, TheSessionClockIsToldOnChangesButNotWhenReceived) {
     startPublisher();
     run(container.notifier(transcription::transcriptionTimerProvider).start());
