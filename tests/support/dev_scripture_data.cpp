@@ -71,7 +71,8 @@ const std::map<std::string, Entry>& entries() {
         {"G2316", {"θεός", "theos", "noun", "God; a deity", "God (1320x), god (13x)"}},
         {"G3779", {"οὕτω", "houtō", "adverb", "in this way, so", "so (164x), thus (16x)"}},
         {"G25",
-         {"ἀγαπάω", "agapaō", "verb", "to love, to hold dear; to welcome with care",
+         {"ἀγαπάω", "agapaō", "verb",
+          "to love, to hold dear; to welcome with care, to be well pleased with",
           "love (135x), beloved (7x)"}},
         {"G2889", {"κόσμος", "kosmos", "noun", "the world; an ordered whole", "world (186x)"}},
         {"G1325", {"δίδωμι", "didōmi", "verb", "to give", "give (365x)"}},
@@ -90,6 +91,47 @@ const std::map<std::string, Entry>& entries() {
         {"H3068", {"יְהֹוָה", "YHWH", "proper noun", "the LORD, the name of God", "LORD (6510x)"}},
         {"H7462", {"רָעָה", "rāʿâ", "verb", "to tend a flock, to shepherd", "feed (75x)"}},
         {"H2637", {"חָסֵר", "ḥāsēr", "verb", "to lack, to be in want", "want (7x), lack (6x)"}},
+    };
+    return table;
+}
+
+// A fuller lexicon for the word that most often comes up, so that its entry
+// runs over several slides; written for trying the pages, not a lexicon.
+const std::map<std::string, const char*>& lexicons() {
+    static const std::map<std::string, const char*> table{
+        {"G25",
+         "<p>A verb of the will as much as of the feelings.</p><ol>"
+         "<li>of persons: to love, to hold in warm regard and to seek the good of another"
+         "<ol><li>of God toward people, shown above all in the sending of his Son</li>"
+         "<li>of the Father toward the Son, before the world was made</li>"
+         "<li>of Christ toward his own, to the end</li></ol></li>"
+         "<li>of people toward God: to love him with the whole heart, shown in keeping his "
+         "word</li>"
+         "<li>of people toward one another"
+         "<ol><li>toward a neighbour, as toward oneself</li>"
+         "<li>toward an enemy, by doing good and praying for him</li>"
+         "<li>among believers, without pretence and in deed</li>"
+         "<li>of a husband toward his wife, giving himself for her</li></ol></li>"
+         "<li>of things: to prize, to set store by, to be fond of</li>"
+         "<li>used also of a wrong attachment, as to the praise of people, to the darkness "
+         "rather than the light, or to the present age</li>"
+         "<li>to show love in what one does: to welcome, to receive gladly, to treat with "
+         "kindness, to care for the weak</li>"
+         "<li>to long for, to look forward to, as to the appearing of the Lord</li>"
+         "<li>of the love that gives: to give freely and without return, to lay down one's "
+         "life for one's friends</li>"
+         "<li>in the perfect passive: beloved, the one on whom love rests"
+         "<ol><li>of the Son, the Beloved</li><li>of the church, loved of God</li>"
+         "<li>of believers, called and kept</li></ol></li>"
+         "<li>set beside a word of fondness between friends, the two often meet; the one of "
+         "the will, the other of affection</li>"
+         "<li>in commands: love one another, love your enemies, love not the world</li>"
+         "<li>with a negative: not to love, to hold of less account, as one's own life beside "
+         "the Lord</li>"
+         "<li>of love made complete: the one who keeps his word, in him love is made "
+         "perfect</li>"
+         "<li>as the mark of a disciple: by this all shall know, if you have love one to "
+         "another</li></ol>"},
     };
     return table;
 }
@@ -195,12 +237,15 @@ void serveDevScripture(FakeService& service, std::function<bool(const RecordedRe
                    if (found == entries().end())
                        return FakeResponse::json(404, {{"message", "Not found."}});
                    const Entry& e = found->second;
-                   return FakeResponse::json({{"id", id},
-                                              {"lemma", e.lemma},
-                                              {"transliteration", e.transliteration},
-                                              {"parts_of_speech", e.partOfSpeech},
-                                              {"definition", e.definition},
-                                              {"kjv_usage", e.kjvUsage}});
+                   Json entry{{"id", id},
+                              {"lemma", e.lemma},
+                              {"transliteration", e.transliteration},
+                              {"parts_of_speech", e.partOfSpeech},
+                              {"definition", e.definition},
+                              {"kjv_usage", e.kjvUsage}};
+                   if (const auto lexicon = lexicons().find(id); lexicon != lexicons().end())
+                       entry["extended_definition_html"] = lexicon->second;
+                   return FakeResponse::json(entry);
                }));
     service.on("GET", "/api/v1/strongs/verses/*", guarded([](const RecordedRequest& r) {
                    return FakeResponse::json(chapterTags(r.path()));

@@ -264,45 +264,6 @@ QStringList packTokens(const QStringList& tokens) {
     return lines;
 }
 
-std::vector<EntryPage> packVisually(const std::vector<StreamItem>& items,
-                                    const LineMeasurer& measure) {
-    std::vector<EntryPage> pages;
-    EntryPage current;
-    int leftSum = 0;
-    int rightSum = 0;
-    auto emitPage = [&] {
-        if (current.left.empty() && current.right.empty())
-            return;
-        current.section =
-            !current.left.empty() ? current.left.front().section : current.right.front().section;
-        pages.push_back(std::move(current));
-        current = EntryPage{};
-        leftSum = 0;
-        rightSum = 0;
-    };
-    for (const StreamItem& item : items) {
-        const int n = measure(item.line);
-        if (current.left.empty()) {
-            current.left.push_back(item);
-            leftSum = n;
-        } else if (leftSum + n <= kLinesPerColumn) {
-            current.left.push_back(item);
-            leftSum += n;
-        } else if (rightSum + n > kLinesPerColumn) {
-            emitPage();
-            current.left.push_back(item);
-            leftSum = n;
-        } else {
-            current.right.push_back(item);
-            rightSum += n;
-        }
-    }
-    emitPage();
-    if (pages.empty())
-        pages.push_back(EntryPage{});
-    return pages;
-}
-
 std::vector<EntryPage> packInReadingOrder(const std::vector<StreamItem>& items,
                                           const LineMeasurer& measure, const LineCutter& cut) {
     std::vector<EntryPage> pages;

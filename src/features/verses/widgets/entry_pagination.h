@@ -68,10 +68,6 @@ QStringList flattenHtmlToLines(const QString& html);
 // Tokens joined by ", " into lines of at most three tokens and 50 characters.
 QStringList packTokens(const QStringList& tokens);
 
-// Two columns of at most ten measured lines a page; never an empty result.
-std::vector<EntryPage> packVisually(const std::vector<StreamItem>& items,
-                                    const LineMeasurer& measure);
-
 // An item cut after a number of its laid-out lines: the lines up to the cut
 // and the rest, of the same kind.
 struct CutLine {

@@ -106,12 +106,15 @@ std::vector<StreamItem> strongsEntryStream(const StrongsEntry& entry) {
 }
 
 std::vector<EntryPage> paginateStrongsEntry(const StrongsEntry& entry,
-                                            const pagination::LineMeasurer& measure) {
-    return pagination::packVisually(strongsEntryStream(entry), measure);
+                                            const pagination::LineMeasurer& measure,
+                                            const pagination::LineCutter& cut) {
+    return pagination::packInReadingOrder(strongsEntryStream(entry), measure, cut);
 }
 
 int StrongsEntryView::pageCount(const StrongsEntry& entry, const QFont& placeFont) {
-    return int(paginateStrongsEntry(entry, pagination::measurerFor(placeFont)).size());
+    return int(paginateStrongsEntry(entry, pagination::measurerFor(placeFont),
+                                    pagination::cutterFor(placeFont))
+                   .size());
 }
 
 int StrongsEntryView::pageCount(const StrongsEntry& entry, const QWidget* context) {
@@ -141,7 +144,8 @@ void StrongsEntryView::invalidatePages() {
 
 const std::vector<EntryPage>& StrongsEntryView::pages() const {
     if (!pages_)
-        pages_ = paginateStrongsEntry(entry_, pagination::measurerFor(font()));
+        pages_ = paginateStrongsEntry(entry_, pagination::measurerFor(font()),
+                                      pagination::cutterFor(font()));
     return *pages_;
 }
 

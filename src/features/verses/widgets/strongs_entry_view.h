@@ -16,8 +16,11 @@ namespace qv::verses {
 // label stands in the header, not as a heading), the lexicon, KJV usage.
 std::vector<pagination::StreamItem> strongsEntryStream(const StrongsEntry& entry);
 
+// In reading order, as a word's slides: an item taller than a column is cut
+// with `cut` (none: it takes a column of its own).
 std::vector<pagination::EntryPage> paginateStrongsEntry(const StrongsEntry& entry,
-                                                        const pagination::LineMeasurer& measure);
+                                                        const pagination::LineMeasurer& measure,
+                                                        const pagination::LineCutter& cut = {});
 
 inline constexpr const char* kStrongsDefinitionSection = "Strong's Definition";
 inline constexpr const char* kKjvUsageSection = "KJV Usage";

@@ -25,43 +25,6 @@ QStringList texts(const std::vector<StreamItem>& column) {
     return out;
 }
 
-TEST(PackVisually, LaterItemThatFitsGoesBackToTheLeftColumn) {
-    const auto pages = packVisually({phrase("9"), phrase("2"), phrase("1")}, fakeMeasure);
-    ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(texts(pages[0].left), (QStringList{"9", "1"}));
-    EXPECT_EQ(texts(pages[0].right), (QStringList{"2"}));
-}
-
-TEST(PackVisually, TallItemTakesTheLeftColumnAlone) {
-    const auto pages = packVisually({phrase("14"), phrase("3"), phrase("8")}, fakeMeasure);
-    ASSERT_EQ(pages.size(), 2u);
-    EXPECT_EQ(texts(pages[0].left), (QStringList{"14"}));
-    EXPECT_EQ(texts(pages[0].right), (QStringList{"3"}));
-    EXPECT_EQ(texts(pages[1].left), (QStringList{"8"}));
-}
-
-TEST(PackVisually, PageCarriesTheSectionItStartsIn) {
-    const auto pages =
-        packVisually({phrase("9#a", "One"), phrase("2#b", "One"), phrase("9#c", "One"),
-                      phrase("5#d", "Two"), phrase("4#e", "Two")},
-                     fakeMeasure);
-    ASSERT_EQ(pages.size(), 2u);
-    EXPECT_EQ(texts(pages[0].left), (QStringList{"9#a"}));
-    EXPECT_EQ(texts(pages[0].right), (QStringList{"2#b"}));
-    EXPECT_EQ(pages[0].section, "One");
-    EXPECT_EQ(texts(pages[1].left), (QStringList{"9#c"}));
-    EXPECT_EQ(texts(pages[1].right), (QStringList{"5#d", "4#e"}));
-    EXPECT_EQ(pages[1].section, "One");
-}
-
-TEST(PackVisually, NothingGivesOneEmptyPage) {
-    const auto pages = packVisually({}, fakeMeasure);
-    ASSERT_EQ(pages.size(), 1u);
-    EXPECT_TRUE(pages[0].left.empty());
-    EXPECT_TRUE(pages[0].right.empty());
-    EXPECT_TRUE(pages[0].section.isEmpty());
-}
-
 // Cuts "N#name" after k lines into "k#name" and "N-k#name".
 std::optional<CutLine> fakeCut(const EntryLine& line, int k) {
     const int n = fakeMeasure(line);
@@ -72,6 +35,48 @@ std::optional<CutLine> fakeCut(const EntryLine& line, int k) {
     parts.head.text = QStringLiteral("%1#%2").arg(k).arg(name);
     parts.rest.text = QStringLiteral("%1#%2").arg(n - k).arg(name);
     return parts;
+}
+
+// Once the right column has begun, a later item that would still fit the
+// left one stays after it: the left column never takes an item that follows
+// one in the right column.
+TEST(ReadingOrderPacking, ALaterItemThatFitsTheLeftColumnStillFollowsTheRightOne) {
+    const auto pages =
+        packInReadingOrder({phrase("9"), phrase("2"), phrase("1")}, fakeMeasure, fakeCut);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(texts(pages[0].left), (QStringList{"9"}));
+    EXPECT_EQ(texts(pages[0].right), (QStringList{"2", "1"}));
+}
+
+TEST(ReadingOrderPacking, ATallItemThatCannotBeCutTakesTheLeftColumnAlone) {
+    const auto pages =
+        packInReadingOrder({phrase("14"), phrase("3"), phrase("8")}, fakeMeasure, LineCutter());
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(texts(pages[0].left), (QStringList{"14"}));
+    EXPECT_EQ(texts(pages[0].right), (QStringList{"3"}));
+    EXPECT_EQ(texts(pages[1].left), (QStringList{"8"}));
+}
+
+TEST(ReadingOrderPacking, APageCarriesTheSectionOfItsFirstItem) {
+    const auto pages =
+        packInReadingOrder({phrase("9#a", "One"), phrase("2#b", "One"), phrase("9#c", "One"),
+                            phrase("5#d", "Two"), phrase("4#e", "Two")},
+                           fakeMeasure, fakeCut);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(texts(pages[0].left), (QStringList{"9#a"}));
+    EXPECT_EQ(texts(pages[0].right), (QStringList{"2#b"}));
+    EXPECT_EQ(pages[0].section, "One");
+    EXPECT_EQ(texts(pages[1].left), (QStringList{"9#c"}));
+    EXPECT_EQ(texts(pages[1].right), (QStringList{"5#d", "4#e"}));
+    EXPECT_EQ(pages[1].section, "One");
+}
+
+TEST(ReadingOrderPacking, NothingGivesOneEmptyPageWithoutSection) {
+    const auto pages = packInReadingOrder({}, fakeMeasure, fakeCut);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(pages[0].left.empty());
+    EXPECT_TRUE(pages[0].right.empty());
+    EXPECT_TRUE(pages[0].section.isEmpty());
 }
 
 // A page as "left | right", columns joined by blanks.

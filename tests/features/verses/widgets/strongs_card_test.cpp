@@ -8,6 +8,7 @@
 #include "features/verses/verses_controller.h"
 #include "features/verses/widgets/strongs_entry_view.h"
 #include "features/verses/widgets/verse_action_buttons.h"
+#include "support/dev_scripture_data.h"
 #include "support/fake_service.h"
 #include "support/fake_time_source.h"
 #include "support/memory_clipboard.h"
@@ -324,6 +325,53 @@ TEST(StrongsCardCopy, ClipboardText) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(StrongsCard::clipboardText(c.entry, c.tag), c.expected) << c.name;
+}
+
+// The development service's entry for "loved" runs over several slides.
+// Read page by page, the left column and then the right one, its lines come
+// in the order the entry gives them: no later line goes back to a column
+// before one already begun.
+TEST_F(StrongsCardTest, AnEntryOfSeveralSlidesReadsBackInTheEntrysOrder) {
+    qv::test::serveDevScripture(service, [](const qv::test::RecordedRequest&) { return true; });
+    auto card = shownCard();
+    select("G25", "John 3:16", "loved");
+    ASSERT_TRUE(settle(*card));
+    ASSERT_EQ(card->body(), Body::entry);
+    const StrongsEntry entry = card->wrapper()->view()->entry();
+    ASSERT_EQ(entry.id, "G25");
+
+    StrongsEntryView view;
+    view.setEntry(entry);
+    const int count = StrongsEntryView::pageCount(entry, &view);
+    ASSERT_GE(count, 3) << "several slides";
+    QStringList read;
+    int pieces = 0;
+    int lastOrigin = -1;
+    for (int p = 0; p < count; ++p) {
+        view.setPage(p);
+        const EntryCanvasModel model = view.canvasModel();
+        ASSERT_EQ(model.page, p);
+        for (const auto* column : {&model.left, &model.right})
+            for (const pagination::StreamItem& item : *column) {
+                // Section headings stand in the header too; the lines are
+                // what is read.
+                if (item.line.kind == pagination::EntryLine::Kind::Heading)
+                    continue;
+                if (item.origin >= 0 && item.origin == lastOrigin) {
+                    read.last() += u' ' + item.line.text;
+                    ++pieces;
+                } else {
+                    read << item.line.label + u'|' + item.line.text;
+                }
+                lastOrigin = item.origin;
+            }
+    }
+    QStringList expected;
+    for (const pagination::StreamItem& item : strongsEntryStream(entry))
+        if (item.line.kind != pagination::EntryLine::Kind::Heading)
+            expected << item.line.label + u'|' + item.line.text;
+    EXPECT_EQ(pieces, 0) << "no line of this entry is taller than a column";
+    EXPECT_EQ(read.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
 }
 
 } // namespace

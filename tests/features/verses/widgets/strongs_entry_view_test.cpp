@@ -135,7 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- packing
 
-TEST(StrongsPagination, ItemsOfNineTwoAndOneLinesShareOnePage) {
+// The slide reads in order: once the right column has begun, the item of one
+// line that would still fit the left one follows in the right column.
+TEST(StrongsPagination, ItemsOfNineTwoAndOneLinesShareOnePageInReadingOrder) {
     StrongsEntry e = bare("H2");
     e.transliteration = "one";
     const auto heights = [](const EntryLine& line) {
@@ -147,11 +149,11 @@ TEST(StrongsPagination, ItemsOfNineTwoAndOneLinesShareOnePage) {
     };
     const auto pages = paginateStrongsEntry(e, heights);
     ASSERT_EQ(pages.size(), 1u);
-    ASSERT_EQ(pages[0].left.size(), 2u);
+    ASSERT_EQ(pages[0].left.size(), 1u);
     EXPECT_EQ(pages[0].left[0].line.label, "Hebrew Strong's Number");
-    EXPECT_EQ(pages[0].left[1].line.label, "Transliteration");
-    ASSERT_EQ(pages[0].right.size(), 1u);
+    ASSERT_EQ(pages[0].right.size(), 2u);
     EXPECT_EQ(pages[0].right[0].line.label, "Original Word");
+    EXPECT_EQ(pages[0].right[1].line.label, "Transliteration");
 }
 
 // ---------------------------------------------------------------- the view
