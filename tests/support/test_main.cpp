@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Keep the user's real settings, data and runtime folders out of reach.
     QTemporaryDir home;
+    // Test mode keeps its files under $HOME/.qttest: with the real home every
+    // test process running beside this one would share one database and one
+    // settings file.
+    qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath("config").toUtf8());
     qputenv("XDG_DATA_HOME", QDir(home.path()).filePath("data").toUtf8());
     qputenv("XDG_CACHE_HOME", QDir(home.path()).filePath("cache").toUtf8());
