@@ -141,6 +141,7 @@ NoteColumn::NoteColumn(state::Container& container, bool dark, QWidget* parent)
     pages_->addWidget(centred(new ui::BouncingDotsLoader(10, 8)));
 
     auto* note = new QWidget;
+    notePage_ = note;
     auto* noteColumn = new QVBoxLayout(note);
     noteColumn->setContentsMargins(0, 0, 0, 0);
     noteColumn->setSpacing(0);
@@ -164,6 +165,7 @@ NoteColumn::NoteColumn(state::Container& container, bool dark, QWidget* parent)
     bodyStack_->addWidget(blocks_);
     bodyStack_->addWidget(body_);
     noteColumn->addWidget(bodyStack_, 1);
+    note->setFocusProxy(blocks_);
     pages_->addWidget(note);
 
     container_.listenWhile(this, notes::notesControllerProvider,
@@ -347,6 +349,11 @@ void NoteColumn::setEditing(bool editing) {
     editSwitch_->setChecked(editing);
     toolbar_->setVisible(editing);
     bodyStack_->setCurrentWidget(editing ? static_cast<QWidget*>(body_) : blocks_);
+    // A click on a control of the note that takes no focus (the toolbar, the
+    // header's buttons) looks up through the parents for one that does; it
+    // stops here while the editor (or block view) has the focus, instead of
+    // reaching the window, which would take it and lose the next typing.
+    notePage_->setFocusProxy(editing ? static_cast<QWidget*>(body_->view()) : blocks_);
     refreshBlocks();
     if (editing)
         body_->view()->setFocus();

@@ -97,6 +97,7 @@ private:
     state::Container& container_;
     bool dark_;
     QStackedWidget* pages_ = nullptr;
+    QWidget* notePage_ = nullptr;
     QLabel* failure_ = nullptr;
     QPushButton* retry_ = nullptr;
     QStackedWidget* titleStack_ = nullptr;

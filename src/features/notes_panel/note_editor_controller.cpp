@@ -28,6 +28,20 @@ Json characterPart(const Json& attributes, bool line) {
     return out;
 }
 
+// The lines that [start, end] touches; a collapsed range touches its line.
+std::vector<delta::Line> touchedLines(const delta::Document& document, qsizetype start,
+                                      qsizetype end) {
+    std::vector<delta::Line> out;
+    for (delta::Line& line : document.lines()) {
+        const qsizetype lineBreak = line.start + line.length - 1;
+        if (line.start <= end && start <= lineBreak)
+            out.push_back(std::move(line));
+    }
+    return out;
+}
+
+constexpr qint64 kMaxIndent = 8;
+
 } // namespace
 
 NoteEditorController::NoteEditorController(const Json& operations, QObject* parent)
@@ -160,6 +174,44 @@ void NoteEditorController::clearFormatting() {
 
 void NoteEditorController::formatRange(qsizetype index, qsizetype length, const Json& attributes) {
     const delta::Delta change = delta::formatTextChange(document(), index, length, attributes);
+    if (change.empty())
+        return;
+    const int anchor = cursor_.anchor();
+    const int position = cursor_.position();
+    delta::applyTextDocumentChange(*text_, change);
+    cursor_.setPosition(anchor);
+    cursor_.setPosition(position, QTextCursor::KeepAnchor);
+    emit cursorMoved();
+}
+
+bool NoteEditorController::selectionInList() const {
+    if (!placed_)
+        return false;
+    const auto lines = touchedLines(document(), selectionStart(), selectionEnd());
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const delta::Line& line) { return !line.attribute("list").isEmpty(); });
+}
+
+bool NoteEditorController::selectionSpansLines() const {
+    return placed_ && touchedLines(document(), selectionStart(), selectionEnd()).size() > 1;
+}
+
+void NoteEditorController::indentLines(int step) {
+    if (!placed_)
+        return;
+    delta::Delta change;
+    qsizetype at = 0;
+    for (const delta::Line& line : touchedLines(document(), selectionStart(), selectionEnd())) {
+        const qint64 before =
+            jsonWhole(line.attributes.value("indent", Json()), 1, kMaxIndent).value_or(0);
+        const qint64 after = std::clamp<qint64>(before + step, 0, kMaxIndent);
+        if (after == before)
+            continue;
+        const qsizetype lineBreak = line.start + line.length - 1;
+        change.retain(lineBreak - at);
+        change.retain(1, Json{{"indent", after > 0 ? Json(after) : Json()}});
+        at = lineBreak + 1;
+    }
     if (change.empty())
         return;
     const int anchor = cursor_.anchor();

@@ -53,6 +53,13 @@ public:
     // Every attribute of the selection removed.
     void clearFormatting();
     void formatRange(qsizetype index, qsizetype length, const Json& attributes);
+    // Whether a line the selection touches (the caret's line) is a list item,
+    // and whether the selection reaches over a line break.
+    bool selectionInList() const;
+    bool selectionSpansLines() const;
+    // The "indent" of every line the selection touches moved by step, within
+    // 0 (no "indent") and 8, as one undo step.
+    void indentLines(int step);
     // Replaces [start, end) and puts the caret after what was inserted.
     void replaceRange(qsizetype start, qsizetype end, const delta::Delta& inserted);
 

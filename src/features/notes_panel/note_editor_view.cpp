@@ -99,6 +99,34 @@ void NoteEditorView::insertFromMimeData(const QMimeData* source) {
         actions_.paste(source->text());
 }
 
+bool NoteEditorView::event(QEvent* event) {
+    // Caught before the focus chain sees it: an unhandled Shift+Tab would
+    // otherwise travel up to a parent, which moves the focus on.
+    if (event->type() == QEvent::KeyPress && handleTab(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QTextEdit::event(event);
+}
+
+bool NoteEditorView::handleTab(const QKeyEvent* event) {
+    const bool back = event->key() == Qt::Key_Backtab ||
+                      (event->key() == Qt::Key_Tab && event->modifiers() & Qt::ShiftModifier);
+    if (!back && event->key() != Qt::Key_Tab)
+        return false;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    if (!controller_ || isReadOnly())
+        return back;
+    if (back) {
+        controller_->indentLines(-1);
+        return true;
+    }
+    if (controller_->selectionInList() || controller_->selectionSpansLines()) {
+        controller_->indentLines(1);
+        return true;
+    }
+    return false; // a tab typed into the text
+}
+
 void NoteEditorView::keyPressEvent(QKeyEvent* event) {
     if (isPlainPasteKey(event)) {
         if (actions_.pastePlain)

@@ -5,7 +5,7 @@
 // whose pastes insert plain text only (a copied verse excepted, see
 // NoteEditorBody), whose Enter and Shift+Enter start a new line on every line
 // (an empty list item leaves its list), and whose context menu adds "Paste
-// without formatting".
+// without formatting". Tab and Shift+Tab never move the focus out of it.
 
 #include <QPointer>
 #include <QTextEdit>
@@ -41,11 +41,16 @@ public:
     void insertFromMimeData(const QMimeData* source) override;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void startNewLine();
+    // Tab and Shift+Tab stay in the editor: they indent and outdent list
+    // items (and lines of a selection over several lines); Tab elsewhere
+    // types a tab.
+    bool handleTab(const QKeyEvent* event);
 
     Actions actions_;
     QPointer<NoteEditorController> controller_;

@@ -126,6 +126,9 @@ NotesToolbar::NotesToolbar(bool dark, QWidget* parent) : QWidget(parent), dark_(
     ui::followBrightness(this, dark_, [this] { retint(); });
     setFixedHeight(kHeight);
     auto* scroll = new QScrollArea(this);
+    // A scroll area takes the focus of a click on any button inside it, which
+    // would take it from the editor: typing after a click on Bold went nowhere.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

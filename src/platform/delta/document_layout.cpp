@@ -9,6 +9,8 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace qv::delta {
 
@@ -41,7 +43,9 @@ QTextBlockFormat blockFormatOf(const Line& line, const LayoutStyle& style) {
     format.setLineHeight(style.lineHeight * 100, QTextBlockFormat::ProportionalHeight);
     format.setTopMargin(style.spaceAbove);
     format.setBottomMargin(0);
-    if (const auto indent = jsonWhole(line.attributes.value("indent", Json()), 1, 8))
+    // A list item's depth is its list's indent, not added to it a second time.
+    if (const auto indent = jsonWhole(line.attributes.value("indent", Json()), 1, 8);
+        indent && !line.attributes.contains("list"))
         format.setIndent(static_cast<int>(*indent));
     if (line.attributes.contains("blockquote"))
         format.setLeftMargin(kQuoteIndent);
@@ -92,27 +96,36 @@ QTextCharFormat charFormatOf(const Json& runAttrs, const Line& line, const Layou
 
 // Makes the cursor's block a list item, continuing the list of the line before
 // when it is of the same kind.
-void placeInList(QTextCursor& cursor, const Line& line, const Line* previous, QTextList*& list) {
+// Lists by kind and depth ("indent"), as the editor groups them: an item joins
+// the list of the nearest item above it of its kind at its depth, a shallower
+// item ends the deeper lists and a line outside a list ends them all.
+using OpenLists = std::vector<std::pair<QString, QTextList*>>;
+
+void placeInList(QTextCursor& cursor, const Line& line, OpenLists& open) {
     const QString kind = line.attribute("list");
     if (kind.isEmpty()) {
-        list = nullptr;
+        open.clear();
         return;
     }
-    if (list && previous && previous->attribute("list") == kind) {
-        list->add(cursor.block());
+    const auto depth =
+        std::size_t(jsonWhole(line.attributes.value("indent", Json()), 1, 8).value_or(0));
+    open.resize(depth + 1);
+    auto& [openKind, openList] = open[depth];
+    if (openList && openKind == kind) {
+        openList->add(cursor.block());
         return;
     }
     QTextListFormat format;
     format.setStyle(listStyleOf(kind));
-    format.setIndent(
-        1 + static_cast<int>(jsonWhole(line.attributes.value("indent", Json()), 1, 8).value_or(0)));
-    list = cursor.createList(format);
+    format.setIndent(1 + static_cast<int>(depth));
+    openKind = kind;
+    openList = cursor.createList(format);
 }
 
 void fill(QTextDocument& text, const Document& document, const LayoutStyle& style) {
     QTextCursor cursor(&text);
     const std::vector<Line> lines = document.lines();
-    QTextList* list = nullptr;
+    OpenLists lists;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
         const QTextCharFormat lineFormat = charFormatOf(line.attributes, line, style);
@@ -122,7 +135,7 @@ void fill(QTextDocument& text, const Document& document, const LayoutStyle& styl
         } else {
             cursor.insertBlock(blockFormatOf(line, style), lineFormat);
         }
-        placeInList(cursor, line, i > 0 ? &lines[i - 1] : nullptr, list);
+        placeInList(cursor, line, lists);
         for (const Segment& segment : line.segments) {
             const QString run = segment.isEmbed() ? QString(QChar(kEmbedChar)) : segment.text;
             cursor.insertText(run, charFormatOf(segment.attributes, line, style));

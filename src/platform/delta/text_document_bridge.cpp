@@ -113,11 +113,12 @@ void leaveList(QTextDocument& target, const QTextBlock& block) {
     setLineAttributes(target, target.findBlock(block.position()), rawLineAttributes(block));
 }
 
-// Groups the lines into QTextLists by their "list" attribute: consecutive
-// lines of one kind share a list, so ordered items number on.
+// Groups the lines into QTextLists by their "list" attribute and depth
+// ("indent"): an item joins the list of the nearest item above it of its kind
+// at its depth, so ordered items number on around deeper ones; a shallower
+// item ends the deeper lists and a line outside a list ends them all.
 void syncLists(QTextDocument& target) {
-    QString previousKind;
-    QTextList* previousList = nullptr;
+    std::vector<std::pair<QString, QTextList*>> open; // by depth
     for (QTextBlock block = target.begin(); block.isValid(); block = block.next()) {
         const Json attributes = rawLineAttributes(block);
         const QString kind = listKindOf(attributes);
@@ -125,28 +126,35 @@ void syncLists(QTextDocument& target) {
         if (kind.isEmpty()) {
             if (current)
                 leaveList(target, block);
-            previousKind.clear();
-            previousList = nullptr;
+            open.clear();
             continue;
         }
-        if (previousList && previousKind == kind) {
-            if (current != previousList)
-                previousList->add(block);
+        const auto depth =
+            std::size_t(jsonWhole(attributes.value("indent", Json()), 1, 8).value_or(0));
+        open.resize(depth + 1);
+        auto& [openKind, openList] = open[depth];
+        if (openList && openKind == kind) {
+            if (current != openList)
+                openList->add(block);
             continue;
         }
+        const int indent = 1 + int(depth);
         const bool startsOwnList = current && current->itemNumber(block) == 0 &&
                                    current->format().style() == listStyleOf(kind);
         if (!startsOwnList) {
             QTextListFormat format;
             format.setStyle(listStyleOf(kind));
-            format.setIndent(1 +
-                             int(jsonWhole(attributes.value("indent", Json()), 1, 8).value_or(0)));
+            format.setIndent(indent);
             QTextCursor cursor(&target);
             cursor.setPosition(block.position());
             current = cursor.createList(format);
+        } else if (current->format().indent() != indent) {
+            QTextListFormat format = current->format();
+            format.setIndent(indent);
+            current->setFormat(format);
         }
-        previousKind = kind;
-        previousList = current;
+        openKind = kind;
+        openList = current;
     }
 }
 

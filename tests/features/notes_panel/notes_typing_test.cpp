@@ -25,6 +25,7 @@
 #include "support/drawn_colour.h"
 #include "support/look_check.h"
 #include "support/mouse_click.h"
+#include "support/x_display_run.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,6 +35,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
 
@@ -42,6 +44,7 @@ namespace {
 
 using notes::test::ops;
 using qv::test::clickAt;
+using qv::test::waitUntil;
 
 // A key pressed and released on the widget with the keyboard focus.
 void tap(QWidget* window, int code, const QString& text = {},
@@ -58,6 +61,8 @@ void typeKeys(QWidget* window, const QString& keys) {
     for (const QChar c : keys) {
         if (c == QLatin1Char('\n'))
             tap(window, Qt::Key_Return, QStringLiteral("\r"));
+        else if (c == QLatin1Char(' '))
+            tap(window, Qt::Key_Space, QStringLiteral(" "));
         else
             tap(window, Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
     }
@@ -472,6 +477,142 @@ TEST_F(NotesTypingTest, TheSizeMenuMarksTheShownSizeAndCentreReachesTheLastLine)
         stored,
         ops(R"([{"insert":"big","attributes":{"size":"28"}},{"insert":"\n","attributes":{"align":"center"}},{"insert":"small"},{"insert":"\n\n","attributes":{"align":"center"}}])")))
         << stored.dump();
+}
+
+// The toolbar leaves the keyboard with the editor: "start ", a click on a
+// formatting button, then more typing, and every letter is in the note with
+// the button's format.
+const struct ToolbarCase {
+    const char* button;
+    const char* stored;
+} kToolbarCases[] = {
+    {"Bold",
+     R"([{"insert":"start "},{"insert":"boldword","attributes":{"bold":true}},{"insert":"\n"}])"},
+    {"Italic",
+     R"([{"insert":"start "},{"insert":"boldword","attributes":{"italic":true}},{"insert":"\n"}])"},
+    {"Bullet list",
+     R"([{"insert":"start boldword"},{"insert":"\n","attributes":{"list":"bullet"}}])"},
+};
+
+// A numbered list: Tab makes the caret's item one deeper, Shift+Tab takes it
+// back, also past the top level, and the focus never leaves the editor.
+constexpr const char* kNumberedList =
+    R"([{"insert":"one"},{"insert":"\n","attributes":{"list":"ordered"}},{"insert":"two"},{"insert":"\n","attributes":{"list":"ordered"}}])";
+constexpr const char* kAfterTab =
+    R"([{"insert":"one"},{"insert":"\n","attributes":{"list":"ordered"}},{"insert":"twox"},{"insert":"\n","attributes":{"indent":1,"list":"ordered"}}])";
+constexpr const char* kAfterShiftTabs =
+    R"([{"insert":"one"},{"insert":"\n","attributes":{"list":"ordered"}},{"insert":"twoxyz"},{"insert":"\n","attributes":{"list":"ordered"}}])";
+
+// QTest's clicks and keys are spontaneous, as the window system's are: a
+// press gives the focus to what takes it, a key goes to the focus and an
+// unused one on to its parents.
+TEST_F(NotesTypingTest, TypingGoesOnIntoTheEditorAfterAToolbarClick) {
+    showPanel();
+    for (const ToolbarCase& c : kToolbarCases) {
+        SCOPED_TRACE(c.button);
+        const QString id = createWithPlus();
+        QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        settle();
+        ASSERT_EQ(window->focusWidget(), &view());
+        QTest::keyClicks(window->focusWidget(), QStringLiteral("start "));
+        QToolButton* button = column().toolbar()->control(QString::fromLatin1(c.button));
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        settle();
+        EXPECT_EQ(window->focusWidget(), &view())
+            << "the toolbar took the focus: "
+            << (window->focusWidget() ? window->focusWidget()->metaObject()->className() : "none")
+            << " "
+            << (window->focusWidget() ? window->focusWidget()->objectName().toStdString() : "");
+        QTest::keyClicks(window->focusWidget(), QStringLiteral("boldword"));
+        const Json stored = savedContent(id);
+        EXPECT_TRUE(sameJson(stored, ops(c.stored))) << stored.dump();
+    }
+}
+
+TEST_F(NotesTypingTest, TabAndShiftTabMoveAListItemAndKeepTheFocus) {
+    const QString id = store.add(QStringLiteral("List"), ops(kNumberedList));
+    showPanel();
+    openNote(id);
+    column().setEditing(true);
+    settle();
+    clickIntoText(7); // the end of "two"
+    ASSERT_EQ(window->focusWidget(), &view());
+    QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(window->focusWidget(), QStringLiteral("x"));
+    EXPECT_EQ(window->focusWidget(), &view());
+    EXPECT_TRUE(sameJson(view().controller()->operations(), ops(kAfterTab)))
+        << view().controller()->operations().dump();
+    // Qt names Shift+Tab Backtab, with the Shift held.
+    QTest::keyClick(window->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(window->focusWidget(), &view()) << "Shift+Tab left the editor";
+    QTest::keyClicks(window->focusWidget(), QStringLiteral("y"));
+    QTest::keyClick(window->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(window->focusWidget(), &view()) << "Shift+Tab at the top level left the editor";
+    QTest::keyClicks(window->focusWidget(), QStringLiteral("z"));
+    const Json stored = savedContent(id);
+    EXPECT_TRUE(sameJson(stored, ops(kAfterShiftTabs))) << stored.dump();
+}
+
+// The same, with the X server's own pointer and keyboard: the click goes
+// through the window system's focus rules, and the keys to whatever has the
+// focus afterwards.
+TEST_F(NotesTypingTest, ThroughTheWindowSystemTypingAndTabsStayInTheEditor) {
+    if (!qv::test::runningUnderX()) {
+        const auto run = qv::test::runTestUnderX(
+            "NotesTypingTest.ThroughTheWindowSystemTypingAndTabsStayInTheEditor");
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
+        return;
+    }
+    const QString listId = store.add(QStringLiteral("List"), ops(kNumberedList));
+    showPanel();
+    window->move(0, 0);
+    ASSERT_TRUE(waitUntil([&] {
+        return window->windowHandle()->isExposed() && QApplication::activeWindow() == window.get();
+    }));
+    auto clickOn = [&](QWidget* widget, QPoint at) {
+        const QPoint global = widget->mapToGlobal(at);
+        ASSERT_TRUE(qv::test::xdotool(
+            {"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"}));
+        settle();
+    };
+    // Keys go to the X server; the editor's text shows when they arrived.
+    auto keys = [&](const QStringList& args, const QString& shows) {
+        ASSERT_TRUE(qv::test::xdotool(args));
+        EXPECT_TRUE(waitUntil([&] { return view().toPlainText().contains(shows); }, 5000))
+            << "typed text went elsewhere: " << view().toPlainText().toStdString();
+        settle();
+    };
+    for (const ToolbarCase& c : kToolbarCases) {
+        SCOPED_TRACE(c.button);
+        const QString id = createWithPlus();
+        clickOn(view().viewport(), QPoint(20, 10));
+        ASSERT_EQ(QApplication::focusWidget(), &view());
+        keys({"type", "--delay", "20", "start "}, "start ");
+        QToolButton* button = column().toolbar()->control(QString::fromLatin1(c.button));
+        clickOn(button, button->rect().center());
+        EXPECT_EQ(QApplication::focusWidget(), &view()) << "the toolbar took the focus";
+        keys({"type", "--delay", "20", "boldword"}, "start boldword");
+        const Json stored = savedContent(id);
+        EXPECT_TRUE(sameJson(stored, ops(c.stored))) << stored.dump();
+    }
+
+    openNote(listId);
+    column().setEditing(true);
+    settle();
+    QTextCursor end(view().document());
+    end.setPosition(7);
+    const QRect caret = view().cursorRect(end);
+    clickOn(view().viewport(), QPoint(caret.left() + 2, caret.center().y()));
+    ASSERT_EQ(QApplication::focusWidget(), &view());
+    keys({"key", "Tab", "x"}, "twox");
+    EXPECT_TRUE(sameJson(view().controller()->operations(), ops(kAfterTab)))
+        << view().controller()->operations().dump();
+    keys({"key", "shift+Tab", "y"}, "twoxy");
+    keys({"key", "shift+Tab", "z"}, "twoxyz");
+    EXPECT_EQ(QApplication::focusWidget(), &view());
+    const Json stored = savedContent(listId);
+    EXPECT_TRUE(sameJson(stored, ops(kAfterShiftTabs))) << stored.dump();
 }
 
 } // namespace

@@ -65,6 +65,26 @@ TEST(DocumentLayoutTest, LinesBecomeBlocksWithAlignmentListsAndRuns) {
     EXPECT_EQ(one.begin().fragment().charFormat().property(QTextFormat::FontPixelSize).toInt(), 20);
 }
 
+// A deeper item is drawn one step further in, once, and the outer items
+// number on around it.
+TEST(DocumentLayoutTest, DeeperListItemsNestOnceAndTheOuterListNumbersOn) {
+    const Document doc = Document::fromJson(j(R"([
+        {"insert": "one"}, {"insert": "\n", "attributes": {"list": "ordered"}},
+        {"insert": "deeper"}, {"insert": "\n", "attributes": {"list": "ordered", "indent": 1}},
+        {"insert": "two"}, {"insert": "\n", "attributes": {"list": "ordered"}}])"));
+    LaidOutDocument laid(doc, LayoutStyle{.pixelSize = 20, .textWidth = 300});
+    const QTextBlock one = laid.textDocument().firstBlock();
+    const QTextBlock deeper = one.next();
+    const QTextBlock two = deeper.next();
+    ASSERT_NE(one.textList(), nullptr);
+    ASSERT_NE(deeper.textList(), nullptr);
+    EXPECT_NE(deeper.textList(), one.textList());
+    EXPECT_EQ(deeper.textList()->format().indent(), one.textList()->format().indent() + 1);
+    EXPECT_EQ(deeper.blockFormat().indent(), 0) << "the depth counted twice";
+    EXPECT_EQ(two.textList(), one.textList());
+    EXPECT_EQ(one.textList()->itemText(two), QStringLiteral("2."));
+}
+
 // A note from another device can carry any size: the screen draws it at
 // most at the largest size, headers included.
 TEST(DocumentLayoutTest, SizesPastAnyScreenAreLaidOutAtTheLargestSize) {

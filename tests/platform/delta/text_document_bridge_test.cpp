@@ -165,6 +165,35 @@ TEST(TextDocumentBridgeTest, ListsFollowTheLinesAfterChanges) {
     EXPECT_EQ(a.next().next().textList()->itemText(a.next().next()), QStringLiteral("1."));
 }
 
+// A deeper item ("indent") is a list of its own, one step further in; the
+// items around it at the outer depth number on.
+TEST(TextDocumentBridgeTest, DeeperItemsNestAndTheOuterListNumbersOn) {
+    QTextDocument text;
+    const Document before = doc(R"([{"insert":"a\nb\nc\n"}])");
+    writeTextDocument(text, before, {});
+    applyTextDocumentChange(text, formatTextChange(before, 0, 5, j(R"({"list":"ordered"})")));
+    applyTextDocumentChange(text,
+                            formatTextChange(readTextDocument(text), 2, 0, j(R"({"indent":1})")));
+    const QTextBlock a = text.begin();
+    const QTextBlock b = a.next();
+    const QTextBlock c = b.next();
+    ASSERT_NE(b.textList(), nullptr);
+    EXPECT_NE(b.textList(), a.textList());
+    EXPECT_EQ(b.textList()->format().indent(), a.textList()->format().indent() + 1);
+    EXPECT_EQ(b.textList()->itemText(b), QStringLiteral("1."));
+    EXPECT_EQ(c.textList(), a.textList());
+    EXPECT_EQ(a.textList()->itemText(c), QStringLiteral("2."));
+    EXPECT_TRUE(jsonEquals(
+        readTextDocument(text).toJson(),
+        j(R"([{"insert":"a"},{"insert":"\n","attributes":{"list":"ordered"}},{"insert":"b"},{"insert":"\n","attributes":{"list":"ordered","indent":1}},{"insert":"c"},{"insert":"\n","attributes":{"list":"ordered"}}])")));
+    // Back to the outer depth: one list again, numbered 1 to 3.
+    applyTextDocumentChange(
+        text, formatTextChange(readTextDocument(text), 2, 0, j(R"({"indent":null})")));
+    EXPECT_EQ(b.textList(), a.textList());
+    EXPECT_EQ(c.textList(), a.textList());
+    EXPECT_EQ(a.textList()->itemText(c), QStringLiteral("3."));
+}
+
 TEST(TextDocumentBridgeTest, ALineQtTookOutOfItsListLosesTheList) {
     QTextDocument text;
     writeTextDocument(
