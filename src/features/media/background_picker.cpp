@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
@@ -100,8 +101,37 @@ QFrame* divider(QWidget* parent, bool vertical) {
     return line;
 }
 
+// The rest of a click whose press closed the picker: its release, and the
+// second click of a double click, would otherwise reach what lies under the
+// picker (a video tile would go to preview, or live). Ends at the next press
+// that starts a click of its own.
+class ClosingClickEater : public QObject {
+public:
+    ClosingClickEater() : QObject(qApp) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            deleteLater(); // a click of its own
+            qApp->removeEventFilter(this);
+            return false;
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        case QEvent::MouseMove:
+            return static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+        default:
+            return false;
+        }
+    }
+};
+
 // Closes the picker with no result on a press anywhere outside it (its own
-// prompts and file dialog count as inside), while it stands.
+// prompts and file dialog count as inside), while it stands. The whole click
+// is taken: nothing under the picker sees any of it.
 class OutsideClickDismiss : public QObject {
 public:
     explicit OutsideClickDismiss(QDialog* dialog) : QObject(dialog), dialog_(dialog) {
@@ -115,6 +145,7 @@ protected:
         for (QObject* o = watched; o; o = o->parent())
             if (o == dialog_)
                 return false;
+        new ClosingClickEater;
         dialog_->reject();
         return true;
     }
@@ -172,6 +203,7 @@ BackgroundPickerDialog::BackgroundPickerDialog(state::Container& container, QWid
                                prefetch();
                            });
     container_.listenWhile(this, mediaLibraryProvider, [this](const MediaValue&) { rebuild(); });
+    releaseVideosOfGoneAlbums(container_, this);
     rebuild();
 }
 
@@ -294,6 +326,9 @@ void BackgroundPickerDialog::rebuild() {
     } else {
         body_->setCurrentIndex(2);
         collections_->setLibraryState(value.value());
+        const auto* media = container_.read(mediaLibraryProvider).valueOrNull();
+        collections_->setVideoCounts(
+            albumVideoCounts(media ? media->items : std::vector<MediaItem>{}, value.value()));
         rebuildGrid(value.value());
     }
     use_->setEnabled(selectedImage_.has_value() || selectedVideo_.has_value());

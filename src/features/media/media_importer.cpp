@@ -25,12 +25,29 @@ ImportResult failed(ImportStatus status) {
     return {status, std::nullopt};
 }
 
+// Crosses the part file off the journal however the import ends, unless the
+// process dies first: then the library refresh finds it noted and removes it.
+class PartNoted {
+public:
+    PartNoted(ImportPartJournal& journal, QString part)
+        : journal_(journal), part_(std::move(part)) {
+        journal_.begin(part_);
+    }
+    ~PartNoted() { journal_.end(part_); }
+    PartNoted(const PartNoted&) = delete;
+    PartNoted& operator=(const PartNoted&) = delete;
+
+private:
+    ImportPartJournal& journal_;
+    QString part_;
+};
+
 } // namespace
 
 MediaImporter::MediaImporter(std::shared_ptr<MediaRepository> repository, FreeBytes freeBytes,
-                             Copier copier)
+                             Copier copier, std::shared_ptr<ImportPartJournal> journal)
     : repository_(std::move(repository)), freeBytes_(std::move(freeBytes)),
-      copier_(std::move(copier)) {
+      copier_(std::move(copier)), journal_(std::move(journal)) {
     if (!copier_)
         copier_ = [](const fs::path& from, const fs::path& to, std::error_code& ec) {
             fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
@@ -102,6 +119,8 @@ QCoro::Task<ImportResult> MediaImporter::import(QString source, QString folder,
     if (ec)
         co_return failed(ImportStatus::error);
     const qint64 size = static_cast<qint64>(length);
+    if (size == 0)
+        co_return failed(ImportStatus::emptyFile);
     const auto free = co_await freeBytes_(folder);
     if (free && static_cast<double>(*free) < 1.05 * static_cast<double>(size))
         co_return failed(ImportStatus::notEnoughSpace);
@@ -110,6 +129,7 @@ QCoro::Task<ImportResult> MediaImporter::import(QString source, QString folder,
     const QString target = QDir(folder).filePath(targetName);
     fs::path part = toPath(target);
     part += ".part";
+    const PartNoted noted(*journal_, QString::fromStdString(part.string()));
     const ImportStatus copied = copyIn(sourcePath, part, size);
     if (copied != ImportStatus::imported)
         co_return failed(copied);

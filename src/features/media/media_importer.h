@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/media/import_part_journal.h"
 #include "features/media/media_repository.h"
 
 #include <QString>
@@ -13,7 +14,15 @@
 
 namespace qv::media {
 
-enum class ImportStatus { imported, unsupportedFormat, error, notEnoughSpace, verifyFailed };
+// emptyFile: a file of 0 bytes, which no player can show, is refused.
+enum class ImportStatus {
+    imported,
+    unsupportedFormat,
+    error,
+    notEnoughSpace,
+    verifyFailed,
+    emptyFile
+};
 
 struct ImportResult {
     ImportStatus status = ImportStatus::error;
@@ -26,8 +35,8 @@ struct ImportResult {
 };
 
 // Copies a file into the media folder (through a ".part" file checked by
-// length), records it in media_items, then gives the file its name. Used by
-// one caller at a time.
+// length and noted in the part journal while it is written), records it in
+// media_items, then gives the file its name. Used by one caller at a time.
 class MediaImporter {
 public:
     using FreeBytes = std::function<QCoro::Task<std::optional<qint64>>(QString path)>;
@@ -35,8 +44,9 @@ public:
     using Copier = std::function<void(const std::filesystem::path& from,
                                       const std::filesystem::path& to, std::error_code& ec)>;
 
-    MediaImporter(std::shared_ptr<MediaRepository> repository, FreeBytes freeBytes,
-                  Copier copier = {});
+    MediaImporter(
+        std::shared_ptr<MediaRepository> repository, FreeBytes freeBytes, Copier copier = {},
+        std::shared_ptr<ImportPartJournal> journal = std::make_shared<ImportPartJournal>());
 
     QCoro::Task<ImportResult> import(QString source, QString folder,
                                      std::optional<QString> collectionId = std::nullopt);
@@ -54,6 +64,7 @@ private:
     std::shared_ptr<MediaRepository> repository_;
     FreeBytes freeBytes_;
     Copier copier_;
+    std::shared_ptr<ImportPartJournal> journal_;
 };
 
 } // namespace qv::media

@@ -4,8 +4,11 @@
 #include "base/async/spawn.h"
 #include "base/log/debug_print.h"
 #include "core/services/persistence/preferences_provider.h"
+#include "features/display_settings/display_settings_notifier.h"
 #include "features/media/media_poster.h"
 #include "features/media/reconcile_run.h"
+#include "features/media/video_in_use.h"
+#include "features/verses/verses_controller.h"
 
 #include <QFile>
 
@@ -186,16 +189,47 @@ QCoro::Task<> MediaLibrary::rename(QString id, QString name) {
     co_await refresh();
 }
 
+void MediaLibrary::takeOffScreens(const QString& path) {
+    const auto& settings = ref().read(display_settings::displaySettingsNotifierProvider);
+    const VideoUse use = videoUseOf(path, ref().read(verses::versesControllerProvider), settings);
+    auto& verses = ref().notifier(verses::versesControllerProvider);
+    if (use.live)
+        verses.clearLiveVideo();
+    if (use.preview)
+        verses.clearPreviewVideo();
+    if (use.background)
+        ref()
+            .notifier(display_settings::displaySettingsNotifierProvider)
+            .update(settings.copyWith({.bgMode = display_settings::BackgroundMode::solid}));
+}
+
 QCoro::Task<> MediaLibrary::deleteMedia(QString id) {
     auto repository = ref().read(mediaRepositoryProvider);
     const auto item = co_await repository->getById(id);
     if (item) {
         const auto folder = co_await ref().read(mediaFolderProvider)->ensure();
-        if (folder.status == MediaFolderStatus::ready && isInsideRelPath(item->relPath))
-            QFile::remove(QDir(*folder.dir).filePath(item->relPath));
+        if (folder.status == MediaFolderStatus::ready && isInsideRelPath(item->relPath)) {
+            const QString path = QDir(*folder.dir).filePath(item->relPath);
+            // A deleted file must not stay on the screens, where the players
+            // hold it open and the next start would fail to play it.
+            takeOffScreens(path);
+            QFile::remove(path);
+        }
     }
     co_await repository->remove(id);
     co_await refresh();
+}
+
+QCoro::Task<> MediaLibrary::releaseVideosOfGoneAlbums(QStringList albumIds) {
+    try {
+        const int released =
+            co_await ref().read(mediaRepositoryProvider)->releaseCollectionsOtherThan(albumIds);
+        if (released > 0)
+            co_await refresh();
+    } catch (const std::exception& error) {
+        debugPrint(QStringLiteral("releasing the videos of gone albums failed: ") +
+                   QString::fromUtf8(error.what()));
+    }
 }
 
 } // namespace qv::media

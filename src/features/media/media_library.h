@@ -39,9 +39,15 @@ public:
     // Makes the missing posters of the videos; one pass at a time, never throws.
     QCoro::Task<> ensurePosters();
     QCoro::Task<> rename(QString id, QString name);
+    // The file and the row go; a video that is live, in preview or the live
+    // background is taken off the screens first.
     QCoro::Task<> deleteMedia(QString id);
+    // Videos of albums that are not among these go to no album (refreshed
+    // when any did); never throws.
+    QCoro::Task<> releaseVideosOfGoneAlbums(QStringList albumIds);
 
 private:
+    void takeOffScreens(const QString& path);
     QCoro::Task<MediaLibraryState> load();
     QCoro::Task<> waitForFirstLoad();
     // Reconcile runs one at a time; requests made during a run share one rerun,

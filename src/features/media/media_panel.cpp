@@ -13,6 +13,7 @@
 #include "features/backgrounds/widgets/collection_list_column.h"
 #include "features/backgrounds/widgets/prompt_dialogs.h"
 #include "features/display_settings/display_settings_notifier.h"
+#include "features/media/album_videos.h"
 #include "features/media/media_library.h"
 #include "features/media/media_poster.h"
 #include "features/media/widgets/library_body.h"
@@ -21,6 +22,7 @@
 #include "platform/state/container.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -94,6 +96,7 @@ MediaPanel::MediaPanel(state::Container& container, bool dark, QWidget* parent)
         if (tab == presenter::BottomTab::media)
             prefetch();
     });
+    releaseVideosOfGoneAlbums(container_, this);
     rebuild();
 }
 
@@ -263,7 +266,17 @@ QCoro::Task<> MediaPanel::importVideos(std::vector<DroppedFile> files,
                                                : QStringLiteral("%1 videos added").arg(imported));
         spawn(checkLargeVideo(path));
     }
-    const auto missing = static_cast<qint64>(paths.size()) - imported;
+    // An empty file is named with its reason; the others are counted.
+    qint64 empty = 0;
+    for (std::size_t i = 0; i < results.size() && i < std::size_t(paths.size()); ++i) {
+        if (results[i].status != ImportStatus::emptyFile)
+            continue;
+        ++empty;
+        ui::AppNotification::error(this,
+                                   QStringLiteral("\"%1\" is empty (0 bytes) and was not added")
+                                       .arg(QFileInfo(paths[qsizetype(i)]).fileName()));
+    }
+    const auto missing = static_cast<qint64>(paths.size()) - imported - empty;
     if (missing > 0)
         ui::AppNotification::error(this,
                                    QStringLiteral("%1 file(s) could not be added").arg(missing));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/media/import_part_journal.h"
 #include "features/media/media_repository.h"
 
 #include <QString>
@@ -18,15 +19,19 @@ struct ReconcileResult {
 };
 
 // Brings media_items in line with the files of the media folder: rows find
-// their files by path, then by content fingerprint; new files get rows.
+// their files by path, then by content fingerprint; new files get rows. The
+// part copies of imports that were cut short are finished or removed.
 class MediaReconciler {
 public:
-    explicit MediaReconciler(std::shared_ptr<MediaRepository> repository);
+    explicit MediaReconciler(
+        std::shared_ptr<MediaRepository> repository,
+        std::shared_ptr<ImportPartJournal> journal = std::make_shared<ImportPartJournal>());
 
     QCoro::Task<ReconcileResult> reconcile(QString folder);
 
 private:
     std::shared_ptr<MediaRepository> repository_;
+    std::shared_ptr<ImportPartJournal> journal_;
 };
 
 } // namespace qv::media

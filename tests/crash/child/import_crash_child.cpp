@@ -20,7 +20,9 @@
 // was committed), "stmt:<table>:<n>" (as the n-th statement naming the table
 // starts) or "copy" (half of the media file written to its part file). On
 // reaching it the child prints "HOLD <point>" and waits; on finishing it
-// prints "DONE". The library prints "ITEMS <count>" and a line
+// prints "DONE". With the point "anytime" a media import prints "STARTED" as
+// it begins and runs on, for a kill at a moment of the parent's choosing. The
+// library prints "ITEMS <count>" and a line
 // "ITEM <file>|<display name>|<collection>" per item. A Bible sync prints
 // "STATUS <phase>|<message>" as the sync button's line would read. hold-read
 // reads the Bible database in one transaction for the given time (another
@@ -279,6 +281,10 @@ int importMedia(const QString& dbPath, const QString& folder, const QString& sou
     if (g_point.kind == "copy")
         copier = copyHalfThenHold;
     media::MediaImporter importer(mediaRepository(dbPath), unknownFreeSpace, copier);
+    if (g_point.text == "anytime") {
+        std::printf("STARTED\n");
+        std::fflush(stdout);
+    }
     const media::ImportResult result = qv::test::run(importer.import(source, folder, collection));
     return result.status == media::ImportStatus::imported ? 0 : 3;
 }

@@ -5,12 +5,16 @@
 #include "features/backgrounds/widgets/prompt_dialogs.h"
 #include "features/backgrounds/widgets/tile_grid.h"
 #include "features/media/background_picker.h"
+#include "features/media/media_panel.h"
+#include "features/media/widgets/library_body.h"
 #include "features/media/widgets/media_video_tile.h"
+#include "features/verses/verses_controller.h"
 #include "media_widget_fixture.h"
 #include "support/dev_background_data.h"
 #include "support/task_probe.h"
 #include "support/x_display_run.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -315,6 +319,103 @@ TEST_F(BackgroundPickerTest, TheDevelopmentLibraryCanBeClickedThrough) {
     }));
     qv::test::waitUntil([] { return false; }, 200); // the fade
     savePng(d, "background-picker-dev.png");
+}
+
+// The media tab's video tiles beside the picker: the click that closes the
+// picker must not also act on the tile it lands on.
+class PickerOverMediaTabTest : public BackgroundPickerTest {
+protected:
+    void SetUp() override {
+        BackgroundPickerTest::SetUp();
+        serveLibrary();
+        writeFile("Intro.mp4", "not really a video");
+        // The tab's window to the left, the picker over its own window to the right.
+        tab.setGeometry(0, 0, 690, 460);
+        window.setGeometry(700, 0, 560, 500);
+        panel = new MediaPanel(container, true, &tab);
+        panel->resize(690, 460);
+        tab.show();
+        ASSERT_TRUE(waitUntil([&] {
+            const auto* v = container.read(backgrounds::backgroundLibraryProvider).valueOrNull();
+            return v && !v->loadingImages && videoTile();
+        }));
+        settle();
+    }
+    void TearDown() override {
+        delete panel;
+        tab.hide();
+        BackgroundPickerTest::TearDown();
+    }
+    MediaVideoTile* videoTile() {
+        if (!panel->body())
+            return nullptr;
+        for (QWidget* w : panel->body()->grid()->tiles())
+            if (auto* t = qobject_cast<MediaVideoTile*>(w))
+                return t;
+        return nullptr;
+    }
+    // Long enough for a single tap that waits for a second one to fire.
+    static void waitPastDoubleClick() {
+        waitUntil([] { return false; }, QApplication::doubleClickInterval() + 300);
+    }
+    const verses::VersesState& verses() { return container.read(verses::versesControllerProvider); }
+
+    QWidget tab;
+    MediaPanel* panel = nullptr;
+};
+
+TEST_F(PickerOverMediaTabTest, TheClickThatClosesThePickerNeverReachesTheTileUnderIt) {
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "a double click" : "a click");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the last picker
+        open();
+        click(videoTile(), twice);
+        ASSERT_TRUE(shown->wait());
+        EXPECT_FALSE(shown->get());
+        waitPastDoubleClick();
+        EXPECT_FALSE(verses().previewVideo) << "the closing click previewed the video";
+        EXPECT_FALSE(verses().liveVideo) << "the closing click put the video live";
+    }
+    // The next click is the operator's own again.
+    click(videoTile());
+    waitPastDoubleClick();
+    EXPECT_EQ(verses().previewVideo, QDir(mediaDir()).filePath("Intro.mp4"));
+}
+
+// The press comes from the X server's pointer, and its release and a second
+// click follow as the window system sends them.
+TEST_F(PickerOverMediaTabTest, ThroughTheWindowSystemTheClosingClickStopsAtThePicker) {
+    if (!qv::test::runningUnderX()) {
+        const auto run = qv::test::runTestUnderX(
+            "PickerOverMediaTabTest.ThroughTheWindowSystemTheClosingClickStopsAtThePicker");
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
+        return;
+    }
+    ASSERT_TRUE(waitUntil([&] { return tab.windowHandle()->isExposed(); }));
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "a double click" : "a click");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the last picker
+        auto* d = open();
+        ASSERT_TRUE(waitUntil([&] { return d->windowHandle() && d->windowHandle()->isExposed(); }));
+        settle();
+        MediaVideoTile* tile = videoTile();
+        const QPoint at = tile->mapToGlobal(tile->rect().center());
+        ASSERT_FALSE(d->frameGeometry().contains(at)) << "the tile lies under the picker";
+        QStringList args{"mousemove", QString::number(at.x()), QString::number(at.y()), "click"};
+        if (twice)
+            args << "--repeat"
+                 << "2"
+                 << "--delay"
+                 << "80";
+        args << "1";
+        ASSERT_TRUE(qv::test::xdotool(args));
+        ASSERT_TRUE(shown->wait(10000)) << "the picker stayed open after a click outside it";
+        EXPECT_FALSE(shown->get());
+        waitPastDoubleClick();
+        EXPECT_FALSE(verses().previewVideo) << "the closing click previewed the video";
+        EXPECT_FALSE(verses().liveVideo) << "the closing click put the video live";
+    }
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "base/json/json.h"
+#include "features/media/import_part_journal.h"
 #include "features/media/media_folder.h"
 #include "features/media/media_importer.h"
 #include "features/media/media_probe.h"
@@ -160,6 +162,78 @@ TEST_F(MediaImporterTest, ImportedFileIsNotDuplicatedByTheNextReconcile) {
     const auto reconciled = qv::test::run(reconciler.reconcile(mediaDir()));
     ASSERT_EQ(reconciled.items.size(), 1u);
     EXPECT_EQ(reconciled.items[0].id, result.item->id);
+}
+
+TEST_F(MediaImporterTest, AnEmptyFileIsRefusedAndLeavesNothing) {
+    EXPECT_EQ(importFile(source("Empty.mp4", "")).status, ImportStatus::emptyFile);
+    EXPECT_TRUE(folderEntries().isEmpty());
+    EXPECT_TRUE(qv::test::run(repository->getAll()).empty());
+}
+
+// The part copies of imports are noted while they are written: the refresh
+// removes those of imports that never ended, and no other ".part" file.
+class ImportPartTest : public MediaImporterTest {
+protected:
+    QString media(const QString& name) const { return QDir(mediaDir()).filePath(name); }
+    ReconcileResult refresh() {
+        MediaReconciler reconciler(repository, journal);
+        return qv::test::run(reconciler.reconcile(mediaDir()));
+    }
+    // What a run that was killed mid-copy left in the journal.
+    void noteAsKilled(const QStringList& parts) {
+        QDir().mkpath(QFileInfo(journalPath).absolutePath());
+        QFile file(journalPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        Json list = Json::array();
+        for (const QString& part : parts)
+            list.push_back(toStd(part));
+        file.write(dumpJson(Json{{"parts", list}}));
+    }
+
+    QString journalPath = dir.filePath("support/quorvantis/media-import-parts.json");
+    std::shared_ptr<ImportPartJournal> journal = std::make_shared<ImportPartJournal>(journalPath);
+};
+
+TEST_F(ImportPartTest, AKilledImportsCopyGoesAtTheRefreshAndNothingElseDoes) {
+    const QByteArray video(1024 * 1024, 'v');
+    writeFile("Sermon.mp4.part", video);   // a killed import's copy
+    writeFile("Download.mp4.part", video); // a browser's download into the folder
+    writeFile("Keep.mp4", "a real video"); // noted by a damaged journal, no part name
+    noteAsKilled({media("Sermon.mp4.part"), media("Keep.mp4"), media("Gone.mp4.part")});
+    writeFile("Intro.mp4.part", "copying"); // an import of this run, under way
+    journal->begin(media("Intro.mp4.part"));
+
+    const auto result = refresh();
+    EXPECT_EQ(folderEntries(), (QStringList{"Download.mp4.part", "Intro.mp4.part", "Keep.mp4"}));
+    ASSERT_EQ(result.items.size(), 1u);
+    EXPECT_EQ(result.items[0].fileName, "Keep.mp4");
+    EXPECT_EQ(journal->noted(), QStringList{media("Intro.mp4.part")});
+
+    journal->end(media("Intro.mp4.part"));
+    EXPECT_TRUE(journal->noted().isEmpty());
+    refresh();
+    EXPECT_TRUE(folderEntries().contains("Download.mp4.part"));
+}
+
+TEST_F(ImportPartTest, ImportsThatEndCrossTheirCopyOff) {
+    const QString path = source("clip.mp4", "complete content");
+    MediaImporter imp(
+        repository, [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; },
+        {}, journal);
+    QStringList notedWhileCopying;
+    MediaImporter failing(
+        repository, [](QString) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; },
+        [&](const fs::path&, const fs::path&, std::error_code& ec) {
+            notedWhileCopying = journal->noted();
+            ec = std::error_code(ENOSPC, std::generic_category());
+        },
+        journal);
+    EXPECT_EQ(qv::test::run(failing.import(path, mediaDir())).status, ImportStatus::notEnoughSpace);
+    EXPECT_EQ(notedWhileCopying, QStringList{media("clip.mp4.part")});
+    EXPECT_TRUE(journal->noted().isEmpty());
+    EXPECT_EQ(qv::test::run(imp.import(path, mediaDir())).status, ImportStatus::imported);
+    EXPECT_TRUE(journal->noted().isEmpty());
+    EXPECT_EQ(folderEntries(), QStringList{"clip.mp4"});
 }
 
 } // namespace

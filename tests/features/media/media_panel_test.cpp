@@ -8,6 +8,7 @@
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/media/media_panel.h"
 #include "features/media/media_poster.h"
+#include "features/media/media_reconciler.h"
 #include "features/media/widgets/library_body.h"
 #include "features/media/widgets/media_video_tile.h"
 #include "features/verses/verses_controller.h"
@@ -19,6 +20,7 @@
 
 #include "core/ui/app_colors.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -271,9 +273,101 @@ TEST_F(MediaPanelTest, DeletingTheActiveAlbumShowsTheNextAlbumsImagesAndKeepsIts
     EXPECT_EQ(images[0]->image().id, "s1");
     const auto videos = tiles<MediaVideoTile>(body()->grid());
     ASSERT_EQ(videos.size(), 1u);
-    EXPECT_EQ(videos[0]->item().collectionId, "A");
+    // Released from the deleted album: an album that later gets its id does
+    // not take the video over.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto rows = qv::test::run(repository->getAll());
+        return rows.size() == 1 && !rows[0].collectionId;
+    }));
     select("U");
     EXPECT_EQ(tiles<MediaVideoTile>(body()->grid()).size(), 1u);
+}
+
+// A database from before: a video recorded under an album that the service no
+// longer has is released when the album list is known, and every album's
+// count takes in the videos its grid shows.
+TEST_F(MediaPanelTest, VideosOfAGoneAlbumAreReleasedAndAlbumCountsTakeInVideos) {
+    serveLibrary();
+    writeFile("Intro.mp4", "intro");
+    {
+        MediaReconciler reconciler(repository);
+        MediaItem intro = qv::test::run(reconciler.reconcile(mediaDir())).items.at(0);
+        intro.collectionId = QStringLiteral("B"); // deleted before this was looked after
+        qv::test::run(repository->upsert(intro));
+    }
+    open();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto rows = qv::test::run(repository->getAll());
+        return rows.size() == 1 && !rows[0].collectionId;
+    })) << "the video kept the id of an album that is gone";
+    select("A");
+    drop({DroppedFile::fromPath(desktopFile("Welcome.mp4", "welcome"))});
+    ASSERT_TRUE(waitUntil([&] { return tiles<MediaVideoTile>(body()->grid()).size() == 2; }));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // rows redrawn
+    auto count = [&](const char* album) {
+        auto* label = body()->collections()->row(album)->findChild<QLabel*>("collectionCount");
+        return label ? label->text() : QString();
+    };
+    // A holds its own video and the one of no album; S and U the latter only.
+    EXPECT_EQ(count("A"), "2");
+    EXPECT_EQ(count("S"), "1");
+    EXPECT_EQ(count("U"), "1");
+}
+
+// A video on the screens is named so when it is deleted, and goes off them
+// before its file goes.
+TEST_F(MediaPanelTest, DeletingAVideoOnTheScreensSaysSoAndTakesItOffThem) {
+    serveLibrary();
+    writeFile("Intro.mp4", "intro");
+    writeFile("Outro.mp4", "outro");
+    open();
+    const auto videos = tiles<MediaVideoTile>(body()->grid());
+    ASSERT_EQ(videos.size(), 2u);
+    const MediaItem intro = videos[0]->item();
+    const MediaItem outro = videos[1]->item();
+    const QString introPath = QDir(mediaDir()).filePath("Intro.mp4");
+    const QString outroPath = QDir(mediaDir()).filePath("Outro.mp4");
+    auto& controller = container.notifier(verses::versesControllerProvider);
+    controller.sendVideoToLive(introPath);
+    controller.sendVideoToPreview(introPath);
+    auto& settings = container.notifier(display_settings::displaySettingsNotifierProvider);
+    settings.update(settings.state().copyWith(
+        {.bgMode = display_settings::BackgroundMode::video, .bgVideoPath = outroPath}));
+
+    auto remove = [&](const MediaItem& item) {
+        auto run = launch(body()->confirmDeleteVideo(item));
+        auto* ask = window.findChild<backgrounds::ConfirmDialog*>();
+        EXPECT_NE(ask, nullptr);
+        const QString text = ask ? ask->text() : QString();
+        if (ask)
+            ask->confirmButton()->click();
+        EXPECT_TRUE(run->wait());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        return text;
+    };
+    EXPECT_EQ(remove(intro), "\"Intro\" is live and in preview. It will be taken off the screens "
+                             "and removed from this computer. This cannot be undone.");
+    EXPECT_FALSE(QFileInfo::exists(introPath));
+    EXPECT_FALSE(verses().liveVideo);
+    EXPECT_FALSE(verses().previewVideo);
+    EXPECT_EQ(settings.state().bgMode, display_settings::BackgroundMode::video);
+
+    EXPECT_EQ(remove(outro), "\"Outro\" is the live background. It will be taken off the "
+                             "screens and removed from this computer. This cannot be undone.");
+    EXPECT_FALSE(QFileInfo::exists(outroPath));
+    EXPECT_EQ(settings.state().bgMode, display_settings::BackgroundMode::solid);
+}
+
+TEST_F(MediaPanelTest, AnEmptyVideoFileIsRefusedWithItsReason) {
+    serveLibrary();
+    open();
+    select("A");
+    drop({DroppedFile::fromPath(desktopFile("Empty.mp4", ""))});
+    EXPECT_EQ(toasts(), std::vector<QString>{"\"Empty.mp4\" is empty (0 bytes) and was not added"});
+    EXPECT_FALSE(verses().previewVideo);
+    EXPECT_TRUE(tiles<MediaVideoTile>(body()->grid()).empty());
+    EXPECT_TRUE(QDir(mediaDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(MediaPanelTest, AVideoOfExactly1080pGivesNoNoticeAndBytesOnlyVideosAreIgnored) {

@@ -48,7 +48,7 @@ QToolButton* iconButton(const QString& tooltip, const char* icon, bool dark, QWi
 
 class CollectionRow : public QWidget {
 public:
-    CollectionRow(const ImageCollection& c, bool active, bool dark,
+    CollectionRow(const ImageCollection& c, qint64 videos, bool active, bool dark,
                   const CollectionListColumn::Actions& actions, QWidget* parent)
         : QWidget(parent), active_(active) {
         setObjectName(QStringLiteral("collectionRow:") + c.id);
@@ -66,7 +66,7 @@ public:
         name->setElide(true);
         row->addWidget(name, 1);
         auto* count =
-            new ui::StyledLabel(QString::number(c.imageCount),
+            new ui::StyledLabel(QString::number(c.imageCount + videos),
                                 ui::AppTypography::caption({.color = mutedColour(dark)}), this);
         count->setObjectName(QStringLiteral("collectionCount"));
         row->addWidget(count);
@@ -166,6 +166,13 @@ void CollectionListColumn::setLibraryState(const BackgroundLibraryState& state) 
     rebuild();
 }
 
+void CollectionListColumn::setVideoCounts(QHash<QString, qint64> counts) {
+    if (counts == videoCounts_)
+        return;
+    videoCounts_ = std::move(counts);
+    rebuild();
+}
+
 QWidget* CollectionListColumn::row(const QString& id) const {
     return findChild<QWidget*>(QStringLiteral("collectionRow:") + id);
 }
@@ -180,8 +187,8 @@ void CollectionListColumn::rebuild() {
     int at = 0;
     for (const ImageCollection& c : state_.collections) {
         const bool active = state_.activeCollectionId == c.id;
-        rows_->insertWidget(at++,
-                            new CollectionRow(c, active, dark_, actions_, rows_->parentWidget()));
+        rows_->insertWidget(at++, new CollectionRow(c, videoCounts_.value(c.id), active, dark_,
+                                                    actions_, rows_->parentWidget()));
     }
 }
 

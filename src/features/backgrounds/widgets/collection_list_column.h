@@ -2,6 +2,7 @@
 
 #include "features/backgrounds/background_library.h"
 
+#include <QHash>
 #include <QWidget>
 #include <functional>
 
@@ -28,6 +29,9 @@ public:
     CollectionListColumn(BackgroundLibraryState state, bool dark, Actions actions,
                          QWidget* parent = nullptr);
     void setLibraryState(const BackgroundLibraryState& state);
+    // Per collection id, the videos of this computer that its grid shows: its
+    // count is its images and these together.
+    void setVideoCounts(QHash<QString, qint64> counts);
     // The row of a collection (object name "collectionRow:<id>").
     QWidget* row(const QString& id) const;
 
@@ -35,6 +39,7 @@ private:
     void rebuild();
 
     BackgroundLibraryState state_;
+    QHash<QString, qint64> videoCounts_;
     bool dark_;
     Actions actions_;
     QVBoxLayout* rows_;

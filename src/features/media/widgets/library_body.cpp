@@ -22,8 +22,10 @@
 #include "features/backgrounds/widgets/image_thumbnail_tile.h"
 #include "features/backgrounds/widgets/prompt_dialogs.h"
 #include "features/backgrounds/widgets/tile_grid.h"
+#include "features/display_settings/display_settings_notifier.h"
 #include "features/media/album_videos.h"
 #include "features/media/media_library.h"
+#include "features/media/video_in_use.h"
 #include "features/media/widgets/media_video_tile.h"
 #include "features/verses/verses_controller.h"
 #include "platform/state/container.h"
@@ -163,6 +165,7 @@ LibraryBody::LibraryBody(state::Container& container, Inputs inputs, Callbacks c
                            [this](double) { layoutRow(); });
     container_.listenWhile(this, mediaLibraryProvider,
                            [this](const state::AsyncValue<MediaLibraryState>&) {
+                               countAlbumVideos();
                                rebuildGrid();
                                rebuildResults();
                            });
@@ -394,6 +397,7 @@ void LibraryBody::layoutRow() {
 void LibraryBody::setInputs(Inputs inputs) {
     inputs_ = std::move(inputs);
     collections_->setLibraryState(inputs_.library);
+    countAlbumVideos();
     refreshSubheader();
     rebuildGrid();
     layoutRow();
@@ -413,6 +417,10 @@ void LibraryBody::refreshSubheader() {
     dropHint_->setVisible(user);
     dropZone_->setDropEnabled(user);
     dropZone_->setBusyText(inputs_.uploadStatus);
+}
+
+void LibraryBody::countAlbumVideos() {
+    collections_->setVideoCounts(albumVideoCounts(libraryVideos(), inputs_.library));
 }
 
 QString LibraryBody::absolutePath(const MediaItem& item) const {
@@ -619,11 +627,19 @@ QCoro::Task<> LibraryBody::renameVideo(MediaItem item) {
 
 QCoro::Task<> LibraryBody::confirmDeleteVideo(MediaItem item) {
     auto& container = container_;
-    auto* ask = new backgrounds::ConfirmDialog(
-        QStringLiteral("Delete video?"),
-        QStringLiteral("\"%1\" will be removed from this computer. This cannot be undone.")
-            .arg(item.displayName),
-        QStringLiteral("Delete"), window());
+    const VideoUse use =
+        videoUseOf(absolutePath(item), container.read(verses::versesControllerProvider),
+                   container.read(display_settings::displaySettingsNotifierProvider));
+    // A video on the screens is named so: deleting it takes it off them.
+    const QString text =
+        use.any() ? QStringLiteral("\"%1\" is %2. It will be taken off the screens and removed "
+                                   "from this computer. This cannot be undone.")
+                        .arg(item.displayName, videoUseText(use))
+                  : QStringLiteral("\"%1\" will be removed from this computer. This cannot be "
+                                   "undone.")
+                        .arg(item.displayName);
+    auto* ask = new backgrounds::ConfirmDialog(QStringLiteral("Delete video?"), text,
+                                               QStringLiteral("Delete"), window());
     const bool yes = co_await backgrounds::showConfirm(this, ask);
     if (!yes)
         co_return;

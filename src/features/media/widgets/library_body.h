@@ -106,6 +106,8 @@ private:
     void layoutRow();
     void refreshSubheader();
     void rebuildGrid();
+    // The album counts take in the videos each album's grid shows.
+    void countAlbumVideos();
     void rebuildResults();
     void onSearchChanged(const QString& text);
     QCoro::Task<> runSearch(QString query);
