@@ -3,10 +3,10 @@
 #include "base/errors.h"
 #include "platform/video/safe_mpv.h"
 
+#include "platform/video/mpv_api.h"
 #include <QMetaObject>
 #include <QTimer>
 #include <cmath>
-#include "platform/video/mpv_api.h"
 #include <mutex>
 
 namespace qv::cast_host {
@@ -48,11 +48,13 @@ CastVideo::CastVideo(const QString& path, bool background, QSize size, QObject* 
     if (!mpv_)
         throw Error(QStringLiteral("the video engine could not be created"));
     video::applySafeOptions(mpv_);
+    // Every video starts looping: the console shows each new live video with
+    // its repeat on, and "videoSetLoop" turns it off.
     for (const auto& [name, value] : {std::pair{"vo", "libmpv"},
                                       {"hwdec", "no"},
                                       {"audio-fallback-to-null", "yes"},
                                       {"keep-open", "yes"},
-                                      {"loop-file", background ? "inf" : "no"},
+                                      {"loop-file", "inf"},
                                       {"mute", background ? "yes" : "no"}})
         mpv_set_option_string(mpv_, name, value);
     if (mpv_initialize(mpv_) < 0) {

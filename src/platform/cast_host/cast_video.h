@@ -22,7 +22,8 @@ public:
     static constexpr int kPositionIntervalMs = 250;
 
     // Throws Error when the path is not an existing regular file or the
-    // engine cannot start. A background video loops and is silent.
+    // engine cannot start. Every video loops until setLoop(false); a
+    // background video is silent.
     CastVideo(const QString& path, bool background, QSize size, QObject* parent = nullptr);
     ~CastVideo() override;
     CastVideo(const CastVideo&) = delete;

@@ -206,6 +206,40 @@ TEST_F(CastVideoTest, ALiveVideoPlaysAloneAndReportsItsPosition) {
     EXPECT_EQ(window->grab().toImage().pixelColor(640, 512), QColor(255, 0, 0));
 }
 
+// The console shows every new live video with its repeat on: the projector
+// plays it again from the start at its end, until repeat is turned off.
+TEST_F(CastVideoTest, ALiveVideoRepeatsUntilRepeatIsTurnedOff) {
+    const Json args{
+        {"displayId", kProjectorId}, {"path", toStd(clip)}, {"background", false}, {"dimPct", 0}};
+    ASSERT_EQ(call("videoGoLive", args), true);
+    ASSERT_TRUE(waitUntil([&] { return !fromHostOf("videoPosition").empty(); }, 5000));
+    auto nearTheEnd = [&] {
+        call("videoSeek", {{"displayId", kProjectorId}, {"positionMs", 2200}, {"exact", true}});
+    };
+    nearTheEnd();
+    auto startedAgain = [&] {
+        qint64 furthest = 0;
+        for (const Json& p : fromHostOf("videoPosition")) {
+            const qint64 at = p["positionMs"].get<qint64>();
+            if (furthest > 2000 && at < furthest - 1000)
+                return true;
+            furthest = std::max(furthest, at);
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(startedAgain, 8000)) << "the live video stopped at its end";
+
+    call("videoSetLoop", {{"displayId", kProjectorId}, {"loop", false}});
+    nearTheEnd();
+    fromHost.clear();
+    auto stoppedAtEnd = [&] {
+        const auto reports = fromHostOf("videoPosition");
+        return !reports.empty() && !reports.back()["playing"].get<bool>() &&
+               reports.back()["positionMs"].get<qint64>() > 2500;
+    };
+    EXPECT_TRUE(waitUntil(stoppedAtEnd, 8000)) << "with repeat off the video went on";
+}
+
 TEST_F(CastVideoTest, ABackgroundVideoIsDimmedUnderTheFrames) {
     const Json args{
         {"displayId", kProjectorId}, {"path", toStd(clip)}, {"background", true}, {"dimPct", 50}};

@@ -7,6 +7,7 @@
 #include "features/media/playback/video_transport_bar.h"
 #include "support/test_util.h"
 
+#include "platform/video/mpv_api.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include "platform/video/mpv_api.h"
 
 namespace qv::media {
 namespace {
@@ -141,6 +141,24 @@ TEST_F(PlaybackTest, TheClipPlaysPausesSeeksAndReportsMuteAndRepeat) {
     ASSERT_TRUE(waitUntil([&] { return !player->playing(); }, 5000));
     player->play();
     ASSERT_TRUE(waitUntil([&] { return player->playing() && player->positionMs() < 1500; }, 5000));
+}
+
+// The live card starts every video with its repeat on: the local player
+// plays it again from the start at its end, on and on.
+TEST_F(PlaybackTest, APlayerWithRepeatOnPlaysTheClipAgainAtItsEnd) {
+    show(clip, true, true);
+    ASSERT_TRUE(waitUntil([&] { return ready != nullptr; }, 20000));
+    EnginePlayer* player = ready;
+    ASSERT_TRUE(waitUntil([&] { return player->positionMs() > 200; }, 20000));
+    qint64 furthest = 0;
+    bool again = false;
+    QObject::connect(player, &EnginePlayer::positionChanged, &window, [&](qint64 at) {
+        again = again || (furthest > 1600 && at < furthest - 1000);
+        furthest = std::max(furthest, at);
+    });
+    player->seek(1500, true);
+    EXPECT_TRUE(waitUntil([&] { return again; }, 6000)) << "the clip stopped at its end";
+    EXPECT_TRUE(player->playing());
 }
 
 TEST_F(PlaybackTest, PathsWithCommandCharactersAreFileNamesAndOthersAreRefused) {
