@@ -2,6 +2,7 @@
 
 #include "base/time/time_source.h"
 #include "core/ui/app_icon.h"
+#include "core/ui/app_notification.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/bouncing_dots_loader.h"
 #include "core/ui/scaled_text.h"
@@ -28,6 +29,9 @@ const QString kExpandIcon = QStringLiteral("assets/images/icons/mingcute--right-
 const QString kSyncIcon = QStringLiteral("assets/images/icons/mingcute--refresh-2-line.svg");
 const QString kOverrideIcon =
     QStringLiteral("assets/images/icons/mingcute--refresh-anticlockwise-1-fill.svg");
+
+// Long enough to read a few file names.
+constexpr int kSkippedNoticeMs = 10000;
 
 constexpr std::array<SongSource, 3> kRowSources{SongSource::propresenter, SongSource::easyworship,
                                                 SongSource::freeshow};
@@ -147,8 +151,21 @@ SourceRow::SourceRow(state::Container& container, SongSource source, bool dark,
     ageTimer_ = new Timer(this);
     ageTimer_->setSingleShot(true);
     connect(ageTimer_, &Timer::timeout, this, [this] { refresh(); });
-    container_.listenWhile(this, songs::songImportProvider(source),
-                           [this](const songs::SongImportStatus&) { refresh(); });
+    container_.listenWhile(
+        this, songs::songImportProvider(source),
+        [this](const songs::SongImportStatus& previous, const songs::SongImportStatus& next) {
+            refresh();
+            // Files a run could not read are named, with the reason, once.
+            if (next.phase == songs::SongImportPhase::success && next.at != previous.at &&
+                !next.skipped.empty())
+                ui::AppNotification::warning(
+                    this, songs::skippedFilesText(next.skipped),
+                    {.title =
+                         next.skipped.size() == 1
+                             ? QStringLiteral("1 file was skipped")
+                             : QStringLiteral("%1 files were skipped").arg(next.skipped.size()),
+                     .durationMs = kSkippedNoticeMs});
+        });
     container_.listenWhile(this, songs::sourceSyncStatusProvider(source),
                            [this](const auto&) { refresh(); });
     container_.listenWhile(this, songs::selectedSongSourceFilterProvider,

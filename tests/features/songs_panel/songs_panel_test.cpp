@@ -1,6 +1,7 @@
 #include "songs_panel_fixture.h"
 
 #include "core/ui/app_colors.h"
+#include "core/ui/app_notification.h"
 #include "core/ui/column_split_grip.h"
 #include "features/presenter/active_search.h"
 #include "features/presenter/bottom_tabs.h"
@@ -19,6 +20,7 @@
 #include "support/drawn_colour.h"
 
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -325,6 +327,32 @@ TEST_F(SongsPanelTest, ASyncWithNoFolderFoundAsksForOneAndImportsIt) {
     EXPECT_EQ(row->captionText(), "+2 new · 13 min ago");
     advance(47 * 60'000);
     EXPECT_EQ(row->captionText(), "+2 new · 1 h ago");
+}
+
+// A show file too large to read is skipped, and the operator is told which
+// and why; the other songs of the folder come in.
+TEST_F(SongsPanelTest, ASkippedShowFileIsNamedWithItsReason) {
+    const QString folder = dir.filePath(QStringLiteral("library/Shows"));
+    writeShow(folder, QStringLiteral("Amazing Grace"),
+              {QStringLiteral("Amazing grace how sweet the sound\nThat saved a wretch like me")});
+    {
+        QFile big(QDir(folder).filePath(QStringLiteral("Christmas Special.show")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write("[\"id\",");
+        ASSERT_TRUE(big.resize(50LL * 1024 * 1024)); // 50 MB, holes and all
+    }
+    makePanel();
+    picker->folder = folder;
+    qv::test::run(panel->sync(SongSource::freeshow, songs::SyncMode::add, false));
+    ASSERT_TRUE(waitUntil([&] { return panel->libraryColumn()->allRowText() == "All · 1 song"; }));
+    std::vector<ui::ToastSpec> shown;
+    for (auto* toast : panel->window()->findChildren<ui::ToastCard*>())
+        shown.push_back(toast->spec());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, ui::ToastKind::warning);
+    EXPECT_EQ(shown[0].title, "1 file was skipped");
+    EXPECT_EQ(shown[0].message, "Christmas Special.show: larger than 32 MB");
+    EXPECT_EQ(container->read(songs::songImportProvider(SongSource::freeshow)).skipped.size(), 1u);
 }
 
 TEST_F(SongsPanelTest, ALightPanelWithASongOpen) {

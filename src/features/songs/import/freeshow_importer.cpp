@@ -185,6 +185,7 @@ ScanResult FreeShowImporter::parseFromDirectory(const QString& folder) const {
         } catch (const std::exception& e) {
             debugPrint(QStringLiteral("FreeShow parse failed for %1: %2")
                            .arg(file, QString::fromUtf8(e.what())));
+            result.skipped.push_back({file, skipReason(e, QStringLiteral("FreeShow show"))});
         }
     }
     if (result.songs.empty())

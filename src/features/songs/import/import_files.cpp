@@ -91,7 +91,7 @@ QByteArray readFileCapped(const QString& path, qint64 maxBytes) {
     if (ec)
         throwFor(ec, path);
     if (qint64(size) > maxBytes)
-        throw FormatError(
+        throw FileTooLargeError(
             QStringLiteral("File too large to read (%1 bytes): %2").arg(size).arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -113,13 +113,21 @@ QByteArray readFileCapped(const QString& path, qint64 maxBytes) {
         data += more;
     }
     if (data.size() > maxBytes)
-        throw FormatError(QStringLiteral("File too large to read: ") + path);
+        throw FileTooLargeError(QStringLiteral("File too large to read: ") + path);
     return data;
 }
 
 QString baseName(const QString& path) {
     const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
     return path.mid(cut + 1);
+}
+
+QString skipReason(const std::exception& error, const QString& kind) {
+    if (dynamic_cast<const FileTooLargeError*>(&error))
+        return QStringLiteral("larger than %1 MB").arg(kMaxSongFileBytes / (1024 * 1024));
+    if (dynamic_cast<const PathAccessError*>(&error))
+        return QStringLiteral("no permission to read it");
+    return QStringLiteral("not a readable ") + kind + QStringLiteral(" file");
 }
 
 } // namespace qv::songs

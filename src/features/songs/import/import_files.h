@@ -3,6 +3,8 @@
 // File access of the imports. Library folders are outside input: listings
 // never follow a link (in or out of the chosen folder) and reads are capped.
 
+#include "base/errors.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -23,10 +25,21 @@ bool isDirectory(const QString& path);
 QStringList listFilesRecursive(const QString& folder,
                                const std::function<bool(const QString&)>& keep);
 
-// Throws PathNotFoundError, PathAccessError, or FormatError above maxBytes.
+// A file above the size this program reads whole.
+class FileTooLargeError : public FormatError {
+public:
+    using FormatError::FormatError;
+};
+
+// Throws PathNotFoundError, PathAccessError, or FileTooLargeError above maxBytes.
 QByteArray readFileCapped(const QString& path, qint64 maxBytes = kMaxSongFileBytes);
 
 // The part of a path after its last slash or backslash.
 QString baseName(const QString& path);
+
+// Why a song file could not be read, in the operator's words: "larger than
+// 32 MB", "no permission to read it", else that it is not a readable file of
+// the kind named ("FreeShow show").
+QString skipReason(const std::exception& error, const QString& kind);
 
 } // namespace qv::songs

@@ -134,6 +134,7 @@ ScanResult ProPresenterImporter::parseFromDirectory(const QString& folder) const
         } catch (const std::exception& e) {
             debugPrint(QStringLiteral("PP parse failed for %1: %2")
                            .arg(file, QString::fromUtf8(e.what())));
+            result.skipped.push_back({file, skipReason(e, QStringLiteral("ProPresenter song"))});
         }
     }
     if (result.songs.empty())

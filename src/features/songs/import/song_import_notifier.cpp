@@ -52,6 +52,16 @@ QString formatThousands(qint64 value) {
     return value < 0 ? u'-' + digits : digits;
 }
 
+QString skippedFilesText(const std::vector<SkippedFile>& skipped) {
+    constexpr std::size_t kShown = 3;
+    QStringList lines;
+    for (std::size_t i = 0; i < skipped.size() && i < kShown; ++i)
+        lines << baseName(skipped[i].path) + QStringLiteral(": ") + skipped[i].reason;
+    if (skipped.size() > kShown)
+        lines << QStringLiteral("and %1 more").arg(skipped.size() - kShown);
+    return lines.join(u'\n');
+}
+
 QString importSuccessMessage(const ScanResult& scan, SyncMode mode, int inserted) {
     if (scan.note)
         return *scan.note;
@@ -225,8 +235,10 @@ QCoro::Task<> SongImportNotifier::_run(QString folder, SyncMode mode) {
         ref().container().invalidate(songsCountProvider);
         ref().container().invalidate(sourceSyncStatusProvider(source_));
         ref().container().invalidate(browseSongsProvider);
+        for (const SkippedFile& file : scan.skipped)
+            _log(QStringLiteral("skipped %1: %2").arg(file.path, file.reason));
         setState({SongImportPhase::success, scan.scanned, inserted,
-                  importSuccessMessage(scan, mode, inserted), now(), folder});
+                  importSuccessMessage(scan, mode, inserted), now(), folder, scan.skipped});
     } catch (const std::exception& e) {
         debugPrint(QStringLiteral("Song %1 failed for %2 at %3: %4")
                        .arg(syncModeText(mode), songSourceText(source_), folder,

@@ -29,6 +29,8 @@ struct SongImportStatus {
     std::optional<QString> message;
     std::optional<QDateTime> at; // when the run ended
     std::optional<QString> path; // the folder of the run
+    // Files of the finished run that could not be read, with the reason.
+    std::vector<SkippedFile> skipped{};
 
     bool operator==(const SongImportStatus&) const = default;
 };
@@ -47,6 +49,9 @@ inline const QString kLastFoundPathKey = QStringLiteral("quorvantis_songs_last_f
 
 // "12,300".
 QString formatThousands(qint64 value);
+// The notice of a run's skipped files: one line per file (its name, ": "
+// and the reason), at most three, then "and N more".
+QString skippedFilesText(const std::vector<SkippedFile>& skipped);
 // The status text of a finished run.
 QString importSuccessMessage(const ScanResult& scan, SyncMode mode, int inserted);
 // The status text of a failed run, from the kind and text of the error.

@@ -38,12 +38,21 @@ struct ParsedSong {
     std::vector<SongSection> sections;
 };
 
+// A song file the parse could not read, and why ("larger than 32 MB").
+struct SkippedFile {
+    QString path;
+    QString reason;
+    bool operator==(const SkippedFile&) const = default;
+};
+
 struct ScanResult {
     // Files (EasyWorship: song rows) the parse looked at.
     int scanned = 0;
     std::vector<ParsedSong> songs;
     // Replaces the success message when set.
     std::optional<QString> note;
+    // Files that could not be read; the operator is told of them.
+    std::vector<SkippedFile> skipped{};
 };
 
 class SongImporter {

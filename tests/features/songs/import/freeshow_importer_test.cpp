@@ -1,7 +1,10 @@
 #include "base/json/json.h"
 #include "features/songs/import/freeshow_importer.h"
+#include "features/songs/import/import_files.h"
+#include "features/songs/import/song_import_notifier.h"
 #include "import_fixtures.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -98,6 +101,27 @@ TEST_F(FreeShowImporterTest, NestingBeyondTheJsonDepthLimitIsAFormatError) {
             EXPECT_TRUE(e.message().contains("nested deeper")) << e.message().toStdString();
         }
     }
+}
+
+TEST_F(FreeShowImporterTest, FilesThatCannotBeReadAreSkippedWithTheirReason) {
+    write("Grace.show", freeShowShow("Grace", "song", {{"Verse", {"Amazing grace"}}}));
+    write("notjson.show", "{{{");
+    {
+        QFile big(dir.filePath("Big.show"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write("[");
+        ASSERT_TRUE(big.resize(kMaxSongFileBytes + 1));
+    }
+    const ScanResult result = importer.parseFromDirectory(dir.path());
+    EXPECT_EQ(result.songs.size(), 1u);
+    EXPECT_EQ(result.skipped,
+              (std::vector<SkippedFile>{
+                  {dir.filePath("Big.show"), "larger than 32 MB"},
+                  {dir.filePath("notjson.show"), "not a readable FreeShow show file"}}));
+    EXPECT_EQ(skippedFilesText(result.skipped),
+              "Big.show: larger than 32 MB\nnotjson.show: not a readable FreeShow show file");
+    std::vector<SkippedFile> many(5, {QStringLiteral("/x/a.show"), QStringLiteral("r")});
+    EXPECT_EQ(skippedFilesText(many), "a.show: r\na.show: r\na.show: r\nand 2 more");
 }
 
 TEST_F(FreeShowImporterTest, VerifyMatchAndAMissingFolder) {
