@@ -5,35 +5,38 @@
 
 namespace qv::media {
 
-// The ".part" copies that this program's imports write. Each is noted in a
-// small file beside media.db before its copy starts and crossed off when its
-// import ends, so a copy whose import was killed stays noted and the next
-// library refresh removes it. A ".part" file that another program writes
-// into the media folder (a browser's download) is never noted, never touched.
+// The ".part" copies that this program's imports write. Each run of the
+// program notes the copies it is writing in a file of its own in a folder
+// beside media.db, and holds a lock file there while it runs; an import
+// crosses its copy off when it ends. A run that was killed leaves its notes
+// and a lock that nobody holds: the next library refresh of any run deletes
+// those copies. A ".part" file that another program writes into the media
+// folder (a browser's download) is never noted, never touched, and neither is
+// a copy that another running instance is writing.
 class ImportPartJournal {
 public:
-    explicit ImportPartJournal(QString path = defaultPath());
+    explicit ImportPartJournal(QString folder = defaultFolder());
 
-    // "media-import-parts.json" in the "quorvantis" folder of the
+    // "media-import-parts" in the "quorvantis" folder of the
     // application-support directory.
-    static QString defaultPath();
+    static QString defaultFolder();
 
-    // Notes a part file before its copy starts. Until end(), it is being
-    // written by this run and no sweep removes it.
+    // Notes a part file before its copy starts; end() crosses it off.
     void begin(const QString& partPath);
     void end(const QString& partPath);
 
-    // Deletes the noted part files that no import of this run is writing and
+    // Deletes the part files noted by runs that are no longer running and
     // crosses them off; gives the paths it deleted. A file that cannot be
     // deleted stays noted for the next sweep.
     QStringList sweep();
 
-    // The noted paths, in the order they were noted.
+    // The part files this run has noted, in the order they were noted.
     QStringList noted() const;
 
-private:
-    void write(const QStringList& parts) const;
+    // The name of this run's notes file in the folder ("<run>.json").
+    static QString runFileName();
 
+private:
     QString path_;
 };
 

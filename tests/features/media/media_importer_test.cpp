@@ -7,6 +7,7 @@
 #include "media_fixture.h"
 
 #include <QFileInfo>
+#include <QLockFile>
 #include <cerrno>
 
 namespace qv::media {
@@ -171,7 +172,7 @@ TEST_F(MediaImporterTest, AnEmptyFileIsRefusedAndLeavesNothing) {
 }
 
 // The part copies of imports are noted while they are written: the refresh
-// removes those of imports that never ended, and no other ".part" file.
+// removes those of runs that were killed, and no other ".part" file.
 class ImportPartTest : public MediaImporterTest {
 protected:
     QString media(const QString& name) const { return QDir(mediaDir()).filePath(name); }
@@ -179,10 +180,10 @@ protected:
         MediaReconciler reconciler(repository, journal);
         return qv::test::run(reconciler.reconcile(mediaDir()));
     }
-    // What a run that was killed mid-copy left in the journal.
-    void noteAsKilled(const QStringList& parts) {
-        QDir().mkpath(QFileInfo(journalPath).absolutePath());
-        QFile file(journalPath);
+    // The notes a run of the program left (when killed, its lock is free).
+    void noteForRun(const QString& run, const QStringList& parts) {
+        QDir().mkpath(journalFolder);
+        QFile file(QDir(journalFolder).filePath(run + ".json"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         Json list = Json::array();
         for (const QString& part : parts)
@@ -190,29 +191,37 @@ protected:
         file.write(dumpJson(Json{{"parts", list}}));
     }
 
-    QString journalPath = dir.filePath("support/quorvantis/media-import-parts.json");
-    std::shared_ptr<ImportPartJournal> journal = std::make_shared<ImportPartJournal>(journalPath);
+    QString journalFolder = dir.filePath("support/quorvantis/media-import-parts");
+    std::shared_ptr<ImportPartJournal> journal = std::make_shared<ImportPartJournal>(journalFolder);
 };
 
 TEST_F(ImportPartTest, AKilledImportsCopyGoesAtTheRefreshAndNothingElseDoes) {
     const QByteArray video(1024 * 1024, 'v');
-    writeFile("Sermon.mp4.part", video);   // a killed import's copy
+    writeFile("Sermon.mp4.part", video);   // the copy of a run that was killed
     writeFile("Download.mp4.part", video); // a browser's download into the folder
-    writeFile("Keep.mp4", "a real video"); // noted by a damaged journal, no part name
-    noteAsKilled({media("Sermon.mp4.part"), media("Keep.mp4"), media("Gone.mp4.part")});
+    writeFile("Keep.mp4", "a real video"); // a damaged note names it
+    noteForRun("killed-run", {media("Sermon.mp4.part"), media("Keep.mp4"), media("Gone.mp4.part")});
+    writeFile("Other.mp4.part", video); // another instance, still running, is copying
+    noteForRun("running-run", {media("Other.mp4.part")});
+    QLockFile running(QDir(journalFolder).filePath("running-run.lock"));
+    ASSERT_TRUE(running.tryLock(0));
     writeFile("Intro.mp4.part", "copying"); // an import of this run, under way
     journal->begin(media("Intro.mp4.part"));
 
     const auto result = refresh();
-    EXPECT_EQ(folderEntries(), (QStringList{"Download.mp4.part", "Intro.mp4.part", "Keep.mp4"}));
+    EXPECT_EQ(folderEntries(),
+              (QStringList{"Download.mp4.part", "Intro.mp4.part", "Keep.mp4", "Other.mp4.part"}));
     ASSERT_EQ(result.items.size(), 1u);
     EXPECT_EQ(result.items[0].fileName, "Keep.mp4");
     EXPECT_EQ(journal->noted(), QStringList{media("Intro.mp4.part")});
+    EXPECT_FALSE(QFileInfo::exists(QDir(journalFolder).filePath("killed-run.json")));
 
+    // The other instance is killed in its turn; this run's import ends.
+    running.unlock();
     journal->end(media("Intro.mp4.part"));
     EXPECT_TRUE(journal->noted().isEmpty());
     refresh();
-    EXPECT_TRUE(folderEntries().contains("Download.mp4.part"));
+    EXPECT_EQ(folderEntries(), (QStringList{"Download.mp4.part", "Intro.mp4.part", "Keep.mp4"}));
 }
 
 TEST_F(ImportPartTest, ImportsThatEndCrossTheirCopyOff) {

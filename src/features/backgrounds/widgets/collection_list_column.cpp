@@ -50,7 +50,7 @@ class CollectionRow : public QWidget {
 public:
     CollectionRow(const ImageCollection& c, qint64 videos, bool active, bool dark,
                   const CollectionListColumn::Actions& actions, QWidget* parent)
-        : QWidget(parent), active_(active) {
+        : QWidget(parent), active_(active), id_(c.id), images_(c.imageCount) {
         setObjectName(QStringLiteral("collectionRow:") + c.id);
         setCursor(Qt::PointingHandCursor);
         setMinimumHeight(36);
@@ -65,11 +65,11 @@ public:
         name->setObjectName(QStringLiteral("collectionName"));
         name->setElide(true);
         row->addWidget(name, 1);
-        auto* count =
+        count_ =
             new ui::StyledLabel(QString::number(c.imageCount + videos),
                                 ui::AppTypography::caption({.color = mutedColour(dark)}), this);
-        count->setObjectName(QStringLiteral("collectionCount"));
-        row->addWidget(count);
+        count_->setObjectName(QStringLiteral("collectionCount"));
+        row->addWidget(count_);
         if (c.isSystem) {
             auto* lock =
                 new ui::AppIcon(QStringLiteral("assets/images/icons/mingcute--lock-line.svg"), 14,
@@ -104,6 +104,9 @@ public:
                             }});
     }
 
+    const QString& id() const { return id_; }
+    void setVideos(qint64 videos) { count_->setText(QString::number(images_ + videos)); }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         if (!active_)
@@ -114,6 +117,9 @@ protected:
 
 private:
     bool active_;
+    QString id_;
+    qint64 images_;
+    ui::StyledLabel* count_ = nullptr;
 };
 
 } // namespace
@@ -170,7 +176,10 @@ void CollectionListColumn::setVideoCounts(QHash<QString, qint64> counts) {
     if (counts == videoCounts_)
         return;
     videoCounts_ = std::move(counts);
-    rebuild();
+    // The rows stay; only their counts change.
+    for (int i = 0; i < rows_->count(); ++i)
+        if (auto* row = dynamic_cast<CollectionRow*>(rows_->itemAt(i)->widget()))
+            row->setVideos(videoCounts_.value(row->id()));
 }
 
 QWidget* CollectionListColumn::row(const QString& id) const {
