@@ -17,6 +17,7 @@ namespace qv::delta {
 namespace {
 
 constexpr double kQuoteIndent = 16;
+constexpr double kIndentEms = 2.5;
 
 double headerFactor(const Json& header) {
     const auto level = jsonWhole(header, 1, 6);
@@ -159,6 +160,10 @@ LaidOutDocument::LaidOutDocument(const Document& document, const LayoutStyle& st
         base.setFamilies(QStringList{style.fontFamily});
     base.setPixelSize(qtPixelSize(style.pixelSize));
     text_->setDefaultFont(base);
+    // One indent step grows with the text: a list's marker ("10.") is drawn
+    // inside the step, and Qt's fixed 40 px cut the numbers off at the sizes
+    // of a screen. At 16 px it is Qt's 40.
+    text_->setIndentWidth(kIndentEms * qtPixelSize(style.pixelSize));
     fill(*text_, document, style);
     setTextWidth(style.textWidth);
 }

@@ -85,6 +85,38 @@ TEST(DocumentLayoutTest, DeeperListItemsNestOnceAndTheOuterListNumbersOn) {
     EXPECT_EQ(one.textList()->itemText(two), QStringLiteral("2."));
 }
 
+// A list's markers stand inside the note's own left edge at every size a
+// screen draws: "10." of a numbered list as much as a bullet, nested or not.
+TEST(DocumentLayoutTest, ListMarkersAreDrawnWholeInsideTheNoteAtEverySize) {
+    QString ops = R"([{"insert": "dot"}, {"insert": "\n", "attributes": {"list": "bullet"}})";
+    for (int i = 1; i <= 10; ++i)
+        ops += QStringLiteral(
+                   R"(, {"insert": "item"}, {"insert": "\n", "attributes": {"list": "ordered"%1}})")
+                   .arg(i == 5 ? QStringLiteral(R"(, "indent": 1)") : QString());
+    const Document doc = Document::fromJson(j((ops + QStringLiteral("]")).toUtf8().constData()));
+    for (const double px : {16.0, 28.0, 48.0, 96.0, 160.0}) {
+        SCOPED_TRACE(px);
+        LaidOutDocument laid(doc, LayoutStyle{.pixelSize = px, .textWidth = 8 * px});
+        const QSizeF size = laid.size();
+        constexpr int kLeft = 400; // room to see anything drawn left of the note
+        QImage image(kLeft + int(size.width()) + 10, int(size.height()) + 10,
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            laid.draw(painter, QPointF(kLeft, 0));
+        }
+        int leftmost = image.width();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < leftmost; ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    leftmost = x;
+        EXPECT_GE(leftmost, kLeft)
+            << "a marker reaches " << kLeft - leftmost << " px past the left edge";
+        EXPECT_LT(leftmost, image.width()) << "nothing was drawn";
+    }
+}
+
 // A note from another device can carry any size: the screen draws it at
 // most at the largest size, headers included.
 TEST(DocumentLayoutTest, SizesPastAnyScreenAreLaidOutAtTheLargestSize) {
