@@ -4,6 +4,7 @@
 #include "platform/delta/selection_format.h"
 #include "platform/delta/text_document_bridge.h"
 
+#include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
 
@@ -110,14 +111,26 @@ void NoteEditorController::followViewCursor(const QTextCursor& cursor) {
     emit changed();
 }
 
+std::optional<Json> NoteEditorController::caretStyle() const {
+    if (cursor_.hasSelection())
+        return std::nullopt;
+    if (typingStyle_)
+        return typingStyle_;
+    // An empty line has no character to read a style from; Qt types there
+    // with the format the line carries over from the one before it.
+    if (cursor_.block().length() == 1)
+        return delta::textDocumentRunAttributes(cursor_.charFormat());
+    return std::nullopt;
+}
+
 Json NoteEditorController::selectionStyle() const {
     if (!placed_)
         return Json::object();
     Json style =
         delta::commonFormat(document(), selectionStart(), selectionEnd() - selectionStart());
-    if (typingStyle_ && !cursor_.hasSelection()) {
+    if (const auto caret = caretStyle()) {
         style = characterPart(style, true);
-        for (const auto& [key, value] : typingStyle_->items())
+        for (const auto& [key, value] : caret->items())
             style[key] = value;
     }
     return style;
@@ -128,8 +141,8 @@ std::set<std::string> NoteEditorController::selectionKeys() const {
         return {};
     std::set<std::string> keys =
         delta::formatKeysIn(document(), selectionStart(), selectionEnd() - selectionStart());
-    if (typingStyle_)
-        for (const auto& [key, value] : typingStyle_->items())
+    if (const auto caret = caretStyle())
+        for (const auto& [key, value] : caret->items())
             keys.insert(key);
     return keys;
 }

@@ -79,6 +79,9 @@ signals:
 private:
     void onContentsChanged();
     qsizetype clamp(qsizetype offset) const;
+    // What text typed at a collapsed caret gets, where the document alone
+    // does not tell: a style set there, or an empty line's carried format.
+    std::optional<Json> caretStyle() const;
 
     QTextDocument* text_;
     QTextCursor cursor_;

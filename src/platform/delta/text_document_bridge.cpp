@@ -325,6 +325,10 @@ QTextCharFormat textDocumentRunFormat(const Json& attributes) {
     return charFormatOf(attributes);
 }
 
+Json textDocumentRunAttributes(const QTextCharFormat& format) {
+    return jsonProperty(format, kRunAttributes);
+}
+
 void writeTextDocument(QTextDocument& target, const Document& document, const EditorLook& look) {
     QFont base = target.defaultFont();
     if (!look.fontFamily.isEmpty())

@@ -39,5 +39,7 @@ void applyTextDocumentChange(QTextDocument& target, const Delta& change);
 // The character format a run with these attributes gets (for the typing style
 // of a cursor: text typed with it reads back with these attributes).
 QTextCharFormat textDocumentRunFormat(const Json& attributes);
+// The attributes text typed with this character format reads back with.
+Json textDocumentRunAttributes(const QTextCharFormat& format);
 
 } // namespace qv::delta

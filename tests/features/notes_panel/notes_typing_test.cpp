@@ -529,6 +529,29 @@ TEST_F(NotesTypingTest, TypingGoesOnIntoTheEditorAfterAToolbarClick) {
     }
 }
 
+// A new line goes on in the format of the line before, and the toolbar says
+// so: Bold shows pressed there and a click on it ends the bold.
+TEST_F(NotesTypingTest, AfterEnterBoldShowsPressedAndAClickEndsIt) {
+    showPanel();
+    const QString id = createWithPlus();
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    settle();
+    QToolButton* bold = column().toolbar()->control(QStringLiteral("Bold"));
+    QTest::mouseClick(bold, Qt::LeftButton, {}, bold->rect().center());
+    QTest::keyClicks(window->focusWidget(), QStringLiteral("loud"));
+    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(bold->isChecked()) << "the new line types bold but Bold shows off";
+    QTest::mouseClick(bold, Qt::LeftButton, {}, bold->rect().center());
+    settle();
+    EXPECT_FALSE(bold->isChecked());
+    QTest::keyClicks(window->focusWidget(), QStringLiteral("soft"));
+    const Json stored = savedContent(id);
+    EXPECT_TRUE(sameJson(
+        stored, ops(R"([{"insert":"loud","attributes":{"bold":true}},{"insert":"\nsoft\n"}])")))
+        << stored.dump();
+}
+
 TEST_F(NotesTypingTest, TabAndShiftTabMoveAListItemAndKeepTheFocus) {
     const QString id = store.add(QStringLiteral("List"), ops(kNumberedList));
     showPanel();
