@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <cmath>
 #include <optional>
@@ -132,14 +133,26 @@ PaintedTextListener& paintedTextListener() {
     return listener;
 }
 
+void tellListener(const QPainter& painter, PaintedText told) {
+    if (!paintedTextListener())
+        return;
+    const QTransform& toDevice = painter.worldTransform();
+    told.device = painter.device();
+    told.box = toDevice.mapRect(told.box);
+    told.drawn = toDevice.mapRect(told.drawn);
+    paintedTextListener()(told);
+}
+
 void tellListener(const QPainter& painter, const QString& text, const QRectF& box,
                   const QRectF& drawn, std::optional<QString> shown = std::nullopt) {
     if (!paintedTextListener())
         return;
-    const QTransform& toDevice = painter.worldTransform();
-    paintedTextListener()(PaintedText{painter.device(), text, toDevice.mapRect(box),
-                                      toDevice.mapRect(drawn), shown.has_value(),
+    tellListener(painter, PaintedText{nullptr, text, box, drawn, shown.has_value(),
                                       shown.value_or(QString())});
+}
+
+bool isWordCharacter(QChar c) {
+    return c.isLetterOrNumber() || c.isMark();
 }
 
 // QTextLayout breaks lines only at a line separator, never at "\n".
@@ -165,7 +178,7 @@ Laid layoutText(const QString& text, const TextStyle& style, double maxWidth, do
         QTextLine line = out.layout->createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(maxWidth);
+        setWrappedLineWidth(*out.layout, line, maxWidth);
         // Centre the glyphs in the line box as the line height asks.
         line.setPosition(QPointF(0, y + (lineHeight - fm.height()) / 2.0));
         widest = std::max(widest, line.naturalTextWidth());
@@ -186,11 +199,89 @@ QSizeF measurePlainText(const QString& text, const TextStyle& style, double maxW
 void drawPlainText(QPainter& painter, const QString& text, const TextStyle& style,
                    const QColor& color, const QRectF& rect, double textScale) {
     Laid laid = layoutText(text, style, rect.width(), textScale);
-    tellListener(painter, text, rect, QRectF(rect.topLeft(), laid.size));
     painter.save();
     painter.setPen(color);
-    laid.layout->draw(&painter, rect.topLeft());
+    drawWrappedLayout(painter, *laid.layout, rect.topLeft(), rect);
     painter.restore();
+}
+
+bool endsInSplitWord(const QTextLayout& layout, const QTextLine& line) {
+    const QString text = layout.text();
+    const int end = line.textStart() + line.textLength();
+    if (end <= 0 || end >= text.size())
+        return false;
+    if (!isWordCharacter(text.at(end - 1)) || !isWordCharacter(text.at(end)))
+        return false;
+    // Scripts that break between any two characters (Chinese, Japanese) need
+    // no hyphen: there the break is one the text allows.
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    breaks.setPosition(end);
+    return !breaks.isAtBoundary();
+}
+
+void setWrappedLineWidth(const QTextLayout& layout, QTextLine& line, double width) {
+    line.setLineWidth(width);
+    if (!endsInSplitWord(layout, line))
+        return;
+    // The split word's first part gives up the room its hyphen needs.
+    const double hyphen = QFontMetricsF(layout.font()).horizontalAdvance(QLatin1Char('-'));
+    if (width - hyphen >= 1)
+        line.setLineWidth(width - hyphen);
+}
+
+namespace {
+
+// Each split line's hyphen: where its baseline starts, in layout coordinates.
+std::vector<std::pair<int, QPointF>> hyphenPlaces(const QTextLayout& layout) {
+    std::vector<std::pair<int, QPointF>> places;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (endsInSplitWord(layout, line))
+            places.emplace_back(i, QPointF(line.cursorToX(line.textStart() + line.textLength()),
+                                           line.y() + line.ascent()));
+    }
+    return places;
+}
+
+} // namespace
+
+void drawSplitHyphens(QPainter& painter, const QTextLayout& layout, QPointF position) {
+    const auto places = hyphenPlaces(layout);
+    if (places.empty())
+        return;
+    painter.save();
+    painter.setFont(layout.font());
+    for (const auto& [line, at] : places)
+        painter.drawText(position + at, QStringLiteral("-"));
+    painter.restore();
+}
+
+void drawWrappedLayout(QPainter& painter, const QTextLayout& layout, QPointF position,
+                       const QRectF& box) {
+    layout.draw(&painter, position);
+    drawSplitHyphens(painter, layout, position);
+    if (!paintedTextListener())
+        return;
+    const double hyphen = QFontMetricsF(layout.font()).horizontalAdvance(QLatin1Char('-'));
+    std::vector<PaintedLine> lines;
+    QRectF drawn;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        lines.push_back(PaintedLine{line.textStart(), line.textLength(), false});
+        const QRectF reach = line.naturalTextRect().translated(position);
+        drawn = drawn.isNull() ? reach : drawn.united(reach);
+    }
+    for (const auto& [line, at] : hyphenPlaces(layout)) {
+        lines[size_t(line)].hyphen = true;
+        drawn.setRight(std::max(drawn.right(), position.x() + at.x() + hyphen));
+    }
+    if (drawn.isNull())
+        drawn = QRectF(position, QSizeF(0, 0));
+    PaintedText told{nullptr, layout.text(), box, drawn};
+    told.lines = std::move(lines);
+    told.font = layout.font();
+    told.lineWidth = box.width();
+    tellListener(painter, std::move(told));
 }
 
 void drawElidedLine(QPainter& painter, const QString& text, const TextStyle& style,

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "core/ui/app_typography.h"
 
@@ -14,6 +16,8 @@ class QImage;
 class QLabel;
 class QPainter;
 class QPaintDevice;
+class QTextLayout;
+class QTextLine;
 
 namespace qv::ui {
 
@@ -34,6 +38,23 @@ QSizeF measurePlainText(const QString& text, const TextStyle& style, double maxW
 void drawPlainText(QPainter& painter, const QString& text, const TextStyle& style,
                    const QColor& color, const QRectF& rect, double textScale);
 
+// Word wrap as a reader expects it, for a QTextLayout that wraps at word
+// boundaries (or anywhere): lines break between words, and a word is split only
+// when it alone is wider than the line, the split marked by a hyphen drawn
+// after its first part. Call it in place of QTextLine::setLineWidth for every
+// line: it keeps the hyphen's room on a line that ends in a split word.
+void setWrappedLineWidth(const QTextLayout& layout, QTextLine& line, double width);
+// Whether line ends inside a word, between two of its letters or digits.
+bool endsInSplitWord(const QTextLayout& layout, const QTextLine& line);
+// Draws the hyphens of a laid-out layout's split words, in the painter's pen,
+// for a caller that draws the layout's glyphs itself.
+void drawSplitHyphens(QPainter& painter, const QTextLayout& layout, QPointF position);
+// Draws a laid-out layout at position with the hyphens of its split words, in
+// the painter's pen, and tells the listener below what it drew: box is the
+// room the text was given, in the painter's coordinates.
+void drawWrappedLayout(QPainter& painter, const QTextLayout& layout, QPointF position,
+                       const QRectF& box);
+
 // Draws one line of plain text, cut with an ellipsis when it does not fit;
 // vertically centred in rect.
 void drawElidedLine(QPainter& painter, const QString& text, const TextStyle& style,
@@ -53,6 +74,14 @@ inline constexpr const char* kElidedFrom = "qvElidedFrom";
 void setElidedText(QLabel* label, const QString& text, int width,
                    Qt::TextElideMode mode = Qt::ElideRight);
 
+// One laid-out line of a painted text: where it starts in the text, how many
+// characters it holds, and whether a hyphen was drawn after it.
+struct PaintedLine {
+    int start = 0;
+    int length = 0;
+    bool hyphen = false;
+};
+
 // Every text the layout draws, told to whoever listens (the look check of the
 // tests): painted widgets cannot be measured from outside as labels can, so
 // the layout itself says what it was given and what it needed.
@@ -64,6 +93,12 @@ struct PaintedText {
     // Whether text was cut with an ellipsis to fit, and what is left of it.
     bool cut = false;
     QString shown{};
+    // Wrapped text: its lines, the font and the width they were laid out in
+    // (in the text's own units, before the painter's scale); none for a
+    // single line.
+    std::vector<PaintedLine> lines{};
+    QFont font{};
+    double lineWidth = 0;
 };
 using PaintedTextListener = std::function<void(const PaintedText&)>;
 // Replaces the listener (an empty one stops listening); returns the previous one.

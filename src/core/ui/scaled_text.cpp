@@ -2,6 +2,7 @@
 
 #include "core/ui/paint_util.h"
 #include "core/ui/text_scale.h"
+#include "core/ui/wrapped_text.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -43,6 +44,8 @@ void ScaledText::apply(double scale) {
     setProperty("qvTextScale", scale);
     for (StyledLabel* label : findChildren<StyledLabel*>())
         label->refreshScale();
+    for (WrappedText* text : findChildren<WrappedText*>())
+        text->refreshScale();
     for (QWidget* w : findChildren<QWidget*>())
         w->update();
 }

@@ -1,5 +1,6 @@
 #include "features/live_output/verse_body.h"
 
+#include "core/ui/paint_util.h"
 #include "features/verses/widgets/kjv_formatted_text.h"
 
 #include <QPainter>
@@ -72,6 +73,16 @@ void paintTextRuns(QPainter& p, const QRectF& rect, const std::vector<verses::Kj
     verses::kjvPrepareLayout(layout, runs, font);
     verses::kjvLayoutLines(layout, rect.width(), align, lineHeight);
     glyphs.draw(p, layout, rect.topLeft(), color, shadows);
+    // A word wider than the screen's line is split with a hyphen, as in the
+    // console's own verse text.
+    p.save();
+    for (const auto& s : shadows) {
+        p.setPen(s.color);
+        ui::drawSplitHyphens(p, layout, rect.topLeft() + s.offset);
+    }
+    p.setPen(color);
+    ui::drawSplitHyphens(p, layout, rect.topLeft());
+    p.restore();
 }
 
 verses::AutoFitVerseInputs verseColumnInputs(const verses::VerseRef& verse, const ScreenLook& look,

@@ -1,5 +1,6 @@
 #include "features/transcription_panels/transcript_view.h"
 
+#include "core/ui/paint_util.h"
 #include "core/ui/text_scale.h"
 
 #include <QEvent>
@@ -48,7 +49,7 @@ int TranscriptView::measure(const QString& text, const QFont& font) const {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(width);
+        ui::setWrappedLineWidth(layout, line, width);
         height += line.height();
     }
     layout.endLayout();
@@ -161,13 +162,17 @@ void TranscriptView::drawEntry(QPainter& painter, const Entry& entry, const ui::
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(textWidth());
+        ui::setWrappedLineWidth(layout, line, textWidth());
         line.setPosition(QPointF(0, y));
         y += line.height();
     }
     layout.endLayout();
     painter.setPen(style.colorOr(palette().color(QPalette::WindowText)));
-    layout.draw(&painter, QPointF(kPaddingX, kPaddingY + top));
+    // Lines scrolled partly out of view are drawn too: the shared layout would
+    // tell the look check of them as text outside the widget.
+    const QPointF at(kPaddingX, kPaddingY + top);
+    layout.draw(&painter, at);
+    ui::drawSplitHyphens(painter, layout, at);
 }
 
 void TranscriptView::paintEvent(QPaintEvent* event) {

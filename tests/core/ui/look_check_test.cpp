@@ -5,6 +5,7 @@
 #include "core/ui/quorvantis_input.h"
 #include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/wrapped_text.h"
 #include "support/look_check.h"
 #include "support/test_util.h"
 
@@ -17,6 +18,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace qv::test;
@@ -356,6 +358,74 @@ TEST(PaintUtilTest, LineBreaksStartNewLines) {
         }
         EXPECT_EQ(inkBands(img), c.lines) << c.text;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Lines break between words; a word is split only when it alone is wider
+// than the line, and its first part then ends in a hyphen.
+TEST(PaintUtilTest, WrappedTextSplitsOnlyAWordWiderThanTheLineWithAHyphen) {
+    qv::ui::loadAppFonts();
+    const qv::ui::TextStyle style = qv::ui::AppTypography::verseText();
+    const QFontMetricsF metrics(style.font());
+    const auto width = [&](const char* text) { return int(metrics.horizontalAdvance(text)); };
+    struct Case {
+        const char* name;
+        const char* text;
+        int width;
+        QStringList lines;
+    } cases[] = {
+        {"words that fit wrap whole",
+         "only begotten Son",
+         width("begotten") + 2,
+         {"only ", "begotten ", "Son"}},
+        {"a word wider than the line is split with a hyphen",
+         "begotten",
+         width("begotten") - 12,
+         {}},
+        // Qt moves the stop to the next line rather than split the word.
+        {"a word that fits but not with its stop keeps its letters whole",
+         "my shepherd; I",
+         width("shepherd") + 1,
+         {"my ", "shepherd", "; I"}},
+    };
+    for (const Case& c : cases) {
+        qv::ui::WrappedText text(QString::fromUtf8(c.text), style);
+        const QStringList lines = text.linesAt(c.width);
+        if (!c.lines.isEmpty()) {
+            EXPECT_EQ(lines, c.lines) << c.name;
+            continue;
+        }
+        ASSERT_GE(lines.size(), 2) << c.name;
+        EXPECT_TRUE(lines.first().endsWith('-')) << c.name << ": " << lines.join('|').toStdString();
+        QString joined;
+        for (QString line : lines) {
+            if (line.endsWith('-'))
+                line.chop(1);
+            joined += line;
+        }
+        EXPECT_EQ(joined, QString::fromUtf8(c.text)) << c.name;
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), c.width + 0.5) << line.toStdString();
+    }
+}
+
+// A capped text keeps its last line for what is left, cut with an ellipsis.
+TEST(PaintUtilTest, WrappedTextCapsItsLinesWithAnEllipsis) {
+    qv::ui::loadAppFonts();
+    qv::ui::WrappedText text("one two three four five six seven eight nine ten",
+                             qv::ui::AppTypography::caption());
+    text.setMaxLines(2);
+    const QFontMetricsF metrics(qv::ui::AppTypography::caption().font());
+    const int width = int(metrics.horizontalAdvance("one two three")) + 2;
+    const QStringList lines = text.linesAt(width);
+    ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
+    EXPECT_EQ(lines.first(), "one two three ");
+    EXPECT_TRUE(lines.last().startsWith("four")) << lines.last().toStdString();
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
+    EXPECT_EQ(text.heightForWidth(width), int(std::ceil(2 * metrics.height())));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/providers/font_scale.h"
+#include "core/ui/look.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/verse_context/context_fixture.h"
 #include "features/verse_context/context_reader_column.h"
@@ -310,6 +311,31 @@ TEST_F(ContextReaderTest, NoVerseRowIsClippedInTheNarrowestReadingColumn) {
     }
     EXPECT_EQ(row(16)->findChild<verses::TappableVerseText*>()->form(),
               verses::TappableVerseText::Form::tagged);
+}
+
+// Strong's mode in a 1280 px console leaves a verse's text 40 to 55 px: its
+// lines break between words, and a word wider than that ("Nicodemus",
+// "Pharisees") is split with a hyphen.
+TEST_F(ContextReaderTest, LookCheckTheNarrowestColumnBreaksBetweenWordsOrWithAHyphen) {
+    ui::installLook(true);
+    service.on("GET", "/api/v1/verses",
+               test::FakeResponse::json(Json{
+                   {"verses",
+                    {{"1", "There was a man of the Pharisees, named Nicodemus, a ruler of the "
+                           "Jews:"},
+                     {"2", "The same came to Jesus by night, and said unto him, Rabbi, we know "
+                           "that thou art a teacher come from God: for no man can do these "
+                           "miracles that thou doest, except God be with him."}}}}));
+    container.notifier(verses::strongsModeNotifierProvider).set(true);
+    load("John", 3);
+    verses().sendToLive(1);
+    for (const int width : {120, 128, 137}) {
+        SCOPED_TRACE(width);
+        reader->resize(width, 900);
+        settle();
+        EXPECT_TRUE(
+            qv::test::looksRight(reader, QStringLiteral("context_reader_narrow_%1").arg(width)));
+    }
 }
 
 // At the default layout of a 1280 px console the reading column is about

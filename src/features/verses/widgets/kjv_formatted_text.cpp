@@ -1,5 +1,7 @@
 #include "features/verses/widgets/kjv_formatted_text.h"
 
+#include "core/ui/paint_util.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegularExpression>
@@ -221,7 +223,7 @@ double kjvLayoutLines(QTextLayout& layout, double width, Qt::Alignment align, do
     double y = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(1.0, width));
+        ui::setWrappedLineWidth(layout, line, std::max(1.0, width));
         if (box > 0) {
             line.setPosition(QPointF(0, y + (box - line.height()) / 2.0));
             y += box;
@@ -248,7 +250,7 @@ void drawLaidOut(QPainter& painter, const QRectF& rect, const QTextLayout& layou
     // Within any clip the caller set (a rounded screen box).
     painter.setClipRect(rect, Qt::IntersectClip);
     painter.setPen(color);
-    layout.draw(&painter, QPointF(rect.left(), top));
+    ui::drawWrappedLayout(painter, layout, QPointF(rect.left(), top), rect);
     painter.restore();
 }
 

@@ -1,6 +1,7 @@
 #include "features/verses/widgets/tappable_verse_text.h"
 
 #include "core/ui/app_colors.h"
+#include "core/ui/paint_util.h"
 #include "core/ui/theme_host.h"
 #include "features/verses/models/live_state.h"
 #include "features/verses/providers/strongs_mode_provider.h"
@@ -212,7 +213,7 @@ void TappableVerseText::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(style_.colorOr(palette().color(QPalette::WindowText)));
-    layout_->draw(&p, QPointF(0, 0));
+    ui::drawWrappedLayout(p, *layout_, QPointF(0, 0), QRectF(rect()));
     p.setPen(Qt::NoPen);
     p.setBrush(underlineColor());
     for (const auto& hit : hits_)

@@ -55,6 +55,7 @@ WrapEstimate::WrapEstimate(const QString& text, const QFont& font, double lineHe
         letterSpacing_ = font.letterSpacing();
     Metrics metrics(font);
     naturalLine_ = metrics.lineHeight();
+    hyphen_ = metrics.advance(QLatin1Char('-'));
     QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
     double x = 0;
     int from = 0;
@@ -105,16 +106,14 @@ int WrapEstimate::lineCount(int pixelSize, double width, int limit) const {
         empty = false;
         startX = s.start;
         startChar = s.first;
-        // A word wider than a line of its own is broken anywhere, and what
-        // is left of it starts the next line.
+        // A word wider than a line of its own is split where it must, each
+        // part but the last keeping room for its hyphen, and what is left of
+        // it starts the next line.
         const double wide = widthTo(s);
         if (wide > w) {
-            int full = int(std::floor(wide / w));
-            double rest = wide - full * w;
-            if (rest <= 0) {
-                rest = w;
-                --full;
-            }
+            const double piece = std::max(1.0, w - hyphen_ * scale);
+            const int full = int(std::ceil((wide - w) / piece));
+            const double rest = wide - full * piece;
             lines += full;
             const int restChars = int(std::lround((s.last - s.first) * rest / wide));
             startChar = s.last - restChars;

@@ -44,6 +44,7 @@ private:
     double naturalLine_ = 0; // height of a line at the measured size
     double lineHeight_ = 0;
     double letterSpacing_ = 0; // absolute spacing after each character
+    double hyphen_ = 0;        // advance of the hyphen a split word's part ends in
 };
 
 } // namespace qv::verses

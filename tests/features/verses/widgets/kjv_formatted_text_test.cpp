@@ -1,5 +1,6 @@
 #include "features/verses/widgets/kjv_formatted_text.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
@@ -366,6 +367,55 @@ TEST(KjvFormattedTextWidget, ARepaintAtTheSameWidthDrawsWithoutLayingOutAgain) {
         w.grab();
         EXPECT_EQ(w.paintLayouts(), layouts + 1);
     }
+}
+
+} // namespace
+
+namespace {
+
+// In a column narrower than a word (the reading column in Strong's mode) the
+// word is split where it must, and its first part ends in a hyphen drawn
+// past the letters; the words that fit wrap whole.
+TEST(KjvFormattedTextWidget, AWordWiderThanTheColumnIsSplitWithAHyphen) {
+    qv::ui::loadAppFonts();
+    KjvFormattedText w;
+    const qv::ui::TextStyle style = qv::ui::AppTypography::verseText({QColor(Qt::white)});
+    w.setTextStyle(style);
+    w.setText(QStringLiteral("his only begotten Son"));
+    const QFontMetricsF metrics(style.font());
+    const int width = int(metrics.horizontalAdvance(QStringLiteral("begotten"))) - 12;
+    w.resize(width, w.heightForWidth(width));
+    QImage img(w.size(), QImage::Format_ARGB32);
+    img.fill(Qt::black);
+    w.render(&img, {}, {}, QWidget::DrawChildren);
+
+    // The lines as the widget lays them out.
+    QTextLayout layout;
+    kjvPrepareLayout(layout, w.runs(), style.font());
+    kjvLayoutLines(layout, width, Qt::AlignLeft, style.height.value_or(0));
+    const QString text = layout.text();
+    int split = -1;
+    for (int i = 0; i + 1 < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const int end = line.textStart() + line.textLength();
+        if (text.at(end - 1).isLetter() && text.at(end).isLetter()) {
+            EXPECT_EQ(split, -1) << "only the one word wider than the column is split";
+            split = i;
+        }
+    }
+    ASSERT_NE(split, -1);
+    const QTextLine line = layout.lineAt(split);
+    EXPECT_TRUE(text.mid(line.textStart(), line.textLength()).startsWith("begot"));
+    // Ink on that line reaches past its letters by most of a hyphen.
+    int rightmost = -1;
+    for (int y = int(line.y()); y < int(line.y() + line.height()) && y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) > 100)
+                rightmost = std::max(rightmost, x);
+    const double letters = line.cursorToX(line.textStart() + line.textLength());
+    EXPECT_GE(rightmost, letters + metrics.horizontalAdvance(QLatin1Char('-')) / 2)
+        << "letters end at " << letters << ", ink at " << rightmost;
+    EXPECT_LT(rightmost, width) << "the hyphen's room is kept on the line";
 }
 
 } // namespace
