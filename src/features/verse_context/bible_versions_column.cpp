@@ -10,6 +10,7 @@
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/theme_follow.h"
+#include "core/ui/wrapped_text.h"
 #include "features/bibles/bible_versions_providers.h"
 #include "features/bibles/ewb_import_notifier.h"
 #include "features/bibles/selected_bible_version_notifier.h"
@@ -35,6 +36,10 @@ using verses::versesControllerProvider;
 
 // The header title's side padding: the list's.
 constexpr int kTitleSide = 4;
+// The sync row's side padding, and the widest the column grows for a word of
+// its status (the versions column's own most).
+constexpr int kSyncRowSide = 4;
+constexpr int kWidestSyncRow = 200;
 
 const QString kSyncIcon = QStringLiteral("assets/images/icons/mingcute--refresh-2-line.svg");
 const QString kOverrideIcon =
@@ -217,7 +222,7 @@ void EwbSyncRow::refresh() {
     // The status runs under the title and the buttons, over the column's
     // whole width: beside them a narrow column left it a word a line, cut.
     auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(4, 4, 4, 4);
+    column->setContentsMargins(kSyncRowSide, 4, kSyncRowSide, 4);
     column->setSpacing(0);
     // At the column's default width the title and the two buttons do not fit
     // one line: the buttons then go under the title, which stays whole.
@@ -232,22 +237,26 @@ void EwbSyncRow::refresh() {
     // they wrap rather than lose the second word to an ellipsis.
     title->setObjectName(QStringLiteral("ewbSyncTitle"));
     title->setWordWrap(true);
+    title_ = title;
     row->addWidget(title);
     const QString status = s.message                         ? *s.message
                            : s.phase == EwbImportPhase::idle ? QStringLiteral("Tap to sync")
                                                              : QString();
+    status_ = nullptr;
     if (!status.isEmpty()) {
         const bool warn = s.phase == EwbImportPhase::fail || s.phase == EwbImportPhase::diff;
-        auto* text = new ui::StyledLabel(
+        // Painted, not a label: a label cuts a word wider than the column at
+        // its edge, this splits it with a hyphen (and the column widens to
+        // keep the usual words whole, leastWidth).
+        status_ = new ui::WrappedText(
             status,
             ui::AppTypography::caption(
                 {.color = warn ? QColor::fromRgba(ui::AppColors::amber500) : mutedText(isDark_),
                  .fontSize = 11,
                  .fontWeight = s.phase == EwbImportPhase::diff ? 600 : 400}));
-        text->setObjectName(QStringLiteral("ewbSyncStatus"));
-        text->setWordWrap(true);
-        text->setMaximumHeight(text->fontMetrics().lineSpacing() * 4);
-        column->addWidget(text);
+        status_->setObjectName(QStringLiteral("ewbSyncStatus"));
+        status_->setMaxLines(4);
+        column->addWidget(status_);
     }
     auto& ewb = container_.notifier(bibles::ewbImportProvider);
     if (busy) {
@@ -277,6 +286,18 @@ void EwbSyncRow::refresh() {
         row->addWidget(override);
     }
     layout_->addWidget(content_);
+    // The column's least width follows the status's words.
+    updateGeometry();
+}
+
+int EwbSyncRow::leastWidth() const {
+    int widest = 0;
+    for (const QString& word : {QStringLiteral("Sync"), QStringLiteral("Bibles")})
+        widest = std::max(widest, title_ ? title_->fontMetrics().horizontalAdvance(word) : 0);
+    if (status_)
+        widest = std::max(widest, status_->widestWord());
+    // A word wider than the column can grow is split instead.
+    return std::min(widest + 2 * kSyncRowSide, kWidestSyncRow);
 }
 
 BibleVersionsColumn::BibleVersionsColumn(state::Container& container, bool isDark, QWidget* parent)
@@ -297,7 +318,8 @@ BibleVersionsColumn::BibleVersionsColumn(state::Container& container, bool isDar
     column->addWidget(scroll, 1);
     column->addWidget(
         ui::followingDivider(isDark, ui::AppColors::slate700, ui::AppColors::slate200));
-    column->addWidget(new EwbSyncRow(container, isDark));
+    sync_ = new EwbSyncRow(container, isDark);
+    column->addWidget(sync_);
     auto* note = new ui::StyledLabel(
         kDisclaimer, ui::AppTypography::caption({.color = mutedText(isDark), .fontSize = 10}));
     note->setObjectName(QStringLiteral("localOnlyDisclaimer"));
@@ -324,7 +346,7 @@ BibleVersionsColumn::BibleVersionsColumn(state::Container& container, bool isDar
 int BibleVersionsColumn::leastWidth() const {
     // The cut is decided on the fractional width: a rounded-down one cuts.
     const double word = QFontMetricsF(title_->font()).horizontalAdvance(title_->text());
-    return int(std::ceil(word)) + 2 * kTitleSide;
+    return std::max(int(std::ceil(word)) + 2 * kTitleSide, sync_->leastWidth());
 }
 
 void BibleVersionsColumn::rebuild() {

@@ -21,6 +21,9 @@ class Container;
 namespace qv::bibles {
 struct BibleVersion;
 }
+namespace qv::ui {
+class WrappedText;
+}
 
 namespace qv::verse_context {
 
@@ -62,12 +65,18 @@ public:
     static constexpr int kLongPressMs = 500;
     EwbSyncRow(state::Container& container, bool isDark, QWidget* parent = nullptr);
 
+    // The least width that keeps every word of the title and the status
+    // whole, up to the column's most.
+    int leastWidth() const;
+
 private:
     void refresh();
     state::Container& container_;
     bool isDark_;
     QVBoxLayout* layout_;
     QWidget* content_ = nullptr;
+    QLabel* title_ = nullptr;
+    ui::WrappedText* status_ = nullptr;
 };
 
 class BibleVersionsColumn : public QWidget {
@@ -87,6 +96,7 @@ public:
 private:
     void rebuild();
     QLabel* title_ = nullptr;
+    EwbSyncRow* sync_ = nullptr;
     state::Container& container_;
     bool isDark_;
     QVBoxLayout* list_;

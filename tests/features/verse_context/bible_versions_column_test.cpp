@@ -1,4 +1,5 @@
 #include "core/ui/look.h"
+#include "core/ui/wrapped_text.h"
 #include "features/bibles/ewb_import_notifier.h"
 #include "features/bibles/selected_bible_version_notifier.h"
 #include "features/verse_context/bible_versions_column.h"
@@ -98,7 +99,7 @@ TEST_F(VersionsColumnTest, LookCheckTheSyncStatusReadsWholeInANarrowColumn) {
     container.notifier(bibles::ewbImportProvider)
         .setState({bibles::EwbImportPhase::diff, QStringLiteral("1 new bible to sync (ESV)")});
     settle();
-    auto* status = column->findChild<QLabel*>("ewbSyncStatus");
+    auto* status = column->findChild<QWidget*>("ewbSyncStatus");
     ASSERT_TRUE(status);
     EXPECT_GE(status->width(), column->width() - 12) << "the column's whole width";
     EXPECT_TRUE(qv::test::looksRight(column, QStringLiteral("versions_column_sync_status")));
@@ -121,6 +122,40 @@ TEST_F(VersionsColumnTest, LookCheckTheTitlesReadWholeAtTheDefaultWidth) {
         EXPECT_EQ(sync->mapTo(column, QPoint()).y() <
                       title->mapTo(column, QPoint()).y() + title->height(),
                   width == 200);
+    }
+}
+
+// "No EasyWorship bibles found" after a sync that found none: in the
+// column's default width and in the narrowest (Strong's mode), it stands
+// under the buttons, not over them, with every word whole; the column keeps
+// at least the room of its widest word.
+TEST_F(VersionsColumnTest, LookCheckNoBiblesFoundReadsWholeUnderTheButtons) {
+    ui::installLook(true);
+    container.notifier(bibles::ewbImportProvider)
+        .setState({bibles::EwbImportPhase::fail, QStringLiteral("No EasyWorship bibles found")});
+    settle();
+    auto* status = column->findChild<ui::WrappedText*>("ewbSyncStatus");
+    ASSERT_TRUE(status);
+    const int least = column->leastWidth();
+    EXPECT_GE(least, status->widestWord() + 8) << "\"EasyWorship\" sets the floor";
+    for (const int width : {70, 60}) {
+        SCOPED_TRACE(width);
+        // The context tab never lays the column out below its least width.
+        column->resize(std::max(width, least), 500);
+        settle();
+        EXPECT_TRUE(qv::test::looksRight(
+            column, QStringLiteral("versions_column_no_bibles_%1").arg(width)));
+        const QStringList lines = status->linesAt(status->width());
+        EXPECT_EQ(lines.join(QString()).remove(QLatin1Char('-')).simplified(),
+                  QStringLiteral("No EasyWorship bibles found"))
+            << lines.join('|').toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("EasyWorship ")))
+            << lines.join('|').toStdString();
+        auto* sync = column->findChild<QWidget*>("ewbSyncButton");
+        ASSERT_TRUE(sync);
+        EXPECT_GE(status->mapTo(column, QPoint()).y(),
+                  sync->mapTo(column, QPoint(0, sync->height())).y())
+            << "the status under the buttons";
     }
 }
 

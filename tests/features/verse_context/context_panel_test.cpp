@@ -2,6 +2,7 @@
 #include "core/ui/column_split_grip.h"
 #include "core/ui/look.h"
 #include "core/ui/scaled_text.h"
+#include "features/bibles/ewb_import_notifier.h"
 #include "features/presenter/active_search.h"
 #include "features/verse_context/bible_versions_column.h"
 #include "features/verse_context/context_fixture.h"
@@ -193,6 +194,26 @@ TEST_F(ContextPanelTest, InStrongsModeADefaultTabReadsEveryHeaderWhole) {
     EXPECT_GE(panel->readerColumn()->width(), 120);
     EXPECT_GE(panel->strongsColumn()->width(), 120);
     EXPECT_TRUE(qv::test::looksRight(panel, QStringLiteral("context_panel_strongs_944")));
+}
+
+// A sync that found no Bibles, in Strong's mode at the console's default
+// width: the versions column widens to its status's widest word, so that
+// "No EasyWorship bibles found" reads whole under the sync buttons, and the
+// row still fills the tab.
+TEST_F(ContextPanelTest, InStrongsModeTheSyncStatusReadsWhole) {
+    ui::installLook(true);
+    container.notifier(strongsModeNotifierProvider).set(true);
+    container.notifier(versionsColWidthProvider).set(60);
+    open(944);
+    container.notifier(bibles::ewbImportProvider)
+        .setState({bibles::EwbImportPhase::fail, QStringLiteral("No EasyWorship bibles found")});
+    settle();
+    BibleVersionsColumn* versions = panel->versionsColumn();
+    ASSERT_NE(versions, nullptr);
+    EXPECT_GE(versions->width(), versions->leastWidth());
+    EXPECT_TRUE(
+        qv::test::looksRight(versions, QStringLiteral("versions_column_strongs_no_bibles")));
+    EXPECT_EQ(panel->strongsColumn()->geometry().right() + 1, 944);
 }
 
 TEST_F(ContextPanelTest, HideAndShowStore40And220) {
