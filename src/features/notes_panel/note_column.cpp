@@ -205,7 +205,13 @@ QWidget* NoteColumn::buildHeader() {
     titleRow->addStretch(1);
     titleStack_->addWidget(titleTap);
     titleField_ = new QLineEdit;
+    titleField_->setObjectName(QStringLiteral("noteTitleField"));
     titleField_->setFixedWidth(200);
+    // In the title's own type, and with the padding of a field that stands in
+    // a 40 px header: the theme's 16 px around a field's text left a line no
+    // room and cut its lower half.
+    titleField_->setFont(ui::AppTypography::body({.fontSize = 14, .fontWeight = 700}).font());
+    titleField_->setStyleSheet(QStringLiteral("QLineEdit { padding: 2px 8px; }"));
     titleField_->setPlaceholderText(QStringLiteral("Note title"));
     titleField_->installEventFilter(this);
     connect(titleField_, &QLineEdit::returnPressed, this, [this] { commitTitle(); });

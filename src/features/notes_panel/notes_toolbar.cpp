@@ -2,6 +2,7 @@
 
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
+#include "core/ui/app_typography.h"
 #include "core/ui/theme_follow.h"
 #include "core/ui/vertical_align_icon.h"
 #include "features/notes_panel/note_editor_controller.h"
@@ -182,11 +183,16 @@ NotesToolbar::NotesToolbar(bool dark, QWidget* parent) : QWidget(parent), dark_(
                                     .arg(notesTextColor(d).name());
     });
     sizeMenu_ = new QMenu(sizeButton_);
+    sizeMenu_->setFont(ui::AppTypography::body({.fontSize = 14}).font());
     // The shown size is the checked entry: bold, in the accent colour, with
-    // no check mark.
+    // no check mark. Every entry is drawn by the style sheet: with a rule for
+    // the checked one alone, the others fell to the base style, which drew
+    // an empty check box beside each as a chequered square.
     sizeMenu_->setStyleSheet(
-        QStringLiteral("QMenu::item:checked, QMenu::item:on { color: %1; font-weight: bold; }"
-                       "QMenu::indicator:checked { image: none; }")
+        QStringLiteral("QMenu::item { padding: 4px 24px 4px 12px; }"
+                       "QMenu::item:selected { background: rgba(14, 165, 233, 0.22); }"
+                       "QMenu::item:checked, QMenu::item:on { color: %1; font-weight: bold; }"
+                       "QMenu::indicator { image: none; width: 0px; height: 0px; }")
             .arg(notesAccent().name()));
     for (const FontSizeEntry& entry : kFontSizes) {
         const QString label = QString::fromLatin1(entry.label);

@@ -638,5 +638,78 @@ TEST_F(NotesTypingTest, ThroughTheWindowSystemTypingAndTabsStayInTheEditor) {
     EXPECT_TRUE(sameJson(stored, ops(kAfterShiftTabs))) << stored.dump();
 }
 
+// Renaming a note: the title field stands in the 40 px header with room for
+// a whole line of its text (the theme's field padding cut its lower half).
+TEST_F(NotesTypingTest, LookCheckTheTitleFieldShowsItsWholeLine) {
+    const QString id = store.add(QStringLiteral("Prayer list"), ops(R"([{"insert":"x\n"}])"));
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        window.reset();
+        look.reset();
+        showPanel(dark);
+        openNote(id);
+        column().startTitleEditing();
+        settle();
+        QLineEdit* field = column().titleField();
+        ASSERT_TRUE(field->isVisible());
+        EXPECT_EQ(field->text(), QStringLiteral("Prayer list"));
+        EXPECT_TRUE(qv::test::looksRight(field->parentWidget(),
+                                         dark ? QStringLiteral("note_title_field_dark")
+                                              : QStringLiteral("note_title_field_light")));
+        // The field's text drawn whole: ink both in its upper and its lower half.
+        const QImage shot = field->grab().toImage();
+        const auto apart = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue());
+        };
+        const QColor fill = shot.pixelColor(shot.width() - 4, shot.height() / 2);
+        int top = shot.height(), bottom = -1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 8; x < shot.width() / 2; ++x)
+                if (apart(shot.pixelColor(x, y), fill) > 120) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_GE(bottom - top + 1, field->fontMetrics().ascent() * 2 / 3)
+            << "ink rows " << top << " to " << bottom;
+        column().commitTitle();
+    }
+}
+
+// The size menu draws no box beside its entries (it showed chequered squares
+// beside S, M, L and XL, each as tall as its entry): the top and bottom
+// lines of every entry hold only the entry's background, its text keeping
+// clear of them.
+TEST_F(NotesTypingTest, TheSizeMenuDrawsNoBoxesBesideItsEntries) {
+    const QString id =
+        store.add(QStringLiteral("Sizes"),
+                  ops(R"([{"insert":"big","attributes":{"size":"28"}},{"insert":"\nsmall\n"}])"));
+    showPanel();
+    openNote(id);
+    column().setEditing(true);
+    settle();
+    clickIntoText(2);
+    QMenu* menu = column().toolbar()->fontSizeMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(window->mapToGlobal(QPoint(40, 40)));
+    settle();
+    const QImage shot = menu->grab().toImage();
+    const auto apart = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue());
+    };
+    ASSERT_EQ(menu->actions().size(), 5);
+    for (QAction* a : menu->actions()) {
+        const QRect row = menu->actionGeometry(a);
+        const QColor fill = shot.pixelColor(row.right() - 2, row.center().y());
+        int marked = 0;
+        for (int y : {row.top() + 1, row.top() + 2, row.bottom() - 2, row.bottom() - 1})
+            for (int x = row.left() + 1; x < row.right() - 1; ++x)
+                marked += apart(shot.pixelColor(x, y), fill) > 40;
+        EXPECT_EQ(marked, 0) << a->text().toStdString() << ": something drawn beside it";
+    }
+    menu->hide();
+}
+
 } // namespace
 } // namespace qv::notes_panel::typing_test
