@@ -70,7 +70,10 @@ QColor headerBorder(bool isDark) {
 
 QWidget* subheaderBandFor(QWidget* subheader, bool isDark, QWidget* parent) {
     auto* band = new Band(AppColors::subheaderBg(isDark), std::nullopt, parent);
-    band->setFixedHeight(PanelCard::kSubheaderHeight);
+    // 40 high, and taller where what it holds wraps onto a second line in a
+    // narrow panel (a fixed band cut it instead).
+    band->setMinimumHeight(PanelCard::kSubheaderHeight);
+    band->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(band);
     row->setContentsMargins(12, 0, 12, 0);
     row->addWidget(new ScaledText(subheader), 1, Qt::AlignLeft | Qt::AlignVCenter);

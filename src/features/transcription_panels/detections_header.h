@@ -43,8 +43,11 @@ public:
     // The value a press at x (widget coordinates) chooses.
     double valueAt(double x) const;
 
-    QSize sizeHint() const override { return {160, 24}; }
-    QSize minimumSizeHint() const override { return {60, 24}; }
+    // Five steps want about 20 px each: narrower, the counter beside it
+    // moves to a line of its own (the panel's sub-header wraps).
+    QSize sizeHint() const override { return {kLeastWidth, 24}; }
+    QSize minimumSizeHint() const override { return {kLeastWidth, 24}; }
+    static constexpr int kLeastWidth = 100;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -8,6 +8,7 @@
 #include "core/ui/app_notification.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/flash_icon_action.h"
+#include "core/ui/flow_row_layout.h"
 #include "core/ui/layout_order.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
@@ -117,24 +118,34 @@ QWidget* DetectionsPanel::buildTrailing() {
 
 QWidget* DetectionsPanel::buildSubheader() {
     auto* band = new QWidget;
-    auto* row = new QHBoxLayout(band);
+    // The call counter keeps its whole text and the slider its room: where
+    // the panel is too narrow for both beside the threshold, the counter
+    // takes a line of its own under the slider.
+    auto* row = new ui::FlowRowLayout(band);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(8);
+    row->setLineSpacing(0);
+    auto* threshold = new QWidget(band);
+    threshold->setObjectName(QStringLiteral("detectionsThresholdRow"));
+    auto* line = new QHBoxLayout(threshold);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
     const QColor muted =
         QColor::fromRgba(dark_ ? ui::AppColors::slate300 : ui::AppColors::slate600);
-    row->addWidget(new ui::StyledLabel(QStringLiteral("Confidence:"),
-                                       ui::AppTypography::caption({.color = muted}), band));
+    line->addWidget(new ui::StyledLabel(QStringLiteral("Confidence:"),
+                                        ui::AppTypography::caption({.color = muted}), threshold));
     percent_ =
-        new ui::StyledLabel(QString(), ui::AppTypography::caption({.fontWeight = 700}), band);
+        new ui::StyledLabel(QString(), ui::AppTypography::caption({.fontWeight = 700}), threshold);
     percent_->setObjectName(QStringLiteral("detectionsThreshold"));
-    row->addWidget(percent_);
+    line->addWidget(percent_);
     slider_ = new ConfidenceSlider(
         container_.read(transcriptionControllerProvider).threshold,
         [this](double value) {
             container_.notifier(transcriptionControllerProvider).setThreshold(value);
         },
-        band);
-    row->addWidget(slider_, 1);
+        threshold);
+    line->addWidget(slider_, 1);
+    row->addWidget(threshold);
     counter_ = new CallCounter(muted, band);
     row->addWidget(counter_);
     return band;

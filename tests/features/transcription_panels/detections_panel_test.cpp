@@ -1,4 +1,5 @@
 #include "core/ui/flash_icon_action.h"
+#include "core/ui/look.h"
 #include "features/presenter/bottom_tabs.h"
 #include "features/transcription/widgets/session_toggles.h"
 #include "features/transcription_panels/detection_tile.h"
@@ -9,6 +10,7 @@
 #include "features/verses/verses_controller.h"
 #include "features/verses/widgets/kjv_formatted_text.h"
 #include "features/verses/widgets/verse_action_buttons.h"
+#include "support/look_check.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -248,6 +250,34 @@ TEST_F(DetectionsPanelTest, CallCounterTicksOnlyWhileListening) {
     script([](auto& s) { s.isListening = false; });
     settle();
     EXPECT_FALSE(panel->callCounter()->ticking());
+}
+
+// In the detections column of a 1280 by 800 console (about 310 px wide) and
+// in a wide one, the call counter reads whole and the slider keeps room for
+// its five steps: where both do not fit beside the threshold, the counter
+// takes a line of its own under it.
+TEST_F(DetectionsPanelTest, LookCheckTheCounterReadsWholeAndTheSliderKeepsItsRoom) {
+    ui::installLook(true);
+    auto* panel = makePanel();
+    script([](auto& s) {
+        s.isListening = true;
+        s.detectCallCount = 58;
+        s.lastDetectCallAt = qv::now();
+    });
+    settle();
+    for (const int width : {310, 600}) {
+        SCOPED_TRACE(width);
+        panel->resize(width, 700);
+        settle();
+        EXPECT_EQ(panel->callCounter()->text(), "Calls: 58 \u00b7 0s ago");
+        EXPECT_TRUE(looksRight(panel, QStringLiteral("detections_header_%1").arg(width)));
+        EXPECT_GE(panel->slider()->width(), 100) << "five steps of about 20 px each";
+        const QRect counter(panel->callCounter()->mapTo(panel, QPoint()),
+                            panel->callCounter()->size());
+        const QRect slider(panel->slider()->mapTo(panel, QPoint()), panel->slider()->size());
+        EXPECT_FALSE(counter.intersects(slider));
+        EXPECT_EQ(counter.top() >= slider.bottom(), width == 310) << "a line of its own";
+    }
 }
 
 TEST_F(DetectionsPanelTest, NewCallsKeepTheTilesAndTheOperatorsScrollPosition) {
