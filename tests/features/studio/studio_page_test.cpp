@@ -3,6 +3,7 @@
 #include "core/services/preferences/display_settings_writer.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/column_split_grip.h"
+#include "core/ui/look.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/theme_host.h"
 #include "document_tools.h"
@@ -15,6 +16,7 @@
 #include "features/studio/studio_page.h"
 #include "studio_fixture.h"
 #include "studio_generations.h"
+#include "support/look_check.h"
 #include "support/memory_clipboard.h"
 #include "support/test_util.h"
 
@@ -27,6 +29,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -419,6 +423,45 @@ TEST_F(StudioPageTest, DevotionalsShowTheDaysTheLengthAllows) {
     auto selector = window->findChildren<StudioDaySelector*>();
     ASSERT_FALSE(selector.isEmpty());
     EXPECT_EQ(selector.last()->valueLabel()->text(), "3 days");
+}
+
+// The devotionals tab as wide as the generation pane of a 1280 px window
+// (813 px) and lower than its cards, so that it scrolls: two 400 px cards
+// side by side need 812 px, more than is left beside the scroll bar, and go
+// one to a row; in a wider pane two stand side by side. No card runs under
+// the bar.
+TEST_F(StudioPageTest, LookCheckDayCardsStayClearOfTheScrollBar) {
+    ui::installLook(true);
+    controller().toggleSession("b2");
+    service.on("POST", StudioRepository::kGenerationsPath,
+               FakeResponse::json(generationReply("devotional", fiveDays())));
+    qv::test::run(controller().generate(StudioPanel::devotional));
+    for (const auto& [width, perRow] : {std::pair{813, 1}, std::pair{1000, 2}}) {
+        SCOPED_TRACE(width);
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new DevotionalsTab(container, true));
+        window->resize(width, 260);
+        window->show();
+        settle();
+        const auto cards = visible<StudioCard>("dayCard");
+        ASSERT_EQ(cards.size(), 5);
+        auto* area = window->findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        ASSERT_TRUE(area->verticalScrollBar()->isVisible()) << "the cards are taller than the tab";
+        QWidget* viewport = area->viewport();
+        for (StudioCard* card : cards) {
+            const QRect inViewport(card->mapTo(viewport, QPoint()), card->size());
+            EXPECT_LE(inViewport.right(), viewport->width() - 1)
+                << inViewport.x() << " + " << card->width() << " in " << viewport->width();
+        }
+        EXPECT_EQ(cards[1]->mapTo(viewport, QPoint()).y() ==
+                      cards[0]->mapTo(viewport, QPoint()).y(),
+                  perRow == 2);
+        EXPECT_TRUE(
+            qv::test::looksRight(window.get(), QStringLiteral("studio_devotionals_%1").arg(width)));
+    }
 }
 
 TEST_F(StudioPageTest, DaySelectorBounds) {

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -383,11 +384,21 @@ DevotionalsTab::DevotionalsTab(state::Container& container, bool dark, QWidget* 
     start();
 }
 
+int DevotionalsTab::cardRoom() const {
+    // The cards stand in the scrolling area beside its vertical bar: its room
+    // is kept whether the bar shows or not, so that the bar's coming never
+    // puts the right-hand cards under it.
+    return width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+}
+
+int DevotionalsTab::cardsPerRow() const {
+    return std::max(1, (cardRoom() + kDayCardGap) / (kDayCardWidth + kDayCardGap));
+}
+
 QString DevotionalsTab::viewKey(const StudioState& state) const {
-    const int perRow = std::max(1, (width() + 12) / (400 + 12));
     return panelKey(state, StudioPanel::devotional) + QLatin1Char('|') +
            QString::number(state.devoDays) + QLatin1Char('|') +
-           QString::number(width() < 440 ? 0 : perRow);
+           QString::number(cardRoom() < kFullWidthBelow ? 0 : cardsPerRow());
 }
 
 QWidget* DevotionalsTab::build(const StudioState& state) {
@@ -424,14 +435,14 @@ QWidget* DevotionalsTab::build(const StudioState& state) {
             auto* grid = new QWidget;
             auto* flow = new QGridLayout(grid);
             flow->setContentsMargins(0, 0, 0, 0);
-            flow->setSpacing(12);
-            const int perRow = std::max(1, (width() + 12) / (400 + 12));
-            const bool full = width() < 440;
+            flow->setSpacing(kDayCardGap);
+            const int perRow = cardsPerRow();
+            const bool full = cardRoom() < kFullWidthBelow;
             for (int i = 0; i < std::min<qsizetype>(days, keys.size()); ++i) {
                 auto* card = dayCard(container_, exportlines::keyNumber(keys[i]),
                                      *groupItems(groups, keys[i]), dark_);
                 if (!full)
-                    card->setFixedWidth(400);
+                    card->setFixedWidth(kDayCardWidth);
                 flow->addWidget(card, i / perRow, i % perRow, Qt::AlignTop | Qt::AlignLeft);
             }
             flow->setColumnStretch(perRow, 1);

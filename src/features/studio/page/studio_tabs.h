@@ -92,11 +92,21 @@ protected:
 class DevotionalsTab : public StudioTabBody {
     Q_OBJECT
 public:
+    // Day cards are 400 wide, 12 apart, or as wide as the room under 440.
+    static constexpr int kDayCardWidth = 400;
+    static constexpr int kDayCardGap = 12;
+    static constexpr int kFullWidthBelow = 440;
+
     DevotionalsTab(state::Container& container, bool dark, QWidget* parent = nullptr);
 
 protected:
     QString viewKey(const StudioState& state) const override;
     QWidget* build(const StudioState& state) override;
+
+private:
+    // The width the day cards have beside the scroll bar.
+    int cardRoom() const;
+    int cardsPerRow() const;
 };
 
 class QuotesApplicationTab : public StudioTabBody {
