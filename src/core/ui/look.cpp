@@ -21,9 +21,16 @@ void installLook(bool dark, double systemTextScale, ThemeHost* themeHost) {
         QApplication::setStyle(fusion);
     startupTrace("look: style made");
     setAppTextScale(systemTextScale);
+    // Text that chooses no face of its own (a field, a table, a page built
+    // from plain labels) is drawn in the program's type, not the system's.
+    QApplication::setFont(defaultTextStyle().font(appTextScale()));
     ThemeHost& host = themeHost ? *themeHost : ThemeHost::instance();
     host.setDark(dark, false);
     host.setApplyToApplication(true);
+}
+
+TextStyle defaultTextStyle() {
+    return AppTypography::body({.fontSize = 13});
 }
 
 void styleButton(QPushButton* button, ButtonKind kind) {

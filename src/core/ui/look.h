@@ -1,10 +1,16 @@
 #pragma once
 
+#include "core/ui/app_typography.h"
+
 class QPushButton;
 
 namespace qv::ui {
 
 class ThemeHost;
+
+// The type of text that sets none of its own: Nunito at 13 px (installLook
+// makes it the application's font).
+TextStyle defaultTextStyle();
 
 // Sets up the look of the whole program once at start: the shipped fonts, a
 // style that honours palettes on every platform, the theme on the

@@ -7,6 +7,7 @@
 #include "core/services/auth/auth_notifier.h"
 #include "core/services/auth/signed_in_session.h"
 #include "features/admin/admin_events_repository.h"
+#include "features/admin/events/events_format.h"
 
 #include <QCoreApplication>
 
@@ -37,7 +38,7 @@ template <typename T> QCoro::Task<> capture(QCoro::Task<T> task, Outcome<T>& int
     try {
         into.value = co_await std::move(task);
     } catch (...) {
-        into.failure = describeException(std::current_exception());
+        into.failure = events::failureInWords(std::current_exception());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/async/spawn.h"
 #include "core/ui/app_icon.h"
+#include "core/ui/app_typography.h"
 #include "core/ui/theme_follow.h"
 #include "core/ui/theme_host.h"
 #include "features/admin/admin_people.h"
@@ -41,10 +42,7 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
 
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Events"), body);
-    QFont f = title->font();
-    f.setPointSize(22);
-    f.setBold(true);
-    title->setFont(f);
+    title->setFont(ui::AppTypography::heading(22).font());
     header->addWidget(title);
     header->addSpacing(12);
     updated_ = new QLabel(body);
@@ -117,7 +115,10 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
         },
         dark_, body);
     col->addWidget(feed_);
-    col->addStretch();
+    // Room the page does not fill (the charts failed, the feed is closed)
+    // stays below the feed: the cards, which stretch inside to match each
+    // other's height, would take it otherwise.
+    col->addStretch(1);
     setWidget(body);
 
     // The header follows the accounts too (and opening the page loads them).
@@ -176,7 +177,12 @@ void AdminEventsPage::renderCharts(const AdminEventsChartState& state) {
         return;
     }
     if (state.error) {
-        auto* message = new QLabel(QStringLiteral("Error: ") + *state.error, charts_);
+        // What failed, in words: the cards and the feed above and below
+        // still hold, and the charts come back with the next fetch.
+        auto* message =
+            new QLabel(QStringLiteral("Error: could not load the event charts: ") + *state.error +
+                           QStringLiteral(". They are fetched again every minute."),
+                       charts_);
         message->setObjectName(QStringLiteral("chartsMessage"));
         message->setTextFormat(Qt::PlainText);
         message->setAlignment(Qt::AlignCenter);

@@ -2,6 +2,7 @@
 
 #include "core/services/api/application_network.h"
 #include "core/ui/app_colors.h"
+#include "core/ui/app_typography.h"
 #include "core/ui/theme_follow.h"
 
 #include <QNetworkAccessManager>
@@ -69,10 +70,7 @@ QString formatDate(const QDateTime& date) {
 BadgeLabel::BadgeLabel(const QString& text, const QColor& color, QWidget* parent)
     : QLabel(text, parent), color_(color) {
     setObjectName(QStringLiteral("adminBadge"));
-    QFont f = font();
-    f.setPixelSize(11);
-    f.setBold(true);
-    setFont(f);
+    setFont(ui::AppTypography::caption({.fontSize = 11, .fontWeight = 700}).font());
     setAlignment(Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setColor(color);

@@ -1,6 +1,7 @@
 #include "features/admin/admin_people_views.h"
 
 #include "core/ui/app_icon.h"
+#include "core/ui/app_typography.h"
 #include "core/ui/theme_follow.h"
 #include "features/admin/admin_look.h"
 
@@ -50,9 +51,7 @@ QWidget* nameCell(const AdminUser& user, bool dark) {
     row->setSpacing(10);
     row->addWidget(new AvatarCircle(user.initial(), 16, user.avatar, cell));
     auto* name = new QLabel(nameOrDash(user), cell);
-    QFont f = name->font();
-    f.setPixelSize(14);
-    name->setFont(f);
+    name->setFont(ui::AppTypography::body({.fontSize = 14}).font());
     ui::followStyleSheet(name, dark, AdminColors::textRule);
     row->addWidget(name, 1);
     return cell;
@@ -95,6 +94,9 @@ PeopleTable::PeopleTable(EditHandler onEdit, bool dark, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(table_);
+    table_->setFont(ui::AppTypography::body({.fontSize = 13}).font());
+    table_->horizontalHeader()->setFont(
+        ui::AppTypography::label({.fontSize = 13, .fontWeight = 600}).font());
     table_->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Email"),
                                        QStringLiteral("Joined"), QStringLiteral("Status"),
                                        QStringLiteral("Admin"), QString()});
@@ -149,9 +151,7 @@ void PeopleTable::refill() {
         const AdminUser& user = rows_[i];
         table_->setCellWidget(i, 0, nameCell(user, dark_));
         auto* email = new QTableWidgetItem(user.email);
-        QFont f = table_->font();
-        f.setPixelSize(13);
-        email->setFont(f);
+        email->setFont(ui::AppTypography::body({.fontSize = 13}).font());
         table_->setItem(i, 1, email);
         table_->setItem(i, 2,
                         new QTableWidgetItem(user.createdAt ? formatDate(*user.createdAt)

@@ -1,6 +1,7 @@
 #include "admin_fixture.h"
 
 #include "core/ui/app_notification.h"
+#include "core/ui/app_typography.h"
 #include "core/ui/quorvantis_input.h"
 #include "features/admin/admin_look.h"
 #include "features/admin/admin_people_page.h"
@@ -12,6 +13,7 @@
 #include "support/drawn_colour.h"
 #include "support/look_check.h"
 #include <QApplication>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -133,6 +135,23 @@ TEST_F(AdminPeoplePageTest, WideWindowsShowTheTableNarrowOnesTheCards) {
     EXPECT_EQ(narrow.width(), 719);
     EXPECT_NE(wide, narrow);
     EXPECT_EQ(page->counter(), "41 users");
+}
+
+// The people table is drawn in the program's own type: the names, the
+// e-mail addresses, the dates and the column titles in Nunito.
+TEST_F(AdminPeoplePageTest, TheTableUsesTheProgramsTypography) {
+    ui::loadAppFonts();
+    open(1000, fortyOne());
+    ASSERT_NE(page->table(), nullptr);
+    QTableWidget* table = page->table()->table();
+    EXPECT_EQ(QFontInfo(table->font()).family(), "Nunito") << "the dates";
+    EXPECT_EQ(QFontInfo(table->horizontalHeader()->font()).family(), "Nunito");
+    EXPECT_EQ(QFontInfo(table->item(0, 1)->font()).family(), "Nunito") << "the e-mail";
+    EXPECT_EQ(table->item(0, 1)->font().pixelSize(), 13);
+    auto* name = table->cellWidget(0, 0)->findChild<QLabel*>();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(QFontInfo(name->font()).family(), "Nunito");
+    EXPECT_EQ(name->font().pixelSize(), 14);
 }
 
 TEST_F(AdminPeoplePageTest, AFreshTableSortsByJoinedNewestFirstUndatedLast) {

@@ -1,11 +1,57 @@
 #include "features/admin/events/events_format.h"
 
+#include "base/errors.h"
+#include "core/services/api/api_exception.h"
+
 #include <QDateTime>
 #include <array>
 #include <cmath>
 #include <utility>
 
 namespace qv::admin::events {
+
+namespace {
+
+// What an HTTP status says of the request, for a person.
+QString statusInWords(int code) {
+    if (code == 401 || code == 403)
+        return QStringLiteral("the service refused it");
+    if (code == 404)
+        return QStringLiteral("the service does not offer it");
+    if (code == 429)
+        return QStringLiteral("the service is busy");
+    if (code == 502 || code == 503 || code == 504)
+        return QStringLiteral("the service is unavailable");
+    if (code >= 500)
+        return QStringLiteral("the service failed");
+    return QStringLiteral("the service turned it down");
+}
+
+} // namespace
+
+QString failureInWords(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException& e) {
+        const int code = e.statusCode();
+        // A success whose answer was not what was asked for.
+        if (code < 400)
+            return QStringLiteral("the service's answer could not be read");
+        QString words = statusInWords(code) + QStringLiteral(" (HTTP %1)").arg(code);
+        // The service's own words, when it sent some beyond the status.
+        const QString message = e.message();
+        if (!message.isEmpty() && message != QStringLiteral("HTTP %1").arg(code) &&
+            message != QLatin1String("Invalid JSON response"))
+            words += QStringLiteral(": ") + message;
+        return words;
+    } catch (const TimeoutError&) {
+        return QStringLiteral("the service did not answer in time");
+    } catch (const NetworkError&) {
+        return QStringLiteral("the service could not be reached");
+    } catch (...) {
+        return describeException(error);
+    }
+}
 
 QString rangeLabel(const QString& code) {
     static const std::array<std::pair<const char*, const char*>, 9> labels{{

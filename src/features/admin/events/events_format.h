@@ -4,9 +4,15 @@
 
 #include <QColor>
 #include <QString>
+#include <exception>
 #include <optional>
 
 namespace qv::admin::events {
+
+// What went wrong with a request to the service, in words for the staff:
+// "the service is unavailable (HTTP 503)", followed by the service's own
+// message when it gave one; "the service did not answer in time".
+QString failureInWords(std::exception_ptr error);
 
 // "last hour" for "1h"; an unknown code is shown as it is.
 QString rangeLabel(const QString& code);

@@ -6,6 +6,9 @@
 #include "base/log/debug_print.h"
 #include "core/services/clipboard/clipboard.h"
 #include "core/ui/app_icon.h"
+#include "core/ui/app_typography.h"
+#include "core/ui/look.h"
+#include "core/ui/wrapped_text.h"
 #include "features/admin/admin_people.h"
 #include "features/admin/admin_widgets.h"
 #include "features/admin/events/chart_views.h"
@@ -58,64 +61,8 @@ QLabel* plain(const QString& text, QWidget* parent, const QColor& color, int poi
     return l;
 }
 
-// Wrapped text of at most a few lines, the last cut with an ellipsis.
-class ClampedText : public QWidget {
-public:
-    ClampedText(const QString& text, int maxLines, QWidget* parent)
-        : QWidget(parent), text_(text), maxLines_(maxLines) {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        return int(lines(width).size()) * fontMetrics().lineSpacing();
-    }
-    QSize sizeHint() const override { return {120, heightForWidth(120)}; }
-    QSize minimumSizeHint() const override { return {1, fontMetrics().lineSpacing()}; }
-    void setColor(const QColor& color) {
-        color_ = color;
-        update();
-    }
-    QColor color() const { return color_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(color_);
-        int y = 0;
-        for (const QString& line : lines(width())) {
-            p.drawText(QRect(0, y, width(), fontMetrics().lineSpacing()), Qt::AlignLeft, line);
-            y += fontMetrics().lineSpacing();
-        }
-    }
-
-private:
-    QStringList lines(int width) const {
-        QStringList out;
-        QTextLayout layout(text_, font());
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(std::max(1, width));
-            if (out.size() == maxLines_ - 1) {
-                out.append(fontMetrics().elidedText(text_.mid(line.textStart()), Qt::ElideRight,
-                                                    std::max(1, width)));
-                break;
-            }
-            out.append(text_.mid(line.textStart(), line.textLength()));
-        }
-        layout.endLayout();
-        return out;
-    }
-
-    QString text_;
-    int maxLines_;
-    QColor color_;
-};
-
 QString statsErrorText(const state::AsyncValue<QList<AdminEventStat>>& v) {
-    return v.errorText();
+    return failureInWords(v.error());
 }
 } // namespace
 
@@ -134,31 +81,39 @@ StatCard::StatCard(const StatCardModel& model, bool dark, QWidget* parent)
     auto* titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(4);
-    titleRow->addWidget(plain(model.title, this, theme.muted), 1);
+    auto* title = plain(model.title, this, theme.muted);
+    title->setFont(ui::AppTypography::caption().font());
+    titleRow->addWidget(title, 1);
     auto* info = new ui::AppIcon(QString::fromLatin1(kInfoIcon), 12, theme.muted, this);
     info->setObjectName(QStringLiteral("statInfoIcon"));
     titleRow->addWidget(info, 0, Qt::AlignVCenter);
     col->addLayout(titleRow);
     col->addSpacing(4);
-    col->addWidget(plain(model.value, this,
-                         model.alert ? QColor(0xEF, 0x44, 0x44) : textColor(dark), 22, true));
+    auto* value =
+        plain(model.value, this, model.alert ? QColor(0xEF, 0x44, 0x44) : textColor(dark));
+    value->setFont(ui::AppTypography::heading(22).font());
+    col->addWidget(value);
     if (!model.second.isEmpty()) {
         col->addSpacing(2);
-        col->addWidget(plain(model.second, this, theme.muted));
+        auto* second = plain(model.second, this, theme.muted);
+        second->setFont(ui::AppTypography::caption().font());
+        col->addWidget(second);
     }
     col->addSpacing(6);
     QColor helpColor = theme.muted;
     helpColor.setAlphaF(helpColor.alphaF() * 0.75f);
-    auto* help = new ClampedText(model.help, 4, this);
-    help->setColor(helpColor);
-    ui::onBrightnessChange(help,
-                           [help](bool d) { help->setColor(ui::themePartner(help->color(), d)); });
+    ui::TextStyle helpStyle = ui::AppTypography::caption({.color = helpColor, .fontSize = 10});
+    helpStyle.italic = true;
+    auto* help = new ui::WrappedText(model.help, helpStyle, this);
+    help->setObjectName(QStringLiteral("statHelp"));
+    help->setMaxLines(4);
+    ui::onBrightnessChange(help, [help](bool d) {
+        ui::TextStyle style = help->style();
+        style.color = ui::themePartner(*style.color, d);
+        help->setStyle(style);
+    });
     ui::onBrightnessChange(info,
                            [info](bool d) { info->setColor(ui::themePartner(*info->color(), d)); });
-    QFont f = help->font();
-    f.setPointSize(10);
-    f.setItalic(true);
-    help->setFont(f);
     col->addWidget(help);
     col->addStretch();
     // Narrow windows wrap the texts rather than widen the page.
@@ -537,19 +492,21 @@ void DistributionPanel::renderRows() {
 
 EventDetailsDialog::EventDetailsDialog(state::Container& container, const AdminEvent& event,
                                        bool dark, QWidget* parent)
-    : QFrame(parent) {
+    : QDialog(parent) {
     const ChartTheme theme = ChartTheme::of(dark);
     const QColor title = textColor(dark);
     setObjectName(QStringLiteral("eventDetails"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Dialog);
     setWindowTitle(QStringLiteral("Event #") + QString::number(event.id));
     ui::followStyleSheet(this, dark, [](bool d) {
         return QStringLiteral("#eventDetails{background:%1;}").arg(d ? "#1E293B" : "#F8FAFC");
     });
     auto* col = new QVBoxLayout(this);
-    col->addWidget(
-        plain(QStringLiteral("Event #") + QString::number(event.id), this, title, 16, true));
+    col->setContentsMargins(24, 24, 24, 20);
+    col->setSpacing(16);
+    auto* heading = plain(QStringLiteral("Event #") + QString::number(event.id), this, title);
+    heading->setFont(ui::AppTypography::heading(16).font());
+    col->addWidget(heading);
     auto* inner = new QWidget;
     inner->setFixedWidth(560);
     auto* ic = new QVBoxLayout(inner);
@@ -557,17 +514,23 @@ EventDetailsDialog::EventDetailsDialog(state::Container& container, const AdminE
     ic->setSpacing(0);
     auto* summary = plain(eventSummary(event), inner, theme.muted);
     summary->setObjectName(QStringLiteral("summary"));
+    summary->setFont(ui::AppTypography::caption().font());
     summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ic->addWidget(summary);
     ic->addSpacing(12);
-    ic->addWidget(plain(QStringLiteral("metadata"), inner, title, 13));
+    auto* metaTitle = plain(QStringLiteral("metadata"), inner, title);
+    metaTitle->setFont(ui::AppTypography::label({.fontSize = 13}).font());
+    ic->addWidget(metaTitle);
     ic->addSpacing(4);
     const QString meta = metadataText(event);
     auto* metaLabel = new QLabel(meta, inner);
     metaLabel->setTextFormat(Qt::PlainText);
     metaLabel->setObjectName(QStringLiteral("metadata"));
     metaLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    metaLabel->setFont(QFont(QStringLiteral("monospace")));
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::TypeWriter);
+    mono.setPixelSize(12);
+    metaLabel->setFont(mono);
     ui::followStyleSheet(metaLabel, dark, [](bool d) {
         return QStringLiteral("color:%1;background:rgba(0,0,0,0.2);border:1px solid %2;"
                               "border-radius:6px;padding:10px;")
@@ -584,6 +547,10 @@ EventDetailsDialog::EventDetailsDialog(state::Container& container, const AdminE
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The summary stands on the dialog's own background, inside its margins,
+    // not on a darker box with no room around the text.
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     // The column keeps its width with room for the vertical bar; the dialog
     // opens as tall as the content, up to a height from which it scrolls.
     inner->ensurePolished();
@@ -592,21 +559,31 @@ EventDetailsDialog::EventDetailsDialog(state::Container& container, const AdminE
     scroll->setMinimumHeight(std::min(ic->totalHeightForWidth(inner->width()), 480));
     col->addWidget(scroll);
     auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
     actions->addStretch();
     auto clipboard = container.read(clipboardProvider);
-    for (const auto& [text, fn] :
-         {std::pair<QString, std::function<void()>>{
-              QStringLiteral("Copy metadata"), [clipboard, meta] { clipboard->setText(meta); }},
-          std::pair<QString, std::function<void()>>{
-              QStringLiteral("Copy full event"),
+    for (const auto& [text, kind, fn] :
+         {std::tuple<QString, ui::ButtonKind, std::function<void()>>{
+              QStringLiteral("Copy metadata"), ui::ButtonKind::text,
+              [clipboard, meta] { clipboard->setText(meta); }},
+          std::tuple<QString, ui::ButtonKind, std::function<void()>>{
+              QStringLiteral("Copy full event"), ui::ButtonKind::text,
               [clipboard, event] { clipboard->setText(eventAsJson(event)); }},
-          std::pair<QString, std::function<void()>>{QStringLiteral("Close"),
-                                                    [this] { close(); }}}) {
+          std::tuple<QString, ui::ButtonKind, std::function<void()>>{
+              QStringLiteral("Close"), ui::ButtonKind::filled, [this] { close(); }}}) {
         auto* b = new QPushButton(text, this);
+        ui::styleButton(b, kind);
+        // A filled button takes the full width elsewhere; here it sits beside
+        // the others.
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, fn);
         actions->addWidget(b);
     }
     col->addLayout(actions);
+    // At its own size before it is shown: the dialog centres itself over the
+    // program with the size it has then.
+    adjustSize();
 }
 
 QString EventDetailsDialog::summary() const {

@@ -11,6 +11,7 @@
 #include "features/admin/events/stat_cards.h"
 #include "platform/state/providers.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QWidget>
 #include <functional>
@@ -94,7 +95,7 @@ private:
 };
 
 // The details of one event, with its copy actions.
-class EventDetailsDialog : public QFrame {
+class EventDetailsDialog : public QDialog {
     Q_OBJECT
 public:
     EventDetailsDialog(state::Container& container, const AdminEvent& event, bool dark,

@@ -1,25 +1,33 @@
 #include "features/admin/admin_fixture.h"
 #include "features/admin/events/window_input.h"
 
+#include "core/services/api/api_exception.h"
 #include "core/services/clipboard/clipboard.h"
 #include "core/services/realtime/realtime_client_provider.h"
 #include "core/services/realtime/reverb_client.h"
+#include "core/ui/app_typography.h"
+#include "core/ui/look.h"
 #include "features/admin/admin_events_page.h"
 #include "features/admin/admin_people.h"
 #include "features/admin/events/chart_views.h"
 #include "features/admin/events/events_format.h"
 #include "features/admin/events/events_panels.h"
 #include "features/admin/events/live_feed_view.h"
+#include "support/look_check.h"
 #include "support/memory_clipboard.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QDialog>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 
 namespace qv::admin::test {
 namespace {
@@ -221,7 +229,9 @@ TEST_F(EventsPageTest, AFailedChartFetchLeavesCardsAndFeed) {
     page = std::make_unique<AdminEventsPage>(*container);
     page->resize(1280, 1600);
     page->show();
-    ASSERT_TRUE(waitUntil([&] { return page->chartMessage().startsWith("Error: "); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return page->chartMessage().startsWith("Error: could not load the event charts: ");
+    }));
     EXPECT_EQ(page->chartPanel("volumePanel"), nullptr);
     EXPECT_TRUE(waitUntil([&] { return page->statsStrip()->cards().size() == 5; }));
     EXPECT_NE(page->liveFeed(), nullptr);
@@ -281,6 +291,117 @@ TEST_F(EventsPageTest, TheStripSaysWhyItHasNoCards) {
             << page->statsStrip()->message().toStdString();
         EXPECT_TRUE(page->statsStrip()->cards().isEmpty());
     }
+}
+
+// The charts failing: the message says in words what failed, and the five
+// cards keep the height they have beside working charts (not the page's
+// spare room, with the raw exception under them).
+TEST_F(EventsPageTest, FailedChartsAreToldInWordsAndTheCardsKeepTheirSize) {
+    open(1280);
+    page->resize(1280, 800);
+    settle();
+    const auto cards = page->statsStrip()->cards();
+    ASSERT_EQ(cards.size(), 5);
+    const int height = cards.first()->height();
+    ASSERT_GT(height, 0);
+
+    // The refresh button, with the service down.
+    service.on("GET", "/api/v1/admin/events/timeseries",
+               FakeResponse::raw(503, "<html>Service Unavailable</html>", "text/html"));
+    page->refreshButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->chartMessage().isEmpty(); }));
+    settle();
+    EXPECT_EQ(page->chartMessage(),
+              "Error: could not load the event charts: the service is unavailable (HTTP 503). They "
+              "are fetched again every minute.");
+    EXPECT_FALSE(page->chartMessage().contains("ApiException"));
+    for (events::StatCard* card : page->statsStrip()->cards())
+        EXPECT_EQ(card->height(), height);
+}
+
+// A staff account's failures, in words.
+TEST(EventsFormatTest, FailuresAreToldInWords) {
+    const auto told = [](auto error) {
+        return events::failureInWords(std::make_exception_ptr(error));
+    };
+    EXPECT_EQ(told(ApiException(503, "HTTP 503")), "the service is unavailable (HTTP 503)");
+    EXPECT_EQ(told(ApiException(503, "Invalid JSON response")),
+              "the service is unavailable (HTTP 503)");
+    EXPECT_EQ(told(ApiException(500, "latency down")),
+              "the service failed (HTTP 500): latency down");
+    EXPECT_EQ(told(ApiException(403, "HTTP 403")), "the service refused it (HTTP 403)");
+    EXPECT_EQ(told(ApiException(200, "Expected JSON array, got object")),
+              "the service's answer could not be read");
+    EXPECT_EQ(told(TimeoutError("Service request timed out after 15000 ms")),
+              "the service did not answer in time");
+    EXPECT_EQ(told(NetworkError("Service request failed: Connection refused")),
+              "the service could not be reached");
+}
+
+// The header, the five cards and the people table are drawn in the program's
+// own type (Baloo 2 headings, Nunito text), not the system's face.
+TEST_F(EventsPageTest, TheHeaderAndCardsUseTheProgramsTypography) {
+    ui::loadAppFonts();
+    open(1280);
+    auto* title = page->widget()->findChildren<QLabel*>().value(0);
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(title->text(), "Events");
+    EXPECT_EQ(QFontInfo(title->font()).family(), "Baloo 2");
+    EXPECT_EQ(title->font().pixelSize(), 22);
+    for (events::StatCard* card : page->statsStrip()->cards()) {
+        for (QLabel* label : card->findChildren<QLabel*>()) {
+            const QString family = QFontInfo(label->font()).family();
+            if (label->text() == card->model().value) {
+                EXPECT_EQ(family, "Baloo 2") << label->text().toStdString();
+                EXPECT_EQ(label->font().pixelSize(), 22);
+            } else {
+                EXPECT_EQ(family, "Nunito") << label->text().toStdString();
+            }
+        }
+    }
+}
+
+// The details of an event open over the program, with room around their
+// texts and the program's own buttons.
+TEST_F(EventsPageTest, LookCheckEventDetailsOpenOverTheProgram) {
+    ui::installLook(true);
+    // The program's window on the screen, the dialog smaller than it.
+    QWidget program;
+    program.setGeometry(
+        QGuiApplication::primaryScreen()->availableGeometry().adjusted(20, 20, -20, -20));
+    auto* layout = new QVBoxLayout(&program);
+    layout->setContentsMargins(0, 0, 0, 0);
+    page = std::make_unique<AdminEventsPage>(*container, &program);
+    layout->addWidget(page.get());
+    program.show();
+    ASSERT_TRUE(waitUntil([&] { return page->statsStrip()->cards().size() == 5; }));
+    auto* feed = page->liveFeed();
+    feed->headerButton()->click();
+    auto* list = feed->list();
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible() && list->model()->rowCount() == 2; }));
+    clickOn(list->viewport(), list->tileRect(0).center());
+    events::EventDetailsDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = feed->detailsDialog()) && dialog->isVisible(); }));
+    settle();
+    EXPECT_TRUE(qv::test::looksRight(dialog, QStringLiteral("event_details_over_program")));
+    const QPoint off = dialog->frameGeometry().center() - program.frameGeometry().center();
+    EXPECT_LE(std::abs(off.x()), 12) << "centred over the program";
+    EXPECT_LE(std::abs(off.y()), 12) << "centred over the program";
+    // The summary on the dialog's own background, not on a box of its own.
+    auto* summary = dialog->findChild<QLabel*>(QStringLiteral("summary"));
+    ASSERT_NE(summary, nullptr);
+    const QImage drawn = dialog->grab().toImage();
+    const QPoint inSummary = summary->mapTo(dialog, QPoint(summary->width() - 2, 1));
+    EXPECT_EQ(drawn.pixelColor(inSummary), drawn.pixelColor(QPoint(dialog->width() - 4, 4)))
+        << "behind the summary as behind the dialog";
+    const QMargins margins = dialog->layout()->contentsMargins();
+    EXPECT_GE(std::min({margins.left(), margins.top(), margins.right()}), 16);
+    for (const char* action : {"Copy metadata", "Copy full event", "Close"})
+        EXPECT_TRUE(dialog->action(QString::fromLatin1(action))->property("qvButton").isValid())
+            << action;
+    dialog->action(QStringLiteral("Close"))->click();
+    // The fixture owns the page: it outlives the window.
+    page->setParent(nullptr);
 }
 
 TEST_F(EventsPageTest, WithNoAccountsTheUserFilterTakesAnId) {
