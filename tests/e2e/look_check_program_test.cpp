@@ -8,6 +8,7 @@
 #include "features/admin/admin_people.h"
 #include "features/admin/edit_admin_user_dialog.h"
 #include "features/admin/events/events_panels.h"
+#include "features/bibles/ewb_import_notifier.h"
 #include "features/dictionary/dictionary_search.h"
 #include "features/main/main_shell.h"
 #include "features/main/shell_app_bar.h"
@@ -18,6 +19,7 @@
 #include "features/settings/settings_dialog.h"
 #include "features/songs/import/source_not_found_dialog.h"
 #include "features/songs/songs_repository.h"
+#include "features/transcription/transcription_controller.h"
 #include "features/transcription/widgets/session_dialogs.h"
 #include "features/verses/providers/context_preferences.h"
 #include "features/verses/verses_controller.h"
@@ -203,6 +205,17 @@ protected:
     }
 
     void fillContent() {
+        // A sync that found no Bibles and a sermon's detection calls: the
+        // versions column's status and the detections panel's counter at
+        // their longest.
+        container()
+            .notifier(bibles::ewbImportProvider)
+            .setState(
+                {bibles::EwbImportPhase::fail, QStringLiteral("No EasyWorship bibles found")});
+        auto calls = container().read(transcription::transcriptionControllerProvider);
+        calls.detectCallCount = 58;
+        calls.lastDetectCallAt = QDateTime::currentDateTimeUtc();
+        container().notifier(transcription::transcriptionControllerProvider).setState(calls);
         // The longest verse live, a long chapter in the reader.
         auto& verses = container().notifier(verses::versesControllerProvider);
         run(verses.presentRef(QStringLiteral("Esther"), 8, 9), 120000);

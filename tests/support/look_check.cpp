@@ -4,22 +4,33 @@
 #include "core/ui/scaled_text.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QStackedLayout>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTextBoundaryFinder>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QWidget>
 #include <algorithm>
@@ -158,6 +169,74 @@ bool isScrollViewport(const QWidget* w) {
     return area && area->viewport() == w;
 }
 
+// The content box of a line edit as its paint event has it (the style's, less
+// the text margins): the room its text and placeholder are drawn in.
+QRect lineEditContents(const QLineEdit* edit) {
+    QStyleOptionFrame option;
+    (edit->*(&LineEditOption::initStyleOption))(&option);
+    return edit->style()
+        ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+        .marginsRemoved(edit->textMargins());
+}
+
+bool isWordCharacter(QChar c) {
+    return c.isLetterOrNumber() || c.isMark();
+}
+
+// The widest piece of a text between two places where a line may break.
+QString widestUnbreakable(const QString& text, const QFontMetrics& metrics) {
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    QString widest;
+    int widestWidth = -1;
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype to = breaks.toNextBoundary();
+        if (to <= from)
+            to = text.size();
+        const QString piece = text.mid(from, to - from).trimmed();
+        const int width = metrics.horizontalAdvance(piece);
+        if (width > widestWidth) {
+            widest = piece;
+            widestWidth = width;
+        }
+        from = to;
+    }
+    return widest;
+}
+
+// The families the program ships (its type and the live screen's faces).
+QSet<QString> programFamilies() {
+    QSet<QString> families;
+    // Application fonts are numbered from 0 as they are added.
+    for (int id = 0; id < 1024; ++id)
+        for (const QString& family : QFontDatabase::applicationFontFamilies(id))
+            families.insert(family);
+    return families;
+}
+
+// Whether a widget lies in a layout of its parent (directly or in a nested
+// layout), and in which: laid-out siblings must not overlap; hand-placed ones
+// (a badge over a corner, a layer over a page) may.
+const QLayout* layoutHolding(const QLayout* layout, const QWidget* w) {
+    if (!layout)
+        return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (!item)
+            continue;
+        if (item->widget() == w)
+            return layout;
+        if (const QLayout* inner = layoutHolding(item->layout(), w))
+            return inner;
+    }
+    return nullptr;
+}
+
+bool isDialogWindow(const QWidget* w) {
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Dialog || type == Qt::Sheet;
+}
+
 class Checker {
 public:
     Checker(QWidget* root, const LookCheckOptions& options) : root_(root), options_(options) {}
@@ -165,6 +244,7 @@ public:
     std::vector<LookFinding> run() {
         settle();
         renderAndListen();
+        checkPlacement();
         walk(root_);
         std::vector<LookFinding> kept;
         QSet<QString> seen;
@@ -233,7 +313,69 @@ private:
         else if (!inside(t.drawn.intersected(t.box), room))
             add(at, QStringLiteral("painted text outside its widget"), t.text,
                 QStringLiteral("drawn %1, widget %2").arg(rectText(t.drawn), rectText(room)));
+        checkWordBreaks(at, t);
     }
+
+    // A line that ends between two letters of a word: right only when the
+    // word alone is wider than the line, and then with a hyphen.
+    void checkWordBreaks(const QWidget* at, const ui::PaintedText& t) {
+        if (t.lines.size() < 2 || t.lineWidth <= 0)
+            return;
+        const QString& text = t.text;
+        const QFontMetricsF metrics(t.font);
+        for (size_t i = 0; i + 1 < t.lines.size(); ++i) {
+            const int end = t.lines[i].start + t.lines[i].length;
+            if (end <= 0 || end >= text.size() || !isWordCharacter(text.at(end - 1)) ||
+                !isWordCharacter(text.at(end)))
+                continue;
+            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+            breaks.setPosition(end);
+            if (breaks.isAtBoundary())
+                continue;
+            int from = end, to = end;
+            while (from > 0 && isWordCharacter(text.at(from - 1)))
+                --from;
+            while (to < text.size() && isWordCharacter(text.at(to)))
+                ++to;
+            const QString word = text.mid(from, to - from);
+            const QString split =
+                text.mid(from, end - from) + QLatin1Char('|') + text.mid(end, to - end);
+            const double needs = metrics.horizontalAdvance(word);
+            if (needs <= t.lineWidth - kSlack)
+                add(at, QStringLiteral("word broken though it fits a line"), t.text,
+                    QStringLiteral("\"%1\" needs %2 of a %3 line")
+                        .arg(split)
+                        .arg(needs, 0, 'f', 1)
+                        .arg(t.lineWidth, 0, 'f', 1));
+            else if (!t.lines[i].hyphen)
+                add(at, QStringLiteral("word split without a hyphen"), t.text,
+                    QStringLiteral("\"%1\" in a %2 line").arg(split).arg(t.lineWidth, 0, 'f', 1));
+        }
+    }
+
+    // A dialog opened over the program stands over it, not in a corner of the
+    // screen: centred on its parent window, as far as the screen allows.
+    void checkPlacement() {
+        if (!root_->isWindow() || !isDialogWindow(root_) || !root_->parentWidget())
+            return;
+        const QWidget* owner = root_->parentWidget()->window();
+        if (!owner->isVisible() || !root_->isVisible())
+            return;
+        const QRect over = owner->frameGeometry();
+        const QRect frame = root_->frameGeometry();
+        QPoint want = over.center() - QPoint(frame.width() / 2, frame.height() / 2);
+        if (const QScreen* screen = owner->screen()) {
+            const QRect room = screen->availableGeometry();
+            want.setX(std::max(room.left(), std::min(want.x(), room.right() + 1 - frame.width())));
+            want.setY(std::max(room.top(), std::min(want.y(), room.bottom() + 1 - frame.height())));
+        }
+        const QPoint off = frame.topLeft() - want;
+        if (std::abs(off.x()) > over.width() / 10 || std::abs(off.y()) > over.height() / 10)
+            add(root_, QStringLiteral("window placed away from its parent"), windowTitleOf(root_),
+                QStringLiteral("at %1, its parent at %2").arg(rectText(frame), rectText(over)));
+    }
+
+    static QString windowTitleOf(const QWidget* w) { return w->windowTitle(); }
 
     void walk(QWidget* w) {
         if (w != root_ && !w->isVisibleTo(root_))
@@ -246,8 +388,14 @@ private:
             checkButton(button);
         else if (auto* combo = qobject_cast<QComboBox*>(w))
             checkSqueezed(combo, combo->currentText());
-        else if (auto* edit = qobject_cast<QLineEdit*>(w))
+        else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
             checkPlaceholder(edit);
+            checkLineHeight(edit);
+        }
+        checkFont(w);
+        checkOverlaps(w);
+        if (auto* area = qobject_cast<QScrollArea*>(w))
+            checkScrollContent(area);
         for (QObject* child : w->children()) {
             auto* cw = qobject_cast<QWidget*>(child);
             // Other windows (popups, dialogs) are checked as roots of their own.
@@ -301,6 +449,17 @@ private:
                     QStringLiteral("shows \"%1\" in %2").arg(label->text(), sizeText(size)));
         }
         if (label->wordWrap() && !label->text().isEmpty()) {
+            // A wrapped label breaks only where the text allows (between
+            // words, after a slash or a hyphen): a piece between two such
+            // places that is wider than the label runs past its edge, cut.
+            const int room = label->contentsRect().width() - 2 * label->margin();
+            if (label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text())) {
+                const QString piece = widestUnbreakable(label->text(), label->fontMetrics());
+                const int needs = label->fontMetrics().horizontalAdvance(piece);
+                if (needs > room + kSlack)
+                    add(label, QStringLiteral("word cut at the label's edge"), label->text(),
+                        QStringLiteral("\"%1\" needs %2, has %3").arg(piece).arg(needs).arg(room));
+            }
             const int needed = label->heightForWidth(size.width());
             if (needed > size.height() + kSlack)
                 add(label, QStringLiteral("clipped text"), label->text(),
@@ -321,6 +480,104 @@ private:
                                                      : QStringLiteral("clipped text"),
                 label->text(),
                 QStringLiteral("needs %1, has %2").arg(sizeText(hint), sizeText(size)));
+    }
+
+    // A line edit draws its text in its content box, cut to it: a box lower
+    // than a line of its font cuts the text's top and bottom.
+    void checkLineHeight(QLineEdit* edit) {
+        const int room = lineEditContents(edit).height();
+        const int needs = edit->fontMetrics().height();
+        if (room + kSlack < needs)
+            add(edit, QStringLiteral("clipped text"),
+                edit->text().isEmpty() ? edit->placeholderText() : edit->text(),
+                QStringLiteral("a line needs height %1, the field's text box has %2")
+                    .arg(needs)
+                    .arg(room));
+    }
+
+    // Text in a face the program does not ship (the system's), where it draws
+    // its own typography (Nunito, Baloo 2, Inter). A document's own fonts (a
+    // note's editor) and a monospaced face chosen on purpose are left alone.
+    void checkFont(QWidget* w) {
+        if (qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
+            return;
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            text = label->pixmap().isNull() ? label->text() : QString();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            text = shownText(button->text());
+        else if (auto* edit = qobject_cast<QLineEdit*>(w))
+            text = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
+        else if (auto* combo = qobject_cast<QComboBox*>(w))
+            text = combo->currentText();
+        else if (auto* view = qobject_cast<QAbstractItemView*>(w))
+            text = view->model() && view->model()->rowCount() > 0
+                       ? view->model()->index(0, 0).data().toString()
+                       : QString();
+        else if (auto* header = qobject_cast<QHeaderView*>(w))
+            text = header->model() && header->count() > 0
+                       ? header->model()->headerData(0, header->orientation()).toString()
+                       : QString();
+        if (text.trimmed().isEmpty() || !typographyJudged())
+            return;
+        const QFontInfo info(w->font());
+        if (info.fixedPitch() || families_.contains(info.family()))
+            return;
+        add(w, QStringLiteral("default font"), text,
+            QStringLiteral("drawn in %1, not the program's typography").arg(info.family()));
+    }
+
+    // Only where the program's look is in force (its type is the
+    // application's font): a bare widget in a unit test has the system's.
+    bool typographyJudged() {
+        if (!typographyKnown_) {
+            typographyKnown_ = true;
+            families_ = programFamilies();
+            judgeTypography_ = families_.contains(QFontInfo(QApplication::font()).family());
+        }
+        return judgeTypography_;
+    }
+
+    // Two widgets laid out side by side or one above the other must not
+    // cover each other (a layout given less room than its items need).
+    void checkOverlaps(QWidget* parent) {
+        if (!parent->layout())
+            return;
+        QList<QWidget*> laid;
+        for (QObject* o : parent->children()) {
+            auto* child = qobject_cast<QWidget*>(o);
+            if (!child || child->isWindow() || !child->isVisibleTo(root_) || child->width() <= 0 ||
+                child->height() <= 0)
+                continue;
+            const QLayout* in = layoutHolding(parent->layout(), child);
+            if (in && !qobject_cast<const QStackedLayout*>(in))
+                laid.append(child);
+        }
+        for (int i = 0; i < laid.size(); ++i)
+            for (int j = i + 1; j < laid.size(); ++j) {
+                const QRect shared = laid[i]->geometry().intersected(laid[j]->geometry());
+                if (shared.width() > kSlack && shared.height() > kSlack)
+                    add(laid[j], QStringLiteral("overlapping siblings"), textOf(laid[j]),
+                        QStringLiteral("%1 at %2 covers %3 at %4")
+                            .arg(step(laid[j]), rectText(laid[j]->geometry()), step(laid[i]),
+                                 rectText(laid[i]->geometry())));
+            }
+    }
+
+    // Content wider than a scroll area's viewport runs under its vertical
+    // scroll bar, where no bar of its own brings it into view.
+    void checkScrollContent(QScrollArea* area) {
+        QWidget* content = area->widget();
+        if (!content || !content->isVisibleTo(root_) ||
+            !area->verticalScrollBar()->isVisibleTo(root_) ||
+            area->horizontalScrollBar()->isVisibleTo(root_))
+            return;
+        const int room = area->viewport()->width();
+        if (content->x() + content->width() > room + kSlack)
+            add(content, QStringLiteral("content under the scroll bar"), textOf(content),
+                QStringLiteral("content %1 wide in a viewport of %2 beside the bar")
+                    .arg(content->width())
+                    .arg(room));
     }
 
     // QLineEdit cuts its placeholder with an ellipsis itself, out of reach of
@@ -412,6 +669,9 @@ private:
 
     QWidget* root_;
     const LookCheckOptions& options_;
+    bool typographyKnown_ = false;
+    bool judgeTypography_ = false;
+    QSet<QString> families_;
     std::vector<ui::PaintedText> painted_;
     std::vector<LookFinding> findings_;
 };

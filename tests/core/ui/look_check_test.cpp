@@ -1,5 +1,6 @@
 #include "core/ui/app_notification.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/look.h"
 #include "core/ui/paint_util.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/quorvantis_input.h"
@@ -9,13 +10,16 @@
 #include "support/look_check.h"
 #include "support/test_util.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -358,6 +362,245 @@ TEST(PaintUtilTest, LineBreaksStartNewLines) {
         }
         EXPECT_EQ(inkBands(img), c.lines) << c.text;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Lays its text out as a faulty painter did: Qt's own wrap with nothing more
+// (breaking anywhere, with no hyphen), told to the look check as the shared
+// layout tells it.
+class WrappedBox : public QWidget {
+public:
+    WrappedBox(QString text, QTextOption::WrapMode mode, QWidget* parent)
+        : QWidget(parent), text_(std::move(text)), mode_(mode) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QFont font = qv::ui::AppTypography::verseText().font();
+        QTextLayout layout(text_, font);
+        QTextOption option;
+        option.setWrapMode(mode_);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        double y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width());
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        layout.draw(&p, QPointF(0, 0));
+        qv::ui::PaintedText told{this, text_, QRectF(rect()), QRectF(0, 0, width(), y)};
+        for (int i = 0; i < layout.lineCount(); ++i)
+            told.lines.push_back({layout.lineAt(i).textStart(), layout.lineAt(i).textLength()});
+        told.font = font;
+        told.lineWidth = width();
+        // Whoever listens now (the look check) hears it.
+        const auto listener = qv::ui::setPaintedTextListener({});
+        qv::ui::setPaintedTextListener(listener);
+        if (listener)
+            listener(told);
+    }
+
+private:
+    QString text_;
+    QTextOption::WrapMode mode_;
+};
+
+// A line may end inside a word only when the word alone is wider than the
+// line, and then with a hyphen; the shared layout does both.
+TEST(LookCheckTest, FindsWordsBrokenWithoutAHyphenOrWhereTheyFit) {
+    qv::ui::loadAppFonts();
+    const QString psalm = "The LORD is my shepherd; I shall not want. He maketh me to lie down";
+    const QFontMetricsF metrics(qv::ui::AppTypography::verseText().font());
+    const int narrow = int(metrics.horizontalAdvance("shepherd")) - 8;
+    const int room = int(metrics.horizontalAdvance("shepherd; I")) + 4;
+    struct Case {
+        const char* name;
+        QTextOption::WrapMode mode;
+        int width;
+        const char* finding; // nullptr: none
+    } cases[] = {
+        {"broken anywhere where whole words fit", QTextOption::WrapAnywhere, room,
+         "word broken though it fits a line"},
+        {"a word wider than the line split bare", QTextOption::WrapAtWordBoundaryOrAnywhere, narrow,
+         "word split without a hyphen"},
+        {"whole words only", QTextOption::WordWrap, room, nullptr},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        window.resize(400, 400);
+        auto* box = new WrappedBox(psalm, c.mode, &window);
+        box->setObjectName("verse");
+        box->setGeometry(0, 0, c.width, 390);
+        window.show();
+        const auto findings = lookCheck(&window);
+        if (c.finding)
+            EXPECT_TRUE(hasFinding(findings, c.finding, "#verse"))
+                << c.name << "\n"
+                << describe(findings).toStdString();
+        else
+            EXPECT_TRUE(findings.empty()) << c.name << "\n" << describe(findings).toStdString();
+    }
+
+    // The shared layout, in the same narrow width: the word wider than the
+    // line is split with a hyphen, the others wrap whole.
+    QWidget window;
+    window.resize(400, 400);
+    auto* shared = new PaintedBox(psalm, QRectF(0, 0, narrow, 380), &window);
+    shared->setObjectName("shared");
+    shared->setGeometry(0, 0, 400, 390);
+    window.show();
+    EXPECT_TRUE(looksRight(&window, "look_check_word_breaks"));
+}
+
+// A wrapped label never splits a word: one wider than the label runs past
+// its edge, cut ("EasyWorshi").
+TEST(LookCheckTest, FindsAWordCutAtAWrappedLabelsEdge) {
+    QWidget window;
+    window.resize(300, 200);
+    auto* label = new QLabel("No EasyWorship bibles found", &window);
+    label->setObjectName("status");
+    label->setWordWrap(true);
+    const int word = label->fontMetrics().horizontalAdvance("EasyWorship");
+    label->setGeometry(10, 10, word - 10, 120);
+    window.show();
+    EXPECT_TRUE(hasFinding(lookCheck(&window), "word cut at the label's edge", "#status"))
+        << describe(lookCheck(&window)).toStdString();
+    label->setGeometry(10, 10, word + 10, 120);
+    EXPECT_TRUE(looksRight(&window));
+    // A path breaks after its slashes: no piece of it is cut.
+    label->setText("We looked in:\n/home/operator/Documents/ProPresenter/Libraries/Default");
+    label->setGeometry(10, 10, label->fontMetrics().horizontalAdvance("/ProPresenter/") + 4, 150);
+    EXPECT_TRUE(looksRight(&window)) << describe(lookCheck(&window)).toStdString();
+}
+
+// A field whose padding leaves its text box lower than a line cuts the text's
+// top and bottom.
+TEST(LookCheckTest, FindsAFieldTooLowForItsText) {
+    QWidget window;
+    window.resize(300, 100);
+    auto* field = new QLineEdit("Prayer list", &window);
+    field->setObjectName("title");
+    field->setStyleSheet("QLineEdit { padding: 16px; }");
+    field->setGeometry(10, 10, 200, 36);
+    window.show();
+    EXPECT_TRUE(hasFinding(lookCheck(&window), "clipped text", "#title"))
+        << describe(lookCheck(&window)).toStdString();
+    field->setStyleSheet("QLineEdit { padding: 2px 8px; }");
+    EXPECT_TRUE(looksRight(&window));
+}
+
+// Two widgets of one layout squeezed onto each other: the sync row's status
+// drawn over its buttons.
+TEST(LookCheckTest, FindsLaidOutSiblingsThatOverlap) {
+    QWidget window;
+    window.resize(300, 200);
+    auto* row = new QWidget(&window);
+    row->setObjectName("row");
+    auto* layout = new QHBoxLayout(row);
+    auto* first = new QWidget;
+    first->setObjectName("first");
+    auto* second = new QWidget;
+    second->setObjectName("second");
+    layout->addWidget(first);
+    layout->addWidget(second);
+    row->setGeometry(0, 0, 300, 60);
+    window.show();
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_TRUE(looksRight(&window));
+    // A layout's items placed over each other, as a layout given wrong
+    // heights does.
+    first->setGeometry(0, 0, 200, 40);
+    second->setGeometry(100, 20, 150, 30);
+    std::vector<LookFinding> findings;
+    {
+        // Checked as drawn, before a new layout pass moves them apart.
+        row->layout()->setEnabled(false);
+        findings = lookCheck(&window);
+    }
+    EXPECT_TRUE(hasFinding(findings, "overlapping siblings", "#second"))
+        << describe(findings).toStdString();
+    // A badge placed by hand over a corner is no fault.
+    auto* badge = new QWidget(row);
+    badge->setObjectName("badge");
+    badge->setGeometry(190, 0, 20, 20);
+    badge->show();
+    row->layout()->setEnabled(true);
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    row->layout()->activate();
+    EXPECT_FALSE(hasFinding(lookCheck(&window), "overlapping siblings", "#badge"));
+}
+
+// With the program's look in force, text drawn in the system's face where the
+// program draws its own is a finding; a monospaced box is chosen on purpose.
+TEST(LookCheckTest, FindsTextInTheSystemsFaceWhereTheProgramsTypeIsInForce) {
+    qv::ui::loadAppFonts();
+    const QFont system = QApplication::font();
+    QWidget window;
+    window.resize(400, 200);
+    auto* title = new QLabel("Events", &window);
+    title->setObjectName("title");
+    title->setGeometry(10, 10, 200, 40);
+    auto* mono = new QLabel("{ \"source\": \"development service\" }", &window);
+    mono->setObjectName("mono");
+    QFont fixed(QStringLiteral("monospace"));
+    fixed.setStyleHint(QFont::TypeWriter);
+    mono->setFont(fixed);
+    mono->setGeometry(10, 60, 380, 40);
+    window.show();
+    EXPECT_FALSE(hasFinding(lookCheck(&window), "default font", "#title"))
+        << "without the program's look nothing is judged";
+    QApplication::setFont(qv::ui::defaultTextStyle().font());
+    title->setFont(system);
+    const auto findings = lookCheck(&window);
+    EXPECT_TRUE(hasFinding(findings, "default font", "#title")) << describe(findings).toStdString();
+    EXPECT_FALSE(hasFinding(findings, "default font", "#mono"));
+    title->setFont(qv::ui::AppTypography::heading(22).font());
+    EXPECT_FALSE(hasFinding(lookCheck(&window), "default font", "#title"));
+    QApplication::setFont(system);
+}
+
+// Content wider than a scroll area's viewport runs under its vertical bar:
+// the right-hand cards under it.
+TEST(LookCheckTest, FindsContentUnderTheScrollBar) {
+    QWidget window;
+    window.resize(500, 300);
+    auto* area = new QScrollArea(&window);
+    area->setObjectName("area");
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* cards = new QWidget;
+    cards->setObjectName("cards");
+    cards->setMinimumSize(480, 600);
+    area->setWidget(cards);
+    area->setGeometry(0, 0, 480, 300);
+    window.show();
+    EXPECT_TRUE(hasFinding(lookCheck(&window), "content under the scroll bar", "#cards"))
+        << describe(lookCheck(&window)).toStdString();
+    cards->setMinimumSize(400, 600);
+    EXPECT_TRUE(looksRight(&window));
+}
+
+// A dialog opens over the program, not in a corner of the screen.
+TEST(LookCheckTest, FindsADialogPlacedAwayFromItsParent) {
+    QWidget program;
+    program.setGeometry(200, 150, 1000, 700);
+    program.show();
+    auto* dialog = new QDialog(&program);
+    dialog->setObjectName("details");
+    dialog->resize(400, 300);
+    dialog->show();
+    EXPECT_FALSE(hasFinding(lookCheck(dialog), "window placed away from its parent", "details"))
+        << describe(lookCheck(dialog)).toStdString();
+    dialog->move(0, 0);
+    EXPECT_TRUE(hasFinding(lookCheck(dialog), "window placed away from its parent", "details"))
+        << describe(lookCheck(dialog)).toStdString();
+    delete dialog;
 }
 
 } // namespace
