@@ -43,10 +43,13 @@ public:
     // The value a press at x (widget coordinates) chooses.
     double valueAt(double x) const;
 
-    // Five steps want about 20 px each: narrower, the counter beside it
-    // moves to a line of its own (the panel's sub-header wraps).
-    QSize sizeHint() const override { return {kLeastWidth, 24}; }
+    // 160 where the sub-header has room for it beside the counter; five
+    // steps want at least about 20 px each, and where even the counter
+    // beside the threshold does not fit, it moves to a line of its own (the
+    // panel's sub-header wraps).
+    QSize sizeHint() const override { return {kWidth, 24}; }
     QSize minimumSizeHint() const override { return {kLeastWidth, 24}; }
+    static constexpr int kWidth = 160;
     static constexpr int kLeastWidth = 100;
 
 protected:

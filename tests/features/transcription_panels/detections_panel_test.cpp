@@ -272,6 +272,8 @@ TEST_F(DetectionsPanelTest, LookCheckTheCounterReadsWholeAndTheSliderKeepsItsRoo
         EXPECT_EQ(panel->callCounter()->text(), "Calls: 58 \u00b7 0s ago");
         EXPECT_TRUE(looksRight(panel, QStringLiteral("detections_header_%1").arg(width)));
         EXPECT_GE(panel->slider()->width(), 100) << "five steps of about 20 px each";
+        if (width == 600)
+            EXPECT_GE(panel->slider()->width(), 160) << "its usual width where there is room";
         const QRect counter(panel->callCounter()->mapTo(panel, QPoint()),
                             panel->callCounter()->size());
         const QRect slider(panel->slider()->mapTo(panel, QPoint()), panel->slider()->size());
