@@ -16,8 +16,11 @@ struct SpokenAlias {
 };
 
 // Only forms a speech recogniser writes; the typed abbreviations ("jn",
-// "1 cor") would turn ordinary words into books.
-constexpr std::array<SpokenAlias, 37> kSpokenBookAliases = {{
+// "1 cor") would turn ordinary words into books. The singular "psalm" is how
+// preachers say the book and recognisers write it ("Psalm 23:1"); as an
+// ordinary word ("a psalm of David") it is no book, so the detector takes it
+// as one only where a chapter follows.
+constexpr std::array<SpokenAlias, 38> kSpokenBookAliases = {{
     {"first samuel", "1 Samuel"},
     {"1st samuel", "1 Samuel"},
     {"second samuel", "2 Samuel"},
@@ -55,6 +58,7 @@ constexpr std::array<SpokenAlias, 37> kSpokenBookAliases = {{
     {"revelations", "Revelation"},
     {"songs of solomon", "Song of Solomon"},
     {"proverb", "Proverbs"},
+    {"psalm", "Psalms"},
 }};
 
 constexpr std::array<const char*, 5> kSingleChapterBooks = {"Obadiah", "Philemon", "2 John",

@@ -50,9 +50,10 @@ bool isAsciiDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }
 
-// Sentence marks go. A recogniser writes a reference as "12:1" and a range as
-// "3:5-6": the colon between digits stays, it tells where the chapter ends, and
-// a dash between digits becomes a word of its own ("3:5 - 6").
+// Sentence marks go. A recogniser writes a reference as "12:1" (some as
+// "12.1") and a range as "3:5-6": a colon or point between digits stays, it
+// tells where the chapter ends, and a dash between digits becomes a word of its
+// own ("3:5 - 6").
 QString dropSentenceMarks(const QString& text) {
     QString out;
     out.reserve(text.size() + 4);
@@ -60,7 +61,7 @@ QString dropSentenceMarks(const QString& text) {
         const QChar c = text[i];
         const bool betweenDigits =
             i > 0 && i + 1 < text.size() && isAsciiDigit(text[i - 1]) && isAsciiDigit(text[i + 1]);
-        if (betweenDigits && c == u':') {
+        if (betweenDigits && (c == u':' || c == u'.')) {
             out.append(c);
         } else if (betweenDigits && (c == u'-' || c == u'\u2013')) {
             out.append(u' ');
@@ -144,9 +145,12 @@ bool isRangeWord(QStringView token) {
     return token == u"through" || token == u"to" || token == u"-" || token == u"\u2013";
 }
 
-// "12:1" as a recogniser writes chapter 12, verse 1. The verse may be 0 (no verse).
+// "12:1" or "12.1" as a recogniser writes chapter 12, verse 1. The verse may
+// be 0 (no verse).
 std::optional<std::pair<int, int>> chapterAndVerse(QStringView token) {
-    const qsizetype colon = token.indexOf(u':');
+    qsizetype colon = token.indexOf(u':');
+    if (colon < 0)
+        colon = token.indexOf(u'.');
     if (colon <= 0)
         return std::nullopt;
     int chapter = 0;
@@ -322,10 +326,29 @@ std::optional<SpokenRefResult> parseReference(const SpokenBook& book, const Span
     return SpokenRefResult{book.name, chapter, verse, end, matchedText(span, at), continuation};
 }
 
+// "psalm 23", "psalm 23:1", "psalm chapter 23" name the book; the singular
+// alone is an ordinary word ("as the psalm says") and must not take the place
+// of a book named before it.
+bool namesABook(const QString& cleaned, const QRegularExpressionMatch& match) {
+    if (match.capturedView(1) != u"psalm")
+        return true;
+    const qsizetype end = match.capturedEnd();
+    if (end + 1 >= cleaned.size() || cleaned[end] != u' ')
+        return false;
+    const QStringView after = QStringView(cleaned).sliced(end + 1);
+    const QStringView chapterWord = u"chapter";
+    return isAsciiDigit(after[0]) ||
+           (after.startsWith(chapterWord) &&
+            (after.size() == chapterWord.size() || after[chapterWord.size()] == u' '));
+}
+
 QRegularExpressionMatch lastBookName(const QString& cleaned) {
     QRegularExpressionMatch last;
-    for (auto it = spokenBookNames().pattern.globalMatch(cleaned); it.hasNext();)
-        last = it.next();
+    for (auto it = spokenBookNames().pattern.globalMatch(cleaned); it.hasNext();) {
+        QRegularExpressionMatch match = it.next();
+        if (namesABook(cleaned, match))
+            last = std::move(match);
+    }
     return last;
 }
 

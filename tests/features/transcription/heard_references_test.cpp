@@ -193,7 +193,14 @@ INSTANTIATE_TEST_SUITE_P(
                   105, 105},
         HeardLine{"OrdinalBook", "second timothy three sixteen", "2 Timothy", 3, 16, 16},
         HeardLine{"CompoundRange", "romans eight twenty eight to thirty", "Romans", 8, 28, 30},
-        HeardLine{"FoldBeyondTheBook", "john twenty five", "John", 20, 5, 5}),
+        HeardLine{"FoldBeyondTheBook", "john twenty five", "John", 20, 5, 5},
+        // The singular, as preachers say the book.
+        HeardLine{"PsalmTwentyThreeOne", "Psalm 23:1", "Psalms", 23, 1, 1},
+        HeardLine{"PsalmSaid", "psalm twenty three verse one", "Psalms", 23, 1, 1},
+        HeardLine{"PsalmThreeDigits", "Psalm 119:105", "Psalms", 119, 105, 105},
+        // A point where the colon belongs.
+        HeardLine{"RomansWithAPoint", "Romans 12.1", "Romans", 12, 1, 1},
+        HeardLine{"GenesisWithAPoint", "And in Genesis 1.1 we read", "Genesis", 1, 1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 QStringList contextWords(const RecordedRequest& request) {

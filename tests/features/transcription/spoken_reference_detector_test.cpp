@@ -100,7 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    words("psalms chapter 23 verse 20 1"),
                    ref("Psalms", 23, 21, nullopt, "psalms chapter 23 verse 20 1")},
-        DetectCase{"SingularPsalmIsNoSpokenBook", {}, words("psalm twenty three"), nothing},
+        DetectCase{"SingularPsalmNamesTheBook",
+                   {},
+                   words("psalm twenty three"),
+                   ref("Psalms", 23, nullopt, nullopt, "psalm 23")},
         DetectCase{"TwoTokensAreChapterAndVerse",
                    {},
                    words("romans twelve one"),
@@ -322,6 +325,67 @@ INSTANTIATE_TEST_SUITE_P(
                                  ref("Romans", 8, 28, nullopt, "romans 8 28")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Some recognisers write the colon of a reference as a point.
+INSTANTIATE_TEST_SUITE_P(
+    ChapterAndVerseWithAPoint, DetectTest,
+    ::testing::Values(
+        DetectCase{
+            "JohnThreeSixteen", {}, words("John 3.16"), ref("John", 3, 16, nullopt, "john 3.16")},
+        DetectCase{"RomansTwelveOne",
+                   {},
+                   words("Romans 12.1."),
+                   ref("Romans", 12, 1, nullopt, "romans 12.1")},
+        DetectCase{"GenesisOneOne",
+                   {},
+                   words("And in Genesis 1.1 we read"),
+                   ref("Genesis", 1, 1, nullopt, "and in genesis 1.1")},
+        DetectCase{"PsalmsThreeDigits",
+                   {},
+                   words("Psalms 119.105"),
+                   ref("Psalms", 119, 105, nullopt, "psalms 119.105")},
+        DetectCase{
+            "Range", {}, words("Proverbs 3.5-6"), ref("Proverbs", 3, 5, 6, "proverbs 3.5 - 6")},
+        DetectCase{"ChapterTheBookLacksIsNoReference", {}, words("John 33.1"), nothing}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The singular names the book where a chapter follows it, as preachers say it
+// and recognisers write it; on its own it is an ordinary word.
+INSTANTIATE_TEST_SUITE_P(
+    SingularPsalm, DetectTest,
+    ::testing::Values(
+        DetectCase{"Written", {}, words("Psalm 23:1"), ref("Psalms", 23, 1, nullopt, "psalm 23:1")},
+        DetectCase{"Said",
+                   {},
+                   words("psalm twenty three verse one"),
+                   ref("Psalms", 23, 1, nullopt, "psalm 23 verse 1")},
+        DetectCase{"ThreeDigits",
+                   {},
+                   words("Psalm 119:105"),
+                   ref("Psalms", 119, 105, nullopt, "psalm 119:105")},
+        DetectCase{"HundredsSaid",
+                   {},
+                   words("psalm one hundred nineteen verse one hundred and five"),
+                   ref("Psalms", 119, 105, nullopt, "psalm 119 verse 105")},
+        DetectCase{"ChapterWord",
+                   {},
+                   words("turn to psalm chapter twenty three"),
+                   ref("Psalms", 23, nullopt, nullopt, "psalm chapter 23")},
+        DetectCase{
+            "WithAPoint", {}, words("Psalm 46.10"), ref("Psalms", 46, 10, nullopt, "psalm 46.10")},
+        DetectCase{"AnOrdinaryWordAfterTheReference",
+                   {},
+                   words("John 3:16 is like a psalm"),
+                   ref("John", 3, 16, nullopt, "john 3:16")},
+        DetectCase{"AnOrdinaryWordBeforeTheReference",
+                   {},
+                   words("this psalm of david in psalms 51 10"),
+                   ref("Psalms", 51, 10, nullopt, "this psalm of david in psalms 51 10")},
+        DetectCase{"AnOrdinaryWordIsRememberedAsNoBook",
+                   {"we sing a psalm together"},
+                   words("chapter 4 verse 12"),
+                   nothing}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Numbers said in words. A tens word and the units word after it are one
 // number wherever they stand; where that names a chapter the book does not
 // have, each word is its own number again.
@@ -449,6 +513,7 @@ TEST(SpokenReferenceDetectorTest, SpokenFormsNameTheirBooks) {
         {"revelations", "Revelation"},
         {"songs of solomon", "Song of Solomon"},
         {"proverb", "Proverbs"},
+        {"psalm", "Psalms"},
     };
     qv::test::FakeTimeSource time;
     for (const auto& [spoken, book] : forms) {
