@@ -165,6 +165,33 @@ TEST_F(SpokenReferencesTest, AReferenceNamedInAutoModeNeverShowsThatVerseOfTheLo
     run(container().notifier(transcriptionControllerProvider).stop());
 }
 
+// In auto mode, while the preacher says "joel two twenty eight", the interim
+// text "... joel two" names the chapter alone: it is listed, but verse 1 of
+// it never goes live; verse 28 does.
+TEST_F(SpokenReferencesTest, AChapterAloneInAnInterimTextNeverGoesLive) {
+    startListening();
+    container().notifier(transcriptionControllerProvider).setAutoFireMode(AutoFireMode::auto_);
+    const auto live = [&] { return container().read(verses::versesControllerProvider).liveVerse; };
+    QStringList shown;
+    const auto watch =
+        container().listen(verses::versesControllerProvider, [&](const verses::VersesState& s) {
+            const QString ref = s.liveVerse ? s.liveVerse->displayRef() : "none";
+            if (shown.isEmpty() || shown.last() != ref)
+                shown << ref;
+        });
+    hear(QStringLiteral("and the prophet says"));
+    hear(QStringLiteral("and the prophet says in Joel 2"));
+    ASSERT_TRUE(waitUntil([&] { return listed("Joel", 2, 1); }, 20000));
+    hear(QStringLiteral("and the prophet says in Joel 2:28"));
+    say(QStringLiteral("And the prophet says in Joel 2:28,"));
+    EXPECT_TRUE(waitUntil(
+        [&] { return live() && live()->displayRef() == QStringLiteral("Joel 2:28 (KJV)"); }, 20000))
+        << shown.join(", ").toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Joel 2:1 (KJV)")))
+        << shown.join(", ").toStdString();
+    run(container().notifier(transcriptionControllerProvider).stop());
+}
+
 // A console that takes a final line slowly (20 ms of a listener's work) and
 // defers its update for it, as the console's panels do, must not hold the
 // verse that line names back behind that update: the verse is in preview

@@ -205,12 +205,16 @@ private:
         // A chapter-only guess that put its record in the list itself; only
         // such a record gives way when the verse is named.
         bool listedByGuess = false;
+        // Listed from an interim text that named the chapter alone, and not
+        // staged: the words still coming may name the verse.
+        bool heldBack = false;
     };
     // `partial`: the interim text heard after the final lines, if any;
     // `wordCount`: the words heard with it.
     QCoro::Task<> _trySpokenDetection(QString partial, int wordCount);
+    // `mayStage`: auto-fire may put the verse on screen.
     QCoro::Task<> _fireSpokenDetection(SpokenRefResult result, int verse, bool chapterOnly,
-                                       int wordCount);
+                                       int wordCount, bool mayStage);
     // The verse's text from the local King James text, nothing when it has
     // no such verse; at once when its chapter was the last one heard.
     QCoro::Task<std::optional<QString>> _spokenVerseText(QString book, int chapter, int verse);
@@ -227,9 +231,9 @@ private:
     QCoro::Task<> _sendForDetection();
     QCoro::Task<std::optional<Json>> _postDetectGeminiWithRetry(QString context);
     void _applyDetectionsFromResponse(const Json& reply, int wordCount);
-    // The first record's verse is staged first when auto-fire allows it, and
-    // its entry marked in the same update.
-    void _applyDetections(const std::vector<Json>& records, int wordCount);
+    // The first record's verse is staged first when auto-fire allows it (and
+    // `mayStage`), and its entry marked in the same update.
+    void _applyDetections(const std::vector<Json>& records, int wordCount, bool mayStage = true);
     void _removeDetection(const Json& reference);
     // Stages the record's verse when auto-fire allows it; the moment it did.
     std::optional<QString> _autoFire(const Json& record, int wordCount);

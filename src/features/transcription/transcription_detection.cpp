@@ -63,8 +63,16 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
         co_return;
     const bool chapterOnly = !result->verse;
     const int verse = result->verse.value_or(1);
+    // "joel two" heard of "joel two twenty eight": an interim text that names
+    // a chapter alone is listed but puts nothing on screen; the verse, or the
+    // final line, comes with the next words.
+    const bool mayStage = partial.isEmpty() || !chapterOnly;
+    // A reference held back so is staged when the final line or a named
+    // verse says it again.
+    const bool heldBackBefore = lastSpokenRef_ && lastSpokenRef_->heldBack;
     if (lastSpokenRef_ && lastSpokenRef_->book == result->book &&
-        lastSpokenRef_->chapter == result->chapter && lastSpokenRef_->verse == verse) {
+        lastSpokenRef_->chapter == result->chapter && lastSpokenRef_->verse == verse &&
+        !(heldBackBefore && mayStage)) {
         // Verse 1 named after its chapter alone: the guess was right and is
         // a named reference from now on.
         if (lastSpokenRef_->chapterOnly && !chapterOnly) {
@@ -82,14 +90,16 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
                      {"verse_start", lastSpokenRef_->verse}};
     // The verse is asked for before the guess gives way: taking the guess
     // out of the list tells the console, and the lookup need not wait for it.
-    QCoro::Task<> fire = _fireSpokenDetection(std::move(*result), verse, chapterOnly, wordCount);
+    QCoro::Task<> fire =
+        _fireSpokenDetection(std::move(*result), verse, chapterOnly, wordCount, mayStage);
     if (guess)
         _removeDetection(*guess);
     co_await std::move(fire);
 }
 
 QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult result, int verse,
-                                                            bool chapterOnly, int wordCount) {
+                                                            bool chapterOnly, int wordCount,
+                                                            bool mayStage) {
     const auto gone = disposed_;
     // Nothing when the text could not be read: listed unverified, the
     // operator still sees what was heard.
@@ -119,9 +129,10 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
     const bool sameGuess =
         lastSpokenRef_ && lastSpokenRef_->listedByGuess && lastSpokenRef_->book == result.book &&
         lastSpokenRef_->chapter == result.chapter && lastSpokenRef_->verse == verse;
-    _applyDetections({record}, wordCount);
-    lastSpokenRef_ = SpokenRef{result.book, result.chapter, chapterOnly, verse,
-                               chapterOnly && (!listed || sameGuess)};
+    _applyDetections({record}, wordCount, mayStage);
+    lastSpokenRef_ = SpokenRef{
+        result.book, result.chapter, chapterOnly, verse, chapterOnly && (!listed || sameGuess),
+        !mayStage};
     // A named verse ends the reference; a chapter alone may still get one.
     if (!chapterOnly)
         spokenDetector_.reset();
@@ -309,12 +320,13 @@ void TranscriptionController::_applyDetectionsFromResponse(const Json& reply, in
     _applyDetections(records, wordCount);
 }
 
-void TranscriptionController::_applyDetections(const std::vector<Json>& records, int wordCount) {
+void TranscriptionController::_applyDetections(const std::vector<Json>& records, int wordCount,
+                                               bool mayStage) {
     // The verse goes to preview before the list changes, and the list
     // changes once: marking the entry afterwards copied every record again
     // and told every listener twice.
     std::optional<QString> firedAt;
-    if (!records.empty())
+    if (!records.empty() && mayStage)
         firedAt = _autoFire(records.front(), wordCount);
     TranscriptionState next = state();
     next.detections = applyDetections(next.detections, records, localTimestamp(nowMs()));

@@ -257,6 +257,101 @@ TEST_F(InterimNumbersTest, AnInterimTextStoppingInsideANumberPutsNothingLive) {
     run(controller().stop());
 }
 
+using InterimChapterTest = HeardReferencesFixture;
+
+// "joel two" is what an interim text holds while the preacher is still saying
+// "joel two twenty eight": its chapter alone is no verse to show yet. Only the
+// verse the words go on to name is staged, in hybrid as in auto.
+TEST_F(InterimChapterTest, AChapterAloneInAnInterimTextStagesNothing) {
+    struct Case {
+        const char* interim;
+        const char* whole;
+        const char* book;
+        int chapter;
+        int verse;
+    } cases[] = {
+        {"and the prophet says in joel two", "and the prophet says in joel two twenty eight",
+         "Joel", 2, 28},
+        {"so let us turn to Romans 8", "so let us turn to Romans 8:28", "Romans", 8, 28},
+        {"we will read from psalm twenty three", "we will read from psalm twenty three verse four",
+         "Psalms", 23, 4},
+    };
+    listenWithTheBuiltInText();
+    for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
+        controller().setAutoFireMode(mode);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.whole);
+            controller().clearTranscript();
+            controller().clearDetections();
+            console->staged.clear();
+            const QString interim = QString::fromUtf8(c.interim);
+            stt.sendResult(interim, false);
+            ASSERT_TRUE(waitUntil([&] {
+                for (const RecordedRequest& r : detectRequests())
+                    if (contextWords(r).join(u' ') == interim)
+                        return true;
+                return false;
+            })) << "the interim text had its detection pass";
+            // The chapter is listed as its verse 1 (the operator sees what
+            // was heard) and nothing goes on screen.
+            ASSERT_TRUE(waitUntil([&] { return listed(c.book, c.chapter, 1); }, 20000));
+            EXPECT_FALSE(waitUntil([&] { return !console->staged.empty(); }, 500))
+                << "staged " << console->staged[0].first.chapter << ':'
+                << console->staged[0].first.verse;
+
+            const QString whole = QString::fromUtf8(c.whole);
+            stt.sendResult(whole, false);
+            sayLine(whole);
+            ASSERT_TRUE(waitUntil([&] { return listed(c.book, c.chapter, c.verse); }, 20000));
+            ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }));
+            ASSERT_EQ(console->staged.size(), 1u);
+            const auto& [verse, goLive] = console->staged[0];
+            EXPECT_EQ(verse.book, QString::fromUtf8(c.book));
+            EXPECT_EQ(verse.chapter, c.chapter);
+            EXPECT_EQ(verse.verse, c.verse);
+            EXPECT_EQ(goLive, mode == AutoFireMode::auto_);
+            EXPECT_FALSE(listed(c.book, c.chapter, 1)) << "the chapter's guess gave way";
+        }
+    }
+    run(controller().stop());
+}
+
+// The final line is the whole of what was said: a chapter alone there is
+// staged as its verse 1, also when its interim text was held back.
+TEST_F(InterimChapterTest, AChapterAloneInAFinalLineIsStaged) {
+    struct Case {
+        const char* interim;
+        const char* line;
+    } cases[] = {
+        {nullptr, "joel two"},
+        {"and the prophet says in joel two", "and the prophet says in joel two"},
+        {"and the prophet says in joel two", "and the prophet says in joel two and then"},
+    };
+    listenWithTheBuiltInText();
+    controller().setAutoFireMode(AutoFireMode::auto_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        controller().clearTranscript();
+        controller().clearDetections();
+        console->staged.clear();
+        if (c.interim) {
+            stt.sendResult(QString::fromUtf8(c.interim), false);
+            ASSERT_TRUE(waitUntil([&] { return listed("Joel", 2, 1); }, 20000));
+            ASSERT_TRUE(console->staged.empty());
+        }
+        sayLine(QString::fromUtf8(c.line));
+        ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000));
+        ASSERT_EQ(console->staged.size(), 1u);
+        const auto& [verse, goLive] = console->staged[0];
+        EXPECT_EQ(verse.book, "Joel");
+        EXPECT_EQ(verse.chapter, 2);
+        EXPECT_EQ(verse.verse, 1);
+        EXPECT_TRUE(goLive);
+        EXPECT_EQ(txState().detections.size(), 1);
+    }
+    run(controller().stop());
+}
+
 using SessionWordsTest = HeardReferencesFixture;
 
 // The last session ended on a book; the next one opens with a chapter and a
