@@ -65,13 +65,36 @@ protected:
                              .arg(look_, size_, name, f.path, f.what, f.text.left(80), f.detail);
     }
 
-    void setLook(bool dark) {
-        look_ = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        container()
-            .notifier(themeModeNotifierProvider)
-            .set(dark ? ThemeMode::dark : ThemeMode::light);
+    bool dark() { return container().read(themeModeNotifierProvider) == ThemeMode::dark; }
+
+    // The sun or moon of the app bar clicked on an administration page, so
+    // the console comes back to a look it was not shown in.
+    void toggleLook() {
+        go(QStringLiteral("/admin/events"));
+        auto* shell = program().root()->findChild<main_shell::MainShell*>();
+        ASSERT_NE(shell, nullptr);
+        shell->appBar()->themeToggleButton()->click();
         waitUntil([] { return !ui::ThemeHost::instance().isAnimating(); }, 3000);
         settleLook();
+        look_ = dark() ? QStringLiteral("to_dark") : QStringLiteral("to_light");
+    }
+
+    // Every page, console tab, settings section and dialog, at the default
+    // window size and at the smallest.
+    void walkEverything() {
+        for (const auto& [size, name] : {std::pair{QSize(1280, 800), QStringLiteral("default")},
+                                         std::pair{QSize(600, 600), QStringLiteral("smallest")}}) {
+            setSize(size, name);
+            checkPresenter();
+            checkPages();
+            checkSettings();
+            checkDialogs();
+        }
+    }
+
+    void expectNoFindings() {
+        EXPECT_TRUE(findings_.isEmpty()) << findings_.size() << " look finding(s):\n"
+                                         << findings_.join(QLatin1Char('\n')).toStdString();
     }
 
     void setSize(QSize size, const QString& name) {
@@ -139,7 +162,6 @@ protected:
     }
 
     void checkDialogs() {
-        const bool dark = look_ == QLatin1String("dark");
         QWidget* parent = window();
         const auto checkDialog = [&](QWidget* dialog, const QString& name) {
             QPointer<QWidget> guard(dialog);
@@ -166,7 +188,7 @@ protected:
         settleLook(800);
         checkDialog(picker, QStringLiteral("background_picker"));
         const admin::AdminEvent event = admin::AdminEvent::fromJson(dev.admin().publishEvent());
-        checkDialog(new admin::events::EventDetailsDialog(container(), event, dark, parent),
+        checkDialog(new admin::events::EventDetailsDialog(container(), event, parent),
                     QStringLiteral("event_details"));
 
         go(QStringLiteral("/admin/people"));
@@ -189,6 +211,11 @@ protected:
              .onAction = [] {}});
         settleLook(400);
         check(window(), QStringLiteral("export_message"));
+        // Closed as the operator closes it: a message still fading out over
+        // the next page is not what that page looks like.
+        for (auto* toast : window()->findChildren<ui::ToastCard*>())
+            toast->dismiss();
+        waitUntil([&] { return window()->findChildren<ui::ToastCard*>().isEmpty(); }, 3000);
     }
 
     // What the service holds before the operator signs in: long names of
@@ -276,25 +303,39 @@ protected:
     QString size_;
 };
 
-TEST_F(LookCheckProgramTest, EveryPageDialogAndMessageShowsWhole) {
+// Started dark with only the console's first tab seen, the look toggled to
+// light and then back to dark: everything shows whole and every text reads,
+// the tabs opened for the first time after the toggle among them.
+TEST_F(LookCheckProgramTest, EveryPageDialogAndMessageShowsWholeAndReadsAfterEachToggle) {
     seedService();
     startProgram();
     signIn();
     window()->show();
     fillContent();
-    for (bool dark : {true, false}) {
-        setLook(dark);
-        for (const auto& [size, name] : {std::pair{QSize(1280, 800), QStringLiteral("default")},
-                                         std::pair{QSize(600, 600), QStringLiteral("smallest")}}) {
-            setSize(size, name);
-            checkPresenter();
-            checkPages();
-            checkSettings();
-            checkDialogs();
-        }
-    }
-    EXPECT_TRUE(findings_.isEmpty()) << findings_.size() << " look finding(s):\n"
-                                     << findings_.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(dark());
+    toggleLook();
+    ASSERT_FALSE(dark());
+    walkEverything();
+    toggleLook();
+    ASSERT_TRUE(dark());
+    walkEverything();
+    expectNoFindings();
+}
+
+// Started in the light look the account holds, the look toggled to dark
+// before any tab but the first was opened: everything reads in the dark look.
+TEST_F(LookCheckProgramTest, StartedLightEveryPageReadsAfterTheToggleToDark) {
+    seedService();
+    dev.setDisplaySettings(Json{{"theme", "light"}});
+    startProgram();
+    signIn();
+    window()->show();
+    fillContent();
+    ASSERT_FALSE(dark());
+    toggleLook();
+    ASSERT_TRUE(dark());
+    walkEverything();
+    expectNoFindings();
 }
 
 } // namespace

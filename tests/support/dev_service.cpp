@@ -96,6 +96,10 @@ void DevService::renameUser(const QString& firstName, const QString& lastName) {
     admin_->renameUser(user_["id"].get<int>(), firstName, lastName);
 }
 
+void DevService::setDisplaySettings(Json bundle) {
+    user_["display_settings"] = std::move(bundle);
+}
+
 quint16 DevService::port() const {
     return service_->port();
 }

@@ -77,6 +77,8 @@ public:
     const Json& user() const { return user_; }
     // Renames the seeded account (here and in the staff people list).
     void renameUser(const QString& firstName, const QString& lastName);
+    // The account's preference bundle as another device left it.
+    void setDisplaySettings(Json bundle);
 
     // The variables that point the application at this service, in order.
     QList<QPair<QString, QString>> environment() const;

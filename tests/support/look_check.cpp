@@ -1,5 +1,6 @@
 #include "support/look_check.h"
 
+#include "core/ui/app_colors.h"
 #include "core/ui/paint_util.h"
 #include "core/ui/scaled_text.h"
 
@@ -164,6 +165,31 @@ int placeholderRoom(const QLineEdit* edit) {
     return r.width() - 2 * kLineEditMargin;
 }
 
+// Relative luminance of a colour, sRGB by the W3C formula.
+double relativeLuminance(const QColor& c) {
+    const auto channel = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+bool nearColour(QRgb a, QRgb b, int tolerance) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// The palette's filled look, white on the accent, measures 2.8:1 by the
+// formula; it is the one pairing the program's palette fixes for filled
+// buttons and selected pills, so it is not held against a text.
+bool isAccentFill(const DrawnContrast& c) {
+    return nearColour(c.background.rgb(), ui::AppColors::sky500, 6) &&
+           nearColour(c.text.rgb(), ui::AppColors::white, 6);
+}
+
+// A text box small enough to hold no readable glyph is not measured.
+constexpr int kLeastTextBox = 4;
+
 bool isScrollViewport(const QWidget* w) {
     const auto* area = qobject_cast<const QAbstractScrollArea*>(w ? w->parentWidget() : nullptr);
     return area && area->viewport() == w;
@@ -244,8 +270,10 @@ public:
     std::vector<LookFinding> run() {
         settle();
         renderAndListen();
-        checkPlacement();
+        if (!options_.contrastOnly)
+            checkPlacement();
         walk(root_);
+        checkContrast();
         std::vector<LookFinding> kept;
         QSet<QString> seen;
         for (LookFinding& f : findings_) {
@@ -279,13 +307,85 @@ private:
     void renderAndListen() {
         const auto previous =
             ui::setPaintedTextListener([this](const ui::PaintedText& t) { painted_.push_back(t); });
-        const QImage shot = renderLook(root_);
+        shot_ = renderLook(root_);
         ui::setPaintedTextListener(previous);
         for (const ui::PaintedText& t : painted_)
             checkPainted(t);
         if (!options_.shotName.isEmpty()) {
             QDir().mkpath(lookShotsFolder());
-            shot.save(QDir(lookShotsFolder()).filePath(options_.shotName + QStringLiteral(".png")));
+            shot_.save(
+                QDir(lookShotsFolder()).filePath(options_.shotName + QStringLiteral(".png")));
+        }
+    }
+
+    // The part of a box of w that the rendering shows, in the root's
+    // coordinates: clipped by every parent (a scrolled list shows what is in
+    // its viewport only).
+    QRect shownBox(const QWidget* w, const QRect& local) const {
+        if (w != root_ && !root_->isAncestorOf(w))
+            return {};
+        QRect r = local.translated(w->mapTo(root_, QPoint(0, 0)));
+        for (const QWidget* at = w; at && at != root_; at = at->parentWidget()) {
+            const QWidget* parent = at->parentWidget();
+            if (!parent)
+                break;
+            r &= QRect(parent->mapTo(root_, QPoint(0, 0)), parent->size());
+        }
+        return r & root_->rect();
+    }
+
+    // Another widget drawn over the text (an overlay's barrier, a sheet):
+    // what lies beneath is not what the user reads now.
+    bool covered(const QWidget* w, const QRect& box) const {
+        const QWidget* top = root_->childAt(box.center());
+        if (!top || top == w)
+            return false;
+        return !w->isAncestorOf(top) && !top->isAncestorOf(w);
+    }
+
+    void addText(const QWidget* w, const QRect& local, const QString& text) {
+        if (text.trimmed().isEmpty() || !w->isEnabled())
+            return;
+        const QRect box = shownBox(w, local);
+        if (box.width() < kLeastTextBox || box.height() < kLeastTextBox || covered(w, box))
+            return;
+        // Mostly scrolled or folded out of sight: the sliver left shows too
+        // little of the text to measure it against what is behind.
+        const qint64 whole = qint64(local.width()) * local.height();
+        if (2 * qint64(box.width()) * box.height() < whole)
+            return;
+        texts_.push_back({w, box, text});
+    }
+
+    // The texts a user reads in a widget of the kinds walked, with the box
+    // they are drawn in.
+    void collectText(QWidget* w) {
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->pixmap().isNull())
+                addText(label, label->contentsRect(), label->text());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            addText(button, button->rect().adjusted(2, 2, -2, -2), shownText(button->text()));
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            addText(combo, combo->rect().adjusted(2, 2, -2, -2), combo->currentText());
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            QStyleOptionFrame option;
+            (edit->*(&LineEditOption::initStyleOption))(&option);
+            const QRect contents =
+                edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+            addText(edit, contents,
+                    edit->text().isEmpty() ? edit->placeholderText() : edit->text());
+        }
+    }
+
+    void checkContrast() {
+        for (const ShownText& t : texts_) {
+            const DrawnContrast c = measureDrawnContrast(shot_, t.box);
+            if (c.ratio >= kLeastContrast || isAccentFill(c))
+                continue;
+            add(t.widget, QStringLiteral("text hard to read"), t.text,
+                QStringLiteral("contrast %1:1, %2 on %3 in %4")
+                    .arg(c.ratio, 0, 'f', 2)
+                    .arg(c.text.name(), c.background.name(), rectText(t.box)));
         }
     }
 
@@ -297,6 +397,10 @@ private:
         if (static_cast<const QPaintDevice*>(root_) == t.device)
             owner = root_;
         const QWidget* at = owner ? owner : root_;
+        if (owner)
+            addText(owner, t.drawn.intersected(t.box).toAlignedRect(), t.text);
+        if (options_.contrastOnly)
+            return;
         const QRectF room =
             t.device ? QRectF(0, 0, t.device->width(), t.device->height()) : QRectF(at->rect());
         const auto inside = [](const QRectF& inner, const QRectF& outer) {
@@ -380,6 +484,18 @@ private:
     void walk(QWidget* w) {
         if (w != root_ && !w->isVisibleTo(root_))
             return;
+        collectText(w);
+        if (!options_.contrastOnly)
+            checkSizes(w);
+        for (QObject* child : w->children()) {
+            auto* cw = qobject_cast<QWidget*>(child);
+            // Other windows (popups, dialogs) are checked as roots of their own.
+            if (cw && !cw->isWindow())
+                walk(cw);
+        }
+    }
+
+    void checkSizes(QWidget* w) {
         if (w != root_ && !w->isWindow())
             checkInsideParent(w);
         if (auto* label = qobject_cast<QLabel*>(w))
@@ -396,12 +512,6 @@ private:
         checkOverlaps(w);
         if (auto* area = qobject_cast<QScrollArea*>(w))
             checkScrollContent(area);
-        for (QObject* child : w->children()) {
-            auto* cw = qobject_cast<QWidget*>(child);
-            // Other windows (popups, dialogs) are checked as roots of their own.
-            if (cw && !cw->isWindow())
-                walk(cw);
-        }
     }
 
     void checkInsideParent(QWidget* w) {
@@ -667,6 +777,12 @@ private:
                 QStringLiteral("needs %1, has %2").arg(sizeText(needed), sizeText(button->size())));
     }
 
+    struct ShownText {
+        const QWidget* widget;
+        QRect box; // in the root's coordinates
+        QString text;
+    };
+
     QWidget* root_;
     const LookCheckOptions& options_;
     bool typographyKnown_ = false;
@@ -674,6 +790,8 @@ private:
     QSet<QString> families_;
     std::vector<ui::PaintedText> painted_;
     std::vector<LookFinding> findings_;
+    std::vector<ShownText> texts_;
+    QImage shot_;
 };
 
 } // namespace
@@ -702,6 +820,45 @@ QString describe(const std::vector<LookFinding>& findings) {
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << findings.size() << " look finding(s):\n"
                                          << describe(findings).toStdString();
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+DrawnContrast measureDrawnContrast(const QImage& image, const QRect& box) {
+    const QRect r = box & image.rect();
+    DrawnContrast out;
+    if (r.isEmpty())
+        return out;
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    // The background: the colour most of the box is drawn in.
+    QHash<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[line[x] | 0xFF000000u];
+    }
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    // The text: its own pixels, those that stand out most from it.
+    out.background = QColor::fromRgb(background);
+    out.text = out.background;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double ratio = contrastRatio(QColor::fromRgb(it.key()), out.background);
+        if (ratio > out.ratio) {
+            out.ratio = ratio;
+            out.text = QColor::fromRgb(it.key());
+        }
+    }
+    return out;
 }
 
 QString lookShotsFolder() {

@@ -14,7 +14,12 @@
 // - a line edit's placeholder that Qt cuts with an ellipsis, judged as above
 //   ("elided placeholder", "placeholder cut to a stub");
 // - text painted through the shared text layout (core/ui/paint_util) that
-//   needs more room than its box or the widget it is drawn on.
+//   needs more room than its box or the widget it is drawn on;
+// - a text that does not stand out from what is drawn behind it ("text hard
+//   to read"): every enabled label, button, field and painted text it walks
+//   is measured in the rendering, its own pixels (those furthest from the
+//   background inside its box) against the background (the colour most of its
+//   box is drawn in), and needs a contrast ratio of at least 3:1.
 // It renders the root once (the painted text reports itself while it draws) and
 // can keep that rendering as a PNG for a reviewer.
 //
@@ -45,7 +50,27 @@ struct LookCheckOptions {
     // Findings whose path contains one of these are dropped (a widget that cuts
     // on purpose, such as a marquee); say why where you use it.
     QStringList ignoredPaths;
+    // Only the contrast of the texts (a test of colours in a fixture whose
+    // sizes are not the point).
+    bool contrastOnly = false;
 };
+
+// The least contrast a text needs against its background.
+inline constexpr double kLeastContrast = 3.0;
+
+// The contrast ratio of two colours by their relative luminance,
+// (L1 + 0.05) / (L2 + 0.05) with L1 the lighter; 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+
+// A text's colours as drawn inside a box of an image: the background is the
+// colour most of the box is drawn in, the text the pixel that stands out most
+// from it.
+struct DrawnContrast {
+    QColor text;
+    QColor background;
+    double ratio = 1.0;
+};
+DrawnContrast measureDrawnContrast(const QImage& image, const QRect& box);
 
 // Runs every rule over root and its visible descendants. Lays out pending
 // layouts first (as showing the window would).

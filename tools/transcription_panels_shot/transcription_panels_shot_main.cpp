@@ -119,8 +119,8 @@ int main(int argc, char** argv) {
     auto* row = new QHBoxLayout(&window);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(16);
-    row->addWidget(new qv::transcription_panels::LiveTranscriptPanel(container, dark, false, {}));
-    row->addWidget(new qv::transcription_panels::DetectionsPanel(container, dark, false));
+    row->addWidget(new qv::transcription_panels::LiveTranscriptPanel(container, false, {}));
+    row->addWidget(new qv::transcription_panels::DetectionsPanel(container, false));
     window.resize(1100, 760);
     window.show();
     QTimer::singleShot(200, &window, [&container] {

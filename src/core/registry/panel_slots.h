@@ -16,9 +16,9 @@ class Container;
 // it holds, and a panel's feature need not be known to the page's feature.
 namespace qv::registry {
 
-// Builds one panel for the page's container and theme.
-using PanelBuilder =
-    std::function<QWidget*(state::Container& container, bool isDark, QWidget* parent)>;
+// Builds one panel for the page's container (its colours follow the look by
+// themselves).
+using PanelBuilder = std::function<QWidget*(state::Container& container, QWidget* parent)>;
 
 class PanelSlots {
 public:

@@ -6,7 +6,12 @@
 #include <QSvgRenderer>
 #include <cmath>
 
+#include "core/ui/app_colors.h"
 #include "core/ui/ui_resources.h"
+
+#include <QAbstractButton>
+#include <QIcon>
+#include <QIconEngine>
 
 namespace qv::ui {
 
@@ -19,7 +24,59 @@ QString cacheKey(const QString& asset, int px, const std::optional<QColor>& colo
            (color ? QStringLiteral("t") : QString());
 }
 
+// Draws its glyph in its ink each time it is asked for a picture, so an icon
+// on a button or in a menu is in the look on screen when it is drawn.
+class InkIconEngine : public QIconEngine {
+public:
+    InkIconEngine(GlyphPainter glyph, Ink color)
+        : glyph_(std::move(glyph)), color_(std::move(color)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        glyph_(*painter, QRectF(rect), colorFor(mode));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+        const QSize px = size * scale;
+        QImage image(px, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            glyph_(painter, QRectF(QPointF(0, 0), QSizeF(px)), colorFor(mode));
+        }
+        image.setDevicePixelRatio(scale);
+        return QPixmap::fromImage(image);
+    }
+    QIconEngine* clone() const override { return new InkIconEngine(glyph_, color_); }
+    QString key() const override { return QStringLiteral("qvInkIcon"); }
+
+private:
+    QColor colorFor(QIcon::Mode mode) const {
+        const QColor c = color_.now();
+        return mode == QIcon::Disabled ? AppColors::dimmed(c) : c;
+    }
+
+    GlyphPainter glyph_;
+    Ink color_;
+};
+
 } // namespace
+
+QIcon inkIcon(GlyphPainter glyph, const Ink& color) {
+    return QIcon(new InkIconEngine(std::move(glyph), color));
+}
+
+QIcon inkIcon(const QString& iconAsset, const Ink& color) {
+    return inkIcon([iconAsset](QPainter& painter, const QRectF& box,
+                               const QColor& c) { paintIcon(painter, box, iconAsset, c); },
+                   color);
+}
+
+void setInkIcon(QAbstractButton* button, const QString& iconAsset, const Ink& color) {
+    button->setIcon(inkIcon(iconAsset, color));
+}
 
 QString iconResourcePath(const QString& iconAsset) {
     if (iconAsset.startsWith(QLatin1String(":/")))
@@ -76,7 +133,7 @@ QStringList allIconAssets() {
     return out;
 }
 
-AppIcon::AppIcon(QString iconAsset, int size, std::optional<QColor> color, QWidget* parent)
+AppIcon::AppIcon(QString iconAsset, int size, std::optional<Ink> color, QWidget* parent)
     : QWidget(parent), iconAsset_(std::move(iconAsset)), size_(size), color_(color) {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -87,14 +144,15 @@ void AppIcon::setIconAsset(const QString& iconAsset) {
     update();
 }
 
-void AppIcon::setColor(std::optional<QColor> color) {
+void AppIcon::setColor(std::optional<Ink> color) {
     color_ = color;
     update();
 }
 
 void AppIcon::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintIcon(p, QRectF(0, 0, size_, size_), iconAsset_, color_);
+    paintIcon(p, QRectF(0, 0, size_, size_), iconAsset_,
+              color_ ? std::optional<QColor>(color_->now()) : std::nullopt);
 }
 
 } // namespace qv::ui

@@ -1,10 +1,16 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
+
+#include "core/ui/ink.h"
+
+class QAbstractButton;
 
 namespace qv::ui {
 
@@ -31,16 +37,27 @@ void paintIcon(QPainter& painter, const QRectF& rect, const QString& iconAsset,
 // The asset paths of every icon the program ships.
 QStringList allIconAssets();
 
+// Draws a glyph into a box in a colour.
+using GlyphPainter = std::function<void(QPainter& painter, const QRectF& box, const QColor& color)>;
+
+// An icon drawn in its ink whenever it is drawn (on a button, in a menu), so
+// it follows the look by itself; dimmed when disabled.
+QIcon inkIcon(const QString& iconAsset, const Ink& color);
+QIcon inkIcon(GlyphPainter glyph, const Ink& color);
+
+// The button's icon as an ink icon.
+void setInkIcon(QAbstractButton* button, const QString& iconAsset, const Ink& color);
+
 class AppIcon : public QWidget {
     Q_OBJECT
 public:
-    AppIcon(QString iconAsset, int size, std::optional<QColor> color = {},
-            QWidget* parent = nullptr);
+    // The colour is an ink: the icon follows the look.
+    AppIcon(QString iconAsset, int size, std::optional<Ink> color = {}, QWidget* parent = nullptr);
 
     void setIconAsset(const QString& iconAsset);
-    void setColor(std::optional<QColor> color);
+    void setColor(std::optional<Ink> color);
     const QString& iconAsset() const { return iconAsset_; }
-    std::optional<QColor> color() const { return color_; }
+    std::optional<Ink> color() const { return color_; }
 
     QSize sizeHint() const override { return {size_, size_}; }
 
@@ -50,7 +67,7 @@ protected:
 private:
     QString iconAsset_;
     int size_;
-    std::optional<QColor> color_;
+    std::optional<Ink> color_;
 };
 
 } // namespace qv::ui

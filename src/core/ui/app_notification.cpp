@@ -1,5 +1,7 @@
 #include "core/ui/app_notification.h"
 
+#include "core/ui/ink.h"
+
 #include "base/time/time_source.h"
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
@@ -247,8 +249,8 @@ void ToastCard::paintEvent(QPaintEvent*) {
         drawPlainText(p, label, style, color, r.adjusted(8, 4, -8, -4), scale);
     };
     if (spec_.action)
-        link(layout_.action, spec_.action->label, actionStyle(), spec_.accent,
-             pressed_ == Hit::action);
+        link(layout_.action, spec_.action->label, actionStyle(),
+             accentText(spec_.accent.rgba()).in(isDark), pressed_ == Hit::action);
     if (spec_.secondaryAction)
         link(layout_.secondary, spec_.secondaryAction->label, secondaryStyle(), mutedColor(),
              pressed_ == Hit::secondary);

@@ -1,6 +1,7 @@
 #include "core/ui/app_theme.h"
 
 #include "core/ui/app_colors.h"
+#include "core/ui/ink.h"
 
 namespace qv::ui {
 
@@ -65,12 +66,14 @@ AppTheme build(bool dark) {
     t.filledButton.label = nunito(16, 600);
 
     t.outlinedButton.background = kTransparent;
-    t.outlinedButton.foreground = dark ? c(AppColors::sky300) : c(AppColors::sky500);
+    // On the light fills the accent itself reads at under 3:1: its hue darkened.
+    t.outlinedButton.foreground =
+        dark ? c(AppColors::sky300) : accentText(AppColors::sky500).light();
     t.outlinedButton.side = dark ? c(AppColors::slate600) : c(AppColors::slate300);
     t.outlinedButton.label = nunito(16, 500);
 
     t.textButton.background = kTransparent;
-    t.textButton.foreground = dark ? c(AppColors::sky300) : c(AppColors::sky500);
+    t.textButton.foreground = dark ? c(AppColors::sky300) : accentText(AppColors::sky500).light();
     t.textButton.side = kTransparent;
     t.textButton.fullWidth = false;
     t.textButton.minHeight = 0;
@@ -145,7 +148,8 @@ AppTheme AppTheme::lerp(const AppTheme& a, const AppTheme& b, double t) {
     lerpInto(o.appBar.background, a.appBar.background, b.appBar.background, t);
     lerpInto(o.appBar.foreground, a.appBar.foreground, b.appBar.foreground, t);
     if (a.appBar.title.color && b.appBar.title.color) {
-        o.appBar.title.color = lerpColor(*a.appBar.title.color, *b.appBar.title.color, t);
+        o.appBar.title.color =
+            lerpColor(a.appBar.title.color->now(), b.appBar.title.color->now(), t);
     }
     lerpInto(o.divider.color, a.divider.color, b.divider.color, t);
     lerpInto(o.input.fill, a.input.fill, b.input.fill, t);

@@ -24,7 +24,7 @@ QFont TextStyle::font(double textScale) const {
     return f;
 }
 
-TextStyle TextStyle::withColor(const QColor& c) const {
+TextStyle TextStyle::withColor(const Ink& c) const {
     TextStyle s = *this;
     s.color = c;
     return s;
@@ -38,7 +38,7 @@ TextStyle TextStyle::withSize(double size) const {
 
 namespace {
 
-TextStyle make(const char* family, double size, int weight, std::optional<QColor> color = {},
+TextStyle make(const char* family, double size, int weight, std::optional<Ink> color = {},
                std::optional<double> height = {}) {
     TextStyle s;
     s.family = QString::fromLatin1(family);
@@ -72,11 +72,11 @@ TextStyle AppTypography::verseText(const ColorArg& a) {
     return make(kFamilyNunito, 14, 400, a.color, 1.4);
 }
 
-TextStyle AppTypography::buttonLabel(const QColor& color, std::optional<double> fontSize) {
+TextStyle AppTypography::buttonLabel(const Ink& color, std::optional<double> fontSize) {
     return make(kFamilyNunito, fontSize.value_or(12), 700, color);
 }
 
-TextStyle AppTypography::transcript(const QColor& color) {
+TextStyle AppTypography::transcript(const Ink& color) {
     return make(kFamilyNunito, 16, 400, color, 1.5);
 }
 
@@ -84,11 +84,11 @@ TextStyle AppTypography::formInput(const ColorArg& a) {
     return make(kFamilyNunito, 13, 400, a.color);
 }
 
-TextStyle AppTypography::displayVerse(const QColor& color) {
+TextStyle AppTypography::displayVerse(const Ink& color) {
     return make(kFamilyNunito, 22, 400, color, 1.4);
 }
 
-TextStyle AppTypography::displayHeading(const QColor& color) {
+TextStyle AppTypography::displayHeading(const Ink& color) {
     return make(kFamilyBaloo, 18, 700, color);
 }
 

@@ -5,8 +5,7 @@
 namespace qv::ui {
 
 ColumnSplitGrip::ColumnSplitGrip(Options options, QWidget* parent)
-    : DragGrip(Qt::Horizontal, options.isDark, std::move(options.onResize),
-               std::move(options.onCommit), parent),
+    : DragGrip(Qt::Horizontal, std::move(options.onResize), std::move(options.onCommit), parent),
       lineStyle_(options.lineStyle) {}
 
 void ColumnSplitGrip::paintEvent(QPaintEvent*) {
@@ -14,22 +13,21 @@ void ColumnSplitGrip::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     if (lineStyle_)
-        p.fillRect(QRect(width() / 2, 0, 1, height()), idleColor(isDark()));
+        p.fillRect(QRect(width() / 2, 0, 1, height()), idleColor());
     if (lineStyle_ && !active())
         return;
-    p.setBrush(active() ? activeColor() : idleColor(isDark()));
+    p.setBrush(active() ? activeColor() : idleColor());
     p.drawRoundedRect(barRect(), 2, 2);
 }
 
 HorizontalResizeGrip::HorizontalResizeGrip(Options options, QWidget* parent)
-    : DragGrip(Qt::Vertical, options.isDark, std::move(options.onResize),
-               std::move(options.onCommit), parent) {}
+    : DragGrip(Qt::Vertical, std::move(options.onResize), std::move(options.onCommit), parent) {}
 
 void HorizontalResizeGrip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(active() ? activeColor() : idleColor(isDark()));
+    p.setBrush(active() ? activeColor() : idleColor());
     p.drawRoundedRect(barRect(), 2, 2);
 }
 

@@ -15,7 +15,6 @@ public:
     static constexpr int kBarHeight = kBarLength;
 
     struct Options {
-        bool isDark = true;
         std::function<void(double dx)> onResize{};
         std::function<void()> onCommit{};
         // False: a short handle bar; true: a full-height 1 px line with the
@@ -38,7 +37,6 @@ class HorizontalResizeGrip : public DragGrip {
     Q_OBJECT
 public:
     struct Options {
-        bool isDark = true;
         std::function<void(double dy)> onResize{};
         std::function<void()> onCommit{};
     };

@@ -49,7 +49,7 @@ protected:
         p.setBrush(fill_);
         p.drawRoundedRect(QRectF(rect()), 9, 9);
         const TextStyle style = AppTypography::badge();
-        p.setPen(*style.color);
+        p.setPen(style.colorOr(Qt::white));
         p.setFont(style.font());
         p.drawText(rect(), Qt::AlignCenter, text_);
     }
@@ -265,31 +265,29 @@ QWidget* canvasPreview() {
     return canvas;
 }
 
-QWidget* panelCards(bool dark) {
+QWidget* panelCards() {
     auto* box = new QWidget;
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     auto* badge = new Pill(QStringLiteral("3"), QColor::fromRgba(AppColors::sky500));
-    auto* trailing = new FlashIconAction({.iconAsset = icon("mingcute--delete-3-fill"),
-                                          .tooltip = "Clear detections",
-                                          .onTap = [] {},
-                                          .color = dark ? QColor::fromRgba(AppColors::slate400)
-                                                        : QColor::fromRgba(AppColors::slate500)});
+    auto* trailing =
+        new FlashIconAction({.iconAsset = icon("mingcute--delete-3-fill"),
+                             .tooltip = "Clear detections",
+                             .onTap = [] {},
+                             .color = Ink::rgba(AppColors::slate400, AppColors::slate500)});
     auto* framed =
         new PanelCard({.title = "Detections with a rather long title that is cut",
                        .titleBadge = badge,
                        .trailing = trailing,
                        .subheader = new StyledLabel("Scripture mode", AppTypography::caption()),
-                       .child = placeholderText("Listening for references...", dark),
-                       .isDark = dark,
+                       .child = placeholderText("Listening for references..."),
                        .headerHeight = 44});
     framed->setFixedSize(300, 190);
     row->addWidget(framed);
     auto* embedded = new PanelCard(
         {.subheader = new StyledLabel("Embedded: band, no title bar", AppTypography::caption()),
-         .child = placeholderText("No songs yet", dark),
-         .isDark = dark,
+         .child = placeholderText("No songs yet"),
          .embedded = true});
     embedded->setFixedSize(240, 190);
     row->addWidget(embedded);
@@ -362,7 +360,7 @@ ComponentGallery::ComponentGallery(QWidget* parent) : QWidget(parent) {
     middle->addLayout(tipRow);
     middle->addSpacing(90);
     middle->addWidget(caption("Panel cards"));
-    middle->addWidget(panelCards(dark));
+    middle->addWidget(panelCards());
     middle->addStretch(1);
     outer->addLayout(middle, 0);
 

@@ -1,16 +1,16 @@
 #include "core/ui/drag_grip.h"
 
 #include "core/ui/app_colors.h"
-#include "core/ui/theme_follow.h"
+#include "core/ui/ink.h"
 
 #include <QMouseEvent>
 #include <QPointer>
 
 namespace qv::ui {
 
-DragGrip::DragGrip(Qt::Orientation movement, bool isDark, std::function<void(double)> onResize,
+DragGrip::DragGrip(Qt::Orientation movement, std::function<void(double)> onResize,
                    std::function<void()> onCommit, QWidget* parent)
-    : QWidget(parent), movement_(movement), isDark_(isDark), onResize_(std::move(onResize)),
+    : QWidget(parent), movement_(movement), onResize_(std::move(onResize)),
       onCommit_(std::move(onCommit)) {
     if (movement == Qt::Horizontal) {
         setFixedWidth(kThickness);
@@ -22,18 +22,10 @@ DragGrip::DragGrip(Qt::Orientation movement, bool isDark, std::function<void(dou
         setCursor(Qt::SplitVCursor);
     }
     setAttribute(Qt::WA_Hover);
-    followBrightness(this, isDark_);
 }
 
-void DragGrip::setDark(bool isDark) {
-    if (isDark_ == isDark)
-        return;
-    isDark_ = isDark;
-    update();
-}
-
-QColor DragGrip::idleColor(bool isDark) {
-    return QColor::fromRgba(isDark ? AppColors::slate700 : AppColors::slate200);
+QColor DragGrip::idleColor() {
+    return lookColor(AppColors::slate700, AppColors::slate200);
 }
 
 QColor DragGrip::activeColor() {

@@ -20,14 +20,13 @@ public:
     bool hovering() const { return hovering_; }
     bool dragging() const { return dragging_; }
     bool active() const { return hovering_ || dragging_; }
-    void setDark(bool isDark);
-    bool isDark() const { return isDark_; }
 
-    static QColor idleColor(bool isDark);
+    // The bar at rest in the look on screen now.
+    static QColor idleColor();
     static QColor activeColor();
 
 protected:
-    DragGrip(Qt::Orientation movement, bool isDark, std::function<void(double)> onResize,
+    DragGrip(Qt::Orientation movement, std::function<void(double)> onResize,
              std::function<void()> onCommit, QWidget* parent);
 
     // The handle bar centred in the grip, across the movement.
@@ -46,7 +45,6 @@ private:
     void endDrag();
 
     Qt::Orientation movement_;
-    bool isDark_;
     std::function<void(double)> onResize_;
     std::function<void()> onCommit_;
     bool hovering_ = false;

@@ -47,7 +47,8 @@ void FlashIconAction::setOnTap(std::function<void()> onTap) {
 }
 
 QColor FlashIconAction::currentColor() const {
-    const QColor resting = isEnabledAction() ? options_.color : colorAt(options_.color, 30);
+    const QColor color = options_.color.now();
+    const QColor resting = isEnabledAction() ? color : colorAt(color, 30);
     if (!tapped_ || flash_->value() >= 1.0)
         return resting;
     return lerpColor(options_.flashColor, resting, flash_->value());

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "core/ui/ink.h"
+
 namespace qv::ui {
 
 class Tween;
@@ -19,7 +21,7 @@ public:
         QString iconAsset{};
         QString tooltip{};
         std::function<void()> onTap{}; // absent: disabled
-        QColor color{};
+        Ink color{};
         QColor flashColor = QColor::fromRgba(0xFF10B981);
         int size = 18;
         int flashDurationMs = 700;

@@ -38,7 +38,7 @@ QString IconTapButton::tooltip() const {
     return options_.tooltip;
 }
 
-void IconTapButton::setColor(const QColor& color) {
+void IconTapButton::setColor(const Ink& color) {
     options_.color = color;
     update();
 }
@@ -50,7 +50,7 @@ void IconTapButton::setOnTap(std::function<void()> onTap) {
 }
 
 QColor IconTapButton::shownColor() const {
-    QColor c = isTappable() ? options_.color : AppColors::dimmed(options_.color);
+    QColor c = isTappable() ? options_.color.now() : AppColors::dimmed(options_.color.now());
     c.setAlphaF(c.alphaF() * options_.opacity);
     return c;
 }
@@ -84,7 +84,7 @@ void IconTapButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     if (pressed_) {
         p.setPen(Qt::NoPen);
-        p.setBrush(colorAt(options_.color, 14));
+        p.setBrush(colorAt(options_.color.now(), 14));
         p.drawRoundedRect(QRectF(rect()), options_.radius, options_.radius);
     }
     const QRectF icon(options_.padding, options_.padding, options_.iconSize, options_.iconSize);

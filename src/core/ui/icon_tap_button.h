@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "core/ui/ink.h"
+
 namespace qv::ui {
 
 class QuorvantisTooltip;
@@ -20,7 +22,7 @@ public:
         QString iconAsset{};
         QString tooltip{};
         std::function<void()> onTap{}; // absent: disabled
-        QColor color = Qt::white;
+        Ink color = Qt::white;
         int iconSize = 16;
         int padding = 4;
         double radius = 8;
@@ -31,7 +33,7 @@ public:
 
     void setIconAsset(const QString& iconAsset);
     void setTooltip(const QString& tooltip);
-    void setColor(const QColor& color);
+    void setColor(const Ink& color);
     void setOnTap(std::function<void()> onTap);
 
     const QString& iconAsset() const { return options_.iconAsset; }

@@ -2,8 +2,8 @@
 
 #include "core/ui/app_colors.h"
 #include "core/ui/flow_row_layout.h"
+#include "core/ui/ink.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,25 +19,20 @@ namespace {
 // A filled strip with an optional bottom border line.
 class Band : public QWidget {
 public:
-    Band(QColor fill, std::optional<QColor> bottomBorder, QWidget* parent)
-        : QWidget(parent), fill_(fill), border_(bottomBorder) {}
-    void setColors(QColor fill, std::optional<QColor> bottomBorder) {
-        fill_ = fill;
-        border_ = bottomBorder;
-        update();
-    }
+    Band(Ink fill, std::optional<Ink> bottomBorder, QWidget* parent)
+        : QWidget(parent), fill_(std::move(fill)), border_(std::move(bottomBorder)) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), fill_);
+        p.fillRect(rect(), fill_.now());
         if (border_)
-            p.fillRect(QRectF(0, height() - 1, width(), 1), *border_);
+            p.fillRect(QRectF(0, height() - 1, width(), 1), border_->now());
     }
 
 private:
-    QColor fill_;
-    std::optional<QColor> border_;
+    Ink fill_;
+    std::optional<Ink> border_;
 };
 
 // Paints what lies outside the rounded outline in the colour behind the
@@ -64,12 +59,16 @@ protected:
     }
 };
 
-QColor headerBorder(bool isDark) {
-    return QColor::fromRgba(isDark ? AppColors::slate700 : AppColors::slate200);
+Ink headerBorder() {
+    return Ink::rgba(AppColors::slate700, AppColors::slate200);
 }
 
-QWidget* subheaderBandFor(QWidget* subheader, bool isDark, QWidget* parent) {
-    auto* band = new Band(AppColors::subheaderBg(isDark), std::nullopt, parent);
+Ink cardFillInk() {
+    return Ink::rgba(AppColors::slate800, AppColors::slate50);
+}
+
+QWidget* subheaderBandFor(QWidget* subheader, QWidget* parent) {
+    auto* band = new Band(Ink::of(AppColors::subheaderBg), std::nullopt, parent);
     // 40 high, and taller where what it holds wraps onto a second line in a
     // narrow panel (a fixed band cut it instead).
     band->setMinimumHeight(PanelCard::kSubheaderHeight);
@@ -87,10 +86,8 @@ PanelCard::PanelCard(Options options, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const bool dark = options_.isDark;
-
     if (!options_.embedded) {
-        titleBar_ = new Band(headerFill(), headerBorder(dark), this);
+        titleBar_ = new Band(headerInk(), headerBorder(), this);
         if (options_.headerHeight)
             titleBar_->setFixedHeight(*options_.headerHeight);
         auto* barLayout = new QHBoxLayout(titleBar_);
@@ -119,8 +116,7 @@ PanelCard::PanelCard(Options options, QWidget* parent)
             groupRow->setContentsMargins(0, 0, 0, 0);
             groupRow->setSpacing(4);
             titleLabel_ = new StyledLabel(
-                options_.title,
-                AppTypography::heading(16, {.color = QColor(dark ? Qt::white : Qt::black)}));
+                options_.title, AppTypography::heading(16, {.color = Ink(Qt::white, Qt::black)}));
             titleLabel_->setMinimumWidth(0);
             titleLabel_->setElide(true);
             groupRow->addWidget(titleLabel_, 0);
@@ -135,7 +131,7 @@ PanelCard::PanelCard(Options options, QWidget* parent)
         column->addWidget(titleBar_);
     }
     if (options_.subheader) {
-        subheaderBand_ = subheaderBandFor(options_.subheader, dark, this);
+        subheaderBand_ = subheaderBandFor(options_.subheader, this);
         column->addWidget(subheaderBand_);
     }
     if (options_.child)
@@ -147,30 +143,23 @@ PanelCard::PanelCard(Options options, QWidget* parent)
         corners_ = new CornerMask(this);
         corners_->raise();
     }
-    followBrightness(this, options_.isDark, [this] {
-        if (titleBar_)
-            static_cast<Band*>(titleBar_)->setColors(headerFill(), headerBorder(options_.isDark));
-        if (titleLabel_) {
-            TextStyle style = titleLabel_->style();
-            style.color = QColor(options_.isDark ? Qt::white : Qt::black);
-            titleLabel_->setStyle(style);
-        }
-        if (subheaderBand_)
-            static_cast<Band*>(subheaderBand_)
-                ->setColors(AppColors::subheaderBg(options_.isDark), std::nullopt);
-    });
 }
 
 QColor PanelCard::cardFill() const {
-    return QColor::fromRgba(options_.isDark ? AppColors::slate800 : AppColors::slate50);
+    return cardFillInk().now();
+}
+
+Ink PanelCard::headerInk() const {
+    if (options_.headerColor)
+        return *options_.headerColor;
+    return Ink::of([](bool dark) {
+        return lerpColor(QColor::fromRgba(dark ? AppColors::slate800 : AppColors::slate50),
+                         QColor::fromRgba(dark ? AppColors::sky500 : AppColors::sky300), 0.18);
+    });
 }
 
 QColor PanelCard::headerFill() const {
-    if (options_.headerColor)
-        return *options_.headerColor;
-    return lerpColor(cardFill(),
-                     QColor::fromRgba(options_.isDark ? AppColors::sky500 : AppColors::sky300),
-                     0.18);
+    return headerInk().now();
 }
 
 void PanelCard::resizeEvent(QResizeEvent* event) {
@@ -191,12 +180,11 @@ void PanelCard::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
 }
 
-QLabel* placeholderText(const QString& text, bool isDark, QWidget* parent) {
+QLabel* placeholderText(const QString& text, QWidget* parent) {
     auto* label = new StyledLabel(
         text,
         AppTypography::body(
-            {.color = QColor::fromRgba(isDark ? AppColors::slate400 : AppColors::slate500),
-             .fontSize = 14}),
+            {.color = Ink::rgba(AppColors::slate400, AppColors::slate500), .fontSize = 14}),
         parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "core/ui/ink.h"
+
 class QLabel;
 
 namespace qv::ui {
@@ -24,10 +26,9 @@ public:
         QWidget* header = nullptr;
         QWidget* subheader = nullptr;
         QWidget* child = nullptr;
-        bool isDark = true;
         bool embedded = false;
         std::optional<int> headerHeight{};
-        std::optional<QColor> headerColor{};
+        std::optional<Ink> headerColor{};
     };
 
     static constexpr int kSubheaderHeight = 40;
@@ -35,16 +36,16 @@ public:
 
     explicit PanelCard(Options options, QWidget* parent = nullptr);
 
-    bool isDark() const { return options_.isDark; }
     bool embedded() const { return options_.embedded; }
     // Title bar and sub-header band (null when not drawn).
     QWidget* titleBar() const { return titleBar_; }
     QWidget* subheaderBand() const { return subheaderBand_; }
     StyledLabel* titleLabel() const { return titleLabel_; }
 
+    // The card's fill in the look on screen now.
     QColor cardFill() const;
     // The title bar's fill: headerColor, else the card fill 18 % of the way
-    // to the accent.
+    // to the accent (in the look on screen now).
     QColor headerFill() const;
 
 protected:
@@ -52,6 +53,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    Ink headerInk() const;
+
     Options options_;
     QWidget* titleBar_ = nullptr;
     QWidget* subheaderBand_ = nullptr;
@@ -61,6 +64,6 @@ private:
 
 // A panel's empty, loading or error text: centred, 16 px padding, body
 // style at 14 in the muted colour. Always plain text.
-QLabel* placeholderText(const QString& text, bool isDark, QWidget* parent = nullptr);
+QLabel* placeholderText(const QString& text, QWidget* parent = nullptr);
 
 } // namespace qv::ui

@@ -178,27 +178,24 @@ QuorvantisInput::QuorvantisInput(Options options, QWidget* parent)
 }
 
 QColor QuorvantisInput::textColor() const {
-    if (options_.textColor)
-        return *options_.textColor;
-    return QColor::fromRgba(activeThemeIsDark() ? AppColors::slate200 : AppColors::slate800);
+    return options_.textColor.value_or(Ink::rgba(AppColors::slate200, AppColors::slate800)).now();
 }
 
 QColor QuorvantisInput::borderColor() const {
-    return QColor::fromRgba(activeThemeIsDark() ? AppColors::slate600 : AppColors::slate300);
+    return lookColor(AppColors::slate600, AppColors::slate300);
 }
 
 QColor QuorvantisInput::fillColor() const {
-    return QColor::fromRgba(activeThemeIsDark() ? AppColors::slate800 : AppColors::slate50);
+    return lookColor(AppColors::slate800, AppColors::slate50);
 }
 
 void QuorvantisInput::applyLook() {
     const TextStyle style =
         options_.style ? *options_.style : AppTypography::formInput({.color = textColor()});
     edit_->setFont(style.font(effectiveTextScale(this)));
-    edit_->setTextColor(style.color.value_or(textColor()));
+    edit_->setTextColor(style.colorOr(textColor()));
     QPalette p = edit_->palette();
-    p.setColor(QPalette::PlaceholderText,
-               QColor::fromRgba(activeThemeIsDark() ? AppColors::slate400 : AppColors::slate500));
+    p.setColor(QPalette::PlaceholderText, lookColor(AppColors::slate400, AppColors::slate500));
     edit_->setPalette(p);
     if (auto* icon = qobject_cast<AppIcon*>(prefix_))
         icon->setColor(textColor());

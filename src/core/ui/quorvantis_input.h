@@ -85,7 +85,7 @@ public:
         std::function<void(const QString&)> onSubmitted{};
         std::function<void()> onEditingComplete{};
         std::optional<int> width{};
-        std::optional<QColor> textColor{};
+        std::optional<Ink> textColor{};
         std::optional<TextStyle> style{};
         // The room left and right of the content, 12 px unless given (a
         // field in a crowded header takes less, so its hint stays whole).

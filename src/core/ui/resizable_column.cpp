@@ -16,8 +16,7 @@ ResizableColumn::ResizableColumn(Options options, QWidget* parent)
     : QWidget(parent), top_(options.top), bottom_(options.bottom), ratio_(options.ratio),
       onCommit_(std::move(options.onCommit)) {
     grip_ = new HorizontalResizeGrip(
-        {options.isDark, [this](double dy) { onGripResize(dy); }, [this] { onGripCommit(); }},
-        this);
+        {[this](double dy) { onGripResize(dy); }, [this] { onGripCommit(); }}, this);
     for (QWidget* child : {top_, bottom_})
         if (child)
             child->setParent(this);
@@ -28,10 +27,6 @@ void ResizableColumn::setRatio(double ratio) {
         return;
     ratio_ = ratio;
     place();
-}
-
-void ResizableColumn::setDark(bool isDark) {
-    grip_->setDark(isDark);
 }
 
 double ResizableColumn::topHeight() const {

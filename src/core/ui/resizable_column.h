@@ -20,7 +20,6 @@ public:
     static constexpr double kMaxDragRatio = 0.8;
 
     struct Options {
-        bool isDark = true;
         QWidget* top = nullptr;
         QWidget* bottom = nullptr;
         double ratio = 0.5;
@@ -31,7 +30,6 @@ public:
 
     // The committed ratio, as the owner's state has it now.
     void setRatio(double ratio);
-    void setDark(bool isDark);
     std::optional<double> liveRatio() const { return liveRatio_; }
     HorizontalResizeGrip* grip() const { return grip_; }
     // The upper area's height for the current size.

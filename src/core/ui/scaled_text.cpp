@@ -2,6 +2,7 @@
 
 #include "core/ui/paint_util.h"
 #include "core/ui/text_scale.h"
+#include "core/ui/theme_host.h"
 #include "core/ui/wrapped_text.h"
 
 #include <QEvent>
@@ -55,6 +56,7 @@ StyledLabel::StyledLabel(const QString& text, TextStyle style, QWidget* parent)
     setTextFormat(Qt::PlainText);
     setText(text);
     refreshScale();
+    connect(&ThemeHost::instance(), &ThemeHost::themeChanged, this, &StyledLabel::applyInk);
 }
 
 void StyledLabel::setStyle(const TextStyle& style) {
@@ -65,12 +67,26 @@ void StyledLabel::setStyle(const TextStyle& style) {
 void StyledLabel::refreshScale() {
     refreshing_ = true;
     setFont(style_.font(effectiveTextScale(this)));
-    if (style_.color) {
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, *style_.color);
-        setPalette(p);
-    }
     refreshing_ = false;
+    applyInk();
+}
+
+void StyledLabel::applyInk() {
+    if (!style_.color)
+        return;
+    const QColor now = style_.color->now();
+    if (palette().color(QPalette::WindowText) == now &&
+        palette().isBrushSet(QPalette::Active, QPalette::WindowText))
+        return;
+    refreshing_ = true;
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, now);
+    setPalette(p);
+    refreshing_ = false;
+}
+
+QColor StyledLabel::shownColor() const {
+    return palette().color(QPalette::WindowText);
 }
 
 void StyledLabel::setElide(bool elide) {

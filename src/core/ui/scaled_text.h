@@ -51,6 +51,9 @@ public:
     void setStyle(const TextStyle& style);
     const TextStyle& style() const { return style_; }
     void refreshScale();
+    // The colour its text is drawn in now (its ink in the current look, else
+    // the surrounding text colour).
+    QColor shownColor() const;
     // One line, cut with an ellipsis when it does not fit.
     void setElide(bool elide);
     bool elides() const { return elide_; }
@@ -61,6 +64,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void applyInk();
+
     TextStyle style_;
     bool elide_ = false;
     bool refreshing_ = false;

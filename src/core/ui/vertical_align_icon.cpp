@@ -41,13 +41,12 @@ std::vector<QLineF> verticalAlignLines(VerticalAlignSlot slot, double w, double 
     return {};
 }
 
-VerticalAlignIcon::VerticalAlignIcon(VerticalAlignSlot slot, QColor color, int size,
-                                     QWidget* parent)
-    : QWidget(parent), slot_(slot), color_(color), size_(size) {
+VerticalAlignIcon::VerticalAlignIcon(VerticalAlignSlot slot, Ink color, int size, QWidget* parent)
+    : QWidget(parent), slot_(slot), color_(std::move(color)), size_(size) {
     setFixedSize(size, size);
 }
 
-void VerticalAlignIcon::setColor(const QColor& color) {
+void VerticalAlignIcon::setColor(const Ink& color) {
     if (color == color_)
         return;
     color_ = color;
@@ -71,7 +70,7 @@ void VerticalAlignIcon::paintGlyph(QPainter& p, QSizeF box, VerticalAlignSlot sl
 
 void VerticalAlignIcon::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintGlyph(p, size(), slot_, color_);
+    paintGlyph(p, size(), slot_, color_.now());
 }
 
 } // namespace qv::ui

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+
+#include "core/ui/ink.h"
 #include <QLineF>
 #include <QString>
 #include <QWidget>
@@ -20,9 +22,9 @@ std::vector<QLineF> verticalAlignLines(VerticalAlignSlot slot, double w, double 
 class VerticalAlignIcon : public QWidget {
     Q_OBJECT
 public:
-    VerticalAlignIcon(VerticalAlignSlot slot, QColor color, int size, QWidget* parent = nullptr);
+    VerticalAlignIcon(VerticalAlignSlot slot, Ink color, int size, QWidget* parent = nullptr);
 
-    void setColor(const QColor& color);
+    void setColor(const Ink& color);
     QSize sizeHint() const override { return {size_, size_}; }
 
     static void paintGlyph(QPainter& painter, QSizeF box, VerticalAlignSlot slot,
@@ -33,7 +35,7 @@ protected:
 
 private:
     VerticalAlignSlot slot_;
-    QColor color_;
+    Ink color_;
     int size_;
 };
 

@@ -3,7 +3,7 @@
 #include "base/async/spawn.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
-#include "core/ui/theme_follow.h"
+#include "core/ui/ink.h"
 #include "core/ui/theme_host.h"
 #include "features/admin/admin_people.h"
 #include "features/admin/events/chart_views.h"
@@ -31,7 +31,7 @@ constexpr auto kRefreshIcon = "assets/images/icons/mingcute--refresh-2-line.svg"
 } // namespace
 
 AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
-    : QScrollArea(parent), container_(container), dark_(ui::activeThemeIsDark()) {
+    : QScrollArea(parent), container_(container) {
     setObjectName(QStringLiteral("adminEventsPage"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -49,11 +49,11 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
     updated_->setTextFormat(Qt::PlainText);
     header->addWidget(updated_);
     header->addStretch();
-    const QColor iconColor = dark_ ? QColor(0xE2, 0xE8, 0xF0) : QColor(0x1E, 0x29, 0x3B);
+    const ui::Ink iconColor = ui::Ink::rgba(0xFFE2E8F0, 0xFF1E293B);
     userButton_ = new QPushButton(body);
     userButton_->setObjectName(QStringLiteral("userFilterButton"));
     userButton_->setFlat(true);
-    ui::setTintedIcon(userButton_, QString::fromLatin1(kPersonIcon), 18, iconColor);
+    ui::setInkIcon(userButton_, QString::fromLatin1(kPersonIcon), iconColor);
     userButton_->setIconSize(QSize(18, 18));
     userButton_->setToolTip(QStringLiteral("Filter by user (Everyone shown by default)"));
     connect(userButton_, &QPushButton::clicked, this, &AdminEventsPage::pickUser);
@@ -61,7 +61,7 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
     refresh_ = new QPushButton(body);
     refresh_->setObjectName(QStringLiteral("refreshCharts"));
     refresh_->setFlat(true);
-    ui::setTintedIcon(refresh_, QString::fromLatin1(kRefreshIcon), 24, iconColor);
+    ui::setInkIcon(refresh_, QString::fromLatin1(kRefreshIcon), iconColor);
     refresh_->setIconSize(QSize(24, 24));
     refresh_->setToolTip(QStringLiteral("Re-fetch timeseries from server"));
     connect(refresh_, &QPushButton::clicked, this,
@@ -92,7 +92,7 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
     col->addLayout(pills);
     col->addSpacing(12);
 
-    strip_ = new events::StatsStrip(container_, dark_, body);
+    strip_ = new events::StatsStrip(container_, body);
     col->addWidget(strip_);
     col->addSpacing(16);
 
@@ -102,7 +102,7 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
     chartsBox_->setSpacing(16);
     col->addWidget(charts_);
     distribution_ = new events::DistributionPanel(
-        container_, dark_, threshold_, [this](int t) { threshold_ = t; }, body);
+        container_, threshold_, [this](int t) { threshold_ = t; }, body);
     col->addSpacing(16);
     col->addWidget(distribution_);
     col->addSpacing(16);
@@ -113,7 +113,7 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
             expanded_ = !expanded_;
             feed_->setExpanded(expanded_);
         },
-        dark_, body);
+        body);
     col->addWidget(feed_);
     // Room the page does not fill (the charts failed, the feed is closed)
     // stays below the feed: the cards, which stretch inside to match each
@@ -140,9 +140,6 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
                 renderCharts(next);
         },
         true);
-    // The page follows the look while open; its range, user and scroll stay.
-    ui::followBrightness(this, dark_,
-                         [this] { renderCharts(container_.read(adminEventsChartProvider)); });
 }
 
 void AdminEventsPage::renderHeader(const AdminEventsChartState& state) {
@@ -193,12 +190,11 @@ void AdminEventsPage::renderCharts(const AdminEventsChartState& state) {
     }
     if (!state.data)
         return;
-    chartsBox_->addWidget(
-        new events::ChartRow(events::makeDetectLatencyPanel(container_, state, dark_),
-                             events::makeOverheadPanel(state, dark_), charts_));
-    chartsBox_->addWidget(
-        new events::ChartRow(events::makeVolumePanel(container_, state, dark_),
-                             events::makeFailureRatePanel(container_, state, dark_), charts_));
+    chartsBox_->addWidget(new events::ChartRow(events::makeDetectLatencyPanel(container_, state),
+                                               events::makeOverheadPanel(state), charts_));
+    chartsBox_->addWidget(new events::ChartRow(events::makeVolumePanel(container_, state),
+                                               events::makeFailureRatePanel(container_, state),
+                                               charts_));
 }
 
 QString AdminEventsPage::updatedText() const {
@@ -260,7 +256,7 @@ void AdminEventsPage::pickUser() {
         field->setFocus();
         return;
     }
-    new events::UserPickerSheet(users, state.userId, dark_, setUser, window());
+    new events::UserPickerSheet(users, state.userId, setUser, window());
 }
 
 } // namespace qv::admin

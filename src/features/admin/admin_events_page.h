@@ -49,7 +49,6 @@ private:
     void renderCharts(const AdminEventsChartState& state);
 
     state::Container& container_;
-    bool dark_;
     QLabel* updated_;
     QPushButton* userButton_;
     QPushButton* refresh_;

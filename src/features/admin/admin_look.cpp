@@ -3,7 +3,7 @@
 #include "core/services/api/application_network.h"
 #include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
-#include "core/ui/theme_follow.h"
+#include "core/ui/theme_host.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -39,22 +39,22 @@ QColor AdminColors::green() {
 QColor AdminColors::amber() {
     return QColor::fromRgba(ui::AppColors::amber500);
 }
-QColor AdminColors::muted(bool dark) {
-    return QColor::fromRgba(dark ? ui::AppColors::slate400 : ui::AppColors::slate500);
+ui::Ink AdminColors::muted() {
+    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
 }
-QString AdminColors::textRule(bool dark) {
-    return QStringLiteral("color: %1;").arg(text(dark).name());
-}
-
-QString AdminColors::mutedRule(bool dark) {
-    return QStringLiteral("color: %1;").arg(muted(dark).name());
+QString AdminColors::textRule() {
+    return QStringLiteral("color: %1;").arg(text().now().name());
 }
 
-QColor AdminColors::text(bool dark) {
-    return QColor::fromRgba(dark ? ui::AppColors::slate50 : ui::AppColors::slate900);
+QString AdminColors::mutedRule() {
+    return QStringLiteral("color: %1;").arg(muted().now().name());
 }
-QColor AdminColors::border(bool dark) {
-    return QColor::fromRgba(dark ? ui::AppColors::slate700 : ui::AppColors::slate200);
+
+ui::Ink AdminColors::text() {
+    return ui::Ink::rgba(ui::AppColors::slate50, ui::AppColors::slate900);
+}
+ui::Ink AdminColors::border() {
+    return ui::Ink::rgba(ui::AppColors::slate700, ui::AppColors::slate200);
 }
 
 QString formatDate(const QDateTime& date) {
@@ -67,31 +67,36 @@ QString formatDate(const QDateTime& date) {
         .arg(day.year());
 }
 
-BadgeLabel::BadgeLabel(const QString& text, const QColor& color, QWidget* parent)
+BadgeLabel::BadgeLabel(const QString& text, const ui::Ink& color, QWidget* parent)
     : QLabel(text, parent), color_(color) {
     setObjectName(QStringLiteral("adminBadge"));
     setFont(ui::AppTypography::caption({.fontSize = 11, .fontWeight = 700}).font());
     setAlignment(Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setColor(color);
-    ui::onBrightnessChange(this, [this](bool dark) { setColor(ui::themePartner(color_, dark)); });
 }
 
-void BadgeLabel::setColor(const QColor& color) {
+void BadgeLabel::setColor(const ui::Ink& color) {
     color_ = color;
-    setStyleSheet(QStringLiteral("QLabel#adminBadge { color: %1; background: %2; border: 1px "
-                                 "solid %3; border-radius: 9px; padding: 2px 8px; }")
-                      .arg(color.name(), rgba(color, 0.12), rgba(color, 0.5)));
+    ui::setLookStyleSheet(this, [color] {
+        const QColor c = color.now();
+        return QStringLiteral("QLabel#adminBadge { color: %1; background: %2; border: 1px "
+                              "solid %3; border-radius: 9px; padding: 2px 8px; }")
+            .arg(c.name(), rgba(c, 0.12), rgba(c, 0.5));
+    });
 }
 
 BadgeLabel* makeStatusBadge(bool blocked, QWidget* parent) {
-    return blocked ? new BadgeLabel(QStringLiteral("Blocked"), AdminColors::red(), parent)
-                   : new BadgeLabel(QStringLiteral("Active"), AdminColors::green(), parent);
+    return blocked ? new BadgeLabel(QStringLiteral("Blocked"),
+                                    ui::accentText(AdminColors::red().rgb()), parent)
+                   : new BadgeLabel(QStringLiteral("Active"),
+                                    ui::accentText(AdminColors::green().rgb()), parent);
 }
 
-BadgeLabel* makeAdminBadge(bool admin, const QColor& muted, QWidget* parent) {
-    return admin ? new BadgeLabel(QStringLiteral("Admin"), AdminColors::accent(), parent)
-                 : new BadgeLabel(QStringLiteral("User"), muted, parent);
+BadgeLabel* makeAdminBadge(bool admin, QWidget* parent) {
+    return admin ? new BadgeLabel(QStringLiteral("Admin"),
+                                  ui::accentText(AdminColors::accent().rgb()), parent)
+                 : new BadgeLabel(QStringLiteral("User"), AdminColors::muted(), parent);
 }
 
 AvatarCircle::AvatarCircle(const QString& initial, int radius,

@@ -10,19 +10,22 @@
 #include <QUrl>
 #include <optional>
 
+#include "core/ui/ink.h"
+
 namespace qv::admin {
 
 struct AdminColors {
-    static QColor accent();         // #0EA5E9
-    static QColor red();            // #EF4444
-    static QColor green();          // #10B981
-    static QColor amber();          // #F59E0B
-    static QColor muted(bool dark); // #94A3B8 dark, #64748B light
-    static QColor text(bool dark);
-    static QColor border(bool dark);
-    // Style sheet rules giving text the text or muted colour of a look.
-    static QString textRule(bool dark);
-    static QString mutedRule(bool dark);
+    static QColor accent(); // #0EA5E9
+    static QColor red();    // #EF4444
+    static QColor green();  // #10B981
+    static QColor amber();  // #F59E0B
+    static ui::Ink muted(); // #94A3B8 dark, #64748B light
+    static ui::Ink text();
+    static ui::Ink border();
+    // Style sheet rules giving text the text or muted colour of the look on
+    // screen now.
+    static QString textRule();
+    static QString mutedRule();
 };
 
 // "05 Mar 2024", the calendar date in the zone the value is held in.
@@ -33,20 +36,19 @@ QString formatDate(const QDateTime& date);
 class BadgeLabel : public QLabel {
     Q_OBJECT
 public:
-    // A badge in a colour of the console text pairs (the muted one) takes
-    // its partner when the theme's brightness changes.
-    BadgeLabel(const QString& text, const QColor& color, QWidget* parent = nullptr);
-    QColor color() const { return color_; }
-    void setColor(const QColor& color);
+    BadgeLabel(const QString& text, const ui::Ink& color, QWidget* parent = nullptr);
+    // The colour in the look on screen now.
+    QColor color() const { return color_.now(); }
+    void setColor(const ui::Ink& color);
 
 private:
-    QColor color_;
+    ui::Ink color_;
 };
 
 // "Blocked" in red, or "Active" in green.
 BadgeLabel* makeStatusBadge(bool blocked, QWidget* parent = nullptr);
 // "Admin" in the accent colour, or "User" in the muted one.
-BadgeLabel* makeAdminBadge(bool admin, const QColor& muted, QWidget* parent = nullptr);
+BadgeLabel* makeAdminBadge(bool admin, QWidget* parent = nullptr);
 
 // A circle of the accent colour with the account's picture, or its letter
 // while there is none (no URL, not loaded yet, or not an image).

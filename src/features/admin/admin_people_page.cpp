@@ -5,8 +5,8 @@
 #include "base/time/time_source.h"
 #include "core/ui/bouncing_dots_loader.h"
 #include "core/ui/breakpoints.h"
+#include "core/ui/ink.h"
 #include "core/ui/quorvantis_input.h"
-#include "core/ui/theme_follow.h"
 #include "core/ui/theme_host.h"
 #include "core/ui/window_resize_watch.h"
 #include "features/admin/admin_look.h"
@@ -38,13 +38,15 @@ const QList<QPair<AdminFilter, QString>>& chipLabels() {
 // The chip's side padding and border, both sides, and a pixel of rounding.
 constexpr int kChipPadding = 2 * 12 + 2 * 1 + 2;
 
-QString chipStyle(bool dark) {
+QString chipStyle() {
     const QColor a = AdminColors::accent();
+    const QColor text = ui::accentText(a.rgb()).now();
     return QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px "
                           "12px; color: %2; background: transparent; font-weight: 500; }"
-                          "QPushButton:checked { border-color: %3; color: %3; font-weight: 700; "
-                          "background: rgba(%4,%5,%6,0.12); }")
-        .arg(AdminColors::border(dark).name(), AdminColors::muted(dark).name(), a.name())
+                          "QPushButton:checked { border-color: %3; color: %4; font-weight: 700; "
+                          "background: rgba(%5,%6,%7,0.12); }")
+        .arg(AdminColors::border().now().name(), AdminColors::muted().now().name(), a.name(),
+             text.name())
         .arg(a.red())
         .arg(a.green())
         .arg(a.blue());
@@ -53,11 +55,11 @@ QString chipStyle(bool dark) {
 } // namespace
 
 AdminPeoplePage::AdminPeoplePage(state::Container& container, QWidget* parent)
-    : QWidget(parent), container_(container), dark_(ui::activeThemeIsDark()) {
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("adminPeoplePage"));
     auto* page = new QVBoxLayout(this);
     page->setSpacing(0);
-    strip_ = new SystemInfoStrip(container_, dark_, this);
+    strip_ = new SystemInfoStrip(container_, this);
     page->addWidget(strip_);
     page->addSpacing(8);
 
@@ -77,7 +79,7 @@ AdminPeoplePage::AdminPeoplePage(state::Container& container, QWidget* parent)
         chip->setObjectName(QStringLiteral("filterChip") + label);
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
-        ui::followStyleSheet(chip, dark_, chipStyle);
+        ui::setLookStyleSheet(chip, chipStyle);
         // Selected, the label turns bold and wider, which the button's size
         // does not follow: room for the bold label from the start keeps it
         // whole and the row still.
@@ -91,7 +93,7 @@ AdminPeoplePage::AdminPeoplePage(state::Container& container, QWidget* parent)
         chips_.append(chip);
         toolbar->addWidget(chip);
     }
-    counter_ = new BadgeLabel(QString(), AdminColors::accent(), this);
+    counter_ = new BadgeLabel(QString(), ui::accentText(AdminColors::accent().rgb()), this);
     counter_->setObjectName(QStringLiteral("peopleCounter"));
     toolbar->addWidget(counter_);
     page->addWidget(toolbarBox);
@@ -110,7 +112,6 @@ AdminPeoplePage::AdminPeoplePage(state::Container& container, QWidget* parent)
         this, adminPeopleProvider, [this](const AdminPeopleState& state) { render(state); }, true);
     // The page follows the look while open, each part restyling itself in
     // place: the search text, the filter, the list and its scroll stay.
-    ui::followBrightness(this, dark_);
 }
 
 QString AdminPeoplePage::counterText(int total, int filtered) {
@@ -184,11 +185,11 @@ void AdminPeoplePage::renderBody(const AdminPeopleState& state, const QList<Admi
             return;
         clearBody();
         if (wide()) {
-            table_ = new PeopleTable(edit, dark_, this);
+            table_ = new PeopleTable(edit, this);
             table_->setUsers(filtered);
             bodyWidget_ = table_;
         } else {
-            cards_ = new PeopleCardList(filtered, edit, dark_, this);
+            cards_ = new PeopleCardList(filtered, edit, this);
             bodyWidget_ = cards_;
         }
         body_->addWidget(bodyWidget_);
@@ -208,8 +209,8 @@ void AdminPeoplePage::renderBody(const AdminPeopleState& state, const QList<Admi
                            : QStringLiteral("No users match the current filter.");
         message_ = new QLabel(text, box);
         message_->setAlignment(Qt::AlignCenter);
-        ui::followStyleSheet(message_, dark_, [](bool dark) {
-            return QStringLiteral("color: %1;").arg(AdminColors::muted(dark).name());
+        ui::setLookStyleSheet(message_, [] {
+            return QStringLiteral("color: %1;").arg(AdminColors::muted().now().name());
         });
         column->addWidget(message_, 0, Qt::AlignCenter);
         if (state.error) {

@@ -74,7 +74,6 @@ private:
     QPushButton* retry_ = nullptr;
     Timer* searchTimer_ = nullptr;
     ui::WindowResizeWatch* windowWatch_;
-    bool dark_;
 };
 
 } // namespace qv::admin

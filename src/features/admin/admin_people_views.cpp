@@ -2,7 +2,7 @@
 
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
-#include "core/ui/theme_follow.h"
+#include "core/ui/ink.h"
 #include "features/admin/admin_look.h"
 
 #include <QHBoxLayout>
@@ -35,16 +35,16 @@ QString nameOrDash(const AdminUser& user) {
     return name.isEmpty() ? QStringLiteral("—") : name;
 }
 
-QString tableStyle(bool dark) {
+QString tableStyle() {
     return QStringLiteral("QTableWidget { border: 1px solid %1; border-radius: 12px; "
                           "background: transparent; color: %2; }"
                           "QHeaderView::section { background: transparent; color: %3; border: "
                           "none; border-bottom: 1px solid %1; padding: 8px; font-weight: 600; }")
-        .arg(AdminColors::border(dark).name(), AdminColors::text(dark).name(),
-             AdminColors::muted(dark).name());
+        .arg(AdminColors::border().now().name(), AdminColors::text().now().name(),
+             AdminColors::muted().now().name());
 }
 
-QWidget* nameCell(const AdminUser& user, bool dark) {
+QWidget* nameCell(const AdminUser& user) {
     auto* cell = new QWidget;
     auto* row = new QHBoxLayout(cell);
     row->setContentsMargins(8, 4, 8, 4);
@@ -52,7 +52,7 @@ QWidget* nameCell(const AdminUser& user, bool dark) {
     row->addWidget(new AvatarCircle(user.initial(), 16, user.avatar, cell));
     auto* name = new QLabel(nameOrDash(user), cell);
     name->setFont(ui::AppTypography::body({.fontSize = 14}).font());
-    ui::followStyleSheet(name, dark, AdminColors::textRule);
+    ui::setLookStyleSheet(name, AdminColors::textRule);
     row->addWidget(name, 1);
     return cell;
 }
@@ -86,10 +86,8 @@ QList<AdminUser> sortedUsers(QList<AdminUser> users, PeopleSortColumn column, bo
     return users;
 }
 
-PeopleTable::PeopleTable(EditHandler onEdit, bool dark, QWidget* parent)
-    : QWidget(parent), onEdit_(std::move(onEdit)), dark_(dark),
-      table_(new QTableWidget(0, 6, this)) {
-    ui::followBrightness(this, dark_);
+PeopleTable::PeopleTable(EditHandler onEdit, QWidget* parent)
+    : QWidget(parent), onEdit_(std::move(onEdit)), table_(new QTableWidget(0, 6, this)) {
     setObjectName(QStringLiteral("peopleTable"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -117,7 +115,7 @@ PeopleTable::PeopleTable(EditHandler onEdit, bool dark, QWidget* parent)
     connect(header, &QHeaderView::sectionClicked, this, &PeopleTable::onSort);
     // Restyled in place at a change of the look: the rows, the sort and the
     // scroll position stay.
-    ui::followStyleSheet(table_, dark, tableStyle);
+    ui::setLookStyleSheet(table_, tableStyle);
 }
 
 void PeopleTable::setUsers(QList<AdminUser> users) {
@@ -146,10 +144,10 @@ void PeopleTable::refill() {
                                                                           : Qt::DescendingOrder);
     table_->clearContents();
     table_->setRowCount(int(rows_.size()));
-    const QColor muted = AdminColors::muted(dark_);
+    const ui::Ink muted = AdminColors::muted();
     for (int i = 0; i < rows_.size(); ++i) {
         const AdminUser& user = rows_[i];
-        table_->setCellWidget(i, 0, nameCell(user, dark_));
+        table_->setCellWidget(i, 0, nameCell(user));
         auto* email = new QTableWidgetItem(user.email);
         email->setFont(ui::AppTypography::body({.fontSize = 13}).font());
         table_->setItem(i, 1, email);
@@ -157,11 +155,11 @@ void PeopleTable::refill() {
                         new QTableWidgetItem(user.createdAt ? formatDate(*user.createdAt)
                                                             : QStringLiteral("—")));
         table_->setCellWidget(i, 3, centred(makeStatusBadge(user.isBlocked)));
-        table_->setCellWidget(i, 4, centred(makeAdminBadge(user.isAdmin, muted)));
+        table_->setCellWidget(i, 4, centred(makeAdminBadge(user.isAdmin)));
         auto* edit = new QToolButton;
         edit->setObjectName(QStringLiteral("editUserButton"));
-        ui::setTintedIcon(edit, QStringLiteral("assets/images/icons/mingcute--pencil-fill.svg"), 18,
-                          muted);
+        ui::setInkIcon(edit, QStringLiteral("assets/images/icons/mingcute--pencil-fill.svg"),
+                       muted);
         edit->setToolTip(QStringLiteral("Edit user"));
         edit->setIconSize(QSize(18, 18));
         edit->setAutoRaise(true);
@@ -171,9 +169,8 @@ void PeopleTable::refill() {
     }
 }
 
-UserCard::UserCard(AdminUser user, EditHandler onTap, bool dark, QWidget* parent)
-    : QWidget(parent), user_(std::move(user)), onTap_(std::move(onTap)), dark_(dark) {
-    ui::followBrightness(this, dark_);
+UserCard::UserCard(AdminUser user, EditHandler onTap, QWidget* parent)
+    : QWidget(parent), user_(std::move(user)), onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("userCard"));
     setCursor(Qt::PointingHandCursor);
     auto* column = new QVBoxLayout(this);
@@ -185,18 +182,17 @@ UserCard::UserCard(AdminUser user, EditHandler onTap, bool dark, QWidget* parent
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
     auto* name = new QLabel(nameOrDash(user_), this);
-    ui::followStyleSheet(name, dark, [](bool d) {
-        return AdminColors::textRule(d) + QStringLiteral(" font-weight: 600;");
-    });
+    ui::setLookStyleSheet(
+        name, [] { return AdminColors::textRule() + QStringLiteral(" font-weight: 600;"); });
     auto* email = new QLabel(this);
-    ui::followStyleSheet(email, dark, AdminColors::mutedRule);
+    ui::setLookStyleSheet(email, AdminColors::mutedRule);
     email->setMinimumWidth(40);
     email->setText(user_.email);
     email->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     names->addWidget(name);
     names->addWidget(email);
     top->addLayout(names, 1);
-    top->addWidget(makeAdminBadge(user_.isAdmin, AdminColors::muted(dark), this), 0, Qt::AlignTop);
+    top->addWidget(makeAdminBadge(user_.isAdmin, this), 0, Qt::AlignTop);
     column->addLayout(top);
     auto* status = new QHBoxLayout;
     status->addWidget(makeStatusBadge(user_.isBlocked, this));
@@ -212,15 +208,14 @@ void UserCard::mouseReleaseEvent(QMouseEvent* event) {
 void UserCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(AdminColors::border(dark_));
-    QColor fill = AdminColors::text(dark_);
+    p.setPen(AdminColors::border().now());
+    QColor fill = AdminColors::text().now();
     fill.setAlphaF(0.04);
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }
 
-PeopleCardList::PeopleCardList(QList<AdminUser> users, EditHandler onEdit, bool dark,
-                               QWidget* parent)
+PeopleCardList::PeopleCardList(QList<AdminUser> users, EditHandler onEdit, QWidget* parent)
     : QWidget(parent), users_(users) {
     setObjectName(QStringLiteral("peopleCards"));
     auto* outer = new QVBoxLayout(this);
@@ -236,7 +231,7 @@ PeopleCardList::PeopleCardList(QList<AdminUser> users, EditHandler onEdit, bool 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     for (const AdminUser& user : users)
-        column->addWidget(new UserCard(user, onEdit, dark, content));
+        column->addWidget(new UserCard(user, onEdit, content));
     column->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll);

@@ -24,7 +24,7 @@ QList<AdminUser> sortedUsers(QList<AdminUser> users, PeopleSortColumn column, bo
 class PeopleTable : public QWidget {
     Q_OBJECT
 public:
-    PeopleTable(EditHandler onEdit, bool dark, QWidget* parent = nullptr);
+    PeopleTable(EditHandler onEdit, QWidget* parent = nullptr);
 
     // Keeps the sort column and direction.
     void setUsers(QList<AdminUser> users);
@@ -42,7 +42,6 @@ private:
     void refill();
 
     EditHandler onEdit_;
-    bool dark_;
     QTableWidget* table_;
     QList<AdminUser> users_;
     QList<AdminUser> rows_;
@@ -54,7 +53,7 @@ private:
 class UserCard : public QWidget {
     Q_OBJECT
 public:
-    UserCard(AdminUser user, EditHandler onTap, bool dark, QWidget* parent = nullptr);
+    UserCard(AdminUser user, EditHandler onTap, QWidget* parent = nullptr);
     const AdminUser& user() const { return user_; }
 
 protected:
@@ -64,14 +63,12 @@ protected:
 private:
     AdminUser user_;
     EditHandler onTap_;
-    bool dark_;
 };
 
 class PeopleCardList : public QWidget {
     Q_OBJECT
 public:
-    PeopleCardList(QList<AdminUser> users, EditHandler onEdit, bool dark,
-                   QWidget* parent = nullptr);
+    PeopleCardList(QList<AdminUser> users, EditHandler onEdit, QWidget* parent = nullptr);
     QList<UserCard*> cards() const;
     const QList<AdminUser>& users() const { return users_; }
 

@@ -1,6 +1,6 @@
 #include "features/admin/admin_shell.h"
 
-#include "core/ui/theme_follow.h"
+#include "core/ui/ink.h"
 #include "core/ui/theme_host.h"
 #include "features/admin/admin_look.h"
 #include "platform/router/router.h"
@@ -18,7 +18,7 @@ namespace {
 const QString kPeople = QStringLiteral("/admin/people");
 const QString kEvents = QStringLiteral("/admin/events");
 
-QString segmentStyle(bool dark) {
+QString segmentStyle() {
     const QColor accent = AdminColors::accent();
     return QStringLiteral("QPushButton { padding: 6px 18px; border: 1px solid %1; color: %2; "
                           "background: transparent; }"
@@ -28,11 +28,11 @@ QString segmentStyle(bool dark) {
                           "border-bottom-left-radius: 16px; border-right: none; }"
                           "QPushButton#adminSegmentEvents { border-top-right-radius: 16px; "
                           "border-bottom-right-radius: 16px; }")
-        .arg(AdminColors::border(dark).name(), AdminColors::text(dark).name())
+        .arg(AdminColors::border().now().name(), AdminColors::text().now().name())
         .arg(accent.red())
         .arg(accent.green())
         .arg(accent.blue())
-        .arg(accent.name());
+        .arg(ui::accentText(accent.rgb()).now().name());
 }
 
 } // namespace
@@ -55,8 +55,7 @@ AdminTabBar::AdminTabBar(router::Router* router, QString path, QWidget* parent)
         group->addButton(b);
     }
     (selected() == kEvents ? events_ : people_)->setChecked(true);
-    setStyleSheet(segmentStyle(ui::activeThemeIsDark()));
-    ui::onBrightnessChange(this, [this](bool dark) { setStyleSheet(segmentStyle(dark)); });
+    ui::setLookStyleSheet(this, segmentStyle);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 4);
     row->setSpacing(0);

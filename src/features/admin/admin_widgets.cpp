@@ -97,8 +97,7 @@ ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
 void ToggleSwitch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = ui::activeThemeIsDark();
-    QColor track = isChecked() ? AdminColors::accent() : AdminColors::border(dark);
+    QColor track = isChecked() ? AdminColors::accent() : AdminColors::border().now();
     if (!isEnabled())
         track.setAlphaF(0.45);
     p.setPen(Qt::NoPen);

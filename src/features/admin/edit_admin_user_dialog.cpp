@@ -1,6 +1,6 @@
 #include "features/admin/edit_admin_user_dialog.h"
 
-#include "core/ui/theme_follow.h"
+#include "core/ui/ink.h"
 
 #include "base/async/spawn.h"
 #include "core/ui/app_notification.h"
@@ -26,7 +26,7 @@ namespace qv::admin {
 namespace {
 
 // A title and its explanation on the left, the switch on the right.
-QWidget* switchRow(ToggleSwitch* toggle, const QString& title, const QString& subtitle, bool dark,
+QWidget* switchRow(ToggleSwitch* toggle, const QString& title, const QString& subtitle,
                    QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
@@ -35,10 +35,10 @@ QWidget* switchRow(ToggleSwitch* toggle, const QString& title, const QString& su
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* heading = new QLabel(title, row);
-    ui::followStyleSheet(heading, dark, AdminColors::textRule);
+    ui::setLookStyleSheet(heading, AdminColors::textRule);
     auto* caption = new QLabel(subtitle, row);
     caption->setWordWrap(true);
-    ui::followStyleSheet(caption, dark, AdminColors::mutedRule);
+    ui::setLookStyleSheet(caption, AdminColors::mutedRule);
     texts->addWidget(heading);
     texts->addWidget(caption);
     line->addLayout(texts, 1);
@@ -68,13 +68,12 @@ EditAdminUserDialog::EditAdminUserDialog(state::Container& container, AdminUser 
       isBlocked_(user_.isBlocked), isAdmin_(user_.isAdmin) {
     setObjectName(QStringLiteral("editAdminUserDialog"));
     setFocusPolicy(Qt::StrongFocus);
-    const bool dark = ui::activeThemeIsDark();
     card_->setObjectName(QStringLiteral("editAdminUserCard"));
     card_->setAttribute(Qt::WA_StyledBackground);
     // The card's fill is the theme's: the fill of the look being moved to.
-    ui::followStyleSheet(card_, dark, [](bool d) {
+    ui::setLookStyleSheet(card_, [] {
         return QStringLiteral("QWidget#editAdminUserCard { background: %1; border-radius: 16px; }")
-            .arg((d ? ui::AppTheme::dark() : ui::AppTheme::light()).cards.fill.name());
+            .arg(ui::activeTheme().cards.fill.name());
     });
 
     auto* outer = new QVBoxLayout(card_);
@@ -96,10 +95,10 @@ EditAdminUserDialog::EditAdminUserDialog(state::Container& container, AdminUser 
     hf.setPixelSize(18);
     hf.setBold(true);
     heading->setFont(hf);
-    ui::followStyleSheet(heading, dark, AdminColors::textRule);
+    ui::setLookStyleSheet(heading, AdminColors::textRule);
     auto* email = new QLabel(user_.email, content);
     email->setObjectName(QStringLiteral("editUserEmail"));
-    ui::followStyleSheet(email, dark, AdminColors::mutedRule);
+    ui::setLookStyleSheet(email, AdminColors::mutedRule);
     column->addWidget(heading);
     column->addSpacing(4);
     column->addWidget(email);
@@ -107,12 +106,11 @@ EditAdminUserDialog::EditAdminUserDialog(state::Container& container, AdminUser 
 
     blocked_->setChecked(isBlocked_);
     admin_->setChecked(isAdmin_);
-    column->addWidget(
-        switchRow(blocked_, QStringLiteral("Blocked"),
-                  QStringLiteral("Blocked users can sign in but every API call returns 403."), dark,
-                  content));
+    column->addWidget(switchRow(
+        blocked_, QStringLiteral("Blocked"),
+        QStringLiteral("Blocked users can sign in but every API call returns 403."), content));
     column->addWidget(switchRow(admin_, QStringLiteral("Admin"),
-                                QStringLiteral("Admins can see this page and edit any user."), dark,
+                                QStringLiteral("Admins can see this page and edit any user."),
                                 content));
     connect(blocked_, &ToggleSwitch::toggled, this, [this](bool on) { isBlocked_ = on; });
     connect(admin_, &ToggleSwitch::toggled, this, [this](bool on) { isAdmin_ = on; });

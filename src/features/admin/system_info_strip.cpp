@@ -1,8 +1,7 @@
 #include "features/admin/system_info_strip.h"
 
-#include "core/ui/theme_follow.h"
-
 #include "base/errors.h"
+#include "core/ui/ink.h"
 #include "features/admin/admin_look.h"
 #include "features/admin/admin_repository.h"
 #include "features/admin/admin_widgets.h"
@@ -46,10 +45,9 @@ protected:
 
 } // namespace
 
-SystemInfoPill::SystemInfoPill(QString label, bool dark, QWidget* parent)
-    : QWidget(parent), dark_(dark), dot_(new Dot(this)),
-      label_(new QLabel(label + QStringLiteral(": "), this)), model_(new QLabel(this)) {
-    ui::followBrightness(this, dark_, [this] { model_->setStyleSheet(colorRule(modelColor())); });
+SystemInfoPill::SystemInfoPill(QString label, QWidget* parent)
+    : QWidget(parent), dot_(new Dot(this)), label_(new QLabel(label + QStringLiteral(": "), this)),
+      model_(new QLabel(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -57,8 +55,8 @@ SystemInfoPill::SystemInfoPill(QString label, bool dark, QWidget* parent)
     row->addSpacing(6);
     row->addWidget(label_);
     row->addWidget(model_);
-    ui::followStyleSheet(label_, dark,
-                         [](bool d) { return colorRule(withAlpha(AdminColors::muted(d), 0.8)); });
+    ui::setLookStyleSheet(label_,
+                          [] { return colorRule(withAlpha(AdminColors::muted().now(), 0.8)); });
     QFont bold = model_->font();
     bold.setWeight(QFont::DemiBold);
     model_->setFont(bold);
@@ -69,8 +67,7 @@ void SystemInfoPill::set(const QString& model, bool keyLoaded) {
     static_cast<Dot*>(dot_)->color = keyLoaded ? AdminColors::green() : AdminColors::amber();
     dot_->update();
     model_->setText(model.isEmpty() ? QStringLiteral("(missing)") : model);
-    model_->setStyleSheet(
-        colorRule(model.isEmpty() ? AdminColors::amber() : AdminColors::text(dark_)));
+    ui::setLookStyleSheet(model_, [this] { return colorRule(modelColor()); });
 }
 
 QColor SystemInfoPill::dotColor() const {
@@ -80,15 +77,15 @@ QString SystemInfoPill::modelText() const {
     return model_->text();
 }
 QColor SystemInfoPill::modelColor() const {
-    return model_->text() == QLatin1String("(missing)") ? AdminColors::amber()
-                                                        : AdminColors::text(dark_);
+    return model_->text() == QLatin1String("(missing)")
+               ? ui::accentText(AdminColors::amber().rgb()).now()
+               : AdminColors::text().now();
 }
 
-SystemInfoStrip::SystemInfoStrip(state::Container& container, bool dark, QWidget* parent)
-    : QWidget(parent), dark_(dark), caption_(new QLabel(this)), pills_(new QWidget(this)),
-      detection_(new SystemInfoPill(QStringLiteral("Detection"), dark, pills_)),
-      transcription_(new SystemInfoPill(QStringLiteral("Transcription"), dark, pills_)) {
-    ui::followBrightness(this, dark_);
+SystemInfoStrip::SystemInfoStrip(state::Container& container, QWidget* parent)
+    : QWidget(parent), caption_(new QLabel(this)), pills_(new QWidget(this)),
+      detection_(new SystemInfoPill(QStringLiteral("Detection"), pills_)),
+      transcription_(new SystemInfoPill(QStringLiteral("Transcription"), pills_)) {
     setObjectName(QStringLiteral("systemInfoStrip"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 6, 0, 6);
@@ -97,8 +94,8 @@ SystemInfoStrip::SystemInfoStrip(state::Container& container, bool dark, QWidget
     auto* row = new WrapLayout(16, 4, pills_);
     row->addWidget(detection_);
     row->addWidget(transcription_);
-    ui::followStyleSheet(caption_, dark,
-                         [](bool d) { return colorRule(withAlpha(AdminColors::muted(d), 0.7)); });
+    ui::setLookStyleSheet(caption_,
+                          [] { return colorRule(withAlpha(AdminColors::muted().now(), 0.7)); });
 
     container.listenWhile(
         this, adminSystemInfoProvider,

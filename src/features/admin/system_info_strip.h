@@ -18,7 +18,7 @@ class SystemInfoPill;
 class SystemInfoStrip : public QWidget {
     Q_OBJECT
 public:
-    SystemInfoStrip(state::Container& container, bool dark, QWidget* parent = nullptr);
+    SystemInfoStrip(state::Container& container, QWidget* parent = nullptr);
 
     // The caption while loading or failed; empty when the pills show.
     QString caption() const;
@@ -28,7 +28,6 @@ public:
     SystemInfoPill* transcriptionPill() const { return transcription_; }
 
 private:
-    bool dark_;
     QLabel* caption_;
     QWidget* pills_;
     SystemInfoPill* detection_;
@@ -40,7 +39,7 @@ private:
 class SystemInfoPill : public QWidget {
     Q_OBJECT
 public:
-    SystemInfoPill(QString label, bool dark, QWidget* parent = nullptr);
+    SystemInfoPill(QString label, QWidget* parent = nullptr);
     void set(const QString& model, bool keyLoaded);
 
     QColor dotColor() const;
@@ -48,7 +47,6 @@ public:
     QColor modelColor() const;
 
 private:
-    bool dark_;
     QWidget* dot_;
     QLabel* label_;
     QLabel* model_;

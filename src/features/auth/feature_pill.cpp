@@ -11,12 +11,13 @@
 
 namespace qv::auth {
 
-FeaturePill::FeaturePill(QString iconAsset, QString label, QColor color, QWidget* parent)
-    : QWidget(parent), iconAsset_(std::move(iconAsset)), label_(std::move(label)), color_(color) {
+FeaturePill::FeaturePill(QString iconAsset, QString label, ui::Ink color, QWidget* parent)
+    : QWidget(parent), iconAsset_(std::move(iconAsset)), label_(std::move(label)),
+      color_(std::move(color)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void FeaturePill::setColor(const QColor& color) {
+void FeaturePill::setColor(const ui::Ink& color) {
     color_ = color;
     update();
 }
@@ -42,9 +43,9 @@ void FeaturePill::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal iconTop = (height() - kIconSize) / 2.0;
-    ui::paintIcon(p, QRectF(0, iconTop, kIconSize, kIconSize), iconAsset_, color_);
+    ui::paintIcon(p, QRectF(0, iconTop, kIconSize, kIconSize), iconAsset_, color_.now());
     p.setFont(labelFont());
-    p.setPen(color_);
+    p.setPen(color_.now());
     const QRect textRect(kIconSize + kGap, 0, width() - kIconSize - kGap, height());
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label_);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/ink.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -14,12 +16,13 @@ public:
     static constexpr int kIconSize = 14;
     static constexpr int kGap = 6;
 
-    FeaturePill(QString iconAsset, QString label, QColor color, QWidget* parent = nullptr);
+    FeaturePill(QString iconAsset, QString label, ui::Ink color, QWidget* parent = nullptr);
 
     const QString& iconAsset() const { return iconAsset_; }
     const QString& label() const { return label_; }
-    QColor color() const { return color_; }
-    void setColor(const QColor& color);
+    // The colour in the look on screen now.
+    QColor color() const { return color_.now(); }
+    void setColor(const ui::Ink& color);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -33,7 +36,7 @@ private:
 
     QString iconAsset_;
     QString label_;
-    QColor color_;
+    ui::Ink color_;
 };
 
 } // namespace qv::auth

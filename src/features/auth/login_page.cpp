@@ -8,6 +8,7 @@
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/bouncing_dots_loader.h"
+#include "core/ui/ink.h"
 #include "core/ui/look.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/theme_host.h"
@@ -29,9 +30,8 @@ QString icon(const char* name) {
     return QStringLiteral("assets/images/icons/") + QLatin1String(name) + QStringLiteral(".svg");
 }
 
-QColor mutedGrey() {
-    return QColor::fromRgba(ui::activeThemeIsDark() ? ui::AppColors::slate400
-                                                    : ui::AppColors::slate500);
+ui::Ink mutedGrey() {
+    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
 }
 
 QIcon googleLogo() {
@@ -107,7 +107,7 @@ LoginPage::LoginPage(router::Router&, state::Container& container, QWidget* pare
     errorGap_->setFixedHeight(8);
     column->addWidget(errorGap_);
     error_ = new ui::StyledLabel(
-        QString(), ui::AppTypography::caption({.color = QColor::fromRgba(ui::AppColors::red500)}));
+        QString(), ui::AppTypography::caption({.color = ui::accentText(ui::AppColors::red500)}));
     error_->setObjectName(QStringLiteral("signInError"));
     error_->setAlignment(Qt::AlignCenter);
     error_->setWordWrap(true);
@@ -121,8 +121,6 @@ LoginPage::LoginPage(router::Router&, state::Container& container, QWidget* pare
     column->addSpacing(16);
 
     connect(button_, &QPushButton::clicked, this, &LoginPage::startSignIn);
-    connect(&ui::ThemeHost::instance(), &ui::ThemeHost::themeChanged, this,
-            &LoginPage::recolorPills);
 
     showAuth(container_.read(authNotifierProvider));
     container_.listenWhile(this, authNotifierProvider,
@@ -175,12 +173,6 @@ void LoginPage::showVersion(const state::AsyncValue<QString>& version) {
     const QString line = versionLine(version);
     version_->setText(line);
     version_->setVisible(!line.isEmpty());
-}
-
-void LoginPage::recolorPills() {
-    const QColor grey = mutedGrey();
-    for (FeaturePill* pill : pills_)
-        pill->setColor(grey);
 }
 
 void LoginPage::startSignIn() {

@@ -56,7 +56,6 @@ protected:
 private:
     void showAuth(const AuthState& auth);
     void showVersion(const state::AsyncValue<QString>& version);
-    void recolorPills();
     void startSignIn();
 
     state::Container& container_;

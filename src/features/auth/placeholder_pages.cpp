@@ -22,13 +22,11 @@ public:
         setFixedHeight(kHeight);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 0, 16, 0);
-        title_ = new ui::StyledLabel(title, ui::activeTheme().appBar.title);
+        title_ = new ui::StyledLabel(title, ui::activeTheme().appBar.title.withColor(
+                                                ui::Ink(ui::AppTheme::dark().appBar.foreground,
+                                                        ui::AppTheme::light().appBar.foreground)));
         title_->setObjectName(QStringLiteral("appBarTitle"));
         row->addWidget(title_, 1, Qt::AlignVCenter);
-        connect(&ui::ThemeHost::instance(), &ui::ThemeHost::themeChanged, this, [this] {
-            title_->setStyle(ui::activeTheme().appBar.title);
-            update();
-        });
     }
     QString title() const { return title_->text(); }
 

@@ -20,23 +20,19 @@ void registerFeature(registry::FeatureRegistry& registry) {
     registry.addStartupStep(QStringLiteral("cast window host"),
                             [] { cast_host::installCastWindowHost(); });
     // The go-live panel's header and its video failure notice.
-    registry.addPanel(presenter::places::kNdiToggle,
-                      [](state::Container& c, bool isDark, QWidget* parent) {
-                          return new NdiToggleButton(c, isDark, parent);
-                      });
-    registry.addPanel(presenter::places::kCastingMenu,
-                      [](state::Container& c, bool isDark, QWidget* parent) {
-                          return new CastingMenuButton(c, isDark, parent);
-                      });
+    registry.addPanel(presenter::places::kNdiToggle, [](state::Container& c, QWidget* parent) {
+        return new NdiToggleButton(c, parent);
+    });
+    registry.addPanel(presenter::places::kCastingMenu, [](state::Container& c, QWidget* parent) {
+        return new CastingMenuButton(c, parent);
+    });
     // A live video on a projector: its transport instead of a local mirror.
-    registry.addPanel(presenter::places::kProjectorVideo,
-                      [](state::Container& c, bool isDark, QWidget* parent) {
-                          return new ProjectorVideoBox(c, isDark, parent);
-                      });
-    registry.addPanel(presenter::places::kCastingVideoError,
-                      [](state::Container& c, bool, QWidget* parent) {
-                          return new CastingVideoError(c, parent);
-                      });
+    registry.addPanel(presenter::places::kProjectorVideo, [](state::Container& c, QWidget* parent) {
+        return new ProjectorVideoBox(c, parent);
+    });
+    registry.addPanel(
+        presenter::places::kCastingVideoError,
+        [](state::Container& c, QWidget* parent) { return new CastingVideoError(c, parent); });
 }
 
 } // namespace qv::casting

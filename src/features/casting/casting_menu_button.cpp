@@ -1,8 +1,9 @@
 #include "features/casting/casting_menu_button.h"
 
 #include "core/ui/app_icon.h"
+#include "core/ui/ink.h"
 #include "core/ui/quorvantis_tooltip.h"
-#include "core/ui/theme_follow.h"
+#include "core/ui/theme_host.h"
 #include "features/casting/casting_look.h"
 #include "features/casting/casting_menu_content.h"
 #include "features/casting/casting_notifier.h"
@@ -15,13 +16,12 @@
 
 namespace qv::casting {
 
-CastingMenuButton::CastingMenuButton(state::Container& container, bool isDark, QWidget* parent)
-    : QWidget(parent), container_(container), isDark_(isDark) {
-    ui::followBrightness(this, isDark_);
+CastingMenuButton::CastingMenuButton(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("castingMenuButton"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(kTapSize, kTapSize);
-    icon_ = new ui::AppIcon(QString::fromLatin1(kIcon), kIconSize, idleIconColor(isDark), this);
+    icon_ = new ui::AppIcon(QString::fromLatin1(kIcon), kIconSize, idleIconColor(), this);
     icon_->setGeometry((kTapSize - kIconSize) / 2, (kTapSize - kIconSize) / 2, kIconSize,
                        kIconSize);
     tooltip_ = ui::QuorvantisTooltip::attach(this, QString());
@@ -36,7 +36,7 @@ QString CastingMenuButton::tooltipFor(const CastingState& s) {
 }
 
 void CastingMenuButton::showState(const CastingState& s) {
-    icon_->setColor(s.hasAnyActive() ? QColor(kActiveGreen) : idleIconColor(isDark_));
+    icon_->setColor(s.hasAnyActive() ? ui::Ink(QColor(kActiveGreen)) : idleIconColor());
     tooltip_->setMessage(tooltipFor(s));
 }
 
@@ -45,7 +45,7 @@ QString CastingMenuButton::tooltipText() const {
 }
 
 QColor CastingMenuButton::iconColor() const {
-    return icon_->color().value_or(QColor());
+    return icon_->color() ? icon_->color()->now() : QColor();
 }
 
 void CastingMenuButton::mouseReleaseEvent(QMouseEvent* event) {
@@ -66,15 +66,17 @@ void CastingMenuButton::showMenu() {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setMinimumWidth(kMenuMinWidth);
     menu->setMaximumWidth(kMenuMaxWidth);
-    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; border: 1px solid %2; }")
-                            .arg(panelFill(isDark_).name(), panelBorder(isDark_).name()));
+    ui::setLookStyleSheet(menu, [] {
+        return QStringLiteral("QMenu { background: %1; border: 1px solid %2; }")
+            .arg(panelFill().now().name(), panelBorder().now().name());
+    });
     auto* scroll = new QScrollArea(menu);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMaximumHeight(CastingMenuContent::kMaxHeight);
     scroll->setMinimumHeight(48);
-    scroll->setWidget(new CastingMenuContent(container_, isDark_, scroll));
+    scroll->setWidget(new CastingMenuContent(container_, scroll));
     // One entry that cannot be chosen: taps reach its rows and the menu stays.
     auto* entry = new QWidgetAction(menu);
     entry->setDefaultWidget(scroll);

@@ -26,7 +26,7 @@ public:
     static constexpr int kMenuMinWidth = 320;
     static constexpr int kMenuMaxWidth = 380;
 
-    CastingMenuButton(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    CastingMenuButton(state::Container& container, QWidget* parent = nullptr);
 
     QString tooltipText() const;
     QColor iconColor() const;
@@ -43,7 +43,6 @@ private:
     void showState(const CastingState& state);
 
     state::Container& container_;
-    bool isDark_;
     ui::AppIcon* icon_;
     ui::QuorvantisTooltip* tooltip_;
     QPointer<QMenu> menu_;

@@ -3,8 +3,9 @@
 #include "base/async/spawn.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/ink.h"
+#include "core/ui/ink_widgets.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "features/casting/casting_look.h"
 #include "features/casting/casting_notifier.h"
 #include "features/casting/ndi_notifier.h"
@@ -33,11 +34,10 @@ void later(QObject* context, std::function<void()> action) {
 
 } // namespace
 
-CheckboxRow::CheckboxRow(QString label, std::optional<QString> sublabel, bool ticked, bool isDark,
+CheckboxRow::CheckboxRow(QString label, std::optional<QString> sublabel, bool ticked,
                          std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), label_(std::move(label)), sublabel_(std::move(sublabel)), ticked_(ticked),
-      isDark_(isDark), onTap_(std::move(onTap)) {
-    ui::followBrightness(this, isDark_);
+      onTap_(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(label_);
 }
@@ -61,7 +61,7 @@ void CheckboxRow::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QColor green(kActiveGreen);
     const QRectF box(8.75, (height() - kBox) / 2.0 + 0.75, kBox - 1.5, kBox - 1.5);
-    p.setPen(QPen(ticked_ ? green : mutedColor(isDark_), 1.5));
+    p.setPen(QPen(ticked_ ? green : mutedColor().now(), 1.5));
     p.setBrush(ticked_ ? QBrush(green) : Qt::NoBrush);
     p.drawRoundedRect(box, 4, 4);
     if (ticked_) {
@@ -75,9 +75,9 @@ void CheckboxRow::paintEvent(QPaintEvent*) {
     }
     const int textX = 8 + kBox + 10;
     const QRect textRect(textX, 0, width() - textX - 8, height());
-    const ui::TextStyle body = ui::AppTypography::body({.color = bodyColor(isDark_)});
+    const ui::TextStyle body = ui::AppTypography::body({.color = bodyColor()});
     p.setFont(body.font());
-    p.setPen(bodyColor(isDark_));
+    p.setPen(bodyColor().now());
     if (!sublabel_) {
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, label_);
         return;
@@ -85,9 +85,9 @@ void CheckboxRow::paintEvent(QPaintEvent*) {
     const int mid = height() / 2;
     p.drawText(QRect(textX, 0, textRect.width(), mid + 2),
                Qt::AlignBottom | Qt::AlignLeft | Qt::TextSingleLine, label_);
-    const ui::TextStyle caption = ui::AppTypography::caption({.color = mutedColor(isDark_)});
+    const ui::TextStyle caption = ui::AppTypography::caption({.color = mutedColor()});
     p.setFont(caption.font());
-    p.setPen(mutedColor(isDark_));
+    p.setPen(mutedColor().now());
     p.drawText(QRect(textX, mid + 2, textRect.width(), height() - mid - 2),
                Qt::AlignTop | Qt::AlignLeft | Qt::TextSingleLine, *sublabel_);
 }
@@ -121,9 +121,8 @@ void StopAllRow::paintEvent(QPaintEvent*) {
                Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, QStringLiteral("Stop all"));
 }
 
-CastingMenuContent::CastingMenuContent(state::Container& container, bool isDark, QWidget* parent)
-    : QWidget(parent), container_(container), isDark_(isDark) {
-    ui::followBrightness(this, isDark_);
+CastingMenuContent::CastingMenuContent(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("castingMenuContent"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 6, 0, 6);
@@ -138,8 +137,8 @@ QList<CheckboxRow*> CastingMenuContent::rows() const {
 }
 
 void CastingMenuContent::addHeader(const QString& text) {
-    ui::TextStyle style = ui::AppTypography::caption(
-        {.color = mutedColor(isDark_), .fontSize = 10, .fontWeight = 600});
+    ui::TextStyle style =
+        ui::AppTypography::caption({.color = mutedColor(), .fontSize = 10, .fontWeight = 600});
     style.letterSpacing = 0.6;
     auto* label = new ui::StyledLabel(text, style, body_);
     label->setContentsMargins(10, 8, 10, 4);
@@ -147,12 +146,7 @@ void CastingMenuContent::addHeader(const QString& text) {
 }
 
 void CastingMenuContent::addDivider() {
-    auto* line = new QWidget(body_);
-    line->setFixedHeight(1);
-    QColor c = mutedColor(isDark_);
-    c.setAlphaF(0.15f);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(c.name(QColor::HexArgb)));
-    line->setAttribute(Qt::WA_StyledBackground);
+    QWidget* line = ui::divider(mutedColor().at(15), body_);
     body_->layout()->addWidget(line);
 }
 
@@ -185,8 +179,8 @@ void CastingMenuContent::rebuild() {
         row->setSpacing(8);
         row->addWidget(
             new ui::AppIcon(QStringLiteral("assets/images/icons/mingcute--information-line.svg"),
-                            16, mutedColor(isDark_), noDisplays_));
-        ui::TextStyle italic = ui::AppTypography::caption({.color = mutedColor(isDark_)});
+                            16, mutedColor(), noDisplays_));
+        ui::TextStyle italic = ui::AppTypography::caption({.color = mutedColor()});
         italic.italic = true;
         auto* text = new ui::StyledLabel(
             QStringLiteral("No extended displays connected. Plug in via HDMI/USB-C to cast."),
@@ -198,7 +192,7 @@ void CastingMenuContent::rebuild() {
     for (const DisplayInfo& display : casting.displays) {
         const bool ticked = casting.activeDisplayIds.contains(display.id);
         list->addWidget(new CheckboxRow(
-            display.name, display.resolutionLabel(), ticked, isDark_,
+            display.name, display.resolutionLabel(), ticked,
             [act, display] {
                 act([display](CastingNotifier& n) { return n.toggleDisplay(display); });
             },
@@ -209,7 +203,7 @@ void CastingMenuContent::rebuild() {
     list->addWidget(new CheckboxRow(
         ndi.isActive ? QStringLiteral("QuorVantis Live Verse (on)")
                      : QStringLiteral("QuorVantis Live Verse"),
-        std::nullopt, ndi.isActive, isDark_,
+        std::nullopt, ndi.isActive,
         [this, self, act] {
             if (container_.read(ndiNotifierProvider).isActive)
                 act([](CastingNotifier& n) { return n.toggleNdi(); });
@@ -224,7 +218,6 @@ void CastingMenuContent::rebuild() {
     addHeader(QStringLiteral("OTHER"));
     list->addWidget(new CheckboxRow(
         QStringLiteral("Open in another browser window"), std::nullopt, casting.browserTabActive,
-        isDark_,
         [this, self] {
             later(this, [self] {
                 if (self)

@@ -20,7 +20,7 @@ struct NdiState;
 class CheckboxRow : public QWidget {
     Q_OBJECT
 public:
-    CheckboxRow(QString label, std::optional<QString> sublabel, bool ticked, bool isDark,
+    CheckboxRow(QString label, std::optional<QString> sublabel, bool ticked,
                 std::function<void()> onTap, QWidget* parent = nullptr);
 
     const QString& label() const { return label_; }
@@ -37,7 +37,6 @@ private:
     QString label_;
     std::optional<QString> sublabel_;
     bool ticked_;
-    bool isDark_;
     std::function<void()> onTap_;
 };
 
@@ -65,7 +64,7 @@ class CastingMenuContent : public QWidget {
 public:
     static constexpr int kMaxHeight = 480;
 
-    CastingMenuContent(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    CastingMenuContent(state::Container& container, QWidget* parent = nullptr);
 
     // The rows now shown, top to bottom (tests).
     QList<CheckboxRow*> rows() const;
@@ -78,7 +77,6 @@ private:
     void addDivider();
 
     state::Container& container_;
-    bool isDark_;
     QVBoxLayout* column_;
     QWidget* body_ = nullptr;
     StopAllRow* stopAll_ = nullptr;

@@ -3,8 +3,8 @@
 #include "base/async/spawn.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_notification.h"
+#include "core/ui/ink.h"
 #include "core/ui/quorvantis_tooltip.h"
-#include "core/ui/theme_follow.h"
 #include "features/casting/casting_look.h"
 #include "features/casting/ndi_notifier.h"
 #include "platform/state/providers.h"
@@ -13,13 +13,12 @@
 
 namespace qv::casting {
 
-NdiToggleButton::NdiToggleButton(state::Container& container, bool isDark, QWidget* parent)
-    : QWidget(parent), container_(container), isDark_(isDark) {
-    ui::followBrightness(this, isDark_);
+NdiToggleButton::NdiToggleButton(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("ndiToggleButton"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(kTapSize, kTapSize);
-    icon_ = new ui::AppIcon(QString::fromLatin1(kIcon), kIconSize, idleIconColor(isDark), this);
+    icon_ = new ui::AppIcon(QString::fromLatin1(kIcon), kIconSize, idleIconColor(), this);
     icon_->setGeometry((kTapSize - kIconSize) / 2, (kTapSize - kIconSize) / 2, kIconSize,
                        kIconSize);
     tooltip_ = ui::QuorvantisTooltip::attach(this, QString());
@@ -40,7 +39,7 @@ QString NdiToggleButton::tooltipFor(const NdiState& s) {
 
 void NdiToggleButton::showState(const NdiState& s) {
     shownActive_ = s.isActive;
-    icon_->setColor(s.isActive ? QColor(kActiveGreen) : idleIconColor(isDark_));
+    icon_->setColor(s.isActive ? ui::Ink(QColor(kActiveGreen)) : idleIconColor());
     tooltip_->setMessage(tooltipFor(s));
 }
 
@@ -49,7 +48,7 @@ QString NdiToggleButton::tooltipText() const {
 }
 
 QColor NdiToggleButton::iconColor() const {
-    return icon_->color().value_or(QColor());
+    return icon_->color() ? icon_->color()->now() : QColor();
 }
 
 void NdiToggleButton::tap() {

@@ -24,7 +24,7 @@ class NdiToggleButton : public QWidget {
 public:
     static constexpr const char* kIcon = "assets/images/icons/mingcute--radar-2-fill.svg";
 
-    NdiToggleButton(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    NdiToggleButton(state::Container& container, QWidget* parent = nullptr);
 
     QString tooltipText() const;
     QColor iconColor() const;
@@ -39,7 +39,6 @@ private:
     void showState(const NdiState& state);
 
     state::Container& container_;
-    bool isDark_;
     bool shownActive_ = false;
     ui::AppIcon* icon_;
     ui::QuorvantisTooltip* tooltip_;

@@ -31,13 +31,12 @@ LiveVideo liveVideoOf(const verses::VersesState& s) {
 
 } // namespace
 
-ProjectorVideoBox::ProjectorVideoBox(state::Container& container, bool isDark, QWidget* parent)
+ProjectorVideoBox::ProjectorVideoBox(state::Container& container, QWidget* parent)
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("projectorVideoBox"));
     state::Container* c = &container_;
     bar_ = new media::ProjectorTransportBar(
-        {.dark = isDark,
-         .onPlayPause =
+        {.onPlayPause =
              [c] {
                  CastingNotifier& n = c->notifier(castingProvider);
                  spawn(c->read(castVideoPositionProvider).playing ? n.videoPause() : n.videoPlay());

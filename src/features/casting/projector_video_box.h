@@ -19,7 +19,7 @@ namespace qv::casting {
 class ProjectorVideoBox : public QWidget {
     Q_OBJECT
 public:
-    ProjectorVideoBox(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    ProjectorVideoBox(state::Container& container, QWidget* parent = nullptr);
 
     // A live video (live background live), and a cast window or the NDI
     // output active.

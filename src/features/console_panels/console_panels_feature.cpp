@@ -9,21 +9,20 @@
 namespace qv::console_panels {
 
 void registerFeature(registry::FeatureRegistry& registry) {
-    registry.addPanel(presenter::places::kDeckPanel,
-                      [](state::Container& c, bool isDark, QWidget* parent) -> QWidget* {
-                          return new DeckPanel(c, isDark, parent);
-                      });
+    registry.addPanel(
+        presenter::places::kDeckPanel,
+        [](state::Container& c, QWidget* parent) -> QWidget* { return new DeckPanel(c, parent); });
     registry.addPanel(presenter::places::kPreviewPanel,
-                      [](state::Container& c, bool isDark, QWidget* parent) -> QWidget* {
-                          return new PreviewPanel(c, isDark, parent);
+                      [](state::Container& c, QWidget* parent) -> QWidget* {
+                          return new PreviewPanel(c, parent);
                       });
     // The go-live panel builds the casting feature's places in its header and
     // body, whichever feature registers them and whenever.
-    registry.addPanel(presenter::places::kGoLivePanel,
-                      [places = registry.panelSlots()](state::Container& c, bool isDark,
-                                                       QWidget* parent) -> QWidget* {
-                          return new GoLivePanel(c, places, isDark, parent);
-                      });
+    registry.addPanel(
+        presenter::places::kGoLivePanel,
+        [places = registry.panelSlots()](state::Container& c, QWidget* parent) -> QWidget* {
+            return new GoLivePanel(c, places, parent);
+        });
 }
 
 } // namespace qv::console_panels

@@ -6,7 +6,6 @@
 #include "core/ui/curves.h"
 #include "core/ui/flash_icon_action.h"
 #include "core/ui/panel_card.h"
-#include "core/ui/theme_follow.h"
 #include "core/ui/tween.h"
 #include "features/console_panels/deck_row.h"
 #include "features/verses/verses_controller.h"
@@ -33,9 +32,8 @@ auto listParts(const VersesState& s) {
 
 } // namespace
 
-DeckList::DeckList(state::Container& container, bool isDark, QWidget* parent)
-    : QWidget(parent), container_(container), isDark_(isDark), glide_(new ui::Tween(this)) {
-    ui::followBrightness(this, isDark_);
+DeckList::DeckList(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container), glide_(new ui::Tween(this)) {
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -75,7 +73,7 @@ void DeckList::refresh() {
         row->deleteLater();
     }
     while (rows_.size() < count) {
-        auto* row = new DeckRow(isDark_);
+        auto* row = new DeckRow;
         column_->insertWidget(int(rows_.size()), row);
         rows_.append(row);
     }
@@ -122,23 +120,19 @@ void DeckList::copy(int index) {
     ui::AppNotification::success(this, QStringLiteral("Copied to clipboard"), {.durationMs = 2000});
 }
 
-DeckPanel::DeckPanel(state::Container& container, bool isDark, QWidget* parent)
-    : QWidget(parent), container_(container), isDark_(isDark) {
-    ui::followBrightness(this, isDark_);
+DeckPanel::DeckPanel(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("deckPanel"));
     trailing_ = new QWidget;
     auto* trailingRow = new QHBoxLayout(trailing_);
     trailingRow->setContentsMargins(0, 0, 0, 0);
     auto* body = new QWidget;
     body_ = new QStackedLayout(body);
-    placeholder_ = static_cast<QWidget*>(ui::placeholderText(kEmptyText, isDark));
+    placeholder_ = static_cast<QWidget*>(ui::placeholderText(kEmptyText));
     body_->addWidget(placeholder_);
-    auto* card = new ui::PanelCard({.title = QStringLiteral("Deck"),
-                                    .trailing = trailing_,
-                                    .child = body,
-                                    .isDark = isDark,
-                                    .headerHeight = 44},
-                                   this);
+    auto* card = new ui::PanelCard(
+        {.title = QStringLiteral("Deck"), .trailing = trailing_, .child = body, .headerHeight = 44},
+        this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(card);
@@ -164,7 +158,7 @@ void DeckPanel::refresh(bool empty) {
         clear_ = new ui::FlashIconAction({.iconAsset = kBroomIcon,
                                           .tooltip = QStringLiteral("Clear deck"),
                                           .onTap = onClear,
-                                          .color = isDark_ ? Qt::white : Qt::black,
+                                          .color = ui::Ink(Qt::white, Qt::black),
                                           .size = 18,
                                           .flashDurationMs = 700},
                                          trailing_);
@@ -178,7 +172,7 @@ void DeckPanel::refresh(bool empty) {
         body_->setCurrentWidget(placeholder_);
         return;
     }
-    list_ = new DeckList(container_, isDark_);
+    list_ = new DeckList(container_);
     body_->addWidget(list_);
     body_->setCurrentWidget(list_);
 }

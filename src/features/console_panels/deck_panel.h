@@ -28,7 +28,7 @@ class DeckList : public QWidget {
 public:
     static constexpr int kScrollMs = 220;
 
-    DeckList(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    explicit DeckList(state::Container& container, QWidget* parent = nullptr);
 
     const QList<DeckRow*>& rows() const { return rows_; }
     QScrollArea* scrollArea() const { return scroll_; }
@@ -40,7 +40,6 @@ private:
     void scrollToEnd();
 
     state::Container& container_;
-    bool isDark_;
     QScrollArea* scroll_;
     QVBoxLayout* column_;
     QList<DeckRow*> rows_;
@@ -60,7 +59,7 @@ public:
     static inline const QString kBroomIcon =
         QStringLiteral("assets/images/icons/mingcute--broom-line.svg");
 
-    DeckPanel(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    explicit DeckPanel(state::Container& container, QWidget* parent = nullptr);
 
     ui::FlashIconAction* clearAction() const { return clear_; }
     // Null while the deck is empty.
@@ -71,7 +70,6 @@ private:
     void refresh(bool empty);
 
     state::Container& container_;
-    bool isDark_;
     QWidget* trailing_;
     QPointer<ui::FlashIconAction> clear_;
     QStackedLayout* body_;

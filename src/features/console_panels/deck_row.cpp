@@ -6,7 +6,6 @@
 #include "core/ui/icon_tap_button.h"
 #include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "core/ui/tween.h"
 #include "features/backgrounds/widgets/tap_detector.h"
 
@@ -55,10 +54,8 @@ protected:
 
 } // namespace
 
-DeckRow::DeckRow(bool isDark, QWidget* parent)
-    : QWidget(parent), isDark_(isDark), glide_(new ui::Tween(this)) {
-    ui::followBrightness(this, isDark_);
-    const QColor fg = QColor::fromRgba(isDark ? AppColors::slate200 : AppColors::slate800);
+DeckRow::DeckRow(QWidget* parent) : QWidget(parent), glide_(new ui::Tween(this)) {
+    const ui::Ink fg = ui::Ink::rgba(AppColors::slate200, AppColors::slate800);
     number_ =
         new ui::StyledLabel(QString(), ui::AppTypography::label({.color = fg, .fontWeight = 600}));
     number_->setAlignment(Qt::AlignCenter);
@@ -66,9 +63,9 @@ DeckRow::DeckRow(bool isDark, QWidget* parent)
     title_ = new ui::StyledLabel(QString(), ui::AppTypography::verseReference());
     title_->setElide(true);
     subtitle_ = new ui::StyledLabel(
-        QString(), ui::AppTypography::body({.color = QColor::fromRgba(isDark ? AppColors::slate400
-                                                                             : AppColors::slate500),
-                                            .fontSize = 13}));
+        QString(),
+        ui::AppTypography::body(
+            {.color = ui::Ink::rgba(AppColors::slate400, AppColors::slate500), .fontSize = 13}));
     subtitle_->setElide(true);
     for (QLabel* label : {static_cast<QLabel*>(number_), static_cast<QLabel*>(title_),
                           static_cast<QLabel*>(subtitle_)})
@@ -76,7 +73,7 @@ DeckRow::DeckRow(bool isDark, QWidget* parent)
     auto* dot = new SendToLiveDot(this);
     dot->onTap = [this] { actions_.onSendToLive(); };
     sendToLive_ = dot;
-    const QColor iconColor = isDark ? Qt::white : Qt::black;
+    const ui::Ink iconColor(Qt::white, Qt::black);
     copy_ = new ui::IconTapButton({.iconAsset = kCopyIcon,
                                    .tooltip = QStringLiteral("Copy to clipboard"),
                                    .onTap = [this] { actions_.onCopy(); },
@@ -154,14 +151,14 @@ QString DeckRow::numberText() const {
 
 QColor DeckRow::fillFor(bool inPreview) const {
     if (inPreview)
-        return ui::colorAt(isDark_ ? AppColors::sky500 : AppColors::sky300, 18);
-    return ui::colorAt(isDark_ ? AppColors::slate800 : AppColors::slate50, 60);
+        return ui::Ink::rgba(AppColors::sky500, AppColors::sky300).at(18).now();
+    return ui::Ink::rgba(AppColors::slate800, AppColors::slate50).at(60).now();
 }
 
 QColor DeckRow::borderFor(bool inPreview) const {
     if (inPreview)
         return ui::colorAt(AppColors::sky500, 40);
-    return ui::colorAt(isDark_ ? AppColors::slate600 : AppColors::slate300, 60);
+    return ui::Ink::rgba(AppColors::slate600, AppColors::slate300).at(60).now();
 }
 
 QColor DeckRow::fillColor() const {

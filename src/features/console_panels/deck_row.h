@@ -36,7 +36,7 @@ public:
         std::function<void()> onRemove;
     };
 
-    DeckRow(bool isDark, QWidget* parent = nullptr);
+    explicit DeckRow(QWidget* parent = nullptr);
 
     // Shows the item at index; the colours glide over 200 ms when the
     // previewed mark changes.
@@ -65,7 +65,6 @@ private:
     QColor fillFor(bool inPreview) const;
     QColor borderFor(bool inPreview) const;
 
-    bool isDark_;
     int index_ = -1;
     DeckRowModel model_;
     Actions actions_;

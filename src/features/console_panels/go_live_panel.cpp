@@ -4,7 +4,6 @@
 #include "core/ui/app_notification.h"
 #include "core/ui/flow_row_layout.h"
 #include "core/ui/panel_card.h"
-#include "core/ui/theme_follow.h"
 #include "features/backgrounds/widgets/bg_image_pill_button.h"
 #include "features/console_panels/live_controls.h"
 #include "features/console_panels/page_pager.h"
@@ -112,10 +111,9 @@ void GoLiveBody::arrange() {
         shown->raise();
 }
 
-GoLivePanel::GoLivePanel(state::Container& container, presenter::ConsolePlaces places, bool isDark,
+GoLivePanel::GoLivePanel(state::Container& container, presenter::ConsolePlaces places,
                          QWidget* parent)
-    : QWidget(parent), container_(container), places_(std::move(places)), isDark_(isDark) {
-    ui::followBrightness(this, isDark_);
+    : QWidget(parent), container_(container), places_(std::move(places)) {
     setObjectName(QStringLiteral("goLivePanel"));
     header_ = buildHeader();
     screen_ = new live_output::DisplayScreen(container);
@@ -131,8 +129,7 @@ GoLivePanel::GoLivePanel(state::Container& container, presenter::ConsolePlaces p
     if (castingVideoError_)
         bodyColumn->addWidget(castingVideoError_, 0);
 
-    auto* card =
-        new ui::PanelCard({.header = header_, .child = bodyHolder, .isDark = isDark}, this);
+    auto* card = new ui::PanelCard({.header = header_, .child = bodyHolder}, this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(card);
@@ -149,7 +146,7 @@ QWidget* GoLivePanel::filledPlace(const QString& place, QWidget* parent) {
     if (!places_)
         return nullptr;
     const registry::PanelBuilder* builder = places_->panel(place);
-    return builder ? (*builder)(container_, isDark_, parent) : nullptr;
+    return builder ? (*builder)(container_, parent) : nullptr;
 }
 
 QWidget* GoLivePanel::buildHeader() {
@@ -176,17 +173,16 @@ QWidget* GoLivePanel::buildHeader() {
     leadRow->addWidget(pagerSlot_);
     leadRow->addStretch(1);
     row->addWidget(lead);
-    autoFire_ = new AutoFireToggle(container_, isDark_, header);
+    autoFire_ = new AutoFireToggle(container_, header);
     row->addWidget(autoFire_);
     pill_ = new backgrounds::BgImagePillButton(
-        backgrounds::BgImagePillButton::inputsFor(container_.read(displaySettingsNotifierProvider),
-                                                  isDark_),
+        backgrounds::BgImagePillButton::inputsFor(container_.read(displaySettingsNotifierProvider)),
         pillActions(), header);
     row->addWidget(pill_);
     auto& verses = container_.notifier(verses::versesControllerProvider);
     selector_ = new LiveBgSelector(
         container_.read(verses::versesControllerProvider).liveBg,
-        [&verses](LiveBg bg) { verses.setLiveBg(bg); }, isDark_, header);
+        [&verses](LiveBg bg) { verses.setLiveBg(bg); }, header);
     row->addWidget(selector_);
     return header;
 }
@@ -231,7 +227,7 @@ void GoLivePanel::refresh() {
                                   container_.read(notes::liveNoteTextProvider)));
     stack_->setCheckerboard(settings.bgMode == BackgroundMode::transparent &&
                             s.liveBg != LiveBg::white && s.liveBg != LiveBg::black);
-    pill_->setInputs(backgrounds::BgImagePillButton::inputsFor(settings, isDark_));
+    pill_->setInputs(backgrounds::BgImagePillButton::inputsFor(settings));
     selector_->setCurrent(s.liveBg);
     showMirror(s.liveBg == LiveBg::live ? s.liveVideo : std::nullopt);
     rebuildPager();
@@ -256,7 +252,6 @@ void GoLivePanel::rebuildPager() {
                             .onNext = page < pages_.count - 1
                                           ? std::function<void()>([this] { step(1); })
                                           : std::function<void()>(),
-                            .isDark = isDark_,
                             .separator = QStringLiteral("/"),
                             .iconSize = 22},
                            pagerSlot_);
@@ -281,7 +276,7 @@ void GoLivePanel::showMirror(const std::optional<QString>& liveVideo) {
     if (body_->mirror() && mirrorPath_ == wanted)
         return;
     mirrorPath_ = wanted;
-    body_->setMirror(liveVideo ? new LiveVideoMirror(container_, *liveVideo, isDark_) : nullptr);
+    body_->setMirror(liveVideo ? new LiveVideoMirror(container_, *liveVideo) : nullptr);
 }
 
 } // namespace qv::console_panels

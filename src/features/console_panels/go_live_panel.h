@@ -60,7 +60,7 @@ public:
         "the text on black.");
     static constexpr int kTransparentToastMs = 5000;
 
-    GoLivePanel(state::Container& container, presenter::ConsolePlaces places, bool isDark,
+    GoLivePanel(state::Container& container, presenter::ConsolePlaces places,
                 QWidget* parent = nullptr);
 
     const Pages& pages() const { return pages_; }
@@ -88,7 +88,6 @@ private:
 
     state::Container& container_;
     presenter::ConsolePlaces places_;
-    bool isDark_;
     Pages pages_;
     QWidget* header_ = nullptr;
     QWidget* pagerSlot_ = nullptr;

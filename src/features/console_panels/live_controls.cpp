@@ -3,8 +3,8 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/ink.h"
 #include "core/ui/quorvantis_tooltip.h"
-#include "core/ui/theme_follow.h"
 #include "features/transcription/transcription_controller.h"
 #include "platform/state/container.h"
 
@@ -54,9 +54,8 @@ AutoFireLook autoFireLook(AutoFireMode mode) {
     return {};
 }
 
-AutoFireToggle::AutoFireToggle(state::Container& container, bool isDark, QWidget* parent)
-    : QWidget(parent), container_(container), isDark_(isDark) {
-    ui::followBrightness(this, isDark_);
+AutoFireToggle::AutoFireToggle(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("autoFireToggle"));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
@@ -86,8 +85,8 @@ QFont AutoFireToggle::labelFont() const {
 
 QColor AutoFireToggle::labelColor() const {
     if (look_.green)
-        return QColor::fromRgba(ui::AppColors::emerald500);
-    return ui::AppColors::dimmed(isDark_ ? Qt::white : Qt::black);
+        return ui::accentText(ui::AppColors::emerald500).now();
+    return ui::AppColors::dimmed(ui::Ink(Qt::white, Qt::black).now());
 }
 
 QSize AutoFireToggle::sizeHint() const {
@@ -113,7 +112,7 @@ void AutoFireToggle::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     if (underMouse()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(ui::colorAt(isDark_ ? Qt::white : Qt::black, 8));
+        p.setBrush(ui::Ink(Qt::white, Qt::black).at(8).now());
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
     p.setFont(labelFont());
@@ -121,12 +120,12 @@ void AutoFireToggle::paintEvent(QPaintEvent*) {
     p.drawText(rect().adjusted(10, 6, -10, -6), Qt::AlignCenter, look_.label);
 }
 
-std::array<LiveBgSquare, 4> liveBgSquares(bool isDark) {
+std::array<LiveBgSquare, 4> liveBgSquares() {
     return {{{LiveBg::clear, std::nullopt, ui::kBroomIcon,
               QStringLiteral("Hide text \u2014 keep background only")},
              {LiveBg::white, QColor(Qt::white), QString(), QStringLiteral("White screen")},
              {LiveBg::black, QColor(Qt::black), QString(), QStringLiteral("Black screen")},
-             {LiveBg::live, isDark ? QColor::fromRgba(ui::AppColors::slate900) : QColor(Qt::white),
+             {LiveBg::live, ui::Ink(QColor::fromRgba(ui::AppColors::slate900), Qt::white),
               kPlayIcon, QStringLiteral("Show live content")}}};
 }
 
@@ -164,13 +163,14 @@ protected:
         const double side = selected ? 16 : 14;
         QRectF swatch(0, 0, side, side);
         swatch.moveCenter(box.center());
-        QColor iconColor = selector_->isDark_ ? Qt::white : Qt::black;
+        QColor iconColor = ui::Ink(Qt::white, Qt::black).now();
         if (square_.swatch) {
+            const QColor fill = square_.swatch->now();
             p.setPen(Qt::NoPen);
-            p.setBrush(*square_.swatch);
+            p.setBrush(fill);
             const double radius = selected ? 2 : 3;
             p.drawRoundedRect(swatch, radius, radius);
-            iconColor = swatchIconColor(*square_.swatch);
+            iconColor = swatchIconColor(fill);
         }
         if (!square_.icon.isEmpty()) {
             // The broom stands alone at 18 px; icons on a swatch follow its size.
@@ -191,16 +191,15 @@ private:
     LiveBgSquare square_;
 };
 
-LiveBgSelector::LiveBgSelector(LiveBg current, std::function<void(LiveBg)> onSelect, bool isDark,
+LiveBgSelector::LiveBgSelector(LiveBg current, std::function<void(LiveBg)> onSelect,
                                QWidget* parent)
-    : QWidget(parent), current_(current), onSelect_(std::move(onSelect)), isDark_(isDark) {
-    ui::followBrightness(this, isDark_);
+    : QWidget(parent), current_(current), onSelect_(std::move(onSelect)) {
     setObjectName(QStringLiteral("liveBgSelector"));
     setFocusPolicy(Qt::NoFocus);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(5, 5, 5, 5);
     row->setSpacing(6);
-    for (const LiveBgSquare& square : liveBgSquares(isDark)) {
+    for (const LiveBgSquare& square : liveBgSquares()) {
         auto* widget = new LiveBgSquareWidget(this, square);
         squares_[indexOf(square.bg)] = widget;
         row->addWidget(widget);
@@ -225,7 +224,7 @@ void LiveBgSelector::select(LiveBg bg) {
 void LiveBgSelector::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(ui::AppColors::dimmed(isDark_ ? Qt::white : Qt::black), 1));
+    p.setPen(QPen(ui::AppColors::dimmed(ui::Ink(Qt::white, Qt::black).now()), 1));
     p.setBrush(ui::colorAt(ui::AppColors::sky500, 22));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }

@@ -3,6 +3,7 @@
 // The go-live header's own controls: the auto-fire mode toggle and the live
 // background selector.
 
+#include "core/ui/ink.h"
 #include "features/verses/models/live_state.h"
 
 #include <QColor>
@@ -35,7 +36,7 @@ AutoFireLook autoFireLook(transcription::AutoFireMode mode);
 class AutoFireToggle : public QWidget {
     Q_OBJECT
 public:
-    AutoFireToggle(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    explicit AutoFireToggle(state::Container& container, QWidget* parent = nullptr);
 
     QString label() const { return look_.label; }
     QString tooltip() const { return look_.tooltip; }
@@ -54,19 +55,18 @@ private:
     QFont labelFont() const;
 
     state::Container& container_;
-    bool isDark_;
     AutoFireLook look_;
     ui::QuorvantisTooltip* tooltip_;
 };
 
 struct LiveBgSquare {
     verses::LiveBg bg;
-    std::optional<QColor> swatch; // none: no swatch (the broom alone)
-    QString icon;                 // empty: none
+    std::optional<ui::Ink> swatch; // none: no swatch (the broom alone)
+    QString icon;                  // empty: none
     QString tooltip;
 };
 // Clear, white, black, live, in that order.
-std::array<LiveBgSquare, 4> liveBgSquares(bool isDark);
+std::array<LiveBgSquare, 4> liveBgSquares();
 // Black on a swatch of luminance 0.5 or more, else white.
 QColor swatchIconColor(const QColor& swatch);
 
@@ -78,7 +78,7 @@ public:
     static constexpr int kSquare = 26;
 
     LiveBgSelector(verses::LiveBg current, std::function<void(verses::LiveBg)> onSelect,
-                   bool isDark, QWidget* parent = nullptr);
+                   QWidget* parent = nullptr);
 
     void setCurrent(verses::LiveBg current);
     verses::LiveBg current() const { return current_; }
@@ -92,7 +92,6 @@ private:
     friend class LiveBgSquareWidget;
     verses::LiveBg current_;
     std::function<void(verses::LiveBg)> onSelect_;
-    bool isDark_;
     std::array<QWidget*, 4> squares_{};
 };
 

@@ -9,7 +9,7 @@
 namespace qv::console_panels {
 
 PagePager::PagePager(Options o, QWidget* parent) : QWidget(parent) {
-    const QColor fg = o.isDark ? Qt::white : Qt::black;
+    const ui::Ink fg(Qt::white, Qt::black);
     auto button = [&](const QString& icon, const QString& tip, std::function<void()> onTap) {
         return new ui::IconTapButton({.iconAsset = icon,
                                       .tooltip = tip,

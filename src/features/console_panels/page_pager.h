@@ -26,7 +26,6 @@ public:
         int count = 0;
         std::function<void()> onPrevious{};
         std::function<void()> onNext{};
-        bool isDark = true;
         QString separator = QStringLiteral(" / ");
         int iconSize = 20;
     };

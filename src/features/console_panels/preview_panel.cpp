@@ -5,7 +5,6 @@
 #include "core/ui/flash_icon_action.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/quorvantis_tooltip.h"
-#include "core/ui/theme_follow.h"
 #include "features/console_panels/page_pager.h"
 #include "features/console_panels/screen_stack.h"
 #include "features/console_panels/video_cards.h"
@@ -38,9 +37,8 @@ bool transparentMode(const display_settings::DisplaySettings& settings) {
 
 } // namespace
 
-PreviewPanel::PreviewPanel(state::Container& container, bool isDark, QWidget* parent)
-    : QWidget(parent), container_(container), isDark_(isDark) {
-    ui::followBrightness(this, isDark_);
+PreviewPanel::PreviewPanel(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("previewPanel"));
     header_ = new QWidget;
     auto* headerRow = new QHBoxLayout(header_);
@@ -57,7 +55,6 @@ PreviewPanel::PreviewPanel(state::Container& container, bool isDark, QWidget* pa
     auto* card = new ui::PanelCard({.title = QStringLiteral("Preview"),
                                     .trailing = header_,
                                     .child = body_,
-                                    .isDark = isDark,
                                     .headerHeight = 44},
                                    this);
     auto* column = new QVBoxLayout(this);
@@ -104,8 +101,7 @@ void PreviewPanel::rebuildHeader() {
              .onPrevious =
                  page >= 1 ? std::function<void()>([this] { step(-1); }) : std::function<void()>(),
              .onNext = page < pages_.count - 1 ? std::function<void()>([this] { step(1); })
-                                               : std::function<void()>(),
-             .isDark = isDark_},
+                                               : std::function<void()>()},
             header_);
         row->insertWidget(0, pager_);
     }
@@ -122,8 +118,9 @@ void PreviewPanel::rebuildSend() {
         send_->hide();
         send_->deleteLater();
     }
-    QColor color = QColor::fromRgba(isDark_ ? ui::AppColors::slate400 : ui::AppColors::slate500);
-    color.setAlphaF(hasContent_ ? 0.85 : 0.4);
+    const double opacity = hasContent_ ? 0.85 : 0.4;
+    const ui::Ink color =
+        ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500).at(opacity * 100);
     auto* icon = new ui::AppIcon(kSendIcon, 26, color);
     auto* padded = new QWidget;
     auto* box = new QVBoxLayout(padded);
@@ -135,7 +132,7 @@ void PreviewPanel::rebuildSend() {
          .durationMs = kFlashMs},
         header_);
     send_->setObjectName(QStringLiteral("previewSendButton"));
-    send_->setProperty("iconOpacity", color.alphaF());
+    send_->setProperty("iconOpacity", color.dark().alphaF());
     sendTip_ = ui::QuorvantisTooltip::attach(send_, sendTooltip());
     send_->setAccessibleName(sendTooltip());
     sendBuiltFor_ = hasContent_;
@@ -178,7 +175,7 @@ void PreviewPanel::showVideo(const std::optional<QString>& path) {
     videoPath_ = wanted;
     // A new path is a new card, so a new player.
     if (path) {
-        videoCard_ = new PreviewVideoCard(*path, isDark_, body_);
+        videoCard_ = new PreviewVideoCard(*path, body_);
         body_->layout()->addWidget(videoCard_);
     }
     stack_->setVisible(!path);

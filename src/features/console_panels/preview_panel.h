@@ -31,7 +31,7 @@ public:
     static inline const QString kSendIcon =
         QStringLiteral("assets/images/icons/mingcute--play-circle-fill.svg");
 
-    PreviewPanel(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    explicit PreviewPanel(state::Container& container, QWidget* parent = nullptr);
 
     bool hasContent() const { return hasContent_; }
     const Pages& pages() const { return pages_; }
@@ -56,7 +56,6 @@ private:
     void step(int delta);
 
     state::Container& container_;
-    bool isDark_;
     bool hasContent_ = false;
     Pages pages_;
     QWidget* header_;

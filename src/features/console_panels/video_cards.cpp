@@ -15,7 +15,7 @@
 
 namespace qv::console_panels {
 
-VideoCard::VideoCard(QString path, QString key, bool muted, bool loop, bool isDark, QWidget* parent,
+VideoCard::VideoCard(QString path, QString key, bool muted, bool loop, QWidget* parent,
                      Transport transport)
     : QWidget(parent), path_(std::move(path)), muted_(muted), loop_(loop),
       transport_(std::move(transport)) {
@@ -34,7 +34,6 @@ VideoCard::VideoCard(QString path, QString key, bool muted, bool loop, bool isDa
                                           screenArea_);
     player_->setObjectName(key);
     bar_ = new media::VideoTransportBar({.player = nullptr,
-                                         .dark = isDark,
                                          .muted = muted_,
                                          .onMutedChanged = [this](bool m) { setMuted(m); },
                                          .loop = loop_,
@@ -85,8 +84,8 @@ void VideoCard::placePlayer() {
     player_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
 }
 
-PreviewVideoCard::PreviewVideoCard(const QString& path, bool isDark, QWidget* parent)
-    : VideoCard(path, path, true, false, isDark, parent) {
+PreviewVideoCard::PreviewVideoCard(const QString& path, QWidget* parent)
+    : VideoCard(path, path, true, false, parent) {
     setObjectName(QStringLiteral("previewVideoCard"));
 }
 
@@ -107,9 +106,8 @@ VideoCard::Transport castTransport(state::Container& container) {
 
 } // namespace
 
-LiveVideoMirror::LiveVideoMirror(state::Container& container, const QString& path, bool isDark,
-                                 QWidget* parent)
-    : VideoCard(path, QStringLiteral("live-") + path, true, true, isDark, parent,
+LiveVideoMirror::LiveVideoMirror(state::Container& container, const QString& path, QWidget* parent)
+    : VideoCard(path, QStringLiteral("live-") + path, true, true, parent,
                 castTransport(container)) {
     setObjectName(QStringLiteral("liveVideoMirror"));
 }

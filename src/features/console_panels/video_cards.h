@@ -35,8 +35,8 @@ public:
         std::function<void(qint64 positionMs, bool exact)> onSeek;
     };
 
-    VideoCard(QString path, QString key, bool muted, bool loop, bool isDark,
-              QWidget* parent = nullptr, Transport transport = {});
+    VideoCard(QString path, QString key, bool muted, bool loop, QWidget* parent = nullptr,
+              Transport transport = {});
 
     const QString& path() const { return path_; }
     bool muted() const { return muted_; }
@@ -68,7 +68,7 @@ private:
 class PreviewVideoCard : public VideoCard {
     Q_OBJECT
 public:
-    PreviewVideoCard(const QString& path, bool isDark, QWidget* parent = nullptr);
+    explicit PreviewVideoCard(const QString& path, QWidget* parent = nullptr);
 };
 
 // The live video played locally while no cast window shows it: muted here,
@@ -77,8 +77,7 @@ public:
 class LiveVideoMirror : public VideoCard {
     Q_OBJECT
 public:
-    LiveVideoMirror(state::Container& container, const QString& path, bool isDark,
-                    QWidget* parent = nullptr);
+    LiveVideoMirror(state::Container& container, const QString& path, QWidget* parent = nullptr);
 };
 
 } // namespace qv::console_panels

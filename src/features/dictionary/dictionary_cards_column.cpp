@@ -13,13 +13,12 @@
 
 namespace qv::dictionary {
 
-DictionaryCardsColumn::DictionaryCardsColumn(state::Container& container, bool isDark,
-                                             QWidget* parent)
+DictionaryCardsColumn::DictionaryCardsColumn(state::Container& container, QWidget* parent)
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("dictionaryCardsColumn"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    placeholder_ = ui::placeholderText(kEmptyText, isDark);
+    placeholder_ = ui::placeholderText(kEmptyText);
     placeholder_->setObjectName(QStringLiteral("dictionaryPlaceholder"));
     placeholder_->setWordWrap(true);
     column->addWidget(placeholder_, 1);
@@ -34,12 +33,12 @@ DictionaryCardsColumn::DictionaryCardsColumn(state::Container& container, bool i
     // The 12 px after each section, and before the no-results line.
     list->setSpacing(12);
     for (DictionarySource source : kDictionarySources) {
-        skeletons_[index(source)] = new SourceSkeleton(source, isDark);
-        cards_[index(source)] = new WordCard(container, isDark, source);
+        skeletons_[index(source)] = new SourceSkeleton(source);
+        cards_[index(source)] = new WordCard(container, source);
         list->addWidget(skeletons_[index(source)]);
         list->addWidget(cards_[index(source)]);
     }
-    noResults_ = ui::placeholderText(kNoResultsText, isDark);
+    noResults_ = ui::placeholderText(kNoResultsText);
     noResults_->setObjectName(QStringLiteral("dictionaryNoResults"));
     list->addWidget(noResults_);
     list->addStretch(1);

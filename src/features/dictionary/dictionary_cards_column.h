@@ -29,7 +29,7 @@ public:
         QStringLiteral("Type a word to see its meaning, examples, and synonyms.");
     static inline const QString kNoResultsText = QStringLiteral("No results from any source.");
 
-    DictionaryCardsColumn(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    DictionaryCardsColumn(state::Container& container, QWidget* parent = nullptr);
 
     WordCard* card(DictionarySource source) const { return cards_[index(source)]; }
     SourceSkeleton* skeleton(DictionarySource source) const { return skeletons_[index(source)]; }

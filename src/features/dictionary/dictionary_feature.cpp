@@ -12,8 +12,8 @@ void registerFeature(registry::FeatureRegistry& registry) {
         return ref.read(dictionarySplitProvider);
     });
     registry.addPanel(presenter::places::kDictionaryPanel,
-                      [](state::Container& c, bool isDark, QWidget* parent) -> QWidget* {
-                          return new DictionaryPanel(c, isDark, parent);
+                      [](state::Container& c, QWidget* parent) -> QWidget* {
+                          return new DictionaryPanel(c, parent);
                       });
 }
 

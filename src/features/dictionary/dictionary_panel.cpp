@@ -18,24 +18,22 @@
 
 namespace qv::dictionary {
 
-DictionaryPanel::DictionaryPanel(state::Container& container, bool isDark, QWidget* parent)
+DictionaryPanel::DictionaryPanel(state::Container& container, QWidget* parent)
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("dictionaryPanel"));
     body_ = new QWidget;
     auto* card = new ui::PanelCard(
-        {.title = QStringLiteral("Dictionary"), .child = body_, .isDark = isDark, .embedded = true},
-        this);
+        {.title = QStringLiteral("Dictionary"), .child = body_, .embedded = true}, this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(card);
 
     search_ = new DictionarySearchColumn(
-        container, isDark,
+        container,
         {.onLookup = [this] { _lookup(); }, .onEdited = [this](const QString& t) { _onEdited(t); }},
         body_);
     grip_ = new ui::ColumnSplitGrip(
-        {.isDark = isDark,
-         .onResize =
+        {.onResize =
              [this](double dx) {
                  const double a = body_->width() - kGripWidth;
                  if (a <= 0)
@@ -52,7 +50,7 @@ DictionaryPanel::DictionaryPanel(state::Container& container, bool isDark, QWidg
              },
          .lineStyle = true},
         body_);
-    cards_ = new DictionaryCardsColumn(container, isDark, body_);
+    cards_ = new DictionaryCardsColumn(container, body_);
     body_->installEventFilter(this);
     field()->installEventFilter(this);
 

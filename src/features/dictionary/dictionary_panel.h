@@ -25,7 +25,7 @@ class DictionaryPanel : public QWidget {
 public:
     static constexpr int kGripWidth = 8;
 
-    DictionaryPanel(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    DictionaryPanel(state::Container& container, QWidget* parent = nullptr);
     ~DictionaryPanel() override;
 
     DictionarySearchColumn* searchColumn() const { return search_; }

@@ -3,9 +3,10 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/ink.h"
+#include "core/ui/ink_widgets.h"
 #include "core/ui/quorvantis_input.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "core/ui/tween.h"
 #include "features/dictionary/dictionary_search.h"
 #include "features/dictionary/dictionary_source_look.h"
@@ -25,8 +26,8 @@ namespace {
 const QString kSearchIcon = QStringLiteral("assets/images/icons/mingcute--search-2-fill.svg");
 const QString kArrowIcon = QStringLiteral("assets/images/icons/mingcute--arrow-right-line.svg");
 
-QColor strongText(bool isDark) {
-    return QColor::fromRgba(isDark ? ui::AppColors::slate200 : ui::AppColors::slate800);
+ui::Ink strongText() {
+    return ui::Ink::rgba(ui::AppColors::slate200, ui::AppColors::slate800);
 }
 
 // The arrow at the end of the field.
@@ -77,11 +78,9 @@ StatusMark::Kind markFor(const DictionaryLookupState& s) {
 
 } // namespace
 
-SourceListItem::SourceListItem(std::optional<DictionarySource> source, bool isDark,
-                               std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), source_(source), isDark_(isDark), onTap_(std::move(onTap)),
-      fill_(new ui::Tween(this)) {
-    ui::followBrightness(this, isDark_);
+SourceListItem::SourceListItem(std::optional<DictionarySource> source, std::function<void()> onTap,
+                               QWidget* parent)
+    : QWidget(parent), source_(source), onTap_(std::move(onTap)), fill_(new ui::Tween(this)) {
     setObjectName(source ? QStringLiteral("sourceRow_") + dictionarySourceName(*source)
                          : QStringLiteral("sourceRow_all"));
     setCursor(Qt::PointingHandCursor);
@@ -93,7 +92,7 @@ SourceListItem::SourceListItem(std::optional<DictionarySource> source, bool isDa
             new ui::AppIcon(dictionarySourceIcon(*source), 16, dictionarySourceColor(*source)));
     label_ = new ui::StyledLabel(
         source ? dictionarySourceLabel(*source) : QStringLiteral("All"),
-        ui::AppTypography::body({.color = strongText(isDark), .fontSize = 13, .fontWeight = 400}));
+        ui::AppTypography::body({.color = strongText(), .fontSize = 13, .fontWeight = 400}));
     label_->setElide(true);
     row->addWidget(label_, 1);
     mark_ = new StatusMark;
@@ -125,7 +124,7 @@ void SourceListItem::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QColor fill = QColor::fromRgba(ui::AppColors::sky500);
-    fill.setAlphaF(float((isDark_ ? 0.22 : 0.14) * t));
+    fill.setAlphaF(float((ui::lookIsDark() ? 0.22 : 0.14) * t));
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
@@ -143,21 +142,17 @@ void SourceListItem::mouseReleaseEvent(QMouseEvent* event) {
         onTap_();
 }
 
-DictionarySearchColumn::DictionarySearchColumn(state::Container& container, bool isDark,
-                                               Callbacks callbacks, QWidget* parent)
+DictionarySearchColumn::DictionarySearchColumn(state::Container& container, Callbacks callbacks,
+                                               QWidget* parent)
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("dictionarySearchColumn"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* band = new QWidget;
+    auto* band = new ui::InkBox(ui::Ink::of(ui::AppColors::subheaderBg));
     band->setObjectName(QStringLiteral("dictionarySubheader"));
     band->setFixedHeight(40);
-    band->setAutoFillBackground(true);
-    QPalette pal = band->palette();
-    pal.setColor(QPalette::Window, ui::AppColors::subheaderBg(isDark));
-    band->setPalette(pal);
     auto* bandRow = new QHBoxLayout(band);
     bandRow->setContentsMargins(6, 2, 6, 2);
     lookupButton_ = new LookupButton(callbacks.onLookup);
@@ -183,11 +178,10 @@ DictionarySearchColumn::DictionarySearchColumn(state::Container& container, bool
     list->setContentsMargins(6, 6, 6, 6);
     list->setSpacing(2);
     auto& filter = container_.notifier(dictionarySourceFilterProvider);
-    rows_[0] = new SourceListItem(std::nullopt, isDark, [&filter] { filter.set(std::nullopt); });
+    rows_[0] = new SourceListItem(std::nullopt, [&filter] { filter.set(std::nullopt); });
     for (size_t i = 0; i < kDictionarySources.size(); ++i) {
         const DictionarySource source = kDictionarySources[i];
-        rows_[i + 1] =
-            new SourceListItem(source, isDark, [&filter, source] { filter.set(source); });
+        rows_[i + 1] = new SourceListItem(source, [&filter, source] { filter.set(source); });
     }
     for (SourceListItem* row : rows_)
         list->addWidget(row);

@@ -30,7 +30,7 @@ public:
     static constexpr int kFadeMs = 200;
 
     // No source: the "All" row.
-    SourceListItem(std::optional<DictionarySource> source, bool isDark, std::function<void()> onTap,
+    SourceListItem(std::optional<DictionarySource> source, std::function<void()> onTap,
                    QWidget* parent = nullptr);
 
     std::optional<DictionarySource> source() const { return source_; }
@@ -45,7 +45,6 @@ protected:
 
 private:
     std::optional<DictionarySource> source_;
-    bool isDark_;
     std::function<void()> onTap_;
     ui::StyledLabel* label_;
     StatusMark* mark_;
@@ -66,7 +65,7 @@ public:
         std::function<void(const QString&)> onEdited;
     };
 
-    DictionarySearchColumn(state::Container& container, bool isDark, Callbacks callbacks,
+    DictionarySearchColumn(state::Container& container, Callbacks callbacks,
                            QWidget* parent = nullptr);
 
     ui::QuorvantisInput* input() const { return input_; }

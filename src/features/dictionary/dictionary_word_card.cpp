@@ -4,7 +4,7 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
-#include "core/ui/theme_follow.h"
+#include "core/ui/ink.h"
 #include "core/ui/tween.h"
 #include "features/dictionary/dictionary_source_look.h"
 #include "features/verses/verses_controller.h"
@@ -27,20 +27,23 @@ using verses::versesControllerProvider;
 
 constexpr double kRadius = 12;
 
-QColor cardText(bool isDark) {
-    return QColor::fromRgba(isDark ? ui::AppColors::slate200 : ui::AppColors::slate800);
+ui::Ink cardText() {
+    return ui::Ink::rgba(ui::AppColors::slate200, ui::AppColors::slate800);
 }
-QColor cardMuted(bool isDark) {
-    return QColor::fromRgba(isDark ? ui::AppColors::slate400 : ui::AppColors::slate500);
+ui::Ink cardMuted() {
+    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
 }
-QColor plainFill(bool isDark) {
-    return QColor::fromRgba(isDark ? ui::AppColors::slate900 : ui::AppColors::white);
+ui::Ink plainFill() {
+    return ui::Ink::rgba(ui::AppColors::slate900, ui::AppColors::white);
 }
-QColor plainBorder(bool isDark) {
-    return QColor::fromRgba(isDark ? ui::AppColors::slate700 : ui::AppColors::slate200);
+ui::Ink plainBorder() {
+    return ui::Ink::rgba(ui::AppColors::slate700, ui::AppColors::slate200);
 }
-QColor accentFill(bool isDark) {
-    return ui::blendOver(ui::colorAt(ui::AppColors::sky500, isDark ? 20 : 12), plainFill(isDark));
+ui::Ink accentFill() {
+    return ui::Ink::of([](bool isDark) {
+        return ui::blendOver(ui::colorAt(ui::AppColors::sky500, isDark ? 20 : 12),
+                             plainFill().in(isDark));
+    });
 }
 
 } // namespace
@@ -72,9 +75,7 @@ void SourcePill::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
 }
 
-SourceSkeleton::SourceSkeleton(DictionarySource source, bool isDark, QWidget* parent)
-    : QWidget(parent), isDark_(isDark) {
-    ui::followBrightness(this, isDark_);
+SourceSkeleton::SourceSkeleton(DictionarySource source, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("sourceSkeleton_") + dictionarySourceName(source));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
@@ -86,16 +87,14 @@ SourceSkeleton::SourceSkeleton(DictionarySource source, bool isDark, QWidget* pa
 void SourceSkeleton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(plainBorder(isDark_), 1));
-    p.setBrush(plainFill(isDark_));
+    p.setPen(QPen(plainBorder().now(), 1));
+    p.setBrush(plainFill().now());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 }
 
-WordCard::WordCard(state::Container& container, bool isDark, DictionarySource source,
-                   QWidget* parent)
-    : QWidget(parent), container_(container), isDark_(isDark), source_(source),
-      highlight_(new ui::Tween(this)), pendingTap_(new Timer(this)) {
-    ui::followBrightness(this, isDark_);
+WordCard::WordCard(state::Container& container, DictionarySource source, QWidget* parent)
+    : QWidget(parent), container_(container), source_(source), highlight_(new ui::Tween(this)),
+      pendingTap_(new Timer(this)) {
     setObjectName(QStringLiteral("wordCard_") + dictionarySourceName(source));
     setCursor(Qt::PointingHandCursor);
     auto* column = new QVBoxLayout(this);
@@ -103,8 +102,9 @@ WordCard::WordCard(state::Container& container, bool isDark, DictionarySource so
     column->setSpacing(8);
     view_ = new verses::WordEntryView(&container, this);
     view_->setCompact(true);
-    view_->setTextColor(cardText(isDark));
-    view_->setMutedColor(cardMuted(isDark));
+    view_->setOnPanel(true);
+    view_->setTextColor(cardText());
+    view_->setMutedColor(cardMuted());
     view_->setShadows({});
     column->addWidget(view_);
     pendingTap_->setSingleShot(true);
@@ -208,8 +208,8 @@ void WordCard::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const double t = highlight_->value();
     p.setPen(
-        QPen(ui::lerpColor(plainBorder(isDark_), QColor::fromRgba(ui::AppColors::sky500), t), 1));
-    p.setBrush(ui::lerpColor(plainFill(isDark_), accentFill(isDark_), t));
+        QPen(ui::lerpColor(plainBorder().now(), QColor::fromRgba(ui::AppColors::sky500), t), 1));
+    p.setBrush(ui::lerpColor(plainFill().now(), accentFill().now(), t));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 }
 

@@ -41,13 +41,12 @@ private:
 class SourceSkeleton : public QWidget {
     Q_OBJECT
 public:
-    SourceSkeleton(DictionarySource source, bool isDark, QWidget* parent = nullptr);
+    SourceSkeleton(DictionarySource source, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    bool isDark_;
 };
 
 class WordCard : public QWidget {
@@ -55,8 +54,7 @@ class WordCard : public QWidget {
 public:
     static constexpr int kFadeMs = 200;
 
-    WordCard(state::Container& container, bool isDark, DictionarySource source,
-             QWidget* parent = nullptr);
+    WordCard(state::Container& container, DictionarySource source, QWidget* parent = nullptr);
 
     // Another word (ignoring case) or source starts again at the first page.
     void setEntry(verses::WordEntryPtr entry);
@@ -85,7 +83,6 @@ private:
     void rebuildActions();
 
     state::Container& container_;
-    bool isDark_;
     DictionarySource source_;
     verses::WordEntryPtr entry_;
     int localPage_ = 0;

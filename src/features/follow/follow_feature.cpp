@@ -15,7 +15,7 @@ void registerFeature(registry::FeatureRegistry& registry) {
         {{{QStringLiteral("/follow/display"), registry::pageWithRouter<FollowDisplayPage>(), {}}},
          QStringLiteral("/follow/display")});
     registry.addPanel(presenter::places::kFollowPublisher,
-                      [](state::Container& container, bool, QWidget* parent) {
+                      [](state::Container& container, QWidget* parent) {
                           return new FollowPublisherHost(container, parent);
                       });
 }

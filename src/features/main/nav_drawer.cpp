@@ -5,6 +5,7 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/ink_widgets.h"
 #include "core/ui/paint_util.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/text_scale.h"
@@ -41,8 +42,11 @@ QColor accent() {
 QColor onSurface() {
     return ui::activeTheme().scheme.onSurface;
 }
-QColor muted() {
-    return rgb(dark() ? ui::AppColors::slate400 : ui::AppColors::slate500);
+ui::Ink onSurfaceInk() {
+    return ui::Ink(ui::AppTheme::dark().scheme.onSurface, ui::AppTheme::light().scheme.onSurface);
+}
+ui::Ink mutedInk() {
+    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
 }
 
 } // namespace
@@ -268,9 +272,12 @@ NavDrawer::NavDrawer(int currentIndex, std::vector<DrawerEntry> entries,
     auto* who = new QVBoxLayout;
     who->setSpacing(2);
     name_ = new ui::StyledLabel(
-        QString(), ui::AppTypography::label({.fontSize = 16, .fontWeight = 700}), header_);
+        QString(),
+        ui::AppTypography::label({.color = onSurfaceInk(), .fontSize = 16, .fontWeight = 700}),
+        header_);
     name_->setElide(true);
-    email_ = new ui::StyledLabel(QString(), ui::AppTypography::caption({.fontSize = 13}), header_);
+    email_ = new ui::StyledLabel(
+        QString(), ui::AppTypography::caption({.color = mutedInk(), .fontSize = 13}), header_);
     email_->setElide(true);
     who->addWidget(name_);
     who->addWidget(email_);
@@ -283,13 +290,14 @@ NavDrawer::NavDrawer(int currentIndex, std::vector<DrawerEntry> entries,
     column->addLayout(itemsLayout_);
     column->addStretch(1);
 
-    version_ = new ui::StyledLabel(QLatin1String(kMark), ui::AppTypography::caption(), this);
+    version_ = new ui::StyledLabel(QLatin1String(kMark),
+                                   ui::AppTypography::caption({.color = mutedInk()}), this);
     version_->setContentsMargins(24, 8, 24, 8);
     column->addWidget(version_);
 
-    auto* divider = new QWidget(this);
+    QWidget* divider = ui::divider(
+        ui::Ink(ui::AppTheme::dark().divider.color, ui::AppTheme::light().divider.color), this);
     divider->setObjectName(QStringLiteral("navDrawerDivider"));
-    divider->setFixedHeight(1);
     column->addWidget(divider);
     column->addSpacing(6);
 
@@ -297,17 +305,6 @@ NavDrawer::NavDrawer(int currentIndex, std::vector<DrawerEntry> entries,
         QLatin1String(kSignOutIcon), QStringLiteral("Sign out"), false,
         [this] { emit signOutRequested(); }, this);
     column->addWidget(signOut_);
-
-    auto restyle = [this, divider] {
-        name_->setStyle(name_->style().withColor(onSurface()));
-        email_->setStyle(email_->style().withColor(muted()));
-        version_->setStyle(version_->style().withColor(muted()));
-        divider->setStyleSheet(QStringLiteral("background: %1;")
-                                   .arg(ui::activeTheme().divider.color.name(QColor::HexArgb)));
-        update();
-    };
-    restyle();
-    connect(&ui::ThemeHost::instance(), &ui::ThemeHost::themeChanged, this, restyle);
 
     setUser(std::nullopt);
     rebuildItems();

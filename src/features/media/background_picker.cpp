@@ -164,7 +164,6 @@ BackgroundPickerDialog::BackgroundPickerDialog(state::Container& container, QWid
     : QDialog(parent), container_(container) {
     setObjectName(QStringLiteral("backgroundPicker"));
     setWindowTitle(QStringLiteral("Background image library"));
-    dark_ = ui::activeTheme().isDark();
     if (parent) {
         const QSize window = parent->window()->size();
         resize(std::min(kMaxWidth, std::max(480, window.width() - 48)),
@@ -187,7 +186,7 @@ BackgroundPickerDialog::BackgroundPickerDialog(state::Container& container, QWid
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     collections_ = new backgrounds::CollectionListColumn(
-        {}, dark_, backgrounds::collectionActions(this, container_), content);
+        {}, backgrounds::collectionActions(this, container_), content);
     collections_->setFixedWidth(220);
     row->addWidget(collections_);
     row->addWidget(divider(content, true));
@@ -216,7 +215,7 @@ QWidget* BackgroundPickerDialog::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(20, 0, 12, 0);
     row->setSpacing(10);
-    const QColor text = dark_ ? QColor(Qt::white) : QColor(Qt::black);
+    const ui::Ink text(Qt::white, Qt::black);
     row->addWidget(new ui::AppIcon(QStringLiteral("assets/images/icons/mingcute--pic-line.svg"), 20,
                                    text, header));
     row->addWidget(new ui::StyledLabel(QStringLiteral("Background image library"),
@@ -225,8 +224,7 @@ QWidget* BackgroundPickerDialog::buildHeader() {
     auto* close = new QToolButton(header);
     close->setObjectName(QStringLiteral("pickerClose"));
     close->setAutoRaise(true);
-    close->setIcon(QIcon(QPixmap::fromImage(ui::renderIcon(
-        QStringLiteral("assets/images/icons/mingcute--close-line.svg"), 18, text, 2.0))));
+    ui::setInkIcon(close, QStringLiteral("assets/images/icons/mingcute--close-line.svg"), text);
     ui::QuorvantisTooltip::attach(close, QStringLiteral("Close"));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     row->addWidget(close);

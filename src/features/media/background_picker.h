@@ -98,7 +98,6 @@ private:
     bool uploading_ = false;
     std::optional<QString> uploadStatus_;
     QSet<QString> prefetched_;
-    bool dark_ = true;
 
     QStackedWidget* body_;
     QLabel* bodyText_;

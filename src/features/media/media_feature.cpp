@@ -7,10 +7,9 @@
 namespace qv::media {
 
 void registerFeature(registry::FeatureRegistry& registry) {
-    registry.addPanel(presenter::places::kMediaPanel,
-                      [](state::Container& c, bool isDark, QWidget* parent) -> QWidget* {
-                          return new MediaPanel(c, isDark, parent);
-                      });
+    registry.addPanel(
+        presenter::places::kMediaPanel,
+        [](state::Container& c, QWidget* parent) -> QWidget* { return new MediaPanel(c, parent); });
 }
 
 } // namespace qv::media

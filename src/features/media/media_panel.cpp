@@ -4,8 +4,8 @@
 #include "base/log/debug_print.h"
 #include "core/services/api/api_exception.h"
 #include "core/ui/app_notification.h"
+#include "core/ui/ink.h"
 #include "core/ui/panel_card.h"
-#include "core/ui/theme_follow.h"
 #include "features/backgrounds/image_cache.h"
 #include "features/backgrounds/image_file_picker.h"
 #include "features/backgrounds/image_upload.h"
@@ -45,9 +45,8 @@ const state::Provider<VideoHeightProbe>
         return VideoHeightProbe(&MediaPoster::probeHeight);
     });
 
-MediaPanel::MediaPanel(state::Container& container, bool dark, QWidget* parent)
-    : QWidget(parent), container_(container), dark_(dark) {
-    ui::followBrightness(this, dark_);
+MediaPanel::MediaPanel(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("mediaPanel"));
     stack_ = new QStackedWidget;
     auto* loading = new QWidget(stack_);
@@ -83,8 +82,7 @@ MediaPanel::MediaPanel(state::Container& container, bool dark, QWidget* parent)
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new ui::PanelCard(
-        {.title = QStringLiteral("Media"), .child = stack_, .isDark = dark_}, this));
+    column->addWidget(new ui::PanelCard({.title = QStringLiteral("Media"), .child = stack_}, this));
 
     container_.listenWhile(this, backgrounds::backgroundLibraryProvider,
                            [this](const BackgroundsValue&) {
@@ -143,8 +141,8 @@ void MediaPanel::rebuild() {
             .onImagePreview = [this](BackgroundImage i) { previewImage(i, false); },
             .onImageLive = [this](BackgroundImage i) { previewImage(i, true); },
             .onDeleteImage = [this](BackgroundImage i) { spawn(deleteImage(i)); }};
-        body_ = new LibraryBody(container_, {.library = value.value(), .dark = dark_},
-                                std::move(callbacks), stack_);
+        body_ =
+            new LibraryBody(container_, {.library = value.value()}, std::move(callbacks), stack_);
         stack_->addWidget(body_);
     }
     pushInputs();
@@ -158,7 +156,6 @@ void MediaPanel::pushInputs() {
     if (!library)
         return;
     body_->setInputs({.library = *library,
-                      .dark = dark_,
                       .uploading = uploading_,
                       .uploadStatus = uploadStatus_,
                       .refreshing = refreshing_,

@@ -36,7 +36,7 @@ class MediaPanel : public QWidget {
 public:
     static constexpr int kLargeVideoNoticeMs = 8000;
 
-    MediaPanel(state::Container& container, bool dark, QWidget* parent = nullptr);
+    MediaPanel(state::Container& container, QWidget* parent = nullptr);
 
     bool uploading() const { return uploading_; }
     const std::optional<QString>& uploadStatus() const { return uploadStatus_; }
@@ -71,7 +71,6 @@ private:
     QCoro::Task<> checkLargeVideo(QString path);
 
     state::Container& container_;
-    bool dark_;
     bool uploading_ = false;
     std::optional<QString> uploadStatus_;
     std::optional<QString> selectedImageId_;

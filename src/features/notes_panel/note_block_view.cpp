@@ -2,7 +2,7 @@
 
 #include "base/time/time_source.h"
 #include "core/ui/app_colors.h"
-#include "core/ui/theme_follow.h"
+#include "core/ui/ink.h"
 #include "features/notes_panel/note_document_view.h"
 #include "platform/delta/attribute_values.h"
 
@@ -25,8 +25,8 @@ namespace {
 constexpr int kBodySize = 13;
 constexpr int kTilePadding = 10;
 
-QColor highlightOf(bool dark) {
-    return QColor::fromRgba(dark ? ui::AppColors::sky300 : ui::AppColors::sky200);
+ui::Ink highlightOf() {
+    return ui::Ink::rgba(ui::AppColors::sky300, ui::AppColors::sky200);
 }
 
 QColor withAlpha(QColor color, double alpha) {
@@ -37,9 +37,9 @@ QColor withAlpha(QColor color, double alpha) {
 // One block: its drawn text, its highlight when selected, tap and double tap.
 class BlockTile : public QWidget {
 public:
-    BlockTile(std::unique_ptr<QTextDocument> text, bool selected, QColor highlight,
+    BlockTile(std::unique_ptr<QTextDocument> text, bool selected, ui::Ink highlight,
               std::function<void()> onTap, std::function<void()> onDoubleTap)
-        : text_(std::move(text)), selected_(selected), highlight_(highlight),
+        : text_(std::move(text)), selected_(selected), highlight_(std::move(highlight)),
           onTap_(std::move(onTap)), onDoubleTap_(std::move(onDoubleTap)) {
         setCursor(Qt::PointingHandCursor);
     }
@@ -58,8 +58,9 @@ protected:
         if (selected_) {
             QPainterPath path;
             path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-            painter.fillPath(path, withAlpha(highlight_, 0.26));
-            painter.setPen(QPen(withAlpha(highlight_, 0.6), 1.5));
+            const QColor highlight = highlight_.now();
+            painter.fillPath(path, withAlpha(highlight, 0.26));
+            painter.setPen(QPen(withAlpha(highlight, 0.6), 1.5));
             painter.drawPath(path);
         }
         text_->setTextWidth(std::max(1, width() - 2 * kTilePadding));
@@ -78,7 +79,7 @@ protected:
 private:
     std::unique_ptr<QTextDocument> text_;
     bool selected_;
-    QColor highlight_;
+    ui::Ink highlight_;
     std::function<void()> onTap_;
     std::function<void()> onDoubleTap_;
 };
@@ -136,10 +137,8 @@ std::unique_ptr<QTextDocument> blockDeltaDocument(const Json& operations, const 
     return text;
 }
 
-BlockView::BlockView(bool dark, Actions actions, QWidget* parent)
-    : QWidget(parent), dark_(dark), actions_(std::move(actions)),
-      tapTimer_(std::make_unique<Timer>()) {
-    ui::followBrightness(this, dark_);
+BlockView::BlockView(Actions actions, QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)), tapTimer_(std::make_unique<Timer>()) {
     setFocusPolicy(Qt::StrongFocus);
     tapTimer_->setSingleShot(true);
     QObject::connect(tapTimer_.get(), &Timer::timeout, this, [this] {
@@ -221,7 +220,7 @@ void BlockView::rebuild() {
                    : blockDeltaDocument(Json::array({{{"insert", toStd(texts_[std::size_t(i)])}}}),
                                         textColor);
         auto* tile = new BlockTile(
-            std::move(text), selected_ == i, highlightOf(dark_), [this, i] { tap(i); },
+            std::move(text), selected_ == i, highlightOf(), [this, i] { tap(i); },
             [this, i] { doubleTap(i); });
         tiles_.push_back(tile);
         column->addWidget(tile);

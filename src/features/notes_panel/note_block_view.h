@@ -37,7 +37,7 @@ public:
         std::function<void(int)> promote;
         std::function<bool(QKeyEvent*)> key;
     };
-    BlockView(bool dark, Actions actions, QWidget* parent = nullptr);
+    BlockView(Actions actions, QWidget* parent = nullptr);
     ~BlockView() override;
 
     void setBlocks(std::vector<QString> texts, std::vector<Json> slices,
@@ -56,7 +56,6 @@ protected:
 private:
     void rebuild();
 
-    bool dark_;
     Actions actions_;
     std::vector<QString> texts_;
     std::vector<Json> slices_;

@@ -5,10 +5,11 @@
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/bouncing_dots_loader.h"
+#include "core/ui/ink.h"
 #include "core/ui/look.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
+#include "core/ui/theme_host.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/notes/notes_controller.h"
 #include "features/notes/notes_panel_layout.h"
@@ -63,8 +64,7 @@ QWidget* centred(QWidget* child, Qt::Alignment alignment = Qt::AlignHCenter) {
 // The Edit switch: a small pill with a knob.
 class EditSwitch : public QAbstractButton {
 public:
-    explicit EditSwitch(bool dark) : dark_(dark) {
-        ui::followBrightness(this, dark_);
+    EditSwitch() {
         setCheckable(true);
         setFixedSize(34, 20);
         setCursor(Qt::PointingHandCursor);
@@ -79,45 +79,37 @@ protected:
         const QRectF track = QRectF(rect()).adjusted(1, 3, -1, -3);
         painter.setPen(Qt::NoPen);
         painter.setBrush(isChecked() ? QColor::fromRgba(ui::AppColors::sky500)
-                                     : notesMutedColor(dark_));
+                                     : notesMutedColor().now());
         painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
         const double d = height() - 4;
         const double x = isChecked() ? width() - d - 2 : 2;
         painter.setBrush(Qt::white);
         painter.drawEllipse(QRectF(x, 2, d, d));
     }
-
-private:
-    bool dark_;
 };
 
 } // namespace
 
-SaveStateText saveStateOf(const notes::NotesState& state, bool dark) {
-    const QColor secondary = notesMutedColor(dark);
+SaveStateText saveStateOf(const notes::NotesState& state) {
+    const ui::Ink secondary = notesMutedColor();
     if (state.lifecycle == NoteLifecycle::saving)
         return {QStringLiteral("Saving\u2026"), secondary};
     if (state.errorMessage)
-        return {QStringLiteral("Save failed"), QColor::fromRgba(ui::AppColors::red500)};
+        return {QStringLiteral("Save failed"), ui::accentText(ui::AppColors::red500)};
     if (state.dirty)
         return {QStringLiteral("Typing\u2026"), secondary};
-    return {QStringLiteral("Saved"), QColor::fromRgba(ui::AppColors::emerald500)};
+    return {QStringLiteral("Saved"), ui::accentText(ui::AppColors::emerald500)};
 }
 
-NoteColumn::NoteColumn(state::Container& container, bool dark, QWidget* parent)
-    : QWidget(parent), container_(container), dark_(dark),
+NoteColumn::NoteColumn(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container),
       staging_(std::make_unique<NoteStaging>(container, [this] { return isVisible(); })) {
-    ui::followBrightness(this, dark_, [this] {
-        if (pill_)
-            refreshPill();
-    });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     pages_ = new QStackedWidget(this);
     column->addWidget(pages_);
 
-    pages_->addWidget(
-        ui::placeholderText(QStringLiteral("Select a note or create a new one."), dark));
+    pages_->addWidget(ui::placeholderText(QStringLiteral("Select a note or create a new one.")));
 
     auto* failed = new QWidget;
     auto* failedColumn = new QVBoxLayout(failed);
@@ -125,7 +117,7 @@ NoteColumn::NoteColumn(state::Container& container, bool dark, QWidget* parent)
     failedColumn->addWidget(new ui::AppIcon(QString::fromLatin1(kWarningIcon), 28,
                                             QColor::fromRgba(ui::AppColors::amber500)),
                             0, Qt::AlignHCenter);
-    failure_ = ui::placeholderText(QString(), dark);
+    failure_ = ui::placeholderText(QString());
     failedColumn->addWidget(failure_);
     retry_ = new QPushButton(QStringLiteral("Try again"));
     ui::styleButton(retry_, ui::ButtonKind::outlined);
@@ -145,23 +137,23 @@ NoteColumn::NoteColumn(state::Container& container, bool dark, QWidget* parent)
     auto* noteColumn = new QVBoxLayout(note);
     noteColumn->setContentsMargins(0, 0, 0, 0);
     noteColumn->setSpacing(0);
-    noteColumn->addWidget(new Subheader(dark, buildHeader()));
-    toolbar_ = new NotesToolbar(dark);
+    noteColumn->addWidget(new Subheader(buildHeader()));
+    toolbar_ = new NotesToolbar;
     toolbar_->setVisible(false);
     noteColumn->addWidget(toolbar_);
     bodyStack_ = new QStackedWidget;
     body_ = new NoteEditorBody(container);
-    blocks_ = new BlockView(dark, {.stage =
-                                       [this](int i) {
-                                           staging_->stageBlock(i);
-                                           refreshBlocks();
-                                       },
-                                   .promote =
-                                       [this](int i) {
-                                           staging_->promoteBlock(i);
-                                           refreshBlocks();
-                                       },
-                                   .key = [this](QKeyEvent* e) { return blockKey(e); }});
+    blocks_ = new BlockView({.stage =
+                                 [this](int i) {
+                                     staging_->stageBlock(i);
+                                     refreshBlocks();
+                                 },
+                             .promote =
+                                 [this](int i) {
+                                     staging_->promoteBlock(i);
+                                     refreshBlocks();
+                                 },
+                             .key = [this](QKeyEvent* e) { return blockKey(e); }});
     bodyStack_->addWidget(blocks_);
     bodyStack_->addWidget(body_);
     noteColumn->addWidget(bodyStack_, 1);
@@ -190,7 +182,7 @@ QWidget* NoteColumn::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    const QColor text = notesTextColor(dark_);
+    const ui::Ink text = notesTextColor();
 
     titleStack_ = new QStackedWidget;
     auto* titleTap = new QWidget;
@@ -201,7 +193,7 @@ QWidget* NoteColumn::buildHeader() {
     titleRow->addWidget(title_);
     titleRow->addWidget(iconButton(
         "assets/images/icons/mingcute--pencil-fill.svg", QStringLiteral("Rename"),
-        notesMutedColor(dark_), [this] { startTitleEditing(); }, titleTap));
+        notesMutedColor(), [this] { startTitleEditing(); }, titleTap));
     titleRow->addStretch(1);
     titleStack_->addWidget(titleTap);
     titleField_ = new QLineEdit;
@@ -225,12 +217,12 @@ QWidget* NoteColumn::buildHeader() {
 
     row->addWidget(
         new ui::StyledLabel(QStringLiteral("Edit"), ui::AppTypography::caption({.color = text})));
-    editSwitch_ = new EditSwitch(dark_);
+    editSwitch_ = new EditSwitch;
     connect(editSwitch_, &QAbstractButton::clicked, this, [this](bool on) { setEditing(on); });
     row->addWidget(editSwitch_);
     saveNow_ = iconButton(
         "assets/images/icons/mingcute--save-line.svg", QStringLiteral("Save now"),
-        notesMutedColor(dark_),
+        notesMutedColor(),
         [this] { spawn(container_.notifier(notes::notesControllerProvider).flushSave()); }, header);
     row->addWidget(saveNow_);
     save_ = new ui::StyledLabel(QString(), ui::AppTypography::caption());
@@ -240,9 +232,9 @@ QWidget* NoteColumn::buildHeader() {
     pill_->setFocusPolicy(Qt::NoFocus);
     connect(pill_, &QToolButton::clicked, this, [this] { toggleShowAll(); });
     row->addWidget(pill_);
-    globalAlign_ = new GlobalAlignButtons(text, dark_);
+    globalAlign_ = new GlobalAlignButtons(text);
     row->addWidget(globalAlign_);
-    verticalAlign_ = new VerticalAlignButtons(text, dark_, [this](notes::NoteVerticalAlign v) {
+    verticalAlign_ = new VerticalAlignButtons(text, [this](notes::NoteVerticalAlign v) {
         container_.notifier(notes::notesPanelLayoutProvider).setVerticalAlign(v);
         staging_->updatePreview();
     });
@@ -288,11 +280,11 @@ void NoteColumn::show(const notes::NotesState& state) {
         return;
     }
     title_->setText(titleOf(state));
-    const SaveStateText save = saveStateOf(state, dark_);
+    const SaveStateText save = saveStateOf(state);
     save_->setText(save.text);
     save_->setStyle(ui::AppTypography::caption({.color = save.color}));
-    ui::setTintedIcon(saveNow_, QStringLiteral("assets/images/icons/mingcute--save-line.svg"), 18,
-                      save.color);
+    ui::setInkIcon(saveNow_, QStringLiteral("assets/images/icons/mingcute--save-line.svg"),
+                   save.color);
     pages_->setCurrentIndex(kNote);
 }
 
@@ -381,13 +373,15 @@ void NoteColumn::refreshPill() {
     pill_->setText(all ? QStringLiteral("All") : QStringLiteral("Block"));
     pill_->setToolTip(all ? QStringLiteral("Preview: showing all text")
                           : QStringLiteral("Preview: showing cursor block only"));
-    const QColor accent = QColor::fromRgba(ui::AppColors::sky500);
-    pill_->setStyleSheet(
-        QStringLiteral("QToolButton { border-radius: 10px; padding: 2px 10px; font-size: 11px; "
-                       "font-weight: 600; color: %1; background: %2; border: 1px solid %3; }")
-            .arg(all ? QStringLiteral("white") : notesTextColor(dark_).name(),
+    ui::setLookStyleSheet(pill_, [all] {
+        const QColor accent = QColor::fromRgba(ui::AppColors::sky500);
+        return QStringLiteral("QToolButton { border-radius: 10px; padding: 2px 10px; "
+                              "font-size: 11px; font-weight: 600; color: %1; background: %2; "
+                              "border: 1px solid %3; }")
+            .arg(all ? QStringLiteral("white") : notesTextColor().now().name(),
                  all ? accent.name() : QStringLiteral("transparent"),
-                 all ? accent.name() : notesMutedColor(dark_).name()));
+                 all ? accent.name() : notesMutedColor().now().name());
+    });
 }
 
 void NoteColumn::clearFromDisplay() {

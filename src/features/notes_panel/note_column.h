@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/ink.h"
+
 // The right side of the notes panel: nothing open, loading, a note that failed
 // to open (with "Try again"), or the open note: its header (title, Edit
 // switch, save state, All/Block, whole-note and vertical alignment, "Clear
@@ -41,15 +43,15 @@ class VerticalAlignButtons;
 
 struct SaveStateText {
     QString text;
-    QColor color;
+    ui::Ink color;
 };
 // "Saving…", "Save failed", "Typing…" or "Saved", first match wins.
-SaveStateText saveStateOf(const notes::NotesState& state, bool dark);
+SaveStateText saveStateOf(const notes::NotesState& state);
 
 class NoteColumn : public QWidget {
     Q_OBJECT
 public:
-    NoteColumn(state::Container& container, bool dark, QWidget* parent = nullptr);
+    NoteColumn(state::Container& container, QWidget* parent = nullptr);
     ~NoteColumn() override;
 
     // What the column shows now: "idle", "failed", "loading" or "note".
@@ -95,7 +97,6 @@ private:
     bool blockKey(QKeyEvent* event);
 
     state::Container& container_;
-    bool dark_;
     QStackedWidget* pages_ = nullptr;
     QWidget* notePage_ = nullptr;
     QLabel* failure_ = nullptr;

@@ -2,8 +2,8 @@
 
 #include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/ink.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "features/notes_panel/notes_widgets.h"
 #include "features/notes_panel/relative_date.h"
 
@@ -30,22 +30,21 @@ NoteListRow::NoteListRow(Options options, QWidget* parent)
     row->setSpacing(6);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title =
-        new ui::StyledLabel(options_.item.displayTitle(),
-                            ui::AppTypography::body({.color = notesTextColor(options_.dark),
-                                                     .fontSize = 14,
-                                                     .fontWeight = options_.active ? 700 : 400}),
-                            this);
+    auto* title = new ui::StyledLabel(
+        options_.item.displayTitle(),
+        ui::AppTypography::body(
+            {.color = notesTextColor(), .fontSize = 14, .fontWeight = options_.active ? 700 : 400}),
+        this);
     title->setElide(true);
     title->setObjectName(QStringLiteral("title"));
     texts->addWidget(title);
     auto* date = new ui::StyledLabel(
-        dateText(), ui::AppTypography::caption({.color = notesMutedColor(options_.dark)}), this);
+        dateText(), ui::AppTypography::caption({.color = notesMutedColor()}), this);
     date->setObjectName(QStringLiteral("date"));
     texts->addWidget(date);
     row->addLayout(texts, 1);
     delete_ = iconButton(
-        kDeleteIcon, QStringLiteral("Delete note"), notesMutedColor(options_.dark),
+        kDeleteIcon, QStringLiteral("Delete note"), notesMutedColor(),
         [this] { options_.onDelete(); }, this);
     row->addWidget(delete_, 0, Qt::AlignVCenter);
 }
@@ -63,7 +62,7 @@ void NoteListRow::paintEvent(QPaintEvent*) {
         return;
     QPainter painter(this);
     QColor tint = notesAccent();
-    tint.setAlphaF(options_.dark ? 0.18 : 0.12);
+    tint.setAlphaF(ui::lookIsDark() ? 0.18 : 0.12);
     painter.fillRect(rect(), tint);
     painter.fillRect(QRect(0, 0, kAccentBar, height()), notesAccent());
 }
@@ -73,15 +72,13 @@ void NoteListRow::mouseReleaseEvent(QMouseEvent* event) {
         options_.onSelect();
 }
 
-NoteListDivider::NoteListDivider(bool dark, QWidget* parent) : QWidget(parent), dark_(dark) {
-    ui::followBrightness(this, dark_);
+NoteListDivider::NoteListDivider(QWidget* parent) : QWidget(parent) {
     setFixedHeight(1);
 }
 
 void NoteListDivider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(),
-                     QColor::fromRgba(dark_ ? ui::AppColors::slate700 : ui::AppColors::slate200));
+    painter.fillRect(rect(), ui::lookColor(ui::AppColors::slate700, ui::AppColors::slate200));
 }
 
 } // namespace qv::notes_panel

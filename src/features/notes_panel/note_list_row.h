@@ -17,7 +17,6 @@ public:
     struct Options {
         notes::NoteListItem item;
         bool active = false;
-        bool dark = true;
         qint64 nowMs = 0;
         std::function<void()> onSelect;
         std::function<void()> onDelete;
@@ -43,13 +42,12 @@ private:
 class NoteListDivider : public QWidget {
     Q_OBJECT
 public:
-    explicit NoteListDivider(bool dark, QWidget* parent = nullptr);
+    explicit NoteListDivider(QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    bool dark_;
 };
 
 } // namespace qv::notes_panel

@@ -5,10 +5,10 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/bouncing_dots_loader.h"
+#include "core/ui/ink.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/quorvantis_input.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "features/notes/notes_controller.h"
 #include "features/notes_panel/note_list_row.h"
 #include "features/notes_panel/notes_widgets.h"
@@ -44,11 +44,9 @@ QString emptyText(const QString& query) {
 
 } // namespace
 
-NotesListColumn::NotesListColumn(state::Container& container, bool dark, Actions actions,
-                                 QWidget* parent)
-    : QWidget(parent), container_(container), dark_(dark), actions_(std::move(actions)),
+NotesListColumn::NotesListColumn(state::Container& container, Actions actions, QWidget* parent)
+    : QWidget(parent), container_(container), actions_(std::move(actions)),
       searchTimer_(std::make_unique<Timer>()) {
-    ui::followBrightness(this, dark_);
     searchTimer_->setSingleShot(true);
     connect(searchTimer_.get(), &Timer::timeout, this, [this] {
         spawn(container_.notifier(notes::notesControllerProvider).search(pendingSearch_.trimmed()));
@@ -63,7 +61,7 @@ NotesListColumn::NotesListColumn(state::Container& container, bool dark, Actions
     auto* spinnerRow = new QHBoxLayout(spinnerPage);
     spinnerRow->addWidget(new ui::BouncingDotsLoader(8, 6), 0, Qt::AlignCenter);
     body_->addWidget(spinnerPage);
-    message_ = ui::placeholderText(QString(), dark_);
+    message_ = ui::placeholderText(QString());
     body_->addWidget(message_);
     scroll_ = new QScrollArea;
     scroll_->setWidgetResizable(true);
@@ -98,7 +96,7 @@ void NotesListColumn::buildHeader(QVBoxLayout* column) {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    const QColor text = notesTextColor(dark_);
+    const ui::Ink text = notesTextColor();
     row->addWidget(iconButton(
         kCollapseIcon, QStringLiteral("Collapse notes list"), text,
         [this] { actions_.onCollapse(); }, bar));
@@ -126,7 +124,7 @@ void NotesListColumn::buildHeader(QVBoxLayout* column) {
     for (QToolButton* button : bar->findChildren<QToolButton*>())
         button->setFixedWidth(kHeaderButtonWidth);
     reloading_->setFixedWidth(kHeaderButtonWidth);
-    auto* band = new Subheader(dark_, bar, this);
+    auto* band = new Subheader(bar, this);
     band->layout()->setContentsMargins(4, 0, 4, 0);
     column->addWidget(band);
 }
@@ -164,12 +162,11 @@ void NotesListColumn::showRows(const std::vector<notes::NoteListItem>& items,
     list->setSpacing(0);
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0)
-            list->addWidget(new NoteListDivider(dark_));
+            list->addWidget(new NoteListDivider);
         const notes::NoteListItem item = items[i];
         list->addWidget(
             new NoteListRow({.item = item,
                              .active = activeId == item.id,
-                             .dark = dark_,
                              .nowMs = now,
                              .onSelect = [this, item] { actions_.onSelect(item); },
                              .onDelete = [this, id = item.id] { actions_.onDelete(id); }}));

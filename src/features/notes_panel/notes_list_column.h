@@ -45,8 +45,7 @@ public:
         std::function<void()> onRevealSearch;
     };
 
-    NotesListColumn(state::Container& container, bool dark, Actions actions,
-                    QWidget* parent = nullptr);
+    NotesListColumn(state::Container& container, Actions actions, QWidget* parent = nullptr);
     ~NotesListColumn() override;
 
     // The search shortcut: reveal, clear and list everything at once, then
@@ -74,7 +73,6 @@ private:
     void registerSearchShortcut();
 
     state::Container& container_;
-    bool dark_;
     Actions actions_;
     ui::QuorvantisInput* search_ = nullptr;
     QToolButton* reload_ = nullptr;

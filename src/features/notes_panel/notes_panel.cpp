@@ -2,8 +2,8 @@
 
 #include "base/async/spawn.h"
 #include "core/ui/column_split_grip.h"
+#include "core/ui/ink.h"
 #include "core/ui/panel_card.h"
-#include "core/ui/theme_follow.h"
 #include "features/notes/notes_controller.h"
 #include "features/notes/notes_panel_layout.h"
 #include "features/notes_panel/note_column.h"
@@ -31,16 +31,15 @@ double maxNotesListWidth(double panelWidth) {
     return std::clamp(panelWidth / 2, kMinList, kMaxList);
 }
 
-NotesPanel::NotesPanel(state::Container& container, bool dark, QWidget* parent)
-    : QWidget(parent), container_(container), dark_(dark) {
-    ui::followBrightness(this, dark_);
+NotesPanel::NotesPanel(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
     body_ = new QWidget;
     body_->installEventFilter(this);
     auto layoutNotifier = [this]() -> notes::NotesPanelLayoutNotifier& {
         return container_.notifier(notes::notesPanelLayoutProvider);
     };
     list_ = new NotesListColumn(
-        container, dark,
+        container,
         {.onCollapse = [layoutNotifier] { layoutNotifier().toggleExpanded(); },
          .onCreate = [this] { createNote(); },
          .onSelect =
@@ -57,11 +56,9 @@ NotesPanel::NotesPanel(state::Container& container, bool dark, QWidget* parent)
                      layoutNotifier().toggleExpanded();
              }},
         body_);
-    rail_ = new CollapsedListRail(
-        dark, [layoutNotifier] { layoutNotifier().toggleExpanded(); }, body_);
+    rail_ = new CollapsedListRail([layoutNotifier] { layoutNotifier().toggleExpanded(); }, body_);
     grip_ = new ui::ColumnSplitGrip(
-        {.isDark = dark,
-         .onResize =
+        {.onResize =
              [this](double dx) {
                  dragWidth_ = shownListWidth_ + dx;
                  layoutColumns();
@@ -78,10 +75,10 @@ NotesPanel::NotesPanel(state::Container& container, bool dark, QWidget* parent)
              },
          .lineStyle = true},
         body_);
-    note_ = new NoteColumn(container, dark, body_);
+    note_ = new NoteColumn(container, body_);
 
     auto* card = new ui::PanelCard(
-        {.title = QStringLiteral("Notes"), .child = body_, .isDark = dark, .embedded = true}, this);
+        {.title = QStringLiteral("Notes"), .child = body_, .embedded = true}, this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(card);
@@ -114,7 +111,7 @@ bool NotesPanel::eventFilter(QObject* watched, QEvent* event) {
 
 void NotesPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), notesCardColor(dark_));
+    painter.fillRect(rect(), notesCardColor().now());
 }
 
 void NotesPanel::resizeEvent(QResizeEvent*) {

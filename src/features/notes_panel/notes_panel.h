@@ -28,7 +28,7 @@ public:
     static constexpr int kGap = 8;
     static constexpr int kMinEditorWidth = 300;
 
-    NotesPanel(state::Container& container, bool dark, QWidget* parent = nullptr);
+    NotesPanel(state::Container& container, QWidget* parent = nullptr);
 
     NotesListColumn* listColumn() const { return list_; }
     CollapsedListRail* rail() const { return rail_; }
@@ -47,7 +47,6 @@ private:
     void createNote();
 
     state::Container& container_;
-    bool dark_;
     QWidget* body_ = nullptr;
     NotesListColumn* list_ = nullptr;
     CollapsedListRail* rail_ = nullptr;

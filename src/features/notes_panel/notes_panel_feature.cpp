@@ -7,10 +7,9 @@
 namespace qv::notes_panel {
 
 void registerFeature(registry::FeatureRegistry& registry) {
-    registry.addPanel(presenter::places::kNotesPanel,
-                      [](state::Container& c, bool isDark, QWidget* parent) -> QWidget* {
-                          return new NotesPanel(c, isDark, parent);
-                      });
+    registry.addPanel(
+        presenter::places::kNotesPanel,
+        [](state::Container& c, QWidget* parent) -> QWidget* { return new NotesPanel(c, parent); });
 }
 
 } // namespace qv::notes_panel

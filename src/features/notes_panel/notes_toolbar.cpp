@@ -3,7 +3,8 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
-#include "core/ui/theme_follow.h"
+#include "core/ui/ink.h"
+#include "core/ui/theme_host.h"
 #include "core/ui/vertical_align_icon.h"
 #include "features/notes_panel/note_editor_controller.h"
 #include "features/notes_panel/notes_widgets.h"
@@ -25,10 +26,8 @@ QString iconPath(const char* name) {
     return QString::fromLatin1(kIcons) + QString::fromLatin1(name);
 }
 
-void setIcon(QToolButton* button, const char* name, QColor color, bool enabled = true) {
-    if (!enabled)
-        color.setAlphaF(0.4f);
-    button->setIcon(QIcon(QPixmap::fromImage(ui::renderIcon(iconPath(name), 18, color, 2.0))));
+void setIcon(QToolButton* button, const char* name, const ui::Ink& color, bool enabled = true) {
+    button->setIcon(ui::inkIcon(iconPath(name), enabled ? color : color.at(40)));
 }
 
 QString pressedStyle() {
@@ -61,20 +60,15 @@ QString textOf(const Json& style, const char* key) {
     return it != style.end() && it->is_string() ? fromStd(it->get<std::string>()) : QString();
 }
 
-// The vertical alignment buttons' glyphs, in the order of their buttons.
-constexpr std::array<ui::VerticalAlignSlot, 3> kSlots{
-    ui::VerticalAlignSlot::top, ui::VerticalAlignSlot::middle, ui::VerticalAlignSlot::bottom};
-
-QIcon alignGlyph(ui::VerticalAlignSlot slot, const QColor& color) {
-    QImage glyph(36, 36, QImage::Format_ARGB32_Premultiplied);
-    glyph.fill(Qt::transparent);
-    {
-        QPainter painter(&glyph);
-        painter.setRenderHint(QPainter::Antialiasing);
-        ui::VerticalAlignIcon::paintGlyph(painter, QSizeF(36, 36), slot, color);
-    }
-    glyph.setDevicePixelRatio(2.0);
-    return QIcon(QPixmap::fromImage(glyph));
+QIcon alignGlyph(ui::VerticalAlignSlot slot, const ui::Ink& color) {
+    return ui::inkIcon(
+        [slot](QPainter& painter, const QRectF& box, const QColor& c) {
+            painter.save();
+            painter.translate(box.topLeft());
+            ui::VerticalAlignIcon::paintGlyph(painter, box.size(), slot, c);
+            painter.restore();
+        },
+        color);
 }
 
 } // namespace
@@ -123,8 +117,7 @@ QString noteColorAttribute(const QColor& color) {
     return QStringLiteral("#%1").arg(color.rgba(), 8, 16, QLatin1Char('0')).toUpper();
 }
 
-NotesToolbar::NotesToolbar(bool dark, QWidget* parent) : QWidget(parent), dark_(dark) {
-    ui::followBrightness(this, dark_, [this] { retint(); });
+NotesToolbar::NotesToolbar(QWidget* parent) : QWidget(parent) {
     setFixedHeight(kHeight);
     auto* scroll = new QScrollArea(this);
     // A scroll area takes the focus of a click on any button inside it, which
@@ -158,9 +151,9 @@ NotesToolbar::NotesToolbar(bool dark, QWidget* parent) : QWidget(parent), dark_(
     fontButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     fontButton_->setFixedSize(110, 28);
     fontButton_->setPopupMode(QToolButton::InstantPopup);
-    ui::followStyleSheet(fontButton_, dark, [](bool d) {
+    ui::setLookStyleSheet(fontButton_, [] {
         return pressedStyle() + QStringLiteral("QToolButton { color: %1; font-size: 12px; }")
-                                    .arg(notesTextColor(d).name());
+                                    .arg(notesTextColor().now().name());
     });
     auto* fonts = new QMenu(fontButton_);
     for (const FontEntry& entry : kFonts) {
@@ -178,9 +171,9 @@ NotesToolbar::NotesToolbar(bool dark, QWidget* parent) : QWidget(parent), dark_(
     sizeButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     sizeButton_->setFixedSize(64, 28);
     sizeButton_->setPopupMode(QToolButton::InstantPopup);
-    ui::followStyleSheet(sizeButton_, dark, [](bool d) {
+    ui::setLookStyleSheet(sizeButton_, [] {
         return pressedStyle() + QStringLiteral("QToolButton { color: %1; font-size: 12px; }")
-                                    .arg(notesTextColor(d).name());
+                                    .arg(notesTextColor().now().name());
     });
     sizeMenu_ = new QMenu(sizeButton_);
     sizeMenu_->setFont(ui::AppTypography::body({.fontSize = 14}).font());
@@ -237,8 +230,7 @@ NotesToolbar::NotesToolbar(bool dark, QWidget* parent) : QWidget(parent), dark_(
           std::tuple{"mingcute--align-center-line.svg", "Align centre", "center"},
           std::tuple{"mingcute--align-right-line.svg", "Align right", "right"}}) {
         const QString v = QString::fromLatin1(value);
-        QAction* action = aligns->addAction(QIcon(QPixmap::fromImage(ui::renderIcon(
-                                                iconPath(icon), 18, notesTextColor(dark), 2.0))),
+        QAction* action = aligns->addAction(ui::inkIcon(iconPath(icon), notesTextColor()),
                                             QString(), this, [this, v] { chooseLineAlign(v); });
         action->setToolTip(QString::fromLatin1(tip));
         action->setData(QString::fromLatin1(icon));
@@ -261,27 +253,11 @@ QToolButton* NotesToolbar::addButton(const char* icon, const QString& tooltip,
                                      std::function<void()> click) {
     QToolButton* button = squareButton(tooltip, row_);
     button->setProperty("qvIcon", QString::fromLatin1(icon));
-    setIcon(button, icon, notesTextColor(dark_));
+    setIcon(button, icon, notesTextColor());
     connect(button, &QToolButton::clicked, this, [click = std::move(click)] { click(); });
     row_->layout()->addWidget(button);
     buttons_.push_back(button);
     return button;
-}
-
-void NotesToolbar::retint() {
-    // The icons are drawn in the text colour of one look: drawn again in the
-    // new one; the buttons, their checks and the open menus stay.
-    for (QToolButton* button : buttons_) {
-        const QString icon = button->property("qvIcon").toString();
-        if (!icon.isEmpty())
-            setIcon(button, icon.toLatin1().constData(), notesTextColor(dark_),
-                    button->isEnabled());
-    }
-    for (QAction* action : alignButton_->menu()->actions())
-        action->setIcon(QIcon(QPixmap::fromImage(
-            ui::renderIcon(iconPath(action->data().toString().toLatin1().constData()), 18,
-                           notesTextColor(dark_), 2.0))));
-    refresh();
 }
 
 void NotesToolbar::setController(NoteEditorController* controller) {
@@ -321,7 +297,7 @@ void NotesToolbar::refresh() {
         QToolButton* button = control(QString::fromLatin1(tip));
         button->setEnabled(can);
         setIcon(button, button->property("qvIcon").toString().toLatin1().constData(),
-                notesTextColor(dark_), can);
+                notesTextColor(), can);
     }
     fontButton_->setText(fontLabel(style));
     const QString size = fontSizeLabel(style);
@@ -337,7 +313,7 @@ void NotesToolbar::refresh() {
     const char* icon = align == QLatin1String("center")  ? "mingcute--align-center-line.svg"
                        : align == QLatin1String("right") ? "mingcute--align-right-line.svg"
                                                          : "mingcute--align-left-line.svg";
-    setIcon(alignButton_, icon, notesTextColor(dark_));
+    setIcon(alignButton_, icon, notesTextColor());
 }
 
 void NotesToolbar::chooseFontSize(const QString& label) {
@@ -372,21 +348,14 @@ void NotesToolbar::chooseLineAlign(const QString& value) {
 
 void NotesToolbar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), notesCardColor(dark_));
-    QColor line = notesMutedColor(dark_);
+    painter.fillRect(rect(), notesCardColor().now());
+    QColor line = notesMutedColor().now();
     line.setAlphaF(0.3f);
     painter.fillRect(QRect(0, height() - 1, width(), 1), line);
 }
 
-GlobalAlignButtons::GlobalAlignButtons(const QColor& iconColor, bool dark, QWidget* parent)
-    : QWidget(parent), dark_(dark) {
-    ui::onBrightnessChange(this, [this, tint = iconColor](bool now) mutable {
-        dark_ = now;
-        tint = ui::themePartner(tint, now);
-        for (QToolButton* button : buttons_)
-            setIcon(button, button->property("qvIcon").toString().toLatin1().constData(), tint);
-        update();
-    });
+GlobalAlignButtons::GlobalAlignButtons(const ui::Ink& iconColor, QWidget* parent)
+    : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -453,17 +422,10 @@ void GlobalAlignButtons::refresh() {
         button->setChecked(common && button->property("qvValue").toString() == *common);
 }
 
-VerticalAlignButtons::VerticalAlignButtons(const QColor& iconColor, bool dark,
+VerticalAlignButtons::VerticalAlignButtons(const ui::Ink& iconColor,
                                            std::function<void(notes::NoteVerticalAlign)> onChange,
                                            QWidget* parent)
-    : QWidget(parent), onChange_(std::move(onChange)), dark_(dark) {
-    ui::onBrightnessChange(this, [this, tint = iconColor](bool now) mutable {
-        dark_ = now;
-        tint = ui::themePartner(tint, now);
-        for (std::size_t i = 0; i < buttons_.size(); ++i)
-            buttons_[i]->setIcon(alignGlyph(kSlots[i], tint));
-        update();
-    });
+    : QWidget(parent), onChange_(std::move(onChange)) {
     using notes::NoteVerticalAlign;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

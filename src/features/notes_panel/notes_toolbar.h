@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/ink.h"
+
 // The note's formatting controls: the toolbar under the header while editing
 // (undo, redo, font, size, bold, italic, underline, colours, line alignment,
 // lists, clear formatting), and the header's whole-note alignment and
@@ -60,7 +62,7 @@ class NotesToolbar : public QWidget {
 public:
     static constexpr int kHeight = 36;
 
-    NotesToolbar(bool dark, QWidget* parent = nullptr);
+    NotesToolbar(QWidget* parent = nullptr);
 
     void setController(NoteEditorController* controller);
     // A control by its tooltip ("Bold", "Undo", ...), for tests.
@@ -79,10 +81,8 @@ protected:
 
 private:
     void refresh();
-    void retint();
     QToolButton* addButton(const char* icon, const QString& tooltip, std::function<void()> click);
 
-    bool dark_;
     QPointer<NoteEditorController> controller_;
     QMetaObject::Connection link_;
     QWidget* row_ = nullptr;
@@ -97,7 +97,7 @@ private:
 class GlobalAlignButtons : public QWidget {
     Q_OBJECT
 public:
-    GlobalAlignButtons(const QColor& iconColor, bool dark, QWidget* parent = nullptr);
+    explicit GlobalAlignButtons(const ui::Ink& iconColor, QWidget* parent = nullptr);
     void setController(NoteEditorController* controller);
     // The highlighted button's value, or "" when the note is mixed.
     QString highlighted() const;
@@ -110,7 +110,6 @@ private:
     QPointer<NoteEditorController> controller_;
     QMetaObject::Connection link_;
     std::array<QToolButton*, 3> buttons_{};
-    bool dark_;
 };
 
 // Top, Middle, Lower thirds: where the note sits on the screens ("fill"
@@ -118,7 +117,7 @@ private:
 class VerticalAlignButtons : public QWidget {
     Q_OBJECT
 public:
-    VerticalAlignButtons(const QColor& iconColor, bool dark,
+    VerticalAlignButtons(const ui::Ink& iconColor,
                          std::function<void(notes::NoteVerticalAlign)> onChange,
                          QWidget* parent = nullptr);
     void setValue(notes::NoteVerticalAlign value);
@@ -130,7 +129,6 @@ private:
     std::function<void(notes::NoteVerticalAlign)> onChange_;
     std::array<QToolButton*, 3> buttons_{};
     notes::NoteVerticalAlign value_ = notes::NoteVerticalAlign::middle;
-    bool dark_;
 };
 
 } // namespace qv::notes_panel

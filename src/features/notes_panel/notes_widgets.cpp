@@ -3,7 +3,8 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
-#include "core/ui/theme_follow.h"
+#include "core/ui/ink.h"
+#include "core/ui/theme_host.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -22,20 +23,19 @@ constexpr const char* kExpandIcon = "assets/images/icons/mingcute--right-line.sv
 
 } // namespace
 
-QColor notesCardColor(bool dark) {
-    return QColor::fromRgba(dark ? ui::AppColors::slate800 : ui::AppColors::slate50);
+ui::Ink notesCardColor() {
+    return ui::Ink::rgba(ui::AppColors::slate800, ui::AppColors::slate50);
 }
 
-QColor notesTextColor(bool dark) {
-    return QColor::fromRgba(dark ? ui::AppColors::slate50 : ui::AppColors::slate900);
+ui::Ink notesTextColor() {
+    return ui::Ink::rgba(ui::AppColors::slate50, ui::AppColors::slate900);
 }
 
-QColor notesMutedColor(bool dark) {
-    return QColor::fromRgba(dark ? ui::AppColors::slate400 : ui::AppColors::slate500);
+ui::Ink notesMutedColor() {
+    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
 }
 
-Subheader::Subheader(bool dark, QWidget* child, QWidget* parent) : QWidget(parent), dark_(dark) {
-    ui::followBrightness(this, dark_);
+Subheader::Subheader(QWidget* child, QWidget* parent) : QWidget(parent) {
     setFixedHeight(kHeight);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
@@ -44,14 +44,14 @@ Subheader::Subheader(bool dark, QWidget* child, QWidget* parent) : QWidget(paren
 
 void Subheader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), ui::AppColors::subheaderBg(dark_));
+    painter.fillRect(rect(), ui::Ink::of(ui::AppColors::subheaderBg).now());
 }
 
-QToolButton* iconButton(const char* iconAsset, const QString& tooltip, const QColor& color,
+QToolButton* iconButton(const char* iconAsset, const QString& tooltip, const ui::Ink& color,
                         std::function<void()> onClick, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    ui::setTintedIcon(button, QString::fromLatin1(iconAsset), 18, color);
+    ui::setInkIcon(button, QString::fromLatin1(iconAsset), color);
     button->setIconSize(QSize(18, 18));
     button->setFixedSize(28, 28);
     button->setToolTip(tooltip);
@@ -59,7 +59,8 @@ QToolButton* iconButton(const char* iconAsset, const QString& tooltip, const QCo
     button->setFocusPolicy(Qt::NoFocus);
     // The style's own raised look is a light panel, a white square on the
     // dark look: a faint wash of the icon's colour instead.
-    const auto washes = [](const QColor& c) {
+    ui::setLookStyleSheet(button, [color] {
+        const QColor c = color.now();
         const auto wash = [&c](double alpha) {
             return QStringLiteral("rgba(%1, %2, %3, %4)")
                 .arg(c.red())
@@ -72,20 +73,14 @@ QToolButton* iconButton(const char* iconAsset, const QString& tooltip, const QCo
                               "QToolButton:hover { background: %1; }"
                               "QToolButton:pressed { background: %2; }")
             .arg(wash(0.12), wash(0.2));
-    };
-    button->setStyleSheet(washes(color));
-    ui::onBrightnessChange(button, [button, washes, tint = color](bool dark) mutable {
-        tint = ui::themePartner(tint, dark);
-        button->setStyleSheet(washes(tint));
     });
     QObject::connect(button, &QToolButton::clicked, button,
                      [onClick = std::move(onClick)] { onClick(); });
     return button;
 }
 
-CollapsedListRail::CollapsedListRail(bool dark, std::function<void()> onExpand, QWidget* parent)
-    : QWidget(parent), dark_(dark), onExpand_(std::move(onExpand)) {
-    ui::followBrightness(this, dark_);
+CollapsedListRail::CollapsedListRail(std::function<void()> onExpand, QWidget* parent)
+    : QWidget(parent), onExpand_(std::move(onExpand)) {
     setFixedWidth(kWidth);
     setCursor(Qt::PointingHandCursor);
     auto* column = new QVBoxLayout(this);
@@ -95,10 +90,10 @@ CollapsedListRail::CollapsedListRail(bool dark, std::function<void()> onExpand, 
     auto* centred = new QHBoxLayout(holder);
     centred->setContentsMargins(0, 0, 0, 0);
     expand_ = iconButton(
-        kExpandIcon, QStringLiteral("Show notes list"), notesTextColor(dark),
-        [this] { onExpand_(); }, holder);
+        kExpandIcon, QStringLiteral("Show notes list"), notesTextColor(), [this] { onExpand_(); },
+        holder);
     centred->addWidget(expand_, 0, Qt::AlignCenter);
-    auto* band = new Subheader(dark, holder, this);
+    auto* band = new Subheader(holder, this);
     band->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(band);
     column->addStretch(1);
@@ -106,11 +101,11 @@ CollapsedListRail::CollapsedListRail(bool dark, std::function<void()> onExpand, 
 
 void CollapsedListRail::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), notesCardColor(dark_));
+    painter.fillRect(rect(), notesCardColor().now());
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const ui::TextStyle style = ui::AppTypography::caption({.color = notesMutedColor(dark_)});
+    const ui::TextStyle style = ui::AppTypography::caption({.color = notesMutedColor()});
     painter.setFont(style.font());
-    painter.setPen(notesMutedColor(dark_));
+    painter.setPen(notesMutedColor().now());
     const QRect below(0, Subheader::kHeight, width(), height() - Subheader::kHeight);
     painter.translate(below.center());
     painter.rotate(-90);

@@ -4,6 +4,8 @@
 // collapsed list rail.
 
 #include <QColor>
+
+#include "core/ui/ink.h"
 #include <QString>
 #include <QToolButton>
 #include <QWidget>
@@ -20,17 +22,16 @@ class Subheader : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 40;
-    Subheader(bool dark, QWidget* child, QWidget* parent = nullptr);
+    explicit Subheader(QWidget* child, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    bool dark_;
 };
 
 // A small square icon button with a tooltip.
-QToolButton* iconButton(const char* iconAsset, const QString& tooltip, const QColor& color,
+QToolButton* iconButton(const char* iconAsset, const QString& tooltip, const ui::Ink& color,
                         std::function<void()> onClick, QWidget* parent);
 
 // What stands in for the list while it is collapsed: a band with an expand
@@ -40,7 +41,7 @@ class CollapsedListRail : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 40;
-    CollapsedListRail(bool dark, std::function<void()> onExpand, QWidget* parent = nullptr);
+    CollapsedListRail(std::function<void()> onExpand, QWidget* parent = nullptr);
 
     QToolButton* expandButton() const { return expand_; }
 
@@ -49,15 +50,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    bool dark_;
     std::function<void()> onExpand_;
     QToolButton* expand_;
 };
 
 // The card background the panel sits on.
-QColor notesCardColor(bool dark);
+ui::Ink notesCardColor();
 // Text colours of the panel.
-QColor notesTextColor(bool dark);
-QColor notesMutedColor(bool dark);
+ui::Ink notesTextColor();
+ui::Ink notesMutedColor();
 
 } // namespace qv::notes_panel

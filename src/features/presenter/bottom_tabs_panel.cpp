@@ -2,7 +2,7 @@
 
 #include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
-#include "core/ui/theme_follow.h"
+#include "core/ui/ink.h"
 #include "core/ui/tween.h"
 #include "features/presenter/bottom_tabs.h"
 
@@ -44,29 +44,22 @@ ui::TextStyle pillStyle() {
 // The pill row's frame: 4 px padding, filled and bordered, radius 12.
 class PillTray : public QWidget {
 public:
-    PillTray(bool isDark, QWidget* parent) : QWidget(parent), isDark_(isDark) {
-        ui::followBrightness(this, isDark_);
-    }
+    explicit PillTray(QWidget* parent) : QWidget(parent) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(
-            QPen(QColor::fromRgba(isDark_ ? ui::AppColors::slate700 : ui::AppColors::slate200), 1));
-        p.setBrush(QColor::fromRgba(isDark_ ? ui::AppColors::slate900 : ui::AppColors::white));
+        p.setPen(QPen(ui::lookColor(ui::AppColors::slate700, ui::AppColors::slate200), 1));
+        p.setBrush(ui::lookColor(ui::AppColors::slate900, ui::AppColors::white));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
-
-private:
-    bool isDark_;
 };
 
 } // namespace
 
-BottomTabPill::BottomTabPill(BottomTab tab, bool isDark, QWidget* parent)
-    : QWidget(parent), tab_(tab), isDark_(isDark), fill_(new ui::Tween(this)) {
-    ui::followBrightness(this, isDark_);
+BottomTabPill::BottomTabPill(BottomTab tab, QWidget* parent)
+    : QWidget(parent), tab_(tab), fill_(new ui::Tween(this)) {
     setObjectName(QStringLiteral("bottomTabPill_") + bottomTabName(tab));
     setCursor(Qt::PointingHandCursor);
     setFont(pillStyle().font());
@@ -105,8 +98,7 @@ void BottomTabPill::paintEvent(QPaintEvent*) {
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
-    const QColor idle =
-        QColor::fromRgba(isDark_ ? ui::AppColors::slate400 : ui::AppColors::slate500);
+    const QColor idle = ui::lookColor(ui::AppColors::slate400, ui::AppColors::slate500);
     p.setPen(ui::lerpColor(idle, Qt::white, t));
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, bottomTabLabel(tab_));
@@ -118,20 +110,19 @@ void BottomTabPill::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 BottomTabsPanel::BottomTabsPanel(state::Container& container, const ConsolePlaces& places,
-                                 bool isDark, QWidget* parent)
-    : QWidget(parent), container_(container), isDark_(isDark), stack_(new QStackedWidget(this)) {
-    ui::followBrightness(this, isDark_);
+                                 QWidget* parent)
+    : QWidget(parent), container_(container), stack_(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("bottomTabsPanel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* tray = new PillTray(isDark, this);
+    auto* tray = new PillTray(this);
     auto* pillRow = new QHBoxLayout(tray);
     pillRow->setContentsMargins(4, 4, 4, 4);
     pillRow->setSpacing(4);
     for (size_t i = 0; i < kBottomTabs.size(); ++i) {
-        pills_[i] = new BottomTabPill(kBottomTabs[i], isDark, tray);
+        pills_[i] = new BottomTabPill(kBottomTabs[i], tray);
         pillRow->addWidget(pills_[i]);
         connect(pills_[i], &BottomTabPill::tapped, this, &BottomTabsPanel::onPillTapped);
     }
@@ -156,7 +147,7 @@ BottomTabsPanel::BottomTabsPanel(state::Container& container, const ConsolePlace
     column->addWidget(header);
 
     for (BottomTab tab : kBottomTabs)
-        stack_->addWidget(buildConsolePanel(places, placeOf(tab), container, isDark, stack_));
+        stack_->addWidget(buildConsolePanel(places, placeOf(tab), container, stack_));
     column->addWidget(stack_, 1);
 
     // Placed once without animation, then following every writer.
@@ -198,11 +189,11 @@ void BottomTabsPanel::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 12, 12);
-    p.fillPath(clip, QColor::fromRgba(isDark_ ? ui::AppColors::slate800 : ui::AppColors::slate50));
+    p.fillPath(clip, ui::lookColor(ui::AppColors::slate800, ui::AppColors::slate50));
     // The header's bottom border.
     const int headerBottom = stack_->geometry().top() - 1;
     p.fillRect(QRect(0, headerBottom, width(), 1),
-               QColor::fromRgba(isDark_ ? ui::AppColors::slate700 : ui::AppColors::slate200));
+               ui::lookColor(ui::AppColors::slate700, ui::AppColors::slate200));
 }
 
 } // namespace qv::presenter

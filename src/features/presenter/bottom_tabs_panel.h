@@ -19,7 +19,7 @@ enum class BottomTab;
 class BottomTabPill : public QWidget {
     Q_OBJECT
 public:
-    BottomTabPill(BottomTab tab, bool isDark, QWidget* parent = nullptr);
+    explicit BottomTabPill(BottomTab tab, QWidget* parent = nullptr);
 
     BottomTab tab() const { return tab_; }
     bool isActive() const { return active_; }
@@ -36,7 +36,6 @@ protected:
 
 private:
     BottomTab tab_;
-    bool isDark_;
     bool active_ = false;
     ui::Tween* fill_;
 };
@@ -47,7 +46,7 @@ private:
 class BottomTabsPanel : public QWidget {
     Q_OBJECT
 public:
-    BottomTabsPanel(state::Container& container, const ConsolePlaces& places, bool isDark,
+    BottomTabsPanel(state::Container& container, const ConsolePlaces& places,
                     QWidget* parent = nullptr);
 
     BottomTab shownTab() const;
@@ -62,7 +61,6 @@ private:
     void onPillTapped(BottomTab tab);
 
     state::Container& container_;
-    bool isDark_;
     QStackedWidget* stack_;
     std::array<BottomTabPill*, 5> pills_{};
 };

@@ -44,24 +44,23 @@ QWidget* scaled(QWidget* child, QWidget* parent) {
 
 } // namespace
 
-RightGroup::RightGroup(state::Container& container, const ConsolePlaces& places, bool isDark,
+RightGroup::RightGroup(state::Container& container, const ConsolePlaces& places,
                        Callbacks callbacks, QWidget* parent)
     : QWidget(parent), callbacks_(std::move(callbacks)) {
     setObjectName(QStringLiteral("consoleRightGroup"));
-    deck_ = scaled(buildConsolePanel(places, places::kDeckPanel, container, isDark, nullptr), this);
-    preview_ = buildConsolePanel(places, places::kPreviewPanel, container, isDark, this);
-    goLive_ = buildConsolePanel(places, places::kGoLivePanel, container, isDark, this);
-    grips_[0] =
-        new ui::ColumnSplitGrip({isDark, [this](double dx) { callbacks_.onDeckPreviewResize(dx); },
+    deck_ = scaled(buildConsolePanel(places, places::kDeckPanel, container, nullptr), this);
+    preview_ = buildConsolePanel(places, places::kPreviewPanel, container, this);
+    goLive_ = buildConsolePanel(places, places::kGoLivePanel, container, this);
+    grips_[0] = new ui::ColumnSplitGrip({[this](double dx) { callbacks_.onDeckPreviewResize(dx); },
+                                         [this] { callbacks_.onFlexCommit(); }},
+                                        this);
+    grips_[1] =
+        new ui::ColumnSplitGrip({[this](double dx) { callbacks_.onPreviewGoLiveResize(dx); },
                                  [this] { callbacks_.onFlexCommit(); }},
                                 this);
-    grips_[1] = new ui::ColumnSplitGrip(
-        {isDark, [this](double dx) { callbacks_.onPreviewGoLiveResize(dx); },
-         [this] { callbacks_.onFlexCommit(); }},
-        this);
     rowGrip_ = new ui::HorizontalResizeGrip(
-        {isDark, [this](double dy) { onRowResize(dy); }, [this] { onRowCommit(); }}, this);
-    bottomTabs_ = new BottomTabsPanel(container, places, isDark);
+        {[this](double dy) { onRowResize(dy); }, [this] { onRowCommit(); }}, this);
+    bottomTabs_ = new BottomTabsPanel(container, places);
     bottomTabsBox_ = scaled(bottomTabs_, this);
 }
 
@@ -110,23 +109,22 @@ void RightGroup::onRowCommit() {
     callbacks_.onSplitCommit(share);
 }
 
-ConsoleCanvas::ConsoleCanvas(state::Container& container, const ConsolePlaces& places, bool isDark,
+ConsoleCanvas::ConsoleCanvas(state::Container& container, const ConsolePlaces& places,
                              QWidget* parent)
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("consoleCanvas"));
     setMinimumSize(static_cast<int>(kCanvasMinWidth), static_cast<int>(kCanvasMinHeight));
     column_ = new ui::ResizableColumn(
-        {isDark,
-         buildConsolePanel(places, places::kLiveTranscriptPanel, container, isDark, nullptr),
-         buildConsolePanel(places, places::kDetectionsPanel, container, isDark, nullptr),
+        {buildConsolePanel(places, places::kLiveTranscriptPanel, container, nullptr),
+         buildConsolePanel(places, places::kDetectionsPanel, container, nullptr),
          container.read(presenterLayoutProvider).colSplit[0], [this](double ratio) {
              container_.notifier(presenterLayoutProvider).setColSplit(0, ratio);
          }});
     columnBox_ = scaled(column_, this);
     outerGrip_ = new ui::ColumnSplitGrip(
-        {isDark, [this](double dx) { resizeOuterGrip(dx); }, [this] { commitColFlex(); }}, this);
+        {[this](double dx) { resizeOuterGrip(dx); }, [this] { commitColFlex(); }}, this);
     right_ =
-        new RightGroup(container, places, isDark,
+        new RightGroup(container, places,
                        {[this](double ratio) {
                             container_.notifier(presenterLayoutProvider).setColSplit(1, ratio);
                         },

@@ -32,8 +32,8 @@ public:
         std::function<void()> onFlexCommit;
     };
 
-    RightGroup(state::Container& container, const ConsolePlaces& places, bool isDark,
-               Callbacks callbacks, QWidget* parent = nullptr);
+    RightGroup(state::Container& container, const ConsolePlaces& places, Callbacks callbacks,
+               QWidget* parent = nullptr);
 
     // The deck, preview and go-live flexes and the committed top share.
     void setShape(const std::array<int, 3>& flex, double topShare);
@@ -72,7 +72,7 @@ class ConsoleCanvas : public QWidget {
 public:
     static constexpr int kPadding = 8;
 
-    ConsoleCanvas(state::Container& container, const ConsolePlaces& places, bool isDark,
+    ConsoleCanvas(state::Container& container, const ConsolePlaces& places,
                   QWidget* parent = nullptr);
 
     // Width left for the four columns: the canvas less padding and grips.

@@ -8,14 +8,12 @@ namespace qv::presenter {
 
 namespace {
 
-QWidget* placeholderPanel(const QString& place, bool isDark, QWidget* parent) {
-    auto* card =
-        new ui::PanelCard({.title = place,
-                           .child = ui::placeholderText(
-                               QStringLiteral("%1 is not in this version yet.").arg(place), isDark),
-                           .isDark = isDark,
-                           .headerHeight = 44},
-                          parent);
+QWidget* placeholderPanel(const QString& place, QWidget* parent) {
+    auto* card = new ui::PanelCard(
+        {.title = place,
+         .child = ui::placeholderText(QStringLiteral("%1 is not in this version yet.").arg(place)),
+         .headerHeight = 44},
+        parent);
     card->setObjectName(place);
     card->setProperty("placeholder", true);
     return card;
@@ -24,12 +22,12 @@ QWidget* placeholderPanel(const QString& place, bool isDark, QWidget* parent) {
 } // namespace
 
 QWidget* buildConsolePanel(const ConsolePlaces& places, const QString& place,
-                           state::Container& container, bool isDark, QWidget* parent) {
+                           state::Container& container, QWidget* parent) {
     if (places)
         if (const registry::PanelBuilder* builder = places->panel(place))
-            if (QWidget* panel = (*builder)(container, isDark, parent))
+            if (QWidget* panel = (*builder)(container, parent))
                 return panel;
-    return placeholderPanel(place, isDark, parent);
+    return placeholderPanel(place, parent);
 }
 
 } // namespace qv::presenter

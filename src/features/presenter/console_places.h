@@ -2,8 +2,8 @@
 
 // The named places of the console that other features fill: each owner adds
 // one line to its registerFeature, e.g.
-//   registry.addPanel(presenter::places::kNotesPanel, [](auto& c, bool dark, QWidget* p) {
-//       return new NotesPanel(c, dark, true, p); });
+//   registry.addPanel(presenter::places::kNotesPanel, [](auto& c, QWidget* p) {
+//       return new NotesPanel(c, true, p); });
 // A place nobody filled shows a placeholder card with the place's name.
 
 #include "core/registry/panel_slots.h"
@@ -43,6 +43,6 @@ using ConsolePlaces = std::shared_ptr<const registry::PanelSlots>;
 
 // The filled panel, or a placeholder card named after the place.
 QWidget* buildConsolePanel(const ConsolePlaces& places, const QString& place,
-                           state::Container& container, bool isDark, QWidget* parent);
+                           state::Container& container, QWidget* parent);
 
 } // namespace qv::presenter

@@ -70,8 +70,8 @@ QString IdleWarningDialog::formatTime(int seconds) {
         .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-QColor IdleWarningDialog::timeColor(int seconds) {
-    return QColor::fromRgba(seconds > kRedFrom ? ui::AppColors::sky500 : ui::AppColors::red500);
+ui::Ink IdleWarningDialog::timeColor(int seconds) {
+    return ui::accentText(seconds > kRedFrom ? ui::AppColors::sky500 : ui::AppColors::red500);
 }
 
 void IdleWarningDialog::showRemaining() {

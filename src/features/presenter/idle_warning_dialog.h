@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/ink.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -30,7 +32,8 @@ public:
     QLabel* timeLabel() const { return time_; }
     // 120 -> "02:00", 59 -> "00:59".
     static QString formatTime(int seconds);
-    static QColor timeColor(int seconds);
+    // Sky while there is time, red in the last half minute.
+    static ui::Ink timeColor(int seconds);
 
     void pressContinue();
     void pressStop();

@@ -17,19 +17,26 @@ namespace qv::presenter {
 
 namespace {
 
+// The app bar's strip, in the look's app-bar fill as it is drawn.
+class AppBarStrip : public QWidget {
+public:
+    explicit AppBarStrip(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), ui::activeTheme().appBar.background);
+    }
+};
+
 QWidget* appBar(QWidget* parent) {
-    const auto& theme = ui::activeTheme().appBar;
-    auto* bar = new QWidget(parent);
+    auto* bar = new AppBarStrip(parent);
     bar->setObjectName(QStringLiteral("narrowFallbackAppBar"));
     bar->setFixedHeight(56);
-    bar->setAutoFillBackground(true);
-    QPalette palette = bar->palette();
-    palette.setColor(QPalette::Window, theme.background);
-    bar->setPalette(palette);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 16, 0);
-    row->addWidget(new ui::StyledLabel(QStringLiteral("Presenter"),
-                                       theme.title.withColor(theme.foreground), bar));
+    row->addWidget(new ui::StyledLabel(
+        QStringLiteral("Presenter"),
+        ui::activeTheme().appBar.title.withColor(ui::Ink(Qt::white, Qt::black)), bar));
     row->addStretch(1);
     return bar;
 }
@@ -52,8 +59,7 @@ QPushButton* signOutButton(state::Container& container, QWidget* parent) {
 
 } // namespace
 
-NarrowFallback::NarrowFallback(state::Container& container, bool isDark, QWidget* parent)
-    : QWidget(parent) {
+NarrowFallback::NarrowFallback(state::Container& container, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("narrowFallback"));
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -64,8 +70,7 @@ NarrowFallback::NarrowFallback(state::Container& container, bool isDark, QWidget
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
     column->addStretch(1);
-    const QColor iconColor =
-        QColor::fromRgba(isDark ? ui::AppColors::slate500 : ui::AppColors::slate400);
+    const ui::Ink iconColor = ui::Ink::rgba(ui::AppColors::slate500, ui::AppColors::slate400);
     auto* icon = new ui::AppIcon(QStringLiteral("assets/images/icons/mingcute--monitor-line.svg"),
                                  72, iconColor, this);
     column->addWidget(icon, 0, Qt::AlignHCenter);
@@ -77,8 +82,7 @@ NarrowFallback::NarrowFallback(state::Container& container, bool isDark, QWidget
     heading->setWordWrap(true);
     column->addWidget(heading);
     column->addSpacing(8);
-    const QColor bodyColor =
-        QColor::fromRgba(isDark ? ui::AppColors::slate400 : ui::AppColors::slate500);
+    const ui::Ink bodyColor = ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
     auto* body = new ui::StyledLabel(QString::fromUtf8(kBody),
                                      ui::AppTypography::body({.color = bodyColor}), this);
     body->setAlignment(Qt::AlignCenter);

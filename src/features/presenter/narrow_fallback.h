@@ -19,7 +19,7 @@ public:
         "sermon control surface \u2014 live transcript, preview + live display, semantic "
         "search, and queue.";
 
-    NarrowFallback(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    explicit NarrowFallback(state::Container& container, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,7 +2,6 @@
 
 #include "base/async/spawn.h"
 #include "core/ui/breakpoints.h"
-#include "core/ui/theme_follow.h"
 #include "core/ui/theme_host.h"
 #include "core/ui/window_resize_watch.h"
 #include "features/presenter/console_canvas.h"
@@ -71,9 +70,9 @@ void ConsoleScrollArea::keyPressEvent(QKeyEvent* event) {
 }
 
 PresenterConsole::PresenterConsole(state::Container& container, const ConsolePlaces& places,
-                                   bool isDark, QWidget* parent)
+                                   QWidget* parent)
     : QWidget(parent), container_(container), places_(places), scroll_(new ConsoleScrollArea(this)),
-      canvas_(new ConsoleCanvas(container, places, isDark)) {
+      canvas_(new ConsoleCanvas(container, places)) {
     setObjectName(QStringLiteral("presenterConsole"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -148,10 +147,6 @@ PresenterPage::PresenterPage(state::Container& container, ConsolePlaces places, 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     windowWatch_ = new ui::WindowResizeWatch(this, [this] { rebuild(); });
-    // A new brightness restyles the console in place, so every panel keeps its
-    // state. Connected before any panel is built: the labels take their new
-    // colours before a panel's own restyle builds anything for the new look.
-    ui::onBrightnessChange(this, [this](bool dark) { ui::swapThemePairs(this, dark); });
     _startFollowPublisher();
     rebuild();
 }
@@ -180,11 +175,10 @@ void PresenterPage::rebuild() {
         return;
     delete console_;
     delete fallback_;
-    const bool dark = ui::activeThemeIsDark();
     if (narrow)
-        fallback_ = new NarrowFallback(container_, dark, this);
+        fallback_ = new NarrowFallback(container_, this);
     else
-        console_ = new PresenterConsole(container_, places_, dark, this);
+        console_ = new PresenterConsole(container_, places_, this);
     layout()->addWidget(narrow ? static_cast<QWidget*>(fallback_) : console_);
 }
 
@@ -194,7 +188,7 @@ void PresenterPage::_startFollowPublisher() {
     if (!places_)
         return;
     if (const registry::PanelBuilder* builder = places_->panel(places::kFollowPublisher))
-        if (QWidget* holder = (*builder)(container_, ui::activeThemeIsDark(), this))
+        if (QWidget* holder = (*builder)(container_, this))
             holder->hide();
 }
 

@@ -34,7 +34,7 @@ protected:
 class PresenterConsole : public QWidget {
     Q_OBJECT
 public:
-    PresenterConsole(state::Container& container, const ConsolePlaces& places, bool isDark,
+    PresenterConsole(state::Container& container, const ConsolePlaces& places,
                      QWidget* parent = nullptr);
 
     ConsoleCanvas* canvas() const { return canvas_; }

@@ -23,9 +23,8 @@ namespace {
 
 constexpr int kAppBarHeight = 56;
 
-QColor muted() {
-    return QColor::fromRgba(ui::activeThemeIsDark() ? ui::AppColors::slate400
-                                                    : ui::AppColors::slate500);
+ui::Ink muted() {
+    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
 }
 
 // The page's own app bar on narrow windows: the title alone, centred.
@@ -79,23 +78,21 @@ ProfilePage::ProfilePage(state::Container& container, QWidget* parent)
     auto* header = new QVBoxLayout(column_);
     header->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     header->setSpacing(0);
-    welcome_ =
-        new ui::StyledLabel(QStringLiteral("Welcome"), ui::AppTypography::caption(), column_);
-    name_ = new ui::StyledLabel(QString(), ui::AppTypography::heading(28), column_);
+    welcome_ = new ui::StyledLabel(QStringLiteral("Welcome"),
+                                   ui::AppTypography::caption({.color = muted()}), column_);
+    name_ = new ui::StyledLabel(
+        QString(),
+        ui::AppTypography::heading(28, {.color = ui::Ink(ui::AppTheme::dark().scheme.onSurface,
+                                                         ui::AppTheme::light().scheme.onSurface)}),
+        column_);
     name_->setWordWrap(true);
-    email_ = new ui::StyledLabel(QString(), ui::AppTypography::body(), column_);
+    email_ = new ui::StyledLabel(QString(), ui::AppTypography::body({.color = muted()}), column_);
     email_->setWordWrap(true);
     header->addWidget(welcome_);
     header->addSpacing(4);
     header->addWidget(name_);
     header->addSpacing(4);
     header->addWidget(email_);
-
-    restyle();
-    connect(&ui::ThemeHost::instance(), &ui::ThemeHost::themeChanged, this, [this] {
-        restyle();
-        update();
-    });
 
     container.listenWhile(
         this, authNotifierProvider,
@@ -107,12 +104,6 @@ ProfilePage::ProfilePage(state::Container& container, QWidget* parent)
             relayout();
         },
         true);
-}
-
-void ProfilePage::restyle() {
-    welcome_->setStyle(welcome_->style().withColor(muted()));
-    email_->setStyle(email_->style().withColor(muted()));
-    name_->setStyle(name_->style().withColor(ui::activeTheme().scheme.onSurface));
 }
 
 int ProfilePage::columnMaxWidth() const {

@@ -47,7 +47,6 @@ protected:
 
 private:
     void relayout();
-    void restyle();
 
     QWidget* appBar_;
     QScrollArea* scroll_;

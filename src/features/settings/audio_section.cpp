@@ -2,6 +2,7 @@
 
 #include "base/async/spawn.h"
 #include "core/ui/quorvantis_dropdown.h"
+#include "core/ui/theme_host.h"
 #include "features/settings/audio_settings.h"
 #include "features/settings/settings_controls.h"
 #include "features/settings/settings_look.h"
@@ -18,13 +19,14 @@ namespace {
 
 constexpr auto kRefreshIcon = "assets/images/icons/mingcute--refresh-2-line.svg";
 
-QLabel* wrappedCaption(const QString& text, bool dark, QWidget* parent) {
+QLabel* wrappedCaption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     QFont f = label->font();
     f.setPixelSize(12);
     label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(look::muted(dark).name()));
+    ui::setLookStyleSheet(
+        label, [] { return QStringLiteral("color: %1;").arg(look::muted().now().name()); });
     return label;
 }
 
@@ -42,7 +44,7 @@ QString shownEngine(const QString& engine) {
 
 } // namespace
 
-AudioSection::AudioSection(state::Container& container, Inputs inputs, bool dark, QWidget* parent)
+AudioSection::AudioSection(state::Container& container, Inputs inputs, QWidget* parent)
     : QWidget(parent), container_(container), inputs_(std::move(inputs)) {
     setObjectName(QStringLiteral("audioSection"));
     auto* outer = new QVBoxLayout(this);
@@ -69,15 +71,15 @@ AudioSection::AudioSection(state::Container& container, Inputs inputs, bool dark
     mic_->setObjectName(QStringLiteral("micDropdown"));
     mic_->setFixedWidth(260);
     rescan_ = SquareButton::icon(QLatin1String(kRefreshIcon), 16,
-                                 QStringLiteral("Re-scan microphones"), false, dark);
+                                 QStringLiteral("Re-scan microphones"), false);
     connect(rescan_, &QAbstractButton::clicked, this,
             [this] { spawn(container_.notifier(transcription::micSelectorProvider).refresh()); });
-    column->addWidget(controlRow(QStringLiteral("Microphone"), hRow({mic_, rescan_}, {8}), dark));
+    column->addWidget(controlRow(QStringLiteral("Microphone"), hRow({mic_, rescan_}, {8})));
 
     permission_ =
         wrappedCaption(QStringLiteral("Microphone permission not granted yet — devices will "
                                       "appear after the first Start."),
-                       dark, content);
+                       content);
     permission_->setObjectName(QStringLiteral("micPermissionNote"));
     permission_->setContentsMargins(90, 6, 0, 0);
     column->addWidget(permission_);
@@ -94,10 +96,10 @@ AudioSection::AudioSection(state::Container& container, Inputs inputs, bool dark
         });
     engine_->setObjectName(QStringLiteral("engineDropdown"));
     engine_->setFixedWidth(320);
-    column->addWidget(controlRow(QStringLiteral("Transcription"), {engine_}, dark));
+    column->addWidget(controlRow(QStringLiteral("Transcription"), {engine_}));
     column->addSpacing(8);
     auto* note = wrappedCaption(
-        QStringLiteral("Higher accuracy bands are clearer in noisy rooms and on accents."), dark,
+        QStringLiteral("Higher accuracy bands are clearer in noisy rooms and on accents."),
         content);
     note->setContentsMargins(90, 0, 0, 0);
     column->addWidget(note);

@@ -30,7 +30,7 @@ public:
         std::function<void(const QString&)> onMicChanged;
     };
 
-    AudioSection(state::Container& container, Inputs inputs, bool dark, QWidget* parent = nullptr);
+    AudioSection(state::Container& container, Inputs inputs, QWidget* parent = nullptr);
 
     void setEngine(const QString& engine);
     void setMicDevice(const QString& label);

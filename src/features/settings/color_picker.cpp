@@ -2,6 +2,7 @@
 
 #include "core/ui/app_icon.h"
 #include "core/ui/quorvantis_input.h"
+#include "core/ui/theme_host.h"
 #include "features/settings/color_hex.h"
 #include "features/settings/settings_controls.h"
 #include "features/settings/settings_look.h"
@@ -33,8 +34,8 @@ QColor qcolor(std::uint32_t argb) {
 // A plain square of a colour with rounded corners and a border.
 class ColorSquare : public QWidget {
 public:
-    ColorSquare(int size, double radius, QColor border, QWidget* parent)
-        : QWidget(parent), radius_(radius), border_(border) {
+    ColorSquare(int size, double radius, ui::Ink border, QWidget* parent)
+        : QWidget(parent), radius_(radius), border_(std::move(border)) {
         setFixedSize(size, size);
     }
     void setColor(QColor color) {
@@ -46,7 +47,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(border_, 1));
+        p.setPen(QPen(border_.now(), 1));
         p.setBrush(color_);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
     }
@@ -54,15 +55,16 @@ protected:
 private:
     QColor color_;
     double radius_;
-    QColor border_;
+    ui::Ink border_;
 };
 
-QLabel* caption(const QString& text, bool dark, QWidget* parent) {
+QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     QFont f = label->font();
     f.setPixelSize(12);
     label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(look::muted(dark).name()));
+    ui::setLookStyleSheet(
+        label, [] { return QStringLiteral("color: %1;").arg(look::muted().now().name()); });
     return label;
 }
 
@@ -230,7 +232,7 @@ void SaturationValueSquare::mouseMoveEvent(QMouseEvent* event) {
         pickAt(event->position());
 }
 
-ColorPickerPopover::ColorPickerPopover(std::uint32_t start, bool dark, ColorCallback onChanged,
+ColorPickerPopover::ColorPickerPopover(std::uint32_t start, ColorCallback onChanged,
                                        QWidget* parent)
     : QWidget(parent), current_(start), onChanged_(std::move(onChanged)) {
     setObjectName(QStringLiteral("colorPickerPopover"));
@@ -240,7 +242,7 @@ ColorPickerPopover::ColorPickerPopover(std::uint32_t start, bool dark, ColorCall
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(0);
 
-    auto* square = new ColorSquare(32, 6, QColor(dark ? 0xFF475569 : 0xFFCBD5E1), this);
+    auto* square = new ColorSquare(32, 6, ui::Ink::rgba(0xFF475569, 0xFFCBD5E1), this);
     preview_ = square;
     ui::QuorvantisInput::Options options;
     options.hintText = QStringLiteral("#FFFFFF");
@@ -311,8 +313,7 @@ QString shadowSizeText(double size) {
     return QStringLiteral("Off");
 }
 
-ShadowPopoverContent::ShadowPopoverContent(std::uint32_t color, double size, bool dark,
-                                           ColorCallback onColor,
+ShadowPopoverContent::ShadowPopoverContent(std::uint32_t color, double size, ColorCallback onColor,
                                            std::function<void(double)> onSize, QWidget* parent)
     : QWidget(parent), size_(size), color_(color), onSize_(std::move(onSize)) {
     setObjectName(QStringLiteral("shadowPopover"));
@@ -321,9 +322,9 @@ ShadowPopoverContent::ShadowPopoverContent(std::uint32_t color, double size, boo
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(0);
     auto* head = new QHBoxLayout;
-    head->addWidget(caption(QStringLiteral("Size"), dark, this));
+    head->addWidget(caption(QStringLiteral("Size"), this));
     head->addStretch(1);
-    value_ = caption(shadowSizeText(size_), dark, this);
+    value_ = caption(shadowSizeText(size_), this);
     value_->setObjectName(QStringLiteral("shadowSizeValue"));
     head->addWidget(value_);
     column->addLayout(head);
@@ -344,9 +345,9 @@ ShadowPopoverContent::ShadowPopoverContent(std::uint32_t color, double size, boo
     });
     column->addWidget(slider_);
     column->addSpacing(4);
-    column->addWidget(divider(look::border(dark), this));
+    column->addWidget(settings::divider(look::border(), this));
     column->addSpacing(12);
-    column->addWidget(caption(QStringLiteral("Colour"), dark, this));
+    column->addWidget(caption(QStringLiteral("Colour"), this));
     column->addSpacing(8);
     palette_ = new PaletteGrid(
         color_,

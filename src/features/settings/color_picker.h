@@ -99,8 +99,7 @@ private:
 class ColorPickerPopover : public QWidget {
     Q_OBJECT
 public:
-    ColorPickerPopover(std::uint32_t start, bool dark, ColorCallback onChanged,
-                       QWidget* parent = nullptr);
+    ColorPickerPopover(std::uint32_t start, ColorCallback onChanged, QWidget* parent = nullptr);
 
     std::uint32_t current() const { return current_; }
     ui::QuorvantisInput* hexField() const { return hex_; }
@@ -131,7 +130,7 @@ QString shadowSizeText(double size);
 class ShadowPopoverContent : public QWidget {
     Q_OBJECT
 public:
-    ShadowPopoverContent(std::uint32_t color, double size, bool dark, ColorCallback onColor,
+    ShadowPopoverContent(std::uint32_t color, double size, ColorCallback onColor,
                          std::function<void(double)> onSize, QWidget* parent = nullptr);
 
     QSlider* slider() const { return slider_; }

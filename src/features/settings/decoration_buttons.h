@@ -14,7 +14,7 @@ using ui::ModalLayer;
 class ColorSwatchButton : public FramedButton {
     Q_OBJECT
 public:
-    ColorSwatchButton(const QString& icon, const QString& label, std::uint32_t color, bool dark,
+    ColorSwatchButton(const QString& icon, const QString& label, std::uint32_t color,
                       ColorCallback onPick, QWidget* parent = nullptr);
     std::uint32_t color() const { return color_; }
     // Opens the colour picker 4 below the button; nothing before layout.
@@ -22,14 +22,13 @@ public:
 
 private:
     std::uint32_t color_;
-    bool dark_;
     ColorCallback onPick_;
 };
 
 class ShadowButton : public FramedButton {
     Q_OBJECT
 public:
-    ShadowButton(std::uint32_t color, double size, bool dark, ColorCallback onColor,
+    ShadowButton(std::uint32_t color, double size, ColorCallback onColor,
                  std::function<void(double)> onSize, QWidget* parent = nullptr);
     bool isOff() const { return size_ <= 0; }
     ModalLayer* openPicker();
@@ -37,12 +36,11 @@ public:
 private:
     std::uint32_t color_;
     double size_;
-    bool dark_;
     ColorCallback onColor_;
     std::function<void(double)> onSize_;
 };
 
 // A popup under anchor holding content in a menu frame; none before layout.
-ModalLayer* openPickerPopup(QWidget* anchor, QWidget* content, bool dark);
+ModalLayer* openPickerPopup(QWidget* anchor, QWidget* content);
 
 } // namespace qv::settings

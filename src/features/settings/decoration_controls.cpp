@@ -76,8 +76,7 @@ BackgroundPillActions pillActions(const DraftAccess& draft, std::function<void()
 }
 
 DecorationControls::DecorationControls(StyleTarget target, const DisplaySettings& settings,
-                                       DraftAccess draft, bool dark,
-                                       std::function<void()> openBgColorPicker,
+                                       DraftAccess draft, std::function<void()> openBgColorPicker,
                                        std::function<void()> openLibrary, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("decorationControls"));
@@ -93,11 +92,11 @@ DecorationControls::DecorationControls(StyleTarget target, const DisplaySettings
         new ColorSwatchButton(QLatin1String(kFontIcon),
                               target == StyleTarget::verse ? QStringLiteral("Verse text colour")
                                                            : QStringLiteral("Reference colour"),
-                              style.color, dark, [writeStyle](std::uint32_t c) {
+                              style.color, [writeStyle](std::uint32_t c) {
                                   writeStyle([c](TextStyleSettings& s) { s.color = c; });
                               });
     shadow_ = new ShadowButton(
-        style.shadowColor, style.shadowSize, dark,
+        style.shadowColor, style.shadowSize,
         [writeStyle](std::uint32_t c) {
             writeStyle([c](TextStyleSettings& s) { s.shadowColor = c; });
         },
@@ -105,7 +104,7 @@ DecorationControls::DecorationControls(StyleTarget target, const DisplaySettings
             writeStyle([size](TextStyleSettings& s) { s.shadowSize = size; });
         });
     bgColor_ = new ColorSwatchButton(
-        QLatin1String(kPaintIcon), QStringLiteral("Background colour"), settings.bgColor, dark,
+        QLatin1String(kPaintIcon), QStringLiteral("Background colour"), settings.bgColor,
         [draft](std::uint32_t c) {
             draft.apply([c](DisplaySettings s) { return withSolidColor(std::move(s), c); });
         });
@@ -117,8 +116,8 @@ DecorationControls::DecorationControls(StyleTarget target, const DisplaySettings
     pill.onChooseImage = actions_.onChooseImage;
     pill.onToggleFit = actions_.onToggleFit;
     pill.onTransparent = actions_.onTransparent;
-    pill_ = new backgrounds::BgImagePillButton(
-        backgrounds::BgImagePillButton::inputsFor(settings, dark), pill);
+    pill_ = new backgrounds::BgImagePillButton(backgrounds::BgImagePillButton::inputsFor(settings),
+                                               pill);
     pill_->setObjectName(QStringLiteral("backgroundPill"));
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);

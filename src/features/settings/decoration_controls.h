@@ -58,8 +58,8 @@ class DecorationControls : public QWidget {
     Q_OBJECT
 public:
     DecorationControls(StyleTarget target, const DisplaySettings& settings, DraftAccess draft,
-                       bool dark, std::function<void()> openBgColorPicker,
-                       std::function<void()> openLibrary, QWidget* parent = nullptr);
+                       std::function<void()> openBgColorPicker, std::function<void()> openLibrary,
+                       QWidget* parent = nullptr);
 
     ColorSwatchButton* textColorButton() const { return textColor_; }
     ShadowButton* shadowButton() const { return shadow_; }

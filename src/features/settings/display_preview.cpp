@@ -1,6 +1,7 @@
 #include "features/settings/display_preview.h"
 
 #include "core/ui/checkerboard_background.h"
+#include "core/ui/theme_host.h"
 #include "features/live_output/display_screen_painter.h"
 #include "features/media/image_cache.h"
 #include "features/settings/settings_look.h"
@@ -91,8 +92,7 @@ void PreviewPicture::paintEvent(QPaintEvent*) {
     painter_->paintBox(p, QRectF(rect()), shape, inputs_, drawnSettings());
 }
 
-PreviewPane::PreviewPane(state::Container& container, bool dark, QWidget* parent)
-    : QWidget(parent) {
+PreviewPane::PreviewPane(state::Container& container, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("previewPane"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -102,7 +102,8 @@ PreviewPane::PreviewPane(state::Container& container, bool dark, QWidget* parent
     f.setPixelSize(14);
     f.setBold(true);
     heading->setFont(f);
-    heading->setStyleSheet(QStringLiteral("color: %1;").arg(look::text(dark).name()));
+    ui::setLookStyleSheet(
+        heading, [] { return QStringLiteral("color: %1;").arg(look::text().now().name()); });
     picture_ = new PreviewPicture(container, this);
     picture_->setMaximumWidth(440);
     column->addWidget(heading, 0, Qt::AlignHCenter);

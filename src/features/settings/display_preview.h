@@ -60,7 +60,7 @@ private:
 class PreviewPane : public QWidget {
     Q_OBJECT
 public:
-    PreviewPane(state::Container& container, bool dark, QWidget* parent = nullptr);
+    PreviewPane(state::Container& container, QWidget* parent = nullptr);
     PreviewPicture* picture() const { return picture_; }
 
 private:

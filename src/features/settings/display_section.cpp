@@ -1,10 +1,11 @@
 #include "features/settings/display_section.h"
 
 #include "core/ui/app_icon.h"
+#include "core/ui/modal_layer.h"
 #include "core/ui/quorvantis_dropdown.h"
+#include "core/ui/theme_host.h"
 #include "core/ui/vertical_align_icon.h"
 #include "features/settings/display_preview.h"
-#include "core/ui/modal_layer.h"
 #include "features/settings/settings_controls.h"
 #include "features/settings/settings_look.h"
 
@@ -37,21 +38,20 @@ QFont fontOf(const QString& family, int weight, int pixelSize) {
     return f;
 }
 
-SquareButton* verticalButton(ui::VerticalAlignSlot slot, const QString& tooltip, bool active,
-                             bool dark) {
+SquareButton* verticalButton(ui::VerticalAlignSlot slot, const QString& tooltip, bool active) {
     auto glyph = [slot](QPainter& p, const QRectF& box, const QColor& color) {
         p.save();
         p.translate(box.center() - QPointF(8, 8));
         ui::VerticalAlignIcon::paintGlyph(p, QSizeF(16, 16), slot, color);
         p.restore();
     };
-    return new SquareButton(glyph, tooltip, active, dark);
+    return new SquareButton(glyph, tooltip, active);
 }
 
 // One entry of the size menu: check or space, "S  ·  80px".
 class SizeMenuEntry : public QWidget {
 public:
-    SizeMenuEntry(const SizePreset& preset, bool chosen, bool dark, std::function<void()> onTap)
+    SizeMenuEntry(const SizePreset& preset, bool chosen, std::function<void()> onTap)
         : onTap_(std::move(onTap)) {
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(preset.name);
@@ -68,7 +68,8 @@ public:
         f.setPixelSize(13);
         f.setWeight(chosen ? QFont::Bold : QFont::Medium);
         text->setFont(f);
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(look::text(dark).name()));
+        ui::setLookStyleSheet(
+            text, [] { return QStringLiteral("color: %1;").arg(look::text().now().name()); });
         line->addWidget(text, 1);
     }
 
@@ -81,8 +82,8 @@ private:
 
 } // namespace
 
-SizePicker::SizePicker(double size, bool dark, std::function<void(double)> onPick, QWidget* parent)
-    : QWidget(parent), size_(size), dark_(dark), name_(nearestSizePreset(size).name),
+SizePicker::SizePicker(double size, std::function<void(double)> onPick, QWidget* parent)
+    : QWidget(parent), size_(size), name_(nearestSizePreset(size).name),
       onPick_(std::move(onPick)) {
     setObjectName(QStringLiteral("sizePicker"));
     setCursor(Qt::PointingHandCursor);
@@ -91,16 +92,17 @@ SizePicker::SizePicker(double size, bool dark, std::function<void(double)> onPic
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(8, 0, 6, 0);
     line->setSpacing(4);
-    line->addWidget(new ui::AppIcon(QLatin1String(kSizeIcon), 18, look::text(dark)));
+    line->addWidget(new ui::AppIcon(QLatin1String(kSizeIcon), 18, look::text()));
     auto* name = new QLabel(name_, this);
     name->setObjectName(QStringLiteral("sizePresetName"));
     QFont f = name->font();
     f.setPixelSize(12);
     f.setBold(true);
     name->setFont(f);
-    name->setStyleSheet(QStringLiteral("color: %1;").arg(look::text(dark).name()));
+    ui::setLookStyleSheet(
+        name, [] { return QStringLiteral("color: %1;").arg(look::text().now().name()); });
     line->addWidget(name);
-    line->addWidget(new ui::AppIcon(QLatin1String(kDownIcon), 14, look::text(dark)));
+    line->addWidget(new ui::AppIcon(QLatin1String(kDownIcon), 14, look::text()));
     for (QWidget* child : findChildren<QWidget*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -120,13 +122,13 @@ void SizePicker::toggle() {
     const QString chosen = name_;
     for (const SizePreset& preset : sizePresets()) {
         const double value = preset.size;
-        column->addWidget(new SizeMenuEntry(preset, preset.name == chosen, dark_, [this, value] {
+        column->addWidget(new SizeMenuEntry(preset, preset.name == chosen, [this, value] {
             if (menu_)
                 menu_->dismiss();
             onPick_(value);
         }));
     }
-    menu_ = ModalLayer::showPopup(this, popupCard(list, dark_));
+    menu_ = ModalLayer::showPopup(this, popupCard(list));
 }
 
 void SizePicker::mouseReleaseEvent(QMouseEvent* event) {
@@ -137,15 +139,15 @@ void SizePicker::mouseReleaseEvent(QMouseEvent* event) {
 void SizePicker::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(look::border(dark_), 1));
+    p.setPen(QPen(look::border().now(), 1));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
-DisplayPanel::DisplayPanel(state::Container& container, DraftAccess draft, bool dark,
+DisplayPanel::DisplayPanel(state::Container& container, DraftAccess draft,
                            std::function<void()> openBgColorPicker,
                            std::function<void()> openLibrary, QWidget* parent)
-    : QWidget(parent), draft_(std::move(draft)), dark_(dark),
-      openBgColorPicker_(std::move(openBgColorPicker)), openLibrary_(std::move(openLibrary)) {
+    : QWidget(parent), draft_(std::move(draft)), openBgColorPicker_(std::move(openBgColorPicker)),
+      openLibrary_(std::move(openLibrary)) {
     setObjectName(QStringLiteral("displayPanel"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -160,7 +162,7 @@ DisplayPanel::DisplayPanel(state::Container& container, DraftAccess draft, bool 
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(20, 20, 20, 20);
     column_->setSpacing(20);
-    preview_ = new PreviewPane(container, dark_, content);
+    preview_ = new PreviewPane(container, content);
     column_->addWidget(preview_);
     column_->addStretch(1);
     refresh();
@@ -209,14 +211,13 @@ void DisplayPanel::buildRows() {
         });
     targetBox->setObjectName(QStringLiteral("targetDropdown"));
     targetBox->setFixedWidth(160);
-    column->addWidget(controlRow(QStringLiteral("Editing"), {targetBox}, dark_));
-    column->addWidget(controlRow(QStringLiteral("Typeface"), typefaceRow(style), dark_));
-    column->addWidget(controlRow(QStringLiteral("Alignment"), alignmentRow(style), dark_));
+    column->addWidget(controlRow(QStringLiteral("Editing"), {targetBox}));
+    column->addWidget(controlRow(QStringLiteral("Typeface"), typefaceRow(style)));
+    column->addWidget(controlRow(QStringLiteral("Alignment"), alignmentRow(style)));
     DraftAccess draft = draft_;
     column->addWidget(controlRow(
         QStringLiteral("Decoration"),
-        {new DecorationControls(target_, settings, draft, dark_, openBgColorPicker_, openLibrary_)},
-        dark_));
+        {new DecorationControls(target_, settings, draft, openBgColorPicker_, openLibrary_)}));
     auto* kjv = new SwitchButton(settings.showKjvItalics);
     kjv->setObjectName(QStringLiteral("kjvItalicsSwitch"));
     setTip(kjv, QStringLiteral("Show translator-added words in italics"));
@@ -226,7 +227,7 @@ void DisplayPanel::buildRows() {
             return s;
         });
     });
-    column->addWidget(controlRow(QStringLiteral("KJV Italics"), {kjv}, dark_));
+    column->addWidget(controlRow(QStringLiteral("KJV Italics"), {kjv}));
 }
 
 QWidget* DisplayPanel::typefaceRow(const TextStyleSettings& style) {
@@ -262,11 +263,11 @@ QWidget* DisplayPanel::typefaceRow(const TextStyleSettings& style) {
     weight->setFixedWidth(130);
 
     auto* bold = SquareButton::letter(QStringLiteral("B"), 700, false, false,
-                                      QStringLiteral("Bold"), style.fontWeight >= 600, dark_);
+                                      QStringLiteral("Bold"), style.fontWeight >= 600);
     auto* italic = SquareButton::letter(QStringLiteral("I"), 600, true, false,
-                                        QStringLiteral("Italic"), style.italic, dark_);
+                                        QStringLiteral("Italic"), style.italic);
     auto* underline = SquareButton::letter(QStringLiteral("U"), 600, false, true,
-                                           QStringLiteral("Underline"), style.underline, dark_);
+                                           QStringLiteral("Underline"), style.underline);
     connect(bold, &QAbstractButton::clicked, this, [this] {
         writeStyle([](TextStyleSettings& s) { s.fontWeight = toggledBoldWeight(s.fontWeight); });
     });
@@ -274,7 +275,7 @@ QWidget* DisplayPanel::typefaceRow(const TextStyleSettings& style) {
             [this] { writeStyle([](TextStyleSettings& s) { s.italic = !s.italic; }); });
     connect(underline, &QAbstractButton::clicked, this,
             [this] { writeStyle([](TextStyleSettings& s) { s.underline = !s.underline; }); });
-    auto* size = new SizePicker(style.size, dark_, [this](double value) {
+    auto* size = new SizePicker(style.size, [this](double value) {
         writeStyle([value](TextStyleSettings& s) { s.size = value; });
     });
     return hRow({family, weight, bold, italic, underline, size}, {8, 12, 4, 4, 12});
@@ -294,7 +295,7 @@ QWidget* DisplayPanel::alignmentRow(const TextStyleSettings& style) {
     for (const Align& a : aligns) {
         const TextAlign value = a.value;
         auto* b = SquareButton::icon(QLatin1String(a.icon), 18, QString::fromUtf8(a.tip),
-                                     style.textAlign == value, dark_);
+                                     style.textAlign == value);
         connect(b, &QAbstractButton::clicked, this, [this, value] {
             writeStyle([value](TextStyleSettings& s) { s.textAlign = value; });
         });
@@ -322,7 +323,7 @@ QWidget* DisplayPanel::alignmentRow(const TextStyleSettings& style) {
         const bool below = style.verticalAlign == VerseVerticalAlign::bottom;
         const bool active =
             verse ? style.verticalAlign == value : (value == VerseVerticalAlign::bottom) == below;
-        auto* b = verticalButton(v.slot, QString::fromUtf8(v.tip), active, dark_);
+        auto* b = verticalButton(v.slot, QString::fromUtf8(v.tip), active);
         // The verse's active button does nothing; the reference's writes again.
         const bool writes = !(verse && active);
         connect(b, &QAbstractButton::clicked, this, [this, value, writes] {

@@ -29,8 +29,7 @@ class PreviewPane;
 class SizePicker : public QWidget {
     Q_OBJECT
 public:
-    SizePicker(double size, bool dark, std::function<void(double)> onPick,
-               QWidget* parent = nullptr);
+    SizePicker(double size, std::function<void(double)> onPick, QWidget* parent = nullptr);
     QString presetName() const { return name_; }
     // Opens the menu, or closes it when open.
     void toggle();
@@ -42,7 +41,6 @@ protected:
 
 private:
     double size_;
-    bool dark_;
     QString name_;
     std::function<void(double)> onPick_;
     QPointer<ModalLayer> menu_;
@@ -52,7 +50,7 @@ class DisplayPanel : public QWidget {
     Q_OBJECT
 public:
     // The container serves the preview's renderer (pictures, fonts).
-    DisplayPanel(state::Container& container, DraftAccess draft, bool dark,
+    DisplayPanel(state::Container& container, DraftAccess draft,
                  std::function<void()> openBgColorPicker, std::function<void()> openLibrary,
                  QWidget* parent = nullptr);
 
@@ -70,7 +68,6 @@ private:
     void writeStyle(std::function<void(display_settings::TextStyleSettings&)> change);
 
     DraftAccess draft_;
-    bool dark_;
     std::function<void()> openBgColorPicker_;
     std::function<void()> openLibrary_;
     StyleTarget target_ = StyleTarget::verse;

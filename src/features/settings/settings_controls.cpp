@@ -2,7 +2,9 @@
 
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/ink_widgets.h"
 #include "core/ui/quorvantis_tooltip.h"
+#include "core/ui/theme_host.h"
 #include "features/settings/settings_look.h"
 
 #include <QHBoxLayout>
@@ -37,7 +39,7 @@ QWidget* hRow(std::initializer_list<QWidget*> widgets, std::initializer_list<int
     return row;
 }
 
-QWidget* controlRow(const QString& label, QWidget* controls, bool dark, QWidget* parent) {
+QWidget* controlRow(const QString& label, QWidget* controls, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
@@ -45,7 +47,8 @@ QWidget* controlRow(const QString& label, QWidget* controls, bool dark, QWidget*
     auto* name = new QLabel(label, row);
     name->setFixedWidth(90);
     name->setFont(ui::AppTypography::label({.fontSize = 13, .fontWeight = 600}).font());
-    name->setStyleSheet(QStringLiteral("color: %1;").arg(look::muted(dark).name()));
+    ui::setLookStyleSheet(
+        name, [] { return QStringLiteral("color: %1;").arg(look::muted().now().name()); });
     line->addWidget(name, 0, Qt::AlignVCenter);
     auto* scroll = new QScrollArea(row);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -60,21 +63,20 @@ QWidget* controlRow(const QString& label, QWidget* controls, bool dark, QWidget*
     return row;
 }
 
-QWidget* controlRow(const QString& label, std::initializer_list<QWidget*> controls, bool dark,
+QWidget* controlRow(const QString& label, std::initializer_list<QWidget*> controls,
                     QWidget* parent) {
-    return controlRow(label, hRow(controls, {}, nullptr), dark, parent);
+    return controlRow(label, hRow(controls, {}, nullptr), parent);
 }
 
-SquareButton::SquareButton(Glyph glyph, const QString& tooltip, bool active, bool dark,
-                           QWidget* parent)
-    : QAbstractButton(parent), glyph_(std::move(glyph)), active_(active), dark_(dark) {
+SquareButton::SquareButton(Glyph glyph, const QString& tooltip, bool active, QWidget* parent)
+    : QAbstractButton(parent), glyph_(std::move(glyph)), active_(active) {
     setFixedSize(32, 32);
     setCursor(Qt::PointingHandCursor);
     setTip(this, tooltip);
 }
 
 SquareButton* SquareButton::letter(const QString& text, int weight, bool italic, bool underline,
-                                   const QString& tooltip, bool active, bool dark) {
+                                   const QString& tooltip, bool active) {
     auto glyph = [text, weight, italic, underline](QPainter& p, const QRectF& box,
                                                    const QColor& color) {
         QFont f = p.font();
@@ -86,32 +88,32 @@ SquareButton* SquareButton::letter(const QString& text, int weight, bool italic,
         p.setPen(color);
         p.drawText(box, Qt::AlignCenter, text);
     };
-    auto* button = new SquareButton(glyph, tooltip, active, dark);
+    auto* button = new SquareButton(glyph, tooltip, active);
     button->setText(text);
     return button;
 }
 
 SquareButton* SquareButton::icon(const QString& asset, int size, const QString& tooltip,
-                                 bool active, bool dark) {
+                                 bool active) {
     auto glyph = [asset, size](QPainter& p, const QRectF& box, const QColor& color) {
         const QRectF r(box.center().x() - size / 2.0, box.center().y() - size / 2.0, size, size);
         ui::paintIcon(p, r, asset, color);
     };
-    return new SquareButton(glyph, tooltip, active, dark);
+    return new SquareButton(glyph, tooltip, active);
 }
 
 void SquareButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QColor fg = active_ ? look::accent() : look::text(dark_);
-    p.setPen(QPen(active_ ? look::accent() : look::border(dark_), 1));
+    const QColor fg = active_ ? ui::accentText(look::accent().rgb()).now() : look::text().now();
+    p.setPen(QPen(active_ ? look::accent() : look::border().now(), 1));
     p.setBrush(active_ ? QBrush(look::withAlpha(look::accent(), 0.18)) : Qt::NoBrush);
     p.drawRoundedRect(box, 8, 8);
     glyph_(p, QRectF(rect()), fg);
 }
 
-FramedButton::FramedButton(bool dark, QWidget* parent) : QAbstractButton(parent), dark_(dark) {
+FramedButton::FramedButton(QWidget* parent) : QAbstractButton(parent) {
     setFixedHeight(32);
     setCursor(Qt::PointingHandCursor);
     auto* line = new QHBoxLayout(this);
@@ -131,16 +133,13 @@ void FramedButton::addChild(QWidget* child, int gapBefore) {
 void FramedButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(look::border(dark_), 1));
+    p.setPen(QPen(look::border().now(), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
-QWidget* divider(const QColor& color, QWidget* parent) {
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(color.name()));
+QWidget* divider(const ui::Ink& color, QWidget* parent) {
+    QWidget* line = ui::divider(color, parent);
     line->setObjectName(QStringLiteral("divider"));
     return line;
 }
@@ -153,7 +152,7 @@ namespace {
 
 class PopupFrame : public QWidget {
 public:
-    PopupFrame(QWidget* content, bool dark) : dark_(dark) {
+    explicit PopupFrame(QWidget* content) {
         setObjectName(QStringLiteral("popupCard"));
         auto* box = new QHBoxLayout(this);
         box->setContentsMargins(1, 1, 1, 1);
@@ -165,19 +164,18 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(look::border(dark_), 1));
-        p.setBrush(look::menuFill(dark_));
+        p.setPen(QPen(look::border().now(), 1));
+        p.setBrush(look::menuFill().now());
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
 
 private:
-    bool dark_;
 };
 
 } // namespace
 
-QWidget* popupCard(QWidget* content, bool dark) {
-    return new PopupFrame(content, dark);
+QWidget* popupCard(QWidget* content) {
+    return new PopupFrame(content);
 }
 
 SwitchButton::SwitchButton(bool on, QWidget* parent) : QAbstractButton(parent) {

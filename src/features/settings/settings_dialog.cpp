@@ -48,7 +48,7 @@ QString micLabelOf(const transcription::MicSelectorState& state) {
     return state.selected->label;
 }
 
-QLabel* styledText(const QString& text, int size, int weight, const QColor& color,
+QLabel* styledText(const QString& text, int size, int weight, const ui::Ink& color,
                    QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -56,7 +56,9 @@ QLabel* styledText(const QString& text, int size, int weight, const QColor& colo
     f.setPixelSize(size);
     f.setWeight(QFont::Weight(weight));
     label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    ui::setLookStyleSheet(label, [color] {
+        return QStringLiteral("color: %1; background: transparent;").arg(color.now().name());
+    });
     return label;
 }
 
@@ -85,8 +87,8 @@ QPushButton* textButton(const QString& text, QWidget* parent) {
 // A close or other icon-only button of the header.
 class IconButton : public QAbstractButton {
 public:
-    IconButton(const QString& icon, const QString& tip, QColor color, QWidget* parent)
-        : QAbstractButton(parent), icon_(icon), color_(color) {
+    IconButton(const QString& icon, const QString& tip, ui::Ink color, QWidget* parent)
+        : QAbstractButton(parent), icon_(icon), color_(std::move(color)) {
         setFixedSize(32, 32);
         setCursor(Qt::PointingHandCursor);
         setTip(this, tip);
@@ -96,12 +98,12 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        ui::paintIcon(p, QRectF(6, 6, 20, 20), icon_, color_);
+        ui::paintIcon(p, QRectF(6, 6, 20, 20), icon_, color_.now());
     }
 
 private:
     QString icon_;
-    QColor color_;
+    ui::Ink color_;
 };
 
 } // namespace
@@ -110,7 +112,7 @@ private:
 // light sky background that fades in over 200 ms.
 class SidebarEntry : public QWidget {
 public:
-    SidebarEntry(const SidebarItem& item, bool dark, std::function<void()> onTap, QWidget* parent)
+    SidebarEntry(const SidebarItem& item, std::function<void()> onTap, QWidget* parent)
         : QWidget(parent), onTap_(std::move(onTap)), tween_(new ui::Tween(this)) {
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(item.label);
@@ -118,8 +120,8 @@ public:
         auto* line = new QHBoxLayout(this);
         line->setContentsMargins(12, 0, 12, 0);
         line->setSpacing(10);
-        line->addWidget(new ui::AppIcon(item.icon, 18, look::text(dark)));
-        label_ = styledText(item.label, 15, 500, look::text(dark), this);
+        line->addWidget(new ui::AppIcon(item.icon, 18, look::text()));
+        label_ = styledText(item.label, 15, 500, look::text(), this);
         line->addWidget(label_, 1);
         connect(tween_, &ui::Tween::valueChanged, this, qOverload<>(&QWidget::update));
     }
@@ -178,7 +180,7 @@ const std::vector<SidebarItem>& sidebarItems() {
 
 SettingsModal::SettingsModal(state::Container& container, bool autoOpenBgColorPicker,
                              QWidget* parent)
-    : QWidget(parent), container_(container), dark_(ui::activeThemeIsDark()) {
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("settingsModal"));
     saved_ = draft_ = container_.read(displaySettingsNotifierProvider);
     savedEngine_ = draftEngine_ = container_.read(audioSettingsNotifierProvider).engine;
@@ -189,9 +191,9 @@ SettingsModal::SettingsModal(state::Container& container, bool autoOpenBgColorPi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
-    column->addWidget(divider(look::border(dark_), this));
+    column->addWidget(settings::divider(look::border(), this));
     column->addWidget(buildBody(), 1);
-    column->addWidget(divider(look::border(dark_), this));
+    column->addWidget(settings::divider(look::border(), this));
     column->addWidget(buildFooter());
     showSection();
     refreshFooter();
@@ -216,11 +218,11 @@ QWidget* SettingsModal::buildHeader() {
     auto* line = new QHBoxLayout(header);
     line->setContentsMargins(20, 0, 12, 0);
     line->setSpacing(10);
-    line->addWidget(new ui::AppIcon(QLatin1String(kSettingsIcon), 20, look::text(dark_)));
-    line->addWidget(styledText(QStringLiteral("Settings"), 16, 700, look::text(dark_), header));
+    line->addWidget(new ui::AppIcon(QLatin1String(kSettingsIcon), 20, look::text()));
+    line->addWidget(styledText(QStringLiteral("Settings"), 16, 700, look::text(), header));
     line->addStretch(1);
-    auto* close = new IconButton(QLatin1String(kCloseIcon), QStringLiteral("Close"),
-                                 look::text(dark_), header);
+    auto* close =
+        new IconButton(QLatin1String(kCloseIcon), QStringLiteral("Close"), look::text(), header);
     close->setObjectName(QStringLiteral("settingsClose"));
     connect(close, &QAbstractButton::clicked, this, &SettingsModal::closeDialog);
     close_ = close;
@@ -242,7 +244,7 @@ QWidget* SettingsModal::buildBody() {
     const auto& items = sidebarItems();
     for (int i = 0; i < int(items.size()); ++i) {
         auto* entry = new SidebarEntry(
-            items[i], dark_, [this, i] { setSection(i); }, sidebar);
+            items[i], [this, i] { setSection(i); }, sidebar);
         sidebar_.push_back(entry);
         entries->addWidget(entry);
     }
@@ -251,7 +253,8 @@ QWidget* SettingsModal::buildBody() {
     auto* rule = new QWidget(body);
     rule->setFixedWidth(1);
     rule->setAttribute(Qt::WA_StyledBackground);
-    rule->setStyleSheet(QStringLiteral("background: %1;").arg(look::border(dark_).name()));
+    ui::setLookStyleSheet(
+        rule, [] { return QStringLiteral("background: %1;").arg(look::border().now().name()); });
     line->addWidget(rule);
     sectionHost_ = new QWidget(body);
     auto* host = new QVBoxLayout(sectionHost_);
@@ -267,7 +270,7 @@ QWidget* SettingsModal::buildFooter() {
     line->setContentsMargins(20, 0, 16, 0);
     line->setSpacing(8);
     auto* status = new ui::StyledLabel(
-        QString(), ui::AppTypography::body({.color = look::muted(dark_), .fontSize = 13}), footer);
+        QString(), ui::AppTypography::body({.color = look::muted(), .fontSize = 13}), footer);
     status->setElide(true);
     status_ = status;
     status_->setObjectName(QStringLiteral("settingsStatus"));
@@ -312,7 +315,7 @@ void SettingsModal::showSection() {
                                   self->patch(std::move(s));
                           }};
         sectionWidget_ = new DisplayPanel(
-            container_, draft, dark_,
+            container_, draft,
             [self] {
                 if (self && self->isMounted())
                     self->openBgColorPicker();
@@ -325,9 +328,9 @@ void SettingsModal::showSection() {
         AudioSection::Inputs in{
             draftEngine_, [this](const QString& engine) { setDraftEngine(engine); }, draftMicLabel_,
             [this](const QString& label) { setDraftMicLabel(label); }};
-        sectionWidget_ = new AudioSection(container_, in, dark_);
+        sectionWidget_ = new AudioSection(container_, in);
     } else {
-        sectionWidget_ = new ShortcutsTab(dark_);
+        sectionWidget_ = new ShortcutsTab;
     }
     sectionHost_->layout()->addWidget(sectionWidget_);
 }
@@ -397,7 +400,7 @@ void SettingsModal::onReset() {
 
 ModalLayer* SettingsModal::openBgColorPicker() {
     QPointer<SettingsModal> self(this);
-    auto* picker = new ColorPickerPopover(draft_.bgColor, dark_, [self](std::uint32_t color) {
+    auto* picker = new ColorPickerPopover(draft_.bgColor, [self](std::uint32_t color) {
         if (!self || !self->isMounted())
             return;
         DisplaySettings next = self->draft_;
@@ -406,7 +409,7 @@ ModalLayer* SettingsModal::openBgColorPicker() {
         self->patch(next);
     });
     picker->setObjectName(QStringLiteral("bgColorPicker"));
-    QWidget* card = popupCard(picker, dark_);
+    QWidget* card = popupCard(picker);
     const QSize hint = card->sizeHint();
     return ModalLayer::showDialog(this, card, hint, kEdge, Qt::transparent);
 }
@@ -439,15 +442,16 @@ QCoro::Task<bool> SettingsModal::confirmMidRecordingChange() {
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("confirmRecordingChange"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("QWidget#confirmRecordingChange { background: %1; "
-                                       "border-radius: 16px; }")
-                            .arg(ui::activeTheme().cards.fill.name()));
+    ui::setLookStyleSheet(card, [] {
+        return QStringLiteral("QWidget#confirmRecordingChange { background: %1; "
+                              "border-radius: 16px; }")
+            .arg(ui::activeTheme().cards.fill.name());
+    });
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(24, 24, 24, 16);
     column->setSpacing(12);
-    column->addWidget(
-        styledText(QString::fromUtf8(kConfirmTitle), 18, 700, look::text(dark_), card));
-    auto* text = styledText(QString::fromUtf8(kConfirmText), 14, 400, look::text(dark_), card);
+    column->addWidget(styledText(QString::fromUtf8(kConfirmTitle), 18, 700, look::text(), card));
+    auto* text = styledText(QString::fromUtf8(kConfirmText), 14, 400, look::text(), card);
     text->setWordWrap(true);
     column->addWidget(text);
     auto* buttons = new QHBoxLayout;

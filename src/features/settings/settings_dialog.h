@@ -125,7 +125,6 @@ private:
     QString draftMicLabel_;
     bool saving_ = false;
     bool closed_ = false;
-    bool dark_;
 
     QWidget* sectionHost_ = nullptr;
     QWidget* sectionWidget_ = nullptr;

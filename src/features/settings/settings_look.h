@@ -1,6 +1,8 @@
 #pragma once
 
-// The colours the settings dialog shares between its sections.
+// The colours the settings dialog shares between its sections, in each look.
+
+#include "core/ui/ink.h"
 
 #include <QColor>
 
@@ -14,17 +16,17 @@ inline QColor sky(double opacity) {
     c.setAlphaF(opacity);
     return c;
 }
-inline QColor border(bool dark) {
-    return QColor(dark ? 0xFF334155 : 0xFFE2E8F0);
+inline ui::Ink border() {
+    return ui::Ink::rgba(0xFF334155, 0xFFE2E8F0);
 }
-inline QColor text(bool dark) {
-    return QColor(dark ? 0xFFE2E8F0 : 0xFF1E293B);
+inline ui::Ink text() {
+    return ui::Ink::rgba(0xFFE2E8F0, 0xFF1E293B);
 }
-inline QColor muted(bool dark) {
-    return QColor(dark ? 0xFF94A3B8 : 0xFF64748B);
+inline ui::Ink muted() {
+    return ui::Ink::rgba(0xFF94A3B8, 0xFF64748B);
 }
-inline QColor menuFill(bool dark) {
-    return QColor(dark ? 0xFF1E293B : 0xFFF8FAFC);
+inline ui::Ink menuFill() {
+    return ui::Ink::rgba(0xFF1E293B, 0xFFF8FAFC);
 }
 inline QColor withAlpha(QColor c, double opacity) {
     c.setAlphaF(c.alphaF() * opacity);

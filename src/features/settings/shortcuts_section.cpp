@@ -1,4 +1,5 @@
 #include "features/settings/shortcuts_section.h"
+#include "core/ui/theme_host.h"
 
 #include "core/ui/app_typography.h"
 #include "features/settings/settings_controls.h"
@@ -13,31 +14,32 @@ namespace qv::settings {
 
 namespace {
 
-QLabel* text(const QString& value, const ui::TextStyle& style, const QColor& color,
+QLabel* text(const QString& value, const ui::TextStyle& style, const ui::Ink& color,
              QWidget* parent) {
     auto* label = new QLabel(value, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(style.font());
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    ui::setLookStyleSheet(label,
+                          [color] { return QStringLiteral("color: %1;").arg(color.now().name()); });
     return label;
 }
 
-QWidget* shortcutRow(const ShortcutInfo& info, bool dark, QWidget* parent) {
+QWidget* shortcutRow(const ShortcutInfo& info, QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("shortcutRow"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 12, 0, 12);
     line->setSpacing(12);
     auto* keys = text(info.keys, ui::AppTypography::body({.fontSize = 15, .fontWeight = 700}),
-                      look::text(dark), row);
+                      look::text(), row);
     keys->setFixedWidth(90);
     line->addWidget(keys, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(text(info.action, ui::AppTypography::body({.fontSize = 14, .fontWeight = 600}),
-                          look::text(dark), row));
-    texts->addWidget(text(info.scope, ui::AppTypography::caption(), look::muted(dark), row));
+                          look::text(), row));
+    texts->addWidget(text(info.scope, ui::AppTypography::caption(), look::muted(), row));
     line->addLayout(texts, 1);
     return row;
 }
@@ -66,7 +68,7 @@ const std::vector<ShortcutInfo>& shortcutRows() {
     return rows;
 }
 
-ShortcutsTab::ShortcutsTab(bool dark, QWidget* parent) : QWidget(parent) {
+ShortcutsTab::ShortcutsTab(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("shortcutsTab"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -82,16 +84,16 @@ ShortcutsTab::ShortcutsTab(bool dark, QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(0);
     auto* caption = text(QString::fromUtf8(kShortcutsCaption), ui::AppTypography::caption(),
-                         look::muted(dark), list);
+                         look::muted(), list);
     caption->setObjectName(QStringLiteral("shortcutsCaption"));
     column->addWidget(caption);
     column->addSpacing(12);
     bool first = true;
     for (const ShortcutInfo& info : shortcutRows()) {
         if (!first)
-            column->addWidget(divider(look::border(dark), list));
+            column->addWidget(settings::divider(look::border(), list));
         first = false;
-        column->addWidget(shortcutRow(info, dark, list));
+        column->addWidget(shortcutRow(info, list));
     }
     column->addStretch(1);
 }

@@ -22,7 +22,7 @@ inline constexpr auto kShortcutsCaption = "Keyboard shortcuts active anywhere in
 class ShortcutsTab : public QWidget {
     Q_OBJECT
 public:
-    explicit ShortcutsTab(bool dark, QWidget* parent = nullptr);
+    explicit ShortcutsTab(QWidget* parent = nullptr);
 };
 
 } // namespace qv::settings

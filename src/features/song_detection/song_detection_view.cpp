@@ -4,9 +4,9 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/ink.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "features/presenter/bottom_tabs.h"
 #include "features/song_detection/songs_detection_controller.h"
 #include "features/songs/song_selection.h"
@@ -26,23 +26,26 @@ namespace {
 
 const QString kCloseIcon = QStringLiteral("assets/images/icons/mingcute--close-fill.svg");
 
-QColor textColor(bool dark) {
-    return QColor::fromRgba(dark ? ui::AppColors::slate50 : ui::AppColors::slate900);
+ui::Ink textColor() {
+    return ui::Ink::rgba(ui::AppColors::slate50, ui::AppColors::slate900);
 }
 
-QColor mutedColor(bool dark) {
-    return QColor::fromRgba(dark ? ui::AppColors::slate400 : ui::AppColors::slate500);
+ui::Ink mutedColor() {
+    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
 }
 
 // The badge: the confidence colour behind, the theme's text colour of it in front.
 class Badge : public ui::StyledLabel {
 public:
-    Badge(const QString& text, double confidence, bool dark, QWidget* parent)
+    Badge(const QString& text, double confidence, QWidget* parent)
         : ui::StyledLabel(text,
-                          ui::AppTypography::badge().withColor(
-                              ui::AppColors::confidenceGradientText(confidence, dark)),
+                          ui::AppTypography::badge().withColor(ui::Ink::of([confidence](bool dark) {
+                              return ui::AppColors::confidenceGradientText(confidence, dark);
+                          })),
                           parent),
-          fill_(ui::colorAt(ui::AppColors::confidenceGradient(confidence), dark ? 20 : 15)) {
+          fill_(ui::Ink::of([confidence](bool dark) {
+              return ui::colorAt(ui::AppColors::confidenceGradient(confidence), dark ? 20 : 15);
+          })) {
         setContentsMargins(8, 1, 8, 1);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -52,7 +55,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(fill_);
+        painter.setBrush(fill_.now());
         const QRectF box(rect());
         painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
         painter.end();
@@ -60,16 +63,15 @@ protected:
     }
 
 private:
-    QColor fill_;
+    ui::Ink fill_;
 };
 
 } // namespace
 
-SongMatchCard::SongMatchCard(SongMatch match, bool dark, std::function<void()> onTap,
+SongMatchCard::SongMatchCard(SongMatch match, std::function<void()> onTap,
                              std::function<void()> onDismiss, QWidget* parent)
-    : QWidget(parent), match_(std::move(match)), dark_(dark), onTap_(std::move(onTap)),
+    : QWidget(parent), match_(std::move(match)), onTap_(std::move(onTap)),
       onDismiss_(std::move(onDismiss)) {
-    ui::followBrightness(this, dark_);
     setObjectName(QStringLiteral("songMatchCard"));
     setCursor(Qt::PointingHandCursor);
     auto* column = new QVBoxLayout(this);
@@ -82,17 +84,16 @@ SongMatchCard::SongMatchCard(SongMatch match, bool dark, std::function<void()> o
     if (author && !author->isEmpty())
         title += QStringLiteral("  ·  ") + *author;
     auto* titleLabel = new ui::StyledLabel(
-        title, ui::AppTypography::verseReference().withColor(textColor(dark)), this);
+        title, ui::AppTypography::verseReference().withColor(textColor()), this);
     titleLabel->setElide(true);
     title_ = titleLabel;
     row->addWidget(titleLabel, 1);
-    badge_ = new Badge(confidencePercentText(match_->confidence), match_->confidence, dark, this);
+    badge_ = new Badge(confidencePercentText(match_->confidence), match_->confidence, this);
     badge_->setObjectName(QStringLiteral("songMatchBadge"));
     row->addWidget(badge_, 0, Qt::AlignVCenter);
     auto* close = new QToolButton(this);
     close->setAutoRaise(true);
-    close->setIcon(
-        QIcon(QPixmap::fromImage(ui::renderIcon(kCloseIcon, 14, mutedColor(dark), 2.0))));
+    ui::setInkIcon(close, kCloseIcon, mutedColor());
     close->setIconSize(QSize(14, 14));
     close->setFixedSize(22, 22);
     close->setToolTip(QStringLiteral("Dismiss this card"));
@@ -103,13 +104,13 @@ SongMatchCard::SongMatchCard(SongMatch match, bool dark, std::function<void()> o
     column->addLayout(row);
 
     QString line;
-    QColor color = textColor(dark);
+    ui::Ink color = textColor();
     if (match_->inLibrary) {
         if (match_->matchedLine && !match_->matchedLine->isEmpty())
             line = QStringLiteral("\"%1\"").arg(*match_->matchedLine);
     } else {
         line = kOutsideLibrary;
-        color = QColor::fromRgba(ui::AppColors::amber500);
+        color = ui::accentText(ui::AppColors::amber500);
     }
     ui::TextStyle style = ui::AppTypography::body({.color = color, .fontSize = 13});
     style.italic = true;
@@ -134,15 +135,14 @@ QString SongMatchCard::lineText() const {
 }
 
 QColor SongMatchCard::lineColor() const {
-    return static_cast<ui::StyledLabel*>(line_)->style().color.value_or(textColor(dark_));
+    return static_cast<ui::StyledLabel*>(line_)->shownColor();
 }
 
 void SongMatchCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(
-        QPen(QColor::fromRgba(dark_ ? ui::AppColors::slate700 : ui::AppColors::slate200), 1));
-    painter.setBrush(QColor::fromRgba(dark_ ? ui::AppColors::slate900 : ui::AppColors::white));
+    painter.setPen(QPen(ui::lookColor(ui::AppColors::slate700, ui::AppColors::slate200), 1));
+    painter.setBrush(ui::lookColor(ui::AppColors::slate900, ui::AppColors::white));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
 
@@ -151,10 +151,8 @@ void SongMatchCard::mouseReleaseEvent(QMouseEvent* event) {
         onTap_();
 }
 
-SongDetectionView::SongDetectionView(state::Container& container, bool dark, bool isListening,
-                                     QWidget* parent)
-    : QWidget(parent), container_(container), dark_(dark), isListening_(isListening) {
-    ui::followBrightness(this, dark_);
+SongDetectionView::SongDetectionView(state::Container& container, bool isListening, QWidget* parent)
+    : QWidget(parent), container_(container), isListening_(isListening) {
     setObjectName(QStringLiteral("songDetectionView"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
@@ -184,7 +182,7 @@ void SongDetectionView::rebuildNow() {
     const SongsDetectionState& s = container_.read(songsDetectionControllerProvider);
     if (s.matches.empty()) {
         placeholder_ = !isListening_ ? kIdleText : s.cycleActive ? kAnalysingText : kListeningText;
-        content_ = ui::placeholderText(placeholder_, dark_, this);
+        content_ = ui::placeholderText(placeholder_, this);
         column_->addWidget(content_);
         return;
     }
@@ -201,7 +199,7 @@ void SongDetectionView::rebuildNow() {
     cards->setSpacing(8);
     for (const SongMatch& match : s.matches)
         cards->addWidget(new SongMatchCard(
-            match, dark_, [this, match] { openInSongsPanel(match); },
+            match, [this, match] { openInSongsPanel(match); },
             [this, match] { container_.notifier(songsDetectionControllerProvider).dismiss(match); },
             list));
     cards->addStretch(1);

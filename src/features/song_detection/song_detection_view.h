@@ -23,8 +23,8 @@ public:
     static inline const QString kOutsideLibrary =
         QStringLiteral("AI guess — song not in your library");
 
-    SongMatchCard(SongMatch match, bool dark, std::function<void()> onTap,
-                  std::function<void()> onDismiss, QWidget* parent = nullptr);
+    SongMatchCard(SongMatch match, std::function<void()> onTap, std::function<void()> onDismiss,
+                  QWidget* parent = nullptr);
 
     const SongMatch& match() const { return match_; }
     QString titleText() const;
@@ -41,7 +41,6 @@ protected:
 
 private:
     SongMatch match_;
-    bool dark_;
     std::function<void()> onTap_;
     std::function<void()> onDismiss_;
     QLabel* title_ = nullptr;
@@ -56,8 +55,7 @@ public:
     static inline const QString kListeningText = QStringLiteral("Listening for songs…");
     static inline const QString kIdleText = QStringLiteral("Tap Start to begin detecting.");
 
-    SongDetectionView(state::Container& container, bool dark, bool isListening,
-                      QWidget* parent = nullptr);
+    SongDetectionView(state::Container& container, bool isListening, QWidget* parent = nullptr);
 
     bool isListening() const { return isListening_; }
     // The empty state's text, or "" while cards show.
@@ -71,7 +69,6 @@ private:
     void openInSongsPanel(const SongMatch& match);
 
     state::Container& container_;
-    bool dark_;
     bool isListening_;
     bool pending_ = false;
     QVBoxLayout* column_ = nullptr;

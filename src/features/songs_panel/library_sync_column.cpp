@@ -5,8 +5,8 @@
 #include "core/ui/app_notification.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/bouncing_dots_loader.h"
+#include "core/ui/ink.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "features/songs/song_selection.h"
 #include "features/songs_panel/library_texts.h"
 #include "features/songs_panel/songs_panel_widgets.h"
@@ -103,25 +103,23 @@ void SyncButton::mouseReleaseEvent(QMouseEvent* event) {
         onTap_();
 }
 
-SourceRow::SourceRow(state::Container& container, SongSource source, bool dark,
+SourceRow::SourceRow(state::Container& container, SongSource source,
                      std::function<void(songs::SyncMode, bool)> onSync, QWidget* parent)
-    : QWidget(parent), container_(container), source_(source), dark_(dark) {
-    ui::followBrightness(this, dark_);
+    : QWidget(parent), container_(container), source_(source) {
     setObjectName(QStringLiteral("songSourceRow_") + songs::songSourceCode(source));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     area_ = new TapArea(
         {.onTap =
-             [this] { container_.notifier(songs::selectedSongSourceFilterProvider).set(source_); },
-         .dark = dark},
+             [this] { container_.notifier(songs::selectedSongSourceFilterProvider).set(source_); }},
         this);
     auto* texts = new QVBoxLayout(area_);
     texts->setContentsMargins(8, 6, 4, 6);
     texts->setSpacing(1);
     auto* name = new ui::StyledLabel(
         songs::sourceDisplayName(source),
-        ui::AppTypography::body({.color = panelTextColor(dark), .fontSize = 14, .fontWeight = 600}),
+        ui::AppTypography::body({.color = panelTextColor(), .fontSize = 14, .fontWeight = 600}),
         area_);
     name->setElide(true);
     texts->addWidget(name);
@@ -143,7 +141,7 @@ SourceRow::SourceRow(state::Container& container, SongSource source, bool dark,
     syncSlot_->addWidget(spinner);
     row->addWidget(syncSlot_, 0, Qt::AlignVCenter);
     override_ = iconButton(
-        kOverrideIcon, overrideTooltip(source), panelMutedColor(dark),
+        kOverrideIcon, overrideTooltip(source), panelMutedColor(),
         [onSync] { onSync(songs::SyncMode::override, false); }, this);
     override_->setObjectName(QStringLiteral("songSourceOverride"));
     row->addWidget(override_, 0, Qt::AlignVCenter);
@@ -186,7 +184,7 @@ void SourceRow::refresh() {
     caption_->setText(caption.text);
     caption_->setVisible(!caption.text.isEmpty());
     caption_->setStyle(ui::AppTypography::caption(
-        {.color = caption.amber ? amberColor() : panelMutedColor(dark_)}));
+        {.color = caption.amber ? ui::accentText(amberColor().rgb()) : panelMutedColor()}));
     const qint64 missing = missingFromLibrary(sync);
     sync_->setAmber(missing > 0);
     sync_->setToolTip(syncTooltip(source_, missing));
@@ -208,11 +206,9 @@ bool SourceRow::isBusy() const {
     return syncSlot_->currentIndex() == 1;
 }
 
-LibrarySyncColumn::LibrarySyncColumn(state::Container& container, bool dark,
-                                     std::function<void()> onToggle, SyncAction onSync,
-                                     QWidget* parent)
-    : QWidget(parent), container_(container), dark_(dark) {
-    ui::followBrightness(this, dark_);
+LibrarySyncColumn::LibrarySyncColumn(state::Container& container, std::function<void()> onToggle,
+                                     SyncAction onSync, QWidget* parent)
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("songsLibraryColumn"));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -226,23 +222,23 @@ LibrarySyncColumn::LibrarySyncColumn(state::Container& container, bool dark,
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(0, 0, 0, 0);
     barRow->setSpacing(6);
-    collapse_ = iconButton(kCollapseIcon, kHideTooltip, panelTextColor(dark), onToggle, bar);
+    collapse_ = iconButton(kCollapseIcon, kHideTooltip, panelTextColor(), onToggle, bar);
     barRow->addWidget(collapse_);
     barRow->addWidget(new ui::StyledLabel(
         QStringLiteral("Library"),
-        ui::AppTypography::caption({.color = panelTextColor(dark), .fontWeight = 700}), bar));
+        ui::AppTypography::caption({.color = panelTextColor(), .fontWeight = 700}), bar));
     barRow->addStretch(1);
-    column->addWidget(new Subheader(dark, bar));
+    column->addWidget(new Subheader(bar));
 
-    allRow_ = new TapArea(
-        {.onTap = [this] { container_.notifier(songs::selectedSongSourceFilterProvider).set({}); },
-         .dark = dark});
+    allRow_ = new TapArea({.onTap = [this] {
+        container_.notifier(songs::selectedSongSourceFilterProvider).set({});
+    }});
     allRow_->setObjectName(QStringLiteral("songsAllSources"));
     auto* allLine = new QHBoxLayout(allRow_);
     allLine->setContentsMargins(8, 8, 8, 8);
     allText_ = new ui::StyledLabel(
         QString(),
-        ui::AppTypography::body({.color = panelTextColor(dark), .fontSize = 14, .fontWeight = 600}),
+        ui::AppTypography::body({.color = panelTextColor(), .fontSize = 14, .fontWeight = 600}),
         allRow_);
     allText_->setElide(true);
     allLine->addWidget(allText_);
@@ -252,9 +248,10 @@ LibrarySyncColumn::LibrarySyncColumn(state::Container& container, bool dark,
     rows->addWidget(allRow_);
     for (size_t i = 0; i < kRowSources.size(); ++i) {
         const SongSource source = kRowSources[i];
-        rows_[i] = new SourceRow(
-            container, source, dark,
-            [onSync, source](songs::SyncMode mode, bool full) { onSync(source, mode, full); });
+        rows_[i] =
+            new SourceRow(container, source, [onSync, source](songs::SyncMode mode, bool full) {
+                onSync(source, mode, full);
+            });
         rows->addWidget(rows_[i]);
     }
     column->addLayout(rows);
@@ -267,9 +264,9 @@ LibrarySyncColumn::LibrarySyncColumn(state::Container& container, bool dark,
     auto* holder = new QWidget;
     auto* centred = new QHBoxLayout(holder);
     centred->setContentsMargins(0, 0, 0, 0);
-    expand_ = iconButton(kExpandIcon, kShowTooltip, panelTextColor(dark), onToggle, holder);
+    expand_ = iconButton(kExpandIcon, kShowTooltip, panelTextColor(), onToggle, holder);
     centred->addWidget(expand_, 0, Qt::AlignCenter);
-    auto* band = new Subheader(dark, holder);
+    auto* band = new Subheader(holder);
     band->layout()->setContentsMargins(0, 0, 0, 0);
     closedColumn->addWidget(band);
     closedColumn->addStretch(1);

@@ -56,7 +56,7 @@ private:
 class SourceRow : public QWidget {
     Q_OBJECT
 public:
-    SourceRow(state::Container& container, songs::SongSource source, bool dark,
+    SourceRow(state::Container& container, songs::SongSource source,
               std::function<void(songs::SyncMode, bool fullScan)> onSync,
               QWidget* parent = nullptr);
 
@@ -74,7 +74,6 @@ private:
 
     state::Container& container_;
     songs::SongSource source_;
-    bool dark_;
     TapArea* area_ = nullptr;
     QWidget* areaHolder_ = nullptr;
     ui::StyledLabel* caption_ = nullptr;
@@ -94,7 +93,7 @@ public:
 
     using SyncAction = std::function<void(songs::SongSource, songs::SyncMode, bool fullScan)>;
 
-    LibrarySyncColumn(state::Container& container, bool dark, std::function<void()> onToggle,
+    LibrarySyncColumn(state::Container& container, std::function<void()> onToggle,
                       SyncAction onSync, QWidget* parent = nullptr);
 
     void setExpanded(bool expanded);
@@ -109,7 +108,6 @@ private:
     void refreshAllRow();
 
     state::Container& container_;
-    bool dark_;
     bool expanded_ = true;
     QWidget* open_ = nullptr;
     QWidget* closed_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include "core/ui/app_typography.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "core/ui/tween.h"
 #include "core/ui/vertical_align_icon.h"
 #include "features/songs_panel/songs_panel_widgets.h"
@@ -43,15 +42,6 @@ ui::VerticalAlignSlot slotOf(SongChunkAlignment alignment) {
     return ui::VerticalAlignSlot::fill;
 }
 
-// A painted colour of the console text pairs takes its partner at a change of
-// the theme's brightness; the widget repaints.
-void followPartner(QWidget* widget, QColor& color) {
-    ui::onBrightnessChange(widget, [widget, &color](bool dark) {
-        color = ui::themePartner(color, dark);
-        widget->update();
-    });
-}
-
 void paintPillFrame(QWidget* widget, const QColor& color) {
     QPainter painter(widget);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -65,15 +55,13 @@ void paintPillFrame(QWidget* widget, const QColor& color) {
 
 class PillFrame : public QWidget {
 public:
-    PillFrame(QColor color, QWidget* parent) : QWidget(parent), color_(color) {
-        followPartner(this, color_);
-    }
+    PillFrame(ui::Ink color, QWidget* parent) : QWidget(parent), color_(std::move(color)) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override { paintPillFrame(this, color_); }
+    void paintEvent(QPaintEvent*) override { paintPillFrame(this, color_.now()); }
 
 private:
-    QColor color_;
+    ui::Ink color_;
 };
 
 } // namespace
@@ -97,10 +85,9 @@ QString linesTooltip(int value) {
         .arg(value);
 }
 
-LinesWheel::LinesWheel(int value, QColor color, std::function<void(int)> onTurn, QWidget* parent)
-    : QWidget(parent), value_(value), color_(color), onTurn_(std::move(onTurn)),
+LinesWheel::LinesWheel(int value, ui::Ink color, std::function<void(int)> onTurn, QWidget* parent)
+    : QWidget(parent), value_(value), color_(std::move(color)), onTurn_(std::move(onTurn)),
       glide_(new ui::Tween(this)) {
-    followPartner(this, color_);
     setObjectName(QStringLiteral("songLinesWheel"));
     setFixedSize(sizeHint());
     from_ = to_ = value - 1;
@@ -146,7 +133,7 @@ void LinesWheel::paintEvent(QPaintEvent*) {
         const double offset = (item - pos) * rowHeight;
         if (std::abs(offset) > height())
             continue;
-        QColor c = color_;
+        QColor c = color_.now();
         c.setAlphaF(std::max(0.0, 1.0 - std::abs(item - pos) * 0.75));
         painter.setPen(c);
         const QRectF box(0, (height() - rowHeight) / 2 + offset, width(), rowHeight);
@@ -154,7 +141,8 @@ void LinesWheel::paintEvent(QPaintEvent*) {
     }
 }
 
-LinesPill::LinesPill(int value, QColor color, std::function<void(int)> onChange, QWidget* parent)
+LinesPill::LinesPill(int value, const ui::Ink& color, std::function<void(int)> onChange,
+                     QWidget* parent)
     : QWidget(parent), value_(value), onChange_(std::move(onChange)) {
     setObjectName(QStringLiteral("songLinesPill"));
     setToolTip(linesTooltip(value));
@@ -194,10 +182,9 @@ void LinesPill::step(int delta) {
         onChange_(next);
 }
 
-AlignmentSegment::AlignmentSegment(SongChunkAlignment alignment, QColor color,
+AlignmentSegment::AlignmentSegment(SongChunkAlignment alignment, ui::Ink color,
                                    std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), alignment_(alignment), color_(color), onTap_(std::move(onTap)) {
-    followPartner(this, color_);
+    : QWidget(parent), alignment_(alignment), color_(std::move(color)), onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("songAlignment_") + songs::songChunkAlignmentCode(alignment));
     setFixedSize(kSize, kSize);
     setToolTip(alignmentTooltip(alignment));
@@ -223,7 +210,7 @@ void AlignmentSegment::paintEvent(QPaintEvent*) {
     }
     painter.translate(6, 6);
     ui::VerticalAlignIcon::paintGlyph(painter, QSizeF(kSize - 12, kSize - 12), slotOf(alignment_),
-                                      current_ ? greenColor() : color_);
+                                      current_ ? greenColor() : color_.now());
 }
 
 void AlignmentSegment::mouseReleaseEvent(QMouseEvent* event) {
@@ -231,7 +218,7 @@ void AlignmentSegment::mouseReleaseEvent(QMouseEvent* event) {
         onTap_();
 }
 
-AlignmentPill::AlignmentPill(SongChunkAlignment current, QColor color,
+AlignmentPill::AlignmentPill(SongChunkAlignment current, const ui::Ink& color,
                              std::function<void(SongChunkAlignment)> onChange, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("songAlignmentPill"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/ink.h"
+
 // The two pills of the sections column's sub-header: lines per chunk (a small
 // wheel of 1 to 8 and two arrows) and the live placement of chunks.
 
@@ -24,7 +26,8 @@ class LinesWheel : public QWidget {
 public:
     static constexpr int kGlideMs = 150;
 
-    LinesWheel(int value, QColor color, std::function<void(int)> onTurn, QWidget* parent = nullptr);
+    LinesWheel(int value, ui::Ink color, std::function<void(int)> onTurn,
+               QWidget* parent = nullptr);
     void setValue(int value);
     int value() const { return value_; }
     // The item shown now, as a fractional index while gliding.
@@ -37,7 +40,7 @@ protected:
 
 private:
     int value_;
-    QColor color_;
+    ui::Ink color_;
     std::function<void(int)> onTurn_;
     ui::Tween* glide_;
     double from_ = 0;
@@ -48,7 +51,7 @@ private:
 class LinesPill : public QWidget {
     Q_OBJECT
 public:
-    LinesPill(int value, QColor color, std::function<void(int)> onChange,
+    LinesPill(int value, const ui::Ink& color, std::function<void(int)> onChange,
               QWidget* parent = nullptr);
     void setValue(int value);
     LinesWheel* wheel() const { return wheel_; }
@@ -70,7 +73,7 @@ class AlignmentSegment;
 class AlignmentPill : public QWidget {
     Q_OBJECT
 public:
-    AlignmentPill(songs::SongChunkAlignment current, QColor color,
+    AlignmentPill(songs::SongChunkAlignment current, const ui::Ink& color,
                   std::function<void(songs::SongChunkAlignment)> onChange,
                   QWidget* parent = nullptr);
     void setCurrent(songs::SongChunkAlignment current);
@@ -84,8 +87,8 @@ class AlignmentSegment : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSize = 26;
-    AlignmentSegment(songs::SongChunkAlignment alignment, QColor color, std::function<void()> onTap,
-                     QWidget* parent = nullptr);
+    AlignmentSegment(songs::SongChunkAlignment alignment, ui::Ink color,
+                     std::function<void()> onTap, QWidget* parent = nullptr);
     void setCurrent(bool current);
     bool isCurrent() const { return current_; }
     void tap() { onTap_(); }
@@ -96,7 +99,7 @@ protected:
 
 private:
     songs::SongChunkAlignment alignment_;
-    QColor color_;
+    ui::Ink color_;
     std::function<void()> onTap_;
     bool current_ = false;
 };

@@ -4,10 +4,10 @@
 #include "base/time/time_source.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/bouncing_dots_loader.h"
+#include "core/ui/ink.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/quorvantis_input.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "features/presenter/active_search.h"
 #include "features/songs/song_selection.h"
 #include "features/songs/songs_repository.h"
@@ -32,10 +32,8 @@ struct SearchPage {
     enum { kSpinner, kMessage, kRows };
 };
 
-QWidget* buildRow(const songs::SongListEntry& entry, bool selected, bool dark,
-                  std::function<void()> onTap) {
-    auto* row = new TapArea(
-        {.onTap = std::move(onTap), .highlighted = selected, .dark = dark, .radius = 0});
+QWidget* buildRow(const songs::SongListEntry& entry, bool selected, std::function<void()> onTap) {
+    auto* row = new TapArea({.onTap = std::move(onTap), .highlighted = selected, .radius = 0});
     row->setObjectName(QStringLiteral("songResultRow"));
     row->setProperty("title", entry.song.title);
     auto* column = new QVBoxLayout(row);
@@ -43,14 +41,14 @@ QWidget* buildRow(const songs::SongListEntry& entry, bool selected, bool dark,
     column->setSpacing(2);
     auto* title = new ui::StyledLabel(
         entry.song.title,
-        ui::AppTypography::body({.color = panelTextColor(dark), .fontSize = 14, .fontWeight = 600}),
+        ui::AppTypography::body({.color = panelTextColor(), .fontSize = 14, .fontWeight = 600}),
         row);
     title->setElide(true);
     column->addWidget(title);
     if (!entry.preview.isEmpty()) {
         auto* preview = new ui::StyledLabel(
-            entry.preview,
-            ui::AppTypography::body({.color = panelMutedColor(dark), .fontSize = 13}), row);
+            entry.preview, ui::AppTypography::body({.color = panelMutedColor(), .fontSize = 13}),
+            row);
         preview->setWordWrap(true);
         preview->setMaximumHeight(preview->fontMetrics().lineSpacing() * 2 + 2);
         column->addWidget(preview);
@@ -60,9 +58,8 @@ QWidget* buildRow(const songs::SongListEntry& entry, bool selected, bool dark,
 
 } // namespace
 
-SongSearchColumn::SongSearchColumn(state::Container& container, bool dark, QWidget* parent)
-    : QWidget(parent), container_(container), dark_(dark), debounce_(std::make_unique<Timer>()) {
-    ui::followBrightness(this, dark_);
+SongSearchColumn::SongSearchColumn(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container), debounce_(std::make_unique<Timer>()) {
     setObjectName(QStringLiteral("songsSearchColumn"));
     debounce_->setSingleShot(true);
     connect(debounce_.get(), &Timer::timeout, this, [this] { runQuery(); });
@@ -74,9 +71,9 @@ SongSearchColumn::SongSearchColumn(state::Container& container, bool dark, QWidg
                                       .onChanged = [this](const QString& t) { onEdited(t); }});
     field_->lineEdit()->setObjectName(QStringLiteral("SongsSearchInput"));
     field_->lineEdit()->installEventFilter(this);
-    column->addWidget(new Subheader(dark, field_));
+    column->addWidget(new Subheader(field_));
 
-    const ColumnBody body = columnBody(dark, QStringLiteral("songsSearchMessage"), this);
+    const ColumnBody body = columnBody(QStringLiteral("songsSearchMessage"), this);
     body_ = body.stack;
     message_ = body.message;
     scroll_ = body.scroll;
@@ -232,9 +229,9 @@ void SongSearchColumn::showRows(const std::vector<songs::SongListEntry>& rows) {
     list->setSpacing(0);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i > 0)
-            list->addWidget(new Divider(dark_));
+            list->addWidget(new Divider);
         const auto id = rows[i].song.id;
-        list->addWidget(buildRow(rows[i], id && id == selected, dark_, [this, id] {
+        list->addWidget(buildRow(rows[i], id && id == selected, [this, id] {
             container_.notifier(songs::selectedSongIdProvider).set(id);
         }));
     }

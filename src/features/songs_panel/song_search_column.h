@@ -38,7 +38,7 @@ public:
     static inline const QString kEmptyLibrary = QStringLiteral(
         "No songs in the library yet.\n\nSync a source from the Library column to populate.");
 
-    SongSearchColumn(state::Container& container, bool dark, QWidget* parent = nullptr);
+    SongSearchColumn(state::Container& container, QWidget* parent = nullptr);
     ~SongSearchColumn() override;
 
     // The search shortcut: clear everything, hide the hint, focus the field.
@@ -71,7 +71,6 @@ private:
     void registerShortcut();
 
     state::Container& container_;
-    bool dark_;
     ui::QuorvantisInput* field_ = nullptr;
     std::unique_ptr<Timer> debounce_;
     QString query_;

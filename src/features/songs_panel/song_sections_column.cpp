@@ -3,9 +3,9 @@
 #include "base/time/time_source.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/bouncing_dots_loader.h"
+#include "core/ui/ink.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "core/ui/tween.h"
 #include "features/songs/song_selection.h"
 #include "features/songs/songs_panel_layout.h"
@@ -35,9 +35,8 @@ struct SectionsPage {
 
 } // namespace
 
-SongSectionsColumn::SongSectionsColumn(state::Container& container, bool dark, QWidget* parent)
-    : QWidget(parent), container_(container), dark_(dark), scrollTween_(new ui::Tween(this)) {
-    ui::followBrightness(this, dark_);
+SongSectionsColumn::SongSectionsColumn(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container), scrollTween_(new ui::Tween(this)) {
     setObjectName(QStringLiteral("SongsSectionsShortcuts"));
     setFocusPolicy(Qt::ClickFocus);
     auto* column = new QVBoxLayout(this);
@@ -51,21 +50,21 @@ SongSectionsColumn::SongSectionsColumn(state::Container& container, bool dark, Q
     barRow->setSpacing(6);
     title_ = new ui::StyledLabel(
         QStringLiteral("Sections"),
-        ui::AppTypography::caption({.color = panelTextColor(dark), .fontWeight = 700}), bar);
+        ui::AppTypography::caption({.color = panelTextColor(), .fontWeight = 700}), bar);
     title_->setElide(true);
     barRow->addWidget(title_, 1);
-    lines_ = new LinesPill(layout.chunkLines, panelTextColor(dark), [this](int lines) {
+    lines_ = new LinesPill(layout.chunkLines, panelTextColor(), [this](int lines) {
         container_.notifier(songs::songsPanelLayoutProvider).setChunkLines(lines);
     });
     barRow->addWidget(lines_);
     alignment_ = new AlignmentPill(
-        layout.chunkAlignment, panelTextColor(dark), [this](songs::SongChunkAlignment a) {
+        layout.chunkAlignment, panelTextColor(), [this](songs::SongChunkAlignment a) {
             container_.notifier(songs::songsPanelLayoutProvider).setChunkAlignment(a);
         });
     barRow->addWidget(alignment_);
-    column->addWidget(new Subheader(dark, bar));
+    column->addWidget(new Subheader(bar));
 
-    const ColumnBody body = columnBody(dark, QStringLiteral("songSectionsMessage"), this);
+    const ColumnBody body = columnBody(QStringLiteral("songSectionsMessage"), this);
     body_ = body.stack;
     message_ = body.message;
     scroll_ = body.scroll;
@@ -140,13 +139,13 @@ void SongSectionsColumn::rebuild() {
         if (item.header) {
             auto* label = new ui::StyledLabel(
                 item.text,
-                ui::AppTypography::caption({.color = panelMutedColor(dark_), .fontWeight = 700}));
+                ui::AppTypography::caption({.color = panelMutedColor(), .fontWeight = 700}));
             label->setContentsMargins(6, 10, 6, 4);
             list->addWidget(label);
             continue;
         }
         if (i > 0 && !items_[i - 1].header)
-            list->addWidget(new Divider(dark_));
+            list->addWidget(new Divider);
         const SongChunkRef ref{songId, item.ordinal};
         auto* row = new TapArea({.onTap =
                                      [this, ref] {
@@ -158,15 +157,13 @@ void SongSectionsColumn::rebuild() {
                                          setFocus(Qt::MouseFocusReason);
                                          sendSongChunkLive(container_, ref);
                                      },
-                                 .outlined = true,
-                                 .dark = dark_});
+                                 .outlined = true});
         row->setObjectName(QStringLiteral("songChunkRow"));
         row->setProperty("ordinal", item.ordinal);
         auto* line = new QVBoxLayout(row);
         line->setContentsMargins(8, 6, 8, 6);
         auto* text = new ui::StyledLabel(
-            item.text, ui::AppTypography::body({.color = panelTextColor(dark_), .fontSize = 13}),
-            row);
+            item.text, ui::AppTypography::body({.color = panelTextColor(), .fontSize = 13}), row);
         text->setWordWrap(true);
         line->addWidget(text);
         list->addWidget(row);

@@ -40,7 +40,7 @@ public:
         "double-tap to send live. Arrow keys jump straight to live.");
     static inline const QString kLoadFailedText = QStringLiteral("Could not load this song.");
 
-    SongSectionsColumn(state::Container& container, bool dark, QWidget* parent = nullptr);
+    SongSectionsColumn(state::Container& container, QWidget* parent = nullptr);
 
     QString titleText() const;
     QString bodyMessage() const;
@@ -68,7 +68,6 @@ private:
     const songs::SongWithSections* loadedSong() const;
 
     state::Container& container_;
-    bool dark_;
     ui::StyledLabel* title_ = nullptr;
     LinesPill* lines_ = nullptr;
     AlignmentPill* alignment_ = nullptr;

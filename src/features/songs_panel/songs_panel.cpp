@@ -3,8 +3,8 @@
 #include "base/async/spawn.h"
 #include "base/time/time_source.h"
 #include "core/ui/column_split_grip.h"
+#include "core/ui/ink.h"
 #include "core/ui/panel_card.h"
-#include "core/ui/theme_follow.h"
 #include "features/presenter/bottom_tabs.h"
 #include "features/songs/songs_panel_layout.h"
 #include "features/songs_panel/library_sync_column.h"
@@ -29,22 +29,20 @@ using songs::SongSource;
 
 } // namespace
 
-SongsPanel::SongsPanel(state::Container& container, bool dark, QWidget* parent)
-    : QWidget(parent), container_(container), dark_(dark) {
-    ui::followBrightness(this, dark_);
+SongsPanel::SongsPanel(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("songsPanel"));
     body_ = new QWidget;
     body_->installEventFilter(this);
     library_ = new LibrarySyncColumn(
-        container, dark,
+        container,
         [this] { container_.notifier(songs::songsPanelLayoutProvider).toggleExpanded(); },
         [this](SongSource source, songs::SyncMode mode, bool full) {
             spawn(sync(source, mode, full));
         },
         body_);
     libraryGrip_ = new ui::ColumnSplitGrip(
-        {.isDark = dark,
-         .onResize =
+        {.onResize =
              [this](double dx) {
                  dragWidth_ = columns_.library + dx;
                  layoutColumns();
@@ -60,10 +58,9 @@ SongsPanel::SongsPanel(state::Container& container, bool dark, QWidget* parent)
          .lineStyle = true},
         body_);
     libraryGap_ = new QWidget(body_);
-    search_ = new SongSearchColumn(container, dark, body_);
+    search_ = new SongSearchColumn(container, body_);
     searchGrip_ = new ui::ColumnSplitGrip(
-        {.isDark = dark,
-         .onResize =
+        {.onResize =
              [this](double dx) {
                  if (columns_.rest <= 0)
                      return;
@@ -80,10 +77,10 @@ SongsPanel::SongsPanel(state::Container& container, bool dark, QWidget* parent)
              },
          .lineStyle = true},
         body_);
-    sections_ = new SongSectionsColumn(container, dark, body_);
+    sections_ = new SongSectionsColumn(container, body_);
 
     auto* card = new ui::PanelCard(
-        {.title = QStringLiteral("Songs"), .child = body_, .isDark = dark, .embedded = true}, this);
+        {.title = QStringLiteral("Songs"), .child = body_, .embedded = true}, this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(card);
@@ -110,7 +107,7 @@ void SongsPanel::showEvent(QShowEvent* event) {
 
 void SongsPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), panelCardColor(dark_));
+    painter.fillRect(rect(), panelCardColor().now());
 }
 
 void SongsPanel::refreshCounts() {

@@ -26,7 +26,7 @@ class SongSectionsColumn;
 class SongsPanel : public QWidget {
     Q_OBJECT
 public:
-    SongsPanel(state::Container& container, bool dark, QWidget* parent = nullptr);
+    SongsPanel(state::Container& container, QWidget* parent = nullptr);
 
     LibrarySyncColumn* libraryColumn() const { return library_; }
     SongSearchColumn* searchColumn() const { return search_; }
@@ -49,7 +49,6 @@ private:
     void refreshCounts();
 
     state::Container& container_;
-    bool dark_;
     bool shownOnce_ = false;
     QWidget* body_ = nullptr;
     LibrarySyncColumn* library_ = nullptr;

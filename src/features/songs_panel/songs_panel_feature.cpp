@@ -7,10 +7,9 @@
 namespace qv::songs_panel {
 
 void registerFeature(registry::FeatureRegistry& registry) {
-    registry.addPanel(presenter::places::kSongsPanel,
-                      [](state::Container& c, bool isDark, QWidget* parent) -> QWidget* {
-                          return new SongsPanel(c, isDark, parent);
-                      });
+    registry.addPanel(
+        presenter::places::kSongsPanel,
+        [](state::Container& c, QWidget* parent) -> QWidget* { return new SongsPanel(c, parent); });
 }
 
 } // namespace qv::songs_panel

@@ -3,8 +3,8 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/bouncing_dots_loader.h"
+#include "core/ui/ink.h"
 #include "core/ui/panel_card.h"
-#include "core/ui/theme_follow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,16 +16,16 @@
 
 namespace qv::songs_panel {
 
-QColor panelCardColor(bool dark) {
-    return QColor::fromRgba(dark ? ui::AppColors::slate800 : ui::AppColors::slate50);
+ui::Ink panelCardColor() {
+    return ui::Ink::rgba(ui::AppColors::slate800, ui::AppColors::slate50);
 }
 
-QColor panelTextColor(bool dark) {
-    return QColor::fromRgba(dark ? ui::AppColors::slate50 : ui::AppColors::slate900);
+ui::Ink panelTextColor() {
+    return ui::Ink::rgba(ui::AppColors::slate50, ui::AppColors::slate900);
 }
 
-QColor panelMutedColor(bool dark) {
-    return QColor::fromRgba(dark ? ui::AppColors::slate400 : ui::AppColors::slate500);
+ui::Ink panelMutedColor() {
+    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
 }
 
 QColor amberColor() {
@@ -36,8 +36,7 @@ QColor greenColor() {
     return QColor::fromRgba(ui::AppColors::emerald500);
 }
 
-Subheader::Subheader(bool dark, QWidget* child, QWidget* parent) : QWidget(parent), dark_(dark) {
-    ui::followBrightness(this, dark_);
+Subheader::Subheader(QWidget* child, QWidget* parent) : QWidget(parent) {
     setFixedHeight(kHeight);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
@@ -46,14 +45,14 @@ Subheader::Subheader(bool dark, QWidget* child, QWidget* parent) : QWidget(paren
 
 void Subheader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), ui::AppColors::subheaderBg(dark_));
+    painter.fillRect(rect(), ui::Ink::of(ui::AppColors::subheaderBg).now());
 }
 
-QToolButton* iconButton(const QString& iconAsset, const QString& tooltip, const QColor& color,
+QToolButton* iconButton(const QString& iconAsset, const QString& tooltip, const ui::Ink& color,
                         std::function<void()> onClick, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    ui::setTintedIcon(button, iconAsset, 18, color);
+    ui::setInkIcon(button, iconAsset, color);
     button->setIconSize(QSize(18, 18));
     button->setFixedSize(28, 28);
     button->setToolTip(tooltip);
@@ -66,7 +65,6 @@ QToolButton* iconButton(const QString& iconAsset, const QString& tooltip, const 
 }
 
 TapArea::TapArea(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
-    ui::followBrightness(this, options_.dark);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
 }
@@ -94,7 +92,7 @@ void TapArea::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor tint = QColor::fromRgba(ui::AppColors::sky500);
-    tint.setAlphaF(options_.dark ? 0.18 : 0.12);
+    tint.setAlphaF(ui::lookIsDark() ? 0.18 : 0.12);
     painter.setBrush(tint);
     if (options_.outlined)
         painter.setPen(QPen(QColor::fromRgba(ui::AppColors::sky500), 1));
@@ -119,24 +117,22 @@ void TapArea::mouseDoubleClickEvent(QMouseEvent* event) {
     doubleTap();
 }
 
-Divider::Divider(bool dark, QWidget* parent) : QWidget(parent), dark_(dark) {
-    ui::followBrightness(this, dark_);
+Divider::Divider(QWidget* parent) : QWidget(parent) {
     setFixedHeight(1);
 }
 
 void Divider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(),
-                     QColor::fromRgba(dark_ ? ui::AppColors::slate700 : ui::AppColors::slate200));
+    painter.fillRect(rect(), ui::lookColor(ui::AppColors::slate700, ui::AppColors::slate200));
 }
 
-ColumnBody columnBody(bool dark, const QString& messageName, QWidget* parent) {
+ColumnBody columnBody(const QString& messageName, QWidget* parent) {
     auto* stack = new QStackedWidget(parent);
     auto* spinnerPage = new QWidget;
     auto* spinnerRow = new QHBoxLayout(spinnerPage);
     spinnerRow->addWidget(new ui::BouncingDotsLoader(8, 6), 0, Qt::AlignCenter);
     stack->addWidget(spinnerPage);
-    QLabel* message = ui::placeholderText(QString(), dark);
+    QLabel* message = ui::placeholderText(QString());
     message->setObjectName(messageName);
     stack->addWidget(message);
     auto* scroll = new QScrollArea;

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "core/ui/ink.h"
+
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -22,11 +24,11 @@ struct ColumnBody {
     QLabel* message;
     QScrollArea* scroll;
 };
-ColumnBody columnBody(bool dark, const QString& messageName, QWidget* parent);
+ColumnBody columnBody(const QString& messageName, QWidget* parent);
 
-QColor panelCardColor(bool dark);
-QColor panelTextColor(bool dark);
-QColor panelMutedColor(bool dark);
+ui::Ink panelCardColor();
+ui::Ink panelTextColor();
+ui::Ink panelMutedColor();
 QColor amberColor();
 QColor greenColor();
 
@@ -35,17 +37,14 @@ class Subheader : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 40;
-    Subheader(bool dark, QWidget* child, QWidget* parent = nullptr);
+    explicit Subheader(QWidget* child, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool dark_;
 };
 
 // A small square icon button that never takes the keyboard focus.
-QToolButton* iconButton(const QString& iconAsset, const QString& tooltip, const QColor& color,
+QToolButton* iconButton(const QString& iconAsset, const QString& tooltip, const ui::Ink& color,
                         std::function<void()> onClick, QWidget* parent = nullptr);
 
 // A row that reports taps and double taps and draws its highlight: a tint, or
@@ -58,7 +57,6 @@ public:
         std::function<void()> onDoubleTap{};
         bool highlighted = false;
         bool outlined = false;
-        bool dark = true;
         int radius = 6;
     };
     explicit TapArea(Options options, QWidget* parent = nullptr);
@@ -81,13 +79,10 @@ private:
 class Divider : public QWidget {
     Q_OBJECT
 public:
-    explicit Divider(bool dark, QWidget* parent = nullptr);
+    explicit Divider(QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool dark_;
 };
 
 } // namespace qv::songs_panel

@@ -7,9 +7,9 @@
 #include "core/ui/app_icon.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/column_split_grip.h"
+#include "core/ui/ink.h"
 #include "core/ui/paint_util.h"
 #include "core/ui/panel_card.h"
-#include "core/ui/theme_follow.h"
 #include "core/ui/theme_host.h"
 #include "features/studio/page/studio_tabs.h"
 #include "features/studio/page/studio_texts.h"
@@ -48,37 +48,34 @@ constexpr int kWideFrom = 880;
 constexpr int kPaneMin = 260;
 constexpr int kGenerationMin = 480;
 
-QIcon tintedIcon(const char* asset, const QColor& color, int size) {
-    return QIcon(QPixmap::fromImage(ui::renderIcon(QString::fromLatin1(asset), size, color)));
+QIcon tintedIcon(const char* asset, const ui::Ink& color) {
+    return ui::inkIcon(QString::fromLatin1(asset), color);
 }
 
-QToolButton* headerButton(const char* icon, const QColor& color) {
+QToolButton* headerButton(const char* icon, const ui::Ink& color) {
     auto* b = new QToolButton;
     b->setAutoRaise(true);
     b->setIconSize({16, 16});
-    b->setIcon(tintedIcon(icon, color, 16));
+    b->setIcon(tintedIcon(icon, color));
     b->setStyleSheet(QStringLiteral("QToolButton{padding:6px;border:none;}"));
     return b;
 }
 
-void setButtonEnabled(QToolButton* b, bool enabled, const char* icon, const QColor& color) {
+void setButtonEnabled(QToolButton* b, bool enabled, const char* icon, const ui::Ink& color) {
     b->setEnabled(enabled);
-    QColor c = color;
-    if (!enabled)
-        c.setAlphaF(0.35);
-    b->setIcon(tintedIcon(icon, c, 16));
+    b->setIcon(tintedIcon(icon, enabled ? color : color.at(35)));
 }
 
 const char* const kDeleteIcon = "assets/images/icons/mingcute--delete-3-fill.svg";
 
 class TranscriptRow : public QWidget {
 public:
-    TranscriptRow(const StudioTranscript& t, bool selected, bool dark, std::function<void()> onTap)
-        : selected_(selected), dark_(dark), onTap_(std::move(onTap)) {
+    TranscriptRow(const StudioTranscript& t, bool selected, std::function<void()> onTap)
+        : selected_(selected), onTap_(std::move(onTap)) {
         setObjectName(QStringLiteral("transcriptRow"));
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
-        const StudioPalette pal{dark};
+        const StudioPalette pal;
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(10);
@@ -108,15 +105,15 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const StudioPalette pal{dark_};
+        const StudioPalette pal;
         if (selected_) {
-            QColor tint = pal.accent();
+            QColor tint = pal.accent().now();
             tint.setAlphaF(0.12);
             p.setBrush(tint);
-            p.setPen(QPen(pal.accent(), 1));
+            p.setPen(QPen(pal.accent().now(), 1));
             p.drawRoundedRect(QRectF(rect()).adjusted(4.5, 2.5, -4.5, -2.5), 8, 8);
         } else if (underMouse()) {
-            QColor hover = pal.border();
+            QColor hover = pal.border().now();
             hover.setAlphaF(0.4);
             p.setPen(Qt::NoPen);
             p.setBrush(hover);
@@ -125,13 +122,13 @@ protected:
         const QRectF box = QRectF(box_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
         if (selected_) {
             p.setPen(Qt::NoPen);
-            p.setBrush(pal.accent());
+            p.setBrush(pal.accent().now());
             p.drawRoundedRect(box, 5, 5);
             ui::paintIcon(p, box.adjusted(3, 3, -3, -3),
                           QStringLiteral("assets/images/icons/mingcute--check-line.svg"),
                           QColor(Qt::white));
         } else {
-            p.setPen(QPen(pal.muted(), 1.5));
+            p.setPen(QPen(pal.muted().now(), 1.5));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(box, 5, 5);
         }
@@ -145,7 +142,6 @@ protected:
 
 private:
     bool selected_;
-    bool dark_;
     std::function<void()> onTap_;
     QWidget* box_;
     QLabel* title_;
@@ -162,31 +158,24 @@ QWidget* centred(QWidget* w) {
 }
 
 QPushButton* exportBarButton(const QString& label, const char* icon, bool filled, bool enabled,
-                             bool dark, std::function<void()> action) {
-    const StudioPalette pal{dark};
+                             std::function<void()> action) {
+    const StudioPalette pal;
     auto* b = new QPushButton(label);
     b->setObjectName(label);
     b->setToolTip(label);
     b->setFixedHeight(34);
     b->setIconSize({17, 17});
-    QColor iconColor = filled ? pal.text() : pal.muted();
-    QColor textColor = pal.text();
-    if (!enabled) {
-        iconColor.setAlphaF(0.35);
-        textColor.setAlphaF(0.35);
-    }
-    b->setIcon(tintedIcon(icon, iconColor, 17));
+    const ui::Ink iconColor = (filled ? pal.text() : pal.muted()).at(enabled ? 100 : 35);
+    const ui::Ink textColor = pal.text().at(enabled ? 100 : 35);
+    b->setIcon(tintedIcon(icon, iconColor));
     b->setEnabled(enabled);
-    const QString rgba = QStringLiteral("rgba(%1,%2,%3,%4)")
-                             .arg(textColor.red())
-                             .arg(textColor.green())
-                             .arg(textColor.blue())
-                             .arg(textColor.alpha());
-    b->setStyleSheet(QStringLiteral("QPushButton{%4border:1px solid %1;"
-                                    "border-radius:8px;padding:0 12px;color:%2;background:%3;}")
-                         .arg(pal.border().name(), rgba,
-                              filled ? pal.border().name() : QStringLiteral("transparent"),
-                              studioFontCss(ui::AppTypography::buttonLabel(textColor, 13))));
+    ui::setLookStyleSheet(b, [textColor, filled] {
+        const QString border = StudioPalette::border().now().name();
+        return QStringLiteral("QPushButton{%4border:1px solid %1;"
+                              "border-radius:8px;padding:0 12px;color:%2;background:%3;}")
+            .arg(border, textColor.css(), filled ? border : QStringLiteral("transparent"),
+                 studioFontCss(ui::AppTypography::buttonLabel(textColor, 13)));
+    });
     if (action)
         QObject::connect(b, &QPushButton::clicked, b, [action] { action(); });
     return b;
@@ -263,11 +252,10 @@ std::optional<double> transcriptsPaneWidth(double width, double split) {
 
 // --- Transcripts pane ---
 
-TranscriptsPane::TranscriptsPane(state::Container& container, bool dark, QWidget* parent)
-    : QWidget(parent), container_(container), dark_(dark) {
-    ui::followBrightness(this, dark_);
+TranscriptsPane::TranscriptsPane(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("transcriptsPane"));
-    const StudioPalette pal{dark};
+    const StudioPalette pal;
     auto* actions = new QWidget;
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
@@ -295,7 +283,6 @@ TranscriptsPane::TranscriptsPane(state::Container& container, bool dark, QWidget
     auto* card = new ui::PanelCard({.title = QStringLiteral("Transcripts"),
                                     .trailing = actions,
                                     .child = content,
-                                    .isDark = dark,
                                     .headerHeight = 44},
                                    this);
     auto* col = new QVBoxLayout(this);
@@ -312,7 +299,7 @@ void TranscriptsPane::redraw() {
     const StudioState& state = container_.read(studioControllerProvider);
     const auto list = container_.read(studioTranscriptsProvider);
     const qsizetype n = state.selectedSessionIds.size();
-    const StudioPalette pal{dark_};
+    const StudioPalette pal;
     badge_->setVisible(n > 0);
     badge_->setText(QString::number(n) + QStringLiteral(" selected"));
     setButtonEnabled(copy_, n > 0, ui::kCopyIcon, pal.muted());
@@ -332,7 +319,7 @@ void TranscriptsPane::redraw() {
 
 QWidget* TranscriptsPane::body(const state::AsyncValue<QList<StudioTranscript>>& list,
                                const StudioState& state) {
-    const StudioPalette pal{dark_};
+    const StudioPalette pal;
     if (list.isLoading() && !list.hasValue()) {
         auto* spinner = new QProgressBar;
         spinner->setObjectName(QStringLiteral("loading"));
@@ -345,11 +332,11 @@ QWidget* TranscriptsPane::body(const state::AsyncValue<QList<StudioTranscript>>&
         auto* box = new QWidget;
         box->setObjectName(QStringLiteral("loadFailed"));
         auto* col = new QVBoxLayout(box);
-        auto* text = studioText(QStringLiteral("Couldn't load transcripts"), StudioPalette::error(),
-                                14, 600);
+        auto* text = studioText(QStringLiteral("Couldn't load transcripts"),
+                                ui::accentText(StudioPalette::error().rgb()), 14, 600);
         text->setAlignment(Qt::AlignCenter);
         col->addWidget(text);
-        auto* retry = studioOutlinedButton(QStringLiteral("Retry"), dark_);
+        auto* retry = studioOutlinedButton(QStringLiteral("Retry"));
         retry->setObjectName(QStringLiteral("retry"));
         connect(retry, &QPushButton::clicked, this,
                 [this] { container_.invalidate(studioTranscriptsProvider); });
@@ -375,16 +362,18 @@ QWidget* TranscriptsPane::body(const state::AsyncValue<QList<StudioTranscript>>&
         if (i > 0) {
             auto* divider = new QFrame;
             divider->setFixedHeight(1);
-            divider->setStyleSheet(
-                QStringLiteral("background:%1;margin:0 12px;").arg(pal.border().name()));
+            ui::setLookStyleSheet(divider, [] {
+                return QStringLiteral("background:%1;margin:0 12px;")
+                    .arg(StudioPalette::border().now().name());
+            });
             auto* holder = new QWidget;
             auto* h = new QHBoxLayout(holder);
             h->setContentsMargins(12, 0, 12, 0);
             h->addWidget(divider);
             col->addWidget(holder);
         }
-        col->addWidget(new TranscriptRow(
-            transcripts[i], state.selectedSessionIds.contains(id), dark_, [this, id] {
+        col->addWidget(
+            new TranscriptRow(transcripts[i], state.selectedSessionIds.contains(id), [this, id] {
                 const bool wasEmpty =
                     container_.read(studioControllerProvider).selectedSessionIds.isEmpty();
                 QPointer<TranscriptsPane> self(this);
@@ -411,9 +400,8 @@ void TranscriptsPane::copySelection() {
 
 // --- Generation pane ---
 
-GenerationPane::GenerationPane(state::Container& container, bool dark, QWidget* parent)
-    : QWidget(parent), container_(container), dark_(dark) {
-    ui::followBrightness(this, dark_);
+GenerationPane::GenerationPane(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("generationPane"));
     auto* header = new QWidget;
     headerHost_ = new QVBoxLayout(header);
@@ -421,8 +409,7 @@ GenerationPane::GenerationPane(state::Container& container, bool dark, QWidget* 
     auto* content = new QWidget;
     bodyHost_ = new QVBoxLayout(content);
     bodyHost_->setContentsMargins(12, 12, 12, 12);
-    auto* card = new ui::PanelCard(
-        {.header = header, .child = content, .isDark = dark, .headerHeight = 56}, this);
+    auto* card = new ui::PanelCard({.header = header, .child = content, .headerHeight = 56}, this);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->addWidget(card);
@@ -455,7 +442,7 @@ void GenerationPane::redraw(const StudioState& state) {
         auto* row = new QHBoxLayout(header);
         row->setContentsMargins(8, 6, 8, 6);
         row->setSpacing(12);
-        auto* bar = new StudioTabBar(state.activeTab, completed, dark_, [this](StudioPanel p) {
+        auto* bar = new StudioTabBar(state.activeTab, completed, [this](StudioPanel p) {
             container_.notifier(studioControllerProvider).setActiveTab(p);
         });
         bar->setObjectName(QStringLiteral("tabBar"));
@@ -475,14 +462,13 @@ void GenerationPane::redraw(const StudioState& state) {
         er->setSpacing(8);
         er->addWidget(exportBarButton(
             QStringLiteral("PDF"), "assets/images/icons/mingcute--save-line.svg", false, hasActive,
-            dark_, [this] { runExport(ExportFormat::pdf, ExportMode::panel); }));
+            [this] { runExport(ExportFormat::pdf, ExportMode::panel); }));
         er->addWidget(exportBarButton(
             QStringLiteral("Word"), "assets/images/icons/mingcute--save-line.svg", false, hasActive,
-            dark_, [this] { runExport(ExportFormat::docx, ExportMode::panel); }));
-        er->addWidget(exportBarButton(QStringLiteral("Export all"),
-                                      "assets/images/icons/mingcute--upload-2-line.svg", true,
-                                      !completed.isEmpty(), dark_,
-                                      [this] { runExport(ExportFormat::pdf, ExportMode::all); }));
+            [this] { runExport(ExportFormat::docx, ExportMode::panel); }));
+        er->addWidget(exportBarButton(
+            QStringLiteral("Export all"), "assets/images/icons/mingcute--upload-2-line.svg", true,
+            !completed.isEmpty(), [this] { runExport(ExportFormat::pdf, ExportMode::all); }));
         row->addWidget(exports);
         if (header_) {
             header_->hide();
@@ -500,16 +486,16 @@ void GenerationPane::redraw(const StudioState& state) {
     QWidget* next = nullptr;
     switch (tab) {
     case StudioPanel::summary:
-        next = new SummaryTab(container_, dark_);
+        next = new SummaryTab(container_);
         break;
     case StudioPanel::bibleStudy:
-        next = new BibleStudyTab(container_, dark_);
+        next = new BibleStudyTab(container_);
         break;
     case StudioPanel::devotional:
-        next = new DevotionalsTab(container_, dark_);
+        next = new DevotionalsTab(container_);
         break;
     default:
-        next = new QuotesApplicationTab(container_, dark_);
+        next = new QuotesApplicationTab(container_);
         break;
     }
     if (body_) {
@@ -557,20 +543,12 @@ void GenerationPane::runExport(ExportFormat format, ExportMode mode) {
 // --- Page ---
 
 StudioPage::StudioPage(state::Container& container, QWidget* parent)
-    : QWidget(parent), container_(container), dark_(ui::activeThemeIsDark()) {
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("studioPage"));
-    // The page follows the look while open, keeping what it shows: labels in
-    // the console's text pairs take their partners before the panes restyle.
-    ui::onBrightnessChange(this, [this](bool dark) {
-        dark_ = dark;
-        ui::swapThemePairs(this, dark);
-        update();
-    });
-    transcripts_ = new TranscriptsPane(container, dark_, this);
-    generation_ = new GenerationPane(container, dark_, this);
+    transcripts_ = new TranscriptsPane(container, this);
+    generation_ = new GenerationPane(container, this);
     grip_ = new ui::ColumnSplitGrip(
-        {dark_,
-         [this](double dx) {
+        {[this](double dx) {
              const double usable = width() - 2 * kInset - ui::ColumnSplitGrip::kWidth;
              pendingSplit_ = std::clamp((transcripts_->width() + dx) / usable, 0.15, 0.85);
              place();
@@ -621,7 +599,7 @@ void StudioPage::resizeEvent(QResizeEvent* event) {
 
 void StudioPage::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), dark_ ? QColor::fromRgba(ui::AppColors::slate900) : QColor(Qt::white));
+    p.fillRect(rect(), ui::lookColor(ui::AppColors::slate900, ui::AppColors::white));
 }
 
 } // namespace qv::studio

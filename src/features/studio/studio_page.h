@@ -34,7 +34,7 @@ std::optional<double> transcriptsPaneWidth(double width, double split);
 class TranscriptsPane : public QWidget {
     Q_OBJECT
 public:
-    TranscriptsPane(state::Container& container, bool dark, QWidget* parent = nullptr);
+    TranscriptsPane(state::Container& container, QWidget* parent = nullptr);
     QToolButton* copyButton() const { return copy_; }
     QToolButton* deleteButton() const { return delete_; }
     QLabel* badge() const { return badge_; }
@@ -45,7 +45,6 @@ private:
     QWidget* body(const state::AsyncValue<QList<StudioTranscript>>& list, const StudioState& state);
 
     state::Container& container_;
-    bool dark_;
     QToolButton* copy_;
     QToolButton* delete_;
     QLabel* badge_;
@@ -56,7 +55,7 @@ private:
 class GenerationPane : public QWidget {
     Q_OBJECT
 public:
-    GenerationPane(state::Container& container, bool dark, QWidget* parent = nullptr);
+    GenerationPane(state::Container& container, QWidget* parent = nullptr);
     QWidget* tabBar() const { return tabBar_; }
     QWidget* activeBody() const { return body_; }
     QPushButton* exportButton(const QString& label) const;
@@ -67,7 +66,6 @@ private:
     void redraw(const StudioState& state);
 
     state::Container& container_;
-    bool dark_;
     QWidget* toastLayer_ = nullptr; // export messages, below the export bar
     QVBoxLayout* headerHost_;
     QVBoxLayout* bodyHost_;
@@ -97,7 +95,6 @@ private:
     double split() const;
 
     state::Container& container_;
-    bool dark_;
     TranscriptsPane* transcripts_;
     GenerationPane* generation_;
     ui::ColumnSplitGrip* grip_;

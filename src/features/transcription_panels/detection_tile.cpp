@@ -23,12 +23,12 @@ namespace qv::transcription_panels {
 
 namespace {
 
-QColor primaryText(bool dark) {
-    return dark ? QColor(Qt::white) : QColor::fromRgba(ui::AppColors::slate900);
+ui::Ink primaryText() {
+    return ui::Ink(Qt::white, QColor::fromRgba(ui::AppColors::slate900));
 }
 
-QColor secondaryText(bool dark) {
-    return QColor::fromRgba(dark ? ui::AppColors::slate300 : ui::AppColors::slate600);
+ui::Ink secondaryText() {
+    return ui::Ink::rgba(ui::AppColors::slate300, ui::AppColors::slate600);
 }
 
 } // namespace
@@ -45,18 +45,18 @@ DetectionTile::DetectionTile(state::Container& container, transcription::Detecti
     buildHeader(column);
     if (!fields_.text.isEmpty()) {
         auto* verse = new verses::KjvFormattedText(this);
-        verse->setTextStyle(
-            ui::AppTypography::verseText({.color = primaryText(options_.dark)}).withSize(14));
+        verse->setTextStyle(ui::AppTypography::verseText({.color = primaryText()}).withSize(14));
         verse->setText(fields_.text);
         column->addWidget(verse);
     }
     const QString trigger = formatTriggerText(record_);
     if (options_.showSourceText && !trigger.isEmpty()) {
-        ui::TextStyle style = ui::AppTypography::caption({.color = secondaryText(options_.dark)});
+        ui::TextStyle style = ui::AppTypography::caption({.color = secondaryText()});
         style.italic = true;
-        trigger_ =
-            new TintedPill(u'"' + trigger + u'"', style,
-                           ui::colorAt(ui::AppColors::sky500, options_.dark ? 12 : 10), 6, this);
+        trigger_ = new TintedPill(
+            u'"' + trigger + u'"', style,
+            ui::Ink(ui::colorAt(ui::AppColors::sky500, 12), ui::colorAt(ui::AppColors::sky500, 10)),
+            6, this);
         trigger_->setObjectName(QStringLiteral("detectionTrigger"));
         trigger_->setWordWrap(true);
         trigger_->setContentsMargins(8, 6, 8, 6);
@@ -88,17 +88,19 @@ void DetectionTile::buildHeader(QVBoxLayout* column) {
     row->setSpacing(8);
     auto* reference = new ui::StyledLabel(
         fields_.referenceLabel(),
-        ui::AppTypography::label({.color = primaryText(options_.dark), .fontWeight = 700}), this);
+        ui::AppTypography::label({.color = primaryText(), .fontWeight = 700}), this);
     reference->setObjectName(QStringLiteral("detectionReference"));
     reference->setWordWrap(true);
     row->addWidget(reference, 1);
     const QColor tint = ui::AppColors::confidenceGradient(fields_.confidence);
-    percent_ = new TintedPill(
-        percentText(),
-        ui::AppTypography::caption(
-            {.color = ui::AppColors::confidenceGradientText(fields_.confidence, options_.dark),
-             .fontWeight = 700}),
-        ui::colorAt(tint, 20), -1, this);
+    percent_ =
+        new TintedPill(percentText(),
+                       ui::AppTypography::caption({.color = ui::Ink::of([&](bool dark) {
+                                                       return ui::AppColors::confidenceGradientText(
+                                                           fields_.confidence, dark);
+                                                   }),
+                                                   .fontWeight = 700}),
+                       ui::colorAt(tint, 20), -1, this);
     percent_->setObjectName(QStringLiteral("detectionPercent"));
     percent_->setContentsMargins(8, 2, 8, 2);
     row->addWidget(percent_, 0, Qt::AlignTop);
@@ -152,12 +154,10 @@ void DetectionTile::paintEvent(QPaintEvent*) {
             p.drawRoundedRect(card, 10, 10);
         }
     }
-    const QColor fill =
-        options_.dark ? QColor::fromRgba(ui::AppColors::slate800) : QColor(Qt::white);
-    const QColor border =
-        glowing_
-            ? ui::colorAt(kGlowColor, 70)
-            : ui::colorAt(options_.dark ? ui::AppColors::slate600 : ui::AppColors::slate200, 100);
+    const QColor fill = ui::lookColor(ui::AppColors::slate800, ui::AppColors::white);
+    const QColor border = glowing_
+                              ? ui::colorAt(kGlowColor, 70)
+                              : ui::lookColor(ui::AppColors::slate600, ui::AppColors::slate200);
     p.setPen(QPen(border, glowing_ ? 2 : 1));
     p.setBrush(fill);
     p.drawRoundedRect(card, 10, 10);

@@ -35,7 +35,6 @@ public:
 
     struct Options {
         bool showSourceText = false;
-        bool dark = true;
         bool inPreview = false;
         // Staging the detection: false for preview, true for live.
         std::function<void(const Json& record, bool goLive)> onStage{};

@@ -3,9 +3,9 @@
 #include "base/time/time_source.h"
 #include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/ink.h"
 #include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "features/transcription_panels/detection_texts.h"
 
 #include <QHBoxLayout>
@@ -111,7 +111,7 @@ void ConfidenceSlider::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
 }
 
-CallCounter::CallCounter(QColor color, QWidget* parent) : QWidget(parent) {
+CallCounter::CallCounter(ui::Ink color, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("callCounter"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -150,11 +150,9 @@ void CallCounter::redraw() {
     label_->setText(formatCallCounter(count_, lastCall_, qv::now()));
 }
 
-PillSegment::PillSegment(QString label, bool selected, bool dark, QString tooltip,
-                         std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), label_(std::move(label)), selected_(selected), dark_(dark),
-      onTap_(std::move(onTap)) {
-    ui::followBrightness(this, dark_);
+PillSegment::PillSegment(QString label, bool selected, QString tooltip, std::function<void()> onTap,
+                         QWidget* parent)
+    : QWidget(parent), label_(std::move(label)), selected_(selected), onTap_(std::move(onTap)) {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     ui::QuorvantisTooltip::attach(this, tooltip);
@@ -179,9 +177,8 @@ void PillSegment::paintEvent(QPaintEvent*) {
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     }
     p.setFont(ui::AppTypography::caption({.fontWeight = selected_ ? 700 : 500}).font());
-    p.setPen(selected_
-                 ? QColor(Qt::white)
-                 : QColor::fromRgba(dark_ ? ui::AppColors::slate400 : ui::AppColors::slate500));
+    p.setPen(selected_ ? QColor(Qt::white)
+                       : ui::lookColor(ui::AppColors::slate400, ui::AppColors::slate500));
     p.drawText(rect(), Qt::AlignCenter, label_);
 }
 
@@ -190,16 +187,14 @@ void PillSegment::mouseReleaseEvent(QMouseEvent* event) {
         tap();
 }
 
-SermonSongsPill::SermonSongsPill(bool songMode, bool dark, std::function<void()> onToggle,
-                                 QWidget* parent)
-    : QWidget(parent), dark_(dark) {
-    ui::followBrightness(this, dark_);
+SermonSongsPill::SermonSongsPill(bool songMode, std::function<void()> onToggle, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("sermonSongsPill"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(0);
     sermon_ = new PillSegment(
-        QStringLiteral("Sermon"), !songMode, dark,
+        QStringLiteral("Sermon"), !songMode,
         QStringLiteral("Detect KJV scripture references as they're preached"),
         [songMode, onToggle] {
             if (songMode && onToggle)
@@ -207,7 +202,7 @@ SermonSongsPill::SermonSongsPill(bool songMode, bool dark, std::function<void()>
         },
         this);
     songs_ = new PillSegment(
-        QStringLiteral("Songs"), songMode, dark,
+        QStringLiteral("Songs"), songMode,
         QStringLiteral("Identify worship songs from your imported library as they're sung"),
         [songMode, onToggle] {
             if (!songMode && onToggle)
@@ -221,7 +216,7 @@ SermonSongsPill::SermonSongsPill(bool songMode, bool dark, std::function<void()>
 void SermonSongsPill::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor::fromRgba(dark_ ? ui::AppColors::slate600 : ui::AppColors::slate300), 1));
+    p.setPen(QPen(ui::lookColor(ui::AppColors::slate600, ui::AppColors::slate300), 1));
     p.setBrush(Qt::NoBrush);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/ink.h"
+
 // The pieces of the detections panel's header: the confidence slider over
 // its gradient, the detection-call counter and the Sermon/Songs switch.
 
@@ -74,7 +76,7 @@ class CallCounter : public QWidget {
 public:
     static constexpr int kTickMs = 1000;
 
-    CallCounter(QColor color, QWidget* parent = nullptr);
+    explicit CallCounter(ui::Ink color, QWidget* parent = nullptr);
     ~CallCounter() override;
 
     void setValues(int count, std::optional<QDateTime> lastCall, bool isListening);
@@ -94,8 +96,8 @@ private:
 class PillSegment : public QWidget {
     Q_OBJECT
 public:
-    PillSegment(QString label, bool selected, bool dark, QString tooltip,
-                std::function<void()> onTap, QWidget* parent = nullptr);
+    PillSegment(QString label, bool selected, QString tooltip, std::function<void()> onTap,
+                QWidget* parent = nullptr);
 
     bool selected() const { return selected_; }
     QString label() const { return label_; }
@@ -110,7 +112,6 @@ protected:
 private:
     QString label_;
     bool selected_;
-    bool dark_;
     std::function<void()> onTap_;
 };
 
@@ -119,8 +120,7 @@ private:
 class SermonSongsPill : public QWidget {
     Q_OBJECT
 public:
-    SermonSongsPill(bool songMode, bool dark, std::function<void()> onToggle,
-                    QWidget* parent = nullptr);
+    SermonSongsPill(bool songMode, std::function<void()> onToggle, QWidget* parent = nullptr);
 
     PillSegment* sermon() const { return sermon_; }
     PillSegment* songs() const { return songs_; }
@@ -129,7 +129,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    bool dark_;
     PillSegment* sermon_;
     PillSegment* songs_;
 };

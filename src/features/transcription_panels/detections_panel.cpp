@@ -12,7 +12,6 @@
 #include "core/ui/layout_order.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "features/presenter/bottom_tabs.h"
 #include "features/song_detection/song_detection_view.h"
 #include "features/transcription/transcription_controller.h"
@@ -53,16 +52,14 @@ std::optional<std::tuple<QString, int, int>> previewKey(const verses::VersesStat
     return std::make_tuple(s.previewVerse->book, s.previewVerse->chapter, s.previewVerse->verse);
 }
 
-QColor iconColor(bool dark) {
-    return transcription::sessionControlForeground(dark);
+ui::Ink iconColor() {
+    return transcription::sessionControlForeground();
 }
 
 } // namespace
 
-DetectionsPanel::DetectionsPanel(state::Container& container, bool dark, bool embedded,
-                                 QWidget* parent)
-    : QWidget(parent), container_(container), dark_(dark), embedded_(embedded) {
-    ui::followBrightness(this, dark_);
+DetectionsPanel::DetectionsPanel(state::Container& container, bool embedded, QWidget* parent)
+    : QWidget(parent), container_(container), embedded_(embedded) {
     setObjectName(QStringLiteral("detectionsPanel"));
     badge_ = new TintedPill(QString(), ui::AppTypography::badge().withColor(Qt::white),
                             QColor::fromRgba(ui::AppColors::sky500));
@@ -77,8 +74,7 @@ DetectionsPanel::DetectionsPanel(state::Container& container, bool dark, bool em
                                     .titleBadge = badge_,
                                     .trailing = trailing_,
                                     .subheader = buildSubheader(),
-                                    .child = body_,
-                                    .isDark = dark},
+                                    .child = body_},
                                    this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -103,13 +99,13 @@ QWidget* DetectionsPanel::buildTrailing() {
         [this](bool show) {
             container_.notifier(transcriptionControllerProvider).setShowSourceText(show);
         },
-        dark_, trailing);
+        trailing);
     clear_ = new ui::FlashIconAction(
         {.iconAsset = ui::kBroomIcon,
          .tooltip = QStringLiteral("Clear detections"),
          .onTap =
              [this] { container_.notifier(transcriptionControllerProvider).clearDetections(); },
-         .color = iconColor(dark_)},
+         .color = iconColor()},
         trailing);
     row->addWidget(eye_);
     row->addWidget(clear_);
@@ -130,8 +126,7 @@ QWidget* DetectionsPanel::buildSubheader() {
     auto* line = new QHBoxLayout(threshold);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    const QColor muted =
-        QColor::fromRgba(dark_ ? ui::AppColors::slate300 : ui::AppColors::slate600);
+    const ui::Ink muted = ui::Ink::rgba(ui::AppColors::slate300, ui::AppColors::slate600);
     line->addWidget(new ui::StyledLabel(QStringLiteral("Confidence:"),
                                         ui::AppTypography::caption({.color = muted}), threshold));
     percent_ =
@@ -183,8 +178,11 @@ void DetectionsPanel::rebuildHeader() {
     badge_->setVisible(listable > 0);
 
     percent_->setText(QStringLiteral("%1%").arg(std::lround(s.threshold * 100)));
-    percent_->setStyle(ui::AppTypography::caption(
-        {.color = ui::AppColors::confidenceGradientText(s.threshold, dark_), .fontWeight = 700}));
+    percent_->setStyle(ui::AppTypography::caption({.color = ui::Ink::of([&](bool dark) {
+                                                       return ui::AppColors::confidenceGradientText(
+                                                           s.threshold, dark);
+                                                   }),
+                                                   .fontWeight = 700}));
     slider_->setValue(s.threshold);
     counter_->setValues(s.detectCallCount, s.lastDetectCallAt, s.isListening);
 
@@ -195,8 +193,8 @@ void DetectionsPanel::rebuildHeader() {
         // The pill's sides are fixed at construction.
         pillSongMode_ = songMode;
         auto* pill = new SermonSongsPill(
-            songMode, dark_,
-            [this] { container_.notifier(presenter::detectionModeProvider).toggle(); }, trailing_);
+            songMode, [this] { container_.notifier(presenter::detectionModeProvider).toggle(); },
+            trailing_);
         replaceInTrailing(std::exchange(pill_, pill), pill, 0);
     }
     if (!copy_ || copy_->isEnabledAction() != (all > 0)) {
@@ -207,7 +205,7 @@ void DetectionsPanel::rebuildHeader() {
             {.iconAsset = ui::kCopyIcon,
              .tooltip = QStringLiteral("Copy all detections (with trigger text + timestamps)"),
              .onTap = onCopy,
-             .color = iconColor(dark_)},
+             .color = iconColor()},
             trailing_);
         replaceInTrailing(std::exchange(copy_, copy), copy, 2);
     }
@@ -251,10 +249,10 @@ void DetectionsPanel::rebuildBody() {
         const bool listening = std::get<2>(bodyKey_);
         if (songMode)
             bodyContent_ =
-                new song_detection::SongDetectionView(container_, dark_, listening, body_);
+                new song_detection::SongDetectionView(container_, listening, body_);
         else
             bodyContent_ =
-                ui::placeholderText(listening ? kListeningText : kIdleText, dark_, body_);
+                ui::placeholderText(listening ? kListeningText : kIdleText, body_);
         bodyLayout_->addWidget(bodyContent_);
         return;
     }
@@ -305,7 +303,6 @@ void DetectionsPanel::placeTiles(const std::vector<transcription::DetectionRecor
             shown.tile = new DetectionTile(
                 container_, record,
                 {.showSourceText = showSourceText,
-                 .dark = dark_,
                  .inPreview = inPreview,
                  .onStage = [this](const Json& r, bool goLive) { stage(r, goLive); }},
                 list_);

@@ -44,10 +44,10 @@ public:
     static inline const QString kCopiedText = QStringLiteral("All detections copied to clipboard");
     static constexpr int kCopiedToastMs = 2000;
 
-    // `dark`: the panel's theme. `embedded`: the second flag the console
-    // passes (false there); nothing here depends on it yet.
-    DetectionsPanel(state::Container& container, bool dark, bool embedded = false,
-                    QWidget* parent = nullptr);
+    // `embedded`: the flag the console passes (false there); nothing here
+    // depends on it yet.
+    explicit DetectionsPanel(state::Container& container, bool embedded = false,
+                             QWidget* parent = nullptr);
 
     bool embedded() const { return embedded_; }
     // What is on screen now (for tests and the screenshot tool).
@@ -86,7 +86,6 @@ private:
     void replaceInTrailing(QWidget* old, QWidget* replacement, int index);
 
     state::Container& container_;
-    bool dark_;
     bool embedded_;
     bool rebuildPending_ = false;
     bool pillSongMode_ = false;

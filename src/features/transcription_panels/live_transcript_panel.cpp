@@ -10,7 +10,6 @@
 #include "core/ui/flash_icon_action.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "core/ui/tween.h"
 #include "features/transcription/transcription_controller.h"
 #include "features/transcription/transcription_timer.h"
@@ -70,19 +69,16 @@ QString formatTranscriptForCopy(const QStringList& lines, const QList<QDateTime>
     return out;
 }
 
-LiveTranscriptPanel::LiveTranscriptPanel(state::Container& container, bool dark, bool embedded,
+LiveTranscriptPanel::LiveTranscriptPanel(state::Container& container, bool embedded,
                                          Navigate navigate, QWidget* parent)
-    : QWidget(parent), container_(container), dark_(dark), embedded_(embedded),
-      glide_(new ui::Tween(this)) {
-    ui::followBrightness(this, dark_);
+    : QWidget(parent), container_(container), embedded_(embedded), glide_(new ui::Tween(this)) {
     setObjectName(QStringLiteral("liveTranscriptPanel"));
     trailing_ = buildTrailing(std::move(navigate));
-    mic_ = new transcription::MicPickerSubHeader(container_, dark_);
+    mic_ = new transcription::MicPickerSubHeader(container_);
     auto* card = new ui::PanelCard({.title = QStringLiteral("Live Transcript"),
                                     .trailing = trailing_,
                                     .subheader = mic_,
-                                    .child = buildBody(),
-                                    .isDark = dark},
+                                    .child = buildBody()},
                                    this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -109,20 +105,19 @@ QWidget* LiveTranscriptPanel::buildTrailing(Navigate navigate) {
     auto* row = new QHBoxLayout(trailing);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    session_ =
-        new transcription::SessionControlButton(container_, dark_, std::move(navigate), trailing);
+    session_ = new transcription::SessionControlButton(container_, std::move(navigate), trailing);
     save_ = new transcription::SaveTranscriptToggle(
         container_.read(transcriptionControllerProvider).saveTranscript,
         [this](bool save) {
             container_.notifier(transcriptionControllerProvider).setSaveTranscript(save);
         },
-        dark_, trailing);
+        trailing);
     clear_ = new ui::FlashIconAction(
         {.iconAsset = ui::kBroomIcon,
          .tooltip = QStringLiteral("Clear transcript"),
          .onTap =
              [this] { container_.notifier(transcriptionControllerProvider).clearTranscript(); },
-         .color = transcription::sessionControlForeground(dark_)},
+         .color = transcription::sessionControlForeground()},
         trailing);
     row->addWidget(session_);
     row->addWidget(save_);
@@ -134,13 +129,12 @@ QWidget* LiveTranscriptPanel::buildBody() {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    placeholder_ = ui::placeholderText(QString(), dark_, body);
+    placeholder_ = ui::placeholderText(QString(), body);
     column->addWidget(placeholder_);
     ui::TextStyle interimStyle = ui::AppTypography::transcript(
-        QColor::fromRgba(dark_ ? ui::AppColors::slate400 : ui::AppColors::slate500));
+        ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500));
     interimStyle.italic = true;
-    const QColor lineColor = dark_ ? QColor::fromRgba(ui::AppColors::slate200)
-                                   : QColor::fromRgba(ui::AppColors::slate800);
+    const ui::Ink lineColor = ui::Ink::rgba(ui::AppColors::slate200, ui::AppColors::slate800);
     scroll_ = new TranscriptView(ui::AppTypography::transcript(lineColor), interimStyle, body);
     scroll_->setObjectName(QStringLiteral("transcriptList"));
     column->addWidget(scroll_);
@@ -174,7 +168,7 @@ void LiveTranscriptPanel::updateCopyAction(bool enabled) {
     auto* copy = new ui::FlashIconAction({.iconAsset = ui::kCopyIcon,
                                           .tooltip = QStringLiteral("Copy transcript"),
                                           .onTap = onCopy,
-                                          .color = transcription::sessionControlForeground(dark_)},
+                                          .color = transcription::sessionControlForeground()},
                                          trailing_);
     auto* row = static_cast<QHBoxLayout*>(trailing_->layout());
     if (QWidget* old = std::exchange(copy_, copy)) {

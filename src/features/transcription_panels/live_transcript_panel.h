@@ -53,10 +53,10 @@ public:
     static constexpr int kResumeGlideMs = 300;
     static constexpr int kResumeAfterMs = 10'000;
 
-    // `dark`: the panel's theme. `embedded`: the second flag the console
-    // passes (false there); nothing here depends on it yet. `navigate` opens
-    // a location (the follow display, from the session button).
-    LiveTranscriptPanel(state::Container& container, bool dark, bool embedded, Navigate navigate,
+    // `embedded`: the flag the console passes (false there); nothing here
+    // depends on it yet. `navigate` opens a location (the follow display,
+    // from the session button).
+    LiveTranscriptPanel(state::Container& container, bool embedded, Navigate navigate,
                         QWidget* parent = nullptr);
     ~LiveTranscriptPanel() override;
 
@@ -91,7 +91,6 @@ private:
     void resume();
 
     state::Container& container_;
-    bool dark_;
     bool embedded_;
     bool userScrolling_ = false;
     std::unique_ptr<Timer> resumeTimer_;

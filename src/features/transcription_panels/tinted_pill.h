@@ -12,16 +12,17 @@ class TintedPill : public ui::StyledLabel {
     Q_OBJECT
 public:
     // radius < 0: fully rounded ends.
-    TintedPill(const QString& text, ui::TextStyle style, QColor fill, double radius = -1,
+    TintedPill(const QString& text, ui::TextStyle style, ui::Ink fill, double radius = -1,
                QWidget* parent = nullptr);
 
-    QColor fill() const { return fill_; }
+    QColor fill() const { return fill_.now(); }
+    void setFill(ui::Ink fill);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor fill_;
+    ui::Ink fill_;
     double radius_;
 };
 

@@ -11,12 +11,12 @@ void registerFeature(registry::FeatureRegistry& registry) {
     // The console gives both panels false as their second flag; the session
     // button finds the router by itself.
     registry.addPanel(presenter::places::kLiveTranscriptPanel,
-                      [](state::Container& c, bool isDark, QWidget* parent) -> QWidget* {
-                          return new LiveTranscriptPanel(c, isDark, false, {}, parent);
+                      [](state::Container& c, QWidget* parent) -> QWidget* {
+                          return new LiveTranscriptPanel(c, false, {}, parent);
                       });
     registry.addPanel(presenter::places::kDetectionsPanel,
-                      [](state::Container& c, bool isDark, QWidget* parent) -> QWidget* {
-                          return new DetectionsPanel(c, isDark, false, parent);
+                      [](state::Container& c, QWidget* parent) -> QWidget* {
+                          return new DetectionsPanel(c, false, parent);
                       });
 }
 

@@ -7,9 +7,10 @@
 #include "core/ui/app_typography.h"
 #include "core/ui/bouncing_dots_loader.h"
 #include "core/ui/flow_row_layout.h"
+#include "core/ui/ink.h"
+#include "core/ui/ink_widgets.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "core/ui/wrapped_text.h"
 #include "features/bibles/bible_versions_providers.h"
 #include "features/bibles/ewb_import_notifier.h"
@@ -66,7 +67,7 @@ QString sourceWord(BibleVersionSource source) {
 // A round icon button: tap, and optionally a long press.
 class RoundIconButton : public QWidget {
 public:
-    RoundIconButton(const QString& icon, QColor color, const QString& tooltip,
+    RoundIconButton(const QString& icon, ui::Ink color, const QString& tooltip,
                     std::function<void()> onTap, std::function<void()> onLongPress)
         : onTap_(std::move(onTap)), onLongPress_(std::move(onLongPress)), hold_(new Timer(this)) {
         setFixedSize(22, 22);
@@ -145,12 +146,11 @@ QCoro::Task<> switchAndRestage(state::Container& container, QString abbreviation
     }
 }
 
-BibleVersionRow::BibleVersionRow(bool isDark, const BibleVersion& version, bool selected,
+BibleVersionRow::BibleVersionRow(const BibleVersion& version, bool selected,
                                  std::function<void()> onTap, std::function<void()> onDoubleTap,
                                  QWidget* parent)
-    : QWidget(parent), isDark_(isDark), selected_(selected), onTap_(std::move(onTap)),
+    : QWidget(parent), selected_(selected), onTap_(std::move(onTap)),
       onDoubleTap_(std::move(onDoubleTap)), pending_(new Timer(this)) {
-    ui::followBrightness(this, isDark_);
     setObjectName(QStringLiteral("bibleVersionRow"));
     setProperty("abbreviation", version.abbreviation);
     setToolTip(versionTooltip(version));
@@ -160,7 +160,7 @@ BibleVersionRow::BibleVersionRow(bool isDark, const BibleVersion& version, bool 
     auto* label = new ui::StyledLabel(
         version.abbreviation,
         ui::AppTypography::body(
-            {.color = strongText(isDark), .fontSize = 13, .fontWeight = selected ? 600 : 400}));
+            {.color = strongText(), .fontSize = 13, .fontWeight = selected ? 600 : 400}));
     label->setElide(true);
     box->addWidget(label);
     pending_->setSingleShot(true);
@@ -186,7 +186,7 @@ void BibleVersionRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(TapRow::markBorder(), 1));
-    p.setBrush(TapRow::markFill(isDark_));
+    p.setBrush(TapRow::markFill().now());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
 }
 
@@ -202,9 +202,8 @@ void BibleVersionRow::mouseReleaseEvent(QMouseEvent* event) {
         _handleTap();
 }
 
-EwbSyncRow::EwbSyncRow(state::Container& container, bool isDark, QWidget* parent)
-    : QWidget(parent), container_(container), isDark_(isDark) {
-    ui::followBrightness(this, isDark_);
+EwbSyncRow::EwbSyncRow(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     container_.listenWhile(this, bibles::ewbImportProvider, [this](const auto&) { refresh(); });
@@ -230,9 +229,9 @@ void EwbSyncRow::refresh() {
     row->setSpacing(2);
     row->setLineSpacing(2);
     column->addLayout(row);
-    auto* title = new ui::StyledLabel(
-        QStringLiteral("Sync Bibles"),
-        ui::AppTypography::caption({.color = strongText(isDark_), .fontWeight = 600}));
+    auto* title =
+        new ui::StyledLabel(QStringLiteral("Sync Bibles"),
+                            ui::AppTypography::caption({.color = strongText(), .fontWeight = 600}));
     // Its two words cannot stand on one line in the column's default 70 px:
     // they wrap rather than lose the second word to an ellipsis.
     title->setObjectName(QStringLiteral("ewbSyncTitle"));
@@ -251,7 +250,7 @@ void EwbSyncRow::refresh() {
         status_ = new ui::WrappedText(
             status,
             ui::AppTypography::caption(
-                {.color = warn ? QColor::fromRgba(ui::AppColors::amber500) : mutedText(isDark_),
+                {.color = warn ? ui::accentText(ui::AppColors::amber500) : mutedText(),
                  .fontSize = 11,
                  .fontWeight = s.phase == EwbImportPhase::diff ? 600 : 400}));
         status_->setObjectName(QStringLiteral("ewbSyncStatus"));
@@ -276,8 +275,7 @@ void EwbSyncRow::refresh() {
             [&ewb] { spawn(ewb.runSync()); }, [&ewb] { spawn(ewb.runOverride()); });
         sync->setObjectName(QStringLiteral("ewbSyncButton"));
         row->addWidget(sync);
-        QColor muted = strongText(isDark_);
-        muted.setAlphaF(0.7f);
+        const ui::Ink muted = strongText().at(70);
         auto* override = new RoundIconButton(
             kOverrideIcon, muted,
             QStringLiteral("Override — full disk scan + re-import all EasyWorship bibles"),
@@ -300,15 +298,14 @@ int EwbSyncRow::leastWidth() const {
     return std::min(widest + 2 * kSyncRowSide, kWidestSyncRow);
 }
 
-BibleVersionsColumn::BibleVersionsColumn(state::Container& container, bool isDark, QWidget* parent)
-    : QWidget(parent), container_(container), isDark_(isDark) {
-    ui::followBrightness(this, isDark_);
+BibleVersionsColumn::BibleVersionsColumn(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* title = new ui::StyledLabel(
-        QStringLiteral("Version"),
-        ui::AppTypography::body({.color = strongText(isDark), .fontWeight = 700}));
+    auto* title =
+        new ui::StyledLabel(QStringLiteral("Version"),
+                            ui::AppTypography::body({.color = strongText(), .fontWeight = 700}));
     title->setElide(true);
     title_ = title;
     // Its side padding is the list's, so that the title fits the narrow
@@ -316,12 +313,11 @@ BibleVersionsColumn::BibleVersionsColumn(state::Container& container, bool isDar
     column->addWidget(headerBand({title}, nullptr, kTitleSide));
     auto* scroll = scrollingRows(list_, QMargins(4, 0, 4, 4), 2);
     column->addWidget(scroll, 1);
-    column->addWidget(
-        ui::followingDivider(isDark, ui::AppColors::slate700, ui::AppColors::slate200));
-    sync_ = new EwbSyncRow(container, isDark);
+    column->addWidget(ui::divider(ui::Ink::rgba(ui::AppColors::slate700, ui::AppColors::slate200)));
+    sync_ = new EwbSyncRow(container);
     column->addWidget(sync_);
     auto* note = new ui::StyledLabel(
-        kDisclaimer, ui::AppTypography::caption({.color = mutedText(isDark), .fontSize = 10}));
+        kDisclaimer, ui::AppTypography::caption({.color = mutedText(), .fontSize = 10}));
     note->setObjectName(QStringLiteral("localOnlyDisclaimer"));
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
@@ -369,16 +365,16 @@ void BibleVersionsColumn::rebuild() {
         for (const BibleVersion& v : list) {
             const QString abbreviation = v.abbreviation;
             list_->addWidget(new BibleVersionRow(
-                isDark_, v, abbreviation == current,
+                v, abbreviation == current,
                 [this, abbreviation] { spawn(switchAndRestage(container_, abbreviation, false)); },
                 [this, abbreviation] { spawn(switchAndRestage(container_, abbreviation, true)); }));
         }
     } else if (versions.hasError()) {
-        message = ui::placeholderText(kFailedText, isDark_);
+        message = ui::placeholderText(kFailedText);
     } else if (versions.isLoading()) {
         message = new ui::BouncingDotsLoader(6, 4);
     } else {
-        message = ui::placeholderText(kEmptyText, isDark_);
+        message = ui::placeholderText(kEmptyText);
     }
     if (message) {
         message->setObjectName(QStringLiteral("versionsMessage"));

@@ -39,9 +39,8 @@ class BibleVersionRow : public QWidget {
 public:
     static constexpr int kDoubleTapMs = 250;
 
-    BibleVersionRow(bool isDark, const bibles::BibleVersion& version, bool selected,
-                    std::function<void()> onTap, std::function<void()> onDoubleTap,
-                    QWidget* parent = nullptr);
+    BibleVersionRow(const bibles::BibleVersion& version, bool selected, std::function<void()> onTap,
+                    std::function<void()> onDoubleTap, QWidget* parent = nullptr);
     bool selected() const { return selected_; }
     void _handleTap();
 
@@ -51,7 +50,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    bool isDark_;
     bool selected_;
     std::function<void()> onTap_;
     std::function<void()> onDoubleTap_;
@@ -63,7 +61,7 @@ class EwbSyncRow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kLongPressMs = 500;
-    EwbSyncRow(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    EwbSyncRow(state::Container& container, QWidget* parent = nullptr);
 
     // The least width that keeps every word of the title and the status
     // whole, up to the column's most.
@@ -72,7 +70,6 @@ public:
 private:
     void refresh();
     state::Container& container_;
-    bool isDark_;
     QVBoxLayout* layout_;
     QWidget* content_ = nullptr;
     QLabel* title_ = nullptr;
@@ -87,7 +84,7 @@ public:
     static inline const QString kDisclaimer =
         QStringLiteral("Synced bibles stay on this device — re-sync on each computer.");
 
-    BibleVersionsColumn(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    BibleVersionsColumn(state::Container& container, QWidget* parent = nullptr);
 
     // The least width that shows the header's word whole, in the title's
     // current font (it follows the text scale).
@@ -98,7 +95,6 @@ private:
     QLabel* title_ = nullptr;
     EwbSyncRow* sync_ = nullptr;
     state::Container& container_;
-    bool isDark_;
     QVBoxLayout* list_;
 };
 

@@ -1,8 +1,8 @@
 #include "features/verse_context/context_panel.h"
 
 #include "core/ui/column_split_grip.h"
+#include "core/ui/ink.h"
 #include "core/ui/panel_card.h"
-#include "core/ui/theme_follow.h"
 #include "features/verse_context/bible_versions_column.h"
 #include "features/verse_context/context_reader_column.h"
 #include "features/verse_context/context_search_column.h"
@@ -22,17 +22,13 @@ namespace {
 using namespace verses;
 } // namespace
 
-ContextPanel::ContextPanel(state::Container& container, bool isDark, QWidget* parent)
-    : QWidget(parent), container_(container), isDark_(isDark) {
-    ui::followBrightness(this, isDark_);
+ContextPanel::ContextPanel(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("contextPanel"));
     row_ = new QWidget;
     row_->installEventFilter(this);
-    auto* card = new ui::PanelCard({.title = QStringLiteral("Verse Context"),
-                                    .child = row_,
-                                    .isDark = isDark,
-                                    .embedded = true},
-                                   this);
+    auto* card = new ui::PanelCard(
+        {.title = QStringLiteral("Verse Context"), .child = row_, .embedded = true}, this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(card);
@@ -45,14 +41,13 @@ ContextPanel::ContextPanel(state::Container& container, bool isDark, QWidget* pa
                              });
     auto& expanded = container_.notifier(contextSearchExpandedProvider);
     search_ = new ContextSearchColumn(
-        container, isDark, [&expanded] { expanded.set(false); },
+        container, [&expanded] { expanded.set(false); },
         [this] {
             if (!container_.read(contextSearchExpandedProvider))
                 container_.notifier(contextSearchExpandedProvider).set(true);
         },
         row_);
-    rail_ = new CollapsedSearchRail(
-        isDark, [&expanded] { expanded.set(true); }, row_);
+    rail_ = new CollapsedSearchRail([&expanded] { expanded.set(true); }, row_);
     searchGrip_ = makeGrip(
         [this](double dx) {
             const double a = layout_.available;
@@ -63,14 +58,14 @@ ContextPanel::ContextPanel(state::Container& container, bool isDark, QWidget* pa
             if (auto drag = std::exchange(searchDrag_, std::nullopt))
                 container_.notifier(contextSearchWidthProvider).set(*drag);
         });
-    versions_ = new BibleVersionsColumn(container, isDark, row_);
+    versions_ = new BibleVersionsColumn(container, row_);
     versionsGrip_ = makeGrip([this](double dx) { versionsDrag_ = layout_.versions + dx; },
                              [this] {
                                  if (auto drag = std::exchange(versionsDrag_, std::nullopt))
                                      container_.notifier(versionsColWidthProvider)
                                          .set(clampRoom(*drag, 60, layout_.versionsMax));
                              });
-    reader_ = new ContextReaderColumn(container, isDark, row_);
+    reader_ = new ContextReaderColumn(container, row_);
     strongsGrip_ = makeGrip(
         [this](double dx) {
             const double rest = layout_.rest;
@@ -103,8 +98,8 @@ ui::ColumnSplitGrip* ContextPanel::makeGrip(std::function<void(double)> onResize
         onCommit();
         relayout();
     };
-    return new ui::ColumnSplitGrip(
-        {.isDark = isDark_, .onResize = resize, .onCommit = commit, .lineStyle = true}, row_);
+    return new ui::ColumnSplitGrip({.onResize = resize, .onCommit = commit, .lineStyle = true},
+                                   row_);
 }
 
 ContextLayoutInput ContextPanel::layoutInput() const {
@@ -148,7 +143,7 @@ void ContextPanel::rebuildHighConfidence() {
         highConf_->deleteLater();
     }
     highConf_ = new HighConfidenceColumn(
-        container_, isDark_, shape.first, shape.second,
+        container_, shape.first, shape.second,
         [this] { container_.notifier(highConfWidthProvider).set(layout_.highConfOpen ? 40 : 220); },
         [this](double t) { container_.notifier(highConfThresholdProvider).set(t); }, row_);
     highConf_->show();
@@ -198,7 +193,7 @@ void ContextPanel::relayout() {
 
     const bool strongsOn = container_.read(strongsModeProvider);
     if (strongsOn && !strongs_)
-        strongs_ = new StrongsColumn(container_, isDark_, row_);
+        strongs_ = new StrongsColumn(container_, row_);
     strongsGrip_->setVisible(strongsOn);
     if (strongsOn) {
         strongsGrip_->setGeometry(int(std::lround(x)), 0, gap, h);

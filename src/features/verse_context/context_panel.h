@@ -29,7 +29,7 @@ class StrongsColumn;
 class ContextPanel : public QWidget {
     Q_OBJECT
 public:
-    ContextPanel(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    ContextPanel(state::Container& container, QWidget* parent = nullptr);
 
     // The widths of the last layout pass.
     const ContextLayout& currentLayout() const { return layout_; }
@@ -59,7 +59,6 @@ private:
                                   std::function<void()> onCommit);
 
     state::Container& container_;
-    bool isDark_;
     QWidget* row_;
     ContextLayout layout_;
     std::optional<double> searchDrag_;

@@ -2,9 +2,9 @@
 
 #include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/ink.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "core/ui/vertical_align_icon.h"
 #include "features/display_settings/display_settings.h"
 #include "features/display_settings/display_settings_notifier.h"
@@ -102,7 +102,8 @@ void MiniSwitch::setOn(bool on) {
     update();
 }
 
-StrongsModeToggle::StrongsModeToggle(state::Container& container, QColor textColor, QWidget* parent)
+StrongsModeToggle::StrongsModeToggle(state::Container& container, ui::Ink textColor,
+                                     QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -122,7 +123,7 @@ StrongsModeToggle::StrongsModeToggle(state::Container& container, QColor textCol
                           [this](bool on) { switch_->setOn(on); });
 }
 
-VerseAlignPill::VerseAlignPill(state::Container& container, bool isDark, QWidget* parent)
+VerseAlignPill::VerseAlignPill(state::Container& container, QWidget* parent)
     : QWidget(parent), container_(container) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 2, 2, 2);
@@ -130,7 +131,6 @@ VerseAlignPill::VerseAlignPill(state::Container& container, bool isDark, QWidget
     for (int i = 0; i < 3; ++i) {
         auto* segment = new TapRow({.onTap = [this, i] { tapSegment(i); },
                                     .radius = 4,
-                                    .isDark = isDark,
                                     .markBorderOnly = QColor::fromRgba(ui::AppColors::emerald500),
                                     .markBorderWidth = 4});
         segment->setFixedSize(22, 22);
@@ -138,9 +138,8 @@ VerseAlignPill::VerseAlignPill(state::Container& container, bool isDark, QWidget
         segment->setToolTip(QString::fromUtf8(kSegments[i].tooltip));
         auto* box = new QHBoxLayout(segment);
         box->setContentsMargins(4, 4, 4, 4);
-        auto* icon = new ui::VerticalAlignIcon(kSegments[i].slot, mutedText(isDark), 13);
+        auto* icon = new ui::VerticalAlignIcon(kSegments[i].slot, mutedText(), 13);
         box->addWidget(icon);
-        ui::onBrightnessChange(icon, [icon](bool dark) { icon->setColor(mutedText(dark)); });
         segments_ << segment;
         row->addWidget(segment);
     }
@@ -169,22 +168,21 @@ void VerseAlignPill::refresh() {
         static_cast<TapRow*>(segments_[i])->setMarked(i == current);
 }
 
-ContextReaderColumn::ContextReaderColumn(state::Container& container, bool isDark, QWidget* parent)
-    : QWidget(parent), container_(container), isDark_(isDark) {
-    ui::followBrightness(this, isDark_);
+ContextReaderColumn::ContextReaderColumn(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* title = new ui::StyledLabel(
-        QString(), ui::AppTypography::body({.color = strongText(isDark), .fontWeight = 700}));
+        QString(), ui::AppTypography::body({.color = strongText(), .fontWeight = 700}));
     title->setObjectName(QStringLiteral("contextReaderTitle"));
     // The reference is read whole: a narrow column wraps it, the band grows.
     title->setWordWrap(true);
     title_ = title;
-    toggle_ = new StrongsModeToggle(container, mutedText(isDark));
-    column->addWidget(wrappingHeaderBand({title, new VerseAlignPill(container, isDark), toggle_}));
-    hint_ = ui::placeholderText(kHint, isDark);
-    list_ = new ContextVerseList(container, isDark);
+    toggle_ = new StrongsModeToggle(container, mutedText());
+    column->addWidget(wrappingHeaderBand({title, new VerseAlignPill(container), toggle_}));
+    hint_ = ui::placeholderText(kHint);
+    list_ = new ContextVerseList(container);
     column->addWidget(hint_, 1);
     column->addWidget(list_, 1);
     container_.listenWhile(this, state::select(versesControllerProvider, titleKey),
@@ -206,18 +204,17 @@ void ContextReaderColumn::refresh() {
     toggle_->setVisible(!container_.read(verses::strongsModeProvider));
 }
 
-StrongsColumn::StrongsColumn(state::Container& container, bool isDark, QWidget* parent)
-    : QWidget(parent) {
+StrongsColumn::StrongsColumn(state::Container& container, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(headerBand({nullptr, new StrongsModeToggle(container, mutedText(isDark))}));
+    column->addWidget(headerBand({nullptr, new StrongsModeToggle(container, mutedText())}));
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* inner = new QWidget;
     auto* box = new QVBoxLayout(inner);
-    box->addWidget(new verses::StrongsCard(container, isDark), 0, Qt::AlignHCenter | Qt::AlignTop);
+    box->addWidget(new verses::StrongsCard(container), 0, Qt::AlignHCenter | Qt::AlignTop);
     box->addStretch(1);
     scroll->setWidget(inner);
     column->addWidget(scroll, 1);

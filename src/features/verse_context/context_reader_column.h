@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/ink.h"
+
 // The reading column of the verse context tab (title, vertical placement,
 // Strong's switch, the verse list) and the Strong's column beside it.
 
@@ -45,7 +47,7 @@ private:
 class StrongsModeToggle : public QWidget {
     Q_OBJECT
 public:
-    StrongsModeToggle(state::Container& container, QColor textColor, QWidget* parent = nullptr);
+    StrongsModeToggle(state::Container& container, ui::Ink textColor, QWidget* parent = nullptr);
     MiniSwitch* toggle() const { return switch_; }
 
 private:
@@ -56,7 +58,7 @@ private:
 class VerseAlignPill : public QWidget {
     Q_OBJECT
 public:
-    VerseAlignPill(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    VerseAlignPill(state::Container& container, QWidget* parent = nullptr);
     // The segment (0, 1, 2) that carries the green border.
     int currentSegment() const;
     void tapSegment(int segment);
@@ -73,14 +75,13 @@ public:
     static inline const QString kHint = QStringLiteral(
         "Pick a passage from the left, or tap a Detections card to see its verse here.");
 
-    ContextReaderColumn(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    ContextReaderColumn(state::Container& container, QWidget* parent = nullptr);
     QString title() const;
     ContextVerseList* verseList() const { return list_; }
 
 private:
     void refresh();
     state::Container& container_;
-    bool isDark_;
     QLabel* title_;
     QWidget* toggle_;
     QWidget* hint_;
@@ -90,7 +91,7 @@ private:
 class StrongsColumn : public QWidget {
     Q_OBJECT
 public:
-    StrongsColumn(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    StrongsColumn(state::Container& container, QWidget* parent = nullptr);
 };
 
 } // namespace qv::verse_context

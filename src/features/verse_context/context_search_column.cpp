@@ -4,9 +4,10 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/bouncing_dots_loader.h"
+#include "core/ui/ink.h"
+#include "core/ui/ink_widgets.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "features/references/bible_book_maps.h"
 #include "features/references/passage_parser.h"
 #include "features/verse_context/context_search_input.h"
@@ -42,8 +43,8 @@ QCoro::Task<> openMatch(state::Container* c, verses::PassageMatch match, bool to
         verses.sendToLive(match.verseStart);
 }
 
-QWidget* thinDivider(bool isDark) {
-    return ui::followingDivider(isDark, ui::AppColors::slate700, ui::AppColors::slate200);
+QWidget* thinDivider() {
+    return ui::divider(ui::Ink::rgba(ui::AppColors::slate700, ui::AppColors::slate200));
 }
 
 } // namespace
@@ -68,10 +69,8 @@ QString resultsHeaderText(int count, const QString& lastQuery) {
            lastQuery + u'"';
 }
 
-ContextSearchResults::ContextSearchResults(state::Container& container, bool isDark,
-                                           QWidget* parent)
-    : QWidget(parent), container_(container), isDark_(isDark) {
-    ui::followBrightness(this, isDark_);
+ContextSearchResults::ContextSearchResults(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -81,7 +80,7 @@ ContextSearchResults::ContextSearchResults(state::Container& container, bool isD
     auto* close = new IconTap(
         QStringLiteral("assets/images/icons/mingcute--close-line.svg"),
         QStringLiteral("Back to verses"),
-        [this] { container_.notifier(passageSearchProvider).clear(); }, mutedText(isDark), 16);
+        [this] { container_.notifier(passageSearchProvider).clear(); }, mutedText(), 16);
     close->setObjectName(QStringLiteral("contextResultsClose"));
     column->addWidget(headerBand({header, close}));
     auto* scroll = scrollingRows(list_, QMargins(6, 0, 6, 6), 2);
@@ -119,10 +118,9 @@ void ContextSearchResults::rebuild() {
     for (int i = 0; i < matches.size(); ++i) {
         const verses::PassageMatch match = matches[i];
         if (i > 0)
-            list_->addWidget(thinDivider(isDark_));
+            list_->addWidget(thinDivider());
         auto* row = new TapRow({.onTap = [this, match] { openInContext(match, false); },
-                                .onDoubleTap = [this, match] { openInContext(match, true); },
-                                .isDark = isDark_});
+                                .onDoubleTap = [this, match] { openInContext(match, true); }});
         row->setObjectName(QStringLiteral("contextMatchRow"));
         row->setMarked(preview && preview->book == match.book &&
                        preview->chapter == match.chapter && preview->verse == match.verseStart);
@@ -131,10 +129,9 @@ void ContextSearchResults::rebuild() {
         box->setSpacing(2);
         box->addWidget(new ui::StyledLabel(
             match.displayRef(),
-            ui::AppTypography::body(
-                {.color = strongText(isDark_), .fontSize = 13, .fontWeight = 700})));
+            ui::AppTypography::body({.color = strongText(), .fontSize = 13, .fontWeight = 700})));
         auto* text = new verses::KjvFormattedText;
-        text->setTextStyle(ui::AppTypography::body({.color = strongText(isDark_), .fontSize = 13}));
+        text->setTextStyle(ui::AppTypography::body({.color = strongText(), .fontSize = 13}));
         text->setHighlightWords(words);
         text->setText(match.text);
         box->addWidget(text);
@@ -145,25 +142,23 @@ void ContextSearchResults::rebuild() {
         auto* line = new QHBoxLayout(more);
         line->setContentsMargins(8, 6, 8, 6);
         line->addWidget(new ui::BouncingDotsLoader(6, 4));
-        line->addWidget(
-            new ui::StyledLabel(QStringLiteral("Looking for more matches…"),
-                                ui::AppTypography::caption({.color = mutedText(isDark_)})),
-            1);
+        line->addWidget(new ui::StyledLabel(QStringLiteral("Looking for more matches…"),
+                                            ui::AppTypography::caption({.color = mutedText()})),
+                        1);
         list_->addWidget(more);
     }
     list_->addStretch(1);
 }
 
-ContextSearchColumn::ContextSearchColumn(state::Container& container, bool isDark,
+ContextSearchColumn::ContextSearchColumn(state::Container& container,
                                          std::function<void()> onCollapse,
                                          std::function<void()> onActivate, QWidget* parent)
-    : QWidget(parent), container_(container), isDark_(isDark) {
-    ui::followBrightness(this, isDark_);
+    : QWidget(parent), container_(container) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* collapse = new IconTap(kLeftIcon, QStringLiteral("Collapse search"),
-                                 std::move(onCollapse), mutedText(isDark));
+                                 std::move(onCollapse), mutedText());
     collapse->setObjectName(QStringLiteral("contextCollapseSearch"));
     input_ = new ContextPassageSearchInput(container, std::move(onActivate));
     auto* header = headerBand({collapse, input_});
@@ -194,26 +189,23 @@ void ContextSearchColumn::rebuildBody() {
         break;
     }
     case 1:
-        body_ = new ContextSearchResults(container_, isDark_);
+        body_ = new ContextSearchResults(container_);
         break;
     case 2:
-        body_ = ui::placeholderText(*s.error, isDark_);
+        body_ = ui::placeholderText(*s.error);
         break;
     default:
-        body_ = ui::placeholderText(kHint, isDark_);
+        body_ = ui::placeholderText(kHint);
     }
     body_->setObjectName(QStringLiteral("contextSearchBody"));
     bodyLayout_->addWidget(body_);
 }
 
-CollapsedSearchRail::CollapsedSearchRail(bool isDark, std::function<void()> onExpand,
-                                         QWidget* parent)
-    : QWidget(parent), isDark_(isDark), onExpand_(std::move(onExpand)) {
-    ui::followBrightness(this, isDark_);
+CollapsedSearchRail::CollapsedSearchRail(std::function<void()> onExpand, QWidget* parent)
+    : QWidget(parent), onExpand_(std::move(onExpand)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* expand =
-        new IconTap(kRightIcon, QStringLiteral("Expand search"), onExpand_, mutedText(isDark));
+    auto* expand = new IconTap(kRightIcon, QStringLiteral("Expand search"), onExpand_, mutedText());
     expand->setObjectName(QStringLiteral("contextExpandSearch"));
     auto* header = new QWidget;
     header->setFixedHeight(kHeaderHeight);
@@ -228,7 +220,7 @@ CollapsedSearchRail::CollapsedSearchRail(bool isDark, std::function<void()> onEx
 void CollapsedSearchRail::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(mutedText(isDark_));
+    p.setPen(mutedText().now());
     p.setFont(ui::AppTypography::caption({.fontWeight = 600}).font());
     // Read from bottom to top.
     p.translate(width() / 2.0, (height() + kHeaderHeight) / 2.0);

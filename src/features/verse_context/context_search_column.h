@@ -28,7 +28,7 @@ QString resultsHeaderText(int count, const QString& lastQuery);
 class ContextSearchResults : public QWidget {
     Q_OBJECT
 public:
-    ContextSearchResults(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    ContextSearchResults(state::Container& container, QWidget* parent = nullptr);
 
     // Load the match's chapter, select and preview its first verse.
     void openInContext(const verses::PassageMatch& match, bool toLive);
@@ -37,7 +37,6 @@ private:
     void rebuild();
 
     state::Container& container_;
-    bool isDark_;
     QVBoxLayout* list_;
 };
 
@@ -47,7 +46,7 @@ public:
     static inline const QString kHint =
         QStringLiteral("Search for a passage, phrase, or theme to see matches here.");
 
-    ContextSearchColumn(state::Container& container, bool isDark, std::function<void()> onCollapse,
+    ContextSearchColumn(state::Container& container, std::function<void()> onCollapse,
                         std::function<void()> onActivate, QWidget* parent = nullptr);
 
     ContextPassageSearchInput* input() const { return input_; }
@@ -56,7 +55,6 @@ private:
     void rebuildBody();
 
     state::Container& container_;
-    bool isDark_;
     ContextPassageSearchInput* input_;
     QWidget* body_ = nullptr;
     QVBoxLayout* bodyLayout_;
@@ -66,14 +64,13 @@ private:
 class CollapsedSearchRail : public QWidget {
     Q_OBJECT
 public:
-    CollapsedSearchRail(bool isDark, std::function<void()> onExpand, QWidget* parent = nullptr);
+    CollapsedSearchRail(std::function<void()> onExpand, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    bool isDark_;
     std::function<void()> onExpand_;
 };
 

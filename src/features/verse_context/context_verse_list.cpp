@@ -6,9 +6,10 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/bouncing_dots_loader.h"
+#include "core/ui/ink.h"
+#include "core/ui/ink_widgets.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "features/verse_context/context_search_input.h"
 #include "features/verse_context/context_widgets.h"
 #include "features/verses/verses_controller.h"
@@ -78,10 +79,8 @@ QString rowReference(const VersesState& s, int n) {
 
 } // namespace
 
-ContextVerseList::ContextVerseList(state::Container& container, bool isDark, QWidget* parent)
-    : QWidget(parent), container_(container), isDark_(isDark),
-      scrollAnimation_(new QVariantAnimation(this)) {
-    ui::followBrightness(this, isDark_);
+ContextVerseList::ContextVerseList(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container), scrollAnimation_(new QVariantAnimation(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     focus_ = new QWidget;
@@ -139,12 +138,12 @@ void ContextVerseList::showMessage(const VersesState& s) {
         box->addWidget(new ui::BouncingDotsLoader(8, 5), 0, Qt::AlignCenter);
     } else if (s.error) {
         auto* label = new ui::StyledLabel(
-            *s.error, ui::AppTypography::body({.color = QColor::fromRgba(ui::AppColors::red400)}));
+            *s.error, ui::AppTypography::body({.color = ui::accentText(ui::AppColors::red400)}));
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
         message_ = label;
     } else {
-        message_ = ui::placeholderText(kEmptyText, isDark_);
+        message_ = ui::placeholderText(kEmptyText);
     }
     message_->setObjectName(QStringLiteral("contextVerseListMessage"));
     focus_->layout()->addWidget(message_);
@@ -213,15 +212,14 @@ void ContextVerseList::addRow() {
     RowParts parts;
     if (index > 0) {
         parts.divider =
-            ui::followingDivider(isDark_, ui::AppColors::slate800, ui::AppColors::slate200);
+            ui::divider(ui::Ink::rgba(ui::AppColors::slate800, ui::AppColors::slate200));
         rows_->insertWidget(rows_->count() - 1, parts.divider);
     }
     // The row's verse changes with the chapter; the handlers read it at the tap.
     auto* row =
         new TapRow({.onTap = {},
                     .onDoubleTap = [this, index] { _onRowDoubleTap(rowParts_[index].verse); },
-                    .radius = 6,
-                    .isDark = isDark_});
+                    .radius = 6});
     row->setTapHandler([this, index, row] {
         _onRowTap(rowParts_[index].verse,
                   row->tapModifiers().testFlag(Qt::ShiftModifier) || _shiftHeld());
@@ -231,13 +229,13 @@ void ContextVerseList::addRow() {
     line->setContentsMargins(6, 6, 8, 6);
     line->setSpacing(8);
     parts.number = new ui::StyledLabel(
-        QString(), ui::AppTypography::body({.color = strongText(isDark_), .fontWeight = 700}));
+        QString(), ui::AppTypography::body({.color = strongText(), .fontWeight = 700}));
     parts.number->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     line->addWidget(parts.number, 0, Qt::AlignTop);
     parts.textColumn = new QVBoxLayout;
     parts.textColumn->setSpacing(6);
     parts.text = new verses::TappableVerseText(container_);
-    parts.text->setTextStyle(ui::AppTypography::verseText({.color = strongText(isDark_)}));
+    parts.text->setTextStyle(ui::AppTypography::verseText({.color = strongText()}));
     parts.textColumn->addWidget(parts.text);
     line->addLayout(parts.textColumn, 1);
     parts.row = row;

@@ -36,7 +36,7 @@ public:
     static inline const QString kEmptyText =
         QStringLiteral("Pick a book and chapter to load verses.");
 
-    ContextVerseList(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    ContextVerseList(state::Container& container, QWidget* parent = nullptr);
 
     std::optional<int> anchor() const { return anchor_; }
     QWidget* focusNode() const { return focus_; }
@@ -73,7 +73,6 @@ private:
     static bool _shiftHeld();
 
     state::Container& container_;
-    bool isDark_;
     QWidget* focus_;
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* rows_ = nullptr;

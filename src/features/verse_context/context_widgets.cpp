@@ -4,7 +4,7 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/flow_row_layout.h"
-#include "core/ui/theme_follow.h"
+#include "core/ui/ink.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -56,17 +56,16 @@ QWidget* wrappingHeaderBand(std::initializer_list<QWidget*> children, QWidget* p
     return band;
 }
 
-QColor mutedText(bool isDark) {
-    return QColor::fromRgba(isDark ? ui::AppColors::slate400 : ui::AppColors::slate500);
+ui::Ink mutedText() {
+    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
 }
 
-QColor strongText(bool isDark) {
-    return QColor::fromRgba(isDark ? ui::AppColors::slate200 : ui::AppColors::slate800);
+ui::Ink strongText() {
+    return ui::Ink::rgba(ui::AppColors::slate200, ui::AppColors::slate800);
 }
 
 TapRow::TapRow(Options options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), pending_(new Timer(this)) {
-    ui::followBrightness(this, options_.isDark);
     pending_->setSingleShot(true);
     connect(pending_, &Timer::timeout, this, [this] {
         if (options_.onTap)
@@ -75,10 +74,8 @@ TapRow::TapRow(Options options, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
 }
 
-QColor TapRow::markFill(bool isDark) {
-    QColor c = QColor::fromRgba(ui::AppColors::sky500);
-    c.setAlphaF(isDark ? 0.2f : 0.12f);
-    return c;
+ui::Ink TapRow::markFill() {
+    return ui::Ink(ui::colorAt(ui::AppColors::sky500, 20), ui::colorAt(ui::AppColors::sky500, 12));
 }
 
 QColor TapRow::markBorder() {
@@ -112,7 +109,7 @@ void TapRow::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const double w = options_.markBorderWidth;
     p.setPen(QPen(options_.markBorderOnly.value_or(markBorder()), w));
-    p.setBrush(options_.markBorderOnly ? QBrush(Qt::NoBrush) : QBrush(markFill(options_.isDark)));
+    p.setBrush(options_.markBorderOnly ? QBrush(Qt::NoBrush) : QBrush(markFill().now()));
     p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), options_.radius,
                       options_.radius);
 }
@@ -132,7 +129,7 @@ void TapRow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 IconTap::IconTap(const QString& iconAsset, const QString& tooltip, std::function<void()> onTap,
-                 QColor color, int size, QWidget* parent)
+                 ui::Ink color, int size, QWidget* parent)
     : QWidget(parent), onTap_(std::move(onTap)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 2, 2, 2);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/ink.h"
+
 // Small pieces shared by the verse context tab's columns.
 
 #include <QColor>
@@ -44,7 +46,6 @@ public:
         // 0: the platform's double-click interval.
         int doubleTapMs = 0;
         int radius = 8;
-        bool isDark = true;
         // A mark drawn as a border of this colour and width only (no tint).
         std::optional<QColor> markBorderOnly{};
         double markBorderWidth = 1;
@@ -59,7 +60,7 @@ public:
     // What a press and release inside the row does (tests call it too).
     void handleTap();
 
-    static QColor markFill(bool isDark);
+    static ui::Ink markFill();
     static QColor markBorder();
 
 protected:
@@ -80,7 +81,7 @@ class IconTap : public QWidget {
     Q_OBJECT
 public:
     IconTap(const QString& iconAsset, const QString& tooltip, std::function<void()> onTap,
-            QColor color, int size = 18, QWidget* parent = nullptr);
+            ui::Ink color, int size = 18, QWidget* parent = nullptr);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -116,7 +117,7 @@ private:
 };
 
 // The muted text colour of the tab.
-QColor mutedText(bool isDark);
-QColor strongText(bool isDark);
+ui::Ink mutedText();
+ui::Ink strongText();
 
 } // namespace qv::verse_context

@@ -6,14 +6,15 @@
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/flash_icon_action.h"
+#include "core/ui/ink.h"
 #include "core/ui/layout_order.h"
 #include "core/ui/panel_card.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "features/references/bible_book_maps.h"
 #include "features/transcription/detection_records.h"
 #include "features/transcription/transcription_controller.h"
 #include "features/transcription_panels/detection_texts.h"
+#include "features/transcription_panels/tinted_pill.h"
 #include "features/verse_context/context_widgets.h"
 #include "features/verses/providers/passage_search_provider.h"
 #include "features/verses/verses_controller.h"
@@ -112,12 +113,11 @@ void ThresholdSlider::mouseMoveEvent(QMouseEvent* event) {
         choose(event->position().x());
 }
 
-HighConfidenceColumn::HighConfidenceColumn(state::Container& container, bool isDark, bool open,
-                                           double threshold, std::function<void()> onHideShow,
+HighConfidenceColumn::HighConfidenceColumn(state::Container& container, bool open, double threshold,
+                                           std::function<void()> onHideShow,
                                            std::function<void(double)> onThreshold, QWidget* parent)
-    : QWidget(parent), container_(container), isDark_(isDark), open_(open), threshold_(threshold),
+    : QWidget(parent), container_(container), open_(open), threshold_(threshold),
       onHideShow_(std::move(onHideShow)), onThreshold_(std::move(onThreshold)) {
-    ui::followBrightness(this, isDark_);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -125,7 +125,7 @@ HighConfidenceColumn::HighConfidenceColumn(state::Container& container, bool isD
         column->addWidget(buildOpenHeader());
     } else {
         auto* show = new IconTap(kNextIcon, QStringLiteral("Show high-confidence detections"),
-                                 onHideShow_, mutedText(isDark));
+                                 onHideShow_, mutedText());
         show->setObjectName(QStringLiteral("highConfShow"));
         auto* header = new QWidget;
         header->setFixedHeight(kHeaderHeight);
@@ -150,13 +150,13 @@ HighConfidenceColumn::HighConfidenceColumn(state::Container& container, bool isD
 
 QWidget* HighConfidenceColumn::buildOpenHeader() {
     auto* hide = new IconTap(kPreviousIcon, QStringLiteral("Hide high-confidence detections"),
-                             onHideShow_, mutedText(isDark_));
+                             onHideShow_, mutedText());
     hide->setObjectName(QStringLiteral("highConfHide"));
-    auto* label = new ui::StyledLabel(
-        QStringLiteral("High conf"),
-        ui::AppTypography::caption({.color = strongText(isDark_), .fontWeight = 700}));
+    auto* label =
+        new ui::StyledLabel(QStringLiteral("High conf"),
+                            ui::AppTypography::caption({.color = strongText(), .fontWeight = 700}));
     auto* percent = new ui::StyledLabel(thresholdLabel(threshold_),
-                                        ui::AppTypography::caption({.color = mutedText(isDark_)}));
+                                        ui::AppTypography::caption({.color = mutedText()}));
     percent->setObjectName(QStringLiteral("highConfThreshold"));
     auto* slider = new ThresholdSlider(threshold_, onThreshold_);
     slider->setObjectName(QStringLiteral("highConfSlider"));
@@ -166,7 +166,7 @@ QWidget* HighConfidenceColumn::buildOpenHeader() {
          .tooltip = QStringLiteral("Clear all detections"),
          .onTap =
              [this] { container_.notifier(transcriptionControllerProvider).clearDetections(); },
-         .color = mutedText(isDark_),
+         .color = mutedText(),
          .size = 18,
          .flashDurationMs = 700});
     clear->setObjectName(QStringLiteral("highConfClear"));
@@ -184,7 +184,7 @@ void HighConfidenceColumn::updateBody() {
     }
     if (shown.empty()) {
         if (!empty_) {
-            empty_ = ui::placeholderText(kEmptyText, isDark_);
+            empty_ = ui::placeholderText(kEmptyText);
             empty_->setObjectName(QStringLiteral("highConfEmpty"));
             body_->addWidget(empty_);
         }
@@ -300,8 +300,7 @@ HighConfidenceColumn::Card HighConfidenceColumn::makeCard() {
     auto record = made.tapRecord;
     auto* card = new TapRow({.onTap = [this, record] { tapDetection(*record, false); },
                              .onDoubleTap = [this, record] { tapDetection(*record, true); },
-                             .radius = 12,
-                             .isDark = isDark_});
+                             .radius = 12});
     card->setObjectName(QStringLiteral("highConfCard"));
     auto* box = new QVBoxLayout(card);
     box->setContentsMargins(10, 8, 10, 8);
@@ -311,18 +310,18 @@ HighConfidenceColumn::Card HighConfidenceColumn::makeCard() {
     label->setObjectName(QStringLiteral("highConfLabel"));
     label->setElide(true);
     first->addWidget(label, 1);
-    auto* pill = new ui::StyledLabel(QString(), ui::AppTypography::caption());
+    auto* pill = new transcription_panels::TintedPill(QString(), ui::AppTypography::caption(),
+                                                      QColor(Qt::transparent), 0);
     pill->setObjectName(QStringLiteral("highConfPercent"));
     pill->setContentsMargins(6, 1, 6, 1);
-    pill->setAutoFillBackground(true);
     first->addWidget(pill);
     box->addLayout(first);
     auto* text = new verses::KjvFormattedText;
-    text->setTextStyle(ui::AppTypography::body({.color = strongText(isDark_), .fontSize = 13}));
+    text->setTextStyle(ui::AppTypography::body({.color = strongText(), .fontSize = 13}));
     text->hide();
     box->addWidget(text);
     auto* source =
-        new ui::StyledLabel(QString(), ui::AppTypography::caption({.color = mutedText(isDark_)}));
+        new ui::StyledLabel(QString(), ui::AppTypography::caption({.color = mutedText()}));
     QFont font = source->font();
     font.setItalic(true);
     source->setFont(font);
@@ -350,15 +349,15 @@ void HighConfidenceColumn::fillCard(Card& card, const transcription::DetectionRe
         *card.tapRecord = record.json();
         card.label->setText(f.referenceLabel());
         const double c = f.confidence;
-        QColor pillFill = ui::AppColors::confidenceGradient(c);
-        pillFill.setAlphaF(isDark_ ? 0.2f : 0.15f);
-        auto* pill = static_cast<ui::StyledLabel*>(card.pill);
-        pill->setStyle(ui::AppTypography::caption(
-            {.color = ui::AppColors::confidenceGradientText(c, isDark_), .fontWeight = 700}));
+        const QColor tint = ui::AppColors::confidenceGradient(c);
+        auto* pill = static_cast<transcription_panels::TintedPill*>(card.pill);
+        pill->setStyle(ui::AppTypography::caption({.color = ui::Ink::of([c](bool dark) {
+                                                       return ui::AppColors::confidenceGradientText(
+                                                           c, dark);
+                                                   }),
+                                                   .fontWeight = 700}));
         pill->setText(QString::number(int(std::lround(c * 100))) + u'%');
-        QPalette pal = pill->palette();
-        pal.setColor(QPalette::Window, pillFill);
-        pill->setPalette(pal);
+        pill->setFill(ui::Ink(ui::colorAt(tint, 20), ui::colorAt(tint, 15)));
         card.text->setText(f.text);
         card.text->setVisible(!f.text.isEmpty());
     }

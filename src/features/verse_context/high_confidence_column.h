@@ -63,7 +63,7 @@ public:
     static inline const QString kEmptyText = QStringLiteral("No detections at this threshold yet.");
     static constexpr int kGlowMs = 1100;
 
-    HighConfidenceColumn(state::Container& container, bool isDark, bool open, double threshold,
+    HighConfidenceColumn(state::Container& container, bool open, double threshold,
                          std::function<void()> onHideShow, std::function<void(double)> onThreshold,
                          QWidget* parent = nullptr);
 
@@ -98,7 +98,6 @@ private:
     QWidget* buildButtons(const Json& record);
 
     state::Container& container_;
-    bool isDark_;
     bool open_;
     double threshold_;
     std::function<void()> onHideShow_;

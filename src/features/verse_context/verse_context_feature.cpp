@@ -26,8 +26,8 @@ void registerFeature(registry::FeatureRegistry& registry) {
     own(registry, "strongsOn", strongsModePersistedProvider);
     own(registry, "versionsWidth", versionsColWidthProvider);
     registry.addPanel(presenter::places::kContextPanel,
-                      [](state::Container& c, bool isDark, QWidget* parent) -> QWidget* {
-                          return new ContextPanel(c, isDark, parent);
+                      [](state::Container& c, QWidget* parent) -> QWidget* {
+                          return new ContextPanel(c, parent);
                       });
 }
 

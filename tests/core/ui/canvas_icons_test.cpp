@@ -9,6 +9,7 @@
 #include "core/ui/vertical_align_icon.h"
 #include "core/ui/virtual_canvas.h"
 #include "support/fake_time_source.h"
+#include "support/look_scope.h"
 #include "ui_test_util.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace qv::ui;
 
@@ -227,8 +229,8 @@ TEST(PanelCardTest, FramedTitleElidesAndTrailingStaysWhole) {
     PanelCard card({.title = "A very long panel title that cannot possibly fit in the bar",
                     .trailing = trailing,
                     .child = new QLabel("body"),
-                    .isDark = true,
                     .headerHeight = 44});
+    qv::test::LookScope dark(true);
     card.resize(260, 200);
     card.show();
     QApplication::processEvents();
@@ -243,7 +245,6 @@ TEST(PanelCardTest, EmbeddedHasOnlyTheBandAndBody) {
     PanelCard card({.title = "Songs",
                     .subheader = new QLabel("filter"),
                     .child = new QLabel("body"),
-                    .isDark = false,
                     .embedded = true});
     card.resize(300, 200);
     card.show();
@@ -276,11 +277,7 @@ TEST(PanelCardTest, FontScaleEnlargesTitleAndSubheaderButNotBodyOrBars) {
     feed.setValue(1.0);
     auto* sub = new StyledLabel("Scripture mode", AppTypography::caption());
     auto* body = new StyledLabel("body", AppTypography::body());
-    PanelCard card({.title = "Detections",
-                    .subheader = sub,
-                    .child = body,
-                    .isDark = false,
-                    .headerHeight = 44});
+    PanelCard card({.title = "Detections", .subheader = sub, .child = body, .headerHeight = 44});
     card.resize(400, 300);
     card.show();
     QApplication::processEvents();
@@ -301,15 +298,20 @@ TEST(PanelCardTest, FontScaleEnlargesTitleAndSubheaderButNotBodyOrBars) {
 namespace {
 
 TEST(PlaceholderTextTest, PlainCentredMutedBody14) {
-    std::unique_ptr<QLabel> dark(placeholderText("<b>No detections</b>", true));
+    std::optional<qv::test::LookScope> look(std::in_place, true);
+    std::unique_ptr<QLabel> dark(placeholderText("<b>No detections</b>"));
     EXPECT_EQ(dark->textFormat(), Qt::PlainText);
     EXPECT_EQ(dark->text(), QStringLiteral("<b>No detections</b>"));
     EXPECT_EQ(dark->alignment(), Qt::AlignCenter);
     EXPECT_EQ(dark->font().pixelSize(), 14);
     EXPECT_EQ(dark->font().family(), QStringLiteral("Nunito"));
     EXPECT_EQ(dark->palette().color(QPalette::WindowText), QColor::fromRgba(0xFF94A3B8));
-    std::unique_ptr<QLabel> light(placeholderText("Nothing yet", false));
+    look.reset();
+    qv::test::LookScope lightLook(false);
+    std::unique_ptr<QLabel> light(placeholderText("Nothing yet"));
     EXPECT_EQ(light->palette().color(QPalette::WindowText), QColor::fromRgba(0xFF64748B));
+    EXPECT_EQ(dark->palette().color(QPalette::WindowText), QColor::fromRgba(0xFF64748B))
+        << "a text made in one look follows the other";
     EXPECT_EQ(light->contentsMargins(), QMargins(16, 16, 16, 16));
 }
 

@@ -1,5 +1,6 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/column_split_grip.h"
+#include "support/look_scope.h"
 #include "ui_test_util.h"
 
 #include <QApplication>
@@ -12,9 +13,8 @@ namespace {
 struct GripProbe {
     std::vector<double> moves;
     int commits = 0;
-    ColumnSplitGrip::Options options(bool lineStyle, bool isDark = true) {
-        return {isDark, [this](double dx) { moves.push_back(dx); }, [this] { ++commits; },
-                lineStyle};
+    ColumnSplitGrip::Options options(bool lineStyle) {
+        return {[this](double dx) { moves.push_back(dx); }, [this] { ++commits; }, lineStyle};
     }
 };
 
@@ -75,10 +75,12 @@ TEST(ColumnSplitGrip, CancelledDragStillCommitsOnce) {
 
 TEST(ColumnSplitGrip, HandleStyleDrawsIdleBarAndActiveBarWhileHovered) {
     for (const bool dark : {true, false}) {
+        test::LookScope look(dark);
         GripProbe probe;
-        ColumnSplitGrip grip(probe.options(false, dark));
+        ColumnSplitGrip grip(probe.options(false));
         grip.resize(8, 200);
-        EXPECT_EQ(paint(&grip).pixelColor(4, 100), ColumnSplitGrip::idleColor(dark));
+        EXPECT_EQ(paint(&grip).pixelColor(4, 100),
+                  QColor::fromRgba(dark ? AppColors::slate700 : AppColors::slate200));
         EXPECT_EQ(paint(&grip).pixelColor(4, 20).alpha(), 0) << "the bar is 42 px tall, centred";
         QEnterEvent enter(QPointF(4, 100), QPointF(4, 100), QPointF(4, 100));
         QCoreApplication::sendEvent(&grip, &enter);
@@ -90,8 +92,9 @@ TEST(ColumnSplitGrip, HandleStyleDrawsIdleBarAndActiveBarWhileHovered) {
 }
 
 TEST(ColumnSplitGrip, LineStyleShowsOnlyTheLineUntilHovered) {
+    test::LookScope light(false);
     GripProbe probe;
-    ColumnSplitGrip grip(probe.options(true, false));
+    ColumnSplitGrip grip(probe.options(true));
     grip.resize(8, 200);
     const QImage idle = paint(&grip);
     EXPECT_EQ(idle.pixelColor(4, 100), QColor::fromRgba(AppColors::slate200));

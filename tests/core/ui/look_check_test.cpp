@@ -338,6 +338,116 @@ int inkBands(const QImage& img) {
     return bands;
 }
 
+// The ratio of relative luminances, as the W3C defines it: black on white
+// 21:1, a colour on itself 1:1, and the same both ways round.
+TEST(LookCheckContrastTest, RatiosOfKnownPairs) {
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(Qt::white, Qt::black), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(QColor(0x12, 0x34, 0x56), QColor(0x12, 0x34, 0x56)), 1.0, 1e-9);
+    // Muted text on the light card fill, and the dark look's.
+    EXPECT_NEAR(contrastRatio(QColor(0x64, 0x74, 0x8B), QColor(0xF8, 0xFA, 0xFC)), 4.55, 0.01);
+    EXPECT_NEAR(contrastRatio(QColor(0x94, 0xA3, 0xB8), QColor(0x1E, 0x29, 0x3B)), 5.71, 0.01);
+}
+
+// Measured from drawn pixels: the background is what most of the box is
+// drawn in, the text the pixel furthest from it.
+TEST(LookCheckContrastTest, MeasuresTheDrawnTextAgainstItsBackground) {
+    QImage image(60, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0xF8, 0xFA, 0xFC));
+    {
+        QPainter p(&image);
+        p.setPen(QColor(0x1E, 0x29, 0x3B));
+        p.setFont(qv::ui::AppTypography::body().font());
+        p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Deck"));
+    }
+    const DrawnContrast c = measureDrawnContrast(image, image.rect());
+    EXPECT_EQ(c.background, QColor(0xF8, 0xFA, 0xFC));
+    EXPECT_EQ(c.text, QColor(0x1E, 0x29, 0x3B));
+    EXPECT_NEAR(c.ratio, contrastRatio(c.text, c.background), 1e-9);
+}
+
+// The self-test: a title drawn in the colour of what lies behind it, as a
+// white title stays on a light card, is found; the same title in a readable
+// colour is not; a disabled text (dimmed on purpose) is not measured.
+TEST(LookCheckContrastTest, FindsATextDrawnInTheBackgroundsOwnColour) {
+    QWidget window;
+    window.setObjectName("window");
+    window.setAutoFillBackground(true);
+    QPalette page = window.palette();
+    page.setColor(QPalette::Window, QColor(0xF8, 0xFA, 0xFC));
+    window.setPalette(page);
+    auto* layout = new QVBoxLayout(&window);
+    auto* unreadable = new qv::ui::StyledLabel(
+        "Live Transcript", qv::ui::AppTypography::heading(16, {.color = QColor(0xF8, 0xFA, 0xFC)}));
+    unreadable->setObjectName("whiteTitle");
+    auto* faint = new qv::ui::StyledLabel(
+        "Confidence:", qv::ui::AppTypography::caption({.color = QColor(0xE2, 0xE8, 0xF0)}));
+    faint->setObjectName("faint");
+    auto* readable = new qv::ui::StyledLabel(
+        "Detections", qv::ui::AppTypography::heading(16, {.color = QColor(0x1E, 0x29, 0x3B)}));
+    readable->setObjectName("darkTitle");
+    auto* disabled = new QPushButton("Copy (select rows first)");
+    disabled->setObjectName("disabled");
+    disabled->setStyleSheet("color: #F1F5F9;");
+    disabled->setEnabled(false);
+    for (QWidget* w : {static_cast<QWidget*>(unreadable), static_cast<QWidget*>(faint),
+                       static_cast<QWidget*>(readable), static_cast<QWidget*>(disabled)})
+        layout->addWidget(w);
+    window.resize(300, 200);
+    window.show();
+    const auto findings = lookCheck(&window, {.contrastOnly = true});
+    EXPECT_TRUE(hasFinding(findings, "text hard to read", "whiteTitle"))
+        << describe(findings).toStdString();
+    EXPECT_TRUE(hasFinding(findings, "text hard to read", "faint"))
+        << describe(findings).toStdString();
+    EXPECT_FALSE(hasFinding(findings, "text hard to read", "darkTitle"));
+    EXPECT_FALSE(hasFinding(findings, "text hard to read", "disabled"));
+    EXPECT_FALSE(looksRight(&window));
+}
+
+// A text under another widget (an overlay's barrier) is not what the user
+// reads now: it is not measured.
+TEST(LookCheckContrastTest, ATextUnderAnOverlayIsNotMeasured) {
+    QWidget window;
+    window.setObjectName("window");
+    auto* layout = new QVBoxLayout(&window);
+    auto* hidden = new QLabel("Beneath");
+    hidden->setObjectName("beneath");
+    hidden->setStyleSheet("color: #F0F0F0;");
+    layout->addWidget(hidden);
+    window.resize(200, 100);
+    auto* barrier = new QWidget(&window);
+    barrier->setGeometry(window.rect());
+    barrier->setAutoFillBackground(true);
+    window.show();
+    barrier->raise();
+    const auto findings = lookCheck(&window, {.contrastOnly = true});
+    EXPECT_FALSE(hasFinding(findings, "text hard to read", "beneath"))
+        << describe(findings).toStdString();
+}
+
+TEST(LookCheckContrastTest, ATextMostlyScrolledOutOfSightIsNotMeasuredButAWholeOneIs) {
+    // Two faint labels in a box of 60 pixels: one wholly inside, one placed
+    // so that only its top few pixels are left in the box.
+    QWidget window;
+    window.setObjectName("window");
+    window.resize(200, 60);
+    auto* whole = new QLabel("Whole", &window);
+    whole->setObjectName("whole");
+    whole->setStyleSheet("color: #F0F0F0;");
+    whole->setGeometry(10, 10, 80, 30);
+    auto* sliver = new QLabel("Sliver", &window);
+    sliver->setObjectName("sliver");
+    sliver->setStyleSheet("color: #F0F0F0;");
+    sliver->setGeometry(100, 52, 80, 30);
+    window.show();
+    const auto findings = lookCheck(&window, {.contrastOnly = true});
+    EXPECT_TRUE(hasFinding(findings, "text hard to read", "whole"))
+        << describe(findings).toStdString();
+    EXPECT_FALSE(hasFinding(findings, "text hard to read", "sliver"))
+        << describe(findings).toStdString();
+}
+
 TEST(PaintUtilTest, LineBreaksStartNewLines) {
     struct Case {
         const char* text;

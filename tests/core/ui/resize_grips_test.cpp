@@ -22,7 +22,7 @@ struct Probe {
     std::vector<double> moves;
     int commits = 0;
     HorizontalResizeGrip::Options options() {
-        return {true, [this](double d) { moves.push_back(d); }, [this] { ++commits; }};
+        return {[this](double d) { moves.push_back(d); }, [this] { ++commits; }};
     }
 };
 
@@ -66,8 +66,8 @@ TEST(ColumnSplitGrip, ADragInterruptedByAModalDialogCommitsOnce) {
     window.resize(400, 300);
     int commits = 0;
     std::vector<double> moves;
-    auto* grip = new ColumnSplitGrip(
-        {true, [&](double dx) { moves.push_back(dx); }, [&] { ++commits; }}, &window);
+    auto* grip =
+        new ColumnSplitGrip({[&](double dx) { moves.push_back(dx); }, [&] { ++commits; }}, &window);
     grip->setGeometry(100, 0, 8, 300);
     window.show();
     window.activateWindow();
@@ -100,7 +100,7 @@ class ResizableColumnTest : public ::testing::Test {
 protected:
     ResizableColumnTest() {
         column = std::make_unique<ResizableColumn>(ResizableColumn::Options{
-            true, top, bottom, 0.5, [this](double r) { committed.push_back(r); }});
+            top, bottom, 0.5, [this](double r) { committed.push_back(r); }});
         column->resize(300, 708);
     }
     void drag(std::initializer_list<double> dys) {

@@ -12,6 +12,7 @@
 #include "features/admin/admin_widgets.h"
 #include "support/drawn_colour.h"
 #include "support/look_check.h"
+#include "support/look_scope.h"
 #include <QApplication>
 #include <QFontInfo>
 #include <QHeaderView>
@@ -220,9 +221,9 @@ TEST_F(AdminPeoplePageTest, CounterAndEmptyBodies) {
 
 // A selected chip's label turns bold; the chip has room for it, in either look.
 TEST_F(AdminPeoplePageTest, LookCheckSelectedChipsKeepTheirBoldLabelWhole) {
-    const bool wasDark = ui::ThemeHost::instance().isDark();
     for (bool dark : {true, false}) {
-        ui::ThemeHost::instance().setDark(dark, false);
+        // The look given to the whole program, as the program gives it.
+        qv::test::LookScope look(dark);
         window.reset();
         container->invalidate(adminPeopleProvider);
         open(1000, fortyOne());
@@ -241,7 +242,6 @@ TEST_F(AdminPeoplePageTest, LookCheckSelectedChipsKeepTheirBoldLabelWhole) {
         EXPECT_TRUE(qv::test::looksRight(window.get(), dark ? QStringLiteral("people_page_dark")
                                                             : QStringLiteral("people_page_light")));
     }
-    ui::ThemeHost::instance().setDark(wasDark, false);
 }
 
 // The sun/moon toggle while the list is scrolled, in the table and in the
@@ -280,16 +280,16 @@ TEST_F(AdminPeoplePageTest, AThemeChangeRestylesTheListInPlaceAndKeepsItsScroll)
             if (b->text() == QStringLiteral("User"))
                 user = b;
         ASSERT_TRUE(user);
-        const QColor darkText = AdminColors::text(true);
-        const QColor lightText = AdminColors::text(false);
+        const QColor darkText = AdminColors::text().dark();
+        const QColor lightText = AdminColors::text().light();
         EXPECT_GT(qv::test::pixelsNear(name, darkText), 5);
 
         ui::ThemeHost::instance().setDark(false, false);
         settle();
         EXPECT_GT(qv::test::pixelsNear(name, lightText), 5) << "the name in dark ink";
-        EXPECT_EQ(user->color(), AdminColors::muted(false));
+        EXPECT_EQ(user->color(), AdminColors::muted().light());
         EXPECT_EQ(page->filterChip(AdminFilter::active)->palette().color(QPalette::ButtonText),
-                  AdminColors::muted(false));
+                  AdminColors::muted().light());
         EXPECT_EQ(page->table() ? static_cast<QWidget*>(page->table())
                                 : static_cast<QWidget*>(page->cards()),
                   list.data())
@@ -316,13 +316,13 @@ TEST_F(AdminPeoplePageTest, AnOpenEditDialogFollowsTheLookAndKeepsItsChoices) {
     opened->blockedSwitch()->setChecked(true);
     auto* email = opened->findChild<QLabel*>(QStringLiteral("editUserEmail"));
     ASSERT_TRUE(email);
-    EXPECT_GT(qv::test::pixelsNear(email, AdminColors::muted(true)), 5);
+    EXPECT_GT(qv::test::pixelsNear(email, AdminColors::muted().dark()), 5);
 
     ui::ThemeHost::instance().setDark(false, false);
     settle();
     EXPECT_EQ(dialog(), opened.data());
     EXPECT_TRUE(opened->blockedSwitch()->isChecked());
-    EXPECT_GT(qv::test::pixelsNear(email, AdminColors::muted(false)), 5)
+    EXPECT_GT(qv::test::pixelsNear(email, AdminColors::muted().light()), 5)
         << "the email in the light ink";
     auto* card = opened->findChild<QWidget*>(QStringLiteral("editAdminUserCard"));
     ASSERT_TRUE(card);

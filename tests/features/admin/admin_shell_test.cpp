@@ -61,7 +61,7 @@ TEST_F(AdminShellTest, StripShowsLoadingThenPillsWithAMissingModelInAmber) {
                    {{"detection", {{"gemini_model", ""}, {"gemini_key_loaded", false}}},
                     {"transcription", {{"deepgram_model", "dg-3"}, {"deepgram_key_loaded", true}}}})
                    .delay(100));
-    SystemInfoStrip strip(*container, true);
+    SystemInfoStrip strip(*container);
     EXPECT_EQ(strip.caption(), QStringLiteral("Loading system info…"));
     ASSERT_TRUE(waitUntil([&] { return strip.caption().isEmpty(); }));
     EXPECT_EQ(strip.detectionPill()->modelText(), "(missing)");
@@ -71,7 +71,7 @@ TEST_F(AdminShellTest, StripShowsLoadingThenPillsWithAMissingModelInAmber) {
     EXPECT_EQ(strip.transcriptionPill()->dotColor(), AdminColors::green());
     EXPECT_EQ(strip.pillsToolTip(), QStringLiteral("Env:  · SSM: "));
 
-    SystemInfoStrip again(*container, false);
+    SystemInfoStrip again(*container);
     EXPECT_TRUE(again.caption().isEmpty()) << "the answer stays for the run";
     EXPECT_EQ(service.requests("GET", "/api/v1/admin/system").size(), 1);
 }
@@ -79,7 +79,7 @@ TEST_F(AdminShellTest, StripShowsLoadingThenPillsWithAMissingModelInAmber) {
 TEST_F(AdminShellTest, AFailedSystemRequestSaysUnavailable) {
     signIn(staff());
     service.on("GET", "/api/v1/admin/system", FakeResponse::json(403, {{"message", "no"}}));
-    SystemInfoStrip strip(*container, true);
+    SystemInfoStrip strip(*container);
     ASSERT_TRUE(
         waitUntil([&] { return strip.caption() == QStringLiteral("System info unavailable"); }));
 }

@@ -272,17 +272,17 @@ protected:
 };
 
 TEST_F(CollectionPromptsTest, TheColumnMarksTheActiveRowAndLocksSystemRows) {
-    CollectionListColumn column(data(), true, {});
+    CollectionListColumn column(data(), {});
     ASSERT_TRUE(column.row("S"));
     EXPECT_TRUE(column.row("S")->findChild<QWidget*>("collectionLock"));
     EXPECT_FALSE(column.row("S")->findChild<QToolButton*>("collectionRename"));
     EXPECT_EQ(column.row("S")->findChild<QLabel*>("collectionCount")->text(), "4");
     EXPECT_TRUE(column.row("A")->findChild<QToolButton*>("collectionDelete"));
     QStringList selected;
-    CollectionListColumn tappable(data(), true, {.onSelect = [&](QString id) { selected << id; }});
+    CollectionListColumn tappable(data(), {.onSelect = [&](QString id) { selected << id; }});
     tap(tappable.row("S"));
     EXPECT_EQ(selected, QStringList{"S"});
-    CollectionListColumn empty({}, true, {});
+    CollectionListColumn empty({}, {});
     EXPECT_FALSE(empty.findChild<QWidget*>("collectionRow:A"));
     EXPECT_TRUE(empty.findChild<QPushButton*>("newCollection"));
 }
@@ -290,8 +290,7 @@ TEST_F(CollectionPromptsTest, TheColumnMarksTheActiveRowAndLocksSystemRows) {
 // The actions that the picker and the media tab give their columns: a tap
 // activates the collection, each button opens its prompt over the window.
 TEST_F(CollectionPromptsTest, TheSharedActionsSelectAndOpenEachPromptOverTheWindow) {
-    auto* column =
-        new CollectionListColumn(data(), true, collectionActions(&window, container), &window);
+    auto* column = new CollectionListColumn(data(), collectionActions(&window, container), &window);
     column->show();
     tap(column->row("A"));
     ASSERT_TRUE(

@@ -138,7 +138,7 @@ TEST(CastOnXServer, DISABLED_OnTheSecondScreen) {
 
     QWidget console;
     console.setGeometry(consoleScreen->geometry().adjusted(100, 100, -100, -100));
-    auto* button = new casting::CastingMenuButton(container, true, &console);
+    auto* button = new casting::CastingMenuButton(container, &console);
     button->move(40, 40);
     console.show();
     console.activateWindow();

@@ -13,6 +13,7 @@
 #include "fake_cast_host.h"
 #include "platform/state/providers.h"
 #include "support/fake_time_source.h"
+#include "support/look_scope.h"
 #include "support/test_util.h"
 
 #include <QFile>
@@ -69,7 +70,7 @@ public:
 };
 
 TEST_F(CastingWidgetsTest, TheButtonCountsDisplaysAndTheBrowserOutputButNotNdi) {
-    CastingMenuButton button(container, true);
+    CastingMenuButton button(container);
     EXPECT_EQ(button.tooltipText(), "Cast Go Live to extended display / NDI / browser tab");
     QColor idle(Qt::white);
     idle.setAlphaF(0.45f);
@@ -86,7 +87,7 @@ TEST_F(CastingWidgetsTest, TheButtonCountsDisplaysAndTheBrowserOutputButNotNdi) 
 }
 
 TEST_F(CastingWidgetsTest, TheMenuListsDisplaysNdiAndTheBrowserWindow) {
-    CastingMenuContent content(container, true);
+    CastingMenuContent content(container);
     EXPECT_TRUE(content.showsNoDisplays());
     EXPECT_EQ(labels(content),
               (QStringList{"QuorVantis Live Verse", "Open in another browser window"}));
@@ -113,7 +114,7 @@ TEST_F(CastingWidgetsTest, TheMenuListsDisplaysNdiAndTheBrowserWindow) {
 }
 
 TEST_F(CastingWidgetsTest, OpeningTheMenuStartsOneRefreshAndClosingEndsIt) {
-    CastingMenuButton button(container, false);
+    CastingMenuButton button(container);
     button.show();
     button.showMenu();
     ASSERT_NE(button.menu(), nullptr);
@@ -150,7 +151,8 @@ TEST_F(CastingWidgetsTest, TheNdiToggleTellsItsStateAndFailure) {
         {NdiState{true, QStringLiteral("QuorVantis Live Verse (#2)"), std::nullopt},
          "Stop NDI broadcast (using fallback name 'QuorVantis Live Verse (#2)')"},
     };
-    NdiToggleButton button(container, false);
+    qv::test::LookScope light(false);
+    NdiToggleButton button(container);
     for (const Case& c : cases) {
         ndi().put(c.state);
         EXPECT_EQ(button.tooltipText(), QString::fromUtf8(c.tooltip));
@@ -165,7 +167,8 @@ TEST_F(CastingWidgetsTest, RendersTheOpenMenuForALook) {
     run(casting().toggleDisplay(container.read(casting::castingProvider).displays[0]));
     ndi().put(NdiState{true, QStringLiteral("QuorVantis Live Verse"), std::nullopt});
     for (bool dark : {true, false}) {
-        CastingMenuContent content(container, dark);
+        qv::test::LookScope look(dark);
+        CastingMenuContent content(container);
         content.setAttribute(Qt::WA_StyledBackground);
         content.setStyleSheet(dark ? "background:#1E293B" : "background:#F8FAFC");
         content.resize(340, content.sizeHint().height());
@@ -205,7 +208,7 @@ TEST_F(CastingWidgetsTest, RendersTheOpenMenuForALook) {
 // cast windows.
 TEST_F(CastingWidgetsTest, TheProjectorBoxShowsOnlyWhileALiveVideoIsCast) {
     QWidget holder;
-    auto* box = new casting::ProjectorVideoBox(container, true, &holder);
+    auto* box = new casting::ProjectorVideoBox(container, &holder);
     holder.resize(480, 320);
     box->resize(480, 320);
     holder.show();
@@ -262,7 +265,7 @@ TEST_F(CastingWidgetsTest, TheProjectorBoxShowsOnlyWhileALiveVideoIsCast) {
 // "Playing on NDI feed".
 TEST_F(CastingWidgetsTest, TheProjectorBoxAlsoShowsWhileOnlyTheNdiOutputIsActive) {
     QWidget holder;
-    auto* box = new casting::ProjectorVideoBox(container, true, &holder);
+    auto* box = new casting::ProjectorVideoBox(container, &holder);
     holder.resize(480, 320);
     box->resize(480, 320);
     holder.show();

@@ -52,7 +52,7 @@ protected:
 
 TEST_F(LiveVideoMirrorTest, RepeatPlayPauseAndSeekReachTheCastWindows) {
     QWidget holder;
-    auto* mirror = new console_panels::LiveVideoMirror(container, mirrorClip, true, &holder);
+    auto* mirror = new console_panels::LiveVideoMirror(container, mirrorClip, &holder);
     mirror->resize(480, 320);
     holder.resize(480, 320);
     holder.show();

@@ -160,8 +160,8 @@ TEST_F(NdiTest, AFailedStartFromATapSaysWhyInANotificationOverTheConsole) {
     candidates = NdiBindings::linuxCandidates(QProcessEnvironment());
     QWidget console;
     auto* row = new QHBoxLayout(&console);
-    auto* toggle = new casting::NdiToggleButton(container, true);
-    auto* menuButton = new casting::CastingMenuButton(container, true);
+    auto* toggle = new casting::NdiToggleButton(container);
+    auto* menuButton = new casting::CastingMenuButton(container);
     row->addWidget(toggle);
     row->addWidget(menuButton);
     console.resize(400, 300);

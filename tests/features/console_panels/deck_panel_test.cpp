@@ -92,9 +92,7 @@ TEST(DeckRowModelTest, RowsShowTheirItemAndMarkOnlyWhatIsInPreview) {
 
 class DeckPanelTest : public test::PanelsFixture {
 protected:
-    DeckPanel* makePanel(QSize size = {420, 480}) {
-        return place(new DeckPanel(container, true), size);
-    }
+    DeckPanel* makePanel(QSize size = {420, 480}) { return place(new DeckPanel(container), size); }
     QList<DeckRow*> rows(DeckPanel* panel) {
         return panel->list() ? panel->list()->rows() : QList<DeckRow*>();
     }

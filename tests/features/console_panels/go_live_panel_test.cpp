@@ -15,8 +15,10 @@
 #include "features/transcription/transcription_controller.h"
 #include "features/verses/widgets/word_entry_view.h"
 #include "support/look_check.h"
+#include "support/look_scope.h"
 
 #include <QHBoxLayout>
+#include <optional>
 
 namespace qv::console_panels {
 namespace {
@@ -36,7 +38,7 @@ protected:
         container.overrideWith(settings::backgroundPickerProvider, pickerOverride);
     }
     GoLivePanel* makePanel(presenter::ConsolePlaces places = {}) {
-        return place(new GoLivePanel(container, std::move(places), true));
+        return place(new GoLivePanel(container, std::move(places)));
     }
     DisplaySettings settingsNow() {
         return container.read(display_settings::displaySettingsNotifierProvider);
@@ -248,18 +250,18 @@ TEST_F(GoLivePanelTest, UnfilledCastingPlacesDrawNothingAndFilledOnesTakeTheirPl
     auto fills = std::make_shared<registry::PanelSlots>();
     QPointer<QWidget> projector;
     fills->setPanel(presenter::places::kNdiToggle,
-                    [](state::Container&, bool, QWidget* p) { return marker("ndi", p); });
+                    [](state::Container&, QWidget* p) { return marker("ndi", p); });
     fills->setPanel(presenter::places::kCastingMenu,
-                    [](state::Container&, bool, QWidget* p) { return marker("casting", p); });
+                    [](state::Container&, QWidget* p) { return marker("casting", p); });
     fills->setPanel(presenter::places::kProjectorVideo,
-                    [&projector](state::Container&, bool, QWidget* p) {
+                    [&projector](state::Container&, QWidget* p) {
                         projector = new QWidget(p);
                         projector->setObjectName("projector");
                         projector->hide();
                         return projector.data();
                     });
     fills->setPanel(presenter::places::kCastingVideoError,
-                    [](state::Container&, bool, QWidget* p) { return marker("error", p); });
+                    [](state::Container&, QWidget* p) { return marker("error", p); });
     GoLivePanel* panel = makePanel(fills);
     ASSERT_NE(panel->ndiToggle(), nullptr);
     ASSERT_NE(panel->castingMenu(), nullptr);
@@ -286,7 +288,8 @@ TEST(LiveControlsTest, SwatchIconsFollowTheSwatchLuminance) {
     EXPECT_EQ(swatchIconColor(Qt::white), QColor(Qt::black));
     EXPECT_EQ(swatchIconColor(Qt::black), QColor(Qt::white));
     EXPECT_EQ(swatchIconColor(QColor::fromRgba(0xFF0F172A)), QColor(Qt::white));
-    const auto squares = liveBgSquares(true);
+    std::optional<qv::test::LookScope> look(std::in_place, true);
+    const auto squares = liveBgSquares();
     const std::vector<std::pair<LiveBg, QString>> order{
         {LiveBg::clear, "Hide text \u2014 keep background only"},
         {LiveBg::white, "White screen"},
@@ -297,7 +300,9 @@ TEST(LiveControlsTest, SwatchIconsFollowTheSwatchLuminance) {
         EXPECT_EQ(squares[i].tooltip, order[i].second);
     }
     EXPECT_FALSE(squares[0].swatch);
-    EXPECT_EQ(liveBgSquares(false)[3].swatch, QColor(Qt::white));
+    EXPECT_EQ(squares[3].swatch->now(), QColor::fromRgba(0xFF0F172A));
+    look.emplace(false);
+    EXPECT_EQ(squares[3].swatch->now(), QColor(Qt::white)) << "the live square follows the look";
 }
 
 } // namespace

@@ -19,7 +19,7 @@ using test::wordEntry;
 
 class PreviewPanelTest : public test::PanelsFixture {
 protected:
-    PreviewPanel* makePanel() { return place(new PreviewPanel(container, true)); }
+    PreviewPanel* makePanel() { return place(new PreviewPanel(container)); }
     // A word whose slide has exactly the given number of pages.
     verses::WordEntryPtr pagedWord(int pages, PreviewPanel* panel) {
         for (int meanings = 1; meanings < 40; ++meanings) {

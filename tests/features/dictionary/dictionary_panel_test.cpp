@@ -62,7 +62,7 @@ protected:
     ~DictionaryPanelTest() override { delete panel; }
 
     void open(int width = 1000) {
-        panel = new DictionaryPanel(container, true, &window);
+        panel = new DictionaryPanel(container, &window);
         window.resize(width, 600);
         panel->setGeometry(0, 0, width, 600);
         window.show();

@@ -332,7 +332,7 @@ protected:
         // The tab's window to the left, the picker over its own window to the right.
         tab.setGeometry(0, 0, 690, 460);
         window.setGeometry(700, 0, 560, 500);
-        panel = new MediaPanel(container, true, &tab);
+        panel = new MediaPanel(container, &tab);
         panel->resize(690, 460);
         tab.show();
         ASSERT_TRUE(waitUntil([&] {

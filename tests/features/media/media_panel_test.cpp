@@ -46,7 +46,7 @@ protected:
         QDir(dir.path()).mkpath("Desktop");
     }
     MediaPanel* open() {
-        panel = new MediaPanel(container, true, &window);
+        panel = new MediaPanel(container, &window);
         panel->resize(1100, 460);
         panel->show();
         EXPECT_TRUE(waitUntil([&] {

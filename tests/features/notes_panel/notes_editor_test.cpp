@@ -67,7 +67,7 @@ protected:
     void openInPanel(const char* content, bool editing = true) {
         id = store.add(QStringLiteral("Sermon"), ops(content));
         startLoaded();
-        panel = std::make_unique<NotesPanel>(*container, true);
+        panel = std::make_unique<NotesPanel>(*container);
         panel->resize(1100, 460);
         panel->show();
         open(id);

@@ -8,6 +8,7 @@
 #include "features/notes_panel/notes_list_column.h"
 #include "features/notes_panel/notes_panel.h"
 #include "features/notes_panel/notes_widgets.h"
+#include "support/look_scope.h"
 #include "support/mouse_click.h"
 
 #include <QDir>
@@ -20,15 +21,15 @@ namespace qv::notes_panel {
 namespace {
 
 using notes::test::ops;
-using qv::test::FakeResponse;
 using qv::test::clickMiddle;
+using qv::test::FakeResponse;
 using qv::test::run;
 
 class NotesPanelTest : public notes::test::NotesFixture {
 protected:
     NotesPanelTest() { app::programFeatures(); }
-    void makePanel(int width = 900, int height = 420, bool dark = true) {
-        panel = std::make_unique<NotesPanel>(*container, dark);
+    void makePanel(int width = 900, int height = 420) {
+        panel = std::make_unique<NotesPanel>(*container);
         panel->resize(width, height);
         panel->show();
         settle();
@@ -189,7 +190,8 @@ TEST_F(NotesPanelTest, AFailedNoteOffersTryAgainAndTheLightLookDraws) {
     store.add(QStringLiteral("Prayer list"), ops(R"([{"insert": "The Okafor family"},
         {"insert": "\n", "attributes": {"list": "bullet"}}])"));
     startLoaded();
-    makePanel(900, 420, false);
+    qv::test::LookScope light(false);
+    makePanel(900, 420);
     run(controller().selectNote(id));
     settle();
     EXPECT_EQ(panel->noteColumn()->shownPage(), QStringLiteral("failed"));

@@ -108,7 +108,7 @@ protected:
     void showPanel(bool dark = true) {
         look = std::make_unique<AppLook>(dark);
         startLoaded();
-        panel = new NotesPanel(*container, dark);
+        panel = new NotesPanel(*container);
         window = std::make_unique<main_shell::GlobalShortcuts>(*container, panel);
         window->resize(1100, 460);
         window->show();

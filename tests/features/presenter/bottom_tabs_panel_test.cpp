@@ -21,7 +21,7 @@ protected:
 };
 
 TEST_F(BottomTabsPanelTest, FollowsAnyWriterAndKeepsEveryPanelAlive) {
-    BottomTabsPanel panel(container, {}, true);
+    BottomTabsPanel panel(container, {});
     panel.resize(900, 400);
     panel.show();
     QApplication::processEvents();
@@ -45,7 +45,7 @@ TEST_F(BottomTabsPanelTest, TappingThePillShownWritesNothingAndATapTakesTheFocus
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     auto* field = new QLineEdit;
-    auto* panel = new BottomTabsPanel(container, {}, false);
+    auto* panel = new BottomTabsPanel(container, {});
     column->addWidget(field);
     column->addWidget(panel);
     window.resize(900, 400);

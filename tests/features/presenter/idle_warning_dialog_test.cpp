@@ -31,10 +31,10 @@ TEST(IdleWarningDialogTest, UntouchedItStopsOnceAfter120TicksAndTurnsRedAtThirty
     EXPECT_EQ(dialog->timeLabel()->text(), "02:00");
     time.advance(89 * 1000);
     EXPECT_EQ(dialog->timeLabel()->text(), "00:31");
-    EXPECT_EQ(IdleWarningDialog::timeColor(dialog->remaining()), QColor(0xFF0EA5E9));
+    EXPECT_EQ(IdleWarningDialog::timeColor(dialog->remaining()).dark(), QColor(0xFF0EA5E9));
     time.advance(1000);
     EXPECT_EQ(dialog->timeLabel()->text(), "00:30");
-    EXPECT_EQ(IdleWarningDialog::timeColor(dialog->remaining()), QColor(0xFFEF4444));
+    EXPECT_EQ(IdleWarningDialog::timeColor(dialog->remaining()).dark(), QColor(0xFFEF4444));
     time.advance(29 * 1000);
     EXPECT_EQ(dialog->timeLabel()->text(), "00:01");
     EXPECT_EQ(calls.stops, 0);

@@ -102,8 +102,8 @@ TEST_F(PresenterPageTest, AThemeChangeRestylesTheConsoleInPlaceAndKeepsEveryPane
         return qv::test::FakeResponse::json(Json{{"verses", verses}});
     });
     registry::FeatureRegistry registry;
-    registry.addPanel(places::kContextPanel, [](state::Container& c, bool isDark, QWidget* p) {
-        return new verse_context::ContextPanel(c, isDark, p);
+    registry.addPanel(places::kContextPanel, [](state::Container& c, QWidget* p) {
+        return new verse_context::ContextPanel(c, p);
     });
     ASSERT_TRUE(ui::activeThemeIsDark());
     auto page = show(1600, 900, registry.panelSlots());
@@ -136,7 +136,7 @@ TEST_F(PresenterPageTest, AThemeChangeRestylesTheConsoleInPlaceAndKeepsEveryPane
     const auto selected = container.read(verses::versesControllerProvider).selectedVerse;
     auto* title = context->findChild<ui::StyledLabel*>(QStringLiteral("contextReaderTitle"));
     ASSERT_TRUE(title);
-    EXPECT_EQ(title->style().color, QColor::fromRgba(ui::AppColors::slate200));
+    EXPECT_EQ(title->shownColor(), QColor::fromRgba(ui::AppColors::slate200));
 
     auto kept = [&](const char* when) {
         SCOPED_TRACE(when);
@@ -153,13 +153,13 @@ TEST_F(PresenterPageTest, AThemeChangeRestylesTheConsoleInPlaceAndKeepsEveryPane
     ui::ThemeHost::instance().setDark(false, false);
     QApplication::processEvents();
     kept("light");
-    EXPECT_EQ(title->style().color, QColor::fromRgba(ui::AppColors::slate800))
+    EXPECT_EQ(title->shownColor(), QColor::fromRgba(ui::AppColors::slate800))
         << "the colours follow the look";
     render(*page, "presenter-theme-light");
     ui::ThemeHost::instance().setDark(true, false);
     QApplication::processEvents();
     kept("dark again");
-    EXPECT_EQ(title->style().color, QColor::fromRgba(ui::AppColors::slate200));
+    EXPECT_EQ(title->shownColor(), QColor::fromRgba(ui::AppColors::slate200));
     render(*page, "presenter-theme-dark");
 }
 
@@ -191,8 +191,8 @@ TEST_F(PresenterPageTest, AFilledPlaceShowsItsOwnersPanel) {
     registry::FeatureRegistry registry;
     auto places = registry.panelSlots();
     // Filled after the page's feature took the places, as a later feature does.
-    registry.addPanel(places::kNotesPanel, [](state::Container&, bool isDark, QWidget* parent) {
-        auto* w = new QLabel(isDark ? "dark notes" : "light notes", parent);
+    registry.addPanel(places::kNotesPanel, [](state::Container&, QWidget* parent) {
+        auto* w = new QLabel("notes", parent);
         w->setObjectName("realNotes");
         return w;
     });

@@ -87,8 +87,8 @@ TEST_F(ProfilePageTest, GreetsTheAccountByName) {
     EXPECT_EQ(page->nameLabel()->y(), page->welcomeLabel()->geometry().bottom() + 1 + 4);
     EXPECT_EQ(page->emailLabel()->y(), page->nameLabel()->geometry().bottom() + 1 + 4);
     EXPECT_EQ(page->nameLabel()->style().fontSize, 28);
-    EXPECT_EQ(page->welcomeLabel()->style().color, QColor::fromRgba(ui::AppColors::slate400));
-    EXPECT_EQ(page->emailLabel()->style().color, QColor::fromRgba(ui::AppColors::slate400));
+    EXPECT_EQ(page->welcomeLabel()->shownColor(), QColor::fromRgba(ui::AppColors::slate400));
+    EXPECT_EQ(page->emailLabel()->shownColor(), QColor::fromRgba(ui::AppColors::slate400));
 }
 
 TEST_F(ProfilePageTest, ColumnWidthFollowsTheAvailableWidth) {

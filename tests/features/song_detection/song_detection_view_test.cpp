@@ -23,8 +23,8 @@ TEST(SongMatchBadge, ConfidenceInWholePercentHalvesAwayFromZero) {
 
 class SongDetectionViewTest : public SongDetectionFixture {
 protected:
-    void makeView(bool listening = true, bool dark = true) {
-        view = std::make_unique<SongDetectionView>(*container, dark, listening);
+    void makeView(bool listening = true) {
+        view = std::make_unique<SongDetectionView>(*container, listening);
         view->resize(420, 360);
         view->show();
         settle();
@@ -106,14 +106,14 @@ TEST_F(SongDetectionViewTest, AnAuthorFollowsTheTitle) {
                                      .author = QStringLiteral("John Newton")},
                          QStringLiteral("I once was lost"), 0.5, 0, true});
     SongMatchCard withAuthor(
-        match, false, [] {}, [] {});
+        match, [] {}, [] {});
     EXPECT_EQ(withAuthor.titleText(), "Amazing Grace  ·  John Newton");
     EXPECT_EQ(withAuthor.badgeText(), "50%");
     auto bare = std::make_shared<const SongMatchDisplay>(SongMatchDisplay{
         songs::Song{.id = 3, .title = QStringLiteral("Amazing Grace"), .author = QString()},
         std::nullopt, 0.125, 0, true});
     SongMatchCard alone(
-        bare, false, [] {}, [] {});
+        bare, [] {}, [] {});
     EXPECT_EQ(alone.titleText(), "Amazing Grace");
     EXPECT_EQ(alone.badgeText(), "13%");
     EXPECT_EQ(alone.lineText(), "") << "no line to show";

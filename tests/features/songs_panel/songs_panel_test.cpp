@@ -18,6 +18,7 @@
 #include "features/verses/verses_controller.h"
 
 #include "support/drawn_colour.h"
+#include "support/look_scope.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,8 +44,8 @@ void press(QWidget* widget, Qt::Key key) {
 
 class SongsPanelTest : public SongsPanelFixture {
 protected:
-    void makePanel(int width = 1200, int height = 480, bool dark = true) {
-        panel = std::make_unique<SongsPanel>(*container, dark);
+    void makePanel(int width = 1200, int height = 480) {
+        panel = std::make_unique<SongsPanel>(*container);
         panel->resize(width, height);
         panel->show();
         settle();
@@ -357,7 +358,8 @@ TEST_F(SongsPanelTest, ASkippedShowFileIsNamedWithItsReason) {
 
 TEST_F(SongsPanelTest, ALightPanelWithASongOpen) {
     const qint64 id = graceSong();
-    makePanel(1200, 420, false);
+    qv::test::LookScope light(false);
+    makePanel(1200, 420);
     selectSong(id);
     sections().chunkRow(1)->doubleTap();
     settle();

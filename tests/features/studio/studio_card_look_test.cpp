@@ -1,6 +1,7 @@
 #include "features/studio/page/studio_widgets.h"
 #include "platform/state/providers.h"
 #include "support/look_check.h"
+#include "support/look_scope.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -14,9 +15,10 @@ namespace {
 TEST(LookCheckStudioCardTest, CopyButtonSitsInsideTheTopRightCorner) {
     state::Container container;
     for (bool dark : {true, false}) {
+        qv::test::LookScope look(dark);
         QWidget window;
         auto* column = new QVBoxLayout(&window);
-        auto* card = new StudioCard(container, dark, QStringLiteral("Copy summary"),
+        auto* card = new StudioCard(container, QStringLiteral("Copy summary"),
                                     [] { return QStringLiteral("A summary"); });
         auto* text = new QLabel(QStringLiteral("The sermon opened with the parable of the sower."));
         text->setWordWrap(true);

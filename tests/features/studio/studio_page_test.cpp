@@ -212,7 +212,7 @@ TEST_F(StudioPageTest, WideLayoutPlacesTheGripAndStackedLayoutHasNone) {
     EXPECT_EQ(page->transcriptsPane()->width(), 260);
     const QImage wide = page->grab().toImage();
     const QPoint gripCentre = page->grip()->geometry().center();
-    EXPECT_EQ(wide.pixelColor(gripCentre), ui::ColumnSplitGrip::idleColor(ui::activeThemeIsDark()));
+    EXPECT_EQ(wide.pixelColor(gripCentre), ui::ColumnSplitGrip::idleColor());
 
     window->resize(895, 800);
     settle();
@@ -222,8 +222,7 @@ TEST_F(StudioPageTest, WideLayoutPlacesTheGripAndStackedLayoutHasNone) {
     EXPECT_EQ(page->transcriptsPane()->height(), 310) << "two fifths of 800 - 16 - 8";
     EXPECT_EQ(page->generationPane()->y(), 8 + 310 + 8);
     const QImage narrow = page->grab().toImage();
-    EXPECT_NE(narrow.pixelColor(gripCentre),
-              ui::ColumnSplitGrip::idleColor(ui::activeThemeIsDark()));
+    EXPECT_NE(narrow.pixelColor(gripCentre), ui::ColumnSplitGrip::idleColor());
 }
 
 TEST_F(StudioPageTest, TheGripSavesOnlyOnReleaseAfterAMove) {
@@ -441,7 +440,7 @@ TEST_F(StudioPageTest, LookCheckDayCardsStayClearOfTheScrollBar) {
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new DevotionalsTab(container, true));
+        layout->addWidget(new DevotionalsTab(container));
         window->resize(width, 260);
         window->show();
         settle();
@@ -468,7 +467,7 @@ TEST_F(StudioPageTest, DaySelectorBounds) {
     for (const auto& [value, minus, plus, text] : {std::tuple{1, false, true, "1 day"},
                                                    {7, true, false, "7 days"},
                                                    {2, true, true, "2 days"}}) {
-        StudioDaySelector s(value, true, [](int) {});
+        StudioDaySelector s(value, [](int) {});
         EXPECT_EQ(s.minus()->isEnabled(), minus);
         EXPECT_EQ(s.plus()->isEnabled(), plus);
         EXPECT_EQ(s.valueLabel()->text(), text);
@@ -701,7 +700,7 @@ TEST_F(StudioPageTest, TheQuotesTabIsDoneWhenEitherOfItsColumnsIs) {
 TEST_F(StudioPageTest, QuotesColumnsSplitAt720AndFollowTheDivider) {
     controller().toggleSession("b2");
     window = std::make_unique<QWidget>();
-    auto* tab = new QuotesApplicationTab(container, true, window.get());
+    auto* tab = new QuotesApplicationTab(container, window.get());
     tab->resize(800, 600);
     window->show();
     settle();

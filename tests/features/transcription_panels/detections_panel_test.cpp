@@ -36,8 +36,8 @@ void mouse(QWidget* w, QEvent::Type type) {
 
 class DetectionsPanelTest : public PanelFixture {
 protected:
-    DetectionsPanel* makePanel(bool dark = true) {
-        auto* panel = new DetectionsPanel(container, dark, false, &window);
+    DetectionsPanel* makePanel() {
+        auto* panel = new DetectionsPanel(container, false, &window);
         panel->resize(window.size());
         window.show();
         return panel;

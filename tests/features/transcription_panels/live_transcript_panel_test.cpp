@@ -18,7 +18,7 @@ using namespace qv::transcription_panels;
 class LiveTranscriptPanelTest : public PanelFixture {
 protected:
     LiveTranscriptPanel* makePanel() {
-        auto* panel = new LiveTranscriptPanel(container, true, false, {}, &window);
+        auto* panel = new LiveTranscriptPanel(container, false, {}, &window);
         panel->resize(600, 300);
         window.show();
         settle();

@@ -16,7 +16,7 @@ namespace {
 class VersionsColumnTest : public test::ContextFixture {
 protected:
     VersionsColumnTest() {
-        column = new BibleVersionsColumn(container, true, &window);
+        column = new BibleVersionsColumn(container, &window);
         column->resize(120, 500);
         window.show();
         settle();

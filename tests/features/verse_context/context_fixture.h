@@ -3,6 +3,7 @@
 #include "features/bibles/bible_versions_providers.h"
 #include "features/transcription_panels/panel_fixture.h"
 #include "features/verses/verses_controller.h"
+#include "support/look_scope.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -16,6 +17,10 @@ namespace qv::test {
 // cloud versions.
 class ContextFixture : public PanelFixture {
 protected:
+    // The program's dark look on the whole application, so the panels are
+    // drawn on the fills the program gives them.
+    LookScope look_{true};
+
     ContextFixture() {
         container.overrideWith(bibles::mergedBibleVersionsProvider, testVersions);
         service.on("GET", "/api/v1/verses", [this](const RecordedRequest& r) {

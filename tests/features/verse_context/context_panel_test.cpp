@@ -28,7 +28,7 @@ protected:
         // The versions column's floor is its header word in the program's
         // face, whichever test ran before in this process.
         ui::loadAppFonts();
-        panel = new ContextPanel(container, true, &window);
+        panel = new ContextPanel(container, &window);
         window.resize(width, 500);
         panel->setGeometry(0, 0, width, 500);
         window.show();
@@ -165,7 +165,7 @@ TEST_F(ContextPanelTest, TheNarrowestVersionsColumnReadsItsHeaderWhole) {
     container.notifier(versionsColWidthProvider).set(60);
     container.notifier(strongsModeNotifierProvider).set(true);
     ui::FontScaleFeed feed;
-    panel = new ContextPanel(container, true);
+    panel = new ContextPanel(container);
     auto* scaled = new ui::ScaledText(panel, feed, &window);
     window.resize(1200, 500);
     scaled->setGeometry(0, 0, 1200, 500);

@@ -27,7 +27,7 @@ namespace {
 class ContextReaderTest : public test::ContextFixture {
 protected:
     ContextReaderTest() {
-        reader = new ContextReaderColumn(container, true, &window);
+        reader = new ContextReaderColumn(container, &window);
         reader->resize(500, 400);
         window.show();
         settle();
@@ -376,7 +376,7 @@ TEST_F(ContextReaderTest, TheStrongsSwitchLeavesTheHeaderInStrongsMode) {
 
 TEST_F(ContextReaderTest, TheStrongsSwitchShowsTheModeWhoeverSetsIt) {
     // The reader's switch and the Strong's column's switch, side by side.
-    auto* strongs = new StrongsColumn(container, true, &window);
+    auto* strongs = new StrongsColumn(container, &window);
     settle();
     auto* readerSwitch = reader->findChild<StrongsModeToggle*>()->toggle();
     auto* columnSwitch = strongs->findChild<StrongsModeToggle*>()->toggle();

@@ -16,7 +16,7 @@ class ContextSearchTest : public test::ContextFixture {
 protected:
     ContextSearchTest() {
         column = new ContextSearchColumn(
-            container, true, [] {}, [this] { ++activations; }, &window);
+            container, [] {}, [this] { ++activations; }, &window);
         column->resize(320, 500);
         window.show();
         settle();

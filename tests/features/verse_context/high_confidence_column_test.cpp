@@ -22,7 +22,7 @@ protected:
     HighConfidenceColumn* build(bool open, double threshold) {
         delete column;
         column = new HighConfidenceColumn(
-            container, true, open, threshold, [this] { ++hideShows; },
+            container, open, threshold, [this] { ++hideShows; },
             [this](double t) { thresholds.push_back(t); }, &window);
         column->resize(320, 500);
         window.show();

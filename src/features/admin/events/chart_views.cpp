@@ -1,7 +1,8 @@
 #include "features/admin/events/chart_views.h"
 
 #include "core/ui/app_icon.h"
-#include "core/ui/theme_follow.h"
+#include "core/ui/ink.h"
+#include "core/ui/theme_host.h"
 #include "features/admin/events/events_format.h"
 
 #include <QAreaSeries>
@@ -31,19 +32,10 @@ QColor withAlpha(QColor c, double a) {
 
 } // namespace
 
-ChartPanel::ChartPanel(const QString& title, const QString& subtitle, QWidget* content, bool dark,
+ChartPanel::ChartPanel(const QString& title, const QString& subtitle, QWidget* content,
                        QWidget* parent)
     : QFrame(parent) {
-    const ChartTheme theme = ChartTheme::of(dark);
     // Painted, not styled: callers give their panels names of their own.
-    background_ = theme.background;
-    border_ = theme.border;
-    ui::onBrightnessChange(this, [this](bool now) {
-        const ChartTheme next = ChartTheme::of(now);
-        background_ = next.background;
-        border_ = next.border;
-        update();
-    });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(0);
@@ -60,7 +52,7 @@ ChartPanel::ChartPanel(const QString& title, const QString& subtitle, QWidget* c
     sub->setObjectName(QStringLiteral("panelSubtitle"));
     sub->setTextFormat(Qt::PlainText);
     sub->setWordWrap(true);
-    ui::followStyleSheet(sub, dark, ChartTheme::mutedRule);
+    ui::setLookStyleSheet(sub, ChartTheme::mutedRule);
     sub->setVisible(!subtitle.isEmpty());
     column->addSpacing(subtitle.isEmpty() ? 0 : 2);
     column->addWidget(sub);
@@ -71,8 +63,9 @@ ChartPanel::ChartPanel(const QString& title, const QString& subtitle, QWidget* c
 void ChartPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(border_, 1));
-    p.setBrush(background_);
+    const ChartTheme theme = ChartTheme::current();
+    p.setPen(QPen(theme.border, 1));
+    p.setBrush(theme.background);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 }
 
@@ -150,13 +143,13 @@ void LegendChip::paintEvent(QPaintEvent*) {
         ui::paintIcon(p, infoIconRect(), QString::fromLatin1(kInfoIcon), withAlpha(ink, 0.5));
 }
 
-QWidget* captionBox(const QString& text, int height, bool dark, QWidget* parent) {
+QWidget* captionBox(const QString& text, int height, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("chartCaption"));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setFixedHeight(height);
-    ui::followStyleSheet(label, dark, ChartTheme::mutedRule);
+    ui::setLookStyleSheet(label, ChartTheme::mutedRule);
     return label;
 }
 
@@ -208,9 +201,9 @@ QLineSeries* dashed(QPointF a, QPointF b, const QColor& color) {
 }
 } // namespace
 
-LineChartView::LineChartView(const LineChartSpec& spec, bool dark, int height, QWidget* parent)
+LineChartView::LineChartView(const LineChartSpec& spec, int height, QWidget* parent)
     : QWidget(parent) {
-    const ChartTheme theme = ChartTheme::of(dark);
+    const ChartTheme theme = ChartTheme::current();
     auto* chart = new QChart;
     chart->legend()->hide();
     chart->setBackgroundVisible(false);
@@ -257,13 +250,27 @@ LineChartView::LineChartView(const LineChartSpec& spec, bool dark, int height, Q
             attach(s);
         }
     }
-    const QColor deployColor =
-        withAlpha(dark ? QColor(0x94, 0xA3, 0xB8) : QColor(0x64, 0x74, 0x8B), 0.5);
+    const auto deployColor = [] { return withAlpha(ui::lookColor(0xFF94A3B8, 0xFF64748B), 0.5); };
+    QList<QLineSeries*> deploys;
     for (const DeployLine& d : spec.deploys) {
-        auto* s = dashed({d.x, 0}, {d.x, spec.axes.yMax}, deployColor);
+        auto* s = dashed({d.x, 0}, {d.x, spec.axes.yMax}, deployColor());
         s->setName(d.label);
         attach(s);
+        deploys << s;
     }
+    // The chart keeps the colours it was given: the look's are given again at
+    // each change.
+    ui::applyLookRule(this, "chartColours", [x, y, deploys, deployColor] {
+        const ChartTheme now = ChartTheme::current();
+        x->setLabelsColor(now.muted);
+        y->setLabelsColor(now.muted);
+        y->setGridLineColor(withAlpha(now.border, 0.5));
+        for (QLineSeries* s : deploys) {
+            QPen pen = s->pen();
+            pen.setColor(deployColor());
+            s->setPen(pen);
+        }
+    });
     for (int i = 0; i < spec.references.size(); ++i) {
         const auto& [value, label] = spec.references[i];
         auto* s = dashed({spec.axes.xMin, value}, {spec.axes.xMax, value},

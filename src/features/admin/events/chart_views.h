@@ -22,7 +22,7 @@ inline constexpr auto kInfoIcon = "assets/images/icons/mingcute--information-lin
 class ChartPanel : public QFrame {
     Q_OBJECT
 public:
-    ChartPanel(const QString& title, const QString& subtitle, QWidget* content, bool dark,
+    ChartPanel(const QString& title, const QString& subtitle, QWidget* content,
                QWidget* parent = nullptr);
     QString title() const;
     QString subtitle() const;
@@ -31,8 +31,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor background_;
-    QColor border_;
 };
 
 // Two panels side by side from 900 px, else stacked.
@@ -99,13 +97,13 @@ struct LineChartSpec {
 class LineChartView : public QWidget {
     Q_OBJECT
 public:
-    LineChartView(const LineChartSpec& spec, bool dark, int height, QWidget* parent = nullptr);
+    LineChartView(const LineChartSpec& spec, int height, QWidget* parent = nullptr);
     QChartView* chartView() const { return view_; }
 
 private:
     QChartView* view_;
 };
 
-QWidget* captionBox(const QString& text, int height, bool dark, QWidget* parent = nullptr);
+QWidget* captionBox(const QString& text, int height, QWidget* parent = nullptr);
 
 } // namespace qv::admin::events

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "core/services/api/api_exception.h"
+#include "core/ui/ink.h"
 
 #include <QDateTime>
 #include <array>
@@ -125,8 +126,12 @@ ChartTheme ChartTheme::of(bool dark) {
     return {Qt::white, QColor(0xE2, 0xE8, 0xF0), QColor(0x64, 0x74, 0x8B), Qt::white};
 }
 
-QString ChartTheme::mutedRule(bool dark) {
-    return QStringLiteral("color:%1;").arg(of(dark).muted.name());
+ChartTheme ChartTheme::current() {
+    return of(ui::lookIsDark());
+}
+
+QString ChartTheme::mutedRule() {
+    return QStringLiteral("color:%1;").arg(current().muted.name());
 }
 
 } // namespace qv::admin::events

@@ -38,8 +38,10 @@ struct ChartTheme {
     QColor muted;
     QColor tooltipBackground;
     static ChartTheme of(bool dark);
-    // A style sheet rule giving text the muted colour of that look.
-    static QString mutedRule(bool dark);
+    // The theme of the look on screen now.
+    static ChartTheme current();
+    // A style sheet rule giving text the muted colour of the look on screen.
+    static QString mutedRule();
 };
 
 } // namespace qv::admin::events

@@ -1,7 +1,8 @@
 #include "features/admin/events/events_panels.h"
 
+#include "core/ui/ink.h"
 #include "core/ui/paint_util.h"
-#include "core/ui/theme_follow.h"
+#include "core/ui/theme_host.h"
 
 #include "base/log/debug_print.h"
 #include "core/services/clipboard/clipboard.h"
@@ -31,24 +32,22 @@ namespace qv::admin::events {
 
 namespace {
 
-QColor textColor(bool dark) {
-    return dark ? QColor(0xE2, 0xE8, 0xF0) : QColor(0x1E, 0x29, 0x3B);
+ui::Ink textColor() {
+    return ui::Ink::rgba(0xFFE2E8F0, 0xFF1E293B);
 }
 
-// Text in `color` (plus the rules of `extra`); a colour of the console text
-// pairs takes its partner when the theme's brightness changes.
-void followColor(QLabel* label, QColor color, const QString& extra = {}) {
-    auto apply = [label, extra](const QColor& c) {
-        label->setStyleSheet(QStringLiteral("color:%1;").arg(c.name(QColor::HexArgb)) + extra);
-    };
-    apply(color);
-    ui::onBrightnessChange(label, [apply, color](bool dark) mutable {
-        color = ui::themePartner(color, dark);
-        apply(color);
+ui::Ink mutedColor() {
+    return ui::Ink(ChartTheme::of(true).muted, ChartTheme::of(false).muted);
+}
+
+// Text in `color` (plus the rules of `extra`), in the look on screen.
+void followColor(QLabel* label, const ui::Ink& color, const QString& extra = {}) {
+    ui::setLookStyleSheet(label, [color, extra] {
+        return QStringLiteral("color:%1;").arg(color.now().name(QColor::HexArgb)) + extra;
     });
 }
 
-QLabel* plain(const QString& text, QWidget* parent, const QColor& color, int points = 0,
+QLabel* plain(const QString& text, QWidget* parent, const ui::Ink& color, int points = 0,
               bool bold = false) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
@@ -66,13 +65,11 @@ QString statsErrorText(const state::AsyncValue<QList<AdminEventStat>>& v) {
 }
 } // namespace
 
-StatCard::StatCard(const StatCardModel& model, bool dark, QWidget* parent)
-    : QFrame(parent), model_(model) {
-    const ChartTheme theme = ChartTheme::of(dark);
+StatCard::StatCard(const StatCardModel& model, QWidget* parent) : QFrame(parent), model_(model) {
     setObjectName(QStringLiteral("statCard"));
-    ui::followStyleSheet(this, dark, [alert = model.alert](bool d) {
+    ui::setLookStyleSheet(this, [alert = model.alert] {
         return QStringLiteral("#statCard{border:1px solid %1;border-radius:12px;}")
-            .arg(alert ? QStringLiteral("#EF4444") : ChartTheme::of(d).border.name());
+            .arg(alert ? QStringLiteral("#EF4444") : ChartTheme::current().border.name());
     });
     setToolTip(model.help);
     auto* col = new QVBoxLayout(this);
@@ -81,39 +78,32 @@ StatCard::StatCard(const StatCardModel& model, bool dark, QWidget* parent)
     auto* titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(4);
-    auto* title = plain(model.title, this, theme.muted);
+    auto* title = plain(model.title, this, mutedColor());
     title->setFont(ui::AppTypography::caption().font());
     titleRow->addWidget(title, 1);
-    auto* info = new ui::AppIcon(QString::fromLatin1(kInfoIcon), 12, theme.muted, this);
+    auto* info = new ui::AppIcon(QString::fromLatin1(kInfoIcon), 12, mutedColor(), this);
     info->setObjectName(QStringLiteral("statInfoIcon"));
     titleRow->addWidget(info, 0, Qt::AlignVCenter);
     col->addLayout(titleRow);
     col->addSpacing(4);
     auto* value =
-        plain(model.value, this, model.alert ? QColor(0xEF, 0x44, 0x44) : textColor(dark));
+        plain(model.value, this, model.alert ? ui::Ink(QColor(0xEF, 0x44, 0x44)) : textColor());
     value->setFont(ui::AppTypography::heading(22).font());
     col->addWidget(value);
     if (!model.second.isEmpty()) {
         col->addSpacing(2);
-        auto* second = plain(model.second, this, theme.muted);
+        auto* second = plain(model.second, this, mutedColor());
         second->setFont(ui::AppTypography::caption().font());
         col->addWidget(second);
     }
     col->addSpacing(6);
-    QColor helpColor = theme.muted;
-    helpColor.setAlphaF(helpColor.alphaF() * 0.75f);
+    // Faded on the dark look; on the light one a faded grey no longer reads.
+    const ui::Ink helpColor(mutedColor().at(75).dark(), mutedColor().light());
     ui::TextStyle helpStyle = ui::AppTypography::caption({.color = helpColor, .fontSize = 10});
     helpStyle.italic = true;
     auto* help = new ui::WrappedText(model.help, helpStyle, this);
     help->setObjectName(QStringLiteral("statHelp"));
     help->setMaxLines(4);
-    ui::onBrightnessChange(help, [help](bool d) {
-        ui::TextStyle style = help->style();
-        style.color = ui::themePartner(*style.color, d);
-        help->setStyle(style);
-    });
-    ui::onBrightnessChange(info,
-                           [info](bool d) { info->setColor(ui::themePartner(*info->color(), d)); });
     col->addWidget(help);
     col->addStretch();
     // Narrow windows wrap the texts rather than widen the page.
@@ -124,9 +114,8 @@ StatCard::StatCard(const StatCardModel& model, bool dark, QWidget* parent)
     setMinimumWidth(1);
 }
 
-StatsStrip::StatsStrip(state::Container& container, bool dark, QWidget* parent)
-    : QWidget(parent), container_(container), dark_(dark), box_(new QVBoxLayout(this)) {
-    ui::followBrightness(this, dark_);
+StatsStrip::StatsStrip(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container), box_(new QVBoxLayout(this)) {
     box_->setContentsMargins(0, 0, 0, 0);
     auto range = state::select(adminEventsChartProvider,
                                [](const AdminEventsChartState& s) { return s.range; });
@@ -157,7 +146,7 @@ void StatsStrip::render(const QString& range,
     else if (stats.value().isEmpty())
         message = QStringLiteral("No events in the ") + label + QStringLiteral(" window");
     if (!message.isEmpty()) {
-        auto* l = plain(message, this, ChartTheme::of(dark_).muted);
+        auto* l = plain(message, this, mutedColor());
         l->setObjectName(QStringLiteral("statsMessage"));
         l->setAlignment(Qt::AlignCenter);
         l->setFixedHeight(60);
@@ -168,7 +157,7 @@ void StatsStrip::render(const QString& range,
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
         for (const StatCardModel& card : statCards(stats.value(), range))
-            row->addWidget(new StatCard(card, dark_, body_), 1);
+            row->addWidget(new StatCard(card, body_), 1);
     }
     box_->addWidget(body_);
 }
@@ -201,17 +190,17 @@ QWidget* makeLegend(state::Container& c, const QList<AdminEventSeries>& series,
 namespace {
 QWidget* multiLineContent(state::Container& c, const QList<AdminEventSeries>& series,
                           const AdminEventsChartState& s, const BucketValue& value,
-                          const QString& unit, bool dark) {
+                          const QString& unit) {
     const auto model = multiLineChart(series, s.hiddenSeries, s.data->deployMarkers, value, unit);
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     if (model.caption)
-        col->addWidget(captionBox(*model.caption, 220, dark, content));
+        col->addWidget(captionBox(*model.caption, 220, content));
     else
-        col->addWidget(new LineChartView({model.axes, model.lines, unit, 0, model.deploys}, dark,
-                                         220, content));
+        col->addWidget(
+            new LineChartView({model.axes, model.lines, unit, 0, model.deploys}, 220, content));
     col->addSpacing(12);
     col->addWidget(makeLegend(c, series, s.hiddenSeries));
     return content;
@@ -224,23 +213,23 @@ QWidget* emptyBox(int height) {
 }
 } // namespace
 
-QWidget* makeVolumePanel(state::Container& c, const AdminEventsChartState& s, bool dark) {
+QWidget* makeVolumePanel(state::Container& c, const AdminEventsChartState& s) {
     auto* panel = new ChartPanel(
         QStringLiteral("Volume over time (calls per bucket)"),
         QStringLiteral("How often each endpoint is firing. Tap a legend entry to toggle. Same "
                        "series + colours as the latency chart."),
-        multiLineContent(c, s.data->series, s, volumeValue, QStringLiteral("calls"), dark), dark);
+        multiLineContent(c, s.data->series, s, volumeValue, QStringLiteral("calls")));
     panel->setObjectName(QStringLiteral("volumePanel"));
     return panel;
 }
 
-QWidget* makeFailureRatePanel(state::Container& c, const AdminEventsChartState& s, bool dark) {
+QWidget* makeFailureRatePanel(state::Container& c, const AdminEventsChartState& s) {
     const auto series = failureRateSeries(s.data->series);
     ChartPanel* panel;
     if (series.isEmpty())
         panel = new ChartPanel(QStringLiteral("Failure rate over time"),
                                QStringLiteral("No failures in this range — all calls succeeded."),
-                               emptyBox(200), dark);
+                               emptyBox(200));
     else
         panel = new ChartPanel(
             QStringLiteral("Failure rate over time (%)"),
@@ -248,18 +237,18 @@ QWidget* makeFailureRatePanel(state::Container& c, const AdminEventsChartState& 
                            "(roundtrip.* / gemini.* / deepgram.*). Intrinsic-failure event types "
                            "(ws_disconnect_abnormal, uncaught_exception, http_*) are excluded — "
                            "read their COUNT on the volume chart instead."),
-            multiLineContent(c, series, s, failureRateValue, QStringLiteral("%"), dark), dark);
+            multiLineContent(c, series, s, failureRateValue, QStringLiteral("%")));
     panel->setObjectName(QStringLiteral("failurePanel"));
     return panel;
 }
 
-QWidget* makeDetectLatencyPanel(state::Container& c, const AdminEventsChartState& s, bool dark) {
+QWidget* makeDetectLatencyPanel(state::Container& c, const AdminEventsChartState& s) {
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     if (!s.detectLatency) {
-        col->addWidget(captionBox(QStringLiteral("…"), 240, dark, content));
+        col->addWidget(captionBox(QStringLiteral("…"), 240, content));
     } else {
         auto* kpis = new QWidget(content);
         auto* wrap = new WrapLayout(24, 8, kpis);
@@ -268,9 +257,9 @@ QWidget* makeDetectLatencyPanel(state::Container& c, const AdminEventsChartState
             auto* kc = new QVBoxLayout(box);
             kc->setContentsMargins(0, 0, 0, 0);
             kc->setSpacing(2);
-            kc->addWidget(plain(k.label.toUpper(), box, ChartTheme::of(dark).muted, 10, true));
-            auto* value =
-                plain(k.value, box, k.alert ? QColor(0xEF, 0x44, 0x44) : textColor(dark), 18, true);
+            kc->addWidget(plain(k.label.toUpper(), box, mutedColor(), 10, true));
+            auto* value = plain(
+                k.value, box, k.alert ? ui::Ink(QColor(0xEF, 0x44, 0x44)) : textColor(), 18, true);
             value->setObjectName(QStringLiteral("kpiValue"));
             kc->addWidget(value);
             wrap->addWidget(box);
@@ -279,10 +268,10 @@ QWidget* makeDetectLatencyPanel(state::Container& c, const AdminEventsChartState
         col->addSpacing(16);
         const auto model = detectLatencyChart(*s.detectLatency, s.hiddenDetectLatencyLines);
         if (model.caption)
-            col->addWidget(captionBox(*model.caption, 240, dark, content));
+            col->addWidget(captionBox(*model.caption, 240, content));
         else
             col->addWidget(new LineChartView({model.axes, model.lines, QStringLiteral("ms"), 1000},
-                                             dark, 240, content));
+                                             240, content));
         col->addSpacing(8);
         auto* legend = new QWidget(content);
         auto* row = new QHBoxLayout(legend);
@@ -309,12 +298,12 @@ QWidget* makeDetectLatencyPanel(state::Container& c, const AdminEventsChartState
         QStringLiteral("Successful gemini.detect_scripture calls in the selected range. Timeouts "
                        "+ errors live in the KPI strip below — including them in the percentile "
                        "would clip the p95 line to 8s on any timeout spike."),
-        content, dark);
+        content);
     panel->setObjectName(QStringLiteral("detectPanel"));
     return panel;
 }
 
-QWidget* makeOverheadPanel(const AdminEventsChartState& s, bool dark) {
+QWidget* makeOverheadPanel(const AdminEventsChartState& s) {
     const OverheadModel model = overheadModel(*s.data);
     QWidget* content;
     if (model.kind != OverheadModel::Kind::Chart) {
@@ -330,9 +319,9 @@ QWidget* makeOverheadPanel(const AdminEventsChartState& s, bool dark) {
         spec.referenceColors = {QColor(0x10, 0xB9, 0x81), QColor(0xEF, 0x44, 0x44)};
         for (double x : model.deployXs)
             spec.deploys.append({x, QString()});
-        content = new LineChartView(spec, dark, 200);
+        content = new LineChartView(spec, 200);
     }
-    auto* panel = new ChartPanel(model.title, model.subtitle, content, dark);
+    auto* panel = new ChartPanel(model.title, model.subtitle, content);
     panel->setObjectName(QStringLiteral("overheadPanel"));
     return panel;
 }
@@ -341,12 +330,8 @@ namespace {
 // A bar filled to a share, in the share's colour.
 class ShareBar : public QWidget {
 public:
-    ShareBar(double fraction, QColor color, QColor track, QWidget* parent)
-        : QWidget(parent), fraction_(fraction), color_(color), track_(track) {
-        ui::onBrightnessChange(this, [this](bool dark) {
-            track_ = ui::themePartner(track_, dark);
-            update();
-        });
+    ShareBar(double fraction, QColor color, ui::Ink track, QWidget* parent)
+        : QWidget(parent), fraction_(fraction), color_(color), track_(std::move(track)) {
         setFixedHeight(8);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -356,7 +341,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(track_);
+        p.setBrush(track_.now());
         p.drawRoundedRect(rect(), 4, 4);
         p.setBrush(color_);
         p.drawRoundedRect(QRectF(0, 0, width() * fraction_, height()), 4, 4);
@@ -365,15 +350,14 @@ protected:
 private:
     double fraction_;
     QColor color_;
-    QColor track_;
+    ui::Ink track_;
 };
 } // namespace
 
-DistributionPanel::DistributionPanel(state::Container& container, bool dark, int threshold,
+DistributionPanel::DistributionPanel(state::Container& container, int threshold,
                                      std::function<void(int)> onThreshold, QWidget* parent)
-    : QWidget(parent), container_(container), dark_(dark), threshold_(threshold),
+    : QWidget(parent), container_(container), threshold_(threshold),
       onThreshold_(std::move(onThreshold)), box_(new QVBoxLayout(this)) {
-    ui::followBrightness(this, dark_);
     box_->setContentsMargins(0, 0, 0, 0);
     auto range = state::select(adminEventsChartProvider,
                                [](const AdminEventsChartState& s) { return s.range; });
@@ -401,13 +385,11 @@ void DistributionPanel::render() {
     if (!stats_ || stats_->isLoading() || !stats_->hasValue() || stats_->hasError())
         return;
     const auto picked = distributionStats(stats_->value());
-    const ChartTheme theme = ChartTheme::of(dark_);
     if (picked.isEmpty()) {
         box_->addWidget(
             new ChartPanel(QStringLiteral("Latency distribution"), QString(),
                            plain(QStringLiteral("No latency-sensitive calls in this window"),
-                                 nullptr, theme.muted),
-                           dark_));
+                                 nullptr, mutedColor())));
         return;
     }
     auto* content = new QWidget;
@@ -415,9 +397,9 @@ void DistributionPanel::render() {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     auto* head = new QHBoxLayout;
-    head->addWidget(plain(QStringLiteral("Threshold: "), content, theme.muted));
-    auto* value = plain(QString::number(threshold_) + QStringLiteral(" ms"), content,
-                        textColor(dark_), 0, true);
+    head->addWidget(plain(QStringLiteral("Threshold: "), content, mutedColor()));
+    auto* value =
+        plain(QString::number(threshold_) + QStringLiteral(" ms"), content, textColor(), 0, true);
     head->addWidget(value);
     head->addStretch();
     col->addLayout(head);
@@ -450,7 +432,7 @@ void DistributionPanel::render() {
         QStringLiteral("Latency distribution (successful calls in window)"),
         QStringLiteral("Drag the slider to a latency threshold. The numbers show what fraction of "
                        "each endpoint's calls beat it."),
-        content, dark_));
+        content));
 }
 
 void DistributionPanel::renderRows() {
@@ -468,21 +450,18 @@ void DistributionPanel::renderRows() {
         delete item;
     }
     rows_.clear();
-    const ChartTheme theme = ChartTheme::of(dark_);
     for (const AdminEventStat& stat : picked_) {
         const DistributionRowModel row = distributionRow(stat, threshold_);
         rows_.append(row);
         auto* line = new QHBoxLayout;
         line->setContentsMargins(0, 4, 0, 4);
-        auto* name = plain(row.name, rowsBox_, textColor(dark_));
+        auto* name = plain(row.name, rowsBox_, textColor());
         name->setFixedWidth(180);
         ui::setElidedText(name, row.name, 180);
         line->addWidget(name);
-        QColor track = theme.muted;
-        track.setAlphaF(0.15f);
-        line->addWidget(new ShareBar(row.fraction, row.color, track, rowsBox_), 1);
+        line->addWidget(new ShareBar(row.fraction, row.color, mutedColor().at(15), rowsBox_), 1);
         line->addSpacing(8);
-        auto* text = plain(row.text, rowsBox_, theme.muted);
+        auto* text = plain(row.text, rowsBox_, mutedColor());
         text->setFixedWidth(96);
         text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(text);
@@ -491,15 +470,15 @@ void DistributionPanel::renderRows() {
 }
 
 EventDetailsDialog::EventDetailsDialog(state::Container& container, const AdminEvent& event,
-                                       bool dark, QWidget* parent)
+                                       QWidget* parent)
     : QDialog(parent) {
-    const ChartTheme theme = ChartTheme::of(dark);
-    const QColor title = textColor(dark);
+    const ui::Ink title = textColor();
     setObjectName(QStringLiteral("eventDetails"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Event #") + QString::number(event.id));
-    ui::followStyleSheet(this, dark, [](bool d) {
-        return QStringLiteral("#eventDetails{background:%1;}").arg(d ? "#1E293B" : "#F8FAFC");
+    ui::setLookStyleSheet(this, [] {
+        return QStringLiteral("#eventDetails{background:%1;}")
+            .arg(ui::lookColor(0xFF1E293B, 0xFFF8FAFC).name());
     });
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(24, 24, 24, 20);
@@ -512,7 +491,7 @@ EventDetailsDialog::EventDetailsDialog(state::Container& container, const AdminE
     auto* ic = new QVBoxLayout(inner);
     ic->setContentsMargins(0, 0, 0, 0);
     ic->setSpacing(0);
-    auto* summary = plain(eventSummary(event), inner, theme.muted);
+    auto* summary = plain(eventSummary(event), inner, mutedColor());
     summary->setObjectName(QStringLiteral("summary"));
     summary->setFont(ui::AppTypography::caption().font());
     summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -531,10 +510,10 @@ EventDetailsDialog::EventDetailsDialog(state::Container& container, const AdminE
     mono.setStyleHint(QFont::TypeWriter);
     mono.setPixelSize(12);
     metaLabel->setFont(mono);
-    ui::followStyleSheet(metaLabel, dark, [](bool d) {
+    ui::setLookStyleSheet(metaLabel, [] {
         return QStringLiteral("color:%1;background:rgba(0,0,0,0.2);border:1px solid %2;"
                               "border-radius:6px;padding:10px;")
-            .arg(textColor(d).name(QColor::HexArgb), ChartTheme::of(d).border.name());
+            .arg(textColor().now().name(QColor::HexArgb), ChartTheme::current().border.name());
     });
     ic->addWidget(metaLabel);
     // Long values (a browser's user agent, a nested map) wrap inside the

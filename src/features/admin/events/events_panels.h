@@ -29,7 +29,7 @@ class LegendChip;
 class StatCard : public QFrame {
     Q_OBJECT
 public:
-    StatCard(const StatCardModel& model, bool dark, QWidget* parent = nullptr);
+    StatCard(const StatCardModel& model, QWidget* parent = nullptr);
     const StatCardModel& model() const { return model_; }
 
 private:
@@ -40,7 +40,7 @@ private:
 class StatsStrip : public QWidget {
     Q_OBJECT
 public:
-    StatsStrip(state::Container& container, bool dark, QWidget* parent = nullptr);
+    StatsStrip(state::Container& container, QWidget* parent = nullptr);
     QList<StatCard*> cards() const;
     QString message() const; // "Loading last hour…" and the like; empty with cards
 
@@ -49,7 +49,6 @@ private:
     void render(const QString& range, const state::AsyncValue<QList<AdminEventStat>>& stats);
 
     state::Container& container_;
-    bool dark_;
     QVBoxLayout* box_;
     QWidget* body_ = nullptr;
     state::Subscription statsSub_;
@@ -58,10 +57,10 @@ private:
 
 // Volume, failure rate, detection latency and overhead, each a panel built
 // whole from the chart state.
-QWidget* makeVolumePanel(state::Container& c, const AdminEventsChartState& s, bool dark);
-QWidget* makeFailureRatePanel(state::Container& c, const AdminEventsChartState& s, bool dark);
-QWidget* makeDetectLatencyPanel(state::Container& c, const AdminEventsChartState& s, bool dark);
-QWidget* makeOverheadPanel(const AdminEventsChartState& s, bool dark);
+QWidget* makeVolumePanel(state::Container& c, const AdminEventsChartState& s);
+QWidget* makeFailureRatePanel(state::Container& c, const AdminEventsChartState& s);
+QWidget* makeDetectLatencyPanel(state::Container& c, const AdminEventsChartState& s);
+QWidget* makeOverheadPanel(const AdminEventsChartState& s);
 
 // A legend of chips that toggle series in the chart state.
 QWidget* makeLegend(state::Container& c, const QList<AdminEventSeries>& series,
@@ -71,7 +70,7 @@ QWidget* makeLegend(state::Container& c, const QList<AdminEventSeries>& series,
 class DistributionPanel : public QWidget {
     Q_OBJECT
 public:
-    DistributionPanel(state::Container& container, bool dark, int threshold,
+    DistributionPanel(state::Container& container, int threshold,
                       std::function<void(int)> onThreshold, QWidget* parent = nullptr);
     QSlider* slider() const { return slider_; }
     QList<DistributionRowModel> rows() const { return rows_; }
@@ -81,7 +80,6 @@ private:
     void renderRows();
 
     state::Container& container_;
-    bool dark_;
     int threshold_;
     QList<AdminEventStat> picked_;
     QLabel* thresholdLabel_ = nullptr;
@@ -98,7 +96,7 @@ private:
 class EventDetailsDialog : public QDialog {
     Q_OBJECT
 public:
-    EventDetailsDialog(state::Container& container, const AdminEvent& event, bool dark,
+    EventDetailsDialog(state::Container& container, const AdminEvent& event,
                        QWidget* parent = nullptr);
     QString summary() const;
     QString metadata() const;

@@ -4,7 +4,8 @@
 #include "core/services/clipboard/clipboard.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_notification.h"
-#include "core/ui/theme_follow.h"
+#include "core/ui/ink.h"
+#include "core/ui/theme_host.h"
 #include "features/admin/admin_events_notifier.h"
 #include "features/admin/admin_people.h"
 #include "features/admin/events/event_text.h"
@@ -27,10 +28,6 @@ constexpr auto kExpandMore = "assets/images/icons/mingcute--down-fill.svg";
 constexpr auto kPlay = "assets/images/icons/mingcute--play-fill.svg";
 constexpr int kCopiedMessageMs = 2000;
 
-QIcon tintedIcon(const char* asset, int size, const QColor& color) {
-    return QIcon(QPixmap::fromImage(ui::renderIcon(QString::fromLatin1(asset), size, color, 2.0)));
-}
-
 } // namespace
 
 void copyEvent(state::Container& container, const AdminEvent& event) {
@@ -39,13 +36,12 @@ void copyEvent(state::Container& container, const AdminEvent& event) {
 }
 
 LiveFeedSection::LiveFeedSection(state::Container& container, bool expanded,
-                                 std::function<void()> onToggle, bool dark, QWidget* parent)
-    : QFrame(parent), container_(container), expanded_(expanded), dark_(dark) {
-    const ChartTheme theme = ChartTheme::of(dark);
+                                 std::function<void()> onToggle, QWidget* parent)
+    : QFrame(parent), container_(container), expanded_(expanded) {
     setObjectName(QStringLiteral("liveFeed"));
-    ui::followStyleSheet(this, dark, [](bool d) {
+    ui::setLookStyleSheet(this, [] {
         return QStringLiteral("#liveFeed{border:1px solid %1;border-radius:14px;}")
-            .arg(ChartTheme::of(d).border.name());
+            .arg(ChartTheme::current().border.name());
     });
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -66,12 +62,13 @@ LiveFeedSection::LiveFeedSection(state::Container& container, bool expanded,
     headRow->addSpacing(8);
     counts_ = new QLabel(this);
     counts_->setTextFormat(Qt::PlainText);
-    ui::followStyleSheet(counts_, dark, ChartTheme::mutedRule);
+    ui::setLookStyleSheet(counts_, ChartTheme::mutedRule);
     headRow->addWidget(counts_);
     headRow->addStretch();
     resume_ = new QPushButton(QStringLiteral("Resume"), this);
     resume_->setObjectName(QStringLiteral("resumeFeed"));
-    ui::setTintedIcon(resume_, QString::fromLatin1(kPlay), 14, theme.muted);
+    ui::setInkIcon(resume_, QString::fromLatin1(kPlay),
+                   ui::Ink(ChartTheme::of(true).muted, ChartTheme::of(false).muted));
     resume_->setIconSize(QSize(14, 14));
     connect(resume_, &QPushButton::clicked, this,
             [this] { container_.notifier(adminEventsProvider).resumeLive(); });
@@ -87,10 +84,10 @@ LiveFeedSection::LiveFeedSection(state::Container& container, bool expanded,
     empty_->setTextFormat(Qt::PlainText);
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setContentsMargins(0, 20, 0, 20);
-    ui::followStyleSheet(empty_, dark, ChartTheme::mutedRule);
+    ui::setLookStyleSheet(empty_, ChartTheme::mutedRule);
     pad->addWidget(empty_);
     model_ = new LiveFeedModel(this);
-    view_ = new LiveFeedView(model_, dark, body_);
+    view_ = new LiveFeedView(model_, body_);
     pad->addWidget(view_);
     col->addWidget(body_);
     connect(view_, &LiveFeedView::detailsRequested, this, &LiveFeedSection::showDetails);
@@ -103,13 +100,12 @@ LiveFeedSection::LiveFeedSection(state::Container& container, bool expanded,
         this, adminPeopleProvider,
         [this](const AdminPeopleState& people) { view_->setUsers(people.users); }, true);
     setExpanded(expanded);
-    ui::followBrightness(this, dark_, [this] { setExpanded(expanded_); });
 }
 
 void LiveFeedSection::setExpanded(bool expanded) {
     expanded_ = expanded;
-    header_->setIcon(tintedIcon(expanded ? kExpandLess : kExpandMore, 20,
-                                dark_ ? QColor(0xE2, 0xE8, 0xF0) : QColor(0x1E, 0x29, 0x3B)));
+    ui::setInkIcon(header_, QString::fromLatin1(expanded ? kExpandLess : kExpandMore),
+                   ui::Ink::rgba(0xFFE2E8F0, 0xFF1E293B));
     showBody();
 }
 
@@ -145,7 +141,7 @@ void LiveFeedSection::showDetails(const AdminEvent& event) {
         return;
     }
     debugPrint(eventLogLine(event));
-    details_ = new EventDetailsDialog(container_, event, dark_, window());
+    details_ = new EventDetailsDialog(container_, event, window());
     details_->setWindowModality(Qt::WindowModal);
     details_->show();
 }

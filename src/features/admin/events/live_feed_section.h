@@ -28,7 +28,7 @@ class LiveFeedSection : public QFrame {
     Q_OBJECT
 public:
     LiveFeedSection(state::Container& container, bool expanded, std::function<void()> onToggle,
-                    bool dark, QWidget* parent = nullptr);
+                    QWidget* parent = nullptr);
 
     // Opens or closes the list in place.
     void setExpanded(bool expanded);
@@ -54,7 +54,6 @@ private:
 
     state::Container& container_;
     bool expanded_;
-    bool dark_;
     QPushButton* header_;
     QLabel* counts_;
     QPushButton* resume_;

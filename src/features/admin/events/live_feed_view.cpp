@@ -1,6 +1,6 @@
 #include "features/admin/events/live_feed_view.h"
 
-#include "core/ui/theme_follow.h"
+#include "core/ui/ink.h"
 
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
@@ -19,13 +19,13 @@ namespace qv::admin::events {
 
 namespace {
 
-QColor tileTextColor(bool dark) {
-    return dark ? QColor(0xE2, 0xE8, 0xF0) : QColor(0x1E, 0x29, 0x3B);
+QColor tileTextColor() {
+    return ui::lookColor(0xFFE2E8F0, 0xFF1E293B);
 }
 } // namespace
 
-EventTileDelegate::EventTileDelegate(bool dark, QObject* parent)
-    : QStyledItemDelegate(parent), dark_(dark), body_(ui::AppTypography::body().font()),
+EventTileDelegate::EventTileDelegate(QObject* parent)
+    : QStyledItemDelegate(parent), body_(ui::AppTypography::body().font()),
       caption_(ui::AppTypography::caption().font()) {}
 
 int EventTileDelegate::tileHeight() const {
@@ -46,14 +46,14 @@ void EventTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
     const auto* model = static_cast<const LiveFeedModel*>(index.model());
     const AdminEvent& e = model->eventAt(index.row());
-    const ChartTheme theme = ChartTheme::of(dark_);
+    const ChartTheme theme = ChartTheme::current();
     const QRect tile(option.rect.left(), option.rect.top(), option.rect.width(), tileHeight());
 
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5);
     if (index.row() == pressedRow_ || index.row() == hoveredRow_) {
-        QColor wash = tileTextColor(dark_);
+        QColor wash = tileTextColor();
         wash.setAlphaF(index.row() == pressedRow_ ? 0.10f : 0.05f);
         p->setPen(Qt::NoPen);
         p->setBrush(wash);
@@ -102,7 +102,7 @@ void EventTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->drawText(QRect(x, top, right - x, lineHeight), Qt::AlignVCenter | Qt::AlignLeft, shown);
         x += fm.horizontalAdvance(shown);
     };
-    drawLeft(e.name, body_, tileTextColor(dark_));
+    drawLeft(e.name, body_, tileTextColor());
     if (e.provider) {
         x += 8;
         drawLeft(*e.provider, caption_, theme.muted);
@@ -114,13 +114,8 @@ void EventTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->restore();
 }
 
-LiveFeedView::LiveFeedView(LiveFeedModel* model, bool dark, QWidget* parent)
-    : QListView(parent), model_(model), delegate_(new EventTileDelegate(dark, this)) {
-    // The tiles are painted: a new look repaints them, rows and scroll stay.
-    ui::onBrightnessChange(this, [this](bool now) {
-        delegate_->setDark(now);
-        viewport()->update();
-    });
+LiveFeedView::LiveFeedView(LiveFeedModel* model, QWidget* parent)
+    : QListView(parent), model_(model), delegate_(new EventTileDelegate(this)) {
     setObjectName(QStringLiteral("liveFeedList"));
     setModel(model);
     setItemDelegate(delegate_);

@@ -22,13 +22,12 @@ class LiveFeedModel;
 class EventTileDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    void setDark(bool dark) { dark_ = dark; }
     static constexpr int kGap = 4;      // between tiles
     static constexpr int kCopyBox = 22; // 14 px icon with 4 px around it
     static constexpr int kPadX = 10;
     static constexpr int kPadY = 6;
 
-    EventTileDelegate(bool dark, QObject* parent = nullptr);
+    EventTileDelegate(QObject* parent = nullptr);
     void setUsers(QList<AdminUser> users) { users_ = std::move(users); }
     void setHoveredRow(int row) { hoveredRow_ = row; }
     void setPressedRow(int row) { pressedRow_ = row; }
@@ -43,7 +42,6 @@ public:
                const QModelIndex& index) const override;
 
 private:
-    bool dark_;
     QFont body_;
     QFont caption_;
     QList<AdminUser> users_;
@@ -56,7 +54,7 @@ class LiveFeedView : public QListView {
 public:
     static constexpr int kMaxHeight = 360;
 
-    LiveFeedView(LiveFeedModel* model, bool dark, QWidget* parent = nullptr);
+    LiveFeedView(LiveFeedModel* model, QWidget* parent = nullptr);
 
     void setUsers(QList<AdminUser> users);
     LiveFeedModel* feedModel() const { return model_; }

@@ -1,6 +1,6 @@
 #include "features/admin/events/user_picker_sheet.h"
 
-#include "core/ui/theme_follow.h"
+#include "core/ui/ink.h"
 
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
@@ -43,11 +43,10 @@ QList<AdminUser> sortedForPicker(QList<AdminUser> users) {
 }
 
 UserPickerRow::UserPickerRow(const QString& iconAsset, const QString& title,
-                             const QString& subtitle, bool selected, bool dark, QWidget* parent)
+                             const QString& subtitle, bool selected, QWidget* parent)
     : QAbstractButton(parent), iconAsset_(iconAsset), subtitle_(subtitle), selected_(selected),
-      dark_(dark), titleFont_(ui::AppTypography::body().font()),
+      titleFont_(ui::AppTypography::body().font()),
       subtitleFont_(ui::AppTypography::caption({.fontSize = 11}).font()) {
-    ui::followBrightness(this, dark_);
     setText(title);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -78,7 +77,7 @@ void UserPickerRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor accent(ui::AppColors::sky500);
-    const QColor plainInk = sheetText(dark_);
+    const QColor plainInk = sheetText(ui::lookIsDark());
     if (selected_ || underMouse() || isDown()) {
         QColor wash = selected_ ? accent : plainInk;
         wash.setAlphaF(isDown() ? 0.16f : selected_ ? 0.12f : 0.06f);
@@ -93,7 +92,7 @@ void UserPickerRow::paintEvent(QPaintEvent*) {
                ui::elideForBox(p, QFontMetrics(titleFont_), text(), title));
     if (!subtitle_.isEmpty()) {
         p.setFont(subtitleFont_);
-        p.setPen(dark_ ? QColor(ui::AppColors::slate400) : QColor(ui::AppColors::slate500));
+        p.setPen(ui::lookColor(ui::AppColors::slate400, ui::AppColors::slate500));
         const QRect sub = subtitleRect();
         p.drawText(sub, Qt::AlignLeft | Qt::AlignVCenter,
                    ui::elideForBox(p, QFontMetrics(subtitleFont_), subtitle_, sub));
@@ -105,11 +104,11 @@ namespace {
 // Which account a row chooses; no value for "Everyone".
 constexpr auto kAccountProperty = "pickerAccountId";
 
-QWidget* buildPanel(const QList<AdminUser>& users, const std::optional<QString>& current,
-                    bool dark) {
+QWidget* buildPanel(const QList<AdminUser>& users, const std::optional<QString>& current) {
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("userPickerPanel"));
-    ui::followStyleSheet(panel, dark, [](bool d) {
+    ui::setLookStyleSheet(panel, [] {
+        const bool d = ui::lookIsDark();
         return QStringLiteral("#userPickerPanel{background:%1;border-top-left-radius:16px;"
                               "border-top-right-radius:16px;}")
             .arg(QColor(d ? ui::AppColors::slate800 : ui::AppColors::white).name());
@@ -133,13 +132,13 @@ QWidget* buildPanel(const QList<AdminUser>& users, const std::optional<QString>&
     bold.setBold(true);
     heading->setFont(bold);
     heading->setContentsMargins(kPadX, 8, kPadX, 8);
-    ui::followStyleSheet(
-        heading, dark, [](bool d) { return QStringLiteral("color:%1;").arg(sheetText(d).name()); });
+    ui::setLookStyleSheet(heading, [] {
+        return QStringLiteral("color:%1;").arg(sheetText(ui::lookIsDark()).name());
+    });
     col->addWidget(heading);
     const auto addRow = [&](const char* icon, const QString& title, const QString& subtitle,
                             bool selected, std::optional<QString> id) {
-        auto* row =
-            new UserPickerRow(QString::fromLatin1(icon), title, subtitle, selected, dark, list);
+        auto* row = new UserPickerRow(QString::fromLatin1(icon), title, subtitle, selected, list);
         if (id)
             row->setProperty(kAccountProperty, *id);
         col->addWidget(row);
@@ -147,7 +146,8 @@ QWidget* buildPanel(const QList<AdminUser>& users, const std::optional<QString>&
     addRow(kPeopleIcon, QStringLiteral("Everyone"), QString(), !current, std::nullopt);
     auto* divider = new QFrame(list);
     divider->setFixedHeight(1);
-    ui::followStyleSheet(divider, dark, [](bool d) {
+    ui::setLookStyleSheet(divider, [] {
+        const bool d = ui::lookIsDark();
         return QStringLiteral("background:%1;")
             .arg(QColor(d ? ui::AppColors::slate700 : ui::AppColors::slate200).name());
     });
@@ -178,10 +178,10 @@ ui::ModalLayer::Placement bottomSheet(QWidget* panel) {
 } // namespace
 
 UserPickerSheet::UserPickerSheet(const QList<AdminUser>& users,
-                                 const std::optional<QString>& current, bool dark,
+                                 const std::optional<QString>& current,
                                  std::function<void(std::optional<QString>)> onPick,
                                  QWidget* window)
-    : UserPickerSheet(buildPanel(users, current, dark), std::move(onPick), window) {}
+    : UserPickerSheet(buildPanel(users, current), std::move(onPick), window) {}
 
 UserPickerSheet::UserPickerSheet(QWidget* panel, std::function<void(std::optional<QString>)> onPick,
                                  QWidget* window)

@@ -20,7 +20,7 @@ class UserPickerRow : public QAbstractButton {
     Q_OBJECT
 public:
     UserPickerRow(const QString& iconAsset, const QString& title, const QString& subtitle,
-                  bool selected, bool dark, QWidget* parent = nullptr);
+                  bool selected, QWidget* parent = nullptr);
     QString title() const { return text(); }
     QString subtitle() const { return subtitle_; }
     bool isSelected() const { return selected_; }
@@ -38,7 +38,6 @@ private:
     QString iconAsset_;
     QString subtitle_;
     bool selected_;
-    bool dark_;
     QFont titleFont_;
     QFont subtitleFont_;
 };
@@ -50,7 +49,7 @@ public:
     static constexpr double kMaxHeightShare = 0.6;
 
     // onPick gets the chosen account's id, or none for "Everyone".
-    UserPickerSheet(const QList<AdminUser>& users, const std::optional<QString>& current, bool dark,
+    UserPickerSheet(const QList<AdminUser>& users, const std::optional<QString>& current,
                     std::function<void(std::optional<QString>)> onPick, QWidget* window);
 
     QList<UserPickerRow*> rows() const;

@@ -86,9 +86,8 @@ private:
 };
 
 BgImagePillButton::Inputs
-BgImagePillButton::inputsFor(const display_settings::DisplaySettings& settings, bool dark) {
-    return {.dark = dark,
-            .fitMode = settings.bgFitMode,
+BgImagePillButton::inputsFor(const display_settings::DisplaySettings& settings) {
+    return {.fitMode = settings.bgFitMode,
             .mode = settings.bgMode,
             .colour = QColor::fromRgba(settings.bgColor),
             .hasImage = settings.bgImageUrl && !settings.bgImageUrl->isEmpty()};
@@ -183,7 +182,7 @@ QString BgImagePillButton::tooltip(Square square) const {
 }
 
 QColor BgImagePillButton::foreground() const {
-    return inputs_.dark ? QColor(Qt::white) : QColor(Qt::black);
+    return ui::Ink(Qt::white, Qt::black).now();
 }
 
 void BgImagePillButton::paintEvent(QPaintEvent*) {

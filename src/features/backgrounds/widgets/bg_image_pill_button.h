@@ -20,7 +20,6 @@ public:
     static constexpr int kSquare = 26;
 
     struct Inputs {
-        bool dark = true;
         display_settings::BgFitMode fitMode = display_settings::BgFitMode::fill;
         display_settings::BackgroundMode mode = display_settings::BackgroundMode::solid;
         QColor colour = Qt::black;
@@ -37,7 +36,7 @@ public:
     };
 
     // The inputs as the pill reads them from display settings.
-    static Inputs inputsFor(const display_settings::DisplaySettings& settings, bool dark);
+    static Inputs inputsFor(const display_settings::DisplaySettings& settings);
 
     BgImagePillButton(Inputs inputs, Actions actions, QWidget* parent = nullptr);
 

@@ -5,10 +5,10 @@
 #include "core/ui/app_icon.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/ink.h"
 #include "core/ui/look.h"
 #include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "features/backgrounds/widgets/prompt_dialogs.h"
 #include "features/backgrounds/widgets/tap_detector.h"
 #include "platform/state/container.h"
@@ -25,19 +25,18 @@ namespace qv::backgrounds {
 
 namespace {
 
-QColor textColour(bool dark) {
-    return dark ? QColor(Qt::white) : QColor(Qt::black);
+ui::Ink textColour() {
+    return ui::Ink(Qt::white, Qt::black);
 }
 
-QColor mutedColour(bool dark) {
-    return QColor::fromRgb(dark ? ui::AppColors::slate400 : ui::AppColors::slate500);
+ui::Ink mutedColour() {
+    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
 }
 
-QToolButton* iconButton(const QString& tooltip, const char* icon, bool dark, QWidget* parent) {
+QToolButton* iconButton(const QString& tooltip, const char* icon, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(
-        QIcon(QPixmap::fromImage(ui::renderIcon(QLatin1String(icon), 16, mutedColour(dark), 2.0))));
+    ui::setInkIcon(button, QLatin1String(icon), mutedColour());
     button->setIconSize(QSize(16, 16));
     button->setFixedSize(26, 26);
     button->setCursor(Qt::PointingHandCursor);
@@ -48,7 +47,7 @@ QToolButton* iconButton(const QString& tooltip, const char* icon, bool dark, QWi
 
 class CollectionRow : public QWidget {
 public:
-    CollectionRow(const ImageCollection& c, qint64 videos, bool active, bool dark,
+    CollectionRow(const ImageCollection& c, qint64 videos, bool active,
                   const CollectionListColumn::Actions& actions, QWidget* parent)
         : QWidget(parent), active_(active), id_(c.id), images_(c.imageCount) {
         setObjectName(QStringLiteral("collectionRow:") + c.id);
@@ -58,22 +57,21 @@ public:
         row->setContentsMargins(12, 4, 6, 4);
         row->setSpacing(6);
         auto style = ui::AppTypography::body(
-            {.color = active ? QColor::fromRgb(ui::AppColors::sky500) : textColour(dark),
+            {.color = active ? ui::accentText(ui::AppColors::sky500) : textColour(),
              .fontSize = 14,
              .fontWeight = active ? 700 : 500});
         auto* name = new ui::StyledLabel(c.name, style, this);
         name->setObjectName(QStringLiteral("collectionName"));
         name->setElide(true);
         row->addWidget(name, 1);
-        count_ =
-            new ui::StyledLabel(QString::number(c.imageCount + videos),
-                                ui::AppTypography::caption({.color = mutedColour(dark)}), this);
+        count_ = new ui::StyledLabel(QString::number(c.imageCount + videos),
+                                     ui::AppTypography::caption({.color = mutedColour()}), this);
         count_->setObjectName(QStringLiteral("collectionCount"));
         row->addWidget(count_);
         if (c.isSystem) {
             auto* lock =
                 new ui::AppIcon(QStringLiteral("assets/images/icons/mingcute--lock-line.svg"), 14,
-                                mutedColour(dark), this);
+                                mutedColour(), this);
             lock->setObjectName(QStringLiteral("collectionLock"));
             ui::QuorvantisTooltip::attach(lock, QStringLiteral("Built-in collection (read-only)"));
             row->addSpacing(4);
@@ -81,11 +79,10 @@ public:
             row->addSpacing(6);
         } else {
             auto* rename = iconButton(QStringLiteral("Rename collection"),
-                                      "assets/images/icons/mingcute--pencil-fill.svg", dark, this);
+                                      "assets/images/icons/mingcute--pencil-fill.svg", this);
             rename->setObjectName(QStringLiteral("collectionRename"));
-            auto* remove =
-                iconButton(QStringLiteral("Delete collection"),
-                           "assets/images/icons/mingcute--delete-3-fill.svg", dark, this);
+            auto* remove = iconButton(QStringLiteral("Delete collection"),
+                                      "assets/images/icons/mingcute--delete-3-fill.svg", this);
             remove->setObjectName(QStringLiteral("collectionDelete"));
             row->addWidget(rename);
             row->addWidget(remove);
@@ -124,10 +121,9 @@ private:
 
 } // namespace
 
-CollectionListColumn::CollectionListColumn(BackgroundLibraryState state, bool dark, Actions actions,
+CollectionListColumn::CollectionListColumn(BackgroundLibraryState state, Actions actions,
                                            QWidget* parent)
-    : QWidget(parent), state_(std::move(state)), dark_(dark), actions_(std::move(actions)) {
-    ui::followBrightness(this, dark_);
+    : QWidget(parent), state_(std::move(state)), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("collectionListColumn"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -151,9 +147,8 @@ CollectionListColumn::CollectionListColumn(BackgroundLibraryState state, bool da
     column->addWidget(divider);
     auto* create = new QPushButton(QStringLiteral("New collection"), this);
     create->setObjectName(QStringLiteral("newCollection"));
-    create->setIcon(QIcon(QPixmap::fromImage(
-        ui::renderIcon(QStringLiteral("assets/images/icons/mingcute--add-fill.svg"), 16,
-                       QColor::fromRgb(ui::AppColors::sky500), 2.0))));
+    ui::setInkIcon(create, QStringLiteral("assets/images/icons/mingcute--add-fill.svg"),
+                   ui::accentText(ui::AppColors::sky500));
     ui::styleButton(create, ui::ButtonKind::text);
     create->setCursor(Qt::PointingHandCursor);
     connect(create, &QPushButton::clicked, this, [this] {
@@ -196,8 +191,8 @@ void CollectionListColumn::rebuild() {
     int at = 0;
     for (const ImageCollection& c : state_.collections) {
         const bool active = state_.activeCollectionId == c.id;
-        rows_->insertWidget(at++, new CollectionRow(c, videoCounts_.value(c.id), active, dark_,
-                                                    actions_, rows_->parentWidget()));
+        rows_->insertWidget(at++, new CollectionRow(c, videoCounts_.value(c.id), active, actions_,
+                                                    rows_->parentWidget()));
     }
 }
 

@@ -26,8 +26,7 @@ public:
         std::function<void(ImageCollection)> onDelete{};
     };
 
-    CollectionListColumn(BackgroundLibraryState state, bool dark, Actions actions,
-                         QWidget* parent = nullptr);
+    CollectionListColumn(BackgroundLibraryState state, Actions actions, QWidget* parent = nullptr);
     void setLibraryState(const BackgroundLibraryState& state);
     // Per collection id, the videos of this computer that its grid shows: its
     // count is its images and these together.
@@ -40,7 +39,6 @@ private:
 
     BackgroundLibraryState state_;
     QHash<QString, qint64> videoCounts_;
-    bool dark_;
     Actions actions_;
     QVBoxLayout* rows_;
 };

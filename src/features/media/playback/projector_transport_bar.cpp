@@ -10,8 +10,7 @@ namespace qv::media {
 ProjectorTransportBar::ProjectorTransportBar(Options options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {
     setObjectName(QStringLiteral("projectorTransportBar"));
-    row_ = new TransportRow(options_.dark,
-                            {.onPlayPause =
+    row_ = new TransportRow({.onPlayPause =
                                  [this] {
                                      if (options_.onPlayPause)
                                          options_.onPlayPause();

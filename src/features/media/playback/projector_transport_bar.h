@@ -17,7 +17,6 @@ public:
         qint64 positionMs = 0;
         qint64 durationMs = 0;
         bool playing = false;
-        bool dark = true;
         std::function<void()> onPlayPause{};
         std::function<void(qint64 positionMs, bool exact)> onSeek{};
         bool loop = false;

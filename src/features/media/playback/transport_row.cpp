@@ -4,7 +4,6 @@
 #include "core/ui/app_typography.h"
 #include "core/ui/icon_tap_button.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "features/media/playback/play_time.h"
 
 #include <QHBoxLayout>
@@ -95,16 +94,10 @@ void SeekSlider::paintEvent(QPaintEvent*) {
         p.drawEllipse(QPointF(x, y), 5, 5);
 }
 
-TransportRow::TransportRow(bool dark, Actions actions, QWidget* parent)
-    : QWidget(parent), dark_(dark), actions_(std::move(actions)) {
-    // White or black by the look (no text pair): the buttons take the new one.
-    ui::followBrightness(this, dark_, [this] {
-        play_->setColor(dark_ ? Qt::white : Qt::black);
-        mute_->setColor(dark_ ? Qt::white : Qt::black);
-        setLoop(loop_);
-    });
+TransportRow::TransportRow(Actions actions, QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("transportRow"));
-    const QColor fg = dark ? Qt::white : Qt::black;
+    const ui::Ink fg(Qt::white, Qt::black);
     auto button = [&](const QString& icon, const QString& tip, std::function<void()> onTap) {
         return new ui::IconTapButton({.iconAsset = icon,
                                       .tooltip = tip,
@@ -115,7 +108,7 @@ TransportRow::TransportRow(bool dark, Actions actions, QWidget* parent)
     };
     play_ = button(kPlayIcon, QStringLiteral("Play"), {});
     const ui::TextStyle small = ui::AppTypography::caption(
-        {.color = QColor::fromRgba(dark ? ui::AppColors::slate300 : ui::AppColors::slate600)});
+        {.color = ui::Ink::rgba(ui::AppColors::slate300, ui::AppColors::slate600)});
     position_ = new ui::StyledLabel(formatPlayTime(0), small, this);
     duration_ = new ui::StyledLabel(formatPlayTime(0), small, this);
     slider_ = new SeekSlider(QColor::fromRgba(ui::AppColors::sky500), this);
@@ -155,8 +148,8 @@ void TransportRow::setMuted(bool muted) {
 
 void TransportRow::setLoop(bool loop) {
     loop_ = loop;
-    repeat_->setColor(loop ? QColor::fromRgba(ui::AppColors::sky500)
-                           : (dark_ ? Qt::white : Qt::black));
+    repeat_->setColor(loop ? ui::Ink(QColor::fromRgba(ui::AppColors::sky500))
+                           : ui::Ink(Qt::white, Qt::black));
     repeat_->setTooltip(loop ? QStringLiteral("Repeat: on") : QStringLiteral("Repeat: off"));
 }
 

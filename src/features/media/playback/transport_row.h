@@ -75,7 +75,7 @@ public:
         std::function<void()> onRepeat;
     };
 
-    TransportRow(bool dark, Actions actions, QWidget* parent = nullptr);
+    explicit TransportRow(Actions actions, QWidget* parent = nullptr);
 
     void setPlaying(bool playing, bool enabled);
     // Times in ms; the slider's range is the duration, or empty without one.
@@ -91,7 +91,6 @@ public:
     QString durationText() const;
 
 private:
-    bool dark_;
     bool loop_ = false;
     Actions actions_;
     ui::IconTapButton* play_;

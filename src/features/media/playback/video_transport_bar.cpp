@@ -11,8 +11,7 @@ namespace qv::media {
 VideoTransportBar::VideoTransportBar(Options options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {
     setObjectName(QStringLiteral("videoTransportBar"));
-    row_ = new TransportRow(options_.dark,
-                            {.onPlayPause = [this] { playPause(); },
+    row_ = new TransportRow({.onPlayPause = [this] { playPause(); },
                              .onDragStep = [this](qint64 v) { dragStep(v); },
                              .onDragEnd = [this](qint64 v) { dragEnd(v); },
                              .onMute =

@@ -19,7 +19,6 @@ class VideoTransportBar : public QWidget {
 public:
     struct Options {
         EnginePlayer* player = nullptr;
-        bool dark = true;
         bool muted = true;
         std::function<void(bool)> onMutedChanged{};
         bool loop = false;

@@ -1,6 +1,8 @@
 #include "features/media/widgets/library_body.h"
 
-#include "core/ui/theme_follow.h"
+#include "core/ui/ink.h"
+#include "core/ui/ink_widgets.h"
+#include "core/ui/theme_host.h"
 
 #include "base/async/spawn.h"
 #include "base/errors.h"
@@ -53,35 +55,24 @@ namespace {
 
 constexpr const char* kUploadIcon = "assets/images/icons/mingcute--upload-2-line.svg";
 
-QColor muted(bool dark) {
-    return QColor::fromRgb(dark ? ui::AppColors::slate400 : ui::AppColors::slate500);
+ui::Ink muted() {
+    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
 }
 
-QString mutedRule(bool dark) {
-    return QStringLiteral("color: %1;").arg(muted(dark).name());
+QString mutedRule() {
+    return QStringLiteral("color: %1;").arg(muted().now().name());
 }
 
-QColor subheaderText(bool dark) {
-    return dark ? QColor(Qt::white) : QColor(Qt::black);
+ui::Ink subheaderText() {
+    return ui::Ink(Qt::white, Qt::black);
 }
 
 // A band in the sub-header colour.
-class Band : public QWidget {
-public:
-    Band(bool dark, QWidget* parent) : QWidget(parent), dark_(dark) { setFixedHeight(44); }
-    void setDark(bool dark) {
-        dark_ = dark;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), ui::AppColors::subheaderBg(dark_));
-    }
-
-private:
-    bool dark_;
-};
+ui::InkBox* band(QWidget* parent) {
+    auto* box = new ui::InkBox(ui::Ink::of(ui::AppColors::subheaderBg), parent);
+    box->setFixedHeight(44);
+    return box;
+}
 
 QWidget* spinner(QWidget* parent) {
     auto* holder = new QWidget(parent);
@@ -96,14 +87,14 @@ QWidget* spinner(QWidget* parent) {
     return holder;
 }
 
-QLabel* note(QWidget* parent, const QString& name, bool dark) {
+QLabel* note(QWidget* parent, const QString& name) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setContentsMargins(24, 24, 24, 24);
-    ui::followStyleSheet(label, dark, mutedRule);
+    ui::setLookStyleSheet(label, mutedRule);
     return label;
 }
 
@@ -134,8 +125,7 @@ LibraryBody::LibraryBody(state::Container& container, Inputs inputs, Callbacks c
     row_ = new QWidget(this);
     left_ = buildLeft();
     grip_ = new ui::ColumnSplitGrip(
-        {.isDark = inputs_.dark,
-         .onResize =
+        {.onResize =
              [this](double dx) {
                  const int available = row_->width() - ui::ColumnSplitGrip::kWidth;
                  if (available <= 0)
@@ -186,22 +176,21 @@ QWidget* LibraryBody::buildLeft() {
     auto* column = new QVBoxLayout(left);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* label = new Band(inputs_.dark, left);
+    auto* label = band(left);
     auto* labelRow = new QHBoxLayout(label);
     labelRow->setContentsMargins(16, 0, 16, 0);
     labelRow->addWidget(new ui::StyledLabel(
         QStringLiteral("Albums"),
-        ui::AppTypography::heading(14, {.color = subheaderText(inputs_.dark), .fontWeight = 700}),
-        label));
+        ui::AppTypography::heading(14, {.color = subheaderText(), .fontWeight = 700}), label));
     column->addWidget(label);
-    collections_ = new backgrounds::CollectionListColumn(inputs_.library, inputs_.dark,
-                                                         callbacks_.collections, left);
+    collections_ =
+        new backgrounds::CollectionListColumn(inputs_.library, callbacks_.collections, left);
     column->addWidget(collections_, 1);
     return left;
 }
 
 QWidget* LibraryBody::buildSubheader() {
-    auto* band = new Band(inputs_.dark, right_);
+    auto* band = media::band(right_);
     auto* row = new QHBoxLayout(band);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(10);
@@ -216,20 +205,15 @@ QWidget* LibraryBody::buildSubheader() {
     search_->setPlaceholderText(QStringLiteral("Search all images by name"));
     search_->setFixedHeight(34);
     search_->setStyleSheet(QStringLiteral("QLineEdit { padding: 0 8px; }"));
-    const auto searchIcon = [](bool dark) {
-        return QIcon(QPixmap::fromImage(
-            ui::renderIcon(QStringLiteral("assets/images/icons/mingcute--search-line.svg"), 16,
-                           muted(dark), 2.0)));
-    };
-    QAction* lens = search_->addAction(searchIcon(inputs_.dark), QLineEdit::LeadingPosition);
-    ui::onBrightnessChange(lens,
-                           [lens, searchIcon](bool dark) { lens->setIcon(searchIcon(dark)); });
+    search_->addAction(
+        ui::inkIcon(QStringLiteral("assets/images/icons/mingcute--search-line.svg"), muted()),
+        QLineEdit::LeadingPosition);
     fieldRow->addWidget(search_, 1);
     clearSearch_ = new QToolButton(field);
     clearSearch_->setObjectName(QStringLiteral("clearSearch"));
     clearSearch_->setAutoRaise(true);
-    ui::setTintedIcon(clearSearch_, QStringLiteral("assets/images/icons/mingcute--close-line.svg"),
-                      14, muted(inputs_.dark));
+    ui::setInkIcon(clearSearch_, QStringLiteral("assets/images/icons/mingcute--close-line.svg"),
+                   muted());
     ui::QuorvantisTooltip::attach(clearSearch_, QStringLiteral("Clear search"));
     clearSearch_->hide();
     fieldRow->addWidget(clearSearch_);
@@ -259,8 +243,7 @@ QWidget* LibraryBody::buildSubheader() {
     });
     actionRow->addWidget(upload_);
     auto* lock = new ui::AppIcon(QStringLiteral("assets/images/icons/mingcute--lock-line.svg"), 14,
-                                 subheaderText(inputs_.dark), actions);
-    ui::onBrightnessChange(lock, [lock](bool dark) { lock->setColor(subheaderText(dark)); });
+                                 subheaderText(), actions);
     systemLock_ = lock;
     actionRow->addWidget(systemLock_);
     systemNote_ =
@@ -276,14 +259,8 @@ QWidget* LibraryBody::buildSubheader() {
     refresh_->setObjectName(QStringLiteral("libraryRefresh"));
     refresh_->setAutoRaise(true);
     refresh_->setMinimumSize(32, 32);
-    // White or black by the look, which is no text pair: drawn again at each change.
-    const auto refreshIcon = [this](bool dark) {
-        refresh_->setIcon(QIcon(QPixmap::fromImage(
-            ui::renderIcon(QStringLiteral("assets/images/icons/mingcute--refresh-2-line.svg"), 20,
-                           subheaderText(dark), 2.0))));
-    };
-    refreshIcon(inputs_.dark);
-    ui::onBrightnessChange(refresh_, refreshIcon);
+    ui::setInkIcon(refresh_, QStringLiteral("assets/images/icons/mingcute--refresh-2-line.svg"),
+                   subheaderText());
     refresh_->setIconSize(QSize(20, 20));
     ui::QuorvantisTooltip::attach(refresh_, QStringLiteral("Refresh thumbnails"));
     connect(refresh_, &QToolButton::clicked, this, [this] {
@@ -309,7 +286,7 @@ QWidget* LibraryBody::buildRight() {
     results_ = new backgrounds::TileGrid(200, 10, QMargins(16, 12, 16, 16));
     results_->setObjectName(QStringLiteral("resultsGrid"));
     resultsStack_->addWidget(scrolling(results_, resultsStack_));
-    resultsText_ = note(resultsStack_, QStringLiteral("resultsText"), inputs_.dark);
+    resultsText_ = note(resultsStack_, QStringLiteral("resultsText"));
     resultsStack_->addWidget(resultsText_);
     content_->addWidget(resultsStack_);
 
@@ -322,18 +299,17 @@ QWidget* LibraryBody::buildRight() {
     auto* hintRow = new QHBoxLayout(dropHint_);
     hintRow->setContentsMargins(16, 8, 16, 0);
     hintRow->setSpacing(8);
-    hintRow->addWidget(
-        new ui::AppIcon(QLatin1String(kUploadIcon), 14, muted(inputs_.dark), dropHint_));
+    hintRow->addWidget(new ui::AppIcon(QLatin1String(kUploadIcon), 14, muted(), dropHint_));
     auto* hintText = new QLabel(
         QStringLiteral("Drag images or videos here from your desktop or browser"), dropHint_);
-    ui::followStyleSheet(hintText, inputs_.dark, mutedRule);
+    ui::setLookStyleSheet(hintText, mutedRule);
     hintRow->addWidget(hintText, 1);
     normalColumn->addWidget(dropHint_);
     gridStack_ = new QStackedWidget;
     gridStack_->addWidget(spinner(gridStack_));
     grid_ = new backgrounds::TileGrid(200, 10, QMargins(16, 12, 16, 16));
     gridStack_->addWidget(scrolling(grid_, gridStack_));
-    gridText_ = note(gridStack_, QStringLiteral("gridText"), inputs_.dark);
+    gridText_ = note(gridStack_, QStringLiteral("gridText"));
     gridStack_->addWidget(gridText_);
     dropZone_ = new backgrounds::ImageDropZone(
         gridStack_, false,
@@ -358,7 +334,7 @@ QWidget* LibraryBody::buildFooter() {
     row->addStretch(1);
     auto* caption = new QLabel(QStringLiteral("Tap = Preview · Double-tap = Live"), footer);
     caption->setObjectName(QStringLiteral("storageFooter"));
-    ui::followStyleSheet(caption, inputs_.dark, mutedRule);
+    ui::setLookStyleSheet(caption, mutedRule);
     row->addWidget(caption);
     return footer;
 }

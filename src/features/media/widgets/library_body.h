@@ -45,7 +45,6 @@ public:
 
     struct Inputs {
         backgrounds::BackgroundLibraryState library;
-        bool dark = true;
         bool uploading = false;
         std::optional<QString> uploadStatus;
         bool refreshing = false;

@@ -4,7 +4,8 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/column_split_grip.h"
-#include "core/ui/theme_follow.h"
+#include "core/ui/ink.h"
+#include "core/ui/ink_widgets.h"
 #include "features/studio/export/export_lines.h"
 #include "features/studio/page/studio_texts.h"
 #include "features/studio/page/studio_widgets.h"
@@ -39,9 +40,9 @@ QWidget* column(QList<QWidget*> children, int spacing = 12) {
     return w;
 }
 
-QWidget* verseText(const QString& text, bool dark, bool muted) {
+QWidget* verseText(const QString& text, bool muted) {
     auto* verse = new verses::KjvFormattedText;
-    const StudioPalette pal{dark};
+    const StudioPalette pal;
     verse->setTextStyle(ui::AppTypography::body({muted ? pal.muted() : pal.text()}));
     verse->setShowKjvItalics(true);
     verse->setText(text);
@@ -63,13 +64,13 @@ QWidget* indented(QWidget* w, int steps) {
 }
 
 // Reference with " KJV" and the verse text in the muted colour.
-QWidget* verseBlock(const StudioContentItem& item, bool dark, int indent = 0) {
+QWidget* verseBlock(const StudioContentItem& item, int indent = 0) {
     QList<QWidget*> parts;
     if (!refOf(item).isEmpty())
-        parts << studioText(refOf(item) + QStringLiteral(" KJV"), StudioPalette{dark}.accent(), 12,
+        parts << studioText(refOf(item) + QStringLiteral(" KJV"), StudioPalette{}.accent(), 12,
                             700);
     if (!item.text.isEmpty())
-        parts << verseText(item.text, dark, true);
+        parts << verseText(item.text, true);
     auto* w = column(parts, 2);
     return indented(w, indent);
 }
@@ -81,18 +82,18 @@ const StudioContentItem* firstOf(const StudioGeneration& g, const char* kind) {
     return nullptr;
 }
 
-void addSection(QVBoxLayout* body, const QString& label, QList<QWidget*> content, bool dark) {
+void addSection(QVBoxLayout* body, const QString& label, QList<QWidget*> content) {
     if (content.isEmpty())
         return;
     body->addSpacing(6);
-    body->addWidget(sectionLabel(label, dark));
+    body->addWidget(sectionLabel(label));
     for (auto* c : content)
         body->addWidget(c);
 }
 
-QWidget* summaryCard(state::Container& container, const StudioGeneration& g, bool dark) {
-    const StudioPalette pal{dark};
-    auto* card = new StudioCard(container, dark, QStringLiteral("Copy summary"),
+QWidget* summaryCard(state::Container& container, const StudioGeneration& g) {
+    const StudioPalette pal;
+    auto* card = new StudioCard(container, QStringLiteral("Copy summary"),
                                 [g] { return texts::summaryCopyText(g); });
     auto* body = card->body();
     if (const auto* title = firstOf(g, "title"))
@@ -102,14 +103,14 @@ QWidget* summaryCard(state::Container& container, const StudioGeneration& g, boo
         if (!refOf(*key).isEmpty())
             parts << studioText(refOf(*key), pal.accent(), 14, 700);
         if (!key->text.isEmpty())
-            parts << verseText(key->text, dark, false);
+            parts << verseText(key->text, false);
         body->addSpacing(6);
-        body->addWidget(sectionLabel(QStringLiteral("Key scripture"), dark));
+        body->addWidget(sectionLabel(QStringLiteral("Key scripture")));
         for (auto* p : parts)
             body->addWidget(p);
     }
     if (const auto* recap = firstOf(g, "summary"))
-        addSection(body, QStringLiteral("Recap"), {studioText(recap->text, pal.text())}, dark);
+        addSection(body, QStringLiteral("Recap"), {studioText(recap->text, pal.text())});
     const StudioItemGroups groups = g.itemsGrouped();
     QList<QWidget*> points;
     for (const QString& key : exportlines::sortedPointKeys(groups)) {
@@ -124,13 +125,13 @@ QWidget* summaryCard(state::Container& container, const StudioGeneration& g, boo
             points << indented(column(parts, 2), line.depth);
         }
     }
-    addSection(body, QStringLiteral("Main points"), points, dark);
+    addSection(body, QStringLiteral("Main points"), points);
     return card;
 }
 
-QWidget* studyCard(state::Container& container, const StudioGeneration& g, bool dark) {
-    const StudioPalette pal{dark};
-    auto* card = new StudioCard(container, dark, QStringLiteral("Copy study"),
+QWidget* studyCard(state::Container& container, const StudioGeneration& g) {
+    const StudioPalette pal;
+    auto* card = new StudioCard(container, QStringLiteral("Copy study"),
                                 [g] { return texts::studyCopyText(g); });
     auto* body = card->body();
     if (const auto* title = firstOf(g, "title"))
@@ -138,7 +139,7 @@ QWidget* studyCard(state::Container& container, const StudioGeneration& g, bool 
     QList<QWidget*> aims;
     for (const auto& aim : g.itemsOfKind(QStringLiteral("aim")))
         aims << studioText(QStringLiteral("%1. ").arg(aims.size() + 1) + aim.text, pal.text());
-    addSection(body, QStringLiteral("Aim of the fellowship meeting"), aims, dark);
+    addSection(body, QStringLiteral("Aim of the fellowship meeting"), aims);
     const StudioItemGroups groups = g.itemsGrouped();
     QList<QWidget*> opening;
     if (const auto* head = groupItems(groups, QStringLiteral("head:0")))
@@ -146,9 +147,9 @@ QWidget* studyCard(state::Container& container, const StudioGeneration& g, bool 
             if (item.kind == QLatin1String("prayer_point"))
                 opening << studioText(item.text, pal.text());
             else if (item.kind == QLatin1String("verse"))
-                opening << verseBlock(item, dark);
+                opening << verseBlock(item);
         }
-    addSection(body, QStringLiteral("Pray to begin"), opening, dark);
+    addSection(body, QStringLiteral("Pray to begin"), opening);
     QList<QWidget*> teaching;
     for (const QString& key : exportlines::sortedPointKeys(groups)) {
         int sub = 0;
@@ -163,10 +164,10 @@ QWidget* studyCard(state::Container& container, const StudioGeneration& g, bool 
                                pal.text()),
                     1);
             else if (item.kind == QLatin1String("verse"))
-                teaching << verseBlock(item, dark, sub > 0 ? 1 : 0);
+                teaching << verseBlock(item, sub > 0 ? 1 : 0);
         }
     }
-    addSection(body, QStringLiteral("Teaching"), teaching, dark);
+    addSection(body, QStringLiteral("Teaching"), teaching);
     QList<StudioContentItem> tail;
     if (const auto* t = groupItems(groups, QStringLiteral("tail:0")))
         tail = *t;
@@ -174,26 +175,25 @@ QWidget* studyCard(state::Container& container, const StudioGeneration& g, bool 
     for (const auto& item : tail)
         if (item.kind == QLatin1String("discussion_question"))
             questions << studioText(QStringLiteral("- ") + item.text, pal.text());
-    addSection(body, QStringLiteral("Discussion"), questions, dark);
+    addSection(body, QStringLiteral("Discussion"), questions);
     const auto split = texts::splitStudyTail(tail);
     QList<QWidget*> prayers;
     for (const auto& item : split.prayerPoints)
         prayers << (item.kind == QLatin1String("verse")
-                        ? verseBlock(item, dark, 1)
+                        ? verseBlock(item, 1)
                         : studioText(QStringLiteral("- ") + item.text, pal.text()));
-    addSection(body, QStringLiteral("Prayer points"), prayers, dark);
+    addSection(body, QStringLiteral("Prayer points"), prayers);
     QList<QWidget*> call;
     for (const auto& item : split.salvation)
-        call << (item.kind == QLatin1String("verse") ? verseBlock(item, dark)
+        call << (item.kind == QLatin1String("verse") ? verseBlock(item)
                                                      : studioText(item.text, pal.text()));
-    addSection(body, QStringLiteral("Call to salvation"), call, dark);
+    addSection(body, QStringLiteral("Call to salvation"), call);
     return card;
 }
 
-QWidget* dayCard(state::Container& container, qint64 day, const QList<StudioContentItem>& items,
-                 bool dark) {
-    const StudioPalette pal{dark};
-    auto* card = new StudioCard(container, dark, QStringLiteral("Copy day"),
+QWidget* dayCard(state::Container& container, qint64 day, const QList<StudioContentItem>& items) {
+    const StudioPalette pal;
+    auto* card = new StudioCard(container, QStringLiteral("Copy day"),
                                 [day, items] { return texts::dayCopyText(day, items); });
     card->setObjectName(QStringLiteral("dayCard"));
     auto* body = card->body();
@@ -225,20 +225,20 @@ QWidget* dayCard(state::Container& container, qint64 day, const QList<StudioCont
             if (!refOf(item).isEmpty())
                 parts << studioText(refOf(item), pal.accent(), 14, 700);
             if (!item.text.isEmpty())
-                parts << verseText(item.text, dark, false);
+                parts << verseText(item.text, false);
         } else if (!item.text.isEmpty()) {
             parts << studioText(item.text, pal.text());
         }
-        addSection(body, texts::dayCardLabel(item.kind), parts, dark);
+        addSection(body, texts::dayCardLabel(item.kind), parts);
     }
-    addSection(body, QStringLiteral("Further reading"), further, dark);
+    addSection(body, QStringLiteral("Further reading"), further);
     return card;
 }
 
-QWidget* skeletons(const QList<int>& bars, bool dark) {
+QWidget* skeletons(const QList<int>& bars) {
     QList<QWidget*> cards;
     for (int lines : bars)
-        cards << new StudioSkeletonCard(lines, dark);
+        cards << new StudioSkeletonCard(lines);
     return column(cards);
 }
 
@@ -260,9 +260,8 @@ QScrollArea* scrolling(QWidget* content) {
     return area;
 }
 
-StudioTabBody::StudioTabBody(state::Container& container, bool dark, QWidget* parent)
-    : QWidget(parent), container_(container), dark_(dark), layout_(new QVBoxLayout(this)) {
-    ui::followBrightness(this, dark_);
+StudioTabBody::StudioTabBody(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container), layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
 }
 
@@ -315,14 +314,14 @@ void StudioTabBody::generate(StudioPanel panel) {
 QWidget* StudioTabBody::checked(const StudioState& state, StudioPanel panel, const Prompts& prompts,
                                 const std::function<QWidget*(const StudioGeneration&)>& content) {
     if (state.selectedSessionIds.isEmpty())
-        return studioEmptyState(prompts.emptyTitle, prompts.emptyMessage, dark_);
+        return studioEmptyState(prompts.emptyTitle, prompts.emptyMessage);
     if (state.isInFlight(panel))
-        return skeletons(prompts.skeleton, dark_);
+        return skeletons(prompts.skeleton);
     if (const auto error = state.errorFor(panel))
-        return studioErrorState(*error, dark_, [this, panel] { generate(panel); });
+        return studioErrorState(*error, [this, panel] { generate(panel); });
     const auto g = state.generationFor(panel);
     if (!g || !g->isComplete())
-        return studioEmptyState(prompts.notYetTitle, prompts.notYetMessage, dark_,
+        return studioEmptyState(prompts.notYetTitle, prompts.notYetMessage,
                                 studioGenerateButton(prompts.generateLabel, prompts.largeButton,
                                                      [this, panel] { generate(panel); }));
     return content(*g);
@@ -333,8 +332,8 @@ const QString kSelectTitle = QStringLiteral("Select transcripts");
 const QString kSelectMessage = QStringLiteral("Tick one or more sermons on the left.");
 } // namespace
 
-SummaryTab::SummaryTab(state::Container& container, bool dark, QWidget* parent)
-    : StudioTabBody(container, dark, parent) {
+SummaryTab::SummaryTab(state::Container& container, QWidget* parent)
+    : StudioTabBody(container, parent) {
     setObjectName(QStringLiteral("summaryTab"));
     start();
 }
@@ -352,11 +351,11 @@ QWidget* SummaryTab::build(const StudioState& state) {
          QStringLiteral("Summary not yet"),
          QStringLiteral("Tap Generate to produce the title, key scripture, recap and main points."),
          QStringLiteral("Generate summary")},
-        [this](const StudioGeneration& g) { return column({summaryCard(container_, g, dark_)}); }));
+        [this](const StudioGeneration& g) { return column({summaryCard(container_, g)}); }));
 }
 
-BibleStudyTab::BibleStudyTab(state::Container& container, bool dark, QWidget* parent)
-    : StudioTabBody(container, dark, parent) {
+BibleStudyTab::BibleStudyTab(state::Container& container, QWidget* parent)
+    : StudioTabBody(container, parent) {
     setObjectName(QStringLiteral("bibleStudyTab"));
     start();
 }
@@ -375,11 +374,11 @@ QWidget* BibleStudyTab::build(const StudioState& state) {
          QStringLiteral("Tap Generate to build a fellowship outline: aims, an opening prayer, "
                         "teaching points with scriptures, and discussion questions."),
          QStringLiteral("Generate Bible study")},
-        [this](const StudioGeneration& g) { return column({studyCard(container_, g, dark_)}); }));
+        [this](const StudioGeneration& g) { return column({studyCard(container_, g)}); }));
 }
 
-DevotionalsTab::DevotionalsTab(state::Container& container, bool dark, QWidget* parent)
-    : StudioTabBody(container, dark, parent) {
+DevotionalsTab::DevotionalsTab(state::Container& container, QWidget* parent)
+    : StudioTabBody(container, parent) {
     setObjectName(QStringLiteral("devotionalsTab"));
     start();
 }
@@ -402,12 +401,12 @@ QString DevotionalsTab::viewKey(const StudioState& state) const {
 }
 
 QWidget* DevotionalsTab::build(const StudioState& state) {
-    const StudioPalette pal{dark_};
+    const StudioPalette pal;
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(studioText(QStringLiteral("Length"), pal.text(), 14, 600));
-    row->addWidget(new StudioDaySelector(state.devoDays, dark_, [this](int days) {
+    row->addWidget(new StudioDaySelector(state.devoDays, [this](int days) {
         container_.notifier(studioControllerProvider).setDevoDays(days);
     }));
     row->addStretch();
@@ -421,12 +420,10 @@ QWidget* DevotionalsTab::build(const StudioState& state) {
         [this, days, &pal](const StudioGeneration& g) {
             const StudioItemGroups groups = g.itemsGrouped();
             const QStringList keys = exportlines::sortedDayKeys(groups);
-            QList<QWidget*> parts{studioDisclaimer(
-                QStringLiteral(
-                    "AI builds this devotional plan from the sermon. Review each day to be "
-                    "sure it reflects what was actually preached. You can copy any day and "
-                    "share it in your church WhatsApp or Telegram groups and chats."),
-                dark_)};
+            QList<QWidget*> parts{studioDisclaimer(QStringLiteral(
+                "AI builds this devotional plan from the sermon. Review each day to be "
+                "sure it reflects what was actually preached. You can copy any day and "
+                "share it in your church WhatsApp or Telegram groups and chats."))};
             if (keys.size() < days) {
                 auto* note = studioText(texts::supportNote(int(keys.size())), pal.muted(), 12);
                 note->setObjectName(QStringLiteral("supportNote"));
@@ -440,7 +437,7 @@ QWidget* DevotionalsTab::build(const StudioState& state) {
             const bool full = cardRoom() < kFullWidthBelow;
             for (int i = 0; i < std::min<qsizetype>(days, keys.size()); ++i) {
                 auto* card = dayCard(container_, exportlines::keyNumber(keys[i]),
-                                     *groupItems(groups, keys[i]), dark_);
+                                     *groupItems(groups, keys[i]));
                 if (!full)
                     card->setFixedWidth(kDayCardWidth);
                 flow->addWidget(card, i / perRow, i % perRow, Qt::AlignTop | Qt::AlignLeft);
@@ -452,8 +449,8 @@ QWidget* DevotionalsTab::build(const StudioState& state) {
     return scrolling(column({header, body}));
 }
 
-QuotesApplicationTab::QuotesApplicationTab(state::Container& container, bool dark, QWidget* parent)
-    : StudioTabBody(container, dark, parent) {
+QuotesApplicationTab::QuotesApplicationTab(state::Container& container, QWidget* parent)
+    : StudioTabBody(container, parent) {
     setObjectName(QStringLiteral("quotesTab"));
     start();
     container_.listenWhile(this, studioLayoutProvider,
@@ -471,24 +468,19 @@ QString QuotesApplicationTab::viewKey(const StudioState& state) const {
 }
 
 QWidget* QuotesApplicationTab::column(const StudioState& state, StudioPanel panel) {
-    const StudioPalette pal{dark_};
     const QString title = panel == StudioPanel::quotes ? QStringLiteral("Quotes")
                                                        : QStringLiteral("Application points");
     const auto g = state.generationFor(panel);
-    auto* head = new QWidget;
+    auto* head = new ui::InkBox(ui::Ink::of(ui::AppColors::subheaderBg));
     head->setObjectName(QStringLiteral("head"));
-    head->setAutoFillBackground(true);
-    QPalette hp = head->palette();
-    hp.setColor(QPalette::Window, ui::AppColors::subheaderBg(dark_));
-    head->setPalette(hp);
     auto* hrow = new QHBoxLayout(head);
     hrow->setContentsMargins(12, 8, 12, 8);
-    auto* headTitle = studioHeading(title, dark_ ? QColor(Qt::white) : QColor(Qt::black), 16);
+    auto* headTitle = studioHeading(title, ui::Ink(Qt::white, Qt::black), 16);
     headTitle->setObjectName(QStringLiteral("headTitle"));
     headTitle->setElide(true);
     hrow->addWidget(headTitle, 1);
     if (g && g->isComplete() && !g->items.isEmpty()) {
-        auto* pill = studioPill(QStringLiteral("%1 found").arg(g->items.size()), dark_);
+        auto* pill = studioPill(QStringLiteral("%1 found").arg(g->items.size()));
         pill->setObjectName(QStringLiteral("foundPill"));
         hrow->addWidget(pill, 0, Qt::AlignVCenter);
     }
@@ -504,7 +496,7 @@ QWidget* QuotesApplicationTab::column(const StudioState& state, StudioPanel pane
         [this, panel, title](const StudioGeneration& gen) -> QWidget* {
             if (gen.items.isEmpty())
                 return studioEmptyState(QStringLiteral("No ") + title + QStringLiteral(" found"),
-                                        QStringLiteral("Try a different selection."), dark_);
+                                        QStringLiteral("Try a different selection."));
             QList<QWidget*> parts{studioDisclaimer(
                 panel == StudioPanel::quotes
                     ? QStringLiteral("AI helps extract these quotes, cleaning up grammatical "
@@ -514,14 +506,13 @@ QWidget* QuotesApplicationTab::column(const StudioState& state, StudioPanel pane
                     : QStringLiteral("AI generates these application points from the sermon. "
                                      "Review each one to be sure it reflects what was actually "
                                      "preached. You can copy any point and share it in your church "
-                                     "WhatsApp or Telegram groups and chats."),
-                dark_)};
+                                     "WhatsApp or Telegram groups and chats."))};
             for (const auto& item : gen.items) {
                 const QString text = item.text;
-                auto* card = new StudioCard(container_, dark_, QStringLiteral("Copy"),
-                                            [text] { return text; });
+                auto* card =
+                    new StudioCard(container_, QStringLiteral("Copy"), [text] { return text; });
                 card->setObjectName(QStringLiteral("itemCard"));
-                auto* label = studioText(text, StudioPalette{dark_}.text());
+                auto* label = studioText(text, StudioPalette{}.text());
                 label->setTextInteractionFlags(Qt::TextSelectableByMouse);
                 card->body()->addWidget(label);
                 parts << card;
@@ -558,8 +549,7 @@ QWidget* QuotesApplicationTab::build(const StudioState& state) {
     quotesColumn_->setObjectName(QStringLiteral("quotesColumn"));
     applicationColumn_ = column(state, StudioPanel::application);
     grip_ = new ui::ColumnSplitGrip(
-        {dark_,
-         [this](double dx) {
+        {[this](double dx) {
              const double usable = width() - ui::ColumnSplitGrip::kWidth;
              dragFraction_ = std::clamp((quotesColumn_->width() + dx) / usable, 0.15, 0.85);
              placeColumns();

@@ -28,7 +28,7 @@ double quotesColumnWidth(double width, double fraction);
 class StudioTabBody : public QWidget {
     Q_OBJECT
 public:
-    StudioTabBody(state::Container& container, bool dark, QWidget* parent = nullptr);
+    StudioTabBody(state::Container& container, QWidget* parent = nullptr);
     // Called by subclasses' constructors: listens and draws the first state.
     void start();
     // Draws again when what the body shows at its present width changed.
@@ -55,7 +55,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
     state::Container& container_;
-    bool dark_;
 
 private:
     void redraw(const StudioState& state);
@@ -72,7 +71,7 @@ QScrollArea* scrolling(QWidget* content);
 class SummaryTab : public StudioTabBody {
     Q_OBJECT
 public:
-    SummaryTab(state::Container& container, bool dark, QWidget* parent = nullptr);
+    SummaryTab(state::Container& container, QWidget* parent = nullptr);
 
 protected:
     QString viewKey(const StudioState& state) const override;
@@ -82,7 +81,7 @@ protected:
 class BibleStudyTab : public StudioTabBody {
     Q_OBJECT
 public:
-    BibleStudyTab(state::Container& container, bool dark, QWidget* parent = nullptr);
+    BibleStudyTab(state::Container& container, QWidget* parent = nullptr);
 
 protected:
     QString viewKey(const StudioState& state) const override;
@@ -97,7 +96,7 @@ public:
     static constexpr int kDayCardGap = 12;
     static constexpr int kFullWidthBelow = 440;
 
-    DevotionalsTab(state::Container& container, bool dark, QWidget* parent = nullptr);
+    DevotionalsTab(state::Container& container, QWidget* parent = nullptr);
 
 protected:
     QString viewKey(const StudioState& state) const override;
@@ -112,7 +111,7 @@ private:
 class QuotesApplicationTab : public StudioTabBody {
     Q_OBJECT
 public:
-    QuotesApplicationTab(state::Container& container, bool dark, QWidget* parent = nullptr);
+    QuotesApplicationTab(state::Container& container, QWidget* parent = nullptr);
     // The quotes column while side by side; null when stacked.
     QWidget* quotesColumn() const { return quotesColumn_; }
     ui::ColumnSplitGrip* grip() const { return grip_; }

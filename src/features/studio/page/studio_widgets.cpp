@@ -5,7 +5,8 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_notification.h"
-#include "core/ui/theme_follow.h"
+#include "core/ui/ink.h"
+#include "core/ui/theme_host.h"
 #include "platform/state/providers.h"
 
 #include <QHBoxLayout>
@@ -23,8 +24,8 @@ namespace {
 
 const QString kCheckIcon = QStringLiteral("assets/images/icons/mingcute--check-line.svg");
 
-QIcon tinted(const QString& asset, const QColor& color, int size) {
-    return QIcon(QPixmap::fromImage(ui::renderIcon(asset, size, color)));
+QIcon tinted(const QString& asset, const ui::Ink& color) {
+    return ui::inkIcon(asset, color);
 }
 
 QWidget* centredBlock(QWidget* content) {
@@ -45,8 +46,8 @@ QWidget* centredBlock(QWidget* content) {
 
 class SkeletonBars : public QWidget {
 public:
-    SkeletonBars(StudioSkeletonCard* card, int lines, QColor color)
-        : card_(card), lines_(lines), color_(color) {
+    SkeletonBars(StudioSkeletonCard* card, int lines, ui::Ink color)
+        : card_(card), lines_(lines), color_(std::move(color)) {
         setFixedHeight(lines == 0 ? 0 : lines * kBar + (lines - 1) * kGap);
     }
     static constexpr int kBar = 14;
@@ -56,7 +57,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor c = color_;
+        QColor c = color_.now();
         c.setAlphaF(card_->barOpacity());
         p.setPen(Qt::NoPen);
         p.setBrush(c);
@@ -69,25 +70,25 @@ protected:
 private:
     StudioSkeletonCard* card_;
     int lines_;
-    QColor color_;
+    ui::Ink color_;
 };
 
 } // namespace
 
-QColor StudioPalette::text() const {
-    return QColor::fromRgba(dark ? ui::AppColors::slate200 : ui::AppColors::slate800);
+ui::Ink StudioPalette::text() {
+    return ui::Ink::rgba(ui::AppColors::slate200, ui::AppColors::slate800);
 }
-QColor StudioPalette::muted() const {
-    return QColor::fromRgba(dark ? ui::AppColors::slate400 : ui::AppColors::slate500);
+ui::Ink StudioPalette::muted() {
+    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
 }
-QColor StudioPalette::accent() const {
-    return QColor::fromRgba(dark ? ui::AppColors::sky300 : ui::AppColors::sky600);
+ui::Ink StudioPalette::accent() {
+    return ui::Ink::rgba(ui::AppColors::sky300, ui::AppColors::sky600);
 }
-QColor StudioPalette::cardBg() const {
-    return QColor::fromRgba(dark ? ui::AppColors::slate800 : ui::AppColors::slate50);
+ui::Ink StudioPalette::cardBg() {
+    return ui::Ink::rgba(ui::AppColors::slate800, ui::AppColors::slate50);
 }
-QColor StudioPalette::border() const {
-    return QColor::fromRgba(dark ? ui::AppColors::slate700 : ui::AppColors::slate200);
+ui::Ink StudioPalette::border() {
+    return ui::Ink::rgba(ui::AppColors::slate700, ui::AppColors::slate200);
 }
 QColor StudioPalette::sky() {
     return QColor::fromRgba(ui::AppColors::sky500);
@@ -106,48 +107,48 @@ ui::StyledLabel* studioText(const QString& text, const ui::TextStyle& style, QWi
     return label;
 }
 
-ui::StyledLabel* studioText(const QString& text, const QColor& color, double size, int weight,
+ui::StyledLabel* studioText(const QString& text, const ui::Ink& color, double size, int weight,
                             QWidget* parent) {
     return studioText(
         text, ui::AppTypography::body({.color = color, .fontSize = size, .fontWeight = weight}),
         parent);
 }
 
-ui::StyledLabel* studioHeading(const QString& text, const QColor& color, double size,
+ui::StyledLabel* studioHeading(const QString& text, const ui::Ink& color, double size,
                                QWidget* parent) {
     return studioText(text, ui::AppTypography::heading(size, {.color = color}), parent);
 }
 
-ui::StyledLabel* sectionLabel(const QString& text, bool dark) {
+ui::StyledLabel* sectionLabel(const QString& text) {
     auto style = ui::AppTypography::caption(
-        {.color = StudioPalette{dark}.accent(), .fontSize = 11, .fontWeight = 800});
+        {.color = StudioPalette::accent(), .fontSize = 11, .fontWeight = 800});
     style.letterSpacing = 0.4;
     return studioText(text.toUpper(), style);
 }
 
-ui::StyledLabel* studioPill(const QString& text, bool dark) {
-    const QColor accent = StudioPalette{dark}.accent();
+ui::StyledLabel* studioPill(const QString& text) {
     auto* pill = studioText(
-        text, ui::AppTypography::caption({.color = accent, .fontSize = 12, .fontWeight = 700}));
+        text, ui::AppTypography::caption(
+                  {.color = StudioPalette::accent(), .fontSize = 12, .fontWeight = 700}));
     pill->setWordWrap(false);
     pill->setAlignment(Qt::AlignCenter);
-    pill->setStyleSheet(QStringLiteral("border-radius:10px;padding:2px 10px;"
-                                       "background:rgba(%1,%2,%3,46);")
-                            .arg(accent.red())
-                            .arg(accent.green())
-                            .arg(accent.blue()));
+    ui::setLookStyleSheet(pill, [] {
+        return QStringLiteral("border-radius:10px;padding:2px 10px;background:%1;")
+            .arg(StudioPalette::accent().at(18).css());
+    });
     pill->setFixedHeight(20);
     return pill;
 }
 
-QPushButton* studioOutlinedButton(const QString& label, bool dark) {
-    const StudioPalette pal{dark};
+QPushButton* studioOutlinedButton(const QString& label) {
     auto* b = new QPushButton(label);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:8px;padding:6px "
-                                    "16px;color:%2;background:transparent;%3}")
-                         .arg(pal.border().name(), pal.text().name(),
-                              studioFontCss(ui::AppTypography::buttonLabel(pal.text(), 13))));
+    ui::setLookStyleSheet(b, [] {
+        return QStringLiteral("QPushButton{border:1px solid %1;border-radius:8px;padding:6px "
+                              "16px;color:%2;background:transparent;%3}")
+            .arg(StudioPalette::border().now().name(), StudioPalette::text().now().name(),
+                 studioFontCss(ui::AppTypography::buttonLabel(StudioPalette::text(), 13)));
+    });
     return b;
 }
 
@@ -158,10 +159,9 @@ QString studioFontCss(const ui::TextStyle& style) {
         .arg(style.fontWeight);
 }
 
-StudioTabBar::StudioTabBar(StudioPanel active, QSet<StudioPanel> completed, bool dark,
+StudioTabBar::StudioTabBar(StudioPanel active, QSet<StudioPanel> completed,
                            std::function<void(StudioPanel)> onSelect, QWidget* parent)
     : QWidget(parent) {
-    const StudioPalette pal{dark};
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(4);
@@ -188,12 +188,13 @@ StudioTabBar::StudioTabBar(StudioPanel active, QSet<StudioPanel> completed, bool
             tab->setIconSize({8, 8});
         }
         tab->setProperty("done", completed.contains(panel));
-        tab->setStyleSheet(
-            QStringLiteral("QPushButton{border:none;border-radius:8px;padding:6px 12px;%3"
-                           "color:%1;background:%2;}")
-                .arg(selected ? QStringLiteral("white") : pal.muted().name(),
+        ui::setLookStyleSheet(tab, [selected] {
+            return QStringLiteral("QPushButton{border:none;border-radius:8px;padding:6px 12px;%3"
+                                  "color:%1;background:%2;}")
+                .arg(selected ? QStringLiteral("white") : StudioPalette::muted().now().name(),
                      selected ? StudioPalette::sky().name() : QStringLiteral("transparent"),
-                     studioFontCss(ui::AppTypography::label({.fontSize = 13, .fontWeight = 600}))));
+                     studioFontCss(ui::AppTypography::label({.fontSize = 13, .fontWeight = 600})));
+        });
         connect(tab, &QPushButton::clicked, this, [onSelect, panel, tab] {
             tab->setChecked(tab->property("selected").toBool());
             onSelect(panel);
@@ -203,20 +204,20 @@ StudioTabBar::StudioTabBar(StudioPanel active, QSet<StudioPanel> completed, bool
         row->addWidget(tab);
     }
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("qv--studio--StudioTabBar{background:%1;border-radius:10px;}")
-                      .arg(pal.cardBg().name()));
+    ui::setLookStyleSheet(this, [] {
+        return QStringLiteral("qv--studio--StudioTabBar{background:%1;border-radius:10px;}")
+            .arg(StudioPalette::cardBg().now().name());
+    });
 }
 
-StudioDaySelector::StudioDaySelector(int value, bool dark, std::function<void(int)> onChanged,
-                                     QWidget* parent)
+StudioDaySelector::StudioDaySelector(int value, std::function<void(int)> onChanged, QWidget* parent)
     : QWidget(parent) {
-    const StudioPalette pal{dark};
+    const StudioPalette pal;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 2, 4, 2);
     auto button = [&](const char* icon, const char* tip, bool enabled, int next) {
         auto* b = new QToolButton(this);
-        const QColor color = enabled ? pal.text() : ui::AppColors::dimmed(pal.text());
-        b->setIcon(tinted(QString::fromLatin1(icon), color, 16));
+        b->setIcon(tinted(QString::fromLatin1(icon), enabled ? pal.text() : pal.text().at(35)));
         b->setToolTip(QString::fromLatin1(tip));
         b->setEnabled(enabled);
         b->setAutoRaise(true);
@@ -253,9 +254,8 @@ QPushButton* studioGenerateButton(const QString& label, bool large,
     return b;
 }
 
-QWidget* studioEmptyState(const QString& title, const QString& message, bool dark,
-                          QWidget* action) {
-    const StudioPalette pal{dark};
+QWidget* studioEmptyState(const QString& title, const QString& message, QWidget* action) {
+    const StudioPalette pal;
     auto* block = new QWidget;
     block->setObjectName(QStringLiteral("emptyState"));
     auto* col = new QVBoxLayout(block);
@@ -275,13 +275,14 @@ QWidget* studioEmptyState(const QString& title, const QString& message, bool dar
     return centredBlock(block);
 }
 
-QWidget* studioErrorState(const QString& error, bool dark, std::function<void()> onRetry) {
-    const StudioPalette pal{dark};
+QWidget* studioErrorState(const QString& error, std::function<void()> onRetry) {
+    const StudioPalette pal;
     auto* block = new QWidget;
     block->setObjectName(QStringLiteral("errorState"));
     auto* col = new QVBoxLayout(block);
     col->setSpacing(8);
-    auto* badge = studioText(QStringLiteral("!"), StudioPalette::error(), 18, 700);
+    auto* badge =
+        studioText(QStringLiteral("!"), ui::accentText(StudioPalette::error().rgb()), 18, 700);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(40, 40);
     badge->setStyleSheet(QStringLiteral("background: rgba(239,68,68,38); border-radius: 20px;"));
@@ -301,34 +302,34 @@ QWidget* studioErrorState(const QString& error, bool dark, std::function<void()>
         e->setMaximumHeight(e->fontMetrics().lineSpacing() * 2);
         col->addWidget(e);
     }
-    auto* retry = studioOutlinedButton(QStringLiteral("Retry"), dark);
+    auto* retry = studioOutlinedButton(QStringLiteral("Retry"));
     retry->setObjectName(QStringLiteral("retry"));
     QObject::connect(retry, &QPushButton::clicked, retry, [onRetry] { onRetry(); });
     col->addWidget(retry, 0, Qt::AlignHCenter);
     return centredBlock(block);
 }
 
-QWidget* studioDisclaimer(const QString& text, bool dark) {
+QWidget* studioDisclaimer(const QString& text) {
     auto* label = studioText(
-        QString(), ui::AppTypography::body({.color = StudioPalette{dark}.text(), .fontSize = 13}));
+        QString(), ui::AppTypography::body({.color = StudioPalette::text(), .fontSize = 13}));
     label->setObjectName(QStringLiteral("disclaimer"));
-    // Two weights in one paragraph; the service's text is escaped.
+    // Two weights in one paragraph, in the label's own colour; the service's
+    // text is escaped.
     label->setTextFormat(Qt::RichText);
-    label->setText(
-        QStringLiteral(
-            "<span style=\"color:%1\"><b style=\"font-weight:800\">Disclaimer: </b>%2</span>")
-            .arg(StudioPalette{dark}.text().name(), text.toHtmlEscaped()));
+    label->setText(QStringLiteral("<b style=\"font-weight:800\">Disclaimer: </b>%1")
+                       .arg(text.toHtmlEscaped()));
     return label;
 }
 
-StudioSkeletonCard::StudioSkeletonCard(int lines, bool dark, QWidget* parent)
+StudioSkeletonCard::StudioSkeletonCard(int lines, QWidget* parent)
     : QFrame(parent), lines_(lines), startedMs_(nowMs()) {
-    const StudioPalette pal{dark};
+    const StudioPalette pal;
     setObjectName(QStringLiteral("skeleton"));
-    setStyleSheet(
-        QStringLiteral(
-            "qv--studio--StudioSkeletonCard{background:%1;border:1px solid %2;border-radius:12px;}")
-            .arg(pal.cardBg().name(), pal.border().name()));
+    ui::setLookStyleSheet(this, [] {
+        return QStringLiteral("qv--studio--StudioSkeletonCard{background:%1;border:1px solid %2;"
+                              "border-radius:12px;}")
+            .arg(StudioPalette::cardBg().now().name(), StudioPalette::border().now().name());
+    });
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(16, 16, 16, 16);
     bars_ = new SkeletonBars(this, lines, pal.border());
@@ -349,17 +350,16 @@ int StudioSkeletonCard::lastBarWidth() const {
     return std::min(byWindow, bars_->width());
 }
 
-StudioCard::StudioCard(state::Container& container, bool dark, QString tooltip,
+StudioCard::StudioCard(state::Container& container, QString tooltip,
                        std::function<QString()> copyText, QWidget* parent)
-    : QFrame(parent), container_(container), dark_(dark), tooltip_(std::move(tooltip)),
+    : QFrame(parent), container_(container), tooltip_(std::move(tooltip)),
       copyText_(std::move(copyText)) {
-    ui::followBrightness(this, dark_);
-    const StudioPalette pal{dark};
     setObjectName(QStringLiteral("studioCard"));
-    setStyleSheet(
-        QStringLiteral(
-            "qv--studio--StudioCard{background:%1;border:1px solid %2;border-radius:12px;}")
-            .arg(pal.cardBg().name(), pal.border().name()));
+    ui::setLookStyleSheet(this, [] {
+        return QStringLiteral(
+                   "qv--studio--StudioCard{background:%1;border:1px solid %2;border-radius:12px;}")
+            .arg(StudioPalette::cardBg().now().name(), StudioPalette::border().now().name());
+    });
     body_ = new QVBoxLayout(this);
     body_->setContentsMargins(16, 14, 44, 16);
     body_->setSpacing(6);
@@ -386,9 +386,8 @@ void StudioCard::copy() {
 
 void StudioCard::setCopied(bool copied) {
     copied_ = copied;
-    const StudioPalette pal{dark_};
-    copy_->setIcon(copied ? tinted(kCheckIcon, StudioPalette::success(), 16)
-                          : tinted(ui::kCopyIcon, pal.muted(), 16));
+    copy_->setIcon(copied ? tinted(kCheckIcon, StudioPalette::success())
+                          : tinted(ui::kCopyIcon, StudioPalette::muted()));
     copy_->setToolTip(copied ? QStringLiteral("Copied") : tooltip_);
 }
 

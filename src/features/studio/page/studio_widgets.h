@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/ink.h"
+
 // The studio's shared pieces: palette, tab bar, day selector, empty and error
 // states, generate button, disclaimer, skeleton card and the content cards'
 // copy button.
@@ -28,13 +30,13 @@ class Container;
 
 namespace qv::studio {
 
+// The studio's colours in each look.
 struct StudioPalette {
-    bool dark;
-    QColor text() const;
-    QColor muted() const;
-    QColor accent() const;
-    QColor cardBg() const;
-    QColor border() const;
+    static ui::Ink text();
+    static ui::Ink muted();
+    static ui::Ink accent();
+    static ui::Ink cardBg();
+    static ui::Ink border();
     static QColor sky();
     static QColor success();
     static QColor error();
@@ -44,22 +46,22 @@ struct StudioPalette {
 // heading, always plain text, wrapping.
 ui::StyledLabel* studioText(const QString& text, const ui::TextStyle& style,
                             QWidget* parent = nullptr);
-ui::StyledLabel* studioText(const QString& text, const QColor& color, double size = 14,
+ui::StyledLabel* studioText(const QString& text, const ui::Ink& color, double size = 14,
                             int weight = 400, QWidget* parent = nullptr);
-ui::StyledLabel* studioHeading(const QString& text, const QColor& color, double size,
+ui::StyledLabel* studioHeading(const QString& text, const ui::Ink& color, double size,
                                QWidget* parent = nullptr);
 // A small rounded chip in a tint of the accent colour (counts).
-ui::StyledLabel* studioPill(const QString& text, bool dark);
+ui::StyledLabel* studioPill(const QString& text);
 // A section label: small extra-bold capitals in the accent colour.
-ui::StyledLabel* sectionLabel(const QString& text, bool dark);
-QPushButton* studioOutlinedButton(const QString& label, bool dark);
+ui::StyledLabel* sectionLabel(const QString& text);
+QPushButton* studioOutlinedButton(const QString& label);
 // The family, size and weight of a text style for a style sheet (buttons).
 QString studioFontCss(const ui::TextStyle& style);
 
 class StudioTabBar : public QWidget {
     Q_OBJECT
 public:
-    StudioTabBar(StudioPanel active, QSet<StudioPanel> completed, bool dark,
+    StudioTabBar(StudioPanel active, QSet<StudioPanel> completed,
                  std::function<void(StudioPanel)> onSelect, QWidget* parent = nullptr);
     QList<QPushButton*> tabs() const { return tabs_; }
 
@@ -70,8 +72,7 @@ private:
 class StudioDaySelector : public QWidget {
     Q_OBJECT
 public:
-    StudioDaySelector(int value, bool dark, std::function<void(int)> onChanged,
-                      QWidget* parent = nullptr);
+    StudioDaySelector(int value, std::function<void(int)> onChanged, QWidget* parent = nullptr);
     QToolButton* minus() const { return minus_; }
     QToolButton* plus() const { return plus_; }
     QLabel* valueLabel() const { return value_; }
@@ -84,10 +85,9 @@ private:
 
 QPushButton* studioGenerateButton(const QString& label, bool large,
                                   std::function<void()> onPressed);
-QWidget* studioEmptyState(const QString& title, const QString& message, bool dark,
-                          QWidget* action = nullptr);
-QWidget* studioErrorState(const QString& error, bool dark, std::function<void()> onRetry);
-QWidget* studioDisclaimer(const QString& text, bool dark);
+QWidget* studioEmptyState(const QString& title, const QString& message, QWidget* action = nullptr);
+QWidget* studioErrorState(const QString& error, std::function<void()> onRetry);
+QWidget* studioDisclaimer(const QString& text);
 
 // A placeholder card whose bars pulse between 0.4 and 0.8 opacity, 1100 ms
 // each way; only the bars repaint on a tick.
@@ -95,7 +95,7 @@ class StudioSkeletonCard : public QFrame {
     Q_OBJECT
 public:
     static constexpr int kPulseMs = 1100;
-    StudioSkeletonCard(int lines, bool dark, QWidget* parent = nullptr);
+    explicit StudioSkeletonCard(int lines, QWidget* parent = nullptr);
     int lines() const { return lines_; }
     // 0..1, climbing then falling.
     double pulse() const;
@@ -115,8 +115,8 @@ class StudioCard : public QFrame {
     Q_OBJECT
 public:
     static constexpr int kCopiedMs = 1400;
-    StudioCard(state::Container& container, bool dark, QString tooltip,
-               std::function<QString()> copyText, QWidget* parent = nullptr);
+    StudioCard(state::Container& container, QString tooltip, std::function<QString()> copyText,
+               QWidget* parent = nullptr);
     QVBoxLayout* body() const { return body_; }
     QToolButton* copyButton() const { return copy_; }
     bool copied() const { return copied_; }
@@ -129,7 +129,6 @@ private:
     void setCopied(bool copied);
 
     state::Container& container_;
-    bool dark_;
     QString tooltip_;
     std::function<QString()> copyText_;
     QVBoxLayout* body_;

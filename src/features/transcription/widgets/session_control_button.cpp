@@ -11,7 +11,6 @@
 #include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/text_scale.h"
-#include "core/ui/theme_follow.h"
 #include "features/transcription/multi_device_conflict.h"
 #include "features/transcription/transcription_controller.h"
 #include "features/transcription/transcription_timer.h"
@@ -47,22 +46,20 @@ QString formatSessionTime(qint64 elapsedMs, bool running, bool hideSeconds) {
     return hideSeconds ? hm : hm + u':' + twoDigits(total % 60);
 }
 
-QColor sessionControlForeground(bool dark) {
-    return dark ? QColor(Qt::white) : QColor::fromRgba(ui::AppColors::slate900);
+ui::Ink sessionControlForeground() {
+    return ui::Ink(Qt::white, QColor::fromRgba(ui::AppColors::slate900));
 }
 
-SessionControlButton::SessionControlButton(state::Container& container, bool dark,
-                                           Navigate navigate, QWidget* parent)
-    : QWidget(parent), container_(container), dark_(dark), navigate_(std::move(navigate)) {
-    ui::followBrightness(this, dark_);
+SessionControlButton::SessionControlButton(state::Container& container, Navigate navigate,
+                                           QWidget* parent)
+    : QWidget(parent), container_(container), navigate_(std::move(navigate)) {
     setObjectName(QStringLiteral("sessionControlButton"));
-    const QColor fg = sessionControlForeground(dark);
+    const ui::Ink fg = sessionControlForeground();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
 
-    auto* startStop = new SessionPill(
-        dark, [this] { spawn(onTapStartStop()); }, this);
+    auto* startStop = new SessionPill([this] { spawn(onTapStartStop()); }, this);
     startStop_ = startStop;
     auto* left = new QHBoxLayout(startStop);
     left->setContentsMargins(10, 4, 12, 4);
@@ -79,8 +76,7 @@ SessionControlButton::SessionControlButton(state::Container& container, bool dar
     left->addWidget(label_);
     startStopTip_ = ui::QuorvantisTooltip::attach(startStop, kStartTip);
 
-    auto* timePill = new SessionPill(
-        dark, [this] { toggleSeconds(); }, this);
+    auto* timePill = new SessionPill([this] { toggleSeconds(); }, this);
     timePill_ = timePill;
     auto* right = new QHBoxLayout(timePill);
     right->setContentsMargins(8, 4, 8, 4);
@@ -143,9 +139,9 @@ void SessionControlButton::refresh() {
     ensureTicker();
 
     const bool run = running();
-    QColor fg = run ? QColor::fromRgba(kStopColor) : sessionControlForeground(dark_);
+    ui::Ink fg = run ? ui::Ink(QColor::fromRgba(kStopColor)) : sessionControlForeground();
     if (starting_)
-        fg = ui::colorAt(fg, 70);
+        fg = fg.at(70);
     icon_->setIconAsset(run ? kStopIcon : kPlayIcon);
     icon_->setColor(fg);
     icon_->setVisible(!starting_);

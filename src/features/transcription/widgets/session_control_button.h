@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/ink.h"
+
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
@@ -29,8 +31,8 @@ namespace qv::transcription {
 // "00" when no session runs.
 QString formatSessionTime(qint64 elapsedMs, bool running, bool hideSeconds);
 
-// The plain foreground of the session controls on the panel's theme.
-QColor sessionControlForeground(bool dark);
+// The plain foreground of the session controls in each look.
+ui::Ink sessionControlForeground();
 
 // Starts and stops transcription and shows how long the session has run.
 // Left pill: start/stop; right pill: the elapsed time, tap to hide seconds.
@@ -49,8 +51,7 @@ public:
     static constexpr int kTimeWidth = 62;
     static constexpr int kTickMs = 1000;
 
-    SessionControlButton(state::Container& container, bool dark, Navigate navigate,
-                         QWidget* parent = nullptr);
+    SessionControlButton(state::Container& container, Navigate navigate, QWidget* parent = nullptr);
     ~SessionControlButton() override;
 
     bool running() const { return startedAt_.has_value(); }
@@ -79,7 +80,6 @@ private:
     void showStartError(const QString& message);
 
     state::Container& container_;
-    bool dark_;
     Navigate navigate_;
     std::optional<QDateTime> startedAt_;
     bool listening_ = false;

@@ -44,9 +44,8 @@ SessionDialog::SessionDialog(const QString& title, const QString& body, QWidget*
     setWindowTitle(title);
     setMinimumWidth(420);
     setMaximumWidth(560);
-    const bool dark = ui::activeThemeIsDark();
-    const QColor titleColor = dark ? Qt::white : QColor::fromRgba(0xFF0F172A);
-    const QColor bodyColor = dark ? QColor::fromRgba(0xFFCBD5E1) : QColor::fromRgba(0xFF334155);
+    const ui::Ink titleColor(Qt::white, QColor::fromRgba(0xFF0F172A));
+    const ui::Ink bodyColor = ui::Ink::rgba(0xFFCBD5E1, 0xFF334155);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(12);

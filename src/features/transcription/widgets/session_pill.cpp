@@ -1,16 +1,15 @@
 #include "features/transcription/widgets/session_pill.h"
 
 #include "core/ui/app_colors.h"
-#include "core/ui/theme_follow.h"
+#include "core/ui/ink.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace qv::transcription {
 
-SessionPill::SessionPill(bool dark, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), dark_(dark), onTap_(std::move(onTap)) {
-    ui::followBrightness(this, dark_);
+SessionPill::SessionPill(std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), onTap_(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
 }
@@ -27,9 +26,10 @@ void SessionPill::paintEvent(QPaintEvent*) {
         p.setOpacity(0.6);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = box.height() / 2;
-    const QColor base = dark_ ? QColor(Qt::white) : QColor::fromRgba(ui::AppColors::slate900);
-    p.setPen(QPen(ui::colorAt(base, dark_ ? 22 : 18), 1));
-    p.setBrush(ui::colorAt(base, hovered_ ? (dark_ ? 12 : 8) : (dark_ ? 6 : 4)));
+    const bool dark = ui::lookIsDark();
+    const QColor base = dark ? QColor(Qt::white) : QColor::fromRgba(ui::AppColors::slate900);
+    p.setPen(QPen(ui::colorAt(base, dark ? 22 : 18), 1));
+    p.setBrush(ui::colorAt(base, hovered_ ? (dark ? 12 : 8) : (dark ? 6 : 4)));
     p.drawRoundedRect(box, radius, radius);
 }
 

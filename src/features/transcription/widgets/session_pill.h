@@ -11,7 +11,7 @@ namespace qv::transcription {
 class SessionPill : public QWidget {
     Q_OBJECT
 public:
-    SessionPill(bool dark, std::function<void()> onTap, QWidget* parent = nullptr);
+    explicit SessionPill(std::function<void()> onTap, QWidget* parent = nullptr);
 
     void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
     // Taps as the operator would.
@@ -25,7 +25,6 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    bool dark_;
     std::function<void()> onTap_;
     bool pressed_ = false;
     bool hovered_ = false;

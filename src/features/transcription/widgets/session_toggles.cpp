@@ -7,7 +7,6 @@
 #include "core/ui/app_typography.h"
 #include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "features/transcription/widgets/session_control_button.h"
 #include "features/transcription/widgets/session_pill.h"
 #include "platform/state/providers.h"
@@ -24,8 +23,8 @@ const QString kUnnamedDevice = QStringLiteral("Unnamed device");
 const QString kDefaultText = QStringLiteral("Default");
 const QRgb kOnGreen = 0xFF10B981;
 
-QColor mutedForeground(bool dark) {
-    return QColor::fromRgba(dark ? ui::AppColors::slate300 : ui::AppColors::slate600);
+ui::Ink mutedForeground() {
+    return ui::Ink::rgba(ui::AppColors::slate300, ui::AppColors::slate600);
 }
 
 } // namespace
@@ -47,18 +46,17 @@ QString micPillText(const MicSelectorState& state) {
     return state.selected->label.isEmpty() ? kUnnamedDevice : state.selected->label;
 }
 
-MicPickerSubHeader::MicPickerSubHeader(state::Container& container, bool dark, QWidget* parent)
-    : QWidget(parent), container_(container), dark_(dark) {
-    ui::followBrightness(this, dark_);
+MicPickerSubHeader::MicPickerSubHeader(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("micPickerSubHeader"));
-    const QColor fg = sessionControlForeground(dark);
+    const ui::Ink fg = sessionControlForeground();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(6);
-    row->addWidget(new ui::AppIcon(kMicIcon, 16, mutedForeground(dark), this));
+    row->addWidget(new ui::AppIcon(kMicIcon, 16, mutedForeground(), this));
     row->addWidget(new ui::StyledLabel(
-        QStringLiteral("Mic"), ui::AppTypography::caption({.color = mutedForeground(dark)}), this));
-    pill_ = new SessionPill(dark, nullptr, this);
+        QStringLiteral("Mic"), ui::AppTypography::caption({.color = mutedForeground()}), this));
+    pill_ = new SessionPill(nullptr, this);
     pill_->setOnTap([this] {
         QMenu* menu = buildMenu();
         menu->popup(pill_->mapToGlobal(QPoint(0, pill_->height() + 4)));
@@ -175,25 +173,25 @@ void IconToggle::apply() {
 }
 
 SaveTranscriptToggle::SaveTranscriptToggle(bool value, std::function<void(bool)> onChanged,
-                                           bool dark, QWidget* parent)
+                                           QWidget* parent)
     : IconToggle(value, std::move(onChanged),
                  {.onIcon = QStringLiteral("assets/images/icons/mingcute--save-line.svg"),
                   .offIcon = QStringLiteral("assets/images/icons/mingcute--save-line.svg"),
                   .onColor = QColor::fromRgba(kOnGreen),
-                  .offColor = sessionControlForeground(dark),
+                  .offColor = sessionControlForeground(),
                   .onTooltip = kOnTooltip,
                   .offTooltip = kOffTooltip},
                  parent) {
     setObjectName(QStringLiteral("saveTranscriptToggle"));
 }
 
-PresenterEyeToggle::PresenterEyeToggle(bool value, std::function<void(bool)> onChanged, bool dark,
+PresenterEyeToggle::PresenterEyeToggle(bool value, std::function<void(bool)> onChanged,
                                        QWidget* parent)
     : IconToggle(value, std::move(onChanged),
                  {.onIcon = QStringLiteral("assets/images/icons/mingcute--eye-fill.svg"),
                   .offIcon = QStringLiteral("assets/images/icons/mingcute--eye-close-fill.svg"),
                   .onColor = QColor::fromRgba(kOnGreen),
-                  .offColor = sessionControlForeground(dark),
+                  .offColor = sessionControlForeground(),
                   .onTooltip = QStringLiteral("Hide source text"),
                   .offTooltip = QStringLiteral("Show source text")},
                  parent) {

@@ -3,6 +3,7 @@
 // The small switches of the transcription panels' headers: the microphone
 // picker, save-transcript and show-trigger-text.
 
+#include "core/ui/ink.h"
 #include "features/transcription/mic_selector.h"
 
 #include <QString>
@@ -47,7 +48,7 @@ public:
     static constexpr int kMenuWidth = 260;
     static constexpr int kUnplugToastMs = 4000;
 
-    MicPickerSubHeader(state::Container& container, bool dark, QWidget* parent = nullptr);
+    explicit MicPickerSubHeader(state::Container& container, QWidget* parent = nullptr);
 
     QString pillText() const;
     std::vector<MicMenuEntry> entries() const;
@@ -62,7 +63,6 @@ private:
     void showUnplugMessage(const MicSelectorState& state);
 
     state::Container& container_;
-    bool dark_;
     SessionPill* pill_;
     ui::StyledLabel* choice_;
     bool unplugShown_ = false;
@@ -74,7 +74,7 @@ class IconToggle : public QWidget {
 public:
     struct Look {
         QString onIcon, offIcon;
-        QColor onColor, offColor;
+        ui::Ink onColor, offColor;
         QString onTooltip, offTooltip;
     };
 
@@ -111,15 +111,14 @@ public:
     static inline const QString kOffTooltip =
         QStringLiteral("Save transcript to generate quotes and daily devotionals");
 
-    SaveTranscriptToggle(bool value, std::function<void(bool)> onChanged, bool dark,
+    SaveTranscriptToggle(bool value, std::function<void(bool)> onChanged,
                          QWidget* parent = nullptr);
 };
 
 class PresenterEyeToggle : public IconToggle {
     Q_OBJECT
 public:
-    PresenterEyeToggle(bool value, std::function<void(bool)> onChanged, bool dark,
-                       QWidget* parent = nullptr);
+    PresenterEyeToggle(bool value, std::function<void(bool)> onChanged, QWidget* parent = nullptr);
 };
 
 } // namespace qv::transcription

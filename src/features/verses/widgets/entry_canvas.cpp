@@ -356,12 +356,12 @@ void PagedEntryWidget::setPage(int page) {
     update();
 }
 
-void PagedEntryWidget::setTextColor(const QColor& color) {
+void PagedEntryWidget::setTextColor(const ui::Ink& color) {
     textColor_ = color;
     update();
 }
 
-void PagedEntryWidget::setMutedColor(const QColor& color) {
+void PagedEntryWidget::setMutedColor(const ui::Ink& color) {
     mutedColor_ = color;
     update();
 }

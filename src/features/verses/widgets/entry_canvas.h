@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/ink.h"
+
 // The 1920 x 1080 slide that Strong's entries and dictionary words are shown
 // on: header row, title line and two columns of measured lines; and the
 // widget base that scales it, runs its inline pager and hands other clicks on
@@ -123,8 +125,10 @@ public:
     bool hasPageCallback() const { return bool(onPageChanged_); }
 
     void setPage(int page);
-    void setTextColor(const QColor& color);
-    void setMutedColor(const QColor& color);
+    // Inks: a card in the console follows the look; the live screen gives
+    // fixed colours.
+    void setTextColor(const ui::Ink& color);
+    void setMutedColor(const ui::Ink& color);
     void setShadows(std::vector<EntryTextShadow> shadows);
     int requestedPage() const { return page_; }
 
@@ -152,9 +156,13 @@ protected:
     PagerArea canvasPagerArea(const EntryCanvasModel& model) const;
     void changeEvent(QEvent* event) override;
 
+    // The text colours in the look on screen now.
+    QColor textColor() const { return textColor_.now(); }
+    QColor mutedColor() const { return mutedColor_.now(); }
+
     int page_ = 0;
-    QColor textColor_ = Qt::white;
-    QColor mutedColor_ = Qt::gray;
+    ui::Ink textColor_ = Qt::white;
+    ui::Ink mutedColor_ = Qt::gray;
     std::vector<EntryTextShadow> shadows_;
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -290,12 +290,6 @@ void KjvFormattedText::setTextStyle(const ui::TextStyle& style) {
     update();
 }
 
-void KjvFormattedText::swapThemePairs(bool dark) {
-    if (style_.color)
-        style_.color = ui::themePartner(*style_.color, dark);
-    update();
-}
-
 void KjvFormattedText::setShowKjvItalics(bool on) {
     if (on == showKjvItalics_)
         return;

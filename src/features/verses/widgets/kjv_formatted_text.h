@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/ui/theme_follow.h"
-
 #include "core/ui/app_typography.h"
 
 #include <QStringList>
@@ -73,13 +71,11 @@ double kjvPaintRuns(QPainter* painter, const QRectF& rect, const std::vector<Kjv
                     double lineHeight = 0);
 
 // A verse drawn from its run model. Never interprets the text as markup.
-class KjvFormattedText : public QWidget, public ui::ThemePairStyled {
+class KjvFormattedText : public QWidget {
     Q_OBJECT
 public:
     explicit KjvFormattedText(QWidget* parent = nullptr);
     ~KjvFormattedText() override;
-
-    void swapThemePairs(bool dark) override;
 
     void setText(const QString& text);
     QString text() const { return text_; }

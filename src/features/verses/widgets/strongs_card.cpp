@@ -3,8 +3,8 @@
 #include "base/time/time_source.h"
 #include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/ink.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_follow.h"
 #include "core/ui/tween.h"
 #include "features/verses/providers/strongs_provider.h"
 #include "features/verses/verses_controller.h"
@@ -31,7 +31,7 @@ std::optional<QString> idOf(const SelectedStrongsTagPtr& tag) {
     return tag->strongsId;
 }
 
-ui::StyledLabel* messageLabel(const QString& text, const ui::TextStyle& style, const QColor& color,
+ui::StyledLabel* messageLabel(const QString& text, const ui::TextStyle& style, const ui::Ink& color,
                               QWidget* parent) {
     auto* label = new ui::StyledLabel(text, style.withColor(color), parent);
     label->setAlignment(Qt::AlignCenter);
@@ -73,23 +73,22 @@ QWidget* centred(QWidget* child, QWidget* parent) {
 
 } // namespace
 
-StrongsCardColors StrongsCardColors::forTheme(bool isDark) {
+StrongsCardColors StrongsCardColors::forLook() {
     StrongsCardColors c;
-    c.message = QColor::fromRgba(isDark ? 0xFF94A3B8 : 0xFF64748B);
-    c.text = QColor::fromRgba(isDark ? 0xFFE2E8F0 : 0xFF1E293B);
-    c.muted = QColor::fromRgba(isDark ? 0xFF94A3B8 : 0xFF64748B);
-    c.fill = QColor::fromRgba(isDark ? 0xFF1E293B : 0xFFF8FAFC);
-    c.selectedFill = ui::colorAt(isDark ? 0xFF0EA5E9 : 0xFF7DD3FC, 18);
-    c.border = ui::colorAt(isDark ? 0xFF334155 : 0xFFE2E8F0, 60);
+    c.message = ui::Ink::rgba(0xFF94A3B8, 0xFF64748B);
+    c.text = ui::Ink::rgba(0xFFE2E8F0, 0xFF1E293B);
+    c.muted = ui::Ink::rgba(0xFF94A3B8, 0xFF64748B);
+    c.fill = ui::Ink::rgba(0xFF1E293B, 0xFFF8FAFC);
+    c.selectedFill = ui::Ink::rgba(0xFF0EA5E9, 0xFF7DD3FC).at(18);
+    c.border = ui::Ink::rgba(0xFF334155, 0xFFE2E8F0).at(60);
     c.selectedBorder = ui::colorAt(0xFF0EA5E9, 40);
     return c;
 }
 
 // ---------------------------------------------------------------- card
 
-StrongsCard::StrongsCard(state::Container& container, bool isDark, QWidget* parent)
-    : QWidget(parent), container_(container), isDark_(isDark) {
-    ui::followBrightness(this, isDark_);
+StrongsCard::StrongsCard(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     tag_ = container_.read(selectedStrongsTagProvider);
@@ -166,7 +165,7 @@ void StrongsCard::showBody(Body body, QWidget* widget) {
 }
 
 void StrongsCard::rebuild() {
-    const StrongsCardColors colors = StrongsCardColors::forTheme(isDark_);
+    const StrongsCardColors colors = StrongsCardColors::forLook();
     if (!tag_) {
         message_ = kPlaceholder;
         if (body_ != Body::placeholder || !bodyWidget_)
@@ -196,14 +195,14 @@ void StrongsCard::rebuild() {
     }
     message_.clear();
     if (body_ != Body::entry)
-        showBody(Body::entry, new StrongsCardWrapper(container_, isDark_, this));
+        showBody(Body::entry, new StrongsCardWrapper(container_, this));
     wrapper()->setContent(*entry, *tag_, page_, [this](int page) { setOwnPage(page); });
 }
 
 // ---------------------------------------------------------------- wrapper
 
-StrongsCardWrapper::StrongsCardWrapper(state::Container& container, bool isDark, QWidget* parent)
-    : QWidget(parent), container_(container), colors_(StrongsCardColors::forTheme(isDark)),
+StrongsCardWrapper::StrongsCardWrapper(state::Container& container, QWidget* parent)
+    : QWidget(parent), container_(container), colors_(StrongsCardColors::forLook()),
       view_(new StrongsEntryView(this)), actionRow_(new QWidget(this)), fade_(new ui::Tween(this)),
       pendingTap_(new Timer(this)) {
     auto* layout = new QVBoxLayout(this);
@@ -304,11 +303,11 @@ void StrongsCardWrapper::refresh() {
 }
 
 QColor StrongsCardWrapper::currentFill() const {
-    return ui::lerpColor(colors_.fill, colors_.selectedFill, fade_->value());
+    return ui::lerpColor(colors_.fill.now(), colors_.selectedFill.now(), fade_->value());
 }
 
 QColor StrongsCardWrapper::currentBorder() const {
-    return ui::lerpColor(colors_.border, colors_.selectedBorder, fade_->value());
+    return ui::lerpColor(colors_.border.now(), colors_.selectedBorder.now(), fade_->value());
 }
 
 void StrongsCardWrapper::paintEvent(QPaintEvent*) {

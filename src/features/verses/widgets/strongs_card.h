@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/ink.h"
+
 // The body of the presenter's Strong's column: the entry of the word tapped
 // last, in a card that stages it in preview (tap) or live (double tap) and,
 // while it is the previewed entry, pages with the preview.
@@ -24,15 +26,15 @@ class StrongsEntryView;
 class StrongsCardWrapper;
 
 struct StrongsCardColors {
-    QColor message; // placeholder, error and not-found text
-    QColor text;
-    QColor muted;
-    QColor fill;
-    QColor selectedFill;
-    QColor border;
-    QColor selectedBorder;
+    ui::Ink message; // placeholder, error and not-found text
+    ui::Ink text;
+    ui::Ink muted;
+    ui::Ink fill;
+    ui::Ink selectedFill;
+    ui::Ink border;
+    ui::Ink selectedBorder;
 
-    static StrongsCardColors forTheme(bool isDark);
+    static StrongsCardColors forLook();
 };
 
 class StrongsCard : public QWidget {
@@ -44,7 +46,7 @@ public:
 
     enum class Body { placeholder, loading, error, notFound, entry };
 
-    StrongsCard(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    StrongsCard(state::Container& container, QWidget* parent = nullptr);
     ~StrongsCard() override;
 
     // The text copied by the card's copy button.
@@ -65,7 +67,6 @@ private:
     void showBody(Body body, QWidget* widget);
 
     state::Container& container_;
-    bool isDark_;
     int page_ = 0;
     SelectedStrongsTagPtr tag_;
     state::Subscription entrySubscription_;
@@ -81,7 +82,7 @@ class StrongsCardWrapper : public QWidget {
 public:
     static constexpr int kFadeMs = 200;
 
-    StrongsCardWrapper(state::Container& container, bool isDark, QWidget* parent = nullptr);
+    StrongsCardWrapper(state::Container& container, QWidget* parent = nullptr);
 
     void setContent(const StrongsEntry& entry, const SelectedStrongsTag& tag, int ownPage,
                     std::function<void(int)> setOwnPage);

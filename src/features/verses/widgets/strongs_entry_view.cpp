@@ -161,22 +161,22 @@ EntryCanvasModel StrongsEntryView::canvasModel() const {
     model.pager = hasPageCallback() && model.pageCount > 1;
     model.chevronSize = 46;
     if (!tag_.verseRef) {
-        model.title.push_back({entry_.lemma, 700, textColor_});
+        model.title.push_back({entry_.lemma, 700, textColor()});
     } else {
-        model.title.push_back({*tag_.verseRef, 700, textColor_});
+        model.title.push_back({*tag_.verseRef, 700, textColor()});
         if (tag_.englishWord && !tag_.englishWord->isEmpty())
             model.title.push_back(
-                {QStringLiteral(": \"") + *tag_.englishWord + u'"', 400, textColor_});
+                {QStringLiteral(": \"") + *tag_.englishWord + u'"', 400, textColor()});
     }
     return model;
 }
 
 EntryCanvasLook StrongsEntryView::canvasLook() const {
     EntryCanvasLook look;
-    look.text = textColor_;
-    look.muted = mutedColor_;
-    look.heading = mutedColor_;
-    look.headerColor = mutedColor_;
+    look.text = textColor();
+    look.muted = mutedColor();
+    look.heading = mutedColor();
+    look.headerColor = mutedColor();
     look.headerWeight = 600;
     look.shadows = shadows_;
     return look;

@@ -57,15 +57,8 @@ void TappableVerseText::setTextStyle(const ui::TextStyle& style) {
     relayout();
 }
 
-void TappableVerseText::swapThemePairs(bool dark) {
-    if (style_.color)
-        style_.color = ui::themePartner(*style_.color, dark);
-    update();
-}
-
 QColor TappableVerseText::underlineColor() {
-    return QColor::fromRgba(ui::activeThemeIsDark() ? ui::AppColors::slate200
-                                                    : ui::AppColors::slate800);
+    return ui::lookColor(ui::AppColors::slate200, ui::AppColors::slate800);
 }
 
 void TappableVerseText::refresh() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/ui/app_typography.h"
-#include "core/ui/theme_follow.h"
 #include "features/verses/data/strongs_repository.h"
 #include "features/verses/widgets/verse_tag_placement.h"
 #include "platform/state/container.h"
@@ -23,7 +22,7 @@ class KjvFormattedText;
 // One verse of the reading column. With Strong's mode on and the chapter's
 // tags loaded, every tagged word is an underlined span that selects its tag
 // when clicked; otherwise the verse is drawn as formatted text.
-class TappableVerseText : public QWidget, public ui::ThemePairStyled {
+class TappableVerseText : public QWidget {
     Q_OBJECT
 public:
     enum class Form { formatted, tagged };
@@ -58,9 +57,6 @@ public:
     std::optional<int> tagAt(QPointF pos) const;
     // The underline colour of the active theme.
     static QColor underlineColor();
-
-    // The tagged form's colour; the formatted form's swaps on its own.
-    void swapThemePairs(bool dark) override;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -1,6 +1,7 @@
 #include "features/verses/widgets/word_entry_view.h"
 
 #include "core/ui/app_colors.h"
+#include "core/ui/ink.h"
 #include "core/ui/paint_util.h"
 #include "core/ui/virtual_canvas.h"
 #include "features/display_settings/display_settings_notifier.h"
@@ -209,6 +210,21 @@ WordEntryView::WordEntryView(state::Container* container, QWidget* parent)
     }
 }
 
+void WordEntryView::setOnPanel(bool onPanel) {
+    onPanel_ = onPanel;
+    update();
+}
+
+QColor WordEntryView::referenceColor() const {
+    return onPanel_ ? ui::accentText(referenceColor_.rgba()).now() : referenceColor_;
+}
+
+QColor WordEntryView::headingColor() const {
+    if (onPanel_ && !ui::lookIsDark())
+        return referenceColor();
+    return lightenedHeadingColor(referenceColor_);
+}
+
 void WordEntryView::setEntry(const WordEntry& entry) {
     entry_ = entry;
     invalidatePages();
@@ -252,18 +268,18 @@ EntryCanvasModel WordEntryView::canvasModel() const {
     model.right = shown.right;
     model.pager = hasPageCallback() && model.pageCount > 1;
     model.chevronSize = 56;
-    model.title.push_back({entry_.word, 700, textColor_});
+    model.title.push_back({entry_.word, 700, textColor()});
     if (entry_.phonetic && !entry_.phonetic->isEmpty())
-        model.title.push_back({QStringLiteral("   ") + *entry_.phonetic, 400, mutedColor_});
+        model.title.push_back({QStringLiteral("   ") + *entry_.phonetic, 400, mutedColor()});
     return model;
 }
 
 EntryCanvasLook WordEntryView::canvasLook() const {
     EntryCanvasLook look;
-    look.text = textColor_;
-    look.muted = mutedColor_;
+    look.text = textColor();
+    look.muted = mutedColor();
     look.heading = headingColor();
-    look.headerColor = referenceColor_;
+    look.headerColor = referenceColor();
     look.headerWeight = 700;
     look.shadows = shadows_;
     return look;
@@ -307,10 +323,11 @@ WordEntryView::CompactLayout WordEntryView::compactLayout(double width) const {
         out.pager = pagerRects(width, 0, rowHeight, labelWidth, kCompactChevron);
         indicatorLeft = out.pager.whole.left();
     } else {
-        add(QRectF(indicatorLeft, 0, labelWidth, rowHeight), indicator, indicatorFont, mutedColor_);
+        add(QRectF(indicatorLeft, 0, labelWidth, rowHeight), indicator, indicatorFont,
+            mutedColor());
     }
     add(QRectF(0, 0, std::max(0.0, indicatorLeft), rowHeight), entry_.source, sourceFont,
-        referenceColor_, true);
+        referenceColor(), true);
     y += rowHeight + 4;
 
     // The word (wrapping) and its phonetic spelling, aligned at the bottom.
@@ -322,12 +339,12 @@ WordEntryView::CompactLayout WordEntryView::compactLayout(double width) const {
     const double wordRoom = std::max(1.0, width - (hasPhonetic ? phoneticWidth + 8 : 0));
     const double wordNatural = QFontMetricsF(wordFont).horizontalAdvance(entry_.word);
     const double wordWidth = std::min(wordNatural + 1, wordRoom);
-    const double wordHeight = wrapped(0, y, wordWidth, entry_.word, wordFont, textColor_);
+    const double wordHeight = wrapped(0, y, wordWidth, entry_.word, wordFont, textColor());
     if (hasPhonetic) {
         const double h = QFontMetricsF(phoneticFont).height();
         const double rowBottom = y + std::max(wordHeight, h);
         add(QRectF(wordWidth + 8, rowBottom - h, phoneticWidth + 1, h), *entry_.phonetic,
-            phoneticFont, mutedColor_);
+            phoneticFont, mutedColor());
         y = rowBottom;
     } else {
         y += wordHeight;
@@ -350,24 +367,24 @@ WordEntryView::CompactLayout WordEntryView::compactLayout(double width) const {
             const WordDefinition& definition = meaning.definitions[index];
             const double top = y;
             add(QRectF(0, top, kNumberColumn, QFontMetricsF(bodyFont).height()),
-                QStringLiteral("%1.").arg(index + 1), bodyFont, mutedColor_);
+                QStringLiteral("%1.").arg(index + 1), bodyFont, mutedColor());
             const double textWidth = std::max(1.0, width - kNumberColumn);
-            y += wrapped(kNumberColumn, y, textWidth, definition.definition, bodyFont, textColor_);
+            y += wrapped(kNumberColumn, y, textWidth, definition.definition, bodyFont, textColor());
             for (const QString& example : definition.examples)
                 y += wrapped(kNumberColumn, y, textWidth, quoted(example), smallExampleFont,
-                             mutedColor_);
+                             mutedColor());
             y += 4;
         }
         if (!slice.endsMeaning)
             continue;
         for (const QString& example : meaning.examples)
-            y += wrapped(0, y, width, quoted(example), exampleFont, mutedColor_) + 2;
+            y += wrapped(0, y, width, quoted(example), exampleFont, mutedColor()) + 2;
     }
     // The lists the slide pools from every meaning, as far as this page holds them.
     for (const auto& [label, lines] : pages[size_t(p)].pools) {
         y += 4;
         y += wrapped(0, y, width, label, headingFont, heading);
-        y += wrapped(0, y, width, lines.join(QStringLiteral(", ")), bodyFont, textColor_);
+        y += wrapped(0, y, width, lines.join(QStringLiteral(", ")), bodyFont, textColor());
     }
     out.height = std::ceil(y);
     return out;
@@ -425,7 +442,7 @@ void WordEntryView::paintEvent(QPaintEvent*) {
         const int p = shownPage();
         const int count = currentPageCount();
         paintInlinePager(painter, layout.pager, pageIndicatorText(p, count),
-                         interFont(font(), kCompactLabel, 600), mutedColor_, p > 0, p < count - 1,
+                         interFont(font(), kCompactLabel, 600), mutedColor(), p > 0, p < count - 1,
                          hovered(), {});
     }
 }

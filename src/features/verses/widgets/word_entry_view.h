@@ -55,8 +55,12 @@ public:
 
     const WordEntry& entry() const { return entry_; }
     bool compact() const { return compact_; }
-    QColor referenceColor() const { return referenceColor_; }
-    QColor headingColor() const { return lightenedHeadingColor(referenceColor_); }
+    // The header is drawn in the live screen's reference colour and the
+    // headings in that colour lightened. On a panel (set here) the light look
+    // darkens both until they read on its pale fills.
+    void setOnPanel(bool onPanel);
+    QColor referenceColor() const;
+    QColor headingColor() const;
 
     // The page shown after clamping, and the count of the layout in force.
     int shownPage() const;
@@ -90,6 +94,7 @@ private:
 
     WordEntry entry_;
     bool compact_ = false;
+    bool onPanel_ = false;
     QColor referenceColor_;
     mutable std::optional<std::vector<pagination::EntryPage>> canvasPages_;
 };

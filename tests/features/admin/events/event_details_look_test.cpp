@@ -3,6 +3,7 @@
 #include "features/admin/events/events_panels.h"
 #include "platform/state/providers.h"
 #include "support/look_check.h"
+#include "support/look_scope.h"
 #include "support/memory_clipboard.h"
 
 #include <QScrollArea>
@@ -46,8 +47,9 @@ TEST(LookCheckEventDetailsTest, OpensAsWideAsItsContent) {
         }};
     container.overrideWith(clipboardProvider, clipboard);
     for (bool dark : {true, false}) {
+        qv::test::LookScope look(dark);
         for (int keys : {1, 40}) {
-            auto* dialog = new events::EventDetailsDialog(container, longEvent(keys), dark);
+            auto* dialog = new events::EventDetailsDialog(container, longEvent(keys));
             dialog->show();
             const QString shot = QStringLiteral("event_details_%1_%2")
                                      .arg(dark ? "dark" : "light", keys > 1 ? "tall" : "short");

@@ -200,7 +200,6 @@ TEST_F(PlaybackTest, TheBarFollowsItsPlayerAndHoldsStillWhileDragged) {
     std::vector<bool> playingReports;
     auto* bar = new VideoTransportBar(
         {.player = nullptr,
-         .dark = true,
          .muted = true,
          .onMutedChanged = [&](bool m) { mutedAsked = m; },
          .loop = false,

@@ -36,7 +36,7 @@ protected:
 
     SessionControlButton* makeButton() {
         auto* button = new SessionControlButton(
-            container, true, [this](const QString& location) { navigations << location; }, &window);
+            container, [this](const QString& location) { navigations << location; }, &window);
         return button;
     }
     QList<ui::ToastCard*> toasts() { return window.findChildren<ui::ToastCard*>(); }
@@ -205,7 +205,7 @@ TEST_F(SessionControlsTest, AServiceErrorShowsCouldntStartSessionWithItsMessage)
 TEST_F(SessionControlsTest, MicPickerListsDevicesAndSelectsTheUnnamedOneByItsLabel) {
     useFakeAudio = true;
     audioSystem.setDevices({{"usb", "USB Mic"}, {"nameless", ""}});
-    auto* picker = new MicPickerSubHeader(container, true, &window);
+    auto* picker = new MicPickerSubHeader(container, &window);
     ASSERT_TRUE(waitUntil([&] { return picker->entries().size() == 3; }));
     EXPECT_EQ(picker->pillText(), "Default");
     EXPECT_EQ(picker->entries()[2].label, "Unnamed device");
@@ -235,7 +235,7 @@ TEST_F(SessionControlsTest, MicPickerListsDevicesAndSelectsTheUnnamedOneByItsLab
 TEST_F(SessionControlsTest, AnUnplugMessageShowsOnceAsAFourSecondWarning) {
     useFakeAudio = true;
     audioSystem.setDevices({{"usb", "USB Mic"}, {"built-in", "Built-in"}});
-    auto* picker = new MicPickerSubHeader(container, true, &window);
+    auto* picker = new MicPickerSubHeader(container, &window);
     ASSERT_TRUE(waitUntil([&] { return picker->entries().size() == 3; }));
     picker->choose(QStringLiteral("USB Mic"));
 
@@ -255,27 +255,25 @@ TEST_F(SessionControlsTest, AnUnplugMessageShowsOnceAsAFourSecondWarning) {
 
     // Later listings and a new picker do not show it again.
     time.advance(MicSelector::kPollIntervalMs);
-    new MicPickerSubHeader(container, false, &window);
+    new MicPickerSubHeader(container, &window);
     QApplication::processEvents();
     EXPECT_EQ(window.findChildren<ui::ToastCard*>().size(), 1);
 }
 
 TEST(SessionToggles, TapsAskForTheOppositeValueAndTooltipsFollowTheValue) {
     std::vector<bool> asked;
-    SaveTranscriptToggle save(
-        false, [&](bool v) { asked.push_back(v); }, true);
+    SaveTranscriptToggle save(false, [&](bool v) { asked.push_back(v); });
     EXPECT_EQ(save.tooltipController()->message(),
               "Save transcript to generate quotes and daily devotionals");
     save.tap();
     save.setValue(true);
     EXPECT_EQ(save.tooltipController()->message(),
               "Saving transcript for quotes and daily devotionals \u2014 tap to stop");
-    EXPECT_EQ(save.icon()->color(), QColor::fromRgba(0xFF10B981));
+    EXPECT_EQ(save.icon()->color()->now(), QColor::fromRgba(0xFF10B981));
     save.tap();
     EXPECT_EQ(asked, (std::vector<bool>{true, false}));
 
-    PresenterEyeToggle eye(
-        true, [&](bool v) { asked.push_back(v); }, false);
+    PresenterEyeToggle eye(true, [&](bool v) { asked.push_back(v); });
     EXPECT_EQ(eye.tooltipController()->message(), "Hide source text");
     EXPECT_TRUE(eye.icon()->iconAsset().endsWith("mingcute--eye-fill.svg"));
     eye.tap();

@@ -35,8 +35,7 @@ protected:
     SessionStartFailureTest() { window.resize(800, 600); }
 
     SessionControlButton* makeButton() {
-        auto* button = new SessionControlButton(
-            container, true, [](const QString&) {}, &window);
+        auto* button = new SessionControlButton(container, [](const QString&) {}, &window);
         window.show();
         return button;
     }

@@ -3,6 +3,7 @@
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_client_provider.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/theme_host.h"
 #include "core/ui/tween.h"
 #include "features/verses/providers/strongs_provider.h"
 #include "features/verses/verses_controller.h"
@@ -82,7 +83,7 @@ protected:
     }
 
     std::unique_ptr<StrongsCard> shownCard(int width = 640) {
-        auto card = std::make_unique<StrongsCard>(container, true);
+        auto card = std::make_unique<StrongsCard>(container);
         card->resize(width, 600);
         card->show();
         return card;
@@ -235,18 +236,19 @@ TEST_F(StrongsCardTest, SelectionFadesOver200Ms) {
     select("H7225");
     ASSERT_TRUE(settle(*card));
     StrongsCardWrapper* wrapper = card->wrapper();
-    const StrongsCardColors colors = StrongsCardColors::forTheme(true);
-    EXPECT_EQ(wrapper->currentFill(), colors.fill);
+    const StrongsCardColors colors = StrongsCardColors::forLook();
+    ASSERT_TRUE(qv::ui::activeThemeIsDark());
+    EXPECT_EQ(wrapper->currentFill(), colors.fill.dark());
     container.notifier(versesControllerProvider)
         .sendStrongsToPreview(wrapper->view()->entry(), SelectedStrongsTag{"H7225", {}, {}}, 0);
-    EXPECT_EQ(wrapper->currentFill(), colors.fill);
+    EXPECT_EQ(wrapper->currentFill(), colors.fill.dark());
     time.advance(100);
-    EXPECT_NE(wrapper->currentFill(), colors.fill);
-    EXPECT_NE(wrapper->currentFill(), colors.selectedFill);
+    EXPECT_NE(wrapper->currentFill(), colors.fill.dark());
+    EXPECT_NE(wrapper->currentFill(), colors.selectedFill.dark());
     // The last frame of the fade lands within one 16 ms frame after 200 ms.
     time.advance(100 + qv::ui::Tween::kFrameMs);
-    EXPECT_EQ(wrapper->currentFill(), colors.selectedFill);
-    EXPECT_EQ(wrapper->currentBorder(), colors.selectedBorder);
+    EXPECT_EQ(wrapper->currentFill(), colors.selectedFill.dark());
+    EXPECT_EQ(wrapper->currentBorder(), colors.selectedBorder.dark());
 }
 
 TEST_F(StrongsCardTest, SelectedCardsButtonsPresentCollectAndCopy) {

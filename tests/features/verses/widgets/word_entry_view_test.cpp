@@ -4,6 +4,8 @@
 #include "core/ui/app_typography.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "platform/state/providers.h"
+#include "support/look_check.h"
+#include "support/look_scope.h"
 
 #include <QApplication>
 #include <QImage>
@@ -317,6 +319,47 @@ TEST_F(WordEntryViewTest, SlideDrawsHeadingsInTheHeadingColour) {
             if (image.pixelColor(x, y) == heading)
                 ++headingPixels;
     EXPECT_GT(headingPixels, 50) << "the part of speech is drawn as a heading";
+}
+
+TEST_F(WordEntryViewTest, OnAPanelTheHeaderReadsInTheLightLookAndStaysTheScreensColourInTheDark) {
+    qv::state::Container container;
+    WordEntryView card(&container);
+    card.setOnPanel(true);
+    card.setCompact(true);
+    card.setTextColor(qv::ui::Ink::rgba(qv::ui::AppColors::slate50, qv::ui::AppColors::slate900));
+    card.setMutedColor(qv::ui::Ink::rgba(qv::ui::AppColors::slate400, qv::ui::AppColors::slate500));
+    card.setShadows({});
+    card.setEntry(word({meaning("verb", {def("to move fast")})}));
+    card.resize(320, card.heightForWidth(320));
+    WordEntryView screen(&container);
+    screen.setEntry(word({meaning("verb", {def("to move fast")})}));
+
+    const auto headerBox = [&card] {
+        for (const CompactText& t : card.compactLayout(card.width()).texts)
+            if (t.text == "Free Dictionary")
+                return t.rect.toAlignedRect();
+        return QRect();
+    };
+    const auto drawnOn = [&card](QRgb fill) {
+        QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(fill);
+        card.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const QColor yellow = QColor::fromRgba(0xFFFFD007);
+    {
+        qv::test::LookScope light(false);
+        ASSERT_FALSE(headerBox().isEmpty());
+        const auto drawn = qv::test::measureDrawnContrast(drawnOn(0xFFFFFFFF), headerBox());
+        EXPECT_GE(drawn.ratio, 4.4) << qPrintable(drawn.text.name());
+        EXPECT_GE(qv::test::contrastRatio(card.headingColor(), Qt::white), 4.4);
+        EXPECT_EQ(screen.referenceColor(), yellow) << "the live screen keeps its colour";
+    }
+    qv::test::LookScope dark(true);
+    EXPECT_EQ(card.referenceColor(), yellow);
+    EXPECT_EQ(card.headingColor(), lightenedHeadingColor(yellow));
+    const auto drawn = qv::test::measureDrawnContrast(drawnOn(0xFF1E293B), headerBox());
+    EXPECT_GE(drawn.ratio, 4.4) << qPrintable(drawn.text.name());
 }
 
 } // namespace
