@@ -5,6 +5,7 @@
 #include "core/ui/theme_host.h"
 #include "features/main/main_shell.h"
 #include "features/main/shell_app_bar.h"
+#include "features/media/media_library.h"
 #include "features/notes_panel/note_column.h"
 #include "features/notes_panel/note_list_row.h"
 #include "features/notes_panel/notes_list_column.h"
@@ -22,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -279,6 +281,51 @@ TEST_F(ThemeProgramTest, TheAdminPagesAndTheConsoleComeBackToReadInBothLooks) {
     expectReadable(QStringLiteral("admin_events"));
     go(QStringLiteral("/presenter"));
     expectReadable(QStringLiteral("presenter_after_admin"));
+}
+
+// The look goes to the service only after the preference writer's pause; a
+// program closed within it still comes back in the look chosen, and sends it.
+TEST_F(ThemeProgramTest, ALookToggledJustBeforeQuittingIsTheLookOfTheNextStart) {
+    openSignedIn();
+    ASSERT_TRUE(dark());
+    // The media library's first load ends before the program is closed: its
+    // answer must not come to a library that is gone.
+    ASSERT_TRUE(waitUntil(
+        [&] { return !container().read(media::mediaLibraryProvider).isLoading(); }, 20000));
+    const auto themesSent = [&] {
+        QStringList out;
+        for (const auto& r : dev.service().requests("PUT", "/api/v1/user/display-settings"))
+            out << QString::fromStdString(r.json().value("theme", std::string()));
+        return out;
+    };
+    auto* shell = program().root()->findChild<main_shell::MainShell*>();
+    ASSERT_NE(shell, nullptr);
+    QElapsedTimer sinceClick;
+    sinceClick.start();
+    shell->appBar()->themeToggleButton()->click();
+    QApplication::processEvents();
+    ASSERT_FALSE(dark());
+    ASSERT_TRUE(themesSent().isEmpty()) << "closed before the look went to the service";
+    ASSERT_LT(sinceClick.elapsed(), 500);
+    restartProgram();
+
+    EXPECT_EQ(container().read(themeModeNotifierProvider), ThemeMode::light);
+    EXPECT_FALSE(ui::ThemeHost::instance().isDark());
+    window()->resize(1280, 800);
+    window()->show();
+    ASSERT_TRUE(waitUntil([] { return !ui::ThemeHost::instance().isAnimating(); }, 3000));
+    pause(200);
+    EXPECT_EQ(window()->palette().color(QPalette::Window), ui::AppTheme::light().pageBackground)
+        << "the page is drawn in the light look";
+    // The look chosen goes to the service at this start.
+    EXPECT_TRUE(waitUntil([&] { return themesSent().contains(QStringLiteral("light")); }, 10000))
+        << themesSent().join(QLatin1Char(',')).toStdString();
+    // Once the service holds it, a later start takes it from the account.
+    ASSERT_TRUE(waitUntil(
+        [&] { return !container().read(media::mediaLibraryProvider).isLoading(); }, 20000));
+    pause(300);
+    restartProgram();
+    EXPECT_EQ(container().read(themeModeNotifierProvider), ThemeMode::light);
 }
 
 } // namespace

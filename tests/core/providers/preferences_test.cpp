@@ -2,9 +2,12 @@
 #include "core/providers/font_scale.h"
 #include "core/providers/theme_mode_notifier.h"
 #include "core/services/auth/auth_notifier.h"
+#include "core/services/persistence/preferences.h"
+#include "core/services/persistence/preferences_provider.h"
 #include "core/services/preferences/display_settings_writer.h"
 #include "platform/state/providers.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -32,6 +35,7 @@ class PreferencesTest : public ::testing::Test {
 protected:
     PreferencesTest() {
         container.overrideWith(authNotifierProvider, scriptedAuth);
+        container.overrideWith(preferencesProvider, prefsOverride);
         // Watched for the whole run, as the root and the scaled text watch them.
         watchers.push_back(container.listen(fontScaleProvider, [](double) {}));
         watchers.push_back(container.listen(themeModeNotifierProvider, [](ThemeMode) {}));
@@ -49,6 +53,10 @@ protected:
     state::NotifierProvider<AuthNotifier> scriptedAuth{
         "scriptedAuth", state::Lifetime::KeepAlive,
         [] { return std::make_unique<ScriptedAuth>(); }};
+    // The device's local preferences, kept over a "restart" of the container.
+    std::shared_ptr<Preferences> prefs = std::make_shared<MemoryPreferences>();
+    state::Provider<std::shared_ptr<Preferences>> prefsOverride{
+        "prefsOverride", [this](state::Ref&) { return prefs; }};
     state::Container container;
     std::vector<state::Subscription> watchers;
 };
@@ -167,6 +175,51 @@ TEST_F(PreferencesTest, SigningOutOrAnotherAccountReplacesAnUnsavedChange) {
     fontScale().increase();
     auth().put(AuthState::signedOut());
     EXPECT_DOUBLE_EQ(scale(), 1.0);
+}
+
+// A look chosen just before the program closed, its save not yet sent: the
+// device keeps it at once, the next start shows it (before the account is
+// known too) and sends it; the record that carries it ends the mark, and
+// another account is not given it.
+TEST_F(PreferencesTest, ALookChosenHereIsKeptAtOnceAndStartsTheNextRunUntilSaved) {
+    auth().put(signedInWith({{"theme", "dark"}}));
+    theme().toggle();
+    ASSERT_EQ(mode(), ThemeMode::light);
+    EXPECT_EQ(prefs->getString(QString::fromLatin1(ThemeModeNotifier::kLocalModeKey)),
+              QStringLiteral("light"))
+        << "kept before the writer's pause";
+
+    // The next start: a new container on the same device, the record unchanged.
+    const auto start = [&](state::Container& next) {
+        next.overrideWith(authNotifierProvider, scriptedAuth);
+        next.overrideWith(preferencesProvider, prefsOverride);
+        return next.listen(themeModeNotifierProvider, [](ThemeMode) {});
+    };
+    {
+        state::Container next;
+        const auto watch = start(next);
+        EXPECT_EQ(next.read(themeModeNotifierProvider), ThemeMode::light)
+            << "before the account is known, the device's last look";
+        auto& nextAuth = static_cast<ScriptedAuth&>(next.notifier(authNotifierProvider));
+        nextAuth.put(signedInWith({{"theme", "dark"}}));
+        EXPECT_EQ(next.read(themeModeNotifierProvider), ThemeMode::light);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(next.read(displaySettingsWriterProvider).scheduled, 1) << "sent again";
+        // The answer to that save carries the look: from now on the record rules.
+        nextAuth.put(signedInWith({{"theme", "light"}}));
+        EXPECT_EQ(next.read(themeModeNotifierProvider), ThemeMode::light);
+        EXPECT_FALSE(prefs->contains(QString::fromLatin1(ThemeModeNotifier::kUnsavedForKey)));
+        nextAuth.put(signedInWith({{"theme", "dark"}}));
+        EXPECT_EQ(next.read(themeModeNotifierProvider), ThemeMode::dark);
+    }
+    // A look chosen for one account, unsent, is not another account's.
+    auth().put(signedInWith({{"theme", "dark"}}));
+    theme().toggle();
+    state::Container other;
+    const auto watch = start(other);
+    static_cast<ScriptedAuth&>(other.notifier(authNotifierProvider))
+        .put(signedInWith({{"theme", "dark"}}, "8"));
+    EXPECT_EQ(other.read(themeModeNotifierProvider), ThemeMode::dark);
 }
 
 } // namespace

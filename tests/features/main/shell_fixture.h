@@ -3,6 +3,8 @@
 #include "base/errors.h"
 #include "core/providers/app_version_provider.h"
 #include "core/services/auth/auth_notifier.h"
+#include "core/services/persistence/preferences.h"
+#include "core/services/persistence/preferences_provider.h"
 #include "core/ui/theme_host.h"
 #include "features/main/main_shell.h"
 #include "features/main/nav_drawer.h"
@@ -91,6 +93,8 @@ protected:
         ui::ThemeHost::instance().setDark(true, false);
         container.overrideWith(authNotifierProvider, scriptedAuth);
         container.overrideWith(appVersionProvider, versionOverride);
+        // The look a case chooses is kept locally: each case keeps its own.
+        container.overrideWith(preferencesProvider, memoryPrefs);
     }
     void TearDown() override {
         view.reset();
@@ -124,6 +128,10 @@ protected:
     state::NotifierProvider<AuthNotifier> scriptedAuth{
         "scriptedAuth", state::Lifetime::KeepAlive,
         [] { return std::make_unique<ScriptedAuth>(); }};
+    state::Provider<std::shared_ptr<Preferences>> memoryPrefs{
+        "shellPrefs", [](state::Ref&) -> std::shared_ptr<Preferences> {
+            return std::make_shared<MemoryPreferences>();
+        }};
     state::FutureProvider<QString> versionOverride{"testVersion",
                                                    [this](state::Ref&) -> QCoro::Task<QString> {
                                                        const QString v = version();

@@ -41,7 +41,6 @@ protected:
         permissions->status = audio::PermissionStatus::granted;
         permissions->requestAnswer = audio::PermissionStatus::granted;
         writeWav();
-        container.overrideWith(preferencesProvider, prefsOverride);
         container.overrideWith(transcription::permissionServiceProvider, permissionOverride);
         container.overrideWith(transcription::audioRecorderFactoryProvider, recorderOverride);
         container.overrideWith(bibles::localBibleVersionsProvider, noLocalVersions);
@@ -131,10 +130,7 @@ protected:
     bool useQtAudio = false;
     FakeAudioSystem audioSystem;
     std::shared_ptr<RecordingWakeLock> wakeLock = std::make_shared<RecordingWakeLock>();
-    std::shared_ptr<Preferences> prefs = std::make_shared<MemoryPreferences>();
     std::shared_ptr<FakePermissionService> permissions = std::make_shared<FakePermissionService>();
-    state::Provider<std::shared_ptr<Preferences>> prefsOverride{
-        "testPrefs", [this](state::Ref&) { return prefs; }};
     state::Provider<std::shared_ptr<audio::PermissionService>> permissionOverride{
         "testPermissions",
         [this](state::Ref&) { return std::shared_ptr<audio::PermissionService>(permissions); }};

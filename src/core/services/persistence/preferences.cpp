@@ -129,6 +129,10 @@ bool SettingsPreferences::remove(const QString& key) {
     return settings_->status() == QSettings::NoError;
 }
 
+void SettingsPreferences::flush() {
+    settings_->sync();
+}
+
 std::optional<QVariant> MemoryPreferences::value(const QString& key) const {
     auto it = values_.constFind(key);
     if (it == values_.constEnd())

@@ -20,6 +20,9 @@ public:
     // True when stored.
     virtual bool setValue(const QString& key, const QVariant& value) = 0;
     virtual bool remove(const QString& key) = 0;
+    // Writes what is kept to its store now, for a value that must outlive a
+    // program closed at once (kept in memory: nothing to do).
+    virtual void flush() {}
 
     bool contains(const QString& key) const { return value(key).has_value(); }
     std::optional<QString> getString(const QString& key) const;
@@ -42,6 +45,7 @@ public:
     std::optional<QVariant> value(const QString& key) const override;
     bool setValue(const QString& key, const QVariant& value) override;
     bool remove(const QString& key) override;
+    void flush() override;
 
 private:
     std::unique_ptr<QSettings> settings_;

@@ -6,6 +6,8 @@
 #include "core/services/auth/auth_service.h"
 #include "core/services/auth/google_auth_service.h"
 #include "core/services/error/app_error_handler.h"
+#include "core/services/persistence/preferences.h"
+#include "core/services/persistence/preferences_provider.h"
 #include "core/settings/app_settings.h"
 #include "platform/state/providers.h"
 #include "support/fake_google_sign_in.h"
@@ -45,6 +47,9 @@ protected:
         container.overrideWith(apiClientProvider, apiOverride);
         container.overrideWith(authServiceProvider, authServiceOverride);
         container.overrideWith(googleAuthServiceProvider, googleOverride);
+        // The device's local preferences of this case alone (the look, the
+        // tab), not the file every case of the process shares.
+        container.overrideWith(preferencesProvider, prefsOverride);
     }
     ~AuthFixture() override {
         AppErrorHandler::resetForTests();
@@ -93,6 +98,9 @@ protected:
         "testAuthService", [this](state::Ref&) { return std::make_shared<AuthService>(store); }};
     state::Provider<std::shared_ptr<GoogleAuthService>> googleOverride{
         "testGoogle", [this](state::Ref&) { return googleAuth; }};
+    std::shared_ptr<Preferences> prefs = std::make_shared<MemoryPreferences>();
+    state::Provider<std::shared_ptr<Preferences>> prefsOverride{
+        "testPrefs", [this](state::Ref&) { return prefs; }};
     // Declared last: it goes first, before the overrides it uses.
     state::Container container;
 
