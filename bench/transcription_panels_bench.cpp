@@ -1,11 +1,12 @@
 // The live transcript panel late in a long sermon: what one interim text and
 // one new final line cost the event loop (state change, layout and paint of
 // the visible part), with hundreds of lines already shown. And the
-// detections panel: what a detection call (the counter beside the list)
-// costs with a few or a sermon's worth of detections listed.
+// detections panel: what a detection call (the counter beside the list) and a
+// verse named again cost with a few or a sermon's worth of detections listed.
 #include "base/time/time_source.h"
 #include "core/services/persistence/preferences.h"
 #include "core/services/persistence/preferences_provider.h"
+#include "core/ui/scaled_text.h"
 #include "features/transcription/transcription_controller.h"
 #include "features/transcription_panels/detections_panel.h"
 #include "features/transcription_panels/live_transcript_panel.h"
@@ -142,6 +143,52 @@ void BM_DetectionCall(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DetectionCall)->Arg(5)->Arg(60)->Unit(benchmark::kMicrosecond);
+
+// A verse named again (the sermon's references come round): its record goes
+// to the top of the list, made anew, and the event loop lays out and paints
+// what changed. Past about ten detections the list is longer than its view,
+// so this should cost the same with a sermon's worth listed; "labelLayouts"
+// counts the labels whose text was laid out again for a height per change.
+void BM_DetectionNamedAgain(benchmark::State& state) {
+    DetectionsBench bench(int(state.range(0)));
+    if (bench.panel->tiles().size() != size_t(state.range(0))) {
+        state.SkipWithError("the detections were not listed");
+        return;
+    }
+    // Layouts since the last count, of labels old and new (a gone tile's
+    // labels are gone with their count).
+    const auto newLabelLayouts = [&] {
+        int layouts = 0;
+        for (qv::ui::StyledLabel* label : bench.panel->findChildren<qv::ui::StyledLabel*>()) {
+            layouts += label->heightLayouts() - label->property("benchLayouts").toInt();
+            label->setProperty("benchLayouts", label->heightLayouts());
+        }
+        return layouts;
+    };
+    const auto nameAgain = [&] {
+        TranscriptionState s = bench.controller().state();
+        qv::transcription::DetectionRecord again = s.detections.back();
+        again.edit()["timestamp"] = qv::now().toString(Qt::ISODateWithMs).toStdString();
+        s.detections.removeLast();
+        s.detections.insert(s.detections.begin(), std::move(again));
+        bench.controller().setState(s);
+        QApplication::processEvents();
+    };
+    // Past the first showing of every tile.
+    for (int i = 0; i < 3; ++i)
+        nameAgain();
+    newLabelLayouts();
+    int layouts = 0;
+    for (auto _ : state) {
+        nameAgain();
+        state.PauseTiming();
+        layouts += newLabelLayouts();
+        state.ResumeTiming();
+    }
+    state.counters["labelLayouts"] =
+        benchmark::Counter(double(layouts) / double(state.iterations()));
+}
+BENCHMARK(BM_DetectionNamedAgain)->Arg(20)->Arg(60)->Unit(benchmark::kMicrosecond);
 
 // The transcription state alone, with nothing listening.
 struct StateOnly {

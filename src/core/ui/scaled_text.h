@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QFont>
 #include <QLabel>
+#include <QMargins>
 #include <QObject>
 #include <QWidget>
+#include <array>
+#include <optional>
 
 #include "core/ui/app_typography.h"
 
@@ -58,6 +62,12 @@ public:
     void setElide(bool elide);
     bool elides() const { return elide_; }
     QSize minimumSizeHint() const override;
+    // Kept for the last two widths asked: a scroll area asks every label of
+    // its list at two widths in turn on each change of the list, and a label
+    // would lay its text out anew on every ask.
+    int heightForWidth(int width) const override;
+    // How often a height was worked out by laying the text out.
+    int heightLayouts() const { return heightLayouts_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -66,9 +76,29 @@ protected:
 private:
     void applyInk();
 
+    // A height and everything it was worked out from.
+    struct KnownHeight {
+        int width = 0;
+        QString text;
+        QFont font;
+        QMargins contents;
+        int margin = 0;
+        int indent = 0;
+        int frameWidth = 0;
+        Qt::Alignment alignment;
+        Qt::TextFormat format = Qt::PlainText;
+        bool wordWrap = false;
+        int height = 0;
+
+        bool sameInputs(const KnownHeight& other) const;
+    };
+
     TextStyle style_;
     bool elide_ = false;
     bool refreshing_ = false;
+    mutable std::array<std::optional<KnownHeight>, 2> heights_;
+    mutable std::size_t nextHeight_ = 0;
+    mutable int heightLayouts_ = 0;
 };
 
 } // namespace qv::ui

@@ -1,5 +1,6 @@
 #include "core/ui/flash_icon_action.h"
 #include "core/ui/look.h"
+#include "core/ui/scaled_text.h"
 #include "features/presenter/bottom_tabs.h"
 #include "features/transcription/widgets/session_toggles.h"
 #include "features/transcription_panels/detection_tile.h"
@@ -365,8 +366,9 @@ TEST_F(DetectionsPanelTest, AChangeRemakesOnlyTheTilesItChanges) {
 
 // Late in a sermon the list is full and every detection moves the tiles
 // below it: the tiles that stay keep their place in the list's layout (and
-// the sizes it knows of them), and their verses are drawn again without
-// being laid out again. Only the new tile costs a layout.
+// the sizes it knows of them), their verses and labels are not measured
+// again, and their verses are drawn again without being laid out again. Only
+// the new tile costs a layout.
 TEST_F(DetectionsPanelTest, ANewDetectionLaysOutOnlyItsOwnTile) {
     auto* panel = makePanel();
     panel->resize(500, 480);
@@ -383,13 +385,21 @@ TEST_F(DetectionsPanelTest, ANewDetectionLaysOutOnlyItsOwnTile) {
     const auto verseOf = [](DetectionTile* tile) {
         return tile->findChild<verses::KjvFormattedText*>();
     };
+    const auto labelLayoutsOf = [](DetectionTile* tile) {
+        int layouts = 0;
+        for (const ui::StyledLabel* label : tile->findChildren<ui::StyledLabel*>())
+            layouts += label->heightLayouts();
+        return layouts;
+    };
     window.grab();
     const auto before = panel->tiles();
     std::vector<QLayoutItem*> items;
     std::map<DetectionTile*, int> painted;
     std::vector<int> measured;
+    std::vector<int> labelsMeasured;
     for (DetectionTile* tile : before) {
         items.push_back(itemOf(tile));
+        labelsMeasured.push_back(labelLayoutsOf(tile));
         ASSERT_NE(verseOf(tile), nullptr);
         measured.push_back(verseOf(tile)->heightLayouts());
         if (verseOf(tile)->paintLayouts() > 0)
@@ -409,6 +419,8 @@ TEST_F(DetectionsPanelTest, ANewDetectionLaysOutOnlyItsOwnTile) {
         EXPECT_EQ(itemOf(before[i]), items[i]) << "tile " << i << " was placed again";
         EXPECT_EQ(verseOf(before[i])->heightLayouts(), measured[i])
             << "tile " << i << " was measured again";
+        EXPECT_EQ(labelLayoutsOf(before[i]), labelsMeasured[i])
+            << "tile " << i << "'s labels were measured again";
     }
     for (const auto& [tile, layouts] : painted)
         EXPECT_EQ(verseOf(tile)->paintLayouts(), layouts)
