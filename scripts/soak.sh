@@ -5,6 +5,9 @@
 # counters the limits are about.
 #   scripts/soak.sh                        # full length
 #   scripts/soak.sh 30 15                  # 30 sermon minutes at 15x
+#   QV_SOAK_CPUS=0,1 scripts/soak.sh       # as on a two-core machine: the program
+#                                          # and its stand-ins on CPUs 0 and 1 only
+#                                          # (taskset's list; the build is not held)
 # The short one runs in CTest: ctest -R Soak
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -17,4 +20,8 @@ export QV_SOAK_MINUTES="${1:-120}"
 export QV_SOAK_SPEED="${2:-12}"
 # The cast window goes to the second of two offscreen screens.
 export QT_QPA_PLATFORM="offscreen:configfile=$root/tests/e2e/offscreen_screens.json"
-exec "$root/scripts/with-session-bus.sh" "$build/bench/soak_bench" 2>"$build/soak.log"
+run=("$root/scripts/with-session-bus.sh" "$build/bench/soak_bench")
+if [ -n "${QV_SOAK_CPUS:-}" ]; then
+  run=(taskset -c "$QV_SOAK_CPUS" "${run[@]}")
+fi
+exec "${run[@]}" 2>"$build/soak.log"
