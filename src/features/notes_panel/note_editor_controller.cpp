@@ -185,16 +185,20 @@ void NoteEditorController::clearFormatting() {
         formatSelection(removal);
 }
 
-void NoteEditorController::formatRange(qsizetype index, qsizetype length, const Json& attributes) {
-    const delta::Delta change = delta::formatTextChange(document(), index, length, attributes);
-    if (change.empty())
-        return;
+void NoteEditorController::applyInPlace(const delta::Delta& change) {
     const int anchor = cursor_.anchor();
     const int position = cursor_.position();
     delta::applyTextDocumentChange(*text_, change);
     cursor_.setPosition(anchor);
     cursor_.setPosition(position, QTextCursor::KeepAnchor);
     emit cursorMoved();
+}
+
+void NoteEditorController::formatRange(qsizetype index, qsizetype length, const Json& attributes) {
+    const delta::Delta change = delta::formatTextChange(document(), index, length, attributes);
+    if (change.empty())
+        return;
+    applyInPlace(change);
 }
 
 bool NoteEditorController::selectionInList() const {
@@ -227,12 +231,7 @@ void NoteEditorController::indentLines(int step) {
     }
     if (change.empty())
         return;
-    const int anchor = cursor_.anchor();
-    const int position = cursor_.position();
-    delta::applyTextDocumentChange(*text_, change);
-    cursor_.setPosition(anchor);
-    cursor_.setPosition(position, QTextCursor::KeepAnchor);
-    emit cursorMoved();
+    applyInPlace(change);
 }
 
 void NoteEditorController::replaceRange(qsizetype start, qsizetype end,

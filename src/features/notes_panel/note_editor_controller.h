@@ -79,6 +79,9 @@ signals:
 private:
     void onContentsChanged();
     qsizetype clamp(qsizetype offset) const;
+    // Applies a change that leaves the text's length alone, keeping the
+    // selection where it was.
+    void applyInPlace(const delta::Delta& change);
     // What text typed at a collapsed caret gets, where the document alone
     // does not tell: a style set there, or an empty line's carried format.
     std::optional<Json> caretStyle() const;
