@@ -12,7 +12,6 @@
 #include "support/mouse_click.h"
 #include "support/test_util.h"
 
-
 namespace qv::test {
 namespace {
 
@@ -35,13 +34,8 @@ int brightPixels(QWidget* screen) {
 TEST_F(ConsolePanelsProgramTest, AVersePreviewedAndSentShowsOnTheGoLivePanel) {
     startProgram();
     signIn();
-    presenter::PresenterPage* page = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            page = program().root()->findChild<presenter::PresenterPage*>();
-            return page && page->isVisible() && page->console();
-        },
-        20000));
+    presenter::PresenterPage* page = shownConsole(*program().root());
+    ASSERT_NE(page, nullptr);
     auto* deck = page->findChild<console_panels::DeckPanel*>();
     auto* preview = page->findChild<console_panels::PreviewPanel*>();
     auto* goLive = page->findChild<console_panels::GoLivePanel*>();

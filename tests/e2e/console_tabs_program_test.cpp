@@ -30,13 +30,8 @@ protected:
     QWidget* openConsole() {
         startProgram();
         signIn();
-        presenter::PresenterPage* page = nullptr;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                page = program().root()->findChild<presenter::PresenterPage*>();
-                return page && page->isVisible() && page->console();
-            },
-            20000));
+        presenter::PresenterPage* page = shownConsole(*program().root());
+        EXPECT_NE(page, nullptr);
         if (!page)
             return nullptr;
         QWidget* window = page->window();

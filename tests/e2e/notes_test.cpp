@@ -43,13 +43,8 @@ QList<notes_panel::NoteListRow*> rowsOf(notes_panel::NotesPanel& panel) {
 class NotesConsole {
 public:
     explicit NotesConsole(app::QuorvantisApp& root) {
-        presenter::PresenterPage* page = nullptr;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                page = root.findChild<presenter::PresenterPage*>();
-                return page && page->isVisible() && page->console();
-            },
-            20000));
+        presenter::PresenterPage* page = shownConsole(root);
+        EXPECT_NE(page, nullptr);
         if (!page)
             return;
         auto* tabs = page->findChild<presenter::BottomTabsPanel*>();

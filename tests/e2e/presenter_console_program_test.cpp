@@ -21,13 +21,8 @@ using PresenterConsoleProgramTest = ProgramFixture;
 TEST_F(PresenterConsoleProgramTest, ShowsTheConsoleAfterSignInAndEnterPutsThePreviewLive) {
     startProgram();
     signIn();
-    presenter::PresenterPage* page = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            page = program().root()->findChild<presenter::PresenterPage*>();
-            return page && page->isVisible() && page->console();
-        },
-        20000));
+    presenter::PresenterPage* page = shownConsole(*program().root());
+    ASSERT_NE(page, nullptr);
     EXPECT_GE(page->console()->canvas()->width(), 1280);
     // The first column holds the transcription feature's own panels.
     EXPECT_NE(page->findChild<transcription_panels::LiveTranscriptPanel*>(), nullptr);

@@ -7,6 +7,7 @@
 #include "core/services/auth/google_sign_in_facility.h"
 #include "core/services/error/app_error_handler.h"
 #include "features/bibles/bibles_db.h"
+#include "features/presenter/presenter_page.h"
 #include "features/songs/songs_db.h"
 #include "platform/db/database.h"
 #include "platform/db/database_factory.h"
@@ -98,6 +99,17 @@ void ProgramFixture::overrideSeams(state::Container& container) {
     container.overrideWith(googleAuthServiceProvider, browserOverride_);
     if (extraSeams)
         extraSeams(container);
+}
+
+presenter::PresenterPage* shownConsole(QWidget& root) {
+    presenter::PresenterPage* page = nullptr;
+    const bool shown = waitUntil(
+        [&] {
+            page = root.findChild<presenter::PresenterPage*>();
+            return page && page->isVisible() && page->console();
+        },
+        20000);
+    return shown ? page : nullptr;
 }
 
 void ProgramFixture::startProgram() {

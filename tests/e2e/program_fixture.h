@@ -22,12 +22,19 @@
 #include <memory>
 #include <optional>
 
+namespace qv::presenter {
+class PresenterPage;
+} // namespace qv::presenter
+
 namespace qv {
 class AuthService;
 class GoogleAuthService;
 } // namespace qv
 
 namespace qv::test {
+
+// The presenter page once it shows its console (within 20 s), or null.
+presenter::PresenterPage* shownConsole(QWidget& root);
 
 class ProgramFixture : public ::testing::Test {
 protected:

@@ -179,13 +179,8 @@ TEST_F(SpokenCommandsTest, InAutoCommandsStepTheLiveVerseWithinItsOwnChapter) {
 TEST_F(SpokenCommandsTest, TheArrowKeysStepTheLiveVerseWithinItsOwnChapter) {
     startProgram();
     signIn();
-    presenter::PresenterPage* page = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            page = program().root()->findChild<presenter::PresenterPage*>();
-            return page && page->isVisible() && page->console();
-        },
-        20000));
+    presenter::PresenterPage* page = shownConsole(*program().root());
+    ASSERT_NE(page, nullptr);
     QWidget* window = page->window();
     window->activateWindow();
     QApplication::setActiveWindow(window);
