@@ -9,6 +9,7 @@
 #include "features/bibles/bibles_db.h"
 #include "features/presenter/presenter_page.h"
 #include "features/songs/songs_db.h"
+#include "features/studio/page/studio_widgets.h"
 #include "platform/db/database.h"
 #include "platform/db/database_factory.h"
 #include "platform/router/router.h"
@@ -110,6 +111,28 @@ presenter::PresenterPage* shownConsole(QWidget& root) {
         },
         20000);
     return shown ? page : nullptr;
+}
+
+void generateStudioSummary(QWidget& studioPage) {
+    auto* summaryTab = studioPage.findChild<QPushButton*>(QStringLiteral("summary"));
+    ASSERT_NE(summaryTab, nullptr);
+    summaryTab->click();
+    QPushButton* generate = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* b : studioPage.findChildren<QPushButton*>(QStringLiteral("generate")))
+            if (b->isVisible())
+                generate = b;
+        return generate != nullptr;
+    }));
+    generate->click();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (auto* c : studioPage.findChildren<studio::StudioCard*>())
+                if (c->isVisible())
+                    return true;
+            return false;
+        },
+        20000));
 }
 
 void ProgramFixture::startProgram() {

@@ -35,6 +35,9 @@ namespace qv::test {
 
 // The presenter page once it shows its console (within 20 s), or null.
 presenter::PresenterPage* shownConsole(QWidget& root);
+// On the studio page with a transcript ticked: the summary tab, "generate",
+// until its cards show.
+void generateStudioSummary(QWidget& studioPage);
 
 class ProgramFixture : public ::testing::Test {
 protected:

@@ -144,25 +144,9 @@ TEST_F(ProgramTest, OpensTheStudioGeneratesASummaryAndExportsItAsPdf) {
     QCoreApplication::sendEvent(row, &release);
     ASSERT_EQ(container().read(studio::studioControllerProvider).selectedSessionIds.size(), 1);
 
-    auto* summaryTab = page->findChild<QPushButton*>(QStringLiteral("summary"));
-    ASSERT_NE(summaryTab, nullptr);
-    summaryTab->click();
-    QPushButton* generate = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (auto* b : page->findChildren<QPushButton*>(QStringLiteral("generate")))
-            if (b->isVisible())
-                generate = b;
-        return generate != nullptr;
-    }));
-    generate->click();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (auto* c : page->findChildren<studio::StudioCard*>())
-                if (c->isVisible())
-                    return true;
-            return false;
-        },
-        20000));
+    generateStudioSummary(*page);
+    if (HasFatalFailure())
+        return;
     auto* pdf = page->generationPane()->exportButton(QStringLiteral("PDF"));
     ASSERT_TRUE(pdf && pdf->isEnabled());
     pdf->click();

@@ -300,13 +300,7 @@ SoakReport SoakService::runService(const SoakPlan& plan) {
         ADD_FAILURE() << "the follow publisher did not join its channel";
 
     // A note open for editing in the console's notes tab.
-    presenter::PresenterPage* page = nullptr;
-    waitUntil(
-        [&] {
-            page = program().root()->findChild<presenter::PresenterPage*>();
-            return page && page->isVisible() && page->console();
-        },
-        20000);
+    presenter::PresenterPage* page = shownConsole(*program().root());
     notes_panel::NoteEditorView* noteView = nullptr;
     QString noteId;
     if (page) {

@@ -83,16 +83,7 @@ protected:
             << describe(findings).toStdString();
     }
 
-    presenter::PresenterPage* presenterPage() {
-        presenter::PresenterPage* page = nullptr;
-        waitUntil(
-            [&] {
-                page = program().root()->findChild<presenter::PresenterPage*>();
-                return page && page->isVisible() && page->console();
-            },
-            20000);
-        return page;
-    }
+    presenter::PresenterPage* presenterPage() { return shownConsole(*program().root()); }
 
     void showTab(presenter::BottomTab tab) {
         container().notifier(presenter::bottomTabsProvider).setActive(tab);
@@ -232,25 +223,9 @@ TEST_F(ThemeProgramTest, TheStudioReadsInBothLooks) {
         },
         20000));
     clickAt(row, QPointF(20, 10));
-    auto* summaryTab = page->findChild<QPushButton*>(QStringLiteral("summary"));
-    ASSERT_NE(summaryTab, nullptr);
-    summaryTab->click();
-    QPushButton* generate = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (auto* b : page->findChildren<QPushButton*>(QStringLiteral("generate")))
-            if (b->isVisible())
-                generate = b;
-        return generate != nullptr;
-    }));
-    generate->click();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (auto* c : page->findChildren<studio::StudioCard*>())
-                if (c->isVisible())
-                    return true;
-            return false;
-        },
-        20000));
+    generateStudioSummary(*page);
+    if (HasFatalFailure())
+        return;
     pause(300);
     expectReadable(QStringLiteral("studio"));
     toggleLook();
