@@ -132,8 +132,7 @@ void BM_LiveFeedAt50PerSecond(benchmark::State& state) {
         seed.prepend(makeEvent(nextId));
     feed.setState(feed.state().copyWith({.events = seed}));
 
-    auto* section = new qv::admin::events::LiveFeedSection(
-        container, true, [] {}, false);
+    auto* section = new qv::admin::events::LiveFeedSection(container, true, [] {});
     section->resize(1100, 480);
     section->show();
     if (pointerOver) {

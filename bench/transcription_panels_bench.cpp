@@ -48,7 +48,7 @@ struct Bench {
     explicit Bench(int lines) {
         container.overrideWith(qv::transcription::transcriptionControllerProvider, scripted);
         container.overrideWith(qv::preferencesProvider, memoryPrefs);
-        panel = new qv::transcription_panels::LiveTranscriptPanel(container, true, false, {});
+        panel = new qv::transcription_panels::LiveTranscriptPanel(container, false, {});
         panel->resize(520, 700);
         panel->show();
         TranscriptionState s = controller().state();
@@ -110,7 +110,7 @@ struct DetectionsBench {
     explicit DetectionsBench(int detections) {
         container.overrideWith(qv::transcription::transcriptionControllerProvider, scripted);
         container.overrideWith(qv::preferencesProvider, memoryPrefs);
-        panel = new qv::transcription_panels::DetectionsPanel(container, true);
+        panel = new qv::transcription_panels::DetectionsPanel(container);
         panel->resize(360, 700);
         panel->show();
         TranscriptionState s = controller().state();
