@@ -102,27 +102,22 @@ QSize StyledLabel::minimumSizeHint() const {
     return QSize(0, QLabel::minimumSizeHint().height());
 }
 
-bool StyledLabel::KnownHeight::sameInputs(const KnownHeight& other) const {
-    return width == other.width && text == other.text && font == other.font &&
-           contents == other.contents && margin == other.margin && indent == other.indent &&
-           frameWidth == other.frameWidth && alignment == other.alignment &&
-           format == other.format && wordWrap == other.wordWrap;
-}
-
 int StyledLabel::heightForWidth(int width) const {
     // A picture's height is not its text's.
     if (!pixmap().isNull() || movie())
         return QLabel::heightForWidth(width);
-    KnownHeight asked{width,    text(),       font(),      contentsMargins(), margin(),
-                      indent(), frameWidth(), alignment(), textFormat(),      wordWrap()};
-    for (const std::optional<KnownHeight>& known : heights_)
-        if (known && known->sameInputs(asked))
-            return known->height;
+    HeightInputs inputs{text(),       font(),      contentsMargins(), margin(),  indent(),
+                        frameWidth(), alignment(), textFormat(),      wordWrap()};
+    if (!(inputs == heightInputs_)) {
+        heights_.forget();
+        heightInputs_ = std::move(inputs);
+    }
+    if (const std::optional<int> known = heights_.at(width))
+        return *known;
     ++heightLayouts_;
-    asked.height = QLabel::heightForWidth(width);
-    heights_[nextHeight_] = asked;
-    nextHeight_ = (nextHeight_ + 1) % heights_.size();
-    return asked.height;
+    const int height = QLabel::heightForWidth(width);
+    heights_.keep(width, height);
+    return height;
 }
 
 void StyledLabel::paintEvent(QPaintEvent* event) {

@@ -5,10 +5,9 @@
 #include <QMargins>
 #include <QObject>
 #include <QWidget>
-#include <array>
-#include <optional>
 
 #include "core/ui/app_typography.h"
+#include "core/ui/known_heights.h"
 
 namespace qv::ui {
 
@@ -76,9 +75,8 @@ protected:
 private:
     void applyInk();
 
-    // A height and everything it was worked out from.
-    struct KnownHeight {
-        int width = 0;
+    // Everything a label's height is worked out from besides the width.
+    struct HeightInputs {
         QString text;
         QFont font;
         QMargins contents;
@@ -88,16 +86,15 @@ private:
         Qt::Alignment alignment;
         Qt::TextFormat format = Qt::PlainText;
         bool wordWrap = false;
-        int height = 0;
 
-        bool sameInputs(const KnownHeight& other) const;
+        bool operator==(const HeightInputs& other) const = default;
     };
 
     TextStyle style_;
     bool elide_ = false;
     bool refreshing_ = false;
-    mutable std::array<std::optional<KnownHeight>, 2> heights_;
-    mutable std::size_t nextHeight_ = 0;
+    mutable HeightInputs heightInputs_;
+    mutable KnownHeights<2> heights_;
     mutable int heightLayouts_ = 0;
 };
 

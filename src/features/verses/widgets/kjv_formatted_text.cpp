@@ -312,20 +312,18 @@ void KjvFormattedText::rebuild() {
 }
 
 void KjvFormattedText::forgetHeights() {
-    heights_.fill({});
+    heights_.forget();
     painted_.reset();
 }
 
 int KjvFormattedText::heightForWidth(int width) const {
-    for (const KnownHeight& known : heights_)
-        if (known.width == width)
-            return known.height;
+    if (const std::optional<int> known = heights_.at(width))
+        return *known;
     ++heightLayouts_;
     const int height =
         int(std::ceil(kjvPaintRuns(nullptr, QRectF(0, 0, width, 0), runs_, style_.font(), QColor(),
                                    align_, style_.height.value_or(0))));
-    heights_[nextHeight_] = {width, height};
-    nextHeight_ = (nextHeight_ + 1) % heights_.size();
+    heights_.keep(width, height);
     return height;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ui/app_typography.h"
+#include "core/ui/known_heights.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -112,12 +113,7 @@ private:
     std::vector<KjvRun> runs_;
     // Heights already laid out, by width: one layout pass of a list of verses
     // asks each verse for the same few widths many times over.
-    struct KnownHeight {
-        int width = std::numeric_limits<int>::min();
-        int height = 0;
-    };
-    mutable std::array<KnownHeight, 4> heights_{};
-    mutable size_t nextHeight_ = 0;
+    mutable ui::KnownHeights<4> heights_;
     mutable int heightLayouts_ = 0;
     // What the last paint drew, laid out at its width: a list repainted
     // because a row above moved draws its verses without laying them out.
