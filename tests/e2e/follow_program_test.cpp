@@ -10,6 +10,7 @@
 #include "features/follow/follow_wire.h"
 #include "features/live_output/display_screen.h"
 #include "features/presenter/presenter_page.h"
+#include "features/transcription/session_usage_notifier.h"
 #include "features/verses/verses_controller.h"
 #include "platform/router/router.h"
 #include "platform/router/router_view.h"
@@ -18,11 +19,15 @@
 #include "support/fake_service.h"
 #include "support/test_util.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -90,6 +95,15 @@ public:
                 last = line.mid(6);
         return last;
     }
+    // The look of the verse the follow display drew last ("right upright").
+    QString lastLook() const { return lastWith(QStringLiteral("look ")); }
+    // Every line of the report.
+    QStringList lines() const {
+        QFile file(report_);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n');
+    }
     // The report has that line.
     bool reported(const QString& text) const {
         QFile file(report_);
@@ -106,6 +120,14 @@ public:
     }
 
 private:
+    QString lastWith(const QString& prefix) const {
+        QString last;
+        for (const QString& line : lines())
+            if (line.startsWith(prefix))
+                last = line.mid(prefix.size());
+        return last;
+    }
+
     QTemporaryDir scratch_;
     QString report_;
     QString done_;
@@ -144,6 +166,32 @@ TEST_F(FollowProgramTest, TheConsolePublishesTheLiveVerseToAnotherDeviceOfTheAcc
     EXPECT_EQ(received[1].event, follow::events::kSessionTimer);
 }
 
+// "right upright", "left italic": the verse's alignment and slant.
+QString lookOf(const display_settings::DisplaySettings& settings) {
+    return display_settings::textAlignName(settings.verse.textAlign) +
+           (settings.verse.italic ? QStringLiteral(" italic") : QStringLiteral(" upright"));
+}
+
+// Writes a line for each dialog that opens on this program.
+class DialogWatch {
+public:
+    explicit DialogWatch(std::function<void(const QString&)> line) : line_(std::move(line)) {}
+    void check() {
+        QStringList open;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                open << d->objectName();
+        for (const QString& name : open)
+            if (!open_.contains(name))
+                line_(QStringLiteral("dialog ") + name);
+        open_ = open;
+    }
+
+private:
+    std::function<void(const QString&)> line_;
+    QStringList open_;
+};
+
 // The second program of the test below, in a process of its own: pointed at
 // the first program's development service, it signs in as the same account,
 // opens the follow display and writes what the display shows into a report
@@ -176,8 +224,16 @@ TEST_F(FollowProgramTest, DISABLED_FollowerProcess) {
     line(QStringLiteral("following as ") + program().root()->windowTitle());
     QString shown;
     double shownSize = -1;
+    QString shownLook;
+    DialogWatch dialogs(line);
     const bool stopped = waitUntil(
         [&] {
+            dialogs.check();
+            const QString look = lookOf(page->screen()->settings());
+            if (look != shownLook) {
+                shownLook = look;
+                line(QStringLiteral("look ") + look);
+            }
             const auto verse = page->screen()->inputs().verse;
             const QString now = verse ? verse->displayRef() : QString();
             if (now != shown) {
@@ -191,7 +247,7 @@ TEST_F(FollowProgramTest, DISABLED_FollowerProcess) {
             }
             return QFile::exists(done);
         },
-        120000);
+        280000);
     page->grab().save(qEnvironmentVariable("QV_FOLLOW_PEER_SHOT"));
     EXPECT_TRUE(stopped);
 }
@@ -264,14 +320,19 @@ TEST_F(FollowProgramTest, AVerseSentLiveOnOneProgramShowsOnAnotherProgramsFollow
     }
 
     // The follower joined and asked; it sent no event of its own.
-    const auto asks = dev.realtime().frames(follow::events::kRequestState);
-    ASSERT_EQ(asks.size(), 1);
-    const QString followerSocket = asks[0].socketId;
-    for (const RealtimeFrame& f : dev.realtime().frames())
-        if (f.socketId == followerSocket && f.event().startsWith(QLatin1String("client-")))
-            EXPECT_TRUE(f.event() == follow::events::kRequestState ||
-                        f.event() == follow::events::kRequestPrefs)
-                << f.event().toStdString();
+    const std::optional<QString> presenterSocket =
+        container().read(realtimeClientProvider).value()->socketId();
+    ASSERT_TRUE(presenterSocket);
+    int followerAsks = 0;
+    for (const RealtimeFrame& f : dev.realtime().frames()) {
+        if (f.socketId == *presenterSocket || !f.event().startsWith(QLatin1String("client-")))
+            continue;
+        followerAsks += f.event() == follow::events::kRequestState;
+        EXPECT_TRUE(f.event() == follow::events::kRequestState ||
+                    f.event() == follow::events::kRequestPrefs)
+            << f.event().toStdString();
+    }
+    EXPECT_GE(followerAsks, 1);
     // Nothing saved with the follower's session.
     const QString ownToken = QStringLiteral("Bearer ") + *keyring->value;
     for (const auto& put : dev.service().requests("PUT", QStringLiteral("/api/v1/user/*")))
@@ -292,6 +353,41 @@ struct RelayRouting {
     Json direct;
     Json relayed;
 };
+
+// Each program other than the presenting one reaches the realtime server
+// through the next of the relays, in the order they first ask the service for
+// the realtime configuration; the ones after that connect directly.
+struct RelaysRouting {
+    QByteArray presenterAuth;
+    std::vector<Json> relayed;
+    std::vector<QByteArray> relayedAuth;
+    Json direct;
+};
+
+std::shared_ptr<RelaysRouting>
+routeOtherProgramsThrough(DevService& dev, const std::vector<const DroppingTcpProxy*>& relays,
+                          const QString& presenterToken) {
+    auto routing = std::make_shared<RelaysRouting>();
+    routing->presenterAuth = (QStringLiteral("Bearer ") + presenterToken).toUtf8();
+    routing->direct = dev.realtime().realtimeConfig();
+    for (const DroppingTcpProxy* relay : relays) {
+        Json config = routing->direct;
+        config["port"] = std::to_string(relay->port());
+        routing->relayed.push_back(config);
+    }
+    dev.service().on("GET", "/api/v1/config/realtime", [routing](const RecordedRequest& request) {
+        const QByteArray auth = request.header("Authorization").value_or(QByteArray());
+        auto& seen = routing->relayedAuth;
+        auto at = std::find(seen.begin(), seen.end(), auth);
+        if (at == seen.end() && auth != routing->presenterAuth &&
+            seen.size() < routing->relayed.size())
+            at = seen.insert(seen.end(), auth);
+        if (at == seen.end())
+            return FakeResponse::json(routing->direct);
+        return FakeResponse::json(routing->relayed[std::size_t(at - seen.begin())]);
+    });
+    return routing;
+}
 
 std::shared_ptr<RelayRouting> routeTheFirstOtherProgramThrough(DevService& dev,
                                                                const DroppingTcpProxy& relay,
@@ -481,6 +577,182 @@ TEST_F(FollowReconnectProgramTest, AnIdleConsoleBackFromADroppedConnectionBlanks
     EXPECT_EQ(late.finish(), 0) << late.output();
     EXPECT_EQ(follower.finish(), 0) << follower.output();
     EXPECT_EQ(idle.finish(), 0) << idle.output();
+}
+
+// A second console of the account in a process of its own (the test below):
+// signed in, it sends a verse live and changes the look of the verse, then
+// stays on the console page, writing each dialog that opens, until told to
+// stop.
+TEST_F(FollowProgramTest, DISABLED_SecondConsoleProcess) {
+    const QString report = qEnvironmentVariable("QV_FOLLOW_PEER_REPORT");
+    const QString done = qEnvironmentVariable("QV_FOLLOW_PEER_DONE");
+    ASSERT_FALSE(report.isEmpty());
+    QList<QPair<QString, QString>> service;
+    for (const QString& name : qEnvironmentVariable("QV_FOLLOW_PEER_NAMES").split(u','))
+        service.append({name, qEnvironmentVariable(("QV_PEER_" + name).toUtf8().constData())});
+    useService(service);
+    startProgram();
+    signIn();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto* page = program().root()->findChild<presenter::PresenterPage*>();
+            auto* host = page ? page->findChild<follow::FollowPublisherHost*>() : nullptr;
+            return host && host->publisher().wired();
+        },
+        60000));
+    QFile out(report);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text));
+    auto line = [&out](const QString& text) {
+        out.write((text + u'\n').toUtf8());
+        out.flush();
+    };
+    run(container()
+            .notifier(verses::versesControllerProvider)
+            .presentRef(QStringLiteral("Romans"), 8, 28),
+        120000);
+    auto& display = container().notifier(display_settings::displaySettingsNotifierProvider);
+    display_settings::DisplaySettings next = display.state();
+    next.verse.textAlign = display_settings::TextAlign::left;
+    next.verse.italic = true;
+    display.update(next);
+    run(display.flushNow(), 30000);
+    line(QStringLiteral("presented"));
+    DialogWatch dialogs(line);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            dialogs.check();
+            return QFile::exists(done);
+        },
+        280000));
+}
+
+// Two consoles of the account have both sent something live and changed the
+// look of the verse; this one did both last. Two followers, one of them
+// through a relay that drops its connection, and the other console through
+// a relay of its own: whether a follower joins, the other console's
+// connection drops and comes back, or the follower's does while the verse
+// changes, every follower shows this console's verse and look, never the
+// other's. When another device takes the session over, no follower and no
+// console that was not transcribing shows the take-over message.
+TEST_F(FollowReconnectProgramTest, OfTwoConsolesTheFollowersShowTheOneThatChangedLast) {
+    startProgram();
+    signIn();
+    const QString channel = follow::sessionChannel(container().read(authNotifierProvider).user->id);
+    ASSERT_TRUE(dev.realtime().waitForSubscriber(channel, 1, 20000));
+    const std::shared_ptr<ReverbClient> presenter =
+        container().read(realtimeClientProvider).value();
+    ASSERT_TRUE(presenter && presenter->socketId());
+
+    DroppingTcpProxy consoleRelay(dev.realtime().port());
+    DroppingTcpProxy followerRelay(dev.realtime().port());
+    ASSERT_TRUE(consoleRelay.isListening() && followerRelay.isListening());
+    const auto routing =
+        routeOtherProgramsThrough(dev, {&consoleRelay, &followerRelay}, *keyring->value);
+
+    // The other console sends its verse live and changes the look first.
+    FollowerProgram consoleB(dev, QStringLiteral("consoleB"),
+                             QStringLiteral("DISABLED_SecondConsoleProcess"));
+    ASSERT_TRUE(consoleB.started());
+    ASSERT_TRUE(waitUntil([&] { return consoleB.reported(QStringLiteral("presented")); }, 200000))
+        << consoleB.output();
+    ASSERT_EQ(consoleRelay.openConnections(), 1);
+    ASSERT_TRUE(dev.realtime().waitForSubscriber(channel, 2, 20000));
+
+    // Then this one.
+    auto& verses = container().notifier(verses::versesControllerProvider);
+    run(verses.presentRef(QStringLiteral("John"), 3, 16), 120000);
+    auto& display = container().notifier(display_settings::displaySettingsNotifierProvider);
+    display_settings::DisplaySettings look = display.state();
+    look.verse.textAlign = display_settings::TextAlign::right;
+    look.verse.italic = false;
+    display.update(look);
+    run(display.flushNow(), 30000);
+    auto sentHere = [&](const QString& event) {
+        for (const RealtimeFrame& f : dev.realtime().frames(event))
+            if (f.socketId == *presenter->socketId())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return sentHere(follow::events::kLiveState) && sentHere(follow::events::kUserPrefs);
+        },
+        20000));
+
+    const QString first = QStringLiteral("John 3:16 (KJV)");
+    const QString second = QStringLiteral("John 3:17 (KJV)");
+    const QString wanted = QStringLiteral("right upright");
+    FollowerProgram dropped(dev, QStringLiteral("dropped"));
+    ASSERT_TRUE(dropped.started());
+    ASSERT_TRUE(waitUntil([&] { return routing->relayedAuth.size() == 2; }, 120000))
+        << dropped.output();
+    FollowerProgram steady(dev, QStringLiteral("steady"));
+    ASSERT_TRUE(steady.started());
+    std::vector<FollowerProgram*> followers{&dropped, &steady};
+    auto allShow = [&](const QString& verse) {
+        for (FollowerProgram* f : followers)
+            if (f->lastVerse() != verse || f->lastLook() != wanted)
+                return false;
+        return true;
+    };
+    auto describe = [&] {
+        std::string out;
+        for (FollowerProgram* f : followers)
+            out += "[" + f->lastVerse().toStdString() + " / " + f->lastLook().toStdString() + "] ";
+        return out;
+    };
+    // Answers to the requests of a joining or returning device arrive within
+    // this; what shows after it is what stays.
+    auto settle = [] { waitUntil([] { return false; }, 3000); };
+
+    ASSERT_TRUE(waitUntil([&] { return allShow(first); }, 120000))
+        << describe() << dropped.output() << steady.output();
+    ASSERT_TRUE(dev.realtime().waitForSubscriber(channel, 4, 20000));
+    ASSERT_EQ(followerRelay.openConnections(), 1);
+    settle();
+    EXPECT_TRUE(allShow(first)) << "after joining: " << describe();
+
+    // The other console's connection drops and comes back.
+    consoleRelay.setDropping(true);
+    ASSERT_TRUE(waitUntil([&] { return dev.realtime().subscribers(channel).size() == 3; }, 20000));
+    consoleRelay.setDropping(false);
+    ASSERT_TRUE(waitUntil([&] { return dev.realtime().subscribers(channel).size() == 4; }, 90000));
+    settle();
+    EXPECT_TRUE(allShow(first)) << "after the other console came back: " << describe();
+
+    // A follower's connection drops while the verse changes, and comes back.
+    followerRelay.setDropping(true);
+    ASSERT_TRUE(waitUntil([&] { return dev.realtime().subscribers(channel).size() == 3; }, 20000));
+    run(verses.presentRef(QStringLiteral("John"), 3, 17), 60000);
+    ASSERT_TRUE(waitUntil([&] { return steady.lastVerse() == second; }, 30000)) << describe();
+    followerRelay.setDropping(false);
+    ASSERT_TRUE(waitUntil([&] { return dev.realtime().subscribers(channel).size() == 4; }, 90000));
+    ASSERT_TRUE(waitUntil([&] { return allShow(second); }, 20000)) << describe();
+    settle();
+    EXPECT_TRUE(allShow(second)) << "after the follower came back: " << describe();
+
+    // Another device takes the session over.
+    auto peer = peerOf(dev.realtime());
+    auto stream = peer->subscribe(channel);
+    ASSERT_TRUE(waitUntil([&] { return peer->isSubscribed(channel); }, 20000));
+    peer->emitEvent(channel, follow::events::kSessionKicked, Json::object());
+    ASSERT_TRUE(waitUntil(
+        [&] { return !dev.realtime().frames(follow::events::kSessionKicked).isEmpty(); }, 20000));
+    settle();
+
+    for (FollowerProgram* f : {&dropped, &steady, &consoleB}) {
+        for (const QString& line : f->lines()) {
+            EXPECT_FALSE(line.startsWith(QLatin1String("dialog "))) << line.toStdString();
+            EXPECT_NE(line, QStringLiteral("verse Romans 8:28 (KJV)"))
+                << "the other console's verse";
+            EXPECT_NE(line, QStringLiteral("look left italic")) << "the other console's look";
+        }
+    }
+    EXPECT_FALSE(container().read(transcription::sessionUsageProvider).sessionEndedElsewhere);
+
+    EXPECT_EQ(steady.finish(), 0) << steady.output();
+    EXPECT_EQ(dropped.finish(), 0) << dropped.output();
+    EXPECT_EQ(consoleB.finish(), 0) << consoleB.output();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/services/auth/signed_in_session.h"
 #include "core/services/realtime/realtime_client_provider.h"
 #include "core/services/realtime/reverb_client.h"
+#include "features/follow/follow_stamps.h"
 #include "features/follow/follow_subscriber.h"
 #include "features/follow/follow_wire.h"
 #include "features/notes/note_display_providers.h"
@@ -69,7 +70,7 @@ QCoro::Task<> FollowPublisher::start() {
         co_return;
     }
     // Made now, so that what goes live while the client is awaited counts.
-    container_.read(presentingDeviceProvider);
+    stamps_ = container_.read(followStampsProvider);
     channel_ = sessionChannel(auth.user->id);
     debugPrint(QStringLiteral("FollowPublisher.start → ") + *channel_);
     const std::shared_ptr<bool> disposed = disposed_;
@@ -84,8 +85,8 @@ QCoro::Task<> FollowPublisher::start() {
         stream_ = client_->subscribe(*channel_);
         eventContext_ = std::make_unique<QObject>();
         stream_->listen(eventContext_.get(), [this](const RealtimeEvent& e) { _onEvent(e); });
-        _watchResubscriptions();
         _wireListeners();
+        _watchSubscriptions();
         debugPrint(QStringLiteral("FollowPublisher: listeners wired"));
     } catch (...) {
         debugPrint(QStringLiteral("FollowPublisher start failed: ") +
@@ -107,30 +108,70 @@ bool FollowPublisher::_following() const {
 }
 
 bool FollowPublisher::_presenting() const {
-    return !_following() && container_.read(presentingDeviceProvider)->changedLive;
+    return !_following() && stamps_->live.ownIsNewest();
 }
 
-void FollowPublisher::_watchResubscriptions() {
+void FollowPublisher::_watchSubscriptions() {
     subscribed_ = client_->isSubscribed(*channel_);
     everSubscribed_ = subscribed_;
     QObject::connect(client_.get(), &ReverbClient::changed, eventContext_.get(), [this] {
         const bool now = client_->isSubscribed(*channel_);
-        const bool again = now && !subscribed_ && everSubscribed_;
+        const bool confirmed = now && !subscribed_;
+        const bool again = confirmed && everSubscribed_;
         subscribed_ = now;
         everSubscribed_ = everSubscribed_ || now;
-        if (again && _presenting()) {
-            debugPrint(QStringLiteral("FollowPublisher: subscribed again, re-emitting"));
-            _emitLiveState();
-            _emitSessionTimer();
-        }
+        if (confirmed)
+            _onSubscribed(again);
     });
+    // Another part of this device may have subscribed the channel already.
+    if (subscribed_)
+        _onSubscribed(false);
+}
+
+void FollowPublisher::_onSubscribed(bool again) {
+    if (again && _presenting()) {
+        debugPrint(QStringLiteral("FollowPublisher: subscribed again, re-emitting"));
+        _emitLiveState();
+        _emitSessionTimer();
+    }
+    // A follower asks for itself; a console asks so that it learns of what
+    // changed elsewhere before it started or while it was away (its clock may
+    // be behind theirs). Only devices whose change is the newest answer.
+    if (_following())
+        return;
+    _emit(events::kRequestState, Json::object());
+    _emit(events::kRequestPrefs, Json::object());
+}
+
+void FollowPublisher::_see(const RealtimeEvent& event) {
+    std::optional<ChangeStamp> stamp;
+    try {
+        stamp = changeStampOf(event.data);
+    } catch (...) {
+        debugPrint(QStringLiteral("FollowPublisher: malformed stamp on ") + event.event);
+        return;
+    }
+    if (!stamp)
+        return;
+    if (event.event == events::kSessionTimer) {
+        stamps_->see(stamps_->session, *stamp);
+        return;
+    }
+    const bool presented = _presenting();
+    stamps_->see(stamps_->live, *stamp);
+    if (presented && !_presenting())
+        debugPrint(QStringLiteral("FollowPublisher: a newer live state came from another device, "
+                                  "no longer presenting"));
 }
 
 void FollowPublisher::_onEvent(const RealtimeEvent& event) {
-    if (event.event == events::kRequestState) {
+    if (event.event == events::kLiveState || event.event == events::kSessionTimer) {
+        _see(event);
+    } else if (event.event == events::kRequestState) {
         // Only the presenting device answers: what a follower shows is a copy
-        // that may be older than the presenter's own answer, and an idle
-        // console's screen is not the one the congregation should see.
+        // that may be older than the presenter's own answer, and a console
+        // whose live screen is not the newest is not the one the
+        // congregation should see.
         if (_following()) {
             debugPrint(QStringLiteral("FollowPublisher ← request-state, following: not answering"));
             return;
@@ -198,11 +239,14 @@ void FollowPublisher::_wireListeners() {
         if (previous == next ||
             c.notifier(transcription::transcriptionTimerProvider).applyingRemote)
             return;
+        stamps_->change(stamps_->session);
         _emitSessionTimer();
     }));
     // At wiring there is no previous value: only a running session is told.
-    if (c.read(timer))
+    if (c.read(timer)) {
+        stamps_->change(stamps_->session);
         _emitSessionTimer();
+    }
 }
 
 void FollowPublisher::_scheduleLiveStateEmit() {
@@ -229,13 +273,16 @@ void FollowPublisher::_emitLiveState() {
                            .libraryImage = s.liveLibraryImage,
                            .song = container_.read(songs::liveSongProvider),
                            .note = container_.read(notes::liveNoteTextProvider)};
-    _emit(events::kLiveState, liveStateToJson(live));
+    Json state = liveStateToJson(live);
+    state[kStampKey] = changeStampToJson(stamps_->ownStamp(stamps_->live));
+    _emit(events::kLiveState, state);
 }
 
 void FollowPublisher::_emitSessionTimer() {
-    _emit(events::kSessionTimer,
-          Json{{"startedAt",
-                startedAtJson(container_.read(transcription::transcriptionTimerProvider))}});
+    Json timer = Json::object();
+    timer["startedAt"] = startedAtJson(container_.read(transcription::transcriptionTimerProvider));
+    timer[kStampKey] = changeStampToJson(stamps_->ownStamp(stamps_->session));
+    _emit(events::kSessionTimer, timer);
 }
 
 void FollowPublisher::_emit(const QString& event, const Json& data) {
@@ -249,27 +296,5 @@ void FollowPublisher::_emit(const QString& event, const Json& data) {
                    describeException(std::current_exception()));
     }
 }
-
-const state::Provider<std::shared_ptr<PresentingDevice>>
-    presentingDeviceProvider("presentingDeviceProvider", [](state::Ref& ref) {
-        // A new account on this device has presented nothing yet.
-        bindToSignedInSession(ref);
-        auto device = std::make_shared<PresentingDevice>();
-        state::Container& c = ref.container();
-        std::weak_ptr<PresentingDevice> weak = device;
-        // Applying another device's live state raises the verses controller's
-        // flag, also while it clears this device's own song chunk and note.
-        auto changed = [&c, weak](const auto&) {
-            if (c.notifier(verses::versesControllerProvider).applyingRemote())
-                return;
-            if (const auto d = weak.lock())
-                d->changedLive = true;
-        };
-        auto same = [](const auto& value) { return value; };
-        ref.listen(state::select(verses::versesControllerProvider, &liveRecordOf), changed);
-        ref.listen(state::select(songs::liveSongChunkProvider, same), changed);
-        ref.listen(state::select(notes::liveNoteTextProvider, same), changed);
-        return device;
-    });
 
 } // namespace qv::follow

@@ -26,16 +26,7 @@ struct RealtimeEvent;
 
 namespace qv::follow {
 
-// Whether this device presents: its operator has changed what is live (put
-// something live or cleared it) since this account signed in here; what a
-// device applies from another one does not count. Only a presenting device
-// answers a request for the live state or sends it again when its connection
-// comes back, so a console left open with nothing or an old verse live never
-// replaces what the presenter shows on the followers.
-struct PresentingDevice {
-    bool changedLive = false;
-};
-extern const state::Provider<std::shared_ptr<PresentingDevice>> presentingDeviceProvider;
+struct FollowStamps;
 
 class FollowPublisher {
 public:
@@ -64,12 +55,18 @@ private:
     void _onEvent(const RealtimeEvent& event);
     // This device mirrors another one (its follow subscriber runs).
     bool _following() const;
-    // This device's live screen is the one to show: it presents and does not
-    // follow.
+    // This device's live screen is the one to show: the newest change of
+    // what is live that it knows of is its own, and it does not follow.
     bool _presenting() const;
     // What went live while the connection was away never reached the
-    // followers: each later subscription of the channel publishes again.
-    void _watchResubscriptions();
+    // followers: each later subscription of the channel publishes again. Each
+    // subscription also asks what the other devices hold, so that a change
+    // made here afterwards orders after theirs.
+    void _watchSubscriptions();
+    void _onSubscribed(bool again);
+    // A stamped event from another device: this device learns of newer
+    // changes (and stops presenting when a newer live state comes).
+    void _see(const RealtimeEvent& event);
     void _emit(const QString& event, const Json& data);
 
     state::Container& container_;
@@ -85,6 +82,7 @@ private:
     bool subscribed_ = false;
     bool everSubscribed_ = false;
     std::unique_ptr<Timer> timer_;
+    std::shared_ptr<FollowStamps> stamps_;
 };
 
 } // namespace qv::follow

@@ -12,6 +12,7 @@
 #include "core/services/realtime/realtime_client_provider.h"
 #include "core/services/realtime/reverb_client.h"
 #include "features/display_settings/display_settings_notifier.h"
+#include "features/follow/follow_stamps.h"
 #include "features/follow/follow_wire.h"
 #include "features/presenter/presenter_layout.h"
 #include "features/studio/state/studio_layout.h"
@@ -164,8 +165,11 @@ void FollowSubscriber::_onEvent(const RealtimeEvent& event) {
                       .handleKickedFromElsewhere());
         } else if (event.event == events::kSessionTimer) {
             auto it = data.find("startedAt");
-            container_.notifier(transcription::transcriptionTimerProvider)
-                .setRemoteStart(it == data.end() ? std::nullopt : startedAtFromJson(*it));
+            const std::optional<QDateTime> startedAt =
+                it == data.end() ? std::nullopt : startedAtFromJson(*it);
+            if (_isNewest(&FollowStamps::session, data, event.event))
+                container_.notifier(transcription::transcriptionTimerProvider)
+                    .setRemoteStart(startedAt);
         } else if (event.event == events::kLiveState) {
             _applyLiveState(data);
         } else if (event.event == events::kUserPrefs) {
@@ -180,9 +184,25 @@ void FollowSubscriber::_onEvent(const RealtimeEvent& event) {
     frames.set(frames.state() + 1);
 }
 
+bool FollowSubscriber::_isNewest(ChangeOrder FollowStamps::*order, const Json& data,
+                                 const QString& event) {
+    const std::optional<ChangeStamp> stamp = changeStampOf(data);
+    // A device that does not stamp its events is followed as it always was.
+    if (!stamp)
+        return true;
+    const std::shared_ptr<FollowStamps> stamps = container_.read(followStampsProvider);
+    if (stamps->see((*stamps).*order, *stamp))
+        return true;
+    debugPrint(QStringLiteral("FollowSubscriber: ") + event +
+               QStringLiteral(" older than what this device holds, not applied"));
+    return false;
+}
+
 void FollowSubscriber::_applyLiveState(const Json& data) {
     // Everything of the live side is read before any of it is applied.
     const ReceivedLiveState live = readLiveState(data);
+    if (!_isNewest(&FollowStamps::live, data, events::kLiveState))
+        return;
     container_.notifier(verses::versesControllerProvider)
         .applyRemoteLiveState({.liveVerse = live.verse,
                                .liveWord = live.word,
@@ -208,6 +228,8 @@ void FollowSubscriber::_applyPrefs(const Json& data) {
     debugPrint(QStringLiteral("[PrefsSync] FollowSubscriber ← client-user-prefs keys=[") +
                keys.join(QStringLiteral(", ")) + QStringLiteral("] hasVerses=") +
                yesNo(data.contains("verses")));
+    if (!_isNewest(&FollowStamps::look, data, events::kUserPrefs))
+        return;
     if (const std::optional<QString> theme = jsonString(data, "theme"))
         container_.notifier(themeModeNotifierProvider).applyRemote(themeModeFromName(*theme));
     requireNumberIfPresent(data, "fontScale");

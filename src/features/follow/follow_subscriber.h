@@ -26,6 +26,9 @@ struct RealtimeEvent;
 
 namespace qv::follow {
 
+class ChangeOrder;
+struct FollowStamps;
+
 // How many subscribers of this device follow another one. A device that
 // follows shows a copy of someone else's live screen, which may be out of
 // date: it never answers another device's request for the live state.
@@ -53,6 +56,9 @@ public:
     void _onEvent(const RealtimeEvent& event);
 
 private:
+    // Whether an event's change is no older than what this device holds of
+    // its kind; throws FormatError for a malformed stamp.
+    bool _isNewest(ChangeOrder FollowStamps::*order, const Json& data, const QString& event);
     void _applyLiveState(const Json& data);
     void _applyPrefs(const Json& data);
     // Asks the presenting device for its state and every device for the

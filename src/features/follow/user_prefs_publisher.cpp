@@ -9,6 +9,7 @@
 #include "core/services/realtime/realtime_client_provider.h"
 #include "core/services/realtime/reverb_client.h"
 #include "features/display_settings/display_settings_notifier.h"
+#include "features/follow/follow_stamps.h"
 #include "features/follow/follow_wire.h"
 #include "features/presenter/presenter_layout.h"
 #include "features/studio/state/studio_layout.h"
@@ -53,6 +54,8 @@ QCoro::Task<bool> UserPrefsPublisher::build(state::Ref& ref) {
     ref.watch(realtimeClientProvider);
     const QString channel = sessionChannel(*session.userId);
     state::Container& container = ref.container();
+    // Made now, so that a look seen before the client comes is known.
+    stamps_ = container.read(followStampsProvider);
     std::shared_ptr<ReverbClient> client;
     try {
         client = co_await state::future(container, realtimeClientProvider);
@@ -63,13 +66,7 @@ QCoro::Task<bool> UserPrefsPublisher::build(state::Ref& ref) {
         eventContext_.reset();
         stream_ = client->subscribe(channel);
         eventContext_ = std::make_unique<QObject>();
-        stream_->listen(eventContext_.get(), [this](const RealtimeEvent& e) {
-            if (e.event != events::kRequestPrefs)
-                return;
-            debugPrint(QStringLiteral(
-                "[PrefsSync] UserPrefsPublisher ← client-request-prefs, scheduling emit"));
-            _scheduleEmit();
-        });
+        stream_->listen(eventContext_.get(), [this](const RealtimeEvent& e) { _onEvent(e); });
         debugPrint(QStringLiteral("[PrefsSync] UserPrefsPublisher: subscribed to ") + channel);
     } catch (...) {
         debugPrint(QStringLiteral("UserPrefsPublisher start failed: ") +
@@ -82,9 +79,40 @@ QCoro::Task<bool> UserPrefsPublisher::build(state::Ref& ref) {
     co_return true;
 }
 
+void UserPrefsPublisher::_onEvent(const RealtimeEvent& event) {
+    if (event.event == events::kUserPrefs) {
+        // Another device's look: once it is newer than this device's own, this
+        // device no longer answers for the look.
+        try {
+            if (const std::optional<ChangeStamp> stamp = changeStampOf(event.data))
+                stamps_->see(stamps_->look, *stamp);
+        } catch (...) {
+            debugPrint(QStringLiteral("[PrefsSync] UserPrefsPublisher: malformed stamp"));
+        }
+        return;
+    }
+    if (event.event != events::kRequestPrefs)
+        return;
+    // Only the device whose change of the look is the newest answers: a look
+    // this device only loaded, applied from another one or changed before
+    // another device changed it is not the one to pass on.
+    if (!stamps_->look.ownIsNewest()) {
+        debugPrint(QStringLiteral(
+            "[PrefsSync] UserPrefsPublisher ← client-request-prefs, not the newest look: "
+            "not answering"));
+        return;
+    }
+    debugPrint(
+        QStringLiteral("[PrefsSync] UserPrefsPublisher ← client-request-prefs, scheduling emit"));
+    _scheduleEmit();
+}
+
 void UserPrefsPublisher::_wireListeners() {
     state::Container& c = ref().container();
-    auto schedule = [this] { _scheduleEmit(); };
+    auto schedule = [this] {
+        stamps_->change(stamps_->look);
+        _scheduleEmit();
+    };
     listeners_.push_back(onLocalChange(
         c, themeModeNotifierProvider,
         [](state::Container& c) { return c.notifier(themeModeNotifierProvider).applyingRemote; },
@@ -134,6 +162,8 @@ Json UserPrefsPublisher::currentPrefs() {
     prefs["panels"] = c.read(presenter::presenterLayoutProvider).toJson();
     prefs["studio"] = c.read(studio::studioLayoutProvider).toJson();
     prefs["verses"] = c.read(display_settings::displaySettingsNotifierProvider).toJson();
+    if (stamps_)
+        prefs[kStampKey] = changeStampToJson(stamps_->ownStamp(stamps_->look));
     return prefs;
 }
 

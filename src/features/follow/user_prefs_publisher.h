@@ -3,7 +3,8 @@
 // Publishes this device's theme, font scale, presenter layout, studio layout
 // and display settings as "client-user-prefs" on the account's session
 // channel whenever one of them changes here, and whenever a joining follower
-// asks. Values applied from another device are never published back. The
+// asks while this device's change of them is the newest it knows of. Values
+// applied from another device are never published back. The
 // main shell keeps it running; a new signed-in identity (or realtime client)
 // starts a new run, and sign-out resets it. A new record of the same user does
 // not.
@@ -19,12 +20,15 @@
 class QObject;
 
 namespace qv {
+struct RealtimeEvent;
 class ReverbClient;
 class RealtimeStream;
 class Timer;
 } // namespace qv
 
 namespace qv::follow {
+
+struct FollowStamps;
 
 class UserPrefsPublisher : public state::AsyncNotifier<bool> {
 public:
@@ -38,10 +42,12 @@ public:
     QCoro::Task<bool> build(state::Ref& ref) override;
 
     bool pending() const { return pending_; }
-    // The "client-user-prefs" object of the values now.
+    // The "client-user-prefs" object of the values now, with the stamp of
+    // this device's last change of them.
     Json currentPrefs();
 
 private:
+    void _onEvent(const RealtimeEvent& event);
     void _wireListeners();
     void _scheduleEmit();
     void _emit();
@@ -54,6 +60,7 @@ private:
     std::unique_ptr<Timer> timer_;
     bool pending_ = false;
     std::vector<state::Subscription> listeners_;
+    std::shared_ptr<FollowStamps> stamps_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

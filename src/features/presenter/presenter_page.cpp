@@ -15,8 +15,10 @@
 #include "features/verses/verses_controller.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace qv::presenter {
 
@@ -39,9 +41,12 @@ struct IdleSignal {
     bool operator==(const IdleSignal&) const = default;
 };
 
-QCoro::Task<> showKickedDialog(state::Container& container, QWidget* context) {
+QCoro::Task<> showKickedDialog(state::Container& container, QPointer<QWidget> context,
+                               std::function<void()> closed) {
     co_await transcription::showKickedElsewhereDialog(context);
     container.notifier(transcription::sessionUsageProvider).acknowledgeKick();
+    if (context)
+        closed();
 }
 
 QCoro::Task<> restoreLastPassage(state::Container& container, QPointer<QWidget> page) {
@@ -116,10 +121,23 @@ void PresenterConsole::listenForKick() {
     auto pick = [](const transcription::SessionUsageState& s) { return s.sessionEndedElsewhere; };
     container_.listenWhile(this, state::select(transcription::sessionUsageProvider, pick),
                            [this](bool previous, bool endedElsewhere) {
-                               if (!endedElsewhere || previous)
-                                   return;
-                               spawn(showKickedDialog(container_, this));
+                               if (endedElsewhere && !previous)
+                                   tellOfKickWhenSeen();
                            });
+}
+
+void PresenterConsole::tellOfKickWhenSeen() {
+    if (!isVisible() || kickDialogOpen_)
+        return;
+    kickDialogOpen_ = true;
+    spawn(
+        showKickedDialog(container_, QPointer<QWidget>(this), [this] { kickDialogOpen_ = false; }));
+}
+
+void PresenterConsole::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (container_.read(transcription::sessionUsageProvider).sessionEndedElsewhere)
+        tellOfKickWhenSeen();
 }
 
 void PresenterConsole::showIdleWarningDialog() {

@@ -41,10 +41,17 @@ public:
     ConsoleScrollArea* scrollArea() const { return scroll_; }
     IdleWarningDialog* idleDialog() const { return idleDialog_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void listenForLiveContent();
     void listenForIdleWarning();
     void listenForKick();
+    // The take-over message is for the operator at this console: while
+    // another page (the follow display) is in front, it waits until the
+    // console shows again.
+    void tellOfKickWhenSeen();
     void showIdleWarningDialog();
 
     state::Container& container_;
@@ -52,6 +59,7 @@ private:
     ConsoleScrollArea* scroll_;
     ConsoleCanvas* canvas_;
     QPointer<IdleWarningDialog> idleDialog_;
+    bool kickDialogOpen_ = false;
 };
 
 // The operator's console at "/presenter", or the narrow-window notice below

@@ -594,6 +594,13 @@ void TranscriptionController::_stopOnDispose() {
 
 QCoro::Task<> TranscriptionController::handleKickedFromElsewhere() {
     const auto gone = disposed_;
+    // Every device of the account hears the kick. One that runs no session
+    // here (a follower, a console left idle) has nothing to end and nothing
+    // to tell its operator.
+    if (!state().isListening && !ref().read(sessionUsageProvider).sessionId) {
+        debugPrint(QStringLiteral("Session kicked from another device — none runs here"));
+        co_return;
+    }
     debugPrint(QStringLiteral("Session kicked from another device — tearing down locally"));
     if (state().isListening)
         co_await stop(kEndReasonKicked);

@@ -39,6 +39,18 @@ protected:
     void settleFrames() {
         waitUntil([] { return false; }, 150);
     }
+    // What a peer received other than a device's requests.
+    static QList<RealtimeEvent> told(const QList<RealtimeEvent>& received) {
+        QList<RealtimeEvent> out;
+        for (const RealtimeEvent& e : received)
+            if (e.event != events::kRequestState && e.event != events::kRequestPrefs)
+                out << e;
+        return out;
+    }
+    static Json stamped(Json data, qint64 counter, const char* device) {
+        data["stamp"] = {{"counter", counter}, {"device", device}};
+        return data;
+    }
 
     std::optional<songs::SongWithSections> song;
     state::FutureProvider<std::optional<songs::SongWithSections>> songDetailOverride{
@@ -79,8 +91,9 @@ TEST_F(FollowPublisherTest, WithNothingLiveOnlyTheAlwaysPresentKeysGoInTheirOrde
     std::vector<std::string> keys;
     for (const auto& [key, value] : state.items())
         keys.push_back(key);
+    // The change stamp goes last, after the keys every device reads.
     EXPECT_EQ(keys, (std::vector<std::string>{"verse", "word", "wordPage", "strongs", "strongsPage",
-                                              "liveBg"}));
+                                              "liveBg", "stamp"}));
     EXPECT_TRUE(state["verse"].is_null());
     EXPECT_TRUE(state["word"].is_null());
     EXPECT_TRUE(state["strongs"].is_null());
@@ -174,7 +187,7 @@ TEST_F(FollowPublisherTest, ARequestForStateIsAnsweredAtOnceAndThePendingEmitSti
     EXPECT_EQ((*received)[0].event, events::kLiveState);
     EXPECT_EQ((*received)[0].data["verse"]["verse"], 16);
     EXPECT_EQ((*received)[1].event, events::kSessionTimer);
-    EXPECT_EQ((*received)[1].data, Json({{"startedAt", nullptr}}));
+    EXPECT_TRUE((*received)[1].data["startedAt"].is_null());
 
     time.advance(100);
     ASSERT_TRUE(waitUntil([&] { return received->size() == 3; }));
@@ -222,10 +235,10 @@ TEST_F(FollowPublisherTest, AfterItsConnectionComesBackThePresenterPublishesAgai
     EXPECT_TRUE(received->isEmpty()) << "sent while away, and lost";
 
     time.advance(ReverbClient::reconnectDelayMs(1));
-    ASSERT_TRUE(waitUntil([&] { return received->size() == 2; }));
-    EXPECT_EQ((*received)[0].event, events::kLiveState);
-    EXPECT_EQ((*received)[0].data["verse"]["verse"], 17);
-    EXPECT_EQ((*received)[1].event, events::kSessionTimer);
+    ASSERT_TRUE(waitUntil([&] { return told(*received).size() == 2; }));
+    EXPECT_EQ(told(*received)[0].event, events::kLiveState);
+    EXPECT_EQ(told(*received)[0].data["verse"]["verse"], 17);
+    EXPECT_EQ(told(*received)[1].event, events::kSessionTimer);
 }
 
 // A console left open beside the presenter's, with nothing or an old verse
@@ -282,7 +295,7 @@ TEST_F(FollowPublisherTest, AnIdleConsoleSendsNothingWhenItsConnectionComesBack)
     ASSERT_NE(client->socketId().value_or(QString()), before);
     time.advance(100);
     settleFrames();
-    EXPECT_TRUE(received->isEmpty()) << "an idle console published again";
+    EXPECT_TRUE(told(*received).isEmpty()) << "an idle console published again";
 }
 
 TEST_F(FollowPublisherTest, TheSessionClockIsToldOnChangesButNotWhenReceived) {
@@ -293,6 +306,7 @@ TEST_F(FollowPublisherTest, TheSessionClockIsToldOnChangesButNotWhenReceived) {
     EXPECT_EQ(QDateTime::fromString(startedAt, Qt::ISODateWithMs),
               *container.read(transcription::transcriptionTimerProvider));
     EXPECT_EQ(startedAt.size(), 23) << startedAt.toStdString();
+    const Json started = sent(events::kSessionTimer)[0]["stamp"];
     realtime.clearFrames();
 
     container.notifier(transcription::transcriptionTimerProvider)
@@ -300,16 +314,128 @@ TEST_F(FollowPublisherTest, TheSessionClockIsToldOnChangesButNotWhenReceived) {
     run(container.notifier(transcription::transcriptionTimerProvider).stop());
     ASSERT_TRUE(realtime.waitForFrames(events::kSessionTimer, 1));
     settleFrames();
-    EXPECT_EQ(sent(events::kSessionTimer), (std::vector<Json>{{{"startedAt", nullptr}}}));
+    ASSERT_EQ(sent(events::kSessionTimer).size(), 1u);
+    EXPECT_TRUE(sent(events::kSessionTimer)[0]["startedAt"].is_null());
+    // Each change of the session clock here is a new change.
+    EXPECT_GT(sent(events::kSessionTimer)[0]["stamp"]["counter"].get<qint64>(),
+              started["counter"].get<qint64>());
 }
 
-TEST_F(FollowPublisherTest, AKickFromAnotherDeviceEndsTheLocalSession) {
+// Every device of the account hears a take-over. Only one that runs a session
+// ends it and tells its operator; a console left idle has nothing to end.
+TEST_F(FollowPublisherTest, AKickEndsTheLocalSessionOnlyWhereOneRuns) {
+    for (const bool listening : {true, false}) {
+        SCOPED_TRACE(listening ? "transcribing" : "idle");
+        if (listening) {
+            startListening();
+        }
+        if (!publisher)
+            startPublisher();
+        auto peer = peerClient();
+        joinAsPeer(*peer);
+        const auto endsBefore = ends().size();
+        peer->emitEvent(kSessionChannel, events::kSessionKicked, Json::object());
+        if (listening) {
+            ASSERT_TRUE(waitUntil([&] {
+                return container.read(transcription::sessionUsageProvider).sessionEndedElsewhere;
+            }));
+            EXPECT_FALSE(txState().isListening);
+            ASSERT_TRUE(waitUntil([&] { return ends().size() == endsBefore + 1; }));
+            EXPECT_EQ(ends().back().json(), Json({{"reason", "kicked"}}));
+            container.notifier(transcription::sessionUsageProvider).acknowledgeKick();
+        } else {
+            ASSERT_TRUE(realtime.waitForFrames(events::kSessionKicked, 2));
+            waitUntil([] { return false; }, 300);
+            EXPECT_FALSE(container.read(transcription::sessionUsageProvider).sessionEndedElsewhere);
+        }
+    }
+}
+
+// Two consoles have both sent something live. Once this one sees a newer
+// live state from the other, it is no longer the one followers should show:
+// it answers no request and sends nothing again after its connection comes
+// back, until its operator changes what is live again. An older one from
+// elsewhere changes nothing.
+TEST_F(FollowPublisherTest, ANewerLiveStateFromAnotherConsoleEndsPresentingHere) {
     startPublisher();
     auto peer = peerClient();
-    joinAsPeer(*peer);
-    peer->emitEvent(kSessionChannel, events::kSessionKicked, Json::object());
-    ASSERT_TRUE(waitUntil(
-        [&] { return container.read(transcription::sessionUsageProvider).sessionEndedElsewhere; }));
+    auto received = joinAsPeer(*peer);
+    setLiveVerse("Romans", 8, 28, "And we know");
+    time.advance(100);
+    ASSERT_TRUE(realtime.waitForFrames(events::kLiveState, 1));
+    const Json own = sent(events::kLiveState)[0]["stamp"];
+    ASSERT_TRUE(own.is_object()) << "the state carries its stamp";
+    const qint64 counter = own["counter"].get<qint64>();
+    auto liveStatesTold = [&] {
+        qsizetype n = 0;
+        for (const RealtimeEvent& e : told(*received))
+            n += e.event == events::kLiveState;
+        return n;
+    };
+    ASSERT_TRUE(waitUntil([&] { return liveStatesTold() == 1; }));
+    auto askAndCount = [&] {
+        realtime.clearFrames();
+        received->clear();
+        peer->emitEvent(kSessionChannel, events::kRequestState, Json::object());
+        settleFrames();
+        waitUntil([] { return false; }, 150);
+        return liveStatesTold();
+    };
+    ASSERT_EQ(askAndCount(), 1) << "presenting";
+
+    const Json other = Json{{"verse", nullptr},   {"word", nullptr},  {"wordPage", 0},
+                            {"strongs", nullptr}, {"strongsPage", 0}, {"liveBg", "live"}};
+    peer->emitEvent(kSessionChannel, events::kLiveState, stamped(other, counter - 5, "zz"));
+    EXPECT_EQ(askAndCount(), 1) << "an older state changes nothing";
+    peer->emitEvent(kSessionChannel, events::kLiveState, stamped(other, counter + 1, "aa"));
+    EXPECT_EQ(askAndCount(), 0) << "a console that is not the newest answered";
+
+    auto client = container.read(realtimeClientProvider).value();
+    realtime.drop(client->socketId().value_or(QString()), FakeRealtimeServer::DropMode::Abort);
+    ASSERT_TRUE(waitUntil([&] { return !client->isSubscribed(kSessionChannel); }));
+    received->clear();
+    time.advance(ReverbClient::reconnectDelayMs(1));
+    ASSERT_TRUE(waitUntil([&] { return client->isSubscribed(kSessionChannel); }));
+    settleFrames();
+    EXPECT_EQ(liveStatesTold(), 0) << "its old verse sent again after its reconnect";
+
+    setLiveVerse("John", 3, 16, "For God so loved the world");
+    time.advance(100);
+    ASSERT_TRUE(waitUntil([&] { return liveStatesTold() == 1; }));
+    EXPECT_GT(told(*received).back().data["stamp"]["counter"].get<qint64>(), counter + 1);
+    EXPECT_EQ(askAndCount(), 1) << "its operator's change makes it present again";
+}
+
+// A console's clock may be behind the others'. It asks what the others hold
+// as it joins the channel, and a change it makes afterwards orders after
+// theirs.
+TEST_F(FollowPublisherTest, AConsoleAsksAsItJoinsAndOrdersItsChangesAfterWhatItHeard) {
+    settleStartup();
+    auto peer = peerClient();
+    auto received = joinAsPeer(*peer);
+    publisher = std::make_unique<FollowPublisher>(container);
+    spawn(publisher->start());
+    ASSERT_TRUE(waitUntil([&] { return received->size() == 2; }));
+    EXPECT_EQ((*received)[0].event, events::kRequestState);
+    EXPECT_EQ((*received)[1].event, events::kRequestPrefs);
+
+    const qint64 ahead = time.nowMs() + 600'000;
+    const Json other = Json{{"verse", nullptr},   {"word", nullptr},  {"wordPage", 0},
+                            {"strongs", nullptr}, {"strongsPage", 0}, {"liveBg", "live"}};
+    peer->emitEvent(kSessionChannel, events::kLiveState, stamped(other, ahead, "b"));
+    peer->emitEvent(kSessionChannel, events::kSessionTimer,
+                    stamped({{"startedAt", nullptr}}, ahead + 1, "b"));
+    realtime.waitForFrames(events::kSessionTimer, 1);
+    settleFrames();
+    setLiveVerse("John", 3, 16, "For God so loved the world");
+    run(container.notifier(transcription::transcriptionTimerProvider).start());
+    time.advance(100);
+    ASSERT_TRUE(realtime.waitForFrames(events::kLiveState, 2));
+    ASSERT_TRUE(realtime.waitForFrames(events::kSessionTimer, 2));
+    const Json state = sent(events::kLiveState).back();
+    EXPECT_GT(state["stamp"]["counter"].get<qint64>(), ahead);
+    EXPECT_EQ(state["verse"]["verse"], 16);
+    EXPECT_GT(sent(events::kSessionTimer).back()["stamp"]["counter"].get<qint64>(), ahead + 1);
 }
 
 TEST_F(FollowPublisherTest, ALiveStateAppliedFromElsewhereIsNotPublishedBack) {

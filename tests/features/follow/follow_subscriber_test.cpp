@@ -247,6 +247,80 @@ TEST_F(FollowSubscriberTest, PreferencesAreAppliedInOrderWithoutEchoOrSave) {
     EXPECT_EQ(container.read(displaySettingsWriterProvider).scheduled, 0);
 }
 
+// Two consoles may answer one request, and a console back from a dropped
+// connection sends what it had: a follower applies a live state, a session
+// clock or a look only when it is no older than what it holds of that kind.
+TEST_F(FollowSubscriberTest, OnlyWhatIsNoOlderThanWhatItHoldsIsApplied) {
+    settleStartup();
+    auto stamp = [](qint64 counter, const char* device) {
+        return Json{{"counter", counter}, {"device", device}};
+    };
+    auto& clock = container.notifier(transcription::transcriptionTimerProvider);
+    auto& display = container.notifier(display_settings::displaySettingsNotifierProvider);
+    Json look = display.state().toJson();
+    auto lookWith = [&](int size, Json stamped) {
+        Json prefs = {{"theme", "dark"}, {"verses", look}};
+        prefs["verses"]["verse"]["size"] = size;
+        if (!stamped.is_null())
+            prefs["stamp"] = stamped;
+        return prefs;
+    };
+    auto timerAt = [](const char* startedAt, Json stamped) {
+        Json timer = {{"startedAt", startedAt ? Json(startedAt) : Json(nullptr)}};
+        if (!stamped.is_null())
+            timer["stamp"] = stamped;
+        return timer;
+    };
+    const struct {
+        const char* rule;
+        qint64 counter;
+        const char* device;
+        bool applied;
+    } steps[] = {
+        {"the first one", 100, "b", true},
+        {"an older one", 90, "c", false},
+        {"as old, from a device that sorts first", 100, "a", false},
+        {"the same again", 100, "b", true},
+        {"a newer one", 120, "a", true},
+        {"an older one from the device of the newest", 110, "a", false},
+    };
+    int verse = 1;
+    int shownVerse = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.rule);
+        ++verse;
+        apply(events::kLiveState, liveState({{"verse", verseJson(verse)},
+                                             {"stamp", stamp(step.counter, step.device)}}));
+        apply(events::kUserPrefs, lookWith(40 + verse, stamp(step.counter, step.device)));
+        const QString startedAt =
+            QStringLiteral("2026-12-14T09:%1:00.000").arg(verse, 2, 10, QChar(u'0'));
+        apply(events::kSessionTimer,
+              timerAt(startedAt.toLatin1().constData(), stamp(step.counter, step.device)));
+        if (step.applied)
+            shownVerse = verse;
+        ASSERT_TRUE(live().liveVerse);
+        EXPECT_EQ(live().liveVerse->verse, shownVerse);
+        EXPECT_EQ(display.state().verse.size, 40 + shownVerse);
+        ASSERT_TRUE(clock.state());
+        EXPECT_EQ(clock.state()->time().minute(), shownVerse);
+    }
+
+    // A device that stamps nothing is followed as before.
+    apply(events::kLiveState, liveState({{"verse", verseJson(30)}}));
+    EXPECT_EQ(live().liveVerse->verse, 30);
+    apply(events::kUserPrefs, lookWith(77, nullptr));
+    EXPECT_EQ(display.state().verse.size, 77);
+    apply(events::kSessionTimer, timerAt(nullptr, nullptr));
+    EXPECT_FALSE(clock.state());
+
+    // A malformed stamp fails the event: nothing of it is applied.
+    apply(events::kLiveState,
+          liveState({{"verse", verseJson(31)}, {"stamp", {{"counter", "200"}, {"device", "a"}}}}));
+    EXPECT_EQ(live().liveVerse->verse, 30);
+    apply(events::kUserPrefs, lookWith(88, {{"counter", 200}}));
+    EXPECT_EQ(display.state().verse.size, 77);
+}
+
 TEST_F(FollowSubscriberTest, FollowingSurvivesThisDevicesOwnSaveButNotAnotherAccount) {
     settleStartup();
     const auto first = follow();

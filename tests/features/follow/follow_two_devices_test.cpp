@@ -60,13 +60,18 @@ protected:
             return a.hasValue() && a.value() && b.hasValue() && b.value();
         }));
         other.read(follow::followSubscriberProvider);
-        ASSERT_TRUE(realtime.waitForFrames(events::kRequestPrefs, 1));
-        followerSocket = realtime.frames(events::kRequestPrefs)[0].socketId;
-        // A answers the preferences after its 100 ms.
-        ASSERT_TRUE(waitUntil(
-            [&] { return container.notifier(follow::userPrefsPublisherProvider).pending(); }));
-        time.advance(100);
-        ASSERT_TRUE(realtime.waitForFrames(events::kUserPrefs, 1));
+        followerSocket = other.read(realtimeClientProvider).value()->socketId().value_or(QString());
+        ASSERT_FALSE(followerSocket.isEmpty());
+        ASSERT_TRUE(waitUntil([&] {
+            for (const RealtimeFrame& f : realtime.frames(events::kRequestPrefs))
+                if (f.socketId == followerSocket)
+                    return true;
+            return false;
+        }));
+        // A has changed nothing of its look since it loaded it: the service
+        // gave B the same, and A leaves the request unanswered.
+        waitUntil([] { return false; }, 150);
+        EXPECT_FALSE(container.notifier(follow::userPrefsPublisherProvider).pending());
     }
     // What B sent other than joining and asking.
     QStringList sentByFollower() const {
@@ -92,6 +97,10 @@ protected:
     std::vector<state::Subscription> keep;
     QString followerSocket;
     state::Container other;
+
+    void settleFrames() {
+        waitUntil([] { return false; }, 150);
+    }
 };
 
 TEST_F(FollowTwoDevicesTest, AVerseSentLiveOnAShowsOnBAndBSendsNothingBack) {
@@ -125,7 +134,8 @@ TEST_F(FollowTwoDevicesTest, AThemeChangeOnAReachesBAsOneFiveKeyEventWithoutEcho
     const Json prefs = realtime.frames(events::kUserPrefs)[0].data();
     for (const auto& [key, value] : prefs.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"theme", "fontScale", "panels", "studio", "verses"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"theme", "fontScale", "panels", "studio", "verses",
+                                              "stamp"}));
     ASSERT_TRUE(
         waitUntil([&] { return other.read(themeModeNotifierProvider) == ThemeMode::dark; }));
 
@@ -201,6 +211,109 @@ TEST_F(FollowTwoDevicesTest, AnAnswerToBsOwnEarlierSaveDoesNotUndoTheLookApplied
     EXPECT_EQ(other.read(display_settings::displaySettingsNotifierProvider).verse.size,
               before + 20);
     EXPECT_EQ(other.read(authNotifierProvider).user->displaySettings.get(), recordBefore);
+}
+
+// Two consoles of the account, A and B, have both sent something live and
+// changed the look; A did both last. A device that joins and asks gets A's
+// verse and look only, and B, back from a dropped connection, sends nothing of
+// its old screen. Once B's operator sends something live again, B is the one.
+TEST_F(FollowTwoDevicesTest, OfTwoConsolesOnlyTheOneThatChangedLastAnswersOrSendsAgain) {
+    settleStartup();
+    publisher = std::make_unique<follow::FollowPublisher>(container);
+    spawn(publisher->start());
+    auto consoleB = std::make_unique<follow::FollowPublisher>(other);
+    spawn(consoleB->start());
+    ASSERT_TRUE(waitUntil([&] { return publisher->wired() && consoleB->wired(); }));
+    keep.push_back(container.listen(follow::userPrefsPublisherProvider, [](const auto&) {}));
+    keep.push_back(other.listen(follow::userPrefsPublisherProvider, [](const auto&) {}));
+    ASSERT_TRUE(waitUntil([&] {
+        auto a = container.read(follow::userPrefsPublisherProvider);
+        auto b = other.read(follow::userPrefsPublisherProvider);
+        return a.hasValue() && a.value() && b.hasValue() && b.value();
+    }));
+    ASSERT_TRUE(realtime.waitForSubscriber(kSessionChannel, 2));
+    const QString socketA =
+        container.read(realtimeClientProvider).value()->socketId().value_or(QString());
+    const std::shared_ptr<ReverbClient> clientB = other.read(realtimeClientProvider).value();
+    auto sentBy = [&](const QString& event, const QString& socket) {
+        std::vector<Json> out;
+        for (const RealtimeFrame& f : realtime.frames(event))
+            if (f.socketId == socket)
+                out.push_back(f.data());
+        return out;
+    };
+
+    auto& versesB = other.notifier(verses::versesControllerProvider);
+    versesB.setState(versesB.state().copyWith(
+        {.liveVerse = std::make_shared<const verses::VerseRef>(verses::VerseRef{
+             "Romans", 8, 28, std::nullopt, "And we know", QStringLiteral("KJV")})}));
+    auto& lookB = other.notifier(display_settings::displaySettingsNotifierProvider);
+    display_settings::DisplaySettings italicLeft = lookB.state();
+    italicLeft.verse.italic = true;
+    italicLeft.verse.textAlign = display_settings::TextAlign::left;
+    lookB.update(italicLeft);
+    time.advance(100);
+    ASSERT_TRUE(realtime.waitForFrames(events::kLiveState, 1));
+    ASSERT_TRUE(realtime.waitForFrames(events::kUserPrefs, 1));
+
+    setLiveVerse("John", 3, 16, "For God so loved the world");
+    auto& lookA = container.notifier(display_settings::displaySettingsNotifierProvider);
+    display_settings::DisplaySettings uprightRight = lookA.state();
+    uprightRight.verse.italic = false;
+    uprightRight.verse.textAlign = display_settings::TextAlign::right;
+    lookA.update(uprightRight);
+    time.advance(100);
+    ASSERT_TRUE(realtime.waitForFrames(events::kLiveState, 2));
+    ASSERT_TRUE(realtime.waitForFrames(events::kUserPrefs, 2));
+    ASSERT_EQ(sentBy(events::kLiveState, socketA).size(), 1u);
+    settleFrames();
+
+    // A device joins and asks.
+    auto peer = peerClient();
+    joinAsPeer(*peer);
+    realtime.clearFrames();
+    peer->emitEvent(kSessionChannel, events::kRequestState, Json::object());
+    peer->emitEvent(kSessionChannel, events::kRequestPrefs, Json::object());
+    ASSERT_TRUE(realtime.waitForFrames(events::kLiveState, 1));
+    time.advance(100);
+    ASSERT_TRUE(realtime.waitForFrames(events::kUserPrefs, 1));
+    settleFrames();
+    for (const RealtimeFrame& f : realtime.frames(events::kLiveState))
+        EXPECT_EQ(f.socketId, socketA) << "B answered with its old verse";
+    for (const RealtimeFrame& f : realtime.frames(events::kUserPrefs))
+        EXPECT_EQ(f.socketId, socketA) << "B answered with its old look";
+    ASSERT_EQ(realtime.frames(events::kLiveState).size(), 1);
+    EXPECT_EQ(realtime.frames(events::kLiveState)[0].data()["verse"]["book"], "John");
+    EXPECT_EQ(realtime.frames(events::kUserPrefs)[0].data()["verses"]["verse"]["textAlign"],
+              "right");
+
+    // B's connection drops and comes back.
+    realtime.clearFrames();
+    realtime.drop(clientB->socketId().value_or(QString()), FakeRealtimeServer::DropMode::Abort);
+    ASSERT_TRUE(waitUntil([&] { return !clientB->isSubscribed(kSessionChannel); }));
+    time.advance(ReverbClient::reconnectDelayMs(1));
+    ASSERT_TRUE(waitUntil([&] { return clientB->isSubscribed(kSessionChannel); }));
+    time.advance(100);
+    settleFrames();
+    const QString socketB = clientB->socketId().value_or(QString());
+    EXPECT_TRUE(sentBy(events::kLiveState, socketB).empty()) << "B sent its old verse again";
+    EXPECT_TRUE(sentBy(events::kUserPrefs, socketB).empty()) << "B sent its old look again";
+
+    // B's operator sends a verse live: now B presents, and A no longer does.
+    versesB.setState(versesB.state().copyWith(
+        {.liveVerse = std::make_shared<const verses::VerseRef>(
+             verses::VerseRef{"Romans", 8, 29, std::nullopt, "For whom", QStringLiteral("KJV")})}));
+    time.advance(100);
+    ASSERT_TRUE(waitUntil([&] { return sentBy(events::kLiveState, socketB).size() == 1; }));
+    settleFrames();
+    realtime.clearFrames();
+    peer->emitEvent(kSessionChannel, events::kRequestState, Json::object());
+    ASSERT_TRUE(realtime.waitForFrames(events::kLiveState, 1));
+    settleFrames();
+    ASSERT_EQ(realtime.frames(events::kLiveState).size(), 1);
+    EXPECT_EQ(realtime.frames(events::kLiveState)[0].socketId, socketB);
+    EXPECT_EQ(realtime.frames(events::kLiveState)[0].data()["verse"]["verse"], 29);
+    consoleB.reset();
 }
 
 } // namespace

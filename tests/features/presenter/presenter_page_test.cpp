@@ -298,6 +298,27 @@ TEST_F(PresenterPageTest, KickOpensItsDialogAndClosingItAcknowledges) {
     EXPECT_FALSE(container.read(transcription::sessionUsageProvider).sessionEndedElsewhere);
 }
 
+// The take-over message is for the operator at the console. While another
+// page is in front (the follow display), it waits for the console to show.
+TEST_F(PresenterPageTest, AKickWhileAnotherPageIsInFrontIsToldWhenTheConsoleShows) {
+    auto page = show(1600, 900);
+    page->hide();
+    qv::test::run(container.notifier(transcription::sessionUsageProvider).clearLocal(true));
+    QApplication::processEvents();
+    EXPECT_TRUE(openDialogs("kickedElsewhereDialog").isEmpty()) << "over another page";
+    page->show();
+    QApplication::processEvents();
+    auto dialogs = openDialogs("kickedElsewhereDialog");
+    ASSERT_EQ(dialogs.size(), 1);
+    dialogs.front()->accept();
+    QApplication::processEvents();
+    EXPECT_FALSE(container.read(transcription::sessionUsageProvider).sessionEndedElsewhere);
+    page->hide();
+    page->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(openDialogs("kickedElsewhereDialog").isEmpty());
+}
+
 TEST_F(PresenterPageTest, ReopensTheLastPassageAfterTheFirstFrame) {
     service.on("GET", "/api/v1/verses", [](const qv::test::RecordedRequest&) {
         Json verses = Json::object();
