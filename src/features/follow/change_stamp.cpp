@@ -23,21 +23,25 @@ Json changeStampToJson(const ChangeStamp& stamp) {
     return json;
 }
 
+std::optional<ChangeStamp> changeStampFrom(const Json& value) {
+    if (value.is_null())
+        return std::nullopt;
+    const std::optional<qint64> counter =
+        value.is_object() && value.contains("counter")
+            ? jsonWhole(value.at("counter"), 0, kMaxCounter, Fraction::Refuse)
+            : std::nullopt;
+    const std::optional<QString> device =
+        value.is_object() ? jsonString(value, "device") : std::nullopt;
+    if (!counter || !device || device->isEmpty() || device->size() > kMaxDeviceLength)
+        throw FormatError(QStringLiteral("follow: a change stamp is malformed"));
+    return ChangeStamp{*counter, *device};
+}
+
 std::optional<ChangeStamp> changeStampOf(const Json& data) {
     if (!data.is_object())
         return std::nullopt;
     auto it = data.find(kStampKey);
-    if (it == data.end() || it->is_null())
-        return std::nullopt;
-    const std::optional<qint64> counter =
-        it->is_object() && it->contains("counter")
-            ? jsonWhole(it->at("counter"), 0, kMaxCounter, Fraction::Refuse)
-            : std::nullopt;
-    const std::optional<QString> device =
-        it->is_object() ? jsonString(*it, "device") : std::nullopt;
-    if (!counter || !device || device->isEmpty() || device->size() > kMaxDeviceLength)
-        throw FormatError(QStringLiteral("follow: \"stamp\" is malformed"));
-    return ChangeStamp{*counter, *device};
+    return it == data.end() ? std::nullopt : changeStampFrom(*it);
 }
 
 ChangeStamp ChangeClock::tick() {
@@ -56,7 +60,7 @@ void ChangeOrder::ownChange(const ChangeStamp& stamp) {
 }
 
 bool ChangeOrder::see(const ChangeStamp& stamp) {
-    if (newest_ && stamp < *newest_)
+    if (stamp.counter == 0 || (newest_ && stamp < *newest_))
         return false;
     newest_ = stamp;
     return true;

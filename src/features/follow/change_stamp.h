@@ -31,6 +31,8 @@ inline constexpr const char* kStampKey = "stamp";
 
 // {"counter": N, "device": "<id>"}.
 Json changeStampToJson(const ChangeStamp& stamp);
+// A received stamp; none for null. Throws FormatError when it is malformed.
+std::optional<ChangeStamp> changeStampFrom(const Json& value);
 // The stamp of a received event's object; none when the event carries none
 // (a device that does not stamp). Throws FormatError when it is malformed.
 std::optional<ChangeStamp> changeStampOf(const Json& data);
@@ -57,7 +59,8 @@ class ChangeOrder {
 public:
     void ownChange(const ChangeStamp& stamp);
     // Seen from another device. True when it is no older than anything seen
-    // here: what it carries may be applied.
+    // here: what it carries may be applied. A counter of 0 stands for no
+    // change at all (what a device only loaded or kept): never applied.
     bool see(const ChangeStamp& stamp);
     // This device's last change is the newest it knows of.
     bool ownIsNewest() const { return own_ && newest_ && *own_ == *newest_; }

@@ -1,5 +1,6 @@
 #include "features/follow/follow_stamps.h"
 
+#include "base/errors.h"
 #include "core/services/auth/signed_in_session.h"
 #include "features/notes/note_display_providers.h"
 #include "features/songs/song_chunk_providers.h"
@@ -30,6 +31,43 @@ LiveParts livePartsOf(const verses::VersesState& s) {
 }
 
 } // namespace
+
+const char* lookPartKey(LookPart part) {
+    switch (part) {
+    case LookPart::theme:
+        return "theme";
+    case LookPart::fontScale:
+        return "fontScale";
+    case LookPart::panels:
+        return "panels";
+    case LookPart::studio:
+        return "studio";
+    case LookPart::verses:
+        return "verses";
+    }
+    return "";
+}
+
+std::optional<LookStamps> lookStampsOf(const Json& data) {
+    auto it = data.is_object() ? data.find(kLookStampsKey) : data.end();
+    if (!data.is_object() || it == data.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_object())
+        throw FormatError(QStringLiteral("follow: \"stamps\" is not an object"));
+    LookStamps stamps;
+    for (LookPart part : kLookParts)
+        if (auto at = it->find(lookPartKey(part)); at != it->end())
+            stamps[std::size_t(part)] = changeStampFrom(*at);
+    return stamps;
+}
+
+Json FollowStamps::lookStampsJson() const {
+    Json json = Json::object();
+    for (LookPart part : kLookParts)
+        json[lookPartKey(part)] =
+            changeStampToJson(look[std::size_t(part)].ownStamp(clock.device()));
+    return json;
+}
 
 const state::Provider<std::shared_ptr<FollowStamps>>
     followStampsProvider("followStampsProvider", [](state::Ref& ref) {

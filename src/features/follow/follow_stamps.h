@@ -10,17 +10,45 @@
 #include "features/follow/change_stamp.h"
 #include "platform/state/providers.h"
 
+#include <array>
 #include <memory>
+#include <optional>
 
 namespace qv::follow {
+
+// The parts of the preferences bundle that travel in "client-user-prefs",
+// each with its own owner and its own changes: a console whose operator only
+// drags a column has not changed the look of the verse.
+enum class LookPart { theme, fontScale, panels, studio, verses };
+inline constexpr std::array kLookParts{LookPart::theme, LookPart::fontScale, LookPart::panels,
+                                       LookPart::studio, LookPart::verses};
+// The part's key in the event: "theme", "fontScale", "panels", "studio", "verses".
+const char* lookPartKey(LookPart part);
+// The key of the parts' stamps in "client-user-prefs".
+inline constexpr const char* kLookStampsKey = "stamps";
+using LookStamps = std::array<std::optional<ChangeStamp>, kLookParts.size()>;
+// The parts' stamps of a received "client-user-prefs"; none when it carries
+// none. Throws FormatError when one is malformed.
+std::optional<LookStamps> lookStampsOf(const Json& data);
 
 struct FollowStamps {
     explicit FollowStamps(QString device) : clock(std::move(device)) {}
 
     ChangeClock clock;
     ChangeOrder live;
-    ChangeOrder look;
+    std::array<ChangeOrder, kLookParts.size()> look;
     ChangeOrder session;
+
+    ChangeOrder& lookOf(LookPart part) { return look[std::size_t(part)]; }
+    // This device's own change of some part of the look is the newest of it.
+    bool leadsSomeLookPart() const {
+        for (const ChangeOrder& order : look)
+            if (order.ownIsNewest())
+                return true;
+        return false;
+    }
+    // {"theme": <stamp>, ...}: what goes with this device's own values.
+    Json lookStampsJson() const;
 
     // A change made on this device.
     ChangeStamp change(ChangeOrder& order) {

@@ -198,6 +198,29 @@ bool FollowSubscriber::_isNewest(ChangeOrder FollowStamps::*order, const Json& d
     return false;
 }
 
+static_assert(kLookParts.size() == 5);
+
+std::array<bool, kLookParts.size()> FollowSubscriber::_newerLookParts(const Json& data) {
+    std::array<bool, kLookParts.size()> newer;
+    const std::optional<LookStamps> stamps = lookStampsOf(data);
+    // A device that does not stamp its events is followed as it always was.
+    newer.fill(!stamps);
+    if (!stamps)
+        return newer;
+    const std::shared_ptr<FollowStamps> held = container_.read(followStampsProvider);
+    QStringList older;
+    for (LookPart part : kLookParts) {
+        const auto& stamp = (*stamps)[std::size_t(part)];
+        newer[std::size_t(part)] = stamp && held->see(held->lookOf(part), *stamp);
+        if (!newer[std::size_t(part)])
+            older << QString::fromLatin1(lookPartKey(part));
+    }
+    if (!older.isEmpty())
+        debugPrint(QStringLiteral("[PrefsSync] FollowSubscriber: not newer than held, kept: ") +
+                   older.join(QStringLiteral(", ")));
+    return newer;
+}
+
 void FollowSubscriber::_applyLiveState(const Json& data) {
     // Everything of the live side is read before any of it is applied.
     const ReceivedLiveState live = readLiveState(data);
@@ -228,22 +251,27 @@ void FollowSubscriber::_applyPrefs(const Json& data) {
     debugPrint(QStringLiteral("[PrefsSync] FollowSubscriber ← client-user-prefs keys=[") +
                keys.join(QStringLiteral(", ")) + QStringLiteral("] hasVerses=") +
                yesNo(data.contains("verses")));
-    if (!_isNewest(&FollowStamps::look, data, events::kUserPrefs))
-        return;
-    if (const std::optional<QString> theme = jsonString(data, "theme"))
+    const std::array<bool, kLookParts.size()> newer = _newerLookParts(data);
+    auto applies = [&newer](LookPart part) { return newer[std::size_t(part)]; };
+    if (const std::optional<QString> theme = jsonString(data, "theme");
+        theme && applies(LookPart::theme))
         container_.notifier(themeModeNotifierProvider).applyRemote(themeModeFromName(*theme));
     requireNumberIfPresent(data, "fontScale");
-    if (const std::optional<double> scale = jsonNumber(data, "fontScale"))
+    if (const std::optional<double> scale = jsonNumber(data, "fontScale");
+        scale && applies(LookPart::fontScale))
         container_.notifier(fontScaleProvider).applyRemote(*scale);
-    if (const Json* panels = jsonObject(data, "panels"))
+    if (const Json* panels = jsonObject(data, "panels"); panels && applies(LookPart::panels))
         if (auto layout = presenter::PresenterLayoutState::tryParse(*panels))
             container_.notifier(presenter::presenterLayoutProvider).applyRemote(*layout);
     if (const Json* studio = jsonObject(data, "studio")) {
         requireNumberIfPresent(*studio, "split");
         requireNumberIfPresent(*studio, "qaSplit");
-        if (auto layout = studio::StudioLayoutState::tryParse(*studio))
+        if (auto layout = studio::StudioLayoutState::tryParse(*studio);
+            layout && applies(LookPart::studio))
             container_.notifier(studio::studioLayoutProvider).applyRemote(*layout);
     }
+    if (!applies(LookPart::verses))
+        return;
     if (const Json* verses = jsonObject(data, "verses")) {
         try {
             const auto settings = display_settings::DisplaySettings::fromJson(*verses);

@@ -11,6 +11,7 @@
 #include "platform/state/providers.h"
 
 #include <QString>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -59,6 +60,9 @@ private:
     // Whether an event's change is no older than what this device holds of
     // its kind; throws FormatError for a malformed stamp.
     bool _isNewest(ChangeOrder FollowStamps::*order, const Json& data, const QString& event);
+    // Which parts of a received look are no older than what this device
+    // holds of them; throws FormatError for a malformed stamp.
+    std::array<bool, 5> _newerLookParts(const Json& data);
     void _applyLiveState(const Json& data);
     void _applyPrefs(const Json& data);
     // Asks the presenting device for its state and every device for the

@@ -81,24 +81,26 @@ QCoro::Task<bool> UserPrefsPublisher::build(state::Ref& ref) {
 
 void UserPrefsPublisher::_onEvent(const RealtimeEvent& event) {
     if (event.event == events::kUserPrefs) {
-        // Another device's look: once it is newer than this device's own, this
-        // device no longer answers for the look.
+        // Another device's look: a part it changed after this device did is no
+        // longer this device's to answer for.
         try {
-            if (const std::optional<ChangeStamp> stamp = changeStampOf(event.data))
-                stamps_->see(stamps_->look, *stamp);
+            if (const std::optional<LookStamps> stamps = lookStampsOf(event.data))
+                for (LookPart part : kLookParts)
+                    if (const auto& stamp = (*stamps)[std::size_t(part)])
+                        stamps_->see(stamps_->lookOf(part), *stamp);
         } catch (...) {
-            debugPrint(QStringLiteral("[PrefsSync] UserPrefsPublisher: malformed stamp"));
+            debugPrint(QStringLiteral("[PrefsSync] UserPrefsPublisher: malformed stamps"));
         }
         return;
     }
     if (event.event != events::kRequestPrefs)
         return;
-    // Only the device whose change of the look is the newest answers: a look
-    // this device only loaded, applied from another one or changed before
-    // another device changed it is not the one to pass on.
-    if (!stamps_->look.ownIsNewest()) {
+    // Only a device that changed some part of the look last answers: a look
+    // this device only loaded, applied from another one, or changed before
+    // another device changed it again is not the one to pass on.
+    if (!stamps_->leadsSomeLookPart()) {
         debugPrint(QStringLiteral(
-            "[PrefsSync] UserPrefsPublisher ← client-request-prefs, not the newest look: "
+            "[PrefsSync] UserPrefsPublisher ← client-request-prefs, no newest look here: "
             "not answering"));
         return;
     }
@@ -109,36 +111,38 @@ void UserPrefsPublisher::_onEvent(const RealtimeEvent& event) {
 
 void UserPrefsPublisher::_wireListeners() {
     state::Container& c = ref().container();
-    auto schedule = [this] {
-        stamps_->change(stamps_->look);
-        _scheduleEmit();
+    auto changed = [this](LookPart part) {
+        return [this, part] {
+            stamps_->change(stamps_->lookOf(part));
+            _scheduleEmit();
+        };
     };
     listeners_.push_back(onLocalChange(
         c, themeModeNotifierProvider,
         [](state::Container& c) { return c.notifier(themeModeNotifierProvider).applyingRemote; },
-        schedule));
+        changed(LookPart::theme)));
     listeners_.push_back(onLocalChange(
         c, fontScaleProvider,
         [](state::Container& c) { return c.notifier(fontScaleProvider).applyingRemote; },
-        schedule));
+        changed(LookPart::fontScale)));
     listeners_.push_back(onLocalChange(
         c, presenter::presenterLayoutProvider,
         [](state::Container& c) {
             return c.notifier(presenter::presenterLayoutProvider).applyingRemote();
         },
-        schedule));
+        changed(LookPart::panels)));
     listeners_.push_back(onLocalChange(
         c, studio::studioLayoutProvider,
         [](state::Container& c) {
             return c.notifier(studio::studioLayoutProvider).applyingRemote();
         },
-        schedule));
+        changed(LookPart::studio)));
     listeners_.push_back(onLocalChange(
         c, display_settings::displaySettingsNotifierProvider,
         [](state::Container& c) {
             return c.notifier(display_settings::displaySettingsNotifierProvider).applyingRemote;
         },
-        schedule));
+        changed(LookPart::verses)));
 }
 
 void UserPrefsPublisher::_scheduleEmit() {
@@ -163,7 +167,7 @@ Json UserPrefsPublisher::currentPrefs() {
     prefs["studio"] = c.read(studio::studioLayoutProvider).toJson();
     prefs["verses"] = c.read(display_settings::displaySettingsNotifierProvider).toJson();
     if (stamps_)
-        prefs[kStampKey] = changeStampToJson(stamps_->ownStamp(stamps_->look));
+        prefs[kLookStampsKey] = stamps_->lookStampsJson();
     return prefs;
 }
 

@@ -3,8 +3,9 @@
 // Publishes this device's theme, font scale, presenter layout, studio layout
 // and display settings as "client-user-prefs" on the account's session
 // channel whenever one of them changes here, and whenever a joining follower
-// asks while this device's change of them is the newest it knows of. Values
-// applied from another device are never published back. The
+// asks while this device's change of one of them is the newest it knows of;
+// each part carries the stamp of its last change here. Values applied from
+// another device are never published back. The
 // main shell keeps it running; a new signed-in identity (or realtime client)
 // starts a new run, and sign-out resets it. A new record of the same user does
 // not.
@@ -42,8 +43,8 @@ public:
     QCoro::Task<bool> build(state::Ref& ref) override;
 
     bool pending() const { return pending_; }
-    // The "client-user-prefs" object of the values now, with the stamp of
-    // this device's last change of them.
+    // The "client-user-prefs" object of the values now, with the stamps of
+    // this device's last change of each.
     Json currentPrefs();
 
 private:

@@ -47,6 +47,7 @@ TEST_F(ChangeStampTest, EqualCountersAreOrderedByTheDevice) {
 TEST_F(ChangeStampTest, ADeviceLeadsOnlyWhileItsOwnChangeIsTheNewestItKnows) {
     ChangeOrder order;
     EXPECT_FALSE(order.ownIsNewest()) << "nothing changed here yet";
+    EXPECT_FALSE(order.see({0, QStringLiteral("b")})) << "what another device only loaded";
     EXPECT_EQ(order.ownStamp(QStringLiteral("a")), (ChangeStamp{0, "a"}));
     order.ownChange({10, QStringLiteral("a")});
     EXPECT_TRUE(order.ownIsNewest());
@@ -55,6 +56,7 @@ TEST_F(ChangeStampTest, ADeviceLeadsOnlyWhileItsOwnChangeIsTheNewestItKnows) {
     EXPECT_TRUE(order.see({11, QStringLiteral("b")}));
     EXPECT_FALSE(order.ownIsNewest());
     EXPECT_TRUE(order.see({11, QStringLiteral("b")})) << "the same change again";
+    EXPECT_FALSE(order.see({0, QStringLiteral("c")})) << "no change at all";
     EXPECT_EQ(order.ownStamp(QStringLiteral("a")), (ChangeStamp{10, "a"}));
     order.ownChange({12, QStringLiteral("a")});
     EXPECT_TRUE(order.ownIsNewest());

@@ -249,7 +249,8 @@ TEST_F(FollowSubscriberTest, PreferencesAreAppliedInOrderWithoutEchoOrSave) {
 
 // Two consoles may answer one request, and a console back from a dropped
 // connection sends what it had: a follower applies a live state, a session
-// clock or a look only when it is no older than what it holds of that kind.
+// clock or a part of the look only when it is no older than what it holds of
+// that kind.
 TEST_F(FollowSubscriberTest, OnlyWhatIsNoOlderThanWhatItHoldsIsApplied) {
     settleStartup();
     auto stamp = [](qint64 counter, const char* device) {
@@ -257,16 +258,16 @@ TEST_F(FollowSubscriberTest, OnlyWhatIsNoOlderThanWhatItHoldsIsApplied) {
     };
     auto& clock = container.notifier(transcription::transcriptionTimerProvider);
     auto& display = container.notifier(display_settings::displaySettingsNotifierProvider);
-    Json look = display.state().toJson();
-    auto lookWith = [&](int size, Json stamped) {
+    const Json look = display.state().toJson();
+    auto lookWith = [&](int size, const Json& stamped) {
         Json prefs = {{"theme", "dark"}, {"verses", look}};
         prefs["verses"]["verse"]["size"] = size;
         if (!stamped.is_null())
-            prefs["stamp"] = stamped;
+            prefs["stamps"] = {{"theme", stamped}, {"verses", stamped}};
         return prefs;
     };
-    auto timerAt = [](const char* startedAt, Json stamped) {
-        Json timer = {{"startedAt", startedAt ? Json(startedAt) : Json(nullptr)}};
+    auto timerAt = [](const QString& startedAt, const Json& stamped) {
+        Json timer = {{"startedAt", startedAt.isEmpty() ? Json(nullptr) : Json(toStd(startedAt))}};
         if (!stamped.is_null())
             timer["stamp"] = stamped;
         return timer;
@@ -277,7 +278,8 @@ TEST_F(FollowSubscriberTest, OnlyWhatIsNoOlderThanWhatItHoldsIsApplied) {
         const char* device;
         bool applied;
     } steps[] = {
-        {"the first one", 100, "b", true},
+        {"what another device only loaded", 0, "z", false},
+        {"the first change", 100, "b", true},
         {"an older one", 90, "c", false},
         {"as old, from a device that sorts first", 100, "a", false},
         {"the same again", 100, "b", true},
@@ -289,15 +291,19 @@ TEST_F(FollowSubscriberTest, OnlyWhatIsNoOlderThanWhatItHoldsIsApplied) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.rule);
         ++verse;
-        apply(events::kLiveState, liveState({{"verse", verseJson(verse)},
-                                             {"stamp", stamp(step.counter, step.device)}}));
-        apply(events::kUserPrefs, lookWith(40 + verse, stamp(step.counter, step.device)));
-        const QString startedAt =
-            QStringLiteral("2026-12-14T09:%1:00.000").arg(verse, 2, 10, QChar(u'0'));
+        const Json stamped = stamp(step.counter, step.device);
+        apply(events::kLiveState, liveState({{"verse", verseJson(verse)}, {"stamp", stamped}}));
+        apply(events::kUserPrefs, lookWith(40 + verse, stamped));
         apply(events::kSessionTimer,
-              timerAt(startedAt.toLatin1().constData(), stamp(step.counter, step.device)));
+              timerAt(QStringLiteral("2026-12-14T09:%1:00.000").arg(verse, 2, 10, QChar(u'0')),
+                      stamped));
         if (step.applied)
             shownVerse = verse;
+        if (!shownVerse) {
+            EXPECT_FALSE(live().liveVerse);
+            EXPECT_FALSE(clock.state());
+            continue;
+        }
         ASSERT_TRUE(live().liveVerse);
         EXPECT_EQ(live().liveVerse->verse, shownVerse);
         EXPECT_EQ(display.state().verse.size, 40 + shownVerse);
@@ -305,20 +311,34 @@ TEST_F(FollowSubscriberTest, OnlyWhatIsNoOlderThanWhatItHoldsIsApplied) {
         EXPECT_EQ(clock.state()->time().minute(), shownVerse);
     }
 
+    // Each part of the look on its own: a newer theme beside older settings
+    // of the verse (another console's operator toggled the theme only).
+    ASSERT_EQ(container.read(themeModeNotifierProvider), ThemeMode::dark);
+    Json themeOnly = lookWith(99, nullptr);
+    themeOnly["theme"] = "light";
+    themeOnly["stamps"] = {{"theme", stamp(130, "b")}, {"verses", stamp(0, "b")}};
+    apply(events::kUserPrefs, themeOnly);
+    EXPECT_EQ(container.read(themeModeNotifierProvider), ThemeMode::light);
+    EXPECT_EQ(display.state().verse.size, 40 + shownVerse) << "the older look of the verse";
+
     // A device that stamps nothing is followed as before.
     apply(events::kLiveState, liveState({{"verse", verseJson(30)}}));
     EXPECT_EQ(live().liveVerse->verse, 30);
     apply(events::kUserPrefs, lookWith(77, nullptr));
     EXPECT_EQ(display.state().verse.size, 77);
-    apply(events::kSessionTimer, timerAt(nullptr, nullptr));
+    apply(events::kSessionTimer, timerAt(QString(), nullptr));
     EXPECT_FALSE(clock.state());
 
     // A malformed stamp fails the event: nothing of it is applied.
     apply(events::kLiveState,
           liveState({{"verse", verseJson(31)}, {"stamp", {{"counter", "200"}, {"device", "a"}}}}));
     EXPECT_EQ(live().liveVerse->verse, 30);
-    apply(events::kUserPrefs, lookWith(88, {{"counter", 200}}));
+    Json malformed = lookWith(88, stamp(200, "a"));
+    malformed["theme"] = "light";
+    malformed["stamps"]["verses"] = {{"counter", 200}};
+    apply(events::kUserPrefs, malformed);
     EXPECT_EQ(display.state().verse.size, 77);
+    EXPECT_EQ(container.read(themeModeNotifierProvider), ThemeMode::dark);
 }
 
 TEST_F(FollowSubscriberTest, FollowingSurvivesThisDevicesOwnSaveButNotAnotherAccount) {

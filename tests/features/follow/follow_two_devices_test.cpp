@@ -135,7 +135,12 @@ TEST_F(FollowTwoDevicesTest, AThemeChangeOnAReachesBAsOneFiveKeyEventWithoutEcho
     for (const auto& [key, value] : prefs.items())
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"theme", "fontScale", "panels", "studio", "verses",
-                                              "stamp"}));
+                                              "stamps"}));
+    // Only the theme changed here: the other parts carry no change.
+    const Json stamps = prefs["stamps"];
+    EXPECT_GT(stamps["theme"]["counter"].get<qint64>(), 0);
+    for (const char* part : {"fontScale", "panels", "studio", "verses"})
+        EXPECT_EQ(stamps[part]["counter"], 0) << part;
     ASSERT_TRUE(
         waitUntil([&] { return other.read(themeModeNotifierProvider) == ThemeMode::dark; }));
 
