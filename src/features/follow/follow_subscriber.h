@@ -2,8 +2,9 @@
 
 // The following side of follow mode: on a device that shows the follow
 // display it joins the account's session channel, asks the presenting device
-// for its state and the preferences, and applies every received event to this
-// device's own state, never sending any of it back.
+// for its state and the preferences, and applies what it receives to this
+// device's own state (a stamped change only when it is no older than what
+// this device holds of its kind), never sending any of it back.
 
 #include "base/json/json.h"
 #include "features/display_settings/live_song.h"
@@ -65,8 +66,8 @@ private:
     std::array<bool, 5> _newerLookParts(const Json& data);
     void _applyLiveState(const Json& data);
     void _applyPrefs(const Json& data);
-    // Asks the presenting device for its state and every device for the
-    // preferences, as on joining.
+    // Asks the presenting device for its state and the device that changed
+    // the look last for the preferences, as on joining.
     void _requestStateAndPrefs(ReverbClient& client, const QString& channel);
     // A connection that came back has missed what changed meanwhile: every
     // later subscription of the channel asks again.
