@@ -24,4 +24,15 @@ private:
     QString sql_;
 };
 
+// What a failed statement means for someone who only wants to know why:
+// the disk is full, another program holds the file, and so on.
+enum class StorageFailure { diskFull, heldElsewhere, readOnly, damaged, diskError, other };
+
+StorageFailure storageFailureOf(const DatabaseException& error);
+
+// The reason in the operator's words, naming the file as `what` ("the song
+// library"): "the disk is full", "the song library is in use by another
+// program (locked)", ...; SQLite's own message for anything else.
+QString storageFailureReason(const DatabaseException& error, const QString& what);
+
 } // namespace qv::db
