@@ -123,7 +123,8 @@ void writeEwbFile(const QString& path, const EwbFixture& fixture) {
                                  nullptr),
               "prepare stream");
         sqlite3_bind_int64(st, 1, rowid);
-        const QByteArray stream = book.rawStream.value_or(zlibCompress(text.toUtf8()));
+        const QString stored = book.textKept ? text.left(*book.textKept) : text;
+        const QByteArray stream = book.rawStream.value_or(zlibCompress(stored.toUtf8()));
         if (book.streamAsText)
             sqlite3_bind_text(st, 2, stream.constData(), int(stream.size()), SQLITE_TRANSIENT);
         else

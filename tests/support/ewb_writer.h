@@ -30,6 +30,9 @@ struct EwbFixtureBook {
     bool streamAsText = false;
     // Extra records appended to the verse table (e.g. slices beyond the text).
     QByteArray extraVerseInfo;
+    // Damage: the book's text cut to its first characters (a file cut short:
+    // the text still inflates, its verse table points past the end).
+    std::optional<int> textKept;
 };
 
 struct EwbFixture {

@@ -165,7 +165,7 @@ bool zipListsEwb(const QString& path) {
 }
 
 std::vector<QString> extractBiblesFromZip(const QString& path, const QString& outDir,
-                                          QStringList& diag, bool onlyEwb) {
+                                          QStringList& diag, bool onlyEwb, QString* writeFailure) {
     const QString archiveName = basenameOf(path);
     const qint64 size = QFileInfo(path).size();
     if (size > kMaxBibleArchiveBytes) {
@@ -216,8 +216,13 @@ std::vector<QString> extractBiblesFromZip(const QString& path, const QString& ou
                 throw FormatError(name + QStringLiteral(": name leaves the output folder"));
             QFile out(target);
             if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-                out.write(content) != content.size() || !out.flush())
-                throw FormatError(target + QStringLiteral(": ") + out.errorString());
+                out.write(content) != content.size() || !out.flush()) {
+                const QString reason = out.errorString();
+                out.remove();
+                if (writeFailure)
+                    *writeFailure = reason;
+                throw FormatError(target + QStringLiteral(": ") + reason);
+            }
             written.push_back(target);
         }
         debugPrint(QStringLiteral("[bibles] zip %1: entries=%2 extracted=%3")

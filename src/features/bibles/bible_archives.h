@@ -24,9 +24,12 @@ bool zipListsEwb(const QString& path);
 // the SQLite header; only ".ewb" with onlyEwb) into outDir as "<i>_<name>" and
 // returns the written files in archive order. Appends one line about the archive
 // to diag. Entry names never leave outDir. Never throws: a failure stops at the
-// failing entry and keeps what was written.
+// failing entry and keeps what was written. A Bible that could not be written
+// out (the disk full) is no damaged archive: writeFailure, when given, then
+// says why, for the operator.
 std::vector<QString> extractBiblesFromZip(const QString& path, const QString& outDir,
-                                          QStringList& diag, bool onlyEwb);
+                                          QStringList& diag, bool onlyEwb,
+                                          QString* writeFailure = nullptr);
 
 // True when a lower-cased path lies under a cloud-synced or system folder.
 bool isCloudOrSystemPath(const QString& lowerPath);

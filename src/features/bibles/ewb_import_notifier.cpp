@@ -12,6 +12,7 @@
 #include "features/bibles/bible_versions_providers.h"
 #include "features/bibles/ewb_reader.h"
 #include "features/bibles/local_bibles_repository.h"
+#include "platform/db/database_exception.h"
 
 #include <QDir>
 #include <QObject>
@@ -45,18 +46,72 @@ std::optional<QString> lacksBooks(const QString& file, const QString& abbreviati
     return QStringLiteral("%1 of %2").arg(have).arg(*named);
 }
 
-// "NIV kept: 65 of 66 books unreadable (Exodus, Leviticus, Numbers, …)".
+// "NIV kept: 65 of 66 books unreadable (Exodus, Leviticus, …)", naming every
+// book: the operator reads the whole list in the sync's details.
 QString keptNote(const EwbEarlierVersionKept& kept) {
-    constexpr qsizetype kNamed = 3;
-    QStringList named = kept.missingBooks.mid(0, kNamed);
-    if (kept.missingBooks.size() > kNamed)
-        named << QStringLiteral("…");
     return QStringLiteral("%1 kept: %2 of %3 book%4 unreadable (%5)")
         .arg(kept.abbreviation)
         .arg(kept.missingBooks.size())
         .arg(kept.earlierBooks)
         .arg(kept.earlierBooks == 1 ? "" : "s")
-        .arg(named.join(QStringLiteral(", ")));
+        .arg(kept.missingBooks.join(QStringLiteral(", ")));
+}
+
+// A version imported although some of its books could not be read whole:
+// "TSB: 60 of 66 books unreadable (Genesis, …)"; only unnamed book rows
+// skipped: "TSB (1 book skipped)".
+std::optional<QString> damagedNote(const EwbImportResult& result) {
+    if (!result.damagedBooks.isEmpty())
+        return QStringLiteral("%1: %2 of %3 book%4 unreadable (%5)")
+            .arg(result.abbreviation)
+            .arg(result.damagedBooks.size())
+            .arg(result.namedBooks)
+            .arg(result.namedBooks == 1 ? "" : "s")
+            .arg(result.damagedBooks.join(QStringLiteral(", ")));
+    if (result.booksSkipped > 0)
+        return QStringLiteral("%1 (%2 book%3 skipped)")
+            .arg(result.abbreviation)
+            .arg(result.booksSkipped)
+            .arg(result.booksSkipped == 1 ? "" : "s");
+    return std::nullopt;
+}
+
+// Why a file's import failed, in the operator's words: the database's
+// trouble (disk full, locked by another program, ...), else the error.
+QString failureReason(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const db::DatabaseException& e) {
+        return db::storageFailureReason(e, QStringLiteral("the Bible database"));
+    } catch (...) {
+    }
+    return errorText(error);
+}
+
+// The reason of a failure outside any file, when the operator can act on it.
+std::optional<QString> runFailureReason(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const db::DatabaseException& e) {
+        return db::storageFailureReason(e, QStringLiteral("the Bible database"));
+    } catch (const FileSystemError& e) {
+        return e.message();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// An archive's Bible could not be written out.
+QString unpackReason(const QString& error) {
+    if (error.contains(QLatin1String("No space left"), Qt::CaseInsensitive))
+        return QStringLiteral("not enough space on the disk");
+    return error;
+}
+
+QString syncFailedText(std::exception_ptr error) {
+    if (const auto reason = runFailureReason(error))
+        return QStringLiteral("Sync failed: %1 — tap to retry").arg(*reason);
+    return kSyncFailed;
 }
 
 } // namespace
@@ -118,7 +173,7 @@ EwbImportStatus EwbImportNotifier::build(state::Ref&) {
 
 void EwbImportNotifier::_set(EwbImportPhase phase, std::optional<QString> message, bool finished,
                              int importedCount, int verseCount,
-                             std::vector<EwbImportFailure> failures) {
+                             std::vector<EwbImportFailure> failures, QStringList details) {
     if (!mounted())
         return;
     EwbImportStatus next;
@@ -127,8 +182,10 @@ void EwbImportNotifier::_set(EwbImportPhase phase, std::optional<QString> messag
     next.importedCount = importedCount;
     next.verseCount = verseCount;
     next.failures = std::move(failures);
-    if (finished)
+    if (finished) {
         next.finishedAt = QDateTime::fromMSecsSinceEpoch(nowMs()).toLocalTime();
+        next.details = details.isEmpty() && next.message ? QStringList{*next.message} : details;
+    }
     setState(std::move(next));
 }
 
@@ -155,7 +212,7 @@ QCoro::Task<> EwbImportNotifier::_runImport(bool forceBroad, bool reimportAll) {
         debugPrint(QStringLiteral("[bibles] sync crashed: ") + error);
         diag << QStringLiteral("UNHANDLED: ") + error;
         _sendDiag(diag);
-        _set(EwbImportPhase::fail, kSyncFailed, true);
+        _set(EwbImportPhase::fail, syncFailedText(std::current_exception()), true);
     }
     _running = false;
     // Deleting the extraction folder may fail (a file still open elsewhere);
@@ -179,7 +236,7 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
         debugPrint(QStringLiteral("[bibles] resolve failed: ") + error);
         diag << QStringLiteral("resolve THREW: ") + error;
         _sendDiag(diag);
-        _set(EwbImportPhase::fail, kSyncFailed, true);
+        _set(EwbImportPhase::fail, syncFailedText(resolveError), true);
         co_return;
     }
     if (dirs.isEmpty()) {
@@ -227,6 +284,7 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
                 .arg(archives.size());
 
     QStringList files = ewbFiles;
+    QStringList unpackFailures; // "<archive> could not be unpacked: <reason>"
     if (!archives.isEmpty()) {
         _tempDir = std::make_unique<QTemporaryDir>(
             QDir(QDir::tempPath()).filePath(QStringLiteral("quorvantis_ewb_zip_XXXXXX")));
@@ -236,15 +294,23 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
         for (int i = 0; i < archives.size(); ++i) {
             const QString out = QDir(_tempDir->path()).filePath(QStringLiteral("zip_%1").arg(i));
             QDir().mkpath(out);
-            for (const QString& extracted :
-                 extractBiblesFromZip(archives[i], out, diag, peeked.contains(archives[i])))
+            QString writeFailure;
+            for (const QString& extracted : extractBiblesFromZip(
+                     archives[i], out, diag, peeked.contains(archives[i]), &writeFailure))
                 files << extracted;
+            if (!writeFailure.isEmpty())
+                unpackFailures << QStringLiteral("%1 could not be unpacked: %2")
+                                      .arg(basenameOf(archives[i]), unpackReason(writeFailure));
         }
     }
 
     if (files.isEmpty()) {
         _sendDiag(diag);
-        _set(EwbImportPhase::success, QStringLiteral("No bibles found"), true);
+        if (!unpackFailures.isEmpty())
+            _set(EwbImportPhase::fail, unpackFailures.join(QStringLiteral(" · ")), true, 0, 0, {},
+                 unpackFailures);
+        else
+            _set(EwbImportPhase::success, QStringLiteral("No bibles found"), true);
         co_return;
     }
 
@@ -294,6 +360,12 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
                 .arg(toImport.size())
                 .arg(inCloud.join(u','), alreadySynced.join(u','), unreadable.join(u','));
 
+    if (toImport.isEmpty() && !unpackFailures.isEmpty()) {
+        _sendDiag(diag);
+        _set(EwbImportPhase::fail, unpackFailures.join(QStringLiteral(" · ")), true, 0, 0, {},
+             unpackFailures);
+        co_return;
+    }
     if (toImport.isEmpty()) {
         _sendDiag(diag);
         const qsizetype l = qsizetype(localVersions.size());
@@ -316,7 +388,8 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
     const int n = int(toImport.size());
     int imported = 0;
     qint64 verses = 0;
-    QStringList skippedNotes, keptNotes, keptFiles;
+    QStringList skippedNotes, keptNotes, failedNotes;
+    bool partial = false;
     std::vector<EwbImportFailure> failures;
     for (int i = 0; i < n; ++i) {
         const QString file = toImport[i];
@@ -351,7 +424,9 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
                 diag << QStringLiteral("kept %1: missing %2")
                             .arg(kept->abbreviation, kept->missingBooks.join(u','));
                 keptNotes << keptNote(*kept);
-                keptFiles << basenameOf(file);
+            } else {
+                failedNotes << QStringLiteral("%1 failed: %2")
+                                   .arg(basenameOf(file), failureReason(failure));
             }
             continue;
         }
@@ -359,11 +434,11 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
         // not only when the whole run ends.
         if (mounted())
             ref().container().invalidate(localBibleVersionsProvider);
-        if (result.booksSkipped > 0)
-            skippedNotes << QStringLiteral("%1 (%2 book%3 skipped)")
-                                .arg(result.abbreviation)
-                                .arg(result.booksSkipped)
-                                .arg(result.booksSkipped == 1 ? "" : "s");
+        if (const auto note = damagedNote(result)) {
+            skippedNotes << *note;
+            // Imported, but not whole: never in the colour of a whole import.
+            partial = true;
+        }
         debugPrint(QStringLiteral("[bibles] imported %1 (%2 verses, %3 books skipped)")
                        .arg(result.abbreviation)
                        .arg(result.versesImported)
@@ -387,12 +462,7 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
         parts << skippedNotes.join(", ");
     if (!keptNotes.isEmpty())
         parts << keptNotes.join(", ");
-    QStringList failedNames;
-    for (const auto& f : failures)
-        if (!keptFiles.contains(f.file))
-            failedNames << f.file;
-    if (!failedNames.isEmpty())
-        parts << failedNames.join(", ") + QStringLiteral(" failed");
+    parts << failedNotes << unpackFailures;
     QStringList failureTexts;
     for (const auto& f : failures)
         failureTexts << f.file + u':' + f.error;
@@ -401,9 +471,10 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
                 .arg(verses)
                 .arg(failureTexts.join("; "));
     _sendDiag(diag);
-    _set(failures.empty() ? EwbImportPhase::success : EwbImportPhase::fail,
+    const bool whole = failures.empty() && !partial && unpackFailures.isEmpty();
+    _set(whole ? EwbImportPhase::success : EwbImportPhase::fail,
          parts.isEmpty() ? QStringLiteral("Nothing imported") : parts.join(QStringLiteral(" · ")),
-         true, imported, int(verses), failures);
+         true, imported, int(verses), failures, parts);
 }
 
 std::optional<QString> EwbImportNotifier::_defaultPath() const {

@@ -33,6 +33,9 @@ struct EwbImportStatus {
     int verseCount = 0;
     std::vector<EwbImportFailure> failures;
     std::optional<QDateTime> finishedAt; // local time; absent while a run is under way
+    // The finished run's notice whole, one part a line (the line beside the
+    // button may be cut at the column's width).
+    QStringList details{};
 
     // The text beside the sync button.
     QString displayText() const;
@@ -83,7 +86,7 @@ private:
     void _sendDiag(const QStringList& diag);
     void _set(EwbImportPhase phase, std::optional<QString> message, bool finished,
               int importedCount = 0, int verseCount = 0,
-              std::vector<EwbImportFailure> failures = {});
+              std::vector<EwbImportFailure> failures = {}, QStringList details = {});
 
     EwbImportDependencies deps_;
     bool _running = false;

@@ -21,14 +21,18 @@ namespace qv::bibles {
 using db::params;
 
 // Moves EasyWorship's spill-over across verse boundaries back where it belongs.
-std::vector<EwbParsedVerse> parseEwbBook(const QString& bookName, const EwbBookRow& row) {
+std::vector<EwbParsedVerse> parseEwbBook(const QString& bookName, const EwbBookRow& row,
+                                         int* versesPastText) {
     if (!row.stream || !row.verseInfo)
         throw FormatError("book row without its text or verse table");
     const QString text = decodeEwbBookText(*row.stream);
     std::vector<EwbParsedVerse> verses;
+    int pastText = 0;
     for (const EwbVerseRecord& record : decodeEwbVerseInfo(*row.verseInfo)) {
-        if (qsizetype(record.slice.offset) + record.slice.length > text.size())
+        if (qsizetype(record.slice.offset) + record.slice.length > text.size()) {
+            ++pastText;
             continue;
+        }
         const bool first = record.id.chapter == 1 && record.id.verse == 1;
         auto [carry, body] =
             cleanEwbVerseText(text.mid(record.slice.offset, record.slice.length), first);
@@ -40,6 +44,8 @@ std::vector<EwbParsedVerse> parseEwbBook(const QString& bookName, const EwbBookR
             repairEwbVerseBoundary(verses.back().text, body);
         verses.push_back({bookName, record.id.chapter, record.id.verse, std::move(body)});
     }
+    if (versesPastText)
+        *versesPastText = pastText;
     return verses;
 }
 
@@ -98,52 +104,57 @@ QCoro::Task<qint64> writeBook(db::Transaction& txn, std::optional<qint64> staged
     co_return id;
 }
 
-QCoro::Task<QStringList> booksOf(db::Transaction& txn, qint64 versionId) {
+// The books of the earlier version the unlisted one holds less of, verse by
+// verse, in the earlier version's book order; and how many books it has.
+QCoro::Task<std::pair<std::vector<EwbBookShortfall>, int>>
+shortfallsAgainst(db::Transaction& txn, qint64 earlierId, qint64 stagedId) {
     const db::Rows rows = co_await txn.rawQuery(
-        QStringLiteral("SELECT book FROM bible_verses WHERE version_id = ? GROUP BY book"
-                       " ORDER BY MIN(id)"),
-        params(versionId));
-    QStringList books;
+        QStringLiteral(
+            "SELECT e.book AS book, COUNT(*) AS had, SUM(CASE WHEN EXISTS (SELECT 1 FROM "
+            "bible_verses s WHERE s.version_id = ? AND s.book = e.book AND s.chapter = "
+            "e.chapter AND s.verse = e.verse) THEN 0 ELSE 1 END) AS missing FROM bible_verses e "
+            "WHERE e.version_id = ? GROUP BY e.book ORDER BY MIN(e.id)"),
+        params(stagedId, earlierId));
+    std::vector<EwbBookShortfall> shortfalls;
     for (const db::Row& row : rows)
-        books << row.text(QStringLiteral("book"));
-    co_return books;
+        if (const qint64 missing = row.integer(QStringLiteral("missing")); missing > 0)
+            shortfalls.push_back({row.text(QStringLiteral("book")), int(missing),
+                                  int(row.integer(QStringLiteral("had")))});
+    co_return std::pair(std::move(shortfalls), int(rows.size()));
 }
 
 struct SwapOutcome {
     bool replaced = true;
-    QStringList missingBooks;
+    std::vector<EwbBookShortfall> shortfalls;
     int earlierBooks = 0;
 };
 
-// The unlisted version takes the earlier one's place, unless it holds fewer
-// books: then it goes and the earlier one stays.
+// The unlisted version takes the earlier one's place, unless it holds less:
+// a book, or a verse of a book, the earlier one has. Then it goes and the
+// earlier one stays. Counting books alone let a text cut short (every book
+// there, most of their verses not) replace a whole version.
 QCoro::Task<SwapOutcome> swapIn(db::Transaction& txn, qint64 stagedId, QString abbreviation) {
     const QString source = sourceName(BibleVersionSource::easyworship);
     const db::Rows earlier = co_await txn.rawQuery(
         QStringLiteral("SELECT id FROM bible_versions WHERE abbreviation = ? AND source = ?"),
         params(abbreviation, source));
     SwapOutcome outcome;
-    if (!earlier.empty()) {
-        const QStringList staged = co_await booksOf(txn, stagedId);
-        QStringList earlierBooks;
-        for (const db::Row& row : earlier) {
-            const QStringList books = co_await booksOf(txn, row.integer(QStringLiteral("id")));
-            earlierBooks << books;
-        }
-        if (staged.size() < earlierBooks.size()) {
-            outcome.replaced = false;
-            outcome.earlierBooks = int(earlierBooks.size());
-            for (const QString& book : std::as_const(earlierBooks))
-                if (!staged.contains(book))
-                    outcome.missingBooks << book;
-            co_await txn.execute(QStringLiteral("DELETE FROM bible_versions WHERE id = ?"),
-                                 params(stagedId));
-            co_return outcome;
-        }
-        for (const db::Row& row : earlier)
-            co_await txn.execute(QStringLiteral("DELETE FROM bible_versions WHERE id = ?"),
-                                 params(row.integer(QStringLiteral("id"))));
+    for (const db::Row& row : earlier) {
+        auto [shortfalls, books] =
+            co_await shortfallsAgainst(txn, row.integer(QStringLiteral("id")), stagedId);
+        outcome.earlierBooks += books;
+        for (EwbBookShortfall& shortfall : shortfalls)
+            outcome.shortfalls.push_back(std::move(shortfall));
     }
+    if (!outcome.shortfalls.empty()) {
+        outcome.replaced = false;
+        co_await txn.execute(QStringLiteral("DELETE FROM bible_versions WHERE id = ?"),
+                             params(stagedId));
+        co_return outcome;
+    }
+    for (const db::Row& row : earlier)
+        co_await txn.execute(QStringLiteral("DELETE FROM bible_versions WHERE id = ?"),
+                             params(row.integer(QStringLiteral("id"))));
     co_await txn.execute(
         QStringLiteral("UPDATE bible_versions SET source = ?, imported_at = ? WHERE id = ?"),
         params(source, nowMs(), stagedId));
@@ -157,13 +168,21 @@ QString earlierKeptMessage(const QString& abbreviation, const QStringList& missi
         .arg(missing.join(QStringLiteral(", ")), abbreviation);
 }
 
+QStringList booksOf(const std::vector<EwbBookShortfall>& shortfalls) {
+    QStringList books;
+    for (const EwbBookShortfall& shortfall : shortfalls)
+        books << shortfall.book;
+    return books;
+}
+
 } // namespace
 
-EwbEarlierVersionKept::EwbEarlierVersionKept(QString abbreviation_, QStringList missingBooks_,
+EwbEarlierVersionKept::EwbEarlierVersionKept(QString abbreviation_,
+                                             std::vector<EwbBookShortfall> shortfalls_,
                                              int earlierBooks_)
-    : FormatError(earlierKeptMessage(abbreviation_, missingBooks_, earlierBooks_)),
-      abbreviation(std::move(abbreviation_)), missingBooks(std::move(missingBooks_)),
-      earlierBooks(earlierBooks_) {}
+    : FormatError(earlierKeptMessage(abbreviation_, booksOf(shortfalls_), earlierBooks_)),
+      abbreviation(std::move(abbreviation_)), missingBooks(booksOf(shortfalls_)),
+      shortfalls(std::move(shortfalls_)), earlierBooks(earlierBooks_) {}
 
 std::optional<int> ewbBookCount(const QString& path) {
     try {
@@ -207,16 +226,35 @@ QCoro::Task<EwbImportResult> EwbImporter::importFile(QString path, ProgressCallb
     const std::shared_ptr<db::Database> db = co_await database();
     std::optional<qint64> stagedId;
     EwbImportResult result{abbreviation, 0, 0};
+    QSet<QString> named;
+    const auto damaged = [&result](const QString& book) {
+        if (!result.damagedBooks.contains(book))
+            result.damagedBooks << book;
+    };
     for (int k = 1; k <= total; ++k) {
         EwbBookRow& row = books[size_t(k - 1)];
         const QString bookName = row.bookName.value_or(QString()).trimmed();
+        if (!bookName.isEmpty())
+            named.insert(canonicaliseBookName(bookName));
         if (bookName.isEmpty() || !row.verseInfo || !row.stream) {
             ++result.booksSkipped;
+            if (!bookName.isEmpty())
+                damaged(canonicaliseBookName(bookName));
             continue;
         }
         std::vector<EwbParsedVerse> verses;
+        int pastText = 0;
         try {
-            verses = parseEwbBook(canonicaliseBookName(bookName), row);
+            verses = parseEwbBook(canonicaliseBookName(bookName), row, &pastText);
+            if (pastText > 0) {
+                debugPrint(QStringLiteral("[ewb] %1: book \"%2\" (index %3/%4): %5 verse(s) "
+                                          "point past the end of its text")
+                               .arg(abbreviation, bookName)
+                               .arg(k)
+                               .arg(total)
+                               .arg(pastText));
+                damaged(canonicaliseBookName(bookName));
+            }
         } catch (...) {
             const QString error = describeException(std::current_exception());
             debugPrint(QStringLiteral("[ewb] %1: book \"%2\" (index %3/%4) skipped: %5")
@@ -226,6 +264,7 @@ QCoro::Task<EwbImportResult> EwbImporter::importFile(QString path, ProgressCallb
                            .arg(error));
             debugPrint(QStringLiteral("[ewb] stack: (not recorded)"));
             ++result.booksSkipped;
+            damaged(canonicaliseBookName(bookName));
         }
         row = EwbBookRow(); // the compressed text is no longer needed
         const int count = int(verses.size());
@@ -253,9 +292,10 @@ QCoro::Task<EwbImportResult> EwbImporter::importFile(QString path, ProgressCallb
     const SwapOutcome outcome = co_await db->transaction(std::move(swap));
     if (!outcome.replaced) {
         debugPrint(QStringLiteral("[ewb] %1: kept the earlier version, missing %2")
-                       .arg(abbreviation, outcome.missingBooks.join(QStringLiteral(", "))));
-        throw EwbEarlierVersionKept(abbreviation, outcome.missingBooks, outcome.earlierBooks);
+                       .arg(abbreviation, booksOf(outcome.shortfalls).join(QStringLiteral(", "))));
+        throw EwbEarlierVersionKept(abbreviation, outcome.shortfalls, outcome.earlierBooks);
     }
+    result.namedBooks = int(named.size());
     co_return result;
 }
 

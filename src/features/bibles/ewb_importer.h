@@ -36,13 +36,21 @@ struct EwbParsedVerse {
 };
 
 // Cuts one book row into verses. Throws a qv::Error when the row lacks its text
-// or verse table, or either is damaged.
-std::vector<EwbParsedVerse> parseEwbBook(const QString& bookName, const EwbBookRow& row);
+// or verse table, or either is damaged. `versesPastText` (when given) counts
+// the records that point past the end of the book's text: their verses are
+// lost (a text cut short).
+std::vector<EwbParsedVerse> parseEwbBook(const QString& bookName, const EwbBookRow& row,
+                                         int* versesPastText = nullptr);
 
 struct EwbImportResult {
     QString abbreviation;
     int versesImported = 0;
     int booksSkipped = 0;
+    // Named books that could not be read whole, in file order: skipped as
+    // damaged, or with verses pointing past the end of their text.
+    QStringList damagedBooks{};
+    // Distinct named books of the file.
+    int namedBooks = 0;
 };
 
 // How many books a file names: the distinct canonical names of its book rows,
@@ -50,15 +58,25 @@ struct EwbImportResult {
 // be read.
 std::optional<int> ewbBookCount(const QString& path);
 
-// A file that yields fewer books than the version it would replace: that
-// version stays as it was and the new text is dropped. Names the earlier
-// version's books the file did not give.
+// A book of the earlier version the new text holds less of.
+struct EwbBookShortfall {
+    QString book;
+    int missingVerses = 0; // verses of the earlier version the new text lacks
+    int earlierVerses = 0;
+    bool operator==(const EwbBookShortfall&) const = default;
+};
+
+// A file that yields less than the version it would replace (a book, or a
+// verse of a book, the earlier version has): that version stays as it was
+// and the new text is dropped. Names every book the file did not give whole.
 class EwbEarlierVersionKept : public FormatError {
 public:
-    EwbEarlierVersionKept(QString abbreviation, QStringList missingBooks, int earlierBooks);
+    EwbEarlierVersionKept(QString abbreviation, std::vector<EwbBookShortfall> shortfalls,
+                          int earlierBooks);
 
     QString abbreviation;
     QStringList missingBooks; // in the earlier version's book order
+    std::vector<EwbBookShortfall> shortfalls;
     int earlierBooks = 0;
 };
 
@@ -79,9 +97,10 @@ public:
     // Fails (nothing written) when the file cannot be read, has no usable
     // header or yields no verse at all; a book that cannot be read is skipped
     // and counted instead. Fails with EwbEarlierVersionKept when the file
-    // yields fewer books than the earlier import of the same abbreviation, and
-    // with the database's error when a book cannot be written (a book is never
-    // dropped for the database's sake); the earlier import then stays.
+    // yields less than the earlier import of the same abbreviation (compared
+    // verse by verse), and with the database's error when a book cannot be
+    // written (a book is never dropped for the database's sake); the earlier
+    // import then stays.
     QCoro::Task<EwbImportResult> importFile(QString path, ProgressCallback onProgress = {});
 
 private:

@@ -16,6 +16,7 @@
 #include "features/bibles/ewb_import_notifier.h"
 #include "features/bibles/selected_bible_version_notifier.h"
 #include "features/verse_context/context_widgets.h"
+#include "features/verse_context/ewb_sync_details.h"
 #include "features/verses/verses_controller.h"
 #include "platform/state/container.h"
 
@@ -104,6 +105,27 @@ private:
     std::function<void()> onLongPress_;
     Timer* hold_;
     bool held_ = false;
+};
+
+// A small text that acts on a click, as a link does.
+class TextLink : public ui::StyledLabel {
+public:
+    TextLink(const QString& text, ui::TextStyle style, std::function<void()> onTap)
+        : ui::StyledLabel(text, std::move(style)), onTap_(std::move(onTap)) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        event->accept();
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            onTap_)
+            onTap_();
+    }
+
+private:
+    std::function<void()> onTap_;
 };
 
 // Out of the tree at once, deleted once the event that led here is done.
@@ -243,19 +265,35 @@ void EwbSyncRow::refresh() {
                                                              : QString();
     status_ = nullptr;
     if (!status.isEmpty()) {
-        const bool warn = s.phase == EwbImportPhase::fail || s.phase == EwbImportPhase::diff;
+        const bool failed = s.phase == EwbImportPhase::fail;
+        const bool note = s.phase == EwbImportPhase::diff;
         // Painted, not a label: a label cuts a word wider than the column at
         // its edge, this splits it with a hyphen (and the column widens to
         // keep the usual words whole, leastWidth).
         status_ = new ui::WrappedText(
             status,
-            ui::AppTypography::caption(
-                {.color = warn ? ui::accentText(ui::AppColors::amber500) : mutedText(),
-                 .fontSize = 11,
-                 .fontWeight = s.phase == EwbImportPhase::diff ? 600 : 400}));
+            ui::AppTypography::caption({.color = failed ? ui::accentText(ui::AppColors::red500)
+                                                 : note ? ui::accentText(ui::AppColors::amber500)
+                                                        : mutedText(),
+                                        .fontSize = 11,
+                                        .fontWeight = failed || note ? 600 : 400}));
         status_->setObjectName(QStringLiteral("ewbSyncStatus"));
         status_->setMaxLines(4);
+        status_->setToolTip(status);
         column->addWidget(status_);
+    }
+    // The line may be cut at the column's width: the whole notice (every
+    // unreadable book, every failure with its reason) is one click away.
+    details_ = nullptr;
+    if (s.finishedAt && !s.details.isEmpty()) {
+        details_ =
+            new TextLink(QStringLiteral("Details…"),
+                         ui::AppTypography::caption({.color = ui::accentText(ui::AppColors::sky500),
+                                                     .fontSize = 11,
+                                                     .fontWeight = 600}),
+                         [this] { showDetails(); });
+        details_->setObjectName(QStringLiteral("ewbSyncDetailsLink"));
+        column->addWidget(details_);
     }
     auto& ewb = container_.notifier(bibles::ewbImportProvider);
     if (busy) {
@@ -286,6 +324,13 @@ void EwbSyncRow::refresh() {
     layout_->addWidget(content_);
     // The column's least width follows the status's words.
     updateGeometry();
+}
+
+void EwbSyncRow::showDetails() {
+    auto* dialog = new EwbSyncDetailsDialog(container_.read(bibles::ewbImportProvider), window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
 }
 
 int EwbSyncRow::leastWidth() const {

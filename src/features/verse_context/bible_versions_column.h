@@ -67,6 +67,9 @@ public:
     // whole, up to the column's most.
     int leastWidth() const;
 
+    // Opens the whole notice of the last sync.
+    void showDetails();
+
 private:
     void refresh();
     state::Container& container_;
@@ -74,6 +77,7 @@ private:
     QWidget* content_ = nullptr;
     QLabel* title_ = nullptr;
     ui::WrappedText* status_ = nullptr;
+    QLabel* details_ = nullptr;
 };
 
 class BibleVersionsColumn : public QWidget {

@@ -11,6 +11,7 @@
 #include "platform/db/sqlite_factory.h"
 #include "support/ewb_writer.h"
 #include "support/fake_service.h"
+#include "support/small_disk.h"
 #include "support/test_util.h"
 #include "support/zip_writer.h"
 
@@ -62,6 +63,38 @@ EwbFixture bible(const QString& abbreviation, int books = 2) {
                                          {{1, 1, QStringLiteral("First verse")},
                                           {1, 2, QStringLiteral(". Second verse")},
                                           {1, 3, QStringLiteral(". Third verse.")}}});
+    return f;
+}
+
+// Another program's connection to a database file.
+class RawConnection {
+public:
+    explicit RawConnection(const QString& path) {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~RawConnection() { sqlite3_close(db_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+    bool exec(const char* sql) {
+        return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Three books of 150 long verses: more than the free room of a new database.
+EwbFixture longBible(const QString& abbreviation) {
+    EwbFixture f = bible(abbreviation, 3);
+    for (EwbFixtureBook& book : f.books) {
+        book.verses.clear();
+        for (int v = 0; v < 150; ++v)
+            book.verses.push_back(
+                {v / 30 + 1, v % 30 + 1,
+                 QStringLiteral("Verse %1 of this book, long enough to take some room. ")
+                     .arg(v + 1)
+                     .repeated(3)});
+    }
     return f;
 }
 
@@ -272,7 +305,13 @@ TEST_F(EwbImportNotifierTest, BrokenFilesAmongGoodOnesAndDuplicates) {
     auto& n = notifier();
     qv::test::run(n.runSync());
     EXPECT_EQ(status().phase, EwbImportPhase::fail);
-    EXPECT_EQ(status().message, "2 imported · 12 verses · NLT (1 book skipped) · D_ASV.ewb failed");
+    // The NLT is imported but not whole: never the colour of a whole import,
+    // and the book it lacks is named; the failed file says why.
+    const QString message = status().message.value_or(QString());
+    EXPECT_TRUE(message.startsWith("2 imported · 12 verses · NLT: 1 of 3 books unreadable "
+                                   "(Exodus) · D_ASV.ewb failed: "))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("books")) << "the reason of the failure is said";
     ASSERT_EQ(status().failures.size(), 1u);
     EXPECT_EQ(status().failures[0].file, "D_ASV.ewb");
     EXPECT_EQ(versionCount("easyworship"), 2);
@@ -289,7 +328,7 @@ TEST_F(EwbImportNotifierTest, AFileWhoseBooksAllFailToReadIsReportedAsFailed) {
     auto& n = notifier();
     qv::test::run(n.runSync());
     EXPECT_EQ(status().phase, EwbImportPhase::fail);
-    EXPECT_EQ(status().message, "NLT.ewb failed");
+    EXPECT_EQ(status().message, "NLT.ewb failed: .ewb yielded no verse (3 of 3 books unreadable)");
     EXPECT_EQ(status().importedCount, 0);
     ASSERT_EQ(status().failures.size(), 1u);
     EXPECT_EQ(status().failures[0].file, "NLT.ewb");
@@ -362,7 +401,9 @@ TEST_F(EwbImportNotifierTest, OverrideLeavesEveryVersionItCannotReplace) {
     QFile::remove(QDir(folder).filePath(QStringLiteral("ASV.ewb")));
     qv::test::run(n.runOverride());
     EXPECT_EQ(status().phase, EwbImportPhase::fail);
-    EXPECT_EQ(status().message, "1 imported · 6 verses · NLT.ewb failed");
+    EXPECT_EQ(status().message,
+              "1 imported · 6 verses · NLT.ewb failed: .ewb yielded no verse (2 of 2 books "
+              "unreadable)");
     const auto rows = qv::test::run(database->rawQuery(
         QStringLiteral("SELECT v.abbreviation, COUNT(*) AS n FROM bible_versions v JOIN "
                        "bible_verses b ON b.version_id = v.id WHERE v.source = 'easyworship' "
@@ -461,6 +502,121 @@ TEST_F(EwbImportNotifierTest, AVersionMissingBooksOfItsFileIsSyncedAgain) {
     EXPECT_TRUE(diag.contains("incomplete NIV: 1 of 3 books")) << diag.toStdString();
     qv::test::run(container->notifier(ewbImportProvider).runSync());
     EXPECT_EQ(status().message, "All 2 bibles already synced");
+}
+
+// A copy of a whole Bible whose text is cut short (books 1 to 60 point past
+// the end of it, the text still inflates), synced again over the whole
+// version: the whole version stays, and the notice names all 60 books, in
+// the failure style, with every book in the details.
+TEST_F(EwbImportNotifierTest, ABibleCutShortKeepsTheWholeVersionAndNamesEveryBook) {
+    const EwbFixture whole =
+        qv::test::generatedFullBible(QStringLiteral("TSB"), QStringLiteral("Test Study Bible"));
+    const QString folder = QDir(env->roots[0]).filePath(QStringLiteral("Church/Bibles"));
+    writeBible(folder, QStringLiteral("TSB.ewb"), whole);
+    auto& n = notifier();
+    qv::test::run(n.runSync(), 60'000);
+    ASSERT_EQ(status().message, "1 imported · 31,102 verses");
+    ASSERT_EQ(status().phase, EwbImportPhase::success);
+
+    EwbFixture cut = whole;
+    QStringList cutBooks;
+    for (size_t b = 0; b < 60; ++b) {
+        cut.books[b].textKept = 1000;
+        cutBooks << qv::test::canonicalBookOrder().at(b);
+    }
+    writeBible(folder, QStringLiteral("TSB.ewb"), cut);
+    qv::test::run(n.runOverride(), 60'000);
+    EXPECT_EQ(status().phase, EwbImportPhase::fail);
+    const QString expected = QStringLiteral("TSB kept: 60 of 66 books unreadable (%1)")
+                                 .arg(cutBooks.join(QStringLiteral(", ")));
+    EXPECT_EQ(status().message.value_or(QString()).toStdString(), expected.toStdString());
+    EXPECT_EQ(status().details, QStringList{expected});
+    EXPECT_EQ(status().importedCount, 0);
+    EXPECT_EQ(qv::test::run(database->rawQuery(QStringLiteral(
+                  "SELECT COUNT(*) AS n FROM bible_verses v JOIN bible_versions b ON b.id = "
+                  "v.version_id WHERE b.abbreviation = 'TSB' AND b.source = 'easyworship'")))[0]
+                  .integer(QStringLiteral("n")),
+              31'102);
+    EXPECT_EQ(versionCount("importing:easyworship"), 0);
+}
+
+// The same file as a first import: what can be read is imported, but the
+// sync is not shown as a whole import, and it names the books it could not
+// read whole.
+TEST_F(EwbImportNotifierTest, AFirstImportOfADamagedBibleIsAFailureNamingTheBooks) {
+    EwbFixture cut =
+        qv::test::generatedFullBible(QStringLiteral("TSB"), QStringLiteral("Test Study Bible"));
+    QStringList cutBooks;
+    for (size_t b = 0; b < 60; ++b) {
+        cut.books[b].textKept = 1000;
+        cutBooks << qv::test::canonicalBookOrder().at(b);
+    }
+    writeBible(publicFolder, QStringLiteral("TSB.ewb"), cut);
+    auto& n = notifier();
+    qv::test::run(n.runSync(), 60'000);
+    EXPECT_EQ(status().phase, EwbImportPhase::fail);
+    ASSERT_EQ(status().details.size(), 2);
+    EXPECT_TRUE(status().details[0].endsWith(" verses")) << status().details[0].toStdString();
+    EXPECT_EQ(status().details[1].toStdString(),
+              QStringLiteral("TSB: 60 of 66 books unreadable (%1)")
+                  .arg(cutBooks.join(QStringLiteral(", ")))
+                  .toStdString());
+    EXPECT_EQ(status().message, status().details.join(QStringLiteral(" · ")));
+    EXPECT_EQ(status().importedCount, 1);
+}
+
+// A sync that cannot write says why, in words: the disk is full, or another
+// program holds the Bible database. The earlier versions stay as they were.
+TEST_F(EwbImportNotifierTest, AFailedImportSaysWhyTheDatabaseRefusedIt) {
+    writeBible(publicFolder, QStringLiteral("TSB.ewb"), longBible(QStringLiteral("TSB")));
+    const qint64 pages =
+        qv::test::run(database->rawQuery(QStringLiteral("PRAGMA page_count")))[0].integer(
+            QStringLiteral("page_count"));
+    // The database may grow by no page: SQLite's own "database or disk is full".
+    qv::test::run(database->execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+    auto& n = notifier();
+    qv::test::run(n.runSync());
+    EXPECT_EQ(status().phase, EwbImportPhase::fail);
+    EXPECT_EQ(status().message, "TSB.ewb failed: the disk is full");
+    ASSERT_EQ(status().failures.size(), 1u);
+    EXPECT_TRUE(status().failures[0].error.contains("database or disk is full"))
+        << status().failures[0].error.toStdString();
+    qv::test::run(database->execute(QStringLiteral("PRAGMA max_page_count = 1073741823")));
+
+    // Another program holding a write lock on the file.
+    RawConnection other(dir.filePath(QStringLiteral("bibles.db")));
+    ASSERT_TRUE(other.exec("BEGIN IMMEDIATE"));
+    qv::test::run(n.runSync(), 30'000);
+    EXPECT_EQ(status().phase, EwbImportPhase::fail);
+    EXPECT_EQ(status().message,
+              "TSB.ewb failed: the Bible database is in use by another program (locked)");
+    EXPECT_EQ(versionCount("easyworship"), 0);
+    ASSERT_TRUE(other.exec("ROLLBACK"));
+
+    qv::test::run(n.runSync());
+    EXPECT_EQ(status().phase, EwbImportPhase::success);
+    EXPECT_EQ(status().message, "1 imported · 450 verses");
+}
+
+// The same on a disk that is really full (a small file system of its own).
+TEST_F(EwbImportNotifierTest, AFullDiskFailsTheImportWithItsReason) {
+    qv::test::SmallDisk disk(2048);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.error().toStdString();
+    auto onDisk = qv::test::run(BiblesDb::openAt(disk.filePath(QStringLiteral("bibles.db"))));
+    qv::test::run(onDisk->execute(
+        QStringLiteral("INSERT INTO bible_versions (name, abbreviation, year, source, imported_at) "
+                       "VALUES ('King James Version', 'KJV', 1611, 'bundled', 1)")));
+    qv::test::run(database->close());
+    database = onDisk;
+    writeBible(publicFolder, QStringLiteral("TSB.ewb"), longBible(QStringLiteral("TSB")));
+    ASSERT_TRUE(disk.fill());
+    auto& n = notifier();
+    qv::test::run(n.runSync());
+    EXPECT_EQ(status().phase, EwbImportPhase::fail);
+    EXPECT_EQ(status().message, "TSB.ewb failed: the disk is full");
+    EXPECT_EQ(versionCount("easyworship"), 0);
+    EXPECT_EQ(versionCount("bundled"), 1);
 }
 
 TEST_F(EwbImportNotifierTest, QuietLookAfterCreationAnnouncesNewBibles) {

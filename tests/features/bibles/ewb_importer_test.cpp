@@ -217,6 +217,10 @@ TEST_F(EwbImporterTest, DamagedBooksAreSkippedAloneAndCounted) {
                        [&](const EwbImportProgress& p) { reported.push_back(p.bookIndex); }));
     EXPECT_EQ(result.booksSkipped, 5);
     EXPECT_EQ(result.versesImported, 2);
+    // Named books that could not be read whole, a verse pointing past its
+    // book's text included; rows without a name are counted only.
+    EXPECT_EQ(result.damagedBooks, (QStringList{"Exodus", "Leviticus", "Numbers", "Deuteronomy"}));
+    EXPECT_EQ(result.namedBooks, 6);
     // Unusable rows are skipped without a report; failed books report.
     EXPECT_EQ(reported, (std::vector<int>{1, 2, 3, 7, 8}));
     const auto ids = versionIds(QStringLiteral("ESV"));
@@ -314,21 +318,162 @@ TEST_F(EwbImporterTest, AFileYieldingFewerBooksKeepsTheEarlierVersion) {
     EXPECT_EQ(versionIds(QStringLiteral("NIV")), earlier);
     EXPECT_EQ(verses(earlier[0]).size(), 8);
 
-    // Four books of which one is unreadable: three, as many as before.
+    // Four books of which one is unreadable: as many books as before, but
+    // Psalms, which the earlier version has, is not among them. The earlier
+    // version stays.
     EwbFixture fourOneBad = three;
     fourOneBad.books.push_back(
         EwbFixtureBook{QStringLiteral("Hechos"), {{1, 1, QStringLiteral("The former treatise")}}});
     fourOneBad.books[1].rawStream = QByteArray("not zlib");
-    const auto result =
+    try {
         qv::test::run(imp.importFile(write(QStringLiteral("four.ewb"), fourOneBad)));
-    EXPECT_EQ(result.booksSkipped, 1);
+        ADD_FAILURE() << "replaced a version holding Psalms with one that does not";
+    } catch (const EwbEarlierVersionKept& e) {
+        EXPECT_EQ(e.missingBooks, QStringList{"Psalms"});
+        ASSERT_EQ(e.shortfalls.size(), 1u);
+        EXPECT_EQ(e.shortfalls[0], (EwbBookShortfall{"Psalms", 2, 2}));
+    }
+    EXPECT_EQ(versionIds(QStringLiteral("NIV")), earlier);
+    EXPECT_EQ(verses(earlier[0]).size(), 8);
+
+    // Every earlier book and one more: the new text replaces the earlier one.
+    EwbFixture four = three;
+    four.books.push_back(
+        EwbFixtureBook{QStringLiteral("Hechos"), {{1, 1, QStringLiteral("The former treatise")}}});
+    const auto result = qv::test::run(imp.importFile(write(QStringLiteral("more.ewb"), four)));
+    EXPECT_EQ(result.booksSkipped, 0);
+    EXPECT_TRUE(result.damagedBooks.isEmpty());
     const auto now = versionIds(QStringLiteral("NIV"));
     ASSERT_EQ(now.size(), 1u);
     EXPECT_NE(now[0], earlier[0]);
-    EXPECT_EQ(query(QStringLiteral("SELECT DISTINCT book FROM bible_verses WHERE version_id = ?"),
-                    qv::db::params(now[0]))
-                  .size(),
-              3u);
+    EXPECT_EQ(verses(now[0]).size(), 9);
+}
+
+// What each version holds is compared verse by verse: a file that gives every
+// book but not every verse of one chapter keeps the earlier version, and one
+// whose books are as whole as before replaces it even when it reads them in
+// another order.
+TEST_F(EwbImporterTest, AVersionIsReplacedOnlyByATextHoldingEveryVerseItHad) {
+    const auto book = [](const char* name, int chapters, int perChapter) {
+        EwbFixtureBook b{QString::fromUtf8(name), {}};
+        for (int c = 1; c <= chapters; ++c)
+            for (int v = 1; v <= perChapter; ++v)
+                b.verses.push_back({c, v, QStringLiteral("Verse %1 of %2. ").arg(v).arg(c)});
+        return b;
+    };
+    EwbFixture earlierFile;
+    earlierFile.abbreviation = QStringLiteral("WEB");
+    earlierFile.books = {book("Ruth", 4, 5), book("Jonah", 4, 3)};
+    auto imp = importer();
+    qv::test::run(imp.importFile(write(QStringLiteral("web.ewb"), earlierFile)));
+    const auto earlier = versionIds(QStringLiteral("WEB"));
+    ASSERT_EQ(earlier.size(), 1u);
+
+    struct Case {
+        const char* name;
+        std::function<void(EwbFixture&)> change;
+        std::vector<EwbBookShortfall> shortfalls; // empty: replaces
+    };
+    const std::vector<Case> cases = {
+        {"one verse of one chapter less",
+         [](EwbFixture& f) { f.books[1].verses.erase(f.books[1].verses.begin() + 4); },
+         {{"Jonah", 1, 12}}},
+        {"a chapter less", [](EwbFixture& f) { f.books[0].verses.resize(15); }, {{"Ruth", 5, 20}}},
+        {"as many verses, one of them another verse",
+         [](EwbFixture& f) { f.books[0].verses[19].verse = 6; },
+         {{"Ruth", 1, 20}}},
+        {"the last part of every book's text cut away",
+         [](EwbFixture& f) {
+             for (EwbFixtureBook& b : f.books)
+                 b.textKept = 40;
+         },
+         {{"Ruth", 18, 20}, {"Jonah", 10, 12}}},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EwbFixture changed = earlierFile;
+        c.change(changed);
+        try {
+            qv::test::run(imp.importFile(write(QStringLiteral("changed%1.ewb").arg(i++), changed)));
+            ADD_FAILURE() << "replaced the earlier version with less";
+        } catch (const EwbEarlierVersionKept& e) {
+            EXPECT_EQ(e.shortfalls, c.shortfalls);
+            EXPECT_EQ(e.earlierBooks, 2);
+        }
+        EXPECT_EQ(versionIds(QStringLiteral("WEB")), earlier);
+        EXPECT_EQ(verses(earlier[0]).size(), 32);
+    }
+
+    EwbFixture reordered = earlierFile;
+    std::swap(reordered.books[0], reordered.books[1]);
+    qv::test::run(imp.importFile(write(QStringLiteral("reordered.ewb"), reordered)));
+    const auto now = versionIds(QStringLiteral("WEB"));
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_NE(now[0], earlier[0]);
+    EXPECT_EQ(verses(now[0]).size(), 32);
+}
+
+// A copy of a whole Bible whose text is cut short: all 66 books are there and
+// their texts still inflate, but the verse tables of books 1 to 60 point past
+// the end of them. Over the whole version it changes nothing and names the 60
+// books; as a first import it gives what it can and names them too.
+TEST_F(EwbImporterTest, ABibleWhoseTextIsCutShortNeverReplacesTheWholeOne) {
+    const EwbFixture whole =
+        qv::test::generatedFullBible(QStringLiteral("TSB"), QStringLiteral("Test Study Bible"));
+    EwbFixture cut = whole;
+    QStringList cutBooks;
+    for (size_t b = 0; b < 60; ++b) {
+        cut.books[b].textKept = 1000;
+        cutBooks << qv::test::canonicalBookOrder().at(b);
+    }
+    const QString cutPath = write(QStringLiteral("TSB-cut.ewb"), cut);
+    auto imp = importer();
+
+    const auto first = qv::test::run(imp.importFile(cutPath));
+    EXPECT_EQ(first.damagedBooks.join(", ").toStdString(), cutBooks.join(", ").toStdString());
+    EXPECT_EQ(first.namedBooks, 66);
+    EXPECT_EQ(first.booksSkipped, 0);
+    EXPECT_LT(first.versesImported, 31'102);
+    const auto damaged = versionIds(QStringLiteral("TSB"));
+    ASSERT_EQ(damaged.size(), 1u);
+
+    // The whole file replaces the damaged first import...
+    const auto result = qv::test::run(imp.importFile(write(QStringLiteral("TSB.ewb"), whole)));
+    EXPECT_EQ(result.versesImported, 31'102);
+    EXPECT_TRUE(result.damagedBooks.isEmpty());
+    const auto earlier = versionIds(QStringLiteral("TSB"));
+    ASSERT_EQ(earlier.size(), 1u);
+    EXPECT_NE(earlier[0], damaged[0]);
+    const QStringList wholeVerses = verses(earlier[0]);
+    ASSERT_EQ(wholeVerses.size(), 31'102);
+
+    // ...and the damaged one never replaces the whole one again.
+    try {
+        qv::test::run(imp.importFile(cutPath));
+        ADD_FAILURE() << "a text cut short replaced the whole version";
+    } catch (const EwbEarlierVersionKept& e) {
+        EXPECT_EQ(e.abbreviation, "TSB");
+        EXPECT_EQ(e.missingBooks.join(", ").toStdString(), cutBooks.join(", ").toStdString());
+        EXPECT_EQ(e.earlierBooks, 66);
+        ASSERT_EQ(e.shortfalls.size(), 60u);
+        EXPECT_EQ(e.shortfalls[0].book, "Genesis");
+        EXPECT_EQ(e.shortfalls[0].earlierVerses, 1533);
+        EXPECT_GT(e.shortfalls[0].missingVerses, 1500);
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("60 of 66 books could not be read "
+                                                           "(Genesis, Exodus, Leviticus, "))
+            << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("Ezekiel, Daniel, Hosea, Joel, Amos, "
+                                                         "Obadiah, Jonah, Micah, Nahum, "
+                                                         "Habakkuk, Zephaniah, Haggai, "
+                                                         "Zechariah, Malachi, Matthew"))
+            << "every book named, none cut off";
+    }
+    EXPECT_EQ(versionIds(QStringLiteral("TSB")), earlier);
+    EXPECT_EQ(verses(earlier[0]), wholeVerses);
+    EXPECT_TRUE(query(QStringLiteral("SELECT id FROM bible_versions WHERE source <> 'easyworship'"))
+                    .empty())
+        << "nothing of the dropped text is left behind";
 }
 
 // A book the database refuses to store ends the import with the database's

@@ -1,10 +1,14 @@
+#include "core/ui/app_colors.h"
+#include "core/ui/ink.h"
 #include "core/ui/look.h"
 #include "core/ui/wrapped_text.h"
 #include "features/bibles/ewb_import_notifier.h"
 #include "features/bibles/selected_bible_version_notifier.h"
 #include "features/verse_context/bible_versions_column.h"
 #include "features/verse_context/context_fixture.h"
+#include "features/verse_context/ewb_sync_details.h"
 #include "support/look_check.h"
+#include "support/mouse_click.h"
 
 #include <QLabel>
 
@@ -157,6 +161,62 @@ TEST_F(VersionsColumnTest, LookCheckNoBiblesFoundReadsWholeUnderTheButtons) {
                   sync->mapTo(column, QPoint(0, sync->height())).y())
             << "the status under the buttons";
     }
+}
+
+// A failed sync's notice can be far longer than the column: the line is in
+// the failure colour and says what it can, and "Details…" opens all of it,
+// every book named and nothing cut.
+TEST_F(VersionsColumnTest, AFailedSyncOpensItsWholeNoticeFromTheColumn) {
+    const QStringList books = {"Genesis",  "Exodus",  "Leviticus",    "Numbers",      "Deuteronomy",
+                               "Joshua",   "Judges",  "Ruth",         "1 Samuel",     "2 Samuel",
+                               "1 Kings",  "2 Kings", "1 Chronicles", "2 Chronicles", "Ezra",
+                               "Nehemiah", "Esther",  "Job",          "Psalms",       "1 Peter"};
+    const QString kept = QStringLiteral("TSB kept: 20 of 66 books unreadable (%1)")
+                             .arg(books.join(QStringLiteral(", ")));
+    const QString failed = QStringLiteral("NIV.ewb failed: the disk is full");
+    bibles::EwbImportStatus s;
+    s.phase = bibles::EwbImportPhase::fail;
+    s.message = kept + QStringLiteral(" · ") + failed;
+    s.details = {kept, failed};
+    s.finishedAt = QDateTime::currentDateTime();
+    container.notifier(bibles::ewbImportProvider).setState(s);
+    settle();
+
+    auto* status = column->findChild<ui::WrappedText*>("ewbSyncStatus");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->style().color, ui::accentText(ui::AppColors::red500));
+    EXPECT_NE(status->linesAt(status->width()).join(QString()).remove('-').simplified(), *s.message)
+        << "the column cuts the line";
+    auto* link = column->findChild<QLabel*>("ewbSyncDetailsLink");
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->isVisible());
+    qv::test::clickMiddle(link);
+    EwbSyncDetailsDialog* dialog = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        settle();
+        dialog = window.findChild<EwbSyncDetailsDialog*>();
+        return dialog && dialog->isVisible();
+    }));
+    EXPECT_EQ(dialog->shownText(), kept + QStringLiteral("\n\n") + failed);
+    auto* text = dialog->findChild<QLabel*>("ewbSyncDetailsText");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(text->text().contains("Psalms, 1 Peter)"));
+    EXPECT_TRUE(qv::test::looksRight(dialog, QStringLiteral("ewb_sync_details")));
+    dialog->close();
+
+    // A whole import has no failure colour.
+    bibles::EwbImportStatus done;
+    done.phase = bibles::EwbImportPhase::success;
+    done.message = QStringLiteral("1 imported · 31,102 verses");
+    done.details = {*done.message};
+    done.finishedAt = QDateTime::currentDateTime();
+    container.notifier(bibles::ewbImportProvider).setState(done);
+    settle();
+    status = column->findChild<ui::WrappedText*>("ewbSyncStatus");
+    ASSERT_TRUE(status);
+    EXPECT_NE(status->style().color, ui::accentText(ui::AppColors::red500));
+    EXPECT_NE(status->style().color, ui::accentText(ui::AppColors::amber500));
 }
 
 } // namespace
