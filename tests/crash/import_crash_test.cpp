@@ -223,6 +223,43 @@ TEST_F(ImportCrashTest, ASongLibraryOverrideKilledAnywhereLeavesTheOldLibraryOrT
     }
 }
 
+// An override of a library whose files were replaced by as many others, killed
+// half-way: the old library stays whole, and the row never calls it "in sync"
+// with the files it no longer matches (the counts alone are equal).
+TEST_F(ImportCrashTest, ASongOverrideKilledHalfWayIsNotCalledInSync) {
+    const QString lib = path("lib");
+    writeShows(lib, "Hymn", 4);
+    const QString db = path("run/songs.db");
+    QDir().mkpath(path("run"));
+    ASSERT_TRUE(runChild("song-override", "-", {db, lib}).done);
+    ChildRun caption = runChild("song-caption", "-", {db, lib});
+    ASSERT_TRUE(caption.done) << caption.output.toStdString();
+    EXPECT_TRUE(caption.output.contains("CAPTION In sync · 4 songs"))
+        << caption.output.toStdString();
+
+    // The same four file names, each with other words.
+    for (int i = 1; i <= 4; ++i)
+        writeFile(QDir(lib).filePath(QStringLiteral("Hymn %1.show").arg(i)),
+                  show(QStringLiteral("Hymn %1").arg(i), 2));
+    const ChildRun killed = runChild("song-override", "row:songs:2", {db, lib});
+    ASSERT_TRUE(killed.held) << killed.output.toStdString();
+    expectWhole(db);
+    EXPECT_EQ(Peek(db).value("SELECT COUNT(*) FROM songs"), "4");
+    EXPECT_EQ(Peek(db).value("SELECT COUNT(*) FROM song_sections"), "12") << "the old songs";
+
+    caption = runChild("song-caption", "-", {db, lib});
+    ASSERT_TRUE(caption.done) << caption.output.toStdString();
+    EXPECT_FALSE(caption.output.contains("In sync")) << caption.output.toStdString();
+    EXPECT_TRUE(caption.output.contains("CAPTION 4 files changed on disk"))
+        << caption.output.toStdString();
+
+    ASSERT_TRUE(runChild("song-override", "-", {db, lib}).done);
+    EXPECT_EQ(Peek(db).value("SELECT COUNT(*) FROM song_sections"), "8") << "the new songs";
+    caption = runChild("song-caption", "-", {db, lib});
+    EXPECT_TRUE(caption.output.contains("CAPTION In sync · 4 songs"))
+        << caption.output.toStdString();
+}
+
 // ---- EasyWorship Bible import ---------------------------------------------
 
 qv::test::EwbFixture bible(int books, const QString& word) {

@@ -33,7 +33,7 @@ using SongsProgramTest = ProgramFixture;
 
 // The folder the operator points at when no library was found on the drives.
 struct InjectedFolder : songs_panel::SongFolderPicker {
-    bool offerManualPick(songs::SongSource, QWidget*) override {
+    bool offerManualPick(songs::SongSource, const songs::SourceNotFoundReport&, QWidget*) override {
         ++offers;
         return true;
     }

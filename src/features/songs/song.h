@@ -58,4 +58,19 @@ struct SongWithSections {
     bool operator==(const SongWithSections&) const = default;
 };
 
+// A file a library's songs are read from, with what tells a later look
+// whether it changed since (its size and modification time).
+struct LibraryFile {
+    QString path;
+    QString fingerprint;
+    bool operator==(const LibraryFile&) const = default;
+};
+
+// The library files a sync stored songs from, written with its songs.
+struct SyncedFilesUpdate {
+    // Forget every file recorded for the source first (an override).
+    bool replaceAll = false;
+    std::vector<LibraryFile> files;
+};
+
 } // namespace qv::songs

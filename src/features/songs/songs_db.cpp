@@ -34,6 +34,18 @@ const char* const kSchema[] = {
 
 QCoro::Task<> configure(db::DatabaseExecutor& db) {
     co_await db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // The files each source was last synced from: what tells "in sync" from
+    // a library whose files changed since. Made here rather than by a new
+    // schema version, so an older release still opens the file.
+    // A disk too full to add it leaves the library readable all the same.
+    try {
+        co_await db.execute(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS song_source_files ( source TEXT NOT NULL, path TEXT NOT "
+            "NULL, fingerprint TEXT NOT NULL, PRIMARY KEY (source, path) )"));
+    } catch (const std::exception& e) {
+        debugPrint(QStringLiteral("[songs] cannot record synced files: ") +
+                   QString::fromUtf8(e.what()));
+    }
 }
 
 QCoro::Task<> create(db::DatabaseExecutor& db, int) {

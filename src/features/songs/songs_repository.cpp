@@ -323,6 +323,18 @@ void deleteSourceWithin(db::Batch& batch, const QString& code) {
                                  "songs WHERE source = ?)"),
                   db::params(code));
     batch.execute(QStringLiteral("DELETE FROM songs WHERE source = ?"), db::params(code));
+    batch.execute(QStringLiteral("DELETE FROM song_source_files WHERE source = ?"),
+                  db::params(code));
+}
+
+void recordFilesWithin(db::Batch& batch, const QString& code, const SyncedFilesUpdate& update) {
+    if (update.replaceAll)
+        batch.execute(QStringLiteral("DELETE FROM song_source_files WHERE source = ?"),
+                      db::params(code));
+    for (const LibraryFile& file : update.files)
+        batch.insert(QStringLiteral("song_source_files"),
+                     {{"source", code}, {"path", file.path}, {"fingerprint", file.fingerprint}},
+                     db::ConflictAlgorithm::Replace);
 }
 
 } // namespace
@@ -345,11 +357,14 @@ QCoro::Task<qint64> SongsRepository::insertSong(Song song, std::vector<SongSecti
 }
 
 QCoro::Task<qint64> SongsRepository::importSongs(std::vector<SongWithSections> songs,
-                                                 std::optional<SongSource> replacing) {
+                                                 std::optional<SongSource> replacing,
+                                                 std::optional<SongSource> filesOf,
+                                                 SyncedFilesUpdate files) {
     auto db = co_await database();
     forgetIndex();
     auto forgetAfter = qScopeGuard([this] { forgetIndex(); });
-    auto body = [&songs, &replacing](db::Transaction& txn) -> QCoro::Task<qint64> {
+    auto body = [&songs, &replacing, &filesOf,
+                 &files](db::Transaction& txn) -> QCoro::Task<qint64> {
         if (replacing) {
             auto batch = txn.batch();
             deleteSourceWithin(batch, songSourceCode(*replacing));
@@ -357,6 +372,11 @@ QCoro::Task<qint64> SongsRepository::importSongs(std::vector<SongWithSections> s
         }
         for (const auto& entry : songs)
             co_await insertWithin(txn, entry.song, entry.sections);
+        if (filesOf && (files.replaceAll || !files.files.empty())) {
+            auto batch = txn.batch();
+            recordFilesWithin(batch, songSourceCode(*filesOf), files);
+            co_await batch.commit();
+        }
         co_return qint64(songs.size());
     };
     const qint64 inserted = co_await db->transaction(body);
@@ -374,6 +394,47 @@ QCoro::Task<> SongsRepository::deleteAllFromSource(SongSource source) {
         co_await batch.commit();
     };
     co_await db->transaction(body);
+}
+
+QCoro::Task<QHash<QString, QString>> SongsRepository::syncedFiles(SongSource source) {
+    auto db = co_await database();
+    const db::Rows rows = co_await db->rawQuery(
+        QStringLiteral("SELECT path, fingerprint FROM song_source_files WHERE source = ?"),
+        db::params(songSourceCode(source)));
+    QHash<QString, QString> files;
+    for (const auto& row : rows)
+        files.insert(row.text(QStringLiteral("path")), row.text(QStringLiteral("fingerprint")));
+    co_return files;
+}
+
+QCoro::Task<QHash<QString, SongWithSections>> SongsRepository::songsOfSource(SongSource source) {
+    auto db = co_await database();
+    const db::Rows rows = co_await db->rawQuery(
+        QStringLiteral("SELECT s.*, sec.label AS section_label, sec.order_index AS "
+                       "section_order, sec.text AS section_text FROM songs s LEFT JOIN "
+                       "song_sections sec ON sec.song_id = s.id WHERE s.source = ? AND "
+                       "s.source_path IS NOT NULL ORDER BY s.id, sec.order_index"),
+        db::params(songSourceCode(source)));
+    QHash<QString, SongWithSections> songs;
+    std::optional<qint64> current;
+    SongWithSections* entry = nullptr;
+    for (const auto& row : rows) {
+        const qint64 id = row.integer(QStringLiteral("id"));
+        if (id != current) {
+            current = id;
+            Song song = readSong(row, kPlain);
+            const QString path = *song.sourcePath;
+            // A path stored twice: the first song stands for it.
+            entry = songs.contains(path) ? nullptr : &songs[path];
+            if (entry)
+                entry->song = std::move(song);
+        }
+        if (entry && !row.isNull(QStringLiteral("section_order")))
+            entry->sections.push_back({optionalText(row, QStringLiteral("section_label")),
+                                       int(row.integer(QStringLiteral("section_order"))),
+                                       row.text(QStringLiteral("section_text"))});
+    }
+    co_return songs;
 }
 
 QCoro::Task<qint64> SongsRepository::count() {

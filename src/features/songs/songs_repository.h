@@ -3,6 +3,7 @@
 #include "features/songs/song.h"
 #include "platform/state/providers.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <functional>
@@ -42,10 +43,18 @@ public:
     QCoro::Task<qint64> insertSong(Song song, std::vector<SongSection> sections);
     QCoro::Task<> deleteAllFromSource(SongSource source);
     // Stores every song in one transaction, after deleting the songs of
-    // replacing when given: a failure leaves the library as it was. Returns
+    // replacing when given, and records the library files of the sync with
+    // them: a failure leaves the library and its record as they were. Returns
     // the number stored.
     QCoro::Task<qint64> importSongs(std::vector<SongWithSections> songs,
-                                    std::optional<SongSource> replacing);
+                                    std::optional<SongSource> replacing,
+                                    std::optional<SongSource> filesOf = std::nullopt,
+                                    SyncedFilesUpdate files = {});
+    // The library files the source's songs were synced from, path to the
+    // fingerprint each had then.
+    QCoro::Task<QHash<QString, QString>> syncedFiles(SongSource source);
+    // The source's stored songs by source path, with their sections.
+    QCoro::Task<QHash<QString, SongWithSections>> songsOfSource(SongSource source);
     QCoro::Task<qint64> count();
     QCoro::Task<qint64> countForSource(SongSource source);
     QCoro::Task<QSet<QString>> sourcePathsForSource(SongSource source);

@@ -1,6 +1,7 @@
 #include "features/songs_panel/library_sync_column.h"
 
 #include "base/time/time_source.h"
+#include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/app_typography.h"
@@ -153,6 +154,14 @@ SourceRow::SourceRow(state::Container& container, SongSource source,
         this, songs::songImportProvider(source),
         [this](const songs::SongImportStatus& previous, const songs::SongImportStatus& next) {
             refresh();
+            // A run that failed says so, with its reason, once and whole: the
+            // caption may be cut at the column's width.
+            if (next.phase == songs::SongImportPhase::fail && next.at != previous.at && next.path &&
+                next.message)
+                ui::AppNotification::error(
+                    this, *next.message,
+                    {.title =
+                         QStringLiteral("%1 sync failed").arg(songs::sourceDisplayName(source_))});
             // Files a run could not read are named, with the reason, once.
             if (next.phase == songs::SongImportPhase::success && next.at != previous.at &&
                 !next.skipped.empty())
@@ -183,8 +192,13 @@ void SourceRow::refresh() {
     captionAmber_ = caption.amber;
     caption_->setText(caption.text);
     caption_->setVisible(!caption.text.isEmpty());
-    caption_->setStyle(ui::AppTypography::caption(
-        {.color = caption.amber ? ui::accentText(amberColor().rgb()) : panelMutedColor()}));
+    // The whole text where a narrow column cuts it.
+    caption_->setToolTip(caption.text);
+    captionFailed_ = caption.failed;
+    caption_->setStyle(
+        ui::AppTypography::caption({.color = caption.failed  ? ui::accentText(ui::AppColors::red500)
+                                             : caption.amber ? ui::accentText(amberColor().rgb())
+                                                             : panelMutedColor()}));
     const qint64 missing = missingFromLibrary(sync);
     sync_->setAmber(missing > 0);
     sync_->setToolTip(syncTooltip(source_, missing));

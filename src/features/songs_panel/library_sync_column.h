@@ -63,6 +63,7 @@ public:
     songs::SongSource source() const { return source_; }
     QString captionText() const;
     bool captionIsAmber() const { return captionAmber_; }
+    bool captionIsFailure() const { return captionFailed_; }
     bool isHighlighted() const;
     bool isBusy() const;
     SyncButton* syncButton() const { return sync_; }
@@ -78,6 +79,7 @@ private:
     QWidget* areaHolder_ = nullptr;
     ui::StyledLabel* caption_ = nullptr;
     bool captionAmber_ = false;
+    bool captionFailed_ = false;
     QStackedWidget* syncSlot_ = nullptr;
     SyncButton* sync_ = nullptr;
     QToolButton* override_ = nullptr;

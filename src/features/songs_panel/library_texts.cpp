@@ -61,34 +61,47 @@ qint64 missingFromLibrary(const std::optional<songs::SourceSyncStatus>& sync) {
 
 SourceCaption sourceCaption(const songs::SongImportStatus& status,
                             const std::optional<songs::SourceSyncStatus>& sync, qint64 nowMs) {
+    if (status.phase == SongImportPhase::fail)
+        return {status.message.value_or(QStringLiteral("Sync failed — tap to retry")), false, true};
     if (const qint64 missing = missingFromLibrary(sync); missing > 0)
         return {QStringLiteral("+%1 on disk").arg(songCountText(missing)), true};
-    switch (status.phase) {
-    case SongImportPhase::scanning:
+    if (status.phase == SongImportPhase::scanning)
         return {status.message.value_or(QStringLiteral("Scanning…"))};
-    case SongImportPhase::importing:
+    if (status.phase == SongImportPhase::importing) {
         if (status.inserted && status.scanned)
             return {QStringLiteral("Syncing %1/%2…").arg(*status.inserted).arg(*status.scanned)};
         return {QStringLiteral("Syncing…")};
-    case SongImportPhase::fail:
-        return {status.message.value_or(QStringLiteral("Sync failed — tap to retry"))};
-    case SongImportPhase::success:
+    }
+    if (status.phase == SongImportPhase::success) {
         if (showsAge(status)) {
             const qint64 age = std::max<qint64>(0, nowMs - status.at->toMSecsSinceEpoch());
             return {status.message->chopped(kJustNowSuffix.size()) + QStringLiteral(" · ") +
-                    ageText(age)};
+                        ageText(age),
+                    changedOnDisk(sync) > 0};
         }
-        return {status.message.value_or(QString())};
-    case SongImportPhase::idle:
-        break;
+        return {status.message.value_or(QString()), changedOnDisk(sync) > 0};
     }
-    if (sync && sync->inLibrary > 0)
-        return {QStringLiteral("In sync · ") + songCountText(sync->inLibrary)};
+    if (sync && sync->inLibrary > 0) {
+        const QString count = songCountText(sync->inLibrary);
+        if (!sync->onDisk)
+            return {count + QStringLiteral(" · folder not found")};
+        if (!sync->differing)
+            return {count + QStringLiteral(" · tap sync to check")};
+        if (const int changed = *sync->differing; changed > 0)
+            return {changed == 1 ? QStringLiteral("1 file changed on disk")
+                                 : QStringLiteral("%1 files changed on disk").arg(changed),
+                    true};
+        return {QStringLiteral("In sync · ") + count};
+    }
     if (!sync || !sync->onDisk)
         return {QStringLiteral("Not synced yet")};
     if (sync->inLibrary == 0 && *sync->onDisk == 0)
         return {QStringLiteral("No songs found")};
     return {};
+}
+
+int changedOnDisk(const std::optional<songs::SourceSyncStatus>& sync) {
+    return sync && sync->differing && sync->inLibrary > 0 ? *sync->differing : 0;
 }
 
 QString syncTooltip(songs::SongSource source, qint64 missing) {

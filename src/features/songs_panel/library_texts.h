@@ -17,14 +17,23 @@ QString allSourcesText(std::optional<qint64> count);
 // Songs on disk (less the files that gave no song) that the library lacks.
 qint64 missingFromLibrary(const std::optional<songs::SourceSyncStatus>& sync);
 
+// Library files changed, added or gone since the songs were synced from
+// them (0 when unknown or when the library holds none of the source's songs).
+int changedOnDisk(const std::optional<songs::SourceSyncStatus>& sync);
+
 struct SourceCaption {
     QString text; // empty: no caption
     bool amber = false;
+    bool failed = false; // in the failure style
+
+    bool operator==(const SourceCaption&) const = default;
 };
 
-// The first rule that applies: missing songs, scanning, importing, failed,
-// finished, then what the sync status says. `sync` is none while it loads or
-// when it failed. A finished run's "just now" tells its age at nowMs.
+// The first rule that applies: failed, missing songs, scanning, importing,
+// finished, then what the sync status says ("In sync" only when the files
+// the songs came from are as they were then). A failed run comes before the
+// counts: it is never hidden behind them. `sync` is none while it
+// loads or when it failed. A finished run's "just now" tells its age at nowMs.
 SourceCaption sourceCaption(const songs::SongImportStatus& status,
                             const std::optional<songs::SourceSyncStatus>& sync, qint64 nowMs);
 // "just now" under a minute, then "5 min ago", "3 h ago", "1 day ago", "4 days ago".

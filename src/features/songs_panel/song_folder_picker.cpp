@@ -7,9 +7,10 @@
 
 namespace qv::songs_panel {
 
-bool DialogSongFolderPicker::offerManualPick(songs::SongSource source, QWidget* parent) {
-    const auto env = container_.read(songs::songImportEnvironmentProvider);
-    return songs::showSourceNotFoundDialog(source, *env, parent);
+bool DialogSongFolderPicker::offerManualPick(songs::SongSource source,
+                                             const songs::SourceNotFoundReport& report,
+                                             QWidget* parent) {
+    return songs::showSourceNotFoundDialog(source, report, parent);
 }
 
 std::optional<QString> DialogSongFolderPicker::pickFolder(songs::SongSource source,

@@ -4,6 +4,7 @@
 // source was found: whether to point at one by hand, and which folder. Tests
 // put a scripted picker in the provider's place.
 
+#include "features/songs/import/song_source_search.h"
 #include "features/songs/song.h"
 #include "platform/state/providers.h"
 
@@ -18,8 +19,10 @@ namespace qv::songs_panel {
 class SongFolderPicker {
 public:
     virtual ~SongFolderPicker() = default;
-    // True when the operator wants to choose the folder by hand.
-    virtual bool offerManualPick(songs::SongSource source, QWidget* parent) = 0;
+    // True when the operator wants to choose the folder by hand; `report`
+    // says where the look that found nothing looked.
+    virtual bool offerManualPick(songs::SongSource source,
+                                 const songs::SourceNotFoundReport& report, QWidget* parent) = 0;
     // The chosen folder; none when the operator cancelled.
     virtual std::optional<QString> pickFolder(songs::SongSource source, QWidget* parent) = 0;
 };
@@ -28,7 +31,8 @@ public:
 class DialogSongFolderPicker final : public SongFolderPicker {
 public:
     explicit DialogSongFolderPicker(state::Container& container) : container_(container) {}
-    bool offerManualPick(songs::SongSource source, QWidget* parent) override;
+    bool offerManualPick(songs::SongSource source, const songs::SourceNotFoundReport& report,
+                         QWidget* parent) override;
     std::optional<QString> pickFolder(songs::SongSource source, QWidget* parent) override;
 
 private:

@@ -126,7 +126,9 @@ QCoro::Task<> SongsPanel::sync(SongSource source, songs::SyncMode mode, bool ful
         if (!self)
             co_return;
         const auto picker = container.read(songFolderPickerProvider);
-        if (!picker->offerManualPick(source, self) || !self)
+        const songs::SourceNotFoundReport report =
+            container.notifier(songs::songImportProvider(source)).lastNotFound();
+        if (!picker->offerManualPick(source, report, self) || !self)
             co_return;
         folder = picker->pickFolder(source, self);
         if (!folder)

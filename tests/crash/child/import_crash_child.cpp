@@ -3,6 +3,8 @@
 // there and waits for the parent's SIGKILL.
 //
 //   import_crash_child songs   <kill point> <songs.db> <show folder>
+//   import_crash_child song-override <kill point> <songs.db> <show folder>
+//   import_crash_child song-caption  -            <songs.db> <show folder>
 //   import_crash_child ewb     <kill point> <bibles.db> <file.ewb>
 //   import_crash_child sync    <kill point> <bibles.db> <EasyWorship's Bible folder>
 //   import_crash_child override <kill point> <bibles.db> <drive root to search>
@@ -23,7 +25,10 @@
 // prints "DONE". With the point "anytime" a media import prints "STARTED" as
 // it begins and runs on, for a kill at a moment of the parent's choosing. The
 // library prints "ITEMS <count>" and a line
-// "ITEM <file>|<display name>|<collection>" per item. A Bible sync prints
+// "ITEM <file>|<display name>|<collection>" per item. song-override runs the
+// FreeShow override as the songs panel does; song-caption prints "CAPTION
+// <text>" as the FreeShow row of a songs panel opened on that library and
+// folder would read. A Bible sync prints
 // "STATUS <phase>|<message>" as the sync button's line would read. hold-read
 // reads the Bible database in one transaction for the given time (another
 // program reading it), printing "READING" once it holds its lock.
@@ -40,8 +45,10 @@
 #include "features/media/media_reconciler.h"
 #include "features/media/media_repository.h"
 #include "features/songs/import/freeshow_importer.h"
+#include "features/songs/import/song_import_notifier.h"
 #include "features/songs/songs_db.h"
 #include "features/songs/songs_repository.h"
+#include "features/songs_panel/library_texts.h"
 #include "platform/db/database_factory.h"
 #include "platform/db/sqlite_factory.h"
 #include "support/test_util.h"
@@ -179,6 +186,61 @@ int importSongs(const QString& dbPath, const QString& folder) {
         list.push_back({parsed.sections, parsed.song});
     songs::SongsRepository repository([dbPath] { return songs::SongsDb::openAt(dbPath); });
     qv::test::run(repository.importSongs(std::move(list), songs::SongSource::freeshow));
+    return 0;
+}
+
+// The FreeShow import of the program against this library and folder (the
+// folder found there before), signed out and without a home folder.
+class SongChildEnvironment final : public songs::SongImportEnvironment {
+public:
+    std::optional<QString> variable(const QString&) const override { return std::nullopt; }
+    QStringList driveRoots() const override { return {}; }
+    qint64 nowMs() const override { return 0; }
+};
+
+struct SongWorld {
+    explicit SongWorld(const QString& dbPath, const QString& folder)
+        : repository(std::make_shared<songs::SongsRepository>(
+              [dbPath] { return songs::SongsDb::openAt(dbPath); })) {
+        preferences->setString(songs::kLastFoundPathKey + QStringLiteral("freeshow"), folder);
+        container.overrideWith(songs::songsRepositoryProvider, repositoryForChild);
+        container.overrideWith(preferencesProvider, preferencesForChild);
+        container.overrideWith(songs::songImportEnvironmentProvider, environmentForChild);
+    }
+    std::shared_ptr<songs::SongsRepository> repository;
+    std::shared_ptr<MemoryPreferences> preferences = std::make_shared<MemoryPreferences>();
+    state::Provider<std::shared_ptr<songs::SongsRepository>> repositoryForChild{
+        "songsRepositoryForChild", [this](state::Ref&) { return repository; }};
+    state::Provider<std::shared_ptr<Preferences>> preferencesForChild{
+        "songPreferencesForChild",
+        [this](state::Ref&) { return std::shared_ptr<Preferences>(preferences); }};
+    state::Provider<std::shared_ptr<const songs::SongImportEnvironment>> environmentForChild{
+        "songEnvironmentForChild", [](state::Ref&) {
+            return std::shared_ptr<const songs::SongImportEnvironment>(
+                std::make_shared<SongChildEnvironment>());
+        }};
+    state::Container container;
+};
+
+int overrideSongs(const QString& dbPath, const QString& folder) {
+    SongWorld world(dbPath, folder);
+    auto& notifier =
+        world.container.notifier(songs::songImportProvider(songs::SongSource::freeshow));
+    qv::test::run(notifier.runOverride(folder), 120'000);
+    const auto& status =
+        world.container.read(songs::songImportProvider(songs::SongSource::freeshow));
+    std::printf("STATUS %s|%s\n", qPrintable(songs::songImportPhaseText(status.phase)),
+                qPrintable(status.message.value_or(QString())));
+    return status.phase == songs::SongImportPhase::success ? 0 : 3;
+}
+
+int songCaption(const QString& dbPath, const QString& folder) {
+    SongWorld world(dbPath, folder);
+    const auto sync = qv::test::run(state::future(
+        world.container, songs::sourceSyncStatusProvider(songs::SongSource::freeshow)));
+    const songs_panel::SourceCaption caption =
+        songs_panel::sourceCaption(songs::SongImportStatus{}, sync, 0);
+    std::printf("CAPTION %s\n", qPrintable(caption.text));
     return 0;
 }
 
@@ -322,6 +384,10 @@ int main(int argc, char** argv) {
     int status = 2;
     if (mode == QLatin1String("songs"))
         status = importSongs(args[3], args[4]);
+    else if (mode == QLatin1String("song-override"))
+        status = overrideSongs(args[3], args[4]);
+    else if (mode == QLatin1String("song-caption"))
+        status = songCaption(args[3], args[4]);
     else if (mode == QLatin1String("ewb"))
         status = importBible(args[3], args[4]);
     else if (mode == QLatin1String("sync") || mode == QLatin1String("override"))

@@ -39,8 +39,10 @@ public:
 
 class ScriptedFolderPicker : public SongFolderPicker {
 public:
-    bool offerManualPick(songs::SongSource source, QWidget*) override {
+    bool offerManualPick(songs::SongSource source, const songs::SourceNotFoundReport& report,
+                         QWidget*) override {
         offered.push_back(source);
+        reports.push_back(report);
         return acceptOffer;
     }
     std::optional<QString> pickFolder(songs::SongSource, QWidget*) override {
@@ -51,6 +53,7 @@ public:
     bool acceptOffer = true;
     std::optional<QString> folder;
     std::vector<songs::SongSource> offered;
+    std::vector<songs::SourceNotFoundReport> reports;
     int picks = 0;
 };
 

@@ -72,14 +72,15 @@ TEST(SongsPanelTexts, SourceCaptionsTakeTheFirstRuleThatApplies) {
         s.inserted = inserted;
         return s;
     };
-    const SourceSyncStatus inSync{10, 12, 2};
-    const SourceSyncStatus missing{10, 12, 0};
+    const SourceSyncStatus inSync{10, 12, 2, 0};
+    const SourceSyncStatus missing{10, 12, 0, 2};
     struct Case {
         const char* name;
         SongImportStatus status;
         std::optional<SourceSyncStatus> sync;
         QString text;
         bool amber;
+        bool failed = false;
     } cases[] = {
         {"12 on disk, 2 skipped, 10 stored", idle, inSync, "In sync · 10 songs", false},
         {"12 on disk, 0 skipped, 10 stored", idle, missing, "+2 songs on disk", true},
@@ -91,23 +92,39 @@ TEST(SongsPanelTexts, SourceCaptionsTakeTheFirstRuleThatApplies) {
         {"importing with counts", phase(SongImportPhase::importing, {}, 12, 5), inSync,
          "Syncing 5/12…", false},
         {"importing", phase(SongImportPhase::importing), inSync, "Syncing…", false},
-        {"failed", phase(SongImportPhase::fail), inSync, "Sync failed — tap to retry", false},
+        {"failed", phase(SongImportPhase::fail), inSync, "Sync failed — tap to retry", false, true},
         {"failed with a message", phase(SongImportPhase::fail, "Folder not found"), inSync,
-         "Folder not found", false},
+         "Folder not found", false, true},
+        {"a failure is never hidden behind the songs on disk",
+         phase(SongImportPhase::fail, "Sync failed — the disk is full"),
+         SourceSyncStatus{0, 4003, 0, 4003}, "Sync failed — the disk is full", false, true},
         {"finished", phase(SongImportPhase::success, "+3 new · just now"), inSync,
          "+3 new · just now", false},
+        {"finished, files left changed", phase(SongImportPhase::success, "1 file changed on disk"),
+         SourceSyncStatus{10, 12, 2, 1}, "1 file changed on disk", true},
         {"finished without a message", phase(SongImportPhase::success), inSync, "", false},
         {"no sync status yet", idle, std::nullopt, "Not synced yet", false},
         {"no file count, none stored", idle, SourceSyncStatus{0, std::nullopt, 0}, "Not synced yet",
          false},
-        {"nothing anywhere", idle, SourceSyncStatus{0, 0, 0}, "No songs found", false},
-        {"files that all gave nothing", idle, SourceSyncStatus{0, 3, 3}, "", false},
-        {"more stored than on disk", idle, SourceSyncStatus{1, 0, 0}, "In sync · 1 song", false},
+        {"nothing anywhere", idle, SourceSyncStatus{0, 0, 0, 0}, "No songs found", false},
+        {"files that all gave nothing", idle, SourceSyncStatus{0, 3, 3, 0}, "", false},
+        // As many songs as files, but the files are not the ones the songs
+        // came from: never "In sync".
+        {"files changed since the sync", idle, SourceSyncStatus{4003, 4003, 0, 4003},
+         "4003 files changed on disk", true},
+        {"one file changed", idle, SourceSyncStatus{10, 12, 2, 1}, "1 file changed on disk", true},
+        {"a file gone since the sync", idle, SourceSyncStatus{1, 0, 0, 1}, "1 file changed on disk",
+         true},
+        {"songs without a record of their files", idle, SourceSyncStatus{10, 12, 2},
+         "10 songs · tap sync to check", false},
+        {"songs and no folder", idle, SourceSyncStatus{10, std::nullopt, 0},
+         "10 songs · folder not found", false},
     };
     for (const Case& c : cases) {
         const SourceCaption caption = sourceCaption(c.status, c.sync, 1'700'000'000'000);
         EXPECT_EQ(caption.text, c.text) << c.name;
         EXPECT_EQ(caption.amber, c.amber) << c.name;
+        EXPECT_EQ(caption.failed, c.failed) << c.name;
     }
 }
 
@@ -119,7 +136,7 @@ TEST(SongsPanelTexts, AFinishedRunTellsItsAge) {
     done.phase = SongImportPhase::success;
     done.message = QStringLiteral("+3 new · just now");
     done.at = QDateTime::fromMSecsSinceEpoch(endedMs);
-    const SourceSyncStatus inSync{10, 12, 2};
+    const SourceSyncStatus inSync{10, 12, 2, 0};
     struct Case {
         qint64 ageMs;
         QString text;

@@ -17,8 +17,14 @@
 #include "features/songs_panel/songs_panel_widgets.h"
 #include "features/verses/verses_controller.h"
 
+#include "core/services/persistence/preferences.h"
+#include "core/services/persistence/preferences_provider.h"
+#include "features/songs/import/source_not_found_dialog.h"
+#include "features/songs/songs_db.h"
+#include "platform/db/database.h"
 #include "support/drawn_colour.h"
 #include "support/look_scope.h"
+#include "support/small_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -354,6 +360,99 @@ TEST_F(SongsPanelTest, ASkippedShowFileIsNamedWithItsReason) {
     EXPECT_EQ(shown[0].title, "1 file was skipped");
     EXPECT_EQ(shown[0].message, "Christmas Special.show: larger than 32 MB");
     EXPECT_EQ(container->read(songs::songImportProvider(SongSource::freeshow)).skipped.size(), 1u);
+}
+
+// A sync that cannot store its songs (the disk is full) says so in the row,
+// in the failure colour, with the reason, and in a notice; the songs waiting
+// on disk do not hide it.
+TEST_F(SongsPanelTest, ASyncOnAFullDiskShowsTheFailureWithItsReason) {
+    const QString folder = dir.filePath(QStringLiteral("home/Documents/FreeShow"));
+    // Songs of many lines: more than the free room of a new library.
+    for (int i = 0; i < 12; ++i) {
+        QStringList lines;
+        for (int l = 0; l < 40; ++l)
+            lines
+                << QStringLiteral("Line %1 of hymn %2, long enough to take its room").arg(l).arg(i);
+        writeShow(folder, QStringLiteral("Hymn %1").arg(i), {lines.join(u'\n')});
+    }
+    // A disk of its own, filled, where root may mount one; elsewhere the
+    // library may grow by no page, which SQLite reports the same way.
+    qv::test::SmallDisk disk(1024);
+    const QString path = disk.mounted() ? disk.filePath(QStringLiteral("songs.db"))
+                                        : dir.filePath(QStringLiteral("support/songs.db"));
+    auto db = qv::test::run(songs::SongsDb::openAt(path));
+    repository = std::make_shared<songs::SongsRepository>(
+        [db]() -> QCoro::Task<std::shared_ptr<db::Database>> { co_return db; });
+    EXPECT_EQ(qv::test::run(repository->count()), 0);
+    if (disk.mounted()) {
+        ASSERT_TRUE(disk.fill());
+    } else {
+        const qint64 pages =
+            qv::test::run(db->rawQuery(QStringLiteral("PRAGMA page_count")))[0].integer(
+                QStringLiteral("page_count"));
+        // The limit holds for this connection, the one the library uses.
+        qv::test::run(db->execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+    }
+    // Nothing left over from an earlier run of this source.
+    container->read(preferencesProvider)->setInt(songs::kLastSkippedKey + "freeshow", 0);
+    container->read(preferencesProvider)->remove(songs::kLastFoundPathKey + "freeshow");
+    makePanel();
+    SourceRow* row = panel->libraryColumn()->sourceRow(SongSource::freeshow);
+    ASSERT_TRUE(waitUntil([&] { return row->captionText() == "+12 songs on disk"; }))
+        << row->captionText().toStdString();
+
+    qv::test::run(panel->sync(SongSource::freeshow, songs::SyncMode::add, false));
+    settle();
+    EXPECT_EQ(row->captionText(), "Sync failed — the disk is full");
+    EXPECT_TRUE(row->captionIsFailure());
+    EXPECT_FALSE(row->isBusy());
+    std::vector<ui::ToastSpec> shown;
+    for (auto* toast : panel->window()->findChildren<ui::ToastCard*>())
+        shown.push_back(toast->spec());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, ui::ToastKind::error);
+    EXPECT_EQ(shown[0].title, "FreeShow sync failed");
+    EXPECT_EQ(shown[0].message, "Sync failed — the disk is full");
+    EXPECT_EQ(qv::test::run(repository->count()), 0);
+    saveShot("songs-panel-disk-full.png");
+}
+
+// A long press searches every drive; when it finds nothing the offer to pick
+// the folder says where it searched, and the row keeps what happened instead
+// of "Not synced yet".
+TEST_F(SongsPanelTest, AWholeDiskSearchThatFindsNothingSaysWhereItSearched) {
+    const QString drive = dir.filePath(QStringLiteral("drive"));
+    QDir().mkpath(drive + QStringLiteral("/Music"));
+    for (const char* name : {"Music/a.txt", "Music/b.mp3", "c.txt"}) {
+        QFile f(drive + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    makePanel();
+    SourceRow* row = panel->libraryColumn()->sourceRow(SongSource::propresenter);
+    ASSERT_TRUE(waitUntil([&] { return row->captionText() == "Not synced yet"; }));
+    picker->acceptOffer = false;
+    qv::test::run(panel->sync(SongSource::propresenter, songs::SyncMode::add, true));
+    ASSERT_EQ(picker->reports.size(), 1u);
+    const songs::SourceNotFoundReport& report = picker->reports[0];
+    EXPECT_EQ(report.searchedRoots, QStringList{drive});
+    EXPECT_EQ(report.filesSeen, 3);
+    EXPECT_FALSE(report.defaultFolder) << "a long press looks at no default folder";
+    EXPECT_EQ(
+        songs::sourceNotFoundBody(SongSource::propresenter, report),
+        QStringLiteral("We searched %1 (3 files) and found no ProPresenter library.").arg(drive));
+    settle();
+    EXPECT_EQ(row->captionText(), "No ProPresenter library found · 3 files searched");
+    EXPECT_TRUE(row->captionIsFailure());
+
+    // A tap looks in the default folder first, and says so too.
+    qv::test::run(panel->sync(SongSource::propresenter, songs::SyncMode::add, false));
+    ASSERT_EQ(picker->reports.size(), 2u);
+    EXPECT_EQ(
+        songs::sourceNotFoundBody(SongSource::propresenter, picker->reports[1]),
+        QStringLiteral("We looked in:\n%1\n\nThen we searched %2 (3 files) and found no "
+                       "ProPresenter library.")
+            .arg(dir.filePath(QStringLiteral("home/Documents/ProPresenter/Libraries")), drive));
 }
 
 TEST_F(SongsPanelTest, ALightPanelWithASongOpen) {

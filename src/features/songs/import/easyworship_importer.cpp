@@ -152,6 +152,14 @@ std::optional<ParsedSong> readSongRow(const Statement& row, const QHash<qint64, 
     return parsed;
 }
 
+// Every song comes from both files: a change of either one changes the
+// library, and the songs are stored under "Songs.db".
+std::vector<LibraryFile> libraryFilesOf(const QString& songsDb) {
+    const QString words =
+        QDir(QFileInfo(songsDb).absolutePath()).filePath(QStringLiteral("SongWords.db"));
+    return {{songsDb, fileFingerprint(songsDb) + u';' + fileFingerprint(words)}};
+}
+
 std::optional<QString> searchBelow(const EasyWorshipImporter& importer, const QString& folder,
                                    int depth, const QElapsedTimer& clock) {
     if (depth > kMaxSearchDepth || clock.elapsed() > kMaxSearchMs)
@@ -257,12 +265,14 @@ ScanResult EasyWorshipImporter::parseFromDirectory(const QString& folder) const 
     debugPrint(QStringLiteral("[songs] EW resolved Songs.db at ") + libraryFolder);
 
     const QString wordsPath = QDir(libraryFolder).filePath(QStringLiteral("SongWords.db"));
+    const std::vector<LibraryFile> files = libraryFilesOf(*songsDb);
     UntrustedFile songs(*songsDb);
     const QHash<qint64, QString> words =
         pathExists(wordsPath) ? readWords(wordsPath) : QHash<qint64, QString>{};
     Statement rows(songs, "SELECT rowid, song_uid, title, author, copyright, "
                           "reference_number FROM song");
     ScanResult result;
+    result.files = files;
     while (rows.step()) {
         ++result.scanned;
         const QString rowid = rows.text(0);
@@ -279,6 +289,15 @@ ScanResult EasyWorshipImporter::parseFromDirectory(const QString& folder) const 
     if (result.songs.empty())
         result.note = kNoSongsFound;
     return result;
+}
+
+std::vector<LibraryFile> EasyWorshipImporter::libraryFiles(const QString& folder) const {
+    if (!isDirectory(folder))
+        return {};
+    const std::optional<QString> songsDb = findSongsDb(folder);
+    if (!songsDb)
+        return {};
+    return libraryFilesOf(*songsDb);
 }
 
 int EasyWorshipImporter::countFilesAtPath(const QString& folder) const {

@@ -27,6 +27,7 @@ public:
     ScanResult parseFromDirectory(const QString& folder) const override;
     // Songs in the folder's "Songs.db"; 1 when it exists but cannot be read.
     int countFilesAtPath(const QString& folder) const override;
+    std::vector<LibraryFile> libraryFiles(const QString& folder) const override;
 };
 
 } // namespace qv::songs

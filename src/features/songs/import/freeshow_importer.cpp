@@ -178,6 +178,7 @@ ScanResult FreeShowImporter::parseFromDirectory(const QString& folder) const {
         listFilesRecursive(folder, [this](const QString& p) { return matchesName(p); });
     ScanResult result;
     result.scanned = int(files.size());
+    result.files = fingerprinted(files);
     for (const QString& file : files) {
         try {
             if (auto song = parseShow(file))
@@ -191,6 +192,13 @@ ScanResult FreeShowImporter::parseFromDirectory(const QString& folder) const {
     if (result.songs.empty())
         result.note = kNoSongsFound;
     return result;
+}
+
+std::vector<LibraryFile> FreeShowImporter::libraryFiles(const QString& folder) const {
+    if (!isDirectory(folder))
+        return {};
+    return fingerprinted(
+        listFilesRecursive(folder, [this](const QString& p) { return matchesName(p); }));
 }
 
 int FreeShowImporter::countFilesAtPath(const QString& folder) const {

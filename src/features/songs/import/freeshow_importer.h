@@ -17,6 +17,7 @@ public:
     bool verifyMatch(const QString& file) const override;
     ScanResult parseFromDirectory(const QString& folder) const override;
     int countFilesAtPath(const QString& folder) const override;
+    std::vector<LibraryFile> libraryFiles(const QString& folder) const override;
 };
 
 } // namespace qv::songs

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -81,6 +82,28 @@ QStringList listFilesRecursive(const QString& folder,
         throw PathNotFoundError(QStringLiteral("No such file or directory: ") + folder);
     QStringList out;
     walk(toFs(folder), keep, out, true);
+    return out;
+}
+
+QString fileFingerprint(const QString& path) {
+    std::error_code ec;
+    const fs::path native = toFs(path);
+    const auto size = fs::file_size(native, ec);
+    if (ec)
+        return {};
+    const auto modified = fs::last_write_time(native, ec);
+    if (ec)
+        return {};
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(modified.time_since_epoch()).count();
+    return QStringLiteral("%1:%2").arg(qint64(size)).arg(qint64(ms));
+}
+
+std::vector<LibraryFile> fingerprinted(const QStringList& files) {
+    std::vector<LibraryFile> out;
+    out.reserve(size_t(files.size()));
+    for (const QString& file : files)
+        out.push_back({file, fileFingerprint(file)});
     return out;
 }
 

@@ -4,11 +4,13 @@
 // never follow a link (in or out of the chosen folder) and reads are capped.
 
 #include "base/errors.h"
+#include "features/songs/song.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace qv::songs {
 
@@ -24,6 +26,11 @@ bool isDirectory(const QString& path);
 // is missing; unreadable subfolders are passed over.
 QStringList listFilesRecursive(const QString& folder,
                                const std::function<bool(const QString&)>& keep);
+
+// "<size>:<modified ms>" of a file; empty when it cannot be looked at.
+QString fileFingerprint(const QString& path);
+// The files with their fingerprints, in the same order.
+std::vector<LibraryFile> fingerprinted(const QStringList& files);
 
 // A file above the size this program reads whole.
 class FileTooLargeError : public FormatError {

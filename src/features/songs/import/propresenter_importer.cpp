@@ -127,6 +127,7 @@ ScanResult ProPresenterImporter::parseFromDirectory(const QString& folder) const
     const QStringList files = listFilesRecursive(folder, &hasExt);
     ScanResult result;
     result.scanned = int(files.size());
+    result.files = fingerprinted(files);
     for (const QString& file : files) {
         try {
             if (auto song = parsePro(file))
@@ -140,6 +141,12 @@ ScanResult ProPresenterImporter::parseFromDirectory(const QString& folder) const
     if (result.songs.empty())
         result.note = kNoSongsFound;
     return result;
+}
+
+std::vector<LibraryFile> ProPresenterImporter::libraryFiles(const QString& folder) const {
+    if (!isDirectory(folder))
+        return {};
+    return fingerprinted(listFilesRecursive(folder, &hasExt));
 }
 
 int ProPresenterImporter::countFilesAtPath(const QString& folder) const {

@@ -11,6 +11,9 @@
 #include "platform/db/database_exception.h"
 
 #include <QMetaObject>
+#include <QSet>
+#include <atomic>
+#include <utility>
 
 namespace qv::songs {
 
@@ -62,9 +65,16 @@ QString skippedFilesText(const std::vector<SkippedFile>& skipped) {
     return lines.join(u'\n');
 }
 
-QString importSuccessMessage(const ScanResult& scan, SyncMode mode, int inserted) {
+QString importSuccessMessage(const ScanResult& scan, SyncMode mode, int inserted, int differing) {
     if (scan.note)
         return *scan.note;
+    if (mode == SyncMode::add && differing > 0) {
+        const QString changed = differing == 1
+                                    ? QStringLiteral("1 file changed on disk")
+                                    : QStringLiteral("%1 files changed on disk").arg(differing);
+        return inserted > 0 ? QStringLiteral("+%1 new · %2 · just now").arg(inserted).arg(changed)
+                            : changed + QStringLiteral(" · just now");
+    }
     if (mode == SyncMode::add && !scan.songs.empty())
         return inserted > 0 ? QStringLiteral("+%1 new · just now").arg(inserted)
                             : QStringLiteral("Already up to date · just now");
@@ -82,11 +92,38 @@ QString friendlyImportError(const std::exception& error) {
         text.contains(QLatin1String("Operation not permitted")) ||
         text.contains(QLatin1String("Permission denied")))
         return QStringLiteral("No permission to read the folder");
+    // Our own library refusing the songs is no read failure of the other
+    // program's files: say why it could not store them.
+    if (const auto* stored = dynamic_cast<const db::DatabaseException*>(&error))
+        return QStringLiteral("Sync failed — ") +
+               db::storageFailureReason(*stored, QStringLiteral("the song library"));
     if (text.contains(QLatin1String("sqlite_error")) ||
-        dynamic_cast<const SongDatabaseReadError*>(&error) ||
-        dynamic_cast<const db::DatabaseException*>(&error))
+        dynamic_cast<const SongDatabaseReadError*>(&error))
         return QStringLiteral("Database read failed — file may be corrupted or locked");
     return QStringLiteral("Sync failed — tap to retry");
+}
+
+QString notFoundMessage(SongSource source, const SourceNotFoundReport& report) {
+    const QString name = sourceDisplayName(source);
+    if (report.searchError)
+        return QStringLiteral("Drive search failed — %1").arg(*report.searchError);
+    return QStringLiteral("No %1 library found · %2 files searched")
+        .arg(name, formatThousands(report.filesSeen));
+}
+
+int differingFiles(const std::vector<LibraryFile>& now, const QHash<QString, QString>& recorded) {
+    int differing = 0;
+    QSet<QString> seen;
+    for (const LibraryFile& file : now) {
+        seen.insert(file.path);
+        const auto it = recorded.constFind(file.path);
+        if (it == recorded.constEnd() || *it != file.fingerprint || file.fingerprint.isEmpty())
+            ++differing;
+    }
+    for (auto it = recorded.constBegin(); it != recorded.constEnd(); ++it)
+        if (!seen.contains(it.key()))
+            ++differing;
+    return differing;
 }
 
 SongImportNotifier::SongImportNotifier(SongSource source)
@@ -104,22 +141,28 @@ void SongImportNotifier::_log(const QString& text) const {
 
 QCoro::Task<std::optional<QString>> SongImportNotifier::resolveDirectory(bool forceFull) {
     importerFor(source_); // fails for manual songs
+    notFound_ = {};
     if (forceFull) {
         _log(QStringLiteral("forceFull=true — skipping default + cache"));
-        auto found = co_await _broadSearch();
+        auto found = co_await _broadSearch({});
         co_return found;
     }
     const auto env = ref().read(songImportEnvironmentProvider);
     const auto preferences = ref().read(preferencesProvider);
-    if (const auto folder = SongSourcePaths::defaultPathFor(source_, *env);
-        folder && isDirectory(*folder)) {
-        if (co_await countOffThread(source_, *folder) > 0)
-            co_return folder;
-        _log(QStringLiteral("default path %1 exists but has no matching files — falling through")
-                 .arg(*folder));
+    SourceNotFoundReport report;
+    if (const auto folder = SongSourcePaths::defaultPathFor(source_, *env)) {
+        report.defaultFolder = folder;
+        if (isDirectory(*folder)) {
+            if (co_await countOffThread(source_, *folder) > 0)
+                co_return folder;
+            _log(
+                QStringLiteral("default path %1 exists but has no matching files — falling through")
+                    .arg(*folder));
+        }
     }
     if (const auto folder = rememberedFolder(*preferences, source_);
         folder && isDirectory(*folder)) {
+        report.rememberedFolder = folder;
         if (co_await countOffThread(source_, *folder) > 0) {
             _log(QStringLiteral("using cached path: ") + *folder);
             co_return folder;
@@ -127,18 +170,31 @@ QCoro::Task<std::optional<QString>> SongImportNotifier::resolveDirectory(bool fo
         _log(QStringLiteral("cached path %1 no longer has matching files — falling through")
                  .arg(*folder));
     }
-    auto found = co_await _broadSearch();
+    auto found = co_await _broadSearch(std::move(report));
     co_return found;
 }
 
-QCoro::Task<std::optional<QString>> SongImportNotifier::_broadSearch() {
+void SongImportNotifier::_notFound(SourceNotFoundReport report) {
+    notFound_ = std::move(report);
+    // The outcome stays in the row's caption: a search that found nothing is
+    // not the same as never having synced.
+    if (mounted())
+        setState({SongImportPhase::fail, {}, {}, notFoundMessage(source_, notFound_), now()});
+}
+
+QCoro::Task<std::optional<QString>> SongImportNotifier::_broadSearch(SourceNotFoundReport report) {
     const QString name = sourceDisplayName(source_);
     setState({SongImportPhase::scanning, {}, {}, QStringLiteral("Searching for %1…").arg(name)});
     const auto env = ref().read(songImportEnvironmentProvider);
     const auto preferences = ref().read(preferencesProvider);
     QPointer<QObject> context = context_.get();
+    for (const QString& root : env->driveRoots())
+        if (isDirectory(root))
+            report.searchedRoots << root;
+    auto filesSeen = std::make_shared<std::atomic<int>>(0);
     // Progress reaches the status through the UI loop, only while mounted.
-    auto onProgress = [this, context, name](const SearchProgress& p) {
+    auto onProgress = [this, context, name, filesSeen](const SearchProgress& p) {
+        filesSeen->store(p.filesSeen);
         QMetaObject::invokeMethod(
             context.data(),
             [this, name, p] {
@@ -161,14 +217,15 @@ QCoro::Task<std::optional<QString>> SongImportNotifier::_broadSearch() {
         candidates = co_await inBackground(std::move(job));
     } catch (const std::exception& e) {
         _log(QStringLiteral("broad search failed: ") + QString::fromUtf8(e.what()));
-        if (mounted())
-            setState({});
+        report.filesSeen = filesSeen->load();
+        report.searchError = QString::fromUtf8(e.what());
+        _notFound(std::move(report));
         co_return std::nullopt;
     }
     if (candidates.empty()) {
         _log(QStringLiteral("broad search found nothing; falling through to picker"));
-        if (mounted())
-            setState({});
+        report.filesSeen = filesSeen->load();
+        _notFound(std::move(report));
         co_return std::nullopt;
     }
     const SourceSearchCandidate& best = candidates.front();
@@ -188,24 +245,92 @@ QCoro::Task<> SongImportNotifier::runOverride(QString folder) {
     co_await _run(std::move(folder), SyncMode::override);
 }
 
-QCoro::Task<int> SongImportNotifier::_store(const ScanResult& scan, SyncMode mode) {
+namespace {
+
+// Whether a stored song holds what the file gives now (its row and the time
+// it was imported aside).
+bool sameSong(const SongWithSections& stored, const ParsedSong& parsed) {
+    const Song& a = stored.song;
+    const Song& b = parsed.song;
+    return a.title == b.title && a.author == b.author && a.copyright == b.copyright &&
+           a.ccliNumber == b.ccliNumber && stored.sections == parsed.sections;
+}
+
+// The files of an add run whose songs the library now holds as they are: a
+// file none of whose songs was stored before (they are inserted now, or it
+// gave none), or one whose stored songs equal what it gives. A file whose
+// stored songs differ stays unrecorded (or keeps its earlier record), so the
+// library is never said to match it: adding leaves stored songs as they were.
+QCoro::Task<std::vector<LibraryFile>> filesMatchedByAdd(SongsRepository& repository,
+                                                        SongSource source, const ScanResult& scan,
+                                                        const QSet<QString>& stored,
+                                                        const QHash<QString, QString>& recorded) {
+    std::vector<LibraryFile> matched;
+    std::optional<QHash<QString, SongWithSections>> storedSongs;
+    for (const LibraryFile& file : scan.files) {
+        if (recorded.value(file.path) == file.fingerprint && !file.fingerprint.isEmpty())
+            continue; // unchanged since it was recorded
+        QSet<QString> storedOfFile;
+        for (const QString& path : stored)
+            if (songFromFile(path, file.path))
+                storedOfFile.insert(path);
+        if (!storedOfFile.isEmpty()) {
+            if (!storedSongs)
+                storedSongs = co_await repository.songsOfSource(source);
+            QSet<QString> parsedOfFile;
+            bool same = true;
+            for (const ParsedSong& parsed : scan.songs) {
+                if (!parsed.song.sourcePath || !songFromFile(*parsed.song.sourcePath, file.path))
+                    continue;
+                parsedOfFile.insert(*parsed.song.sourcePath);
+                const auto it = storedSongs->constFind(*parsed.song.sourcePath);
+                if (it != storedSongs->constEnd() && !sameSong(*it, parsed))
+                    same = false;
+            }
+            // A stored song the file no longer gives differs too.
+            if (!same || !parsedOfFile.contains(storedOfFile))
+                continue;
+        }
+        matched.push_back(file);
+    }
+    co_return matched;
+}
+
+} // namespace
+
+QCoro::Task<SongImportNotifier::Stored> SongImportNotifier::_store(const ScanResult& scan,
+                                                                   SyncMode mode) {
     const auto repository = ref().read(songsRepositoryProvider);
     std::vector<SongWithSections> songs;
+    SyncedFilesUpdate files;
+    QHash<QString, QString> recordedAfter;
     if (mode == SyncMode::add) {
         const QSet<QString> stored = co_await repository->sourcePathsForSource(source_);
         for (const ParsedSong& parsed : scan.songs)
             if (parsed.song.sourcePath && !stored.contains(*parsed.song.sourcePath))
                 songs.push_back({parsed.sections, parsed.song});
+        recordedAfter = co_await repository->syncedFiles(source_);
+        files.files = co_await filesMatchedByAdd(*repository, source_, scan, stored, recordedAfter);
     } else {
+        // An override that found nothing keeps the library (and its record):
+        // deleting it would lose every song for a folder picked by mistake.
+        if (scan.songs.empty())
+            co_return Stored{};
         for (const ParsedSong& parsed : scan.songs)
             songs.push_back({parsed.sections, parsed.song});
+        files = {true, scan.files};
     }
-    if (songs.empty())
-        co_return 0;
+    for (const LibraryFile& file : files.files)
+        recordedAfter.insert(file.path, file.fingerprint);
+    Stored outcome;
+    outcome.differing = differingFiles(scan.files, recordedAfter);
+    if (songs.empty() && files.files.empty())
+        co_return outcome;
     const std::optional<SongSource> replacing =
         mode == SyncMode::override ? std::optional(source_) : std::nullopt;
-    const qint64 inserted = co_await repository->importSongs(std::move(songs), replacing);
-    co_return int(inserted);
+    outcome.inserted = int(
+        co_await repository->importSongs(std::move(songs), replacing, source_, std::move(files)));
+    co_return outcome;
 }
 
 QCoro::Task<> SongImportNotifier::_run(QString folder, SyncMode mode) {
@@ -221,9 +346,8 @@ QCoro::Task<> SongImportNotifier::_run(QString folder, SyncMode mode) {
             return importer->parseFromDirectory(folder);
         };
         const ScanResult scan = co_await inBackground(std::move(parse));
-        // An override that found nothing keeps the library: deleting it
-        // would lose every song for a folder picked by mistake.
-        const int inserted = co_await _store(scan, mode);
+        const Stored stored = co_await _store(scan, mode);
+        const int inserted = stored.inserted;
         _log(QStringLiteral("%1 done — scanned=%2 inserted=%3 note=%4")
                  .arg(syncModeText(mode))
                  .arg(scan.scanned)
@@ -238,7 +362,8 @@ QCoro::Task<> SongImportNotifier::_run(QString folder, SyncMode mode) {
         for (const SkippedFile& file : scan.skipped)
             _log(QStringLiteral("skipped %1: %2").arg(file.path, file.reason));
         setState({SongImportPhase::success, scan.scanned, inserted,
-                  importSuccessMessage(scan, mode, inserted), now(), folder, scan.skipped});
+                  importSuccessMessage(scan, mode, inserted, stored.differing), now(), folder,
+                  scan.skipped});
     } catch (const std::exception& e) {
         debugPrint(QStringLiteral("Song %1 failed for %2 at %3: %4")
                        .arg(syncModeText(mode), songSourceText(source_), folder,
@@ -273,7 +398,19 @@ const state::Family<SongSource, state::FutureProvider<SourceSyncStatus>> sourceS
                 folder = SongSourcePaths::defaultPathFor(source, *env);
             if (folder && isDirectory(*folder)) {
                 try {
-                    status.onDisk = co_await countOffThread(source, *folder);
+                    std::function<std::pair<int, std::vector<LibraryFile>>()> job =
+                        [importer = sharedImporter(source), folder = *folder] {
+                            return std::pair(importer->countFilesAtPath(folder),
+                                             importer->libraryFiles(folder));
+                        };
+                    const auto [count, files] = co_await inBackground(std::move(job));
+                    status.onDisk = count;
+                    const QHash<QString, QString> recorded =
+                        co_await repository->syncedFiles(source);
+                    // Songs with no record of their files cannot be said to
+                    // match them; an empty library matches nothing recorded.
+                    if (!recorded.isEmpty() || status.inLibrary == 0)
+                        status.differing = differingFiles(files, recorded);
                 } catch (const std::exception&) {
                     // An unreadable folder leaves the count on disk unknown.
                 }

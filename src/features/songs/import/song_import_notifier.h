@@ -9,7 +9,9 @@
 #include "platform/state/providers.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -39,9 +41,17 @@ struct SourceSyncStatus {
     qint64 inLibrary = 0;
     std::optional<int> onDisk; // song files at the source's folder
     int skipped = 0;           // files of the last successful run that gave no song
+    // Library files added, changed or gone since the songs were synced from
+    // them; none when that cannot be told (no folder, or no sync recorded
+    // the files the songs came from).
+    std::optional<int> differing{};
 
     bool operator==(const SourceSyncStatus&) const = default;
 };
+
+// Library files that differ from the record of the last sync: changed, new,
+// or gone. `recorded` is path to fingerprint.
+int differingFiles(const std::vector<LibraryFile>& now, const QHash<QString, QString>& recorded);
 
 // Preference keys, with the source's code appended.
 inline const QString kLastSkippedKey = QStringLiteral("quorvantis_songs_last_skipped_");
@@ -52,10 +62,16 @@ QString formatThousands(qint64 value);
 // The notice of a run's skipped files: one line per file (its name, ": "
 // and the reason), at most three, then "and N more".
 QString skippedFilesText(const std::vector<SkippedFile>& skipped);
-// The status text of a finished run.
-QString importSuccessMessage(const ScanResult& scan, SyncMode mode, int inserted);
-// The status text of a failed run, from the kind and text of the error.
+// The status text of a finished run; `differing` counts the library files
+// whose songs the run left as they were although the files changed (adding
+// never replaces a stored song).
+QString importSuccessMessage(const ScanResult& scan, SyncMode mode, int inserted,
+                             int differing = 0);
+// The status text of a failed run, from the kind and text of the error; a
+// failure to store says why (the disk is full, the library is locked, ...).
 QString friendlyImportError(const std::exception& error);
+// "No ProPresenter library found · 12,345 files searched" and the like.
+QString notFoundMessage(SongSource source, const SourceNotFoundReport& report);
 
 class SongImportNotifier : public state::Notifier<SongImportStatus> {
 public:
@@ -75,15 +91,23 @@ public:
 
     // A run of this source is under way; another one is refused meanwhile.
     bool isRunning() const { return running_; }
+    // Where the last resolveDirectory that found nothing looked.
+    const SourceNotFoundReport& lastNotFound() const { return notFound_; }
 
 private:
+    struct Stored {
+        int inserted = 0;
+        int differing = 0; // library files the library still differs from
+    };
     QCoro::Task<> _run(QString folder, SyncMode mode);
-    QCoro::Task<int> _store(const ScanResult& scan, SyncMode mode);
-    QCoro::Task<std::optional<QString>> _broadSearch();
+    QCoro::Task<Stored> _store(const ScanResult& scan, SyncMode mode);
+    QCoro::Task<std::optional<QString>> _broadSearch(SourceNotFoundReport report);
+    void _notFound(SourceNotFoundReport report);
     void _log(const QString& text) const;
 
     SongSource source_;
     bool running_ = false;
+    SourceNotFoundReport notFound_;
     // Progress posted from the search thread is dropped once this goes.
     std::unique_ptr<QObject> context_;
 };

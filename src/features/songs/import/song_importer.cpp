@@ -20,6 +20,11 @@ std::unique_ptr<SongImporter> importerFor(SongSource source) {
     throw ArgumentError(QStringLiteral("No directory importer for manual source"));
 }
 
+bool songFromFile(const QString& sourcePath, const QString& file) {
+    return sourcePath == file || (sourcePath.size() > file.size() && sourcePath.startsWith(file) &&
+                                  sourcePath.at(file.size()) == u'#');
+}
+
 QString sourceDisplayName(SongSource source) {
     switch (source) {
     case SongSource::propresenter:

@@ -45,6 +45,10 @@ struct SkippedFile {
     bool operator==(const SkippedFile&) const = default;
 };
 
+// Whether a song stored with this source path was read from the library
+// file: the file itself, or one of its rows ("…/Songs.db#uid").
+bool songFromFile(const QString& sourcePath, const QString& file);
+
 struct ScanResult {
     // Files (EasyWorship: song rows) the parse looked at.
     int scanned = 0;
@@ -53,6 +57,8 @@ struct ScanResult {
     std::optional<QString> note;
     // Files that could not be read; the operator is told of them.
     std::vector<SkippedFile> skipped{};
+    // Every library file of the folder, fingerprinted before it was read.
+    std::vector<LibraryFile> files{};
 };
 
 class SongImporter {
@@ -66,6 +72,9 @@ public:
     // Throws PathNotFoundError for a missing folder.
     virtual ScanResult parseFromDirectory(const QString& folder) const = 0;
     virtual int countFilesAtPath(const QString& folder) const = 0;
+    // The files a parse of the folder reads its songs from, fingerprinted.
+    // Empty when the folder holds none (or is not there).
+    virtual std::vector<LibraryFile> libraryFiles(const QString& folder) const = 0;
 };
 
 // Throws ArgumentError "No directory importer for manual source".

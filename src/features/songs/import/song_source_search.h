@@ -49,6 +49,18 @@ public:
     static bool defaultPathExists(SongSource source, const SongImportEnvironment& env);
 };
 
+// Where a look for a library folder that found nothing looked, for the
+// dialog that offers to pick the folder by hand.
+struct SourceNotFoundReport {
+    std::optional<QString> defaultFolder;    // looked in (not by a full search)
+    std::optional<QString> rememberedFolder; // looked in (not by a full search)
+    QStringList searchedRoots;               // the drives walked
+    int filesSeen = 0;
+    std::optional<QString> searchError; // the drive search itself failed
+
+    bool operator==(const SourceNotFoundReport&) const = default;
+};
+
 struct SourceSearchCandidate {
     QString path;
     int count = 0; // verified song files directly in it
