@@ -72,14 +72,19 @@ SourceCaption sourceCaption(const songs::SongImportStatus& status,
             return {QStringLiteral("Syncing %1/%2…").arg(*status.inserted).arg(*status.scanned)};
         return {QStringLiteral("Syncing…")};
     }
+    // Files changed since the songs were read from them, also after a run
+    // that finished: what the library lacks comes before what the run did.
+    if (const int changed = changedOnDisk(sync); changed > 0)
+        return {changed == 1 ? QStringLiteral("1 file changed on disk")
+                             : QStringLiteral("%1 files changed on disk").arg(changed),
+                true};
     if (status.phase == SongImportPhase::success) {
         if (showsAge(status)) {
             const qint64 age = std::max<qint64>(0, nowMs - status.at->toMSecsSinceEpoch());
             return {status.message->chopped(kJustNowSuffix.size()) + QStringLiteral(" · ") +
-                        ageText(age),
-                    changedOnDisk(sync) > 0};
+                    ageText(age)};
         }
-        return {status.message.value_or(QString()), changedOnDisk(sync) > 0};
+        return {status.message.value_or(QString())};
     }
     if (sync && sync->inLibrary > 0) {
         const QString count = songCountText(sync->inLibrary);
@@ -87,10 +92,6 @@ SourceCaption sourceCaption(const songs::SongImportStatus& status,
             return {count + QStringLiteral(" · folder not found")};
         if (!sync->differing)
             return {count + QStringLiteral(" · tap sync to check")};
-        if (const int changed = *sync->differing; changed > 0)
-            return {changed == 1 ? QStringLiteral("1 file changed on disk")
-                                 : QStringLiteral("%1 files changed on disk").arg(changed),
-                    true};
         return {QStringLiteral("In sync · ") + count};
     }
     if (!sync || !sync->onDisk)

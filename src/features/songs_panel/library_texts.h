@@ -30,8 +30,9 @@ struct SourceCaption {
 };
 
 // The first rule that applies: failed, missing songs, scanning, importing,
-// finished, then what the sync status says ("In sync" only when the files
-// the songs came from are as they were then). A failed run comes before the
+// files changed since the songs were read, finished, then what the sync
+// status says ("In sync" only when the files the songs came from are as
+// they were then). A failed run comes before the
 // counts: it is never hidden behind them. `sync` is none while it
 // loads or when it failed. A finished run's "just now" tells its age at nowMs.
 SourceCaption sourceCaption(const songs::SongImportStatus& status,

@@ -44,7 +44,7 @@ EwbSyncDetailsDialog::EwbSyncDetailsDialog(const bibles::EwbImportStatus& status
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(body);
-    scroll->setMinimumHeight(120);
+    scroll->setMinimumHeight(220);
     scroll->setMaximumHeight(420);
     column->addWidget(scroll, 1);
 

@@ -442,7 +442,7 @@ TEST_F(SongsPanelTest, AWholeDiskSearchThatFindsNothingSaysWhereItSearched) {
         songs::sourceNotFoundBody(SongSource::propresenter, report),
         QStringLiteral("We searched %1 (3 files) and found no ProPresenter library.").arg(drive));
     settle();
-    EXPECT_EQ(row->captionText(), "No ProPresenter library found · 3 files searched");
+    EXPECT_EQ(row->captionText(), "No library found · 3 files searched");
     EXPECT_TRUE(row->captionIsFailure());
 
     // A tap looks in the default folder first, and says so too.

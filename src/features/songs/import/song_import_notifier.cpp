@@ -103,12 +103,12 @@ QString friendlyImportError(const std::exception& error) {
     return QStringLiteral("Sync failed — tap to retry");
 }
 
-QString notFoundMessage(SongSource source, const SourceNotFoundReport& report) {
-    const QString name = sourceDisplayName(source);
+QString notFoundMessage(SongSource, const SourceNotFoundReport& report) {
+    // The row already names the program: the caption keeps to what happened.
     if (report.searchError)
         return QStringLiteral("Drive search failed — %1").arg(*report.searchError);
-    return QStringLiteral("No %1 library found · %2 files searched")
-        .arg(name, formatThousands(report.filesSeen));
+    return QStringLiteral("No library found · %1 files searched")
+        .arg(formatThousands(report.filesSeen));
 }
 
 int differingFiles(const std::vector<LibraryFile>& now, const QHash<QString, QString>& recorded) {

@@ -70,7 +70,8 @@ QString importSuccessMessage(const ScanResult& scan, SyncMode mode, int inserted
 // The status text of a failed run, from the kind and text of the error; a
 // failure to store says why (the disk is full, the library is locked, ...).
 QString friendlyImportError(const std::exception& error);
-// "No ProPresenter library found · 12,345 files searched" and the like.
+// "No library found · 12,345 files searched" and the like (the row names
+// the program).
 QString notFoundMessage(SongSource source, const SourceNotFoundReport& report);
 
 class SongImportNotifier : public state::Notifier<SongImportStatus> {

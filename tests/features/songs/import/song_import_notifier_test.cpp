@@ -135,7 +135,7 @@ TEST(SongImportTexts, MessagesAndNumbers) {
     SourceNotFoundReport searched;
     searched.filesSeen = 12300;
     EXPECT_EQ(notFoundMessage(SongSource::propresenter, searched),
-              "No ProPresenter library found · 12,300 files searched");
+              "No library found · 12,300 files searched");
     searched.searchError = QStringLiteral("Permission denied: /mnt");
     EXPECT_EQ(notFoundMessage(SongSource::propresenter, searched),
               "Drive search failed — Permission denied: /mnt");
@@ -182,7 +182,7 @@ TEST_F(SongImportTest, NothingFoundSaysWhereItLooked) {
     writeFile(path("drive/Music/notes.txt"), "none here either");
     EXPECT_FALSE(run(importer().resolveDirectory(true)));
     EXPECT_EQ(status().phase, SongImportPhase::fail);
-    EXPECT_EQ(status().message, QString("No FreeShow library found · 2 files searched"));
+    EXPECT_EQ(status().message, QString("No library found · 2 files searched"));
     EXPECT_TRUE(status().at);
     EXPECT_FALSE(status().path);
     SourceNotFoundReport expected;
