@@ -44,10 +44,7 @@ ProgramFixture::ProgramFixture()
     browser->mode = RedirectFollowingLauncher::Mode::Browse;
     // A fresh profile where the program looks for one, not the test mode's.
     QStandardPaths::setTestModeEnabled(false);
-    setEnvironment("HOME", homePath());
-    setEnvironment("XDG_CONFIG_HOME", homePath(QStringLiteral(".config")));
-    setEnvironment("XDG_DATA_HOME", homePath(QStringLiteral(".local/share")));
-    setEnvironment("XDG_CACHE_HOME", homePath(QStringLiteral(".cache")));
+    useProfile(homePath());
     for (const auto& [name, value] : dev.environment())
         setEnvironment(name.toUtf8(), value);
     // As on the program's first read of its settings.
@@ -79,6 +76,13 @@ ProgramFixture::~ProgramFixture() {
 
 QString ProgramFixture::homePath(const QString& relative) const {
     return relative.isEmpty() ? home_.path() : QDir(home_.path()).filePath(relative);
+}
+
+void ProgramFixture::useProfile(const QString& home) {
+    setEnvironment("HOME", home);
+    setEnvironment("XDG_CONFIG_HOME", QDir(home).filePath(QStringLiteral(".config")));
+    setEnvironment("XDG_DATA_HOME", QDir(home).filePath(QStringLiteral(".local/share")));
+    setEnvironment("XDG_CACHE_HOME", QDir(home).filePath(QStringLiteral(".cache")));
 }
 
 void ProgramFixture::setEnvironment(const QByteArray& name, const QString& value) {

@@ -61,6 +61,9 @@ protected:
     void useService(const QList<QPair<QString, QString>>& environment);
     // A path inside the fresh profile's home folder.
     QString homePath(const QString& relative = {}) const;
+    // Runs the program on the profile in this home folder instead, before
+    // startProgram: two programs of one test, one after the other, share it.
+    void useProfile(const QString& home);
 
     // More stand-ins a test puts in before start-up (overrideWith calls).
     std::function<void(state::Container&)> extraSeams;

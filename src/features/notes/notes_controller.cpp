@@ -1,7 +1,10 @@
 #include "features/notes/notes_controller.h"
 
 #include "base/async/spawn.h"
+#include "base/time/steady_clock.h"
 #include "base/time/time_source.h"
+#include "core/services/api/api_client.h"
+#include "core/services/api/api_client_provider.h"
 #include "core/services/auth/sign_out_flushes.h"
 #include "core/services/auth/signed_in_session.h"
 #include "core/services/error/app_error_handler.h"
@@ -42,6 +45,9 @@ NotesState NotesController::build(state::Ref& ref) {
     saveTimer_ = std::make_unique<Timer>();
     saveTimer_->setSingleShot(true);
     QObject::connect(saveTimer_.get(), &Timer::timeout, [this] { spawn(flushSave()); });
+    journalTimer_ = std::make_unique<Timer>();
+    journalTimer_->setSingleShot(true);
+    QObject::connect(journalTimer_.get(), &Timer::timeout, [this] { _writeJournal(); });
     lifecycleOwner_ = std::make_unique<QObject>();
     _watchQuit();
     auto flushes = ref.read(signOutFlushesProvider);
@@ -50,8 +56,14 @@ NotesState NotesController::build(state::Ref& ref) {
     });
     ref.onDispose([this, flushes, flushKey] {
         flushes->remove(flushKey);
+        // What the service still lacks stays in the journal for this account.
+        try {
+            _writeJournal();
+        } catch (...) {
+        }
         *alive_ = false;
         saveTimer_->stop();
+        journalTimer_->stop();
     });
     // Signed out there is nobody's list to load: it stands empty.
     if (!session.userId) {
@@ -59,6 +71,8 @@ NotesState NotesController::build(state::Ref& ref) {
         empty.list = ListValue::data({});
         return empty;
     }
+    _openJournal(ref.read(notesJournalProvider), ref.read(apiClientProvider)->baseUrl(),
+                 *session.userId);
     QTimer::singleShot(0, lifecycleOwner_.get(), [this] { spawn(loadList()); });
     return {};
 }
@@ -117,6 +131,7 @@ QCoro::Task<> NotesController::selectNote(QString id) {
     }
     _keepUnsentEdits();
     _resetEditBuffers();
+    _journalSoon();
     NotesState opening = state();
     opening.activeNoteId = id;
     opening.activeNote.reset();
@@ -181,6 +196,10 @@ void NotesController::updateLocalDelta(const QString& id, const Json& operations
     else if (!empty)
         userCleared_ = false;
     const bool changed = !delta::jsonEquals(operations, state().baselineDelta);
+    if (changed)
+        _markUnsaved();
+    else if (!titleDirty_)
+        unsavedSinceMs_.reset();
     if (changed != state().dirty) {
         NotesState next = state();
         next.dirty = changed;
@@ -188,12 +207,23 @@ void NotesController::updateLocalDelta(const QString& id, const Json& operations
     }
     if (changed)
         scheduleSave();
+    _journalSoon();
+}
+
+void NotesController::_markUnsaved() {
+    if (!unsavedSinceMs_)
+        unsavedSinceMs_ = steadyMs();
 }
 
 void NotesController::scheduleSave() {
     if (state().lifecycle != NoteLifecycle::loaded)
         return;
-    saveTimer_->start(kAutosaveMs);
+    // 5 s after the last change, but no later than the longest wait after the
+    // oldest change not yet saved.
+    qint64 wait = kAutosaveMs;
+    if (unsavedSinceMs_)
+        wait = std::clamp<qint64>(*unsavedSinceMs_ + kAutosaveMaxWaitMs - steadyMs(), 0, wait);
+    saveTimer_->start(int(wait));
 }
 
 QCoro::Task<> NotesController::flushSave() {
@@ -217,6 +247,8 @@ QCoro::Task<> NotesController::flushSave() {
     if (changed && blockedEmpty(candidate, baseline, userCleared_))
         co_return;
     saveTimer_->stop();
+    // Changes made from here on wait for a save of their own.
+    unsavedSinceMs_.reset();
     const bool sendTitle = titleDirty_;
     const std::optional<QString> title = pendingTitle_;
     const int deltaGen = deltaGeneration_;
@@ -242,6 +274,9 @@ QCoro::Task<> NotesController::flushSave() {
         co_return;
     if (failure) {
         report(report_codes::kNotesSave, failure, QStringLiteral("save note ") + id);
+        // The next try waits the longest autosave wait, not for every keystroke.
+        if (state().activeNoteId == id)
+            unsavedSinceMs_ = steadyMs();
         if (state().activeNoteId == id) {
             NotesState next = state();
             next.lifecycle = NoteLifecycle::loaded;
@@ -258,6 +293,7 @@ void NotesController::_afterSave(const QString& id, const Note& note, const Json
                                  bool changed, bool sendTitle, std::optional<QString> title,
                                  int deltaGen, int titleGen) {
     _patchListItem(note);
+    _journalSoon();
     if (state().activeNoteId != id) {
         _forgetUnsentIfSaved(id, candidate, changed, sendTitle, title);
         return;
@@ -303,6 +339,8 @@ void NotesController::renameTitle(const QString& id, const QString& text) {
     pendingTitle_ = title;
     titleDirty_ = true;
     ++titleGeneration_;
+    _markUnsaved();
+    _journalSoon();
     _patchListItemTitle(id, title);
     NotesState next = state();
     next.dirty = true;
@@ -320,6 +358,7 @@ QCoro::Task<> NotesController::createNote() {
     const std::optional<QString> previous = state().activeNoteId;
     _keepUnsentEdits();
     _resetEditBuffers();
+    _journalSoon();
     auto repository = _repository();
     std::optional<Note> note;
     try {
@@ -364,6 +403,7 @@ QCoro::Task<> NotesController::deleteNote(QString id) {
     if (!*alive)
         co_return;
     unsent_.erase(id);
+    _journalSoon();
     std::vector<NoteListItem> remaining;
     if (const auto* items = state().items()) {
         std::copy_if(items->begin(), items->end(), std::back_inserter(remaining),
@@ -388,6 +428,7 @@ QCoro::Task<> NotesController::deleteNote(QString id) {
 
 void NotesController::_resetEditBuffers() {
     saveTimer_->stop();
+    unsavedSinceMs_.reset();
     pendingDelta_.reset();
     pendingTitle_.reset();
     titleDirty_ = false;

@@ -2,10 +2,13 @@
 
 // The one owner of the notes list, the open note and its unsaved edits: loads
 // and searches the list, opens a note and proves its content safe to edit,
-// records what the editor reports, saves 5 s after the last change, renames,
-// creates and deletes. Bound to the signed-in user.
+// records what the editor reports, saves 5 s after the last change (and at
+// least every 10 s while changes keep coming), renames, creates and deletes.
+// What the service does not have yet is also kept in the notes journal of the
+// profile, and sent from there after a crash. Bound to the signed-in user.
 
 #include "features/notes/note.h"
+#include "features/notes/notes_journal.h"
 #include "platform/state/providers.h"
 
 #include <QString>
@@ -50,6 +53,10 @@ struct NotesState {
 class NotesController : public state::Notifier<NotesState> {
 public:
     static constexpr int kAutosaveMs = 5'000;
+    // Typing without a pause still reaches the service this often.
+    static constexpr int kAutosaveMaxWaitMs = 10'000;
+    // How soon an edit is in the journal on disk (plus the write itself).
+    static constexpr int kJournalMs = 400;
     static constexpr const char* kLoadFailedMessage =
         "Failed to load this note. Check your connection and try again.";
     static constexpr const char* kHydrateFailedMessage =
@@ -86,6 +93,8 @@ private:
     std::shared_ptr<NotesRepository> _repository();
     void _resetEditBuffers();
     bool _acceptsEdits(const QString& id) const;
+    // The open note's edits that the service does not have, if any.
+    std::optional<Unsent> _activeUnsent() const;
     void _keepUnsentEdits();
     void _restoreUnsentEdits(const QString& id);
     void _patchListItem(const Note& note);
@@ -96,11 +105,26 @@ private:
     void _forgetUnsentIfSaved(const QString& id, const Json& candidate, bool changed,
                               bool sendTitle, const std::optional<QString>& title);
     QCoro::Task<> _sendUnsentOfOtherNotes();
+    QCoro::Task<std::optional<Note>> _recreateGoneNote(Unsent sent);
+    void _removeListItem(const QString& id);
     QCoro::Task<> _flushEverything();
     void _watchQuit();
+    // The journal: loaded at the build, rewritten shortly after each change.
+    void _openJournal(std::shared_ptr<NotesJournal> journal, const QString& serviceUrl,
+                      const QString& userId);
+    void _journalSoon();
+    void _writeJournal();
+    void _markUnsaved();
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<Timer> saveTimer_;
+    std::unique_ptr<Timer> journalTimer_;
+    std::shared_ptr<NotesJournal> journal_;
+    QString journalKey_;
+    // What the journal was last given, so an unchanged snapshot is not rewritten.
+    std::vector<UnsentNote> journalled_;
+    // When (steady clock) the oldest change that no save has taken yet was made.
+    std::optional<qint64> unsavedSinceMs_;
     std::unique_ptr<QObject> lifecycleOwner_;
     std::optional<Json> pendingDelta_;
     std::optional<QString> pendingTitle_;

@@ -1,9 +1,14 @@
 // Edits that could not be saved are never dropped: opening or creating
 // another note keeps them under their note, they are sent again after the next
 // save or list load that reaches the service, reopening the note restores
-// them, and quitting sends everything pending within the quit's grace.
+// them, and quitting sends everything pending within the quit's grace. All of
+// them, and the open note's unsaved edits, are kept in the notes journal on
+// disk until the service has them, so a crash loses only the last moment.
 
 #include "base/async/spawn.h"
+#include "base/time/steady_clock.h"
+#include "base/time/time_source.h"
+#include "core/services/api/api_exception.h"
 #include "core/services/error/app_error_handler.h"
 #include "core/services/error/report_codes.h"
 #include "features/notes/note_content.h"
@@ -16,10 +21,9 @@
 
 namespace qv::notes {
 
-void NotesController::_keepUnsentEdits() {
-    const std::optional<QString> id = state().activeNoteId;
-    if (!id)
-        return;
+std::optional<NotesController::Unsent> NotesController::_activeUnsent() const {
+    if (!state().activeNoteId)
+        return std::nullopt;
     const std::optional<Json>& baseline = state().baselineDelta;
     Unsent unsent;
     const bool deltaToSend =
@@ -30,8 +34,14 @@ void NotesController::_keepUnsentEdits() {
     unsent.title = pendingTitle_;
     unsent.titleDirty = titleDirty_;
     unsent.userCleared = userCleared_;
-    if (unsent.delta || unsent.titleDirty)
-        unsent_[*id] = std::move(unsent);
+    if (!unsent.delta && !unsent.titleDirty)
+        return std::nullopt;
+    return unsent;
+}
+
+void NotesController::_keepUnsentEdits() {
+    if (auto unsent = _activeUnsent())
+        unsent_[*state().activeNoteId] = std::move(*unsent);
 }
 
 void NotesController::_restoreUnsentEdits(const QString& id) {
@@ -53,6 +63,7 @@ void NotesController::_restoreUnsentEdits(const QString& id) {
     if (unsent.delta)
         next.draftDelta = unsent.delta;
     setState(std::move(next));
+    _markUnsaved();
     scheduleSave();
 }
 
@@ -85,11 +96,25 @@ QCoro::Task<> NotesController::_sendUnsentOfOtherNotes() {
         const Unsent sent = it->second;
         std::optional<Note> note;
         std::exception_ptr failure;
+        bool gone = false;
         ++savesInFlight_;
         try {
             note = co_await repository->update(id, sent.delta, sent.title, sent.titleDirty);
+        } catch (const ApiException& error) {
+            failure = std::current_exception();
+            gone = error.statusCode() == 404;
         } catch (...) {
             failure = std::current_exception();
+        }
+        // A note deleted elsewhere meanwhile: what was typed into it becomes
+        // a note of its own rather than being thrown away.
+        if (gone && *alive) {
+            failure = nullptr;
+            try {
+                note = co_await _recreateGoneNote(sent);
+            } catch (...) {
+                failure = std::current_exception();
+            }
         }
         --savesInFlight_;
         if (!*alive)
@@ -99,24 +124,59 @@ QCoro::Task<> NotesController::_sendUnsentOfOtherNotes() {
                                           QStringLiteral("save note ") + id));
             break;
         }
+        if (gone) {
+            if (note)
+                _patchListItem(*note);
+            else
+                _removeListItem(id);
+            unsent_.erase(id);
+            _journalSoon();
+            continue;
+        }
         _patchListItem(*note);
         _forgetUnsentIfSaved(id, sent.delta.value_or(Json()), sent.delta.has_value(),
                              sent.titleDirty, sent.title);
+        _journalSoon();
         if (unsent_.count(id) && state().activeNoteId != id)
             break; // edited again meanwhile: the next pass sends the newer edits
     }
     sendingUnsent_ = false;
 }
 
+QCoro::Task<std::optional<Note>> NotesController::_recreateGoneNote(Unsent sent) {
+    // A rename alone has nothing of the operator's words to keep.
+    if (!sent.delta || isEmptyNoteDelta(sent.delta))
+        co_return std::nullopt;
+    auto repository = _repository();
+    Note note = co_await repository->create(*sent.delta);
+    if (sent.titleDirty && sent.title)
+        note = co_await repository->update(note.id, std::nullopt, sent.title, true);
+    co_return note;
+}
+
+void NotesController::_removeListItem(const QString& id) {
+    const auto* current = state().items();
+    if (!current)
+        return;
+    std::vector<NoteListItem> items;
+    std::copy_if(current->begin(), current->end(), std::back_inserter(items),
+                 [&](const NoteListItem& item) { return item.id != id; });
+    _setItems(std::move(items));
+}
+
 QCoro::Task<> NotesController::_flushEverything() {
     auto alive = alive_;
     quitting_ = true;
+    // On disk first: the service may not answer within the quit's grace.
+    _writeJournal();
     if (state().lifecycle == NoteLifecycle::loaded && (state().dirty || titleDirty_)) {
         co_await flushSave();
         if (!*alive)
             co_return;
     }
     co_await _sendUnsentOfOtherNotes();
+    if (*alive)
+        _writeJournal();
 }
 
 void NotesController::_watchQuit() {
@@ -126,7 +186,44 @@ void NotesController::_watchQuit() {
                          if (state == AppLifecycleState::detached)
                              spawn(_flushEverything());
                      });
-    lifecycle.addQuitWaiter(lifecycleOwner_.get(), [this] { return saveInFlight(); });
+    lifecycle.addQuitWaiter(lifecycleOwner_.get(),
+                            [this] { return saveInFlight() || (journal_ && journal_->busy()); });
+}
+
+void NotesController::_openJournal(std::shared_ptr<NotesJournal> journal, const QString& serviceUrl,
+                                   const QString& userId) {
+    journal_ = std::move(journal);
+    journalKey_ = NotesJournal::accountKey(serviceUrl, userId);
+    journalled_ = journal_->read(journalKey_);
+    // Sent after the first list load that reaches the service.
+    for (const UnsentNote& kept : journalled_)
+        unsent_[kept.noteId] = {kept.delta, kept.title, kept.titleDirty, kept.userCleared};
+}
+
+void NotesController::_journalSoon() {
+    if (journal_ && !journalTimer_->isActive())
+        journalTimer_->start(kJournalMs);
+}
+
+void NotesController::_writeJournal() {
+    if (!journal_)
+        return;
+    journalTimer_->stop();
+    std::vector<UnsentNote> notes;
+    const std::optional<Unsent> active = _activeUnsent();
+    const std::optional<QString> activeId = state().activeNoteId;
+    for (const auto& [id, unsent] : unsent_) {
+        if (active && id == activeId)
+            continue;
+        notes.push_back({id, unsent.delta, unsent.title, unsent.titleDirty, unsent.userCleared});
+    }
+    if (active)
+        notes.push_back(
+            {*activeId, active->delta, active->title, active->titleDirty, active->userCleared});
+    if (notes == journalled_)
+        return;
+    journalled_ = notes;
+    journal_->write(journalKey_, notes);
 }
 
 } // namespace qv::notes

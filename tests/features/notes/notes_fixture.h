@@ -11,6 +11,7 @@
 #include "core/settings/app_settings.h"
 #include "core/ui/theme_host.h"
 #include "features/notes/notes_controller.h"
+#include "features/notes/notes_journal.h"
 #include "platform/state/providers.h"
 #include "support/dev_notes_data.h"
 #include "support/fake_service.h"
@@ -19,6 +20,7 @@
 #include "support/test_util.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace qv::notes::test {
@@ -64,6 +66,7 @@ protected:
         container = std::make_unique<state::Container>();
         container->overrideWith(apiClientProvider, apiOverride);
         container->overrideWith(authNotifierProvider, scriptedAuth);
+        container->overrideWith(notesJournalProvider, journalOverride);
         signIn(operatorUser());
     }
     ~NotesFixture() override {
@@ -122,6 +125,11 @@ protected:
     std::shared_ptr<ApiClient> api = std::make_shared<ApiClient>(service.baseUrl());
     state::Provider<std::shared_ptr<ApiClient>> apiOverride{"testApi",
                                                             [this](state::Ref&) { return api; }};
+    // The notes journal in a folder of this test's own.
+    QTemporaryDir journalDir;
+    std::shared_ptr<NotesJournal> journal = std::make_shared<NotesJournal>(journalDir.path());
+    state::Provider<std::shared_ptr<NotesJournal>> journalOverride{
+        "testJournal", [this](state::Ref&) { return journal; }};
     state::NotifierProvider<AuthNotifier> scriptedAuth{
         "scriptedAuth", state::Lifetime::KeepAlive,
         [] { return std::make_unique<ScriptedAuth>(); }};

@@ -1,0 +1,72 @@
+#pragma once
+
+// Edits of notes that the service does not have yet, kept in a file of the
+// profile until it does: a program that dies while the operator types loses
+// only the last moment, and its next start sends what was kept. One file per
+// account and service; it holds note ids and content, never a token. Writes
+// replace the file whole (a crash mid-write leaves the previous one) and run
+// off the UI thread, the newest snapshot winning.
+
+#include "base/json/json.h"
+#include "platform/state/providers.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qv::notes {
+
+struct UnsentNote {
+    QString noteId;
+    // The whole document to send, or none when only the title waits.
+    std::optional<Json> delta;
+    std::optional<QString> title;
+    bool titleDirty = false;
+    // The user emptied a note that had content (an empty document may go).
+    bool userCleared = false;
+
+    bool operator==(const UnsentNote&) const = default;
+};
+
+class NotesJournal {
+public:
+    // The profile's data folder of the program.
+    static QString defaultFolder();
+
+    explicit NotesJournal(QString folder);
+    ~NotesJournal();
+    NotesJournal(const NotesJournal&) = delete;
+    NotesJournal& operator=(const NotesJournal&) = delete;
+
+    // The account on a service, as the journal names its file.
+    static QString accountKey(const QString& serviceUrl, const QString& userId);
+    QString fileOf(const QString& accountKey) const;
+
+    // What the file of the account holds (read at once). A file that cannot be
+    // read is moved aside under ".unreadable" so the next write does not
+    // bury what a person might still recover from it.
+    std::vector<UnsentNote> read(const QString& accountKey) const;
+    // Replaces what the account's file holds; no notes removes the file. The
+    // write happens on the journal's own thread; a newer call made before it
+    // began replaces it.
+    void write(const QString& accountKey, const std::vector<UnsentNote>& notes);
+    // True while a write is queued or running.
+    bool busy() const;
+    // Waits for the queued writes (for the quit and tests).
+    void waitForWrites() const;
+
+    static QByteArray encode(const QString& accountKey, const std::vector<UnsentNote>& notes);
+    static std::optional<std::vector<UnsentNote>> decode(const QByteArray& bytes);
+
+private:
+    struct Writer;
+    QString folder_;
+    std::unique_ptr<Writer> writer_;
+};
+
+// The journal of this run, in the profile's data folder.
+extern const state::Provider<std::shared_ptr<NotesJournal>> notesJournalProvider;
+
+} // namespace qv::notes
