@@ -1,11 +1,9 @@
 #include "features/media/album_videos.h"
 
-#include "base/async/spawn.h"
 #include "features/media/media_library.h"
 #include "platform/state/container.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace qv::media {
 
@@ -20,9 +18,10 @@ bool albumExists(const QString& id, const backgrounds::BackgroundLibraryState& l
 
 bool showsInAlbum(const MediaItem& item, const std::optional<QString>& albumId,
                   const backgrounds::BackgroundLibraryState& library) {
-    if (!item.collectionId || !albumExists(*item.collectionId, library))
+    // With no album at all the grid is the one place left to see any video.
+    if (!item.collectionId || !albumId)
         return true;
-    return albumId && *albumId == *item.collectionId;
+    return *albumId == *item.collectionId && albumExists(*albumId, library);
 }
 
 bool showsInActiveAlbum(const MediaItem& item, const backgrounds::BackgroundLibraryState& library) {
@@ -42,23 +41,21 @@ QHash<QString, qint64> albumVideoCounts(const std::vector<MediaItem>& items,
     return counts;
 }
 
-void releaseVideosOfGoneAlbums(state::Container& container, QObject* owner) {
-    auto seen = std::make_shared<std::optional<QStringList>>();
-    auto release = [&container,
-                    seen](const state::AsyncValue<backgrounds::BackgroundLibraryState>& value) {
-        // Only a list the service gave (a failed or loading library says
-        // nothing about which albums exist).
-        if (value.isLoading() || value.hasError() || !value.hasValue())
-            return;
-        QStringList ids;
-        for (const auto& album : value.value().collections)
-            ids << album.id;
-        if (*seen == ids)
-            return;
-        *seen = ids;
-        spawn(container.notifier(mediaLibraryProvider).releaseVideosOfGoneAlbums(ids));
-    };
-    container.listenWhile(owner, backgrounds::backgroundLibraryProvider, release, true);
+backgrounds::AlbumLocalVideos albumLocalVideos(state::Container& container) {
+    state::Container* c = &container;
+    return {.count =
+                [c](const QString& albumId) {
+                    const auto* media = c->read(mediaLibraryProvider).valueOrNull();
+                    if (!media)
+                        return qint64(0);
+                    return qint64(
+                        std::count_if(media->items.begin(), media->items.end(), [&](const auto& i) {
+                            return i.type == MediaType::video && i.collectionId == albumId;
+                        }));
+                },
+            .remove = [c](QString albumId) -> QCoro::Task<qint64> {
+                co_return co_await c->notifier(mediaLibraryProvider).deleteAlbumVideos(albumId);
+            }};
 }
 
 } // namespace qv::media

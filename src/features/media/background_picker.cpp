@@ -186,7 +186,8 @@ BackgroundPickerDialog::BackgroundPickerDialog(state::Container& container, QWid
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     collections_ = new backgrounds::CollectionListColumn(
-        {}, backgrounds::collectionActions(this, container_), content);
+        {}, backgrounds::collectionActions(this, container_, albumLocalVideos(container_)),
+        content);
     collections_->setFixedWidth(220);
     row->addWidget(collections_);
     row->addWidget(divider(content, true));
@@ -202,7 +203,6 @@ BackgroundPickerDialog::BackgroundPickerDialog(state::Container& container, QWid
                                prefetch();
                            });
     container_.listenWhile(this, mediaLibraryProvider, [this](const MediaValue&) { rebuild(); });
-    releaseVideosOfGoneAlbums(container_, this);
     rebuild();
 }
 

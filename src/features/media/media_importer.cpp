@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
+#include <cmath>
 
 namespace fs = std::filesystem;
 
@@ -22,7 +23,11 @@ ImportStatus failureOf(const std::error_code& ec) {
 }
 
 ImportResult failed(ImportStatus status) {
-    return {status, std::nullopt};
+    return {status, std::nullopt, std::nullopt, std::nullopt};
+}
+
+ImportResult noRoom(std::optional<qint64> needed, std::optional<qint64> free) {
+    return {ImportStatus::notEnoughSpace, std::nullopt, needed, free};
 }
 
 // Crosses the part file off the journal however the import ends, unless the
@@ -122,8 +127,9 @@ QCoro::Task<ImportResult> MediaImporter::import(QString source, QString folder,
     if (size == 0)
         co_return failed(ImportStatus::emptyFile);
     const auto free = co_await freeBytes_(folder);
-    if (free && static_cast<double>(*free) < 1.05 * static_cast<double>(size))
-        co_return failed(ImportStatus::notEnoughSpace);
+    const double room = 1.05 * static_cast<double>(size);
+    if (free && static_cast<double>(*free) < room)
+        co_return noRoom(static_cast<qint64>(std::ceil(room)), free);
 
     const QString targetName = uniqueFileName(folder, QFileInfo(source).fileName());
     const QString target = QDir(folder).filePath(targetName);
@@ -131,6 +137,9 @@ QCoro::Task<ImportResult> MediaImporter::import(QString source, QString folder,
     part += ".part";
     const PartNoted noted(*journal_, QString::fromStdString(part.string()));
     const ImportStatus copied = copyIn(sourcePath, part, size);
+    // The disk filled up while copying: what is free now that the copy is gone.
+    if (copied == ImportStatus::notEnoughSpace)
+        co_return noRoom(size, co_await freeBytes_(folder));
     if (copied != ImportStatus::imported)
         co_return failed(copied);
 
@@ -163,6 +172,8 @@ QCoro::Task<ImportResult> MediaImporter::import(QString source, QString folder,
     if (ec) {
         quietDelete(part);
         co_await repository_->remove(item.id);
+        if (failureOf(ec) == ImportStatus::notEnoughSpace)
+            co_return noRoom(size, co_await freeBytes_(folder));
         co_return failed(failureOf(ec));
     }
     co_return ImportResult::imported(item);

@@ -27,9 +27,13 @@ enum class ImportStatus {
 struct ImportResult {
     ImportStatus status = ImportStatus::error;
     std::optional<MediaItem> item; // only when imported
+    // For notEnoughSpace, as far as known: the room the copy asked for and
+    // what the media folder's disk had free.
+    std::optional<qint64> neededBytes;
+    std::optional<qint64> freeBytes;
 
     static ImportResult imported(MediaItem item) {
-        return {ImportStatus::imported, std::move(item)};
+        return {ImportStatus::imported, std::move(item), std::nullopt, std::nullopt};
     }
     bool operator==(const ImportResult&) const = default;
 };

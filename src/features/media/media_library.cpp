@@ -220,16 +220,35 @@ QCoro::Task<> MediaLibrary::deleteMedia(QString id) {
     co_await refresh();
 }
 
-QCoro::Task<> MediaLibrary::releaseVideosOfGoneAlbums(QStringList albumIds) {
-    try {
-        const int released =
-            co_await ref().read(mediaRepositoryProvider)->releaseCollectionsOtherThan(albumIds);
-        if (released > 0)
-            co_await refresh();
-    } catch (const std::exception& error) {
-        debugPrint(QStringLiteral("releasing the videos of gone albums failed: ") +
-                   QString::fromUtf8(error.what()));
+QCoro::Task<qint64> MediaLibrary::deleteAlbumVideos(QString albumId) {
+    auto repository = ref().read(mediaRepositoryProvider);
+    const auto videos = co_await repository->getAll(MediaType::video);
+    const auto folder = co_await ref().read(mediaFolderProvider)->ensure();
+    qint64 kept = 0;
+    bool changed = false;
+    for (const MediaItem& item : videos) {
+        if (item.collectionId != albumId)
+            continue;
+        if (folder.status != MediaFolderStatus::ready) {
+            ++kept;
+            continue;
+        }
+        if (isInsideRelPath(item.relPath)) {
+            const QString path = QDir(*folder.dir).filePath(item.relPath);
+            takeOffScreens(path);
+            // A file that stays keeps its row: without one the next reconcile
+            // would take it in as a video of no album, shown in every album.
+            if (QFileInfo::exists(path) && !QFile::remove(path)) {
+                ++kept;
+                continue;
+            }
+        }
+        co_await repository->remove(item.id);
+        changed = true;
     }
+    if (changed)
+        co_await refresh();
+    co_return kept;
 }
 
 } // namespace qv::media

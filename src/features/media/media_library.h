@@ -42,9 +42,9 @@ public:
     // The file and the row go; a video that is live, in preview or the live
     // background is taken off the screens first.
     QCoro::Task<> deleteMedia(QString id);
-    // Videos of albums that are not among these go to no album (refreshed
-    // when any did); never throws.
-    QCoro::Task<> releaseVideosOfGoneAlbums(QStringList albumIds);
+    // The videos recorded under the album go, files and rows (taken off the
+    // screens first); gives how many could not be deleted (their rows stay).
+    QCoro::Task<qint64> deleteAlbumVideos(QString albumId);
 
 private:
     void takeOffScreens(const QString& path);

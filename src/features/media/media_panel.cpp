@@ -1,6 +1,7 @@
 #include "features/media/media_panel.h"
 
 #include "base/async/spawn.h"
+#include "base/errors.h"
 #include "base/log/debug_print.h"
 #include "core/services/api/api_exception.h"
 #include "core/ui/app_notification.h"
@@ -14,6 +15,7 @@
 #include "features/backgrounds/widgets/prompt_dialogs.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/media/album_videos.h"
+#include "features/media/import_notices.h"
 #include "features/media/media_library.h"
 #include "features/media/media_poster.h"
 #include "features/media/widgets/library_body.h"
@@ -94,7 +96,6 @@ MediaPanel::MediaPanel(state::Container& container, QWidget* parent)
         if (tab == presenter::BottomTab::media)
             prefetch();
     });
-    releaseVideosOfGoneAlbums(container_, this);
     rebuild();
 }
 
@@ -131,7 +132,8 @@ void MediaPanel::rebuild() {
     }
     if (!body_) {
         LibraryBody::Callbacks callbacks{
-            .collections = backgrounds::collectionActions(this, container_),
+            .collections =
+                backgrounds::collectionActions(this, container_, albumLocalVideos(container_)),
             .onPickAndUpload = [this](ImageCollection c) { spawn(pickAndUpload(c)); },
             .onDropped =
                 [this](ImageCollection c, std::vector<DroppedFile> files) {
@@ -242,8 +244,21 @@ QCoro::Task<> MediaPanel::importVideos(std::vector<DroppedFile> files,
             paths << f.path;
     if (paths.isEmpty())
         co_return;
-    const auto results =
-        co_await container.notifier(mediaLibraryProvider).importFiles(paths, collectionId);
+    std::vector<ImportResult> results;
+    try {
+        results =
+            co_await container.notifier(mediaLibraryProvider).importFiles(paths, collectionId);
+    } catch (...) {
+        // The copy may be in the folder; its record could not be written.
+        const QString which =
+            paths.size() == 1 ? QStringLiteral("\"%1\"").arg(QFileInfo(paths.front()).fileName())
+                              : QStringLiteral("%1 files").arg(paths.size());
+        if (self)
+            ui::AppNotification::error(
+                self, QStringLiteral("%1 could not be added: %2")
+                          .arg(which, describeException(std::current_exception())));
+        co_return;
+    }
     if (!self)
         co_return;
     const auto imported = std::count_if(results.begin(), results.end(), [](const ImportResult& r) {
@@ -263,20 +278,9 @@ QCoro::Task<> MediaPanel::importVideos(std::vector<DroppedFile> files,
                                                : QStringLiteral("%1 videos added").arg(imported));
         spawn(checkLargeVideo(path));
     }
-    // An empty file is named with its reason; the others are counted.
-    qint64 empty = 0;
-    for (std::size_t i = 0; i < results.size() && i < std::size_t(paths.size()); ++i) {
-        if (results[i].status != ImportStatus::emptyFile)
-            continue;
-        ++empty;
-        ui::AppNotification::error(this,
-                                   QStringLiteral("\"%1\" is empty (0 bytes) and was not added")
-                                       .arg(QFileInfo(paths[qsizetype(i)]).fileName()));
-    }
-    const auto missing = static_cast<qint64>(paths.size()) - imported - empty;
-    if (missing > 0)
-        ui::AppNotification::error(this,
-                                   QStringLiteral("%1 file(s) could not be added").arg(missing));
+    // Each failure says why, in words.
+    for (const ImportNotice& notice : importFailureNotices(paths, results))
+        ui::AppNotification::error(this, notice.message, {.title = notice.title});
 }
 
 QCoro::Task<> MediaPanel::checkLargeVideo(QString path) {

@@ -86,28 +86,6 @@ QCoro::Task<> MediaRepository::remove(QString id) {
     co_await db->execute(QStringLiteral("DELETE FROM media_items WHERE id = ?"), db::params(id));
 }
 
-QCoro::Task<int> MediaRepository::releaseCollectionsOtherThan(QStringList collectionIds) {
-    auto db = co_await open();
-    int released = 0;
-    auto body = [&collectionIds, &released](db::Transaction& txn) -> QCoro::Task<> {
-        const db::Rows rows = co_await txn.rawQuery(
-            QStringLiteral("SELECT collection_id, COUNT(*) AS n FROM media_items "
-                           "WHERE collection_id IS NOT NULL GROUP BY collection_id"));
-        for (const auto& row : rows) {
-            const QString id = row.text(QStringLiteral("collection_id"));
-            if (collectionIds.contains(id))
-                continue;
-            co_await txn.execute(
-                QStringLiteral(
-                    "UPDATE media_items SET collection_id = NULL WHERE collection_id = ?"),
-                db::params(id));
-            released += int(std::get<qint64>(row.value(QStringLiteral("n"))));
-        }
-    };
-    co_await db->transaction(body);
-    co_return released;
-}
-
 QCoro::Task<bool> MediaRepository::displayNameExists(QString name,
                                                      std::optional<QString> excludeId) {
     auto db = co_await open();

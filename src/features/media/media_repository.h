@@ -28,9 +28,6 @@ public:
     QCoro::Task<> updateDisplayName(QString id, QString name);
     QCoro::Task<> updatePoster(QString id, QString posterPath);
     QCoro::Task<> remove(QString id);
-    // Clears collection_id where it names a collection that is not among
-    // these (one transaction); gives the number of rows released.
-    QCoro::Task<int> releaseCollectionsOtherThan(QStringList collectionIds);
     // Ignores case and surrounding white space.
     QCoro::Task<bool> displayNameExists(QString name,
                                         std::optional<QString> excludeId = std::nullopt);

@@ -16,7 +16,7 @@ backgrounds::BackgroundLibraryState albums(std::optional<QString> active) {
     return state;
 }
 
-TEST(AlbumVideos, AVideoShowsInItsAlbumInEveryAlbumWithoutOneAndWhenItsAlbumIsGone) {
+TEST(AlbumVideos, AVideoShowsInItsAlbumAndInEveryAlbumWithoutOneButNotWhenItsAlbumIsGone) {
     struct Case {
         const char* name;
         std::optional<QString> videoAlbum;
@@ -27,8 +27,8 @@ TEST(AlbumVideos, AVideoShowsInItsAlbumInEveryAlbumWithoutOneAndWhenItsAlbumIsGo
         {"no album, shown in A", std::nullopt, "A", true},
         {"album A while A is active", "A", "A", true},
         {"album A while B is active", "A", "B", false},
-        {"album gone, shown in A", "Z", "A", true},
-        {"album gone, shown in B", "Z", "B", true},
+        {"album gone, not shown in A", "Z", "A", false},
+        {"album gone, not shown in B", "Z", "B", false},
     };
     for (const Case& c : cases) {
         MediaItem video;
@@ -36,6 +36,15 @@ TEST(AlbumVideos, AVideoShowsInItsAlbumInEveryAlbumWithoutOneAndWhenItsAlbumIsGo
         video.collectionId = c.videoAlbum;
         EXPECT_EQ(showsInActiveAlbum(video, albums(c.active)), c.shows) << c.name;
     }
+    // Nor does it count in any album.
+    EXPECT_EQ(albumVideoCounts({[] {
+                                   MediaItem v;
+                                   v.type = MediaType::video;
+                                   v.collectionId = QStringLiteral("Z");
+                                   return v;
+                               }()},
+                               albums("A")),
+              (QHash<QString, qint64>{{"A", 0}, {"B", 0}}));
     // With no album left at all, a video of a deleted album still shows.
     MediaItem orphan;
     orphan.collectionId = QStringLiteral("A");

@@ -32,7 +32,9 @@ protected:
     MediaImporter importer(MediaImporter::Copier copier = {}) {
         return MediaImporter(
             repository,
-            [this](QString) -> QCoro::Task<std::optional<qint64>> { co_return freeBytes; },
+            [this](QString) -> QCoro::Task<std::optional<qint64>> {
+                co_return freeAnswers.isEmpty() ? freeBytes : freeAnswers.takeFirst();
+            },
             std::move(copier));
     }
     ImportResult importFile(const QString& path, MediaImporter::Copier copier = {},
@@ -45,6 +47,8 @@ protected:
     }
 
     std::optional<qint64> freeBytes;
+    // Answers given before freeBytes, one per question.
+    QList<std::optional<qint64>> freeAnswers;
 };
 
 TEST_F(MediaImporterTest, ImportsACopyWithItsRow) {
@@ -92,7 +96,11 @@ TEST_F(MediaImporterTest, UnsupportedAndUnreadableSourcesLeaveNothing) {
 TEST_F(MediaImporterTest, RoomNeedsFivePercentMargin) {
     const QString path = source("big.mp4", QByteArray(1000, 'x'));
     freeBytes = 1049;
-    EXPECT_EQ(importFile(path).status, ImportStatus::notEnoughSpace);
+    const ImportResult full = importFile(path);
+    EXPECT_EQ(full.status, ImportStatus::notEnoughSpace);
+    // The result tells what the copy asked for and what was free.
+    EXPECT_EQ(full.neededBytes, std::optional<qint64>(1050));
+    EXPECT_EQ(full.freeBytes, std::optional<qint64>(1049));
     EXPECT_TRUE(folderEntries().isEmpty());
     freeBytes = 1050;
     EXPECT_EQ(importFile(path).status, ImportStatus::imported);
@@ -146,7 +154,15 @@ TEST_F(MediaImporterTest, FailedCopiesLeaveNoPartFileNorTarget) {
             part.write("half");
             ec = std::error_code(code, std::generic_category());
         };
-        EXPECT_EQ(importFile(path, failing).status, c.status);
+        freeAnswers = {std::nullopt, 2};
+        const ImportResult result = importFile(path, failing);
+        EXPECT_EQ(result.status, c.status);
+        // A disk that filled up while copying: the file's size, and what is free now.
+        if (c.status == ImportStatus::notEnoughSpace) {
+            EXPECT_EQ(result.neededBytes, std::optional<qint64>(QFileInfo(path).size()));
+            EXPECT_EQ(result.freeBytes, std::optional<qint64>(2));
+        }
+        freeAnswers.clear();
         EXPECT_TRUE(folderEntries().isEmpty());
     }
     EXPECT_TRUE(qv::test::run(repository->getAll()).empty());

@@ -249,7 +249,7 @@ TEST_F(MediaPanelTest, AVideoAndAnImageOnAUserAlbumGoToPreviewThenUpload) {
 
 // The operator deletes the album in view: the album that takes over shows its
 // own images, and a video imported into the deleted album still shows.
-TEST_F(MediaPanelTest, DeletingTheActiveAlbumShowsTheNextAlbumsImagesAndKeepsItsVideos) {
+TEST_F(MediaPanelTest, DeletingTheActiveAlbumShowsTheNextAlbumsImagesAndDeletesItsVideos) {
     serveLibrary();
     serveUploads();
     probedHeight = 720;
@@ -271,22 +271,18 @@ TEST_F(MediaPanelTest, DeletingTheActiveAlbumShowsTheNextAlbumsImagesAndKeepsIts
     const auto images = tiles<backgrounds::ImageThumbnailTile>(body()->grid());
     ASSERT_EQ(images.size(), 2u);
     EXPECT_EQ(images[0]->image().id, "s1");
-    const auto videos = tiles<MediaVideoTile>(body()->grid());
-    ASSERT_EQ(videos.size(), 1u);
-    // Released from the deleted album: an album that later gets its id does
-    // not take the video over.
-    ASSERT_TRUE(waitUntil([&] {
-        const auto rows = qv::test::run(repository->getAll());
-        return rows.size() == 1 && !rows[0].collectionId;
-    }));
+    // Its video went with it: in no other album, not on this computer.
+    ASSERT_TRUE(waitUntil([&] { return qv::test::run(repository->getAll()).empty(); }));
+    EXPECT_TRUE(tiles<MediaVideoTile>(body()->grid()).empty());
+    EXPECT_FALSE(QFileInfo::exists(QDir(mediaDir()).filePath("Welcome.mp4")));
     select("U");
-    EXPECT_EQ(tiles<MediaVideoTile>(body()->grid()).size(), 1u);
+    EXPECT_TRUE(tiles<MediaVideoTile>(body()->grid()).empty());
 }
 
-// A database from before: a video recorded under an album that the service no
-// longer has is released when the album list is known, and every album's
-// count takes in the videos its grid shows.
-TEST_F(MediaPanelTest, VideosOfAGoneAlbumAreReleasedAndAlbumCountsTakeInVideos) {
+// A video recorded under an album that the service no longer has (deleted on
+// another device) shows in no album and counts in none; every album's count
+// takes in the videos its grid shows.
+TEST_F(MediaPanelTest, VideosOfAGoneAlbumShowInNoAlbumAndAlbumCountsTakeInVideos) {
     serveLibrary();
     writeFile("Intro.mp4", "intro");
     {
@@ -296,22 +292,21 @@ TEST_F(MediaPanelTest, VideosOfAGoneAlbumAreReleasedAndAlbumCountsTakeInVideos) 
         qv::test::run(repository->upsert(intro));
     }
     open();
-    ASSERT_TRUE(waitUntil([&] {
-        const auto rows = qv::test::run(repository->getAll());
-        return rows.size() == 1 && !rows[0].collectionId;
-    })) << "the video kept the id of an album that is gone";
     select("A");
     drop({DroppedFile::fromPath(desktopFile("Welcome.mp4", "welcome"))});
-    ASSERT_TRUE(waitUntil([&] { return tiles<MediaVideoTile>(body()->grid()).size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return tiles<MediaVideoTile>(body()->grid()).size() == 1; }));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // rows redrawn
     auto count = [&](const char* album) {
         auto* label = body()->collections()->row(album)->findChild<QLabel*>("collectionCount");
         return label ? label->text() : QString();
     };
-    // A holds its own video and the one of no album; S and U the latter only.
-    EXPECT_EQ(count("A"), "2");
-    EXPECT_EQ(count("S"), "1");
-    EXPECT_EQ(count("U"), "1");
+    // A holds its own video; the gone album's video is nobody's.
+    EXPECT_EQ(count("A"), "1");
+    EXPECT_EQ(count("S"), "0");
+    EXPECT_EQ(count("U"), "0");
+    const auto rows = qv::test::run(repository->getAll());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].collectionId, QStringLiteral("B")) << "the video lost what it was";
 }
 
 // A video on the screens is named so when it is deleted, and goes off them

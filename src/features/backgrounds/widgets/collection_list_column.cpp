@@ -1,6 +1,7 @@
 #include "features/backgrounds/widgets/collection_list_column.h"
 
 #include "base/async/spawn.h"
+#include "base/errors.h"
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_notification.h"
@@ -196,7 +197,8 @@ void CollectionListColumn::rebuild() {
     }
 }
 
-CollectionListColumn::Actions collectionActions(QWidget* context, state::Container& container) {
+CollectionListColumn::Actions collectionActions(QWidget* context, state::Container& container,
+                                                AlbumLocalVideos videos) {
     QPointer<QWidget> guard(context);
     state::Container* c = &container;
     return {.onSelect =
@@ -215,14 +217,24 @@ CollectionListColumn::Actions collectionActions(QWidget* context, state::Contain
                         spawn(showRenameCollection(guard, *c, std::move(collection)));
                 },
             .onDelete =
-                [guard, c](ImageCollection collection) {
+                [guard, c, videos](ImageCollection collection) {
                     if (guard)
-                        spawn(showConfirmDeleteCollection(guard, *c, std::move(collection)));
+                        spawn(
+                            showConfirmDeleteCollection(guard, *c, std::move(collection), videos));
                 }};
 }
 
-QString deleteCollectionQuestion(const QString& name) {
-    return QStringLiteral("Delete \"%1\"? Every image in it will be removed too.").arg(name);
+QString deleteCollectionQuestion(const QString& name, qint64 images, qint64 videos) {
+    if (videos <= 0)
+        return QStringLiteral("Delete \"%1\"? Every image in it will be removed too.").arg(name);
+    const QString imageText = images == 1
+                                  ? QStringLiteral("1 image")
+                                  : QStringLiteral("%1 images").arg(std::max<qint64>(0, images));
+    const QString videoText =
+        videos == 1 ? QStringLiteral("1 video") : QStringLiteral("%1 videos").arg(videos);
+    return QStringLiteral("Delete \"%1\"? Every image and video in it will be removed too: %2, "
+                          "and %3 from this computer.")
+        .arg(name, imageText, videoText);
 }
 
 QCoro::Task<> showCreateCollection(QWidget* context, state::Container& container) {
@@ -271,12 +283,14 @@ QCoro::Task<> showRenameCollection(QWidget* context, state::Container& container
 }
 
 QCoro::Task<> showConfirmDeleteCollection(QWidget* context, state::Container& container,
-                                          ImageCollection collection) {
+                                          ImageCollection collection, AlbumLocalVideos videos) {
     QPointer<QWidget> guard(context);
+    const qint64 videoCount = videos.count ? videos.count(collection.id) : 0;
     const bool yes = co_await showConfirm(
-        context, new ConfirmDialog(QStringLiteral("Delete collection?"),
-                                   deleteCollectionQuestion(collection.name),
-                                   QStringLiteral("Delete"), context->window()));
+        context, new ConfirmDialog(
+                     QStringLiteral("Delete collection?"),
+                     deleteCollectionQuestion(collection.name, collection.imageCount, videoCount),
+                     QStringLiteral("Delete"), context->window()));
     if (!yes)
         co_return;
     try {
@@ -286,8 +300,36 @@ QCoro::Task<> showConfirmDeleteCollection(QWidget* context, state::Container& co
             ui::AppNotification::error(guard, QStringLiteral("Delete failed"));
         co_return;
     }
-    if (guard && guard->isVisible())
-        ui::AppNotification::success(guard, QStringLiteral("Collection deleted"));
+    // Its videos go with it (also those imported since the question).
+    qint64 kept = 0;
+    QString failure;
+    if (videos.remove) {
+        try {
+            kept = co_await videos.remove(collection.id);
+        } catch (...) {
+            failure = describeException(std::current_exception());
+        }
+    }
+    if (!guard || !guard->isVisible())
+        co_return;
+    if (!failure.isEmpty()) {
+        ui::AppNotification::error(guard, QStringLiteral("\"%1\" was deleted, but its videos "
+                                                         "could not be removed from this "
+                                                         "computer: %2")
+                                              .arg(collection.name, failure));
+        co_return;
+    }
+    if (kept > 0) {
+        ui::AppNotification::error(
+            guard,
+            QStringLiteral("\"%1\" was deleted, but %2 could not be removed from this "
+                           "computer. They stay in the media folder, where the Media "
+                           "tab's search finds them.")
+                .arg(collection.name, kept == 1 ? QStringLiteral("1 of its videos")
+                                                : QStringLiteral("%1 of its videos").arg(kept)));
+        co_return;
+    }
+    ui::AppNotification::success(guard, QStringLiteral("Collection deleted"));
 }
 
 } // namespace qv::backgrounds

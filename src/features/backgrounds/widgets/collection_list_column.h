@@ -43,20 +43,31 @@ private:
     QVBoxLayout* rows_;
 };
 
+// What an album holds on this computer besides its images on the service
+// (the media library's videos): counted in the delete question and deleted
+// with the album, so none is left without its album.
+struct AlbumLocalVideos {
+    std::function<qint64(const QString& albumId)> count{};
+    // Deletes them; gives how many could not be deleted.
+    std::function<QCoro::Task<qint64>(QString albumId)> remove{};
+};
+
 // The three prompts behind the column's buttons. None raises a failure: they
 // end in the notices of the context's window (while the context is shown).
 QCoro::Task<> showCreateCollection(QWidget* context, state::Container& container);
 QCoro::Task<> showRenameCollection(QWidget* context, state::Container& container,
                                    ImageCollection collection);
 QCoro::Task<> showConfirmDeleteCollection(QWidget* context, state::Container& container,
-                                          ImageCollection collection);
+                                          ImageCollection collection, AlbumLocalVideos videos = {});
 
 // The column's actions for a widget that shows it: a tap activates the
 // collection (a failed load shows in the library's state), the buttons open
 // the prompts above over the widget's window.
-CollectionListColumn::Actions collectionActions(QWidget* context, state::Container& container);
+CollectionListColumn::Actions collectionActions(QWidget* context, state::Container& container,
+                                                AlbumLocalVideos videos = {});
 
-// The question of the delete prompt.
-QString deleteCollectionQuestion(const QString& name);
+// The question of the delete prompt; with videos of this computer in the
+// album it counts its images and those videos.
+QString deleteCollectionQuestion(const QString& name, qint64 images = 0, qint64 videos = 0);
 
 } // namespace qv::backgrounds

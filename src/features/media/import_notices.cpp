@@ -1,0 +1,114 @@
+#include "features/media/import_notices.h"
+
+#include <QFileInfo>
+#include <map>
+
+namespace qv::media {
+
+namespace {
+
+QString quotedName(const QString& path) {
+    return QStringLiteral("\"%1\"").arg(QFileInfo(path).fileName());
+}
+
+QString filesText(qsizetype count) {
+    return count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count);
+}
+
+// The reason of a failure as the end of a sentence, in words.
+QString reasonText(ImportStatus status) {
+    switch (status) {
+    case ImportStatus::notEnoughSpace:
+        return QStringLiteral("not enough space on the disk of the media folder");
+    case ImportStatus::verifyFailed:
+        return QStringLiteral("the copy came out a different size than the file (is it still "
+                              "being written?)");
+    case ImportStatus::unsupportedFormat:
+        return QStringLiteral("this kind of file is not supported");
+    case ImportStatus::emptyFile:
+        return QStringLiteral("the file is empty (0 bytes)");
+    case ImportStatus::imported:
+    case ImportStatus::error:
+        break;
+    }
+    return QStringLiteral("the file could not be read or copied into the media folder");
+}
+
+QString roomText(std::optional<qint64> needed, std::optional<qint64> free, bool several) {
+    QStringList parts;
+    if (needed)
+        parts << (several ? QStringLiteral("they need %1") : QStringLiteral("it needs %1"))
+                     .arg(byteCountText(*needed));
+    if (free)
+        parts << QStringLiteral("%1 free").arg(byteCountText(*free));
+    return parts.isEmpty() ? QString()
+                           : QStringLiteral(" (%1)").arg(parts.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+QString byteCountText(qint64 bytes) {
+    if (bytes < 1024)
+        return QStringLiteral("%1 bytes").arg(bytes);
+    if (bytes < 1048576)
+        return QStringLiteral("%1 KB").arg(double(bytes) / 1024.0, 0, 'f', 0);
+    if (bytes < 1073741824)
+        return QStringLiteral("%1 MB").arg(double(bytes) / 1048576.0, 0, 'f', 1);
+    return QStringLiteral("%1 GB").arg(double(bytes) / 1073741824.0, 0, 'f', 2);
+}
+
+std::vector<ImportNotice> importFailureNotices(const QStringList& paths,
+                                               const std::vector<ImportResult>& results) {
+    struct Group {
+        QStringList paths;
+        std::optional<qint64> needed;
+        std::optional<qint64> free;
+    };
+    std::map<ImportStatus, Group> groups;
+    QStringList notTried;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (std::size_t(i) >= results.size()) {
+            notTried << paths[i];
+            continue;
+        }
+        const ImportResult& result = results[std::size_t(i)];
+        if (result.status == ImportStatus::imported)
+            continue;
+        Group& group = groups[result.status];
+        group.paths << paths[i];
+        if (result.neededBytes)
+            group.needed = group.needed.value_or(0) + *result.neededBytes;
+        // The latest answer is the disk as it is now.
+        if (result.freeBytes)
+            group.free = result.freeBytes;
+    }
+    std::vector<ImportNotice> notices;
+    for (const auto& [status, group] : groups) {
+        const bool several = group.paths.size() > 1;
+        ImportNotice notice;
+        if (status == ImportStatus::notEnoughSpace)
+            notice.title = QStringLiteral("Not enough space");
+        if (status == ImportStatus::emptyFile && !several) {
+            notice.message = QStringLiteral("%1 is empty (0 bytes) and was not added")
+                                 .arg(quotedName(group.paths.front()));
+        } else {
+            const QString what =
+                several ? QStringLiteral("%1 were not added").arg(filesText(group.paths.size()))
+                        : QStringLiteral("%1 was not added").arg(quotedName(group.paths.front()));
+            notice.message = what + QStringLiteral(": ") + reasonText(status);
+            if (status == ImportStatus::notEnoughSpace)
+                notice.message += roomText(group.needed, group.free, several);
+            notice.message += QLatin1Char('.');
+        }
+        notices.push_back(std::move(notice));
+    }
+    if (!notTried.isEmpty())
+        notices.push_back(
+            {QString(), QStringLiteral("%1 could not be added: the media folder could "
+                                       "not be opened or created.")
+                            .arg(notTried.size() == 1 ? quotedName(notTried.front())
+                                                      : filesText(notTried.size()))});
+    return notices;
+}
+
+} // namespace qv::media

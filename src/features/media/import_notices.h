@@ -1,0 +1,30 @@
+#pragma once
+
+// What the operator is told about files that a drop could not add: each
+// failure with its reason in words, grouped by reason.
+
+#include "features/media/media_importer.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace qv::media {
+
+struct ImportNotice {
+    QString title; // empty: the failure style's usual title
+    QString message;
+
+    bool operator==(const ImportNotice&) const = default;
+};
+
+// paths and results in the order importFiles took and gave them; paths past
+// the end of results were not imported at all (the media folder was not
+// ready).
+std::vector<ImportNotice> importFailureNotices(const QStringList& paths,
+                                               const std::vector<ImportResult>& results);
+
+// A byte count as the notices write it ("315.0 MB").
+QString byteCountText(qint64 bytes);
+
+} // namespace qv::media

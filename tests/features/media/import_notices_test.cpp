@@ -1,0 +1,119 @@
+// A video that could not be added says why, in words, in the failure style:
+// above all a disk without room, with what the copy needs and what is free.
+
+#include "features/media/import_notices.h"
+#include "features/media/media_panel.h"
+#include "media_widget_fixture.h"
+
+namespace qv::media::test {
+namespace {
+
+using backgrounds::DroppedFile;
+using qv::test::waitUntil;
+
+ImportResult failedWith(ImportStatus status, std::optional<qint64> needed = std::nullopt,
+                        std::optional<qint64> free = std::nullopt) {
+    return {status, std::nullopt, needed, free};
+}
+
+TEST(ImportFailureNotices, EachFailureIsToldWithItsReason) {
+    struct Case {
+        const char* name;
+        QStringList paths;
+        std::vector<ImportResult> results;
+        std::vector<ImportNotice> notices;
+    };
+    const qint64 mb = 1048576;
+    const std::vector<Case> cases{
+        {"no room, with sizes",
+         {"/d/Sermon.mp4"},
+         {failedWith(ImportStatus::notEnoughSpace, 315 * mb, 20 * mb)},
+         {{"Not enough space", "\"Sermon.mp4\" was not added: not enough space on the disk of "
+                               "the media folder (it needs 315.0 MB, 20.0 MB free)."}}},
+        {"no room, sizes unknown",
+         {"/d/Sermon.mp4"},
+         {failedWith(ImportStatus::notEnoughSpace)},
+         {{"Not enough space",
+           "\"Sermon.mp4\" was not added: not enough space on the disk of the media folder."}}},
+        {"two without room, one failed plainly",
+         {"/d/a.mp4", "/d/b.mp4", "/d/c.mp4"},
+         {failedWith(ImportStatus::notEnoughSpace, 2048, 4096), ImportResult{},
+          failedWith(ImportStatus::notEnoughSpace, 3 * mb, 1500)},
+         {{"", "\"b.mp4\" was not added: the file could not be read or copied into the media "
+               "folder."},
+          {"Not enough space", "2 files were not added: not enough space on the disk of the "
+                               "media folder (they need 3.0 MB, 1 KB free)."}}},
+        {"empty and a short copy",
+         {"/d/Empty.mp4", "/d/Half.mp4"},
+         {failedWith(ImportStatus::emptyFile), failedWith(ImportStatus::verifyFailed)},
+         {{"", "\"Half.mp4\" was not added: the copy came out a different size than the file "
+               "(is it still being written?)."},
+          {"", "\"Empty.mp4\" is empty (0 bytes) and was not added"}}},
+        {"no media folder",
+         {"/d/a.mp4", "/d/b.mp4"},
+         {},
+         {{"", "2 files could not be added: the "
+               "media folder could not be opened "
+               "or created."}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ImportNotice> got = importFailureNotices(c.paths, c.results);
+        std::vector<ImportNotice> want = c.notices;
+        auto byMessage = [](const ImportNotice& a, const ImportNotice& b) {
+            return a.message < b.message;
+        };
+        std::sort(got.begin(), got.end(), byMessage);
+        std::sort(want.begin(), want.end(), byMessage);
+        EXPECT_EQ(got, want) << c.name;
+    }
+    EXPECT_TRUE(importFailureNotices({"/d/a.mp4"}, {ImportResult::imported(MediaItem{})}).empty());
+}
+
+class ImportNoticePanelTest : public MediaWidgetTest {
+protected:
+    void SetUp() override {
+        MediaWidgetTest::SetUp();
+        container.overrideWith(mediaImporterProvider, importerOverride);
+    }
+    std::optional<qint64> freeBytes;
+    state::Provider<std::shared_ptr<MediaImporter>> importerOverride{
+        "mediaImporterProvider", [this](state::Ref& ref) {
+            return std::make_shared<MediaImporter>(
+                ref.read(mediaRepositoryProvider),
+                [this](QString) -> QCoro::Task<std::optional<qint64>> { co_return freeBytes; });
+        }};
+};
+
+TEST_F(ImportNoticePanelTest, AVideoTooLargeForTheDiskSaysSoWithTheSizes) {
+    serveLibrary();
+    auto* panel = new MediaPanel(container, &window);
+    panel->resize(1100, 460);
+    panel->show();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& v = container.read(backgrounds::backgroundLibraryProvider);
+        return !v.isLoading() && v.hasValue() && !container.read(mediaLibraryProvider).isLoading();
+    }));
+    QDir().mkpath(dir.filePath("Desktop"));
+    const QString video = dir.filePath("Desktop/Sermon.mp4");
+    {
+        QFile f(video);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(300 * 1024, 'v'));
+    }
+    freeBytes = 20 * 1024;
+    const auto collection =
+        *container.read(backgrounds::backgroundLibraryProvider).value().activeCollection();
+    qv::test::run(panel->handleDrop(collection, {DroppedFile::fromPath(video)}));
+    std::vector<ui::ToastSpec> shown;
+    for (auto* t : window.findChildren<ui::ToastCard*>())
+        shown.push_back(t->spec());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Not enough space");
+    EXPECT_EQ(shown[0].message, "\"Sermon.mp4\" was not added: not enough space on the disk of "
+                                "the media folder (it needs 315 KB, 20 KB free).");
+    EXPECT_EQ(shown[0].kind, ui::ToastKind::error);
+    EXPECT_TRUE(QDir(mediaDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+} // namespace
+} // namespace qv::media::test
