@@ -1,5 +1,8 @@
 #include "features/media/import_notices.h"
 
+#include "base/errors.h"
+#include "platform/db/database_exception.h"
+
 #include <QFileInfo>
 #include <map>
 
@@ -46,6 +49,16 @@ QString roomText(std::optional<qint64> needed, std::optional<qint64> free, bool 
 }
 
 } // namespace
+
+QString importFailureReason(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const db::DatabaseException& failure) {
+        return db::storageFailureReason(failure, QStringLiteral("the media library"));
+    } catch (...) {
+    }
+    return describeException(error);
+}
 
 QString byteCountText(qint64 bytes) {
     if (bytes < 1024)

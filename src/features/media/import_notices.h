@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <vector>
 
 namespace qv::media {
@@ -23,6 +24,10 @@ struct ImportNotice {
 // ready).
 std::vector<ImportNotice> importFailureNotices(const QStringList& paths,
                                                const std::vector<ImportResult>& results);
+
+// Why an import stopped with an error (the media library's record could not
+// be written, ...), in words.
+QString importFailureReason(std::exception_ptr error);
 
 // A byte count as the notices write it ("315.0 MB").
 QString byteCountText(qint64 bytes);

@@ -1,7 +1,6 @@
 #include "features/media/media_panel.h"
 
 #include "base/async/spawn.h"
-#include "base/errors.h"
 #include "base/log/debug_print.h"
 #include "core/services/api/api_exception.h"
 #include "core/ui/app_notification.h"
@@ -256,7 +255,7 @@ QCoro::Task<> MediaPanel::importVideos(std::vector<DroppedFile> files,
         if (self)
             ui::AppNotification::error(
                 self, QStringLiteral("%1 could not be added: %2")
-                          .arg(which, describeException(std::current_exception())));
+                          .arg(which, importFailureReason(std::current_exception())));
         co_return;
     }
     if (!self)

@@ -3,7 +3,10 @@
 
 #include "features/media/import_notices.h"
 #include "features/media/media_panel.h"
+#include "features/verses/verses_controller.h"
 #include "media_widget_fixture.h"
+#include "platform/db/database_exception.h"
+#include "support/small_disk.h"
 
 namespace qv::media::test {
 namespace {
@@ -67,6 +70,10 @@ TEST(ImportFailureNotices, EachFailureIsToldWithItsReason) {
         EXPECT_EQ(got, want) << c.name;
     }
     EXPECT_TRUE(importFailureNotices({"/d/a.mp4"}, {ImportResult::imported(MediaItem{})}).empty());
+    // A record that could not be written, in words (SQLite's "full" is 13).
+    EXPECT_EQ(importFailureReason(std::make_exception_ptr(
+                  db::DatabaseException(13, 13, QStringLiteral("database or disk is full")))),
+              QStringLiteral("the disk is full"));
 }
 
 class ImportNoticePanelTest : public MediaWidgetTest {
@@ -113,6 +120,50 @@ TEST_F(ImportNoticePanelTest, AVideoTooLargeForTheDiskSaysSoWithTheSizes) {
                                 "the media folder (it needs 315 KB, 20 KB free).");
     EXPECT_EQ(shown[0].kind, ui::ToastKind::error);
     EXPECT_TRUE(QDir(mediaDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The media folder on a small disk of its own, nearly full, as the operator's
+// disk was: the importer asks the real volume and the notice gives its figures.
+using ImportOnAFullDiskTest = MediaWidgetTest;
+
+TEST_F(ImportOnAFullDiskTest, AVideoDroppedOnAFullDiskSaysNotEnoughSpaceWithTheDisksFigures) {
+    qv::test::SmallDisk disk(2048);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.error().toStdString();
+    const QString folder = disk.filePath(QStringLiteral("Media"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    prefs->setString(MediaFolder::kPreferenceKey, folder);
+    ASSERT_TRUE(disk.fill(512 * 1024));
+    const qint64 free = disk.freeBytes();
+    serveLibrary();
+    auto* panel = new MediaPanel(container, &window);
+    panel->show();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& v = container.read(backgrounds::backgroundLibraryProvider);
+        return !v.isLoading() && v.hasValue() && !container.read(mediaLibraryProvider).isLoading();
+    }));
+    QDir().mkpath(dir.filePath("Desktop"));
+    const QString video = dir.filePath("Desktop/Sermon.mp4");
+    {
+        QFile f(video);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2 * 1048576, 'v'));
+    }
+    const auto collection =
+        *container.read(backgrounds::backgroundLibraryProvider).value().activeCollection();
+    qv::test::run(panel->handleDrop(collection, {DroppedFile::fromPath(video)}));
+    std::vector<ui::ToastSpec> shown;
+    for (auto* t : window.findChildren<ui::ToastCard*>())
+        shown.push_back(t->spec());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, ui::ToastKind::error);
+    EXPECT_EQ(shown[0].title, "Not enough space");
+    EXPECT_EQ(shown[0].message, QStringLiteral("\"Sermon.mp4\" was not added: not enough space on "
+                                               "the disk of the media folder (it needs 2.1 MB, "
+                                               "%1 free).")
+                                    .arg(byteCountText(free)));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(container.read(verses::versesControllerProvider).previewVideo);
 }
 
 } // namespace
