@@ -7,6 +7,9 @@
 # sign-in step, which comes straight back signed in as its seeded staff account.
 # QV_DEV_SPEECH_SCRIPT names a file of timed lines for the speech stand-in to
 # say instead of its sermon (tools/dev_service/spoken_commands.script).
+# QV_DEV_SPEECH_DOWN_WHILE names a file: while it exists the speech stand-in
+# drops its connections and refuses new ones (touch it, then remove it, to see
+# the program reconnect).
 #   scripts/dev-run.sh [application arguments]
 # On a built tree it starts at once: packages are installed only when one is
 # missing, the build folder is configured only when it is not yet (or for
@@ -27,6 +30,7 @@ cmake --build "$build" -j "${QV_JOBS:-$(nproc)}" --target quorvantis quorvantis_
 work="$(mktemp -d)"
 script=()
 [ -n "${QV_DEV_SPEECH_SCRIPT:-}" ] && script=(--speech-script "$QV_DEV_SPEECH_SCRIPT")
+[ -n "${QV_DEV_SPEECH_DOWN_WHILE:-}" ] && script+=(--speech-down-while "$QV_DEV_SPEECH_DOWN_WHILE")
 "$build/quorvantis_dev_service" --port "${QV_DEV_PORT:-47800}" \
   --realtime-port "${QV_DEV_REALTIME_PORT:-47801}" --speech-port "${QV_DEV_SPEECH_PORT:-47802}" \
   --env-file "$work/env" "${script[@]}" &

@@ -27,8 +27,28 @@ DevSessionLog::DevSessionLog(FakeService& service) {
                [this](const RecordedRequest& r) { return loggedAnswer(r, act(r)); });
 }
 
-FakeResponse DevSessionLog::open(const RecordedRequest&) {
+FakeResponse DevSessionLog::open(const RecordedRequest& request) {
+    Json body;
+    try {
+        body = request.json();
+    } catch (...) {
+        return FakeResponse::message(422, "The body is not JSON.");
+    }
+    const bool takeover = body.is_object() && body.value("force_takeover", false) == true;
+    for (Session& running : sessions_) {
+        if (running.endedAt)
+            continue;
+        if (!takeover)
+            return FakeResponse::json(
+                409, {{"message", "A session is already running for this account."},
+                      {"conflicting_session",
+                       {{"device_label", toStd(running.deviceLabel)},
+                        {"started_at", isoText(running.startedAt)}}}});
+        running.endedAt = QDateTime::currentDateTimeUtc();
+    }
     Session session;
+    if (body.is_object() && body.value("device_label", Json()).is_string())
+        session.deviceLabel = fromStd(body["device_label"].get<std::string>());
     do
         session.id = QStringLiteral("dev-session-%1").arg(++opened_);
     while (find(session.id));
@@ -50,7 +70,7 @@ FakeResponse DevSessionLog::act(const RecordedRequest& request) {
     if (!session) {
         // Opened before this service was restarted: the program goes on with
         // it, and so does the log, from now.
-        sessions_.push_back({id, QDateTime::currentDateTimeUtc(), std::nullopt, {}});
+        sessions_.push_back({id, QString(), QDateTime::currentDateTimeUtc(), std::nullopt, {}});
         session = &sessions_.back();
     }
     const QByteArray action = steps[5];

@@ -4,6 +4,10 @@
 // the run: each session opened, the lines of its transcript that were saved
 // and when it ended. The studio lists the sessions with a saved transcript,
 // newest first, so that today's sermon can be studied.
+//
+// As the service does for one account, a start while a session runs is
+// refused (409, naming the running session's device and start) unless it
+// takes over, which ends the running one.
 
 #include "base/json/json.h"
 
@@ -23,6 +27,7 @@ class DevSessionLog {
 public:
     struct Session {
         QString id;
+        QString deviceLabel;
         QDateTime startedAt;
         std::optional<QDateTime> endedAt;
         // The saved lines by their number in the session.

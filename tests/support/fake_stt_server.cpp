@@ -289,6 +289,12 @@ void FakeSttServer::abortLatest() {
         socket->abort();
 }
 
+void FakeSttServer::abortAll() {
+    for (const auto& connection : connections_)
+        if (connection->socket)
+            connection->socket->abort();
+}
+
 void FakeSttServer::closeLatest() {
     if (QWebSocket* socket = latestOpen())
         socket->close(QWebSocketProtocol::CloseCodeNormal);

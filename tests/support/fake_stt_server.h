@@ -115,6 +115,8 @@ public:
     void sendMetadata();
     // Drops the newest connection without a close frame.
     void abortLatest();
+    // Drops every connection without a close frame.
+    void abortAll();
     void closeLatest();
 
 private:

@@ -32,6 +32,13 @@ qint64 FakeTimeSource::nextDueInMs() const {
     return best;
 }
 
+bool FakeTimeSource::hasTimerDueIn(qint64 ms) const {
+    for (const auto& [timer, entry] : due_)
+        if (entry.due - now_ == ms)
+            return true;
+    return false;
+}
+
 void FakeTimeSource::advance(qint64 ms) {
     const qint64 target = now_ + ms;
     QCoreApplication::processEvents();

@@ -30,6 +30,8 @@ public:
     int activeTimers() const { return int(due_.size()); }
     // Milliseconds until the next timer fires, or -1.
     qint64 nextDueInMs() const;
+    // A timer fires exactly ms from now (a wait that was just armed).
+    bool hasTimerDueIn(qint64 ms) const;
 
 protected:
     void startTimer(Timer& timer, int ms) override;

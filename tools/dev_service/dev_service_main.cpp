@@ -2,6 +2,7 @@
 // the realtime server and the sign-in step, on loopback ports.
 //   quorvantis_dev_service [--port N] [--realtime-port N] [--speech-port N]
 //                          [--env-file PATH] [--speech-script PATH] [--token-file PATH]
+//                          [--speech-down-while PATH]
 // It prints the environment that points the application at it
 // (scripts/dev-run.sh does all of this in one command).
 #include "support/dev_admin_data.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -57,6 +59,10 @@ int main(int argc, char** argv) {
                     QStringLiteral("Speech stand-in port (default %1).")
                         .arg(qv::test::DevService::kDefaultSpeechPort),
                     QStringLiteral("port")});
+    args.addOption({QStringLiteral("speech-down-while"),
+                    QStringLiteral("Take the speech stand-in down while this file exists: it drops "
+                                   "its connections and refuses new ones until the file is gone."),
+                    QStringLiteral("path")});
     args.addOption({QStringLiteral("token-file"),
                     QStringLiteral("Keep the sign-in tokens in this file, so that a restarted "
                                    "service still knows a signed-in program (default %1; \"\" "
@@ -114,6 +120,26 @@ int main(int argc, char** argv) {
             return 2;
         }
         dev.speech().setTimedScript(*script);
+    }
+
+    // The speech stand-in goes away while a file exists (the program then
+    // shows its reconnecting state) and comes back when it is removed.
+    QTimer speechSwitch;
+    if (args.isSet(QStringLiteral("speech-down-while"))) {
+        const QString flag = args.value(QStringLiteral("speech-down-while"));
+        QObject::connect(
+            &speechSwitch, &QTimer::timeout, &dev, [&dev, flag, down = false]() mutable {
+                const bool now = QFile::exists(flag);
+                if (now == down)
+                    return;
+                down = now;
+                std::fprintf(stderr, "[dev-service] speech stand-in %s\n", down ? "down" : "back");
+                dev.speech().setMode(down ? qv::test::FakeSttServer::Mode::RefuseHandshake
+                                          : qv::test::FakeSttServer::Mode::Accept);
+                if (down)
+                    dev.speech().abortAll();
+            });
+        speechSwitch.start(200);
     }
 
     // New telemetry on the admin channel, so the console's live feed moves.

@@ -8,6 +8,7 @@
 #include "core/providers/font_scale.h"
 #include "core/providers/theme_mode_notifier.h"
 #include "core/services/auth/auth_notifier.h"
+#include "core/services/auth/sign_out_flushes.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/breakpoints.h"
 #include "core/ui/settings_requests_provider.h"
@@ -18,6 +19,7 @@
 #include "features/main/global_shortcuts.h"
 #include "features/main/nav_drawer.h"
 #include "features/main/shell_app_bar.h"
+#include "features/main/signing_out_overlay.h"
 #include "features/presenter/presenter_layout.h"
 #include "features/settings/settings_dialog.h"
 #include "platform/router/router.h"
@@ -143,6 +145,23 @@ MainShell::MainShell(router::Router& router, state::Container& container, QWidge
         closeDrawer();
         spawn(container_.notifier(authNotifierProvider).signOut());
     });
+
+    signingOut_ = new SigningOutOverlay(this);
+    signingOut_->hide();
+    container_.listenWhile(
+        this, signOutProgressProvider,
+        [this](bool signingOut) {
+            if (!signingOut) {
+                signingOut_->hide();
+                return;
+            }
+            closeDrawer();
+            placeOverlays();
+            signingOut_->show();
+            signingOut_->raise();
+            signingOut_->setFocus(Qt::OtherFocusReason);
+        },
+        true);
 
     connectActions();
 
@@ -285,6 +304,8 @@ void MainShell::keyPressEvent(QKeyEvent* event) {
 
 void MainShell::placeOverlays() {
     scrim_->setGeometry(rect());
+    if (signingOut_)
+        signingOut_->setGeometry(rect());
     drawer_->setGeometry(0, 0, std::min(NavDrawer::kWidth, width()), height());
 }
 

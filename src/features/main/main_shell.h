@@ -23,6 +23,7 @@ namespace qv::main_shell {
 
 class NavDrawer;
 class ShellAppBar;
+class SigningOutOverlay;
 
 // The title of a branch of the shell; any other index gives "".
 QString labelForBranch(int index);
@@ -59,6 +60,8 @@ public:
     NavDrawer* drawer() const { return drawer_; }
     QWidget* body() const { return body_; }
     QWidget* branchArea() const { return branchArea_; }
+    // Shown while a sign-out waits for the service.
+    SigningOutOverlay* signingOutOverlay() const { return signingOut_; }
     // The off-screen capture surface of the live output; none while the
     // follow display is shown.
     live_output::CaptureSurface* captureSurface() const { return captureSurface_; }
@@ -85,6 +88,7 @@ private:
     QWidget* body_;
     QWidget* scrim_;
     NavDrawer* drawer_;
+    SigningOutOverlay* signingOut_ = nullptr;
     ui::WindowResizeWatch* windowWatch_ = nullptr;
     Mode mode_ = Mode::framed;
 

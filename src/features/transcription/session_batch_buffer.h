@@ -55,11 +55,13 @@ public:
         uploadDone_ = done;
         const QString path = SessionRepository::sessionPath(*sessionId_, spec_.pathSuffix);
         const std::uint64_t binding = binding_;
-        std::vector<Entry> taken(std::make_move_iterator(queue_.begin()),
-                                 std::make_move_iterator(queue_.end()));
+        // Held as the batch in flight until its answer: what is kept on this
+        // computer still holds it should the program end meanwhile.
+        inFlight_.assign(std::make_move_iterator(queue_.begin()),
+                         std::make_move_iterator(queue_.end()));
         queue_.clear();
         Json list = Json::array();
-        for (const Entry& entry : taken)
+        for (const Entry& entry : inFlight_)
             list.push_back(toJson(entry));
         Json body = Json::object();
         body[spec_.bodyKey] = std::move(list);
@@ -69,6 +71,8 @@ public:
         } catch (...) {
             failure = std::current_exception();
         }
+        std::vector<Entry> taken = std::move(inFlight_);
+        inFlight_.clear();
         if (failure) {
             debugPrint(QStringLiteral("%1 flush failed (%2 %3): %4")
                            .arg(QString::fromLatin1(spec_.logPrefix))
@@ -78,11 +82,14 @@ public:
                 putBackFront(queue_, std::move(taken), spec_.cap);
         }
         flushing_ = false;
+        queueChanged();
         done.resolve();
     }
 
     const std::optional<QString>& sessionId() const { return sessionId_; }
     const std::deque<Entry>& queued() const { return queue_; }
+    // The batch of the upload running now (empty when none runs).
+    const std::vector<Entry>& inFlight() const { return inFlight_; }
     bool isFlushing() const { return flushing_; }
     // A timed upload is scheduled.
     bool timerActive() const { return timer_ && timer_->isActive(); }
@@ -98,6 +105,10 @@ protected:
     virtual bool uploadsAllowed() const { return true; }
     // Whether the timer goes on after a timed upload.
     virtual bool keepsScheduling() const { return sessionId_.has_value(); }
+    // After an upload's answer changed what is queued or in flight.
+    virtual void queueChanged() {}
+    ApiClient& api() const { return *api_; }
+    const BatchUploadSpec& spec() const { return spec_; }
 
     // Starts a new binding: what the queue held is the previous session's.
     void bind(const QString& id) {
@@ -169,6 +180,7 @@ private:
     // a later one with the same id.
     std::uint64_t binding_ = 0;
     std::deque<Entry> queue_;
+    std::vector<Entry> inFlight_;
     bool flushing_ = false;
     Deferred<void> uploadDone_;
     std::unique_ptr<Timer> timer_;

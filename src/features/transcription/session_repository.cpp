@@ -41,6 +41,26 @@ MultiDeviceConflict conflictFrom(const Json& body) {
 
 } // namespace
 
+bool refusedForGood(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& e) {
+        switch (e.statusCode()) {
+        case 400:
+        case 403:
+        case 404:
+        case 409:
+        case 410:
+        case 422:
+            return true;
+        default:
+            return false;
+        }
+    } catch (...) {
+        return false;
+    }
+}
+
 MultiDeviceConflict::MultiDeviceConflict(std::optional<QString> deviceLabel,
                                          std::optional<QDateTime> startedAt)
     : Error(QStringLiteral("A session is already running on %1")

@@ -25,6 +25,11 @@ inline const QString kEndReasonManual = QStringLiteral("manual");
 inline const QString kEndReasonKicked = QStringLiteral("kicked");
 inline const QString kEndReasonSettingsChange = QStringLiteral("settings_change");
 
+// The service answered that it will never take this call (the session is
+// unknown to it, already ended or not the caller's): trying again is useless.
+// Anything else (no answer, time-outs, 401, 408, 429, 5xx) may pass later.
+bool refusedForGood(const std::exception_ptr& failure);
+
 // A session the service has opened.
 struct StartedSession {
     QString id;

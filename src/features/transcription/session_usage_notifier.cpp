@@ -91,9 +91,25 @@ void SessionUsageNotifier::acknowledgeKick() {
     setState(state().copyWith(false, false, false));
 }
 
-QCoro::Task<> SessionUsageNotifier::queuePendingEnd(QString reason, QString sessionId) {
-    _prefs().setString(key(kPendingEndIdKey), sessionId);
-    _prefs().setString(key(kPendingEndReasonKey), reason);
+void SessionUsageNotifier::storePendingEnd(Preferences& prefs, const PendingSessionEnd& end) {
+    prefs.setString(key(kPendingEndIdKey), end.sessionId);
+    prefs.setString(key(kPendingEndReasonKey), end.reason);
+    if (end.startedAt)
+        prefs.setString(key(kPendingEndStartedAtKey), isoUtcText(*end.startedAt));
+    else
+        prefs.remove(key(kPendingEndStartedAtKey));
+    if (end.owner)
+        prefs.setString(key(kPendingEndOwnerKey), *end.owner);
+    else
+        prefs.remove(key(kPendingEndOwnerKey));
+    // Must outlive a program closed at once.
+    prefs.flush();
+}
+
+QCoro::Task<> SessionUsageNotifier::queuePendingEnd(QString reason, QString sessionId,
+                                                    std::optional<QDateTime> startedAt,
+                                                    std::optional<QString> owner) {
+    storePendingEnd(_prefs(), {sessionId, reason, startedAt, owner});
     co_return;
 }
 
@@ -101,14 +117,21 @@ QCoro::Task<std::optional<PendingSessionEnd>> SessionUsageNotifier::readPendingE
     const auto id = _prefs().getString(key(kPendingEndIdKey));
     const auto reason = _prefs().getString(key(kPendingEndReasonKey));
     std::optional<PendingSessionEnd> pending;
-    if (id && reason)
-        pending = PendingSessionEnd{*id, *reason};
+    if (id && reason) {
+        std::optional<QDateTime> startedAt;
+        if (const auto text = _prefs().getString(key(kPendingEndStartedAtKey)))
+            startedAt = parseIsoTime(*text);
+        pending = PendingSessionEnd{*id, *reason, startedAt,
+                                    _prefs().getString(key(kPendingEndOwnerKey))};
+    }
     co_return pending;
 }
 
 QCoro::Task<> SessionUsageNotifier::clearPendingEnd() {
     _prefs().remove(key(kPendingEndIdKey));
     _prefs().remove(key(kPendingEndReasonKey));
+    _prefs().remove(key(kPendingEndStartedAtKey));
+    _prefs().remove(key(kPendingEndOwnerKey));
     co_return;
 }
 

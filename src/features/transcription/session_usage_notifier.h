@@ -30,10 +30,16 @@ struct SessionUsageState {
                                std::optional<bool> sessionEndedElsewhere = std::nullopt) const;
 };
 
-// A session end that could not reach the service, kept for the next launch.
+// A session end that could not reach the service, kept until it does.
 struct PendingSessionEnd {
     QString sessionId;
     QString reason;
+    // When the service started that session, so a refused start can tell it
+    // as this device's own (kept when known).
+    std::optional<QDateTime> startedAt;
+    // The signed-in operator whose session it is (kept when known): nobody
+    // else's token ends it.
+    std::optional<QString> owner;
 
     bool operator==(const PendingSessionEnd&) const = default;
 };
@@ -47,6 +53,9 @@ public:
     static constexpr const char* kSessionStartedAtKey = "quorvantis_session_started_at";
     static constexpr const char* kPendingEndIdKey = "quorvantis_session_pending_end_id";
     static constexpr const char* kPendingEndReasonKey = "quorvantis_session_pending_end_reason";
+    static constexpr const char* kPendingEndStartedAtKey =
+        "quorvantis_session_pending_end_started_at";
+    static constexpr const char* kPendingEndOwnerKey = "quorvantis_session_pending_end_owner";
 
     SessionUsageNotifier();
     ~SessionUsageNotifier() override;
@@ -63,10 +72,15 @@ public:
     // The operator has seen the takeover message.
     void acknowledgeKick();
     // Keeps one end to send later (an earlier one is replaced).
-    QCoro::Task<> queuePendingEnd(QString reason, QString sessionId);
+    QCoro::Task<> queuePendingEnd(QString reason, QString sessionId,
+                                  std::optional<QDateTime> startedAt = std::nullopt,
+                                  std::optional<QString> owner = std::nullopt);
     // The kept end, when both its id and its reason are stored.
     QCoro::Task<std::optional<PendingSessionEnd>> readPendingEnd();
     QCoro::Task<> clearPendingEnd();
+    // The same keys, written straight into a store (the end of a session
+    // whose notifier is gone).
+    static void storePendingEnd(Preferences& prefs, const PendingSessionEnd& end);
 
 private:
     Preferences& _prefs();

@@ -20,6 +20,8 @@ struct TranscriptDetectionPayload {
 
     bool operator==(const TranscriptDetectionPayload&) const = default;
     Json toJson() const;
+    // As toJson writes it; nothing for anything else.
+    static std::optional<TranscriptDetectionPayload> fromJson(const Json& json);
 };
 
 // One final transcript line of a session as it is uploaded.
@@ -36,6 +38,9 @@ struct TranscriptChunkPayload {
 
     bool operator==(const TranscriptChunkPayload&) const = default;
     Json toJson() const;
+    // As toJson writes it (a line kept on this computer); nothing for anything
+    // else. Detections that cannot be read are left out.
+    static std::optional<TranscriptChunkPayload> fromJson(const Json& json);
 };
 
 } // namespace qv::transcription

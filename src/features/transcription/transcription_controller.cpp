@@ -32,6 +32,7 @@
 
 #include <QTimer>
 #include <QWebSocket>
+#include <cstdlib>
 
 namespace qv::transcription {
 
@@ -69,20 +70,41 @@ bool storedSaveTranscript(const std::optional<User>& user) {
 namespace {
 
 // The last steps of a session whose controller is gone (sign-out): nothing
-// here may touch the controller.
+// here may touch the controller. An end that cannot go now (the service does
+// not answer, or lines of the session still wait for it) is kept for the
+// operator's next sign-in.
 QCoro::Task<> endDetachedSession(std::shared_ptr<ApiClient> api, std::shared_ptr<Preferences> prefs,
-                                 QString reason, QString sessionId) {
-    try {
-        SessionRepository repository(api);
-        co_await repository.end(reason, sessionId);
-    } catch (...) {
-        spawn(AppErrorHandler::report(report_codes::kSttEndSessionQueued, std::current_exception(),
-                                      QStringLiteral("session-end POST after retries → queued")));
-        if (prefs) {
-            prefs->setString(SessionUsageNotifier::kPendingEndIdKey, sessionId);
-            prefs->setString(SessionUsageNotifier::kPendingEndReasonKey, reason);
+                                 std::shared_ptr<TranscriptSaveBuffer> save,
+                                 PendingSessionEnd end) {
+    bool keep = save && save->holdsLinesOf(end.sessionId);
+    if (!keep) {
+        try {
+            SessionRepository repository(api);
+            co_await repository.end(end.reason, end.sessionId);
+        } catch (...) {
+            if (!refusedForGood(std::current_exception())) {
+                keep = true;
+                spawn(AppErrorHandler::report(
+                    report_codes::kSttEndSessionQueued, std::current_exception(),
+                    QStringLiteral("session-end POST after retries → queued")));
+            }
         }
     }
+    if (keep && prefs)
+        SessionUsageNotifier::storePendingEnd(*prefs, end);
+}
+
+// A refused start names a session of this device's label that started when
+// one of its own earlier sessions did: it is that session, not another device.
+bool isOwnEarlierSession(const MultiDeviceConflict& conflict,
+                         const std::vector<QDateTime>& ownStarts) {
+    if (!conflict.deviceLabel() || conflict.deviceLabel()->trimmed() != kSessionDeviceLabel ||
+        !conflict.startedAt())
+        return false;
+    for (const QDateTime& start : ownStarts)
+        if (std::abs(start.msecsTo(*conflict.startedAt())) <= 1000)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -134,7 +156,8 @@ TranscriptionState TranscriptionController::build(state::Ref& ref) {
     ref.listen(signedInSessionProvider, [signedOut](const SignedInSession&) { *signedOut = true; });
     // A signed-out build (a page still watching at sign-out reads it again)
     // asks nobody for anything: no permission, no speech key, no versions.
-    signedIn_ = bindToSignedInSession(ref).userId.has_value();
+    userId_ = bindToSignedInSession(ref).userId;
+    signedIn_ = userId_.has_value();
 
     api_ = ref.read(apiClientProvider);
     prefs_ = ref.read(preferencesProvider);
@@ -145,19 +168,23 @@ TranscriptionState TranscriptionController::build(state::Ref& ref) {
 
     _watchLifecycle(AppLifecycle::instance());
     // A session running at sign-out ends, with its last transcript and
-    // metrics batches, while the service still takes the user's token.
+    // metrics batches, while the service still takes the user's token; the
+    // sign-out waits for its end, however slow the service.
     auto flushes = ref.read(signOutFlushesProvider);
-    const int flushKey = flushes->add([this, gone = disposed_]() -> QCoro::Task<> {
-        if (*gone || !state().isListening)
-            return []() -> QCoro::Task<> { co_return; }();
-        return stop(kEndReasonManual);
-    });
+    const int flushKey = flushes->add(
+        [this, gone = disposed_]() -> QCoro::Task<> {
+            if (*gone)
+                return []() -> QCoro::Task<> { co_return; }();
+            return _finishForSignOut();
+        },
+        kSignOutWaitMs);
     ref.onDispose([this, signedOut, flushes, flushKey] {
         flushes->remove(flushKey);
         *disposed_ = true;
         lifecycleListener_.reset();
         markTimers_.reset();
         actions_.reset();
+        backlogTimer_.reset();
         if (*signedOut)
             _stopOnDispose();
         spawn(_teardown());
@@ -268,24 +295,114 @@ QCoro::Task<> TranscriptionController::_findLocalKjv() {
 }
 
 QCoro::Task<> TranscriptionController::_retryPendingEnd() {
-    const auto gone = disposed_;
-    auto& usage = ref().notifier(sessionUsageProvider);
-    const std::optional<PendingSessionEnd> pending = co_await usage.readPendingEnd();
-    if (!pending || *gone)
-        co_return;
-    try {
-        SessionRepository repository(_api());
-        co_await repository.end(pending->reason, pending->sessionId);
-        if (*gone)
-            co_return;
-        auto& current = ref().notifier(sessionUsageProvider);
-        co_await current.applyEndedUsage();
-        co_await current.clearPendingEnd();
-    } catch (...) {
-        spawn(AppErrorHandler::report(
-            report_codes::kSttRetryQueuedEnd, std::current_exception(),
-            QStringLiteral("pending session-end retry (will retry next launch)")));
+    co_await _deliverBacklog();
+}
+
+QCoro::Task<bool> TranscriptionController::_deliverBacklog() {
+    // Nobody's token to send it with.
+    if (!signedIn_)
+        co_return true;
+    if (delivering_ && !delivering_->isDone()) {
+        const Deferred<bool> running = *delivering_;
+        const bool result = co_await running;
+        co_return result;
     }
+    const auto gone = disposed_;
+    Deferred<bool> done;
+    delivering_ = done;
+    auto save = saveBuffer_;
+    auto api = api_;
+    const std::optional<QString> owner = userId_;
+    // The lines first: a session's end is sent once its lines are in.
+    bool clear = co_await save->deliverHeldOver(owner);
+    if (*gone) {
+        done.resolve(false);
+        co_return false;
+    }
+    const std::optional<PendingSessionEnd> pending =
+        co_await ref().notifier(sessionUsageProvider).readPendingEnd();
+    if (pending && !*gone && (!pending->owner || pending->owner == owner)) {
+        if (save->holdsLinesOf(pending->sessionId)) {
+            clear = false;
+        } else {
+            bool ended = false;
+            try {
+                SessionRepository repository(api);
+                co_await repository.end(pending->reason, pending->sessionId);
+                ended = true;
+            } catch (...) {
+                if (refusedForGood(std::current_exception())) {
+                    // Ended already, or never the service's: nothing to send.
+                    ended = true;
+                } else if (!pendingEndReported_) {
+                    pendingEndReported_ = true;
+                    spawn(AppErrorHandler::report(
+                        report_codes::kSttRetryQueuedEnd, std::current_exception(),
+                        QStringLiteral("pending session-end retry (will retry next launch)")));
+                }
+            }
+            if (*gone) {
+                done.resolve(false);
+                co_return false;
+            }
+            if (ended) {
+                auto& usage = ref().notifier(sessionUsageProvider);
+                if (usage.state().sessionId == pending->sessionId)
+                    co_await usage.applyEndedUsage();
+                // Only the end just sent: another may have been kept meanwhile.
+                std::optional<PendingSessionEnd> still;
+                if (!*gone)
+                    still = co_await ref().notifier(sessionUsageProvider).readPendingEnd();
+                if (!*gone && still == pending)
+                    co_await ref().notifier(sessionUsageProvider).clearPendingEnd();
+            } else {
+                clear = false;
+            }
+        }
+    }
+    if (*gone) {
+        done.resolve(false);
+        co_return false;
+    }
+    if (clear) {
+        backlogWaitMs_ = kBacklogFirstRetryMs;
+        if (backlogTimer_)
+            backlogTimer_->stop();
+    } else {
+        _scheduleBacklog();
+    }
+    done.resolve(clear);
+    co_return clear;
+}
+
+// While something of an earlier session waits for the service, it is tried
+// again after 5, 10, 20, 40 and then every 60 s.
+void TranscriptionController::_scheduleBacklog() {
+    if (*disposed_ || !signedIn_)
+        return;
+    if (!backlogTimer_) {
+        backlogTimer_ = std::make_unique<Timer>();
+        backlogTimer_->setSingleShot(true);
+        QObject::connect(backlogTimer_.get(), &Timer::timeout, [this, gone = disposed_] {
+            if (!*gone)
+                spawn(_retryPendingEnd());
+        });
+    }
+    if (backlogTimer_->isActive())
+        return;
+    backlogTimer_->start(backlogWaitMs_);
+    backlogWaitMs_ = std::min(backlogWaitMs_ * 2, kBacklogMaxRetryMs);
+}
+
+// At sign-out, with the operator's token still good: the running session
+// ends, and what earlier sessions still owe the service goes out.
+QCoro::Task<> TranscriptionController::_finishForSignOut() {
+    const auto gone = disposed_;
+    if (state().isListening)
+        co_await stop(kEndReasonManual);
+    if (*gone)
+        co_return;
+    co_await _deliverBacklog();
 }
 
 QCoro::Task<> TranscriptionController::_resumeStoredSession() {
@@ -324,7 +441,9 @@ void TranscriptionController::_onAppVisible() {
     // Another part of the program may have ended or started the session
     // while the window was away.
     spawn(ref().notifier(transcriptionTimerProvider).rehydrate());
-    if (state().isListening)
+    // Only a connection that is gone is opened again: coming back to the
+    // window must not cut the words in flight on one that is up.
+    if (state().isListening && !starting_ && !reconnecting_ && !_connectionUp())
         spawn(_checkAndReconnect());
 }
 
@@ -385,23 +504,49 @@ QCoro::Task<> TranscriptionController::_startSession(bool forceTakeover, StartPr
         debugPrint(QStringLiteral("No STT API key"));
         co_return;
     }
-    SessionRepository repository(_api());
-    const StartedSession session = co_await repository.start(kSessionDeviceLabel, forceTakeover);
+    // What this device left open before (a session it could not end, or one
+    // still running when the program was closed) ends first, its lines in.
+    const std::vector<QDateTime> ownEarlier = co_await _settleEarlierSessions();
     if (*gone)
         co_return;
+    SessionRepository repository(_api());
+    std::optional<StartedSession> started;
+    bool ownTakeover = false;
+    try {
+        started = co_await repository.start(kSessionDeviceLabel, forceTakeover);
+    } catch (const MultiDeviceConflict& conflict) {
+        // The service still holds this device's own earlier session: taken
+        // over without asking, since nobody else is streaming.
+        if (forceTakeover || !isOwnEarlierSession(conflict, ownEarlier))
+            throw;
+        ownTakeover = true;
+    }
+    if (ownTakeover) {
+        debugPrint(QStringLiteral("Taking over this device's own earlier session"));
+        started = co_await repository.start(kSessionDeviceLabel, true);
+    }
+    if (*gone)
+        co_return;
+    const StartedSession session = *started;
     progress.sessionId = session.id;
+    progress.startedAt = session.startedAt;
     co_await ref().notifier(sessionUsageProvider).hydrateFromStart(session.id, session.startedAt);
     if (*gone)
         co_return;
     _forgetEarlierSessionsWords();
     metricsBuffer_->start(session.id);
-    saveBuffer_->start(session.id);
+    saveBuffer_->start(session.id, userId_);
     if (state().saveTranscript)
         saveBuffer_->enable();
     if (forceTakeover)
         spawn(_emitSessionKick());
+    // The service answers: what earlier sessions still owe it can go.
+    if (backlogTimer_ && backlogTimer_->isActive())
+        spawn(_retryPendingEnd());
+    ++sessionGeneration_;
     TranscriptionState listening = state();
     listening.isListening = true;
+    listening.stopNotice.reset();
     setState(std::move(listening));
     progress.listening = true;
     if (!ref().read(transcriptionTimerProvider)) {
@@ -416,6 +561,46 @@ QCoro::Task<> TranscriptionController::_startSession(bool forceTakeover, StartPr
     co_await _openStreamingPipeline(*key);
 }
 
+QCoro::Task<std::vector<QDateTime>> TranscriptionController::_settleEarlierSessions() {
+    const auto gone = disposed_;
+    std::vector<QDateTime> ownStarts;
+    // Still held when nothing listens: the program was closed or killed while
+    // that session ran, and nobody ended it.
+    const SessionUsageState left = ref().read(sessionUsageProvider);
+    // A delivery already at it (the service is slow) is not waited for: a
+    // start that meets the session it was ending takes that over instead.
+    const bool busy = delivering_ && !delivering_->isDone();
+    bool settled = false;
+    if (!busy)
+        settled = co_await _deliverBacklog();
+    if (*gone)
+        co_return ownStarts;
+    if (left.sessionId && !state().isListening) {
+        if (left.sessionStartedAt)
+            ownStarts.push_back(*left.sessionStartedAt);
+        // Only one end is kept: this one waits while another is still owed.
+        if (settled) {
+            co_await ref()
+                .notifier(sessionUsageProvider)
+                .queuePendingEnd(kEndReasonManual, *left.sessionId, left.sessionStartedAt, userId_);
+            if (*gone)
+                co_return ownStarts;
+            if (ref().read(sessionUsageProvider).sessionId == left.sessionId)
+                co_await ref().notifier(sessionUsageProvider).clearLocal();
+            if (*gone)
+                co_return ownStarts;
+            co_await _deliverBacklog();
+            if (*gone)
+                co_return ownStarts;
+        }
+    }
+    const std::optional<PendingSessionEnd> pending =
+        co_await ref().notifier(sessionUsageProvider).readPendingEnd();
+    if (pending && pending->startedAt && (!pending->owner || pending->owner == userId_))
+        ownStarts.push_back(*pending->startedAt);
+    co_return ownStarts;
+}
+
 // A start that failed leaves nothing of itself running: no recorder, no
 // socket, no timers, no wake lock, and the service session it opened ends,
 // so the controls show an idle session and the account is free to start
@@ -427,9 +612,12 @@ QCoro::Task<> TranscriptionController::_abandonStart(StartProgress progress) {
         co_return;
     if (state().isListening) {
         // First, so that the socket's close starts no reconnect.
+        ++sessionGeneration_;
+        reconnecting_ = false;
         TranscriptionState next = state();
         next.isListening = false;
         next.idleWarning = false;
+        next.reconnecting = false;
         next.currentPartial.clear();
         setState(std::move(next));
     }
@@ -448,7 +636,7 @@ QCoro::Task<> TranscriptionController::_abandonStart(StartProgress progress) {
     co_await saveBuffer_->stop();
     if (*gone)
         co_return;
-    co_await _endSession(kEndReasonManual, progress.sessionId);
+    co_await _endSession(kEndReasonManual, progress.sessionId, progress.startedAt);
 }
 
 void TranscriptionController::_setStarting(bool starting) {
@@ -480,6 +668,7 @@ QCoro::Task<> TranscriptionController::_stopSession(QString reason) {
     // The session this stop ends, whatever starts after it; and what the
     // last steps need should the controller go meanwhile (sign-out).
     const std::optional<QString> sessionId = ref().read(sessionUsageProvider).sessionId;
+    const std::optional<QDateTime> startedAt = ref().read(sessionUsageProvider).sessionStartedAt;
     auto api = api_;
     auto prefs = prefs_;
     auto metrics = metricsBuffer_;
@@ -494,8 +683,11 @@ QCoro::Task<> TranscriptionController::_stopSession(QString reason) {
     }
     silenceTimer_.reset();
     lastFinalAtMs_.reset();
+    ++sessionGeneration_;
+    reconnecting_ = false;
     next.isListening = false;
     next.idleWarning = false;
+    next.reconnecting = false;
     next.currentPartial.clear();
     setState(std::move(next));
 
@@ -522,32 +714,47 @@ QCoro::Task<> TranscriptionController::_stopSession(QString reason) {
             prefs->remove(QString::fromLatin1(SessionUsageNotifier::kSessionStartedAtKey));
         }
         if (sessionId)
-            co_await endDetachedSession(api, prefs, reason, *sessionId);
+            co_await endDetachedSession(api, prefs, save, {*sessionId, reason, startedAt, userId_});
         co_return;
     }
-    co_await _endSession(reason, sessionId);
+    co_await _endSession(reason, sessionId, startedAt);
 }
 
-QCoro::Task<> TranscriptionController::_endSession(QString reason,
-                                                   std::optional<QString> sessionId) {
+QCoro::Task<> TranscriptionController::_endSession(QString reason, std::optional<QString> sessionId,
+                                                   std::optional<QDateTime> startedAt) {
     if (!sessionId)
         co_return;
     const auto gone = disposed_;
     auto prefs = prefs_;
+    const PendingSessionEnd end{*sessionId, reason, startedAt, userId_};
+    // Lines the service has not taken yet go first; the end follows them.
+    if (saveBuffer_->holdsLinesOf(*sessionId)) {
+        auto& usage = ref().notifier(sessionUsageProvider);
+        co_await usage.queuePendingEnd(end.reason, end.sessionId, end.startedAt, end.owner);
+        if (*gone)
+            co_return;
+        if (ref().read(sessionUsageProvider).sessionId == sessionId)
+            co_await ref().notifier(sessionUsageProvider).clearLocal();
+        if (!*gone)
+            co_await _deliverBacklog();
+        co_return;
+    }
     bool ended = false;
     try {
         SessionRepository repository(_api());
         co_await repository.end(reason, *sessionId);
         ended = true;
     } catch (...) {
-        spawn(AppErrorHandler::report(report_codes::kSttEndSessionQueued, std::current_exception(),
-                                      QStringLiteral("session-end POST after retries → queued")));
+        if (refusedForGood(std::current_exception()))
+            ended = true;
+        else
+            spawn(AppErrorHandler::report(
+                report_codes::kSttEndSessionQueued, std::current_exception(),
+                QStringLiteral("session-end POST after retries → queued")));
     }
     if (*gone) {
-        if (!ended && prefs) {
-            prefs->setString(SessionUsageNotifier::kPendingEndIdKey, *sessionId);
-            prefs->setString(SessionUsageNotifier::kPendingEndReasonKey, reason);
-        }
+        if (!ended && prefs)
+            SessionUsageNotifier::storePendingEnd(*prefs, end);
         co_return;
     }
     // Only the bookkeeping of this very session is forgotten.
@@ -557,9 +764,12 @@ QCoro::Task<> TranscriptionController::_endSession(QString reason,
         if (current)
             co_await usage.applyEndedUsage();
     } else {
-        co_await usage.queuePendingEnd(reason, *sessionId);
+        co_await usage.queuePendingEnd(end.reason, end.sessionId, end.startedAt, end.owner);
         if (current && !*gone)
             co_await ref().notifier(sessionUsageProvider).clearLocal();
+        // Sent as soon as the service answers again.
+        if (!*gone)
+            _scheduleBacklog();
     }
 }
 
@@ -580,8 +790,11 @@ void TranscriptionController::_stopOnDispose() {
     spawn(metricsBuffer_->stop());
     spawn(saveBuffer_->stop());
     std::optional<QString> sessionId;
+    std::optional<QDateTime> startedAt;
     try {
-        sessionId = ref().read(sessionUsageProvider).sessionId;
+        const SessionUsageState& usage = ref().read(sessionUsageProvider);
+        sessionId = usage.sessionId;
+        startedAt = usage.sessionStartedAt;
     } catch (...) {
     }
     if (prefs_) {
@@ -589,7 +802,8 @@ void TranscriptionController::_stopOnDispose() {
         prefs_->remove(QString::fromLatin1(SessionUsageNotifier::kSessionStartedAtKey));
     }
     if (sessionId)
-        spawn(endDetachedSession(api_, prefs_, kEndReasonManual, *sessionId));
+        spawn(endDetachedSession(api_, prefs_, saveBuffer_,
+                                 {*sessionId, kEndReasonManual, startedAt, userId_}));
 }
 
 QCoro::Task<> TranscriptionController::handleKickedFromElsewhere() {
@@ -729,6 +943,14 @@ void TranscriptionController::setSaveTranscript(bool save) {
 void TranscriptionController::setThreshold(double threshold) {
     TranscriptionState next = state();
     next.threshold = threshold;
+    setState(std::move(next));
+}
+
+void TranscriptionController::acknowledgeStopNotice() {
+    if (!state().stopNotice)
+        return;
+    TranscriptionState next = state();
+    next.stopNotice.reset();
     setState(std::move(next));
 }
 

@@ -72,6 +72,12 @@ struct TranscriptionState {
     // A start is on its way (permission, key, session, pipeline): the
     // controls show it is working until it ends, either way.
     bool isStarting = false;
+    // The speech connection was lost and is being opened again; the session
+    // and its clock go on meanwhile.
+    bool reconnecting = false;
+    // Why the session stopped by itself (the speech service stayed out of
+    // reach), until the operator has been told.
+    std::optional<QString> stopNotice;
     bool permissionsReady = false;
     double threshold = 0.5;
     bool showSourceText = false;
@@ -96,6 +102,11 @@ public:
     // the next reconnect waits 1, 2, 4 ... 30 s.
     static constexpr int kShortLivedConnectionMs = 5'000;
     static constexpr int kMaxReconnectWaitMs = 30'000;
+    // A lost connection is tried again after 1, 2, 4, 8, then every 15 s, for
+    // two minutes; then the session stops with a notice.
+    static constexpr int kReconnectFirstRetryMs = 1'000;
+    static constexpr int kReconnectRetryCapMs = 15'000;
+    static constexpr int kReconnectGiveUpMs = 120'000;
     // Detection.
     static constexpr int kLocalWindowWords = 15;
     static constexpr int kMinNewWords = 3;
@@ -110,6 +121,12 @@ public:
     static constexpr int kAutoFireMarkMs = 1100;
     static constexpr int kCommandDebounceMs = 1000;
     static constexpr int kSuppressAfterMoveWords = 25;
+    // What earlier sessions still owe the service (held-over lines, a kept
+    // end) is tried again after 5, 10, 20, 40, then every 60 s.
+    static constexpr int kBacklogFirstRetryMs = 5'000;
+    static constexpr int kBacklogMaxRetryMs = 60'000;
+    // How long a sign-out waits for the running session's end.
+    static constexpr int kSignOutWaitMs = 60'000;
 
     TranscriptionController();
     ~TranscriptionController() override;
@@ -129,6 +146,8 @@ public:
     void setSaveTranscript(bool save);
     void setThreshold(double threshold);
     void setShowSourceText(bool show);
+    // The operator has seen why the session stopped.
+    void acknowledgeStopNotice();
 
     // Raised while a follow-mode change is applied, so it is not published back.
     bool applyingRemote = false;
@@ -157,6 +176,7 @@ private:
     // exactly that.
     struct StartProgress {
         std::optional<QString> sessionId;
+        std::optional<QDateTime> startedAt;
         bool listening = false;
         bool timerStarted = false;
         bool wakeLockHeld = false;
@@ -167,7 +187,17 @@ private:
     QCoro::Task<> _startupSequence();
     QCoro::Task<> _requestPermissions();
     QCoro::Task<> _findLocalKjv();
+    // Delivers what earlier sessions owe the service (the backlog below).
     QCoro::Task<> _retryPendingEnd();
+    // Held-over lines of this operator's earlier sessions, then a kept end
+    // (once its lines are in); true when nothing is owed any more. Retried
+    // with growing waits while something is. One at a time.
+    QCoro::Task<bool> _deliverBacklog();
+    void _scheduleBacklog();
+    // Before a start: what this device left open ends first. The start times
+    // of its own earlier sessions the service may still hold.
+    QCoro::Task<std::vector<QDateTime>> _settleEarlierSessions();
+    QCoro::Task<> _finishForSignOut();
     QCoro::Task<> _resumeStoredSession();
     QCoro::Task<> _emitSessionKick();
     void _watchLifecycle(AppLifecycle& lifecycle);
@@ -175,12 +205,14 @@ private:
     void _onAppHidden();
     void _hydrateFromUser();
     QCoro::Task<> _stopSession(QString reason);
-    QCoro::Task<> _endSession(QString reason, std::optional<QString> sessionId);
+    QCoro::Task<> _endSession(QString reason, std::optional<QString> sessionId,
+                              std::optional<QDateTime> startedAt);
     // A new session starts its detections from its own words.
     void _forgetEarlierSessionsWords();
 
     // The speech-to-text pipeline.
-    QCoro::Task<std::optional<QString>> _fetchSttKey();
+    // `report`: a failure is reported (the first of a reconnect's attempts only).
+    QCoro::Task<std::optional<QString>> _fetchSttKey(bool report = true);
     QCoro::Task<> _openStreamingPipeline(QString key);
     QCoro::Task<> _startMicStream();
     void _handleWsMessage(const QString& text);
@@ -243,6 +275,11 @@ private:
     SpokenActions* _actions();
     void _onSocketClosed(quint64 connection, bool isError, const QString& error);
     void _cancelOpening();
+    // A socket that is open, or opening (a start or a reconnect is at it).
+    bool _connectionUp() const;
+    void _setReconnecting(bool reconnecting);
+    // Stops the session that could not be reconnected, and says why.
+    QCoro::Task<> _giveUpReconnecting();
 
     std::shared_ptr<ApiClient> _api();
     std::shared_ptr<Preferences> _prefs();
@@ -254,6 +291,11 @@ private:
     std::shared_ptr<bool> disposed_ = std::make_shared<bool>(false);
     bool startupDone_ = false;
     bool signedIn_ = false;
+    std::optional<QString> userId_;
+    std::optional<Deferred<bool>> delivering_;
+    std::unique_ptr<Timer> backlogTimer_;
+    int backlogWaitMs_ = kBacklogFirstRetryMs;
+    bool pendingEndReported_ = false;
     std::unique_ptr<QObject> lifecycleListener_;
 
     // Made when a recording starts: nothing touches the audio system before.
@@ -271,6 +313,12 @@ private:
     std::optional<qint64> lastFinalAtMs_;
     std::unique_ptr<Timer> silenceTimer_;
     bool reconnecting_ = false;
+    // Advances with every start and stop: a reconnect of a session that has
+    // ended meanwhile leaves the next one alone.
+    quint64 sessionGeneration_ = 0;
+    // The key of the last connection that opened: tried again when the
+    // service does not hand out a fresh one during an outage.
+    std::optional<QString> lastOpenedKey_;
     bool wsAbnormalLogged_ = false;
     int wordCount_ = 0;
     QStringList recentWords_;

@@ -83,7 +83,7 @@ void TranscriptionController::_runDetection() {
     spawn(_sendForDetection());
 }
 
-QCoro::Task<std::optional<QString>> TranscriptionController::_fetchSttKey() {
+QCoro::Task<std::optional<QString>> TranscriptionController::_fetchSttKey(bool report) {
     const auto gone = disposed_;
     auto api = api_;
     try {
@@ -102,8 +102,9 @@ QCoro::Task<std::optional<QString>> TranscriptionController::_fetchSttKey() {
         else
             sttModel_ = kDefaultSttModel;
     } catch (...) {
-        spawn(AppErrorHandler::report(report_codes::kSttFetchKey, std::current_exception(),
-                                      QStringLiteral("Deepgram /config/stt-key fetch")));
+        if (report)
+            spawn(AppErrorHandler::report(report_codes::kSttFetchKey, std::current_exception(),
+                                          QStringLiteral("Deepgram /config/stt-key fetch")));
         if (!*gone)
             sttKey_.reset();
         co_return std::nullopt;
@@ -180,6 +181,7 @@ QCoro::Task<> TranscriptionController::_openStreamingPipeline(QString key) {
     opening_.reset();
     socket->disconnect();
     connectionOpenedAtMs_ = nowMs();
+    lastOpenedKey_ = key;
 
     QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
                      [this, gone, connection](const QString& text) {
@@ -335,51 +337,104 @@ void TranscriptionController::_logWsAbnormal(const QString& reason, const QStrin
     }
 }
 
+// The session goes on while the connection is opened again: at once after a
+// connection that had been up for a while (after a growing wait when they keep
+// ending as soon as they open), then after 1, 2, 4, 8 and every 15 s, for two
+// minutes. A key the service cannot hand out meanwhile is taken from the last
+// connection.
 QCoro::Task<> TranscriptionController::_checkAndReconnect() {
     if (reconnecting_ || !state().isListening)
         co_return;
     reconnecting_ = true;
+    _setReconnecting(true);
     const auto gone = disposed_;
-    bool failed = false;
-    try {
-        // A service that closes every connection at once is not hammered.
-        const bool shortLived = nowMs() - connectionOpenedAtMs_ < kShortLivedConnectionMs;
-        shortLivedConnections_ = shortLived ? shortLivedConnections_ + 1 : 0;
-        co_await _teardownStreamingPipeline();
-        if (*gone)
-            co_return;
-        const int wait = reconnectWaitMs(shortLivedConnections_);
+    const quint64 session = sessionGeneration_;
+    auto sameSession = [this, gone, session] {
+        return !*gone && session == sessionGeneration_ && state().isListening;
+    };
+    // A service that closes every connection at once is not hammered.
+    const bool shortLived = nowMs() - connectionOpenedAtMs_ < kShortLivedConnectionMs;
+    shortLivedConnections_ = shortLived ? shortLivedConnections_ + 1 : 0;
+    co_await _teardownStreamingPipeline();
+    if (!sameSession())
+        co_return;
+    const qint64 lostAtMs = nowMs();
+    int wait = reconnectWaitMs(shortLivedConnections_);
+    int nextRetry = kReconnectFirstRetryMs;
+    bool reported = false;
+    for (;;) {
         if (wait > 0) {
             co_await delay(wait);
-            if (*gone)
+            if (!sameSession())
                 co_return;
-            if (!state().isListening) {
-                reconnecting_ = false;
+        }
+        std::exception_ptr failure;
+        try {
+            std::optional<QString> key = co_await _fetchSttKey(!reported);
+            if (!sameSession())
                 co_return;
-            }
+            if (!key)
+                key = lastOpenedKey_;
+            if (!key)
+                throw NetworkError(QStringLiteral("no speech-to-text key"));
+            co_await _openStreamingPipeline(*key);
+        } catch (...) {
+            failure = std::current_exception();
         }
-        const std::optional<QString> key = co_await _fetchSttKey();
-        if (*gone)
+        if (!sameSession())
             co_return;
-        if (!key) {
-            debugPrint(QStringLiteral("Reconnect aborted: no STT key"));
-            co_await stop(kEndReasonManual);
-            if (!*gone)
-                reconnecting_ = false;
+        // Up, and still up once its microphone started.
+        if (!failure && _connectionUp())
+            break;
+        if (!failure)
+            failure = std::make_exception_ptr(
+                NetworkError(QStringLiteral("speech-to-text connection closed at once")));
+        if (!reported) {
+            reported = true;
+            debugPrint(QStringLiteral("Reconnect failed, trying again: ") +
+                       describeException(failure));
+            spawn(AppErrorHandler::report(report_codes::kSttReconnect, failure,
+                                          QStringLiteral("Deepgram reconnect after teardown")));
+        }
+        co_await _teardownStreamingPipeline();
+        if (!sameSession())
+            co_return;
+        if (nowMs() - lostAtMs >= kReconnectGiveUpMs) {
+            co_await _giveUpReconnecting();
             co_return;
         }
-        co_await _openStreamingPipeline(*key);
-    } catch (...) {
-        spawn(AppErrorHandler::report(report_codes::kSttReconnect, std::current_exception(),
-                                      QStringLiteral("Deepgram reconnect after teardown")));
-        failed = true;
+        // The last attempt falls on the end of the two minutes.
+        wait = int(std::clamp<qint64>(lostAtMs + kReconnectGiveUpMs - nowMs(), 0, nextRetry));
+        nextRetry = std::min(nextRetry * 2, kReconnectRetryCapMs);
     }
-    if (*gone)
-        co_return;
-    if (failed)
-        co_await stop(kEndReasonManual);
-    if (!*gone)
-        reconnecting_ = false;
+    reconnecting_ = false;
+    _setReconnecting(false);
+    // The service answers again: what waited for it goes out now.
+    spawn(saveBuffer_->flushNow());
+    spawn(metricsBuffer_->flushNow());
+}
+
+QCoro::Task<> TranscriptionController::_giveUpReconnecting() {
+    debugPrint(QStringLiteral("Reconnect aborted: the speech service stayed out of reach"));
+    TranscriptionState next = state();
+    next.stopNotice =
+        QStringLiteral("The speech service could not be reached for two minutes, so transcription "
+                       "stopped. The transcript so far is kept. Press Start to go on.");
+    setState(std::move(next));
+    co_await stop(kEndReasonManual);
+}
+
+void TranscriptionController::_setReconnecting(bool reconnecting) {
+    if (state().reconnecting == reconnecting)
+        return;
+    TranscriptionState next = state();
+    next.reconnecting = reconnecting;
+    setState(std::move(next));
+}
+
+bool TranscriptionController::_connectionUp() const {
+    return opening_.has_value() ||
+           (channel_ && channel_->state() == QAbstractSocket::ConnectedState);
 }
 
 QCoro::Task<> TranscriptionController::_teardownStreamingPipeline() {

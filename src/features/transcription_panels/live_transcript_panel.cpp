@@ -75,9 +75,18 @@ LiveTranscriptPanel::LiveTranscriptPanel(state::Container& container, bool embed
     setObjectName(QStringLiteral("liveTranscriptPanel"));
     trailing_ = buildTrailing(std::move(navigate));
     mic_ = new transcription::MicPickerSubHeader(container_);
+    // The microphone row ends with the session's reconnecting note, where
+    // the header has no room left for it.
+    auto* subheader = new QWidget;
+    auto* subRow = new QHBoxLayout(subheader);
+    subRow->setContentsMargins(0, 0, 12, 0);
+    subRow->setSpacing(0);
+    subRow->addWidget(mic_, 1);
+    reconnecting_ = new transcription::SessionReconnectingNote(container_, subheader);
+    subRow->addWidget(reconnecting_, 0, Qt::AlignVCenter);
     auto* card = new ui::PanelCard({.title = QStringLiteral("Live Transcript"),
                                     .trailing = trailing_,
-                                    .subheader = mic_,
+                                    .subheader = subheader,
                                     .child = buildBody()},
                                    this);
     auto* column = new QVBoxLayout(this);

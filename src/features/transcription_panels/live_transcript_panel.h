@@ -30,6 +30,7 @@ namespace qv::transcription {
 class MicPickerSubHeader;
 class SaveTranscriptToggle;
 class SessionControlButton;
+class SessionReconnectingNote;
 } // namespace qv::transcription
 
 namespace qv::transcription_panels {
@@ -71,6 +72,7 @@ public:
     transcription::SessionControlButton* sessionButton() const { return session_; }
     transcription::SaveTranscriptToggle* saveToggle() const { return save_; }
     transcription::MicPickerSubHeader* micPicker() const { return mic_; }
+    transcription::SessionReconnectingNote* reconnectingNote() const { return reconnecting_; }
     ui::FlashIconAction* copyAction() const { return copy_; }
     ui::FlashIconAction* clearAction() const { return clear_; }
 
@@ -99,6 +101,7 @@ private:
     transcription::SessionControlButton* session_ = nullptr;
     transcription::SaveTranscriptToggle* save_ = nullptr;
     transcription::MicPickerSubHeader* mic_ = nullptr;
+    transcription::SessionReconnectingNote* reconnecting_ = nullptr;
     ui::FlashIconAction* copy_ = nullptr;
     ui::FlashIconAction* clear_ = nullptr;
     QWidget* trailing_ = nullptr;

@@ -1,5 +1,6 @@
 #include "core/providers/font_scale.h"
 #include "core/providers/theme_mode_notifier.h"
+#include "core/services/auth/sign_out_flushes.h"
 #include "core/services/preferences/display_settings_writer.h"
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
@@ -7,6 +8,7 @@
 #include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/settings_requests_provider.h"
 #include "features/live_output/capture_surface.h"
+#include "features/main/signing_out_overlay.h"
 #include "features/presenter/presenter_layout.h"
 #include "features/settings/color_picker.h"
 #include "features/settings/settings_dialog.h"
@@ -448,6 +450,44 @@ TEST_F(ShellTest, ResetButtonResetsLayoutAndScaleThenRefreshes) {
     const auto toasts = view->window()->findChildren<ui::ToastCard*>();
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts.first()->spec().title, "Refreshed");
+}
+
+// While a sign-out waits for the service (a running session's end), the
+// shell says it is signing out over the whole window, closes the drawer and
+// lets no click through to the page under it.
+TEST_F(ShellTest, ASignOutThatWaitsShowsSigningOutOverTheShell) {
+    signIn(user("Ada", "Obi"));
+    MainShell* s = open(QStringLiteral("/studio"));
+    SigningOutOverlay* overlay = s->signingOutOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_FALSE(overlay->isVisible());
+    tap(s->appBar()->menuButton());
+    ASSERT_TRUE(s->isDrawerOpen());
+
+    container.notifier(signOutProgressProvider).set(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_FALSE(s->isDrawerOpen());
+    EXPECT_EQ(overlay->geometry(), s->rect());
+    EXPECT_EQ(overlay->title(), QStringLiteral("Signing out\u2026"));
+    const QImage img = grab(s);
+    const QColor dimmed =
+        ui::blendOver(QColor(0, 0, 0, 138), QColor::fromRgba(ui::AppColors::slate900));
+    EXPECT_EQ(countColour(img, QRect(20, 400, 10, 10), dimmed), 100) << "the page is dimmed";
+    QWidget* card = overlay->findChild<QWidget*>(QStringLiteral("signingOutCard"));
+    ASSERT_NE(card, nullptr);
+    const QRect cardRect(card->mapTo(s, QPoint(0, 0)), card->size());
+    EXPECT_TRUE(QRect(0, 0, s->width(), s->height()).contains(cardRect));
+    EXPECT_LT(std::abs(cardRect.center().x() - s->width() / 2), 2) << "centred";
+
+    // A click meant for the menu button lands on the overlay.
+    const QPoint menu = s->appBar()->menuButton()->mapTo(s, QPoint(5, 5));
+    tap(overlay, QPointF(menu));
+    EXPECT_FALSE(s->isDrawerOpen());
+
+    container.notifier(signOutProgressProvider).set(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(overlay->isVisible());
 }
 
 } // namespace

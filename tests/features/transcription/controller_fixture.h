@@ -10,6 +10,7 @@
 #include "features/bibles/bible_versions_providers.h"
 #include "features/transcription/audio_providers.h"
 #include "features/transcription/session_usage_notifier.h"
+#include "features/transcription/transcript_outbox_store.h"
 #include "features/transcription/transcription_controller.h"
 #include "platform/audio/file_audio_recorder.h"
 #include "platform/audio/qt_audio_recorder.h"
@@ -44,6 +45,7 @@ protected:
         container.overrideWith(transcription::permissionServiceProvider, permissionOverride);
         container.overrideWith(transcription::audioRecorderFactoryProvider, recorderOverride);
         container.overrideWith(bibles::localBibleVersionsProvider, noLocalVersions);
+        container.overrideWith(transcription::transcriptOutboxStoreProvider, outboxOverride);
         service.on("GET", "/api/v1/config/stt-key", FakeResponse::json({{"key", "abc123"}}));
         service.on(
             "POST", "/api/v1/sessions",
@@ -130,6 +132,13 @@ protected:
     bool useQtAudio = false;
     FakeAudioSystem audioSystem;
     std::shared_ptr<RecordingWakeLock> wakeLock = std::make_shared<RecordingWakeLock>();
+    // What the transcript buffer keeps on this computer, for this case alone.
+    std::shared_ptr<transcription::MemoryTranscriptOutboxStore> outbox =
+        std::make_shared<transcription::MemoryTranscriptOutboxStore>();
+    state::Provider<std::shared_ptr<transcription::TranscriptOutboxStore>> outboxOverride{
+        "testOutbox", [this](state::Ref&) {
+            return std::shared_ptr<transcription::TranscriptOutboxStore>(outbox);
+        }};
     std::shared_ptr<FakePermissionService> permissions = std::make_shared<FakePermissionService>();
     state::Provider<std::shared_ptr<audio::PermissionService>> permissionOverride{
         "testPermissions",

@@ -1,11 +1,14 @@
 #include "base/json/json.h"
 #include "core/services/api/api_client.h"
+#include "features/transcription/transcript_outbox_store.h"
 #include "features/transcription/transcript_save_buffer.h"
 #include "scripted_random.h"
 #include "support/fake_service.h"
 #include "support/fake_time_source.h"
 #include "support/task_probe.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,7 +82,22 @@ protected:
     std::shared_ptr<qv::ApiClient> api = std::make_shared<qv::ApiClient>(service.baseUrl());
     std::shared_ptr<qv::test::ScriptedRandom> random =
         std::make_shared<qv::test::ScriptedRandom>(std::deque<int>{0, 9999});
-    std::shared_ptr<TranscriptSaveBuffer> buffer = TranscriptSaveBuffer::create(api, random);
+    std::shared_ptr<qv::transcription::MemoryTranscriptOutboxStore> store =
+        std::make_shared<qv::transcription::MemoryTranscriptOutboxStore>();
+    std::shared_ptr<TranscriptSaveBuffer> buffer = TranscriptSaveBuffer::create(api, random, store);
+
+    // The client_idx of every line the store keeps for a session, in order.
+    std::vector<int> keptIndexes(const char* sessionId) const {
+        std::vector<int> out;
+        const Json document = store->load();
+        if (!document.is_object())
+            return out;
+        for (const auto& session : document["sessions"])
+            if (session["id"] == sessionId)
+                for (const auto& line : session["lines"])
+                    out.push_back(line["client_idx"].get<int>());
+        return out;
+    }
 };
 
 TEST_F(TranscriptSaveBufferTest, NothingIsBufferedBeforeASessionIsBound) {
@@ -205,17 +223,33 @@ TEST_F(TranscriptSaveBufferTest, StopDuringAnUploadLosesNoLine) {
     }
 }
 
-TEST_F(TranscriptSaveBufferTest, AFailedLastUploadAtStopIsLost) {
-    buffer->start("sess-1");
+// The service does not answer the session's last upload: its lines are held
+// over, kept on this computer, and go to their session, in order, once the
+// service answers again.
+TEST_F(TranscriptSaveBufferTest, LinesTheLastUploadCouldNotSendAreHeldOverAndSentLater) {
+    buffer->start("sess-1", QStringLiteral("7"));
     recordLines(0, 2);
     answerUploads(500);
     buffer->enable();
     waitUploads(1);
     waitIdle();
+    recordLines(2, 3);
     qv::test::run(buffer->stop());
     EXPECT_EQ(uploads().size(), 2);
     EXPECT_TRUE(buffer->queued().empty());
     EXPECT_FALSE(buffer->sessionId());
+    ASSERT_EQ(buffer->heldOver().size(), 1u);
+    EXPECT_TRUE(buffer->holdsLinesOf("sess-1"));
+    EXPECT_EQ(keptIndexes("sess-1"), range(0, 3)) << "kept on this computer";
+
+    EXPECT_FALSE(qv::test::run(buffer->deliverHeldOver(QStringLiteral("7"))))
+        << "the service still fails";
+    answerUploads(200);
+    EXPECT_TRUE(qv::test::run(buffer->deliverHeldOver(QStringLiteral("7"))));
+    ASSERT_EQ(uploads().size(), 4);
+    EXPECT_EQ(indexesOf(uploads()[3]), range(0, 3));
+    EXPECT_FALSE(buffer->holdsLinesOf("sess-1"));
+    EXPECT_TRUE(store->load().is_null()) << "nothing is kept once the service has it";
 }
 
 TEST_F(TranscriptSaveBufferTest, StopWhileSavingIsOffUploadsNothing) {
@@ -304,6 +338,69 @@ TEST_F(TranscriptSaveBufferTest, LinesOfAReplacedSessionNeverReachTheNextOne) {
     ASSERT_TRUE(service.releaseHeld());
     waitIdle();
     EXPECT_EQ(queuedIndexes(), range(0, 1)) << "the failed lines of sess-1 are not put back";
+}
+
+// Lines to be saved are on disk while the service has not taken them, the
+// batch in flight too: a program killed at any moment (no stop, no last
+// upload) sends them after its restart, to their own session, once.
+TEST_F(TranscriptSaveBufferTest, LinesNotYetSentOutliveAKilledProgram) {
+    QTemporaryDir dir;
+    auto file = std::make_shared<qv::transcription::FileTranscriptOutboxStore>(
+        dir.filePath("outbox/transcript-outbox.json"));
+    auto first = TranscriptSaveBuffer::create(api, random, file);
+    first->start("sess-1", QStringLiteral("7"));
+    first->recordChunk("In the beginning", 0, 2);
+    holdNextUpload(503);
+    first->enable();
+    waitUploads(1);
+    first->recordChunk("was the Word", 2, 4);
+    ASSERT_EQ(first->inFlight().size(), 1u);
+    QCoreApplication::processEvents();
+    std::vector<int> kept;
+    const Json document = file->load();
+    ASSERT_TRUE(document.is_object());
+    for (const auto& session : document["sessions"])
+        for (const auto& line : session["lines"])
+            kept.push_back(line["client_idx"].get<int>());
+    EXPECT_EQ(kept, range(0, 2)) << "the line in flight is on disk with the newer one";
+    // The program dies here: its buffer never runs again (its upload's
+    // answer comes to nobody).
+    ASSERT_TRUE(service.releaseHeld());
+    ASSERT_TRUE(waitUntil([&] { return !first->isFlushing(); }));
+    first.reset();
+
+    auto second = TranscriptSaveBuffer::create(api, random, file);
+    ASSERT_EQ(second->heldOver().size(), 1u);
+    EXPECT_EQ(second->heldOver()[0].sessionId, "sess-1");
+    EXPECT_EQ(second->heldOver()[0].owner, QStringLiteral("7"));
+    EXPECT_TRUE(qv::test::run(second->deliverHeldOver(QStringLiteral("8"))))
+        << "operator 8 has nothing held over";
+    EXPECT_EQ(uploads().size(), 1) << "another operator's token never carries them";
+    answerUploads(200);
+    EXPECT_TRUE(qv::test::run(second->deliverHeldOver(QStringLiteral("7"))));
+    ASSERT_EQ(uploads().size(), 2);
+    const Json body = uploads()[1].json();
+    ASSERT_EQ(body["chunks"].size(), 2u);
+    EXPECT_EQ(body["chunks"][0]["content"], "In the beginning");
+    EXPECT_EQ(body["chunks"][1]["content"], "was the Word");
+    EXPECT_EQ(body["chunks"][1]["start_time"], 2.0);
+    EXPECT_FALSE(QFile::exists(file->path())) << "nothing is kept once the service has it";
+}
+
+// A session the service no longer knows never takes its lines: they are not
+// tried for ever.
+TEST_F(TranscriptSaveBufferTest, HeldOverLinesTheServiceRefusesForGoodAreDropped) {
+    buffer->start("sess-1");
+    recordLines(0, 2);
+    answerUploads(503);
+    buffer->enable();
+    waitUploads(1);
+    waitIdle();
+    qv::test::run(buffer->stop());
+    ASSERT_TRUE(buffer->holdsLinesOf("sess-1"));
+    answerUploads(404);
+    EXPECT_TRUE(qv::test::run(buffer->deliverHeldOver(std::nullopt)));
+    EXPECT_FALSE(buffer->holdsLinesOf("sess-1"));
 }
 
 TEST_F(TranscriptSaveBufferTest, TheSessionIdIsOneEscapedPathSegment) {

@@ -5,7 +5,13 @@
 #include "features/transcription/transcript_save_buffer.h"
 #include "features/transcription/transcription_timer.h"
 
+#include "platform/lifecycle/app_lifecycle.h"
 #include "support/task_probe.h"
+#include "support/x_display_run.h"
+
+#include <QProcess>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +23,20 @@ using namespace transcription;
 const char* kQuery = "encoding=linear16&sample_rate=16000&channels=1&language=en&model=%1"
                      "&punctuate=true&interim_results=true&endpointing=300";
 
-class TranscriptionPipelineTest : public ControllerFixture {};
+class TranscriptionPipelineTest : public ControllerFixture {
+protected:
+    // The reconnect's wait of waitMs has been armed; no try comes before it
+    // is over, one comes right when it is.
+    void nextAttemptAfter(int waitMs) {
+        ASSERT_TRUE(waitUntil([&] { return time.hasTimerDueIn(waitMs); }));
+        const int before = stt.handshakes();
+        time.advance(waitMs - 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stt.handshakes(), before) << "no try before the wait is over";
+        time.advance(1);
+        ASSERT_TRUE(waitUntil([&] { return stt.handshakes() == before + 1; }));
+    }
+};
 
 struct KeyCase {
     const char* name;
@@ -201,16 +220,163 @@ TEST_F(TranscriptionPipelineTest, AnAbortedConnectionIsLoggedOnceAndReconnectedO
     EXPECT_EQ(logged[0]["metadata"]["service"], "deepgram");
     EXPECT_EQ(logged[0]["session_id"], "sess-1");
     EXPECT_TRUE(txState().isListening);
+    ASSERT_TRUE(waitUntil([&] { return !txState().reconnecting; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(stt.handshakes(), 2);
 
-    // The reconnect finds no key: the session ends.
+    // The service hands out no key meanwhile: the last connection's key
+    // opens the next one, and the session goes on.
     time.advance(TranscriptionController::kShortLivedConnectionMs + 1000);
     service.on("GET", "/api/v1/config/stt-key", FakeResponse::json(500, {{"message", "down"}}));
     stt.abortLatest();
-    ASSERT_TRUE(waitUntil([&] { return !txState().isListening && ends().size() == 1; }));
-    EXPECT_EQ(stt.handshakes(), 2);
+    ASSERT_TRUE(stt.waitForConnections(3));
+    EXPECT_EQ(stt.connection(2).protocolHeader, "token, abc123");
+    ASSERT_TRUE(waitUntil([&] { return !txState().reconnecting; }));
+    EXPECT_TRUE(txState().isListening);
+    EXPECT_TRUE(ends().empty());
     ASSERT_TRUE(waitForReport("stt-006"));
+    run(controller().stop());
+}
+
+// Coming back to the window (the operator clicked another one meanwhile)
+// leaves a connection that is up alone: no new key, no new socket, no words
+// in flight cut.
+TEST_F(TranscriptionPipelineTest, ComingBackToTheWindowKeepsAConnectionThatIsUp) {
+    startListening();
+    const int fetches = keyFetches();
+    for (int i = 0; i < 5; ++i) {
+        Q_EMIT AppLifecycle::instance().stateChanged(AppLifecycleState::inactive);
+        Q_EMIT AppLifecycle::instance().stateChanged(AppLifecycleState::resumed);
+        QCoreApplication::processEvents();
+    }
+    stt.sendResult("For God so loved the world", true);
+    ASSERT_TRUE(waitUntil([&] { return txState().transcriptLines.size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stt.handshakes(), 1) << "one connection for the whole session";
+    EXPECT_EQ(keyFetches(), fetches);
+    EXPECT_FALSE(stt.connection(0).closedByPeer);
+    run(controller().stop());
+}
+
+// The same through the window system, on an X server of the test's own: the
+// operator clicks another program's window and back, five times, while
+// listening. The window really loses and regains the focus each time, and
+// the session keeps its one connection.
+TEST_F(TranscriptionPipelineTest, ThroughTheWindowSystemSwitchingWindowsKeepsOneConnection) {
+    const char* name =
+        "TranscriptionPipelineTest.ThroughTheWindowSystemSwitchingWindowsKeepsOneConnection";
+    if (!runningUnderX()) {
+        const auto result = runTestUnderX(QString::fromLatin1(name));
+        EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+        EXPECT_TRUE(result.output.contains("[  PASSED  ] 1 test")) << result.output.toStdString();
+        return;
+    }
+    QWidget console;
+    console.setWindowTitle(QStringLiteral("QuorVantis"));
+    console.setGeometry(0, 0, 400, 300);
+    console.show();
+    AppLifecycle::instance().watchWindow(console.windowHandle());
+    ASSERT_TRUE(waitUntil([&] { return console.windowHandle()->isExposed(); }));
+    // Another program's window beside it.
+    QProcess other;
+    other.start(QStringLiteral("display"), {"-title", "Another program", "-geometry",
+                                            "200x200+600+0", "-size", "200x200", "xc:white"});
+    ASSERT_TRUE(other.waitForStarted());
+    QString otherWindow;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QProcess search;
+            search.start(QStringLiteral("xdotool"),
+                         {"search", "--onlyvisible", "--name", "^Another program$"});
+            search.waitForFinished();
+            otherWindow = QString::fromLatin1(search.readAllStandardOutput()).split('\n').first();
+            return !otherWindow.trimmed().isEmpty();
+        },
+        20000));
+    const QString consoleWindow = QString::number(console.winId());
+    auto focus = [&](const QString& window, AppLifecycleState becomes) {
+        ASSERT_TRUE(xdotool({"windowfocus", "--sync", window.trimmed()}));
+        ASSERT_TRUE(waitUntil([&] { return AppLifecycle::instance().state() == becomes; }))
+            << "the window system's focus change reached the program";
+    };
+    focus(consoleWindow, AppLifecycleState::resumed);
+    startListening();
+    const int fetches = keyFetches();
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        focus(otherWindow, AppLifecycleState::inactive);
+        focus(consoleWindow, AppLifecycleState::resumed);
+        QCoreApplication::processEvents();
+    }
+    stt.sendResult("For God so loved the world", true);
+    ASSERT_TRUE(waitUntil([&] { return txState().transcriptLines.size() == 1; }));
+    EXPECT_EQ(stt.handshakes(), 1) << "one connection for the whole session";
+    EXPECT_EQ(keyFetches(), fetches);
+    run(controller().stop());
+    other.kill();
+    other.waitForFinished();
+}
+
+// The speech service goes away: the session stays up and says it is
+// reconnecting; it is tried at once, then after 1, 2, 4, 8 and 15 s, and goes
+// on when the service is back. One report for the whole outage.
+TEST_F(TranscriptionPipelineTest, ALostConnectionIsTriedAgainWithGrowingWaitsUntilItIsBack) {
+    startListening();
+    stt.sendResult("Turn with me to John", true);
+    ASSERT_TRUE(waitUntil([&] { return txState().transcriptLines.size() == 1; }));
+    time.advance(TranscriptionController::kShortLivedConnectionMs + 1000);
+    stt.setMode(FakeSttServer::Mode::RefuseHandshake);
+    stt.abortLatest();
+    ASSERT_TRUE(waitUntil([&] { return stt.handshakes() == 2; })) << "the first try is at once";
+    EXPECT_TRUE(txState().isListening);
+    EXPECT_TRUE(txState().reconnecting);
+    for (int waitMs : {1000, 2000, 4000, 8000, 15000}) {
+        SCOPED_TRACE(waitMs);
+        nextAttemptAfter(waitMs);
+        EXPECT_TRUE(txState().reconnecting);
+        EXPECT_TRUE(txState().isListening);
+    }
+    stt.setMode(FakeSttServer::Mode::Accept);
+    nextAttemptAfter(15000);
+    ASSERT_TRUE(stt.waitForConnections(2));
+    ASSERT_TRUE(waitUntil([&] { return !txState().reconnecting; }));
+    EXPECT_TRUE(txState().isListening);
+    stt.sendResult("chapter three", true);
+    ASSERT_TRUE(waitUntil([&] { return txState().transcriptLines.size() == 2; }));
+    EXPECT_EQ(reportCodes().count("stt-003"), 1);
+    EXPECT_TRUE(ends().empty()) << "the session never ended";
+    run(controller().stop());
+}
+
+// Out of reach for two minutes (the service hands out no key either): the
+// session stops and says why, once.
+TEST_F(TranscriptionPipelineTest, ASpeechServiceOutOfReachForTwoMinutesStopsTheSessionWithANotice) {
+    startListening();
+    time.advance(TranscriptionController::kShortLivedConnectionMs + 1000);
+    stt.setMode(FakeSttServer::Mode::RefuseHandshake);
+    service.on("GET", "/api/v1/config/stt-key", FakeResponse::json(503, {{"message", "down"}}));
+    const qint64 lostAt = qv::nowMs();
+    stt.abortLatest();
+    ASSERT_TRUE(waitUntil([&] { return stt.handshakes() == 2; }));
+    for (int waitMs : {1000, 2000, 4000, 8000, 15000, 15000, 15000, 15000, 15000, 15000}) {
+        SCOPED_TRACE(waitMs);
+        nextAttemptAfter(waitMs);
+        EXPECT_TRUE(txState().isListening);
+    }
+    EXPECT_EQ(qv::nowMs() - lostAt, 105'000);
+    EXPECT_FALSE(txState().stopNotice);
+    nextAttemptAfter(15000);
+    ASSERT_TRUE(waitUntil([&] { return !txState().isListening; }));
+    EXPECT_EQ(stt.handshakes(), 13) << "the start, then twelve tries over two minutes";
+    ASSERT_TRUE(txState().stopNotice);
+    EXPECT_TRUE(txState().stopNotice->contains("could not be reached"))
+        << txState().stopNotice->toStdString();
+    EXPECT_FALSE(txState().reconnecting);
+    ASSERT_TRUE(waitUntil([&] { return ends().size() == 1; }));
+    EXPECT_EQ(reportCodes().count("stt-003"), 1);
+    EXPECT_EQ(reportCodes().count("stt-006"), 1);
+    controller().acknowledgeStopNotice();
+    EXPECT_FALSE(txState().stopNotice);
 }
 
 TEST_F(TranscriptionPipelineTest,

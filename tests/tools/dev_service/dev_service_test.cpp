@@ -366,12 +366,40 @@ TEST_F(DevServiceTest, ASecondBibleVersionIsListedAndServedAndItsSpokenNameSwitc
 // The sessions the program opens are recorded with the transcript lines it
 // saves; the studio lists those with a saved transcript, newest first, before
 // its samples.
+// One running session per account, as on the service: a start while one
+// runs is refused with the running session's device and start time; a
+// take-over ends it; once it has ended a start goes through.
+TEST_F(DevServiceTest, OneSessionRunsAtATimeAndATakeOverEndsTheOneRunning) {
+    auto api = signedInApi();
+    const QString path = QStringLiteral("/api/v1/sessions");
+    const Json first = test::run(api->post(path, Json{{"device_label", "Pulpit"}}));
+    const QString firstId = fromStd(first["session"]["id"].get<std::string>());
+    try {
+        test::run(api->post(path, Json{{"device_label", "Laptop"}}));
+        ADD_FAILURE() << "a second start went through";
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.statusCode(), 409);
+        EXPECT_EQ(e.body()["conflicting_session"]["device_label"], "Pulpit");
+        EXPECT_EQ(e.body()["conflicting_session"]["started_at"], first["session"]["started_at"]);
+    }
+    const Json taken =
+        test::run(api->post(path, Json{{"device_label", "Laptop"}, {"force_takeover", true}}));
+    ASSERT_EQ(dev.sessions().sessions().size(), 2u);
+    EXPECT_TRUE(dev.sessions().sessions()[0].endedAt) << "taken over";
+    EXPECT_FALSE(dev.sessions().sessions()[1].endedAt);
+    test::run(api->post(path + "/" + fromStd(taken["session"]["id"].get<std::string>()) + "/end",
+                        Json{{"reason", "manual"}}));
+    const Json next = test::run(api->post(path, Json{{"device_label", "Pulpit"}}));
+    EXPECT_NE(fromStd(next["session"]["id"].get<std::string>()), firstId);
+}
+
 TEST_F(DevServiceTest, TheStudioListsTheRecordedSessionsWithASavedTranscriptFirst) {
     auto api = signedInApi();
-    const auto open = [&] {
+    // One session runs at a time: each next one takes over the one before.
+    const auto open = [&](bool takeOver) {
         const Json answer =
             test::run(api->post(QStringLiteral("/api/v1/sessions"),
-                                Json{{"device_label", "Pulpit"}, {"force_takeover", false}}));
+                                Json{{"device_label", "Pulpit"}, {"force_takeover", takeOver}}));
         return fromStd(answer["session"]["id"].get<std::string>());
     };
     const auto chunk = [](int index, const char* text) {
@@ -379,11 +407,8 @@ TEST_F(DevServiceTest, TheStudioListsTheRecordedSessionsWithASavedTranscriptFirs
                     {"start_time", index * 2.0}, {"end_time", index * 2.0 + 1.5},
                     {"sequence_order", index},   {"detections", Json::array()}};
     };
-    const QString first = open();
-    const QString unsaved = open();
-    const QString second = open();
-    EXPECT_EQ(QSet<QString>({first, unsaved, second}).size(), 3);
     const QString batch = QStringLiteral("/api/v1/sessions/%1/transcript-batch");
+    const QString first = open(false);
     test::run(api->post(batch.arg(first),
                         Json{{"chunks", Json::array({chunk(0, "Good morning church."),
                                                      chunk(1, "Turn to John 3:16.")})}}));
@@ -392,6 +417,9 @@ TEST_F(DevServiceTest, TheStudioListsTheRecordedSessionsWithASavedTranscriptFirs
                         Json{{"chunks", Json::array({chunk(1, "Turn to John 3:16.")})}}));
     test::run(api->post(QStringLiteral("/api/v1/sessions/%1/end").arg(first),
                         Json{{"reason", "manual"}}));
+    const QString unsaved = open(false);
+    const QString second = open(true);
+    EXPECT_EQ(QSet<QString>({first, unsaved, second}).size(), 3);
     test::run(
         api->post(batch.arg(second), Json{{"chunks", Json::array({chunk(0, "Let us pray.")})}}));
 

@@ -222,16 +222,22 @@ void AuthNotifier::_onGoogleAuthEvent(GoogleAuthEventKind kind) {
     // The service still takes the token: what needs it (a running session's
     // end, unsaved notes) goes out before it is forgotten.
     auto flushes = ref().read(signOutFlushesProvider);
+    ref().notifier(signOutProgressProvider).set(true);
     spawn([](AuthNotifier* self, std::shared_ptr<bool> alive,
              std::shared_ptr<SignOutFlushes> flushes) -> QCoro::Task<> {
         co_await flushes->runAll();
-        if (!*alive || !self->state().isAuthenticated())
+        if (!*alive)
             co_return;
+        if (!self->state().isAuthenticated()) {
+            self->ref().notifier(signOutProgressProvider).set(false);
+            co_return;
+        }
         co_await self->authService()->clearToken();
         if (!*alive)
             co_return;
         self->_propagateToken(std::nullopt);
         self->setState(AuthState::signedOut());
+        self->ref().notifier(signOutProgressProvider).set(false);
     }(this, alive, flushes));
 }
 
@@ -291,7 +297,10 @@ QCoro::Task<> AuthNotifier::signInWithGoogle() {
 QCoro::Task<> AuthNotifier::signOut() {
     auto alive = alive_;
     signingOut_ = true;
-    // What still needs the user's token goes out before the logout revokes it.
+    // What still needs the user's token goes out before the logout revokes it
+    // (a running session's end may take a while): the shell says meanwhile
+    // that it is signing out.
+    ref().notifier(signOutProgressProvider).set(true);
     auto flushes = ref().read(signOutFlushesProvider);
     co_await flushes->runAll();
     if (!*alive)
@@ -308,6 +317,7 @@ QCoro::Task<> AuthNotifier::signOut() {
     signingOut_ = false;
     _propagateToken(std::nullopt);
     setState(AuthState::signedOut());
+    ref().notifier(signOutProgressProvider).set(false);
 }
 
 QCoro::Task<> AuthNotifier::refreshUser() {

@@ -30,6 +30,9 @@ namespace {
 const QString kStartTip = QStringLiteral("Start transcription");
 const QString kStopTip = QStringLiteral("Stop transcription");
 const QString kStartingTip = QStringLiteral("Starting transcription\u2026");
+const QString kReconnectingTip =
+    QStringLiteral("Reconnecting to the speech service \u2014 tap to stop transcription");
+const QString kStoppedTitle = QStringLiteral("Transcription stopped");
 const QString kHideTip = QStringLiteral("Hide seconds");
 const QString kShowTip = QStringLiteral("Show seconds");
 const QString kStartFailedTitle = QStringLiteral("Couldn't start session");
@@ -94,10 +97,21 @@ SessionControlButton::SessionControlButton(state::Container& container, Navigate
     container_.listenWhile(this,
                            state::select(transcriptionControllerProvider,
                                          [](const TranscriptionState& s) {
-                                             return std::make_pair(s.isListening, s.isStarting);
+                                             return std::make_tuple(s.isListening, s.isStarting,
+                                                                    s.reconnecting);
                                          }),
-                           [this](const std::pair<bool, bool>&) { refresh(); });
+                           [this](const std::tuple<bool, bool, bool>&) { refresh(); });
+    container_.listenWhile(this,
+                           state::select(transcriptionControllerProvider,
+                                         [](const TranscriptionState& s) { return s.stopNotice; }),
+                           [this](const std::optional<QString>& notice) {
+                               if (notice)
+                                   showStopNotice();
+                           });
     refresh();
+    // Said while this page was not showing: told now.
+    if (container_.read(transcriptionControllerProvider).stopNotice)
+        showStopNotice();
 }
 
 SessionControlButton::~SessionControlButton() = default;
@@ -122,6 +136,7 @@ void SessionControlButton::refresh() {
     const TranscriptionState& session = container_.read(transcriptionControllerProvider);
     listening_ = session.isListening;
     starting_ = session.isStarting;
+    reconnecting_ = session.isListening && session.reconnecting && !session.isStarting;
     const std::optional<QDateTime> stored = container_.read(transcriptionTimerProvider);
     // The clock counts a session that runs, not one still being opened: a
     // start that fails never showed one.
@@ -151,7 +166,10 @@ void SessionControlButton::refresh() {
     label_->setText(starting_ ? QStringLiteral("Starting\u2026")
                               : (run ? QStringLiteral("Stop") : QStringLiteral("Start")));
     label_->setStyle(ui::AppTypography::label({.color = fg, .fontWeight = 600}));
-    startStopTip_->setMessage(starting_ ? kStartingTip : (run ? kStopTip : kStartTip));
+    startStopTip_->setMessage(starting_       ? kStartingTip
+                              : reconnecting_ ? kReconnectingTip
+                              : run           ? kStopTip
+                                              : kStartTip);
 
     const qint64 elapsed = run ? qv::nowMs() - startedAt_->toMSecsSinceEpoch() : 0;
     time_->setText(formatSessionTime(elapsed, run, hideSeconds_));
@@ -232,6 +250,51 @@ QCoro::Task<> SessionControlButton::resolveConflict(std::optional<QString> label
 
 void SessionControlButton::showStartError(const QString& message) {
     ui::AppNotification::error(this, message, {.title = kStartFailedTitle});
+}
+
+void SessionControlButton::showStopNotice() {
+    // Acknowledged after the change that brought it has reached everyone.
+    QPointer<SessionControlButton> self(this);
+    Timer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        auto& controller = self->container_.notifier(transcriptionControllerProvider);
+        const std::optional<QString> notice = controller.state().stopNotice;
+        if (!notice)
+            return;
+        controller.acknowledgeStopNotice();
+        ui::AppNotification::error(self, *notice, {.title = kStoppedTitle});
+    });
+}
+
+SessionReconnectingNote::SessionReconnectingNote(state::Container& container, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("sessionReconnectingNote"));
+    const ui::Ink amber = ui::Ink(QColor::fromRgba(kColor));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* dots = new ui::BouncingDotsLoader(3, 3, this);
+    dots->setFixedSize(dots->sizeHint().width(), 14);
+    label_ = new ui::StyledLabel(
+        kText, ui::AppTypography::caption({.color = amber, .fontWeight = 600}), this);
+    row->addWidget(dots);
+    row->addWidget(label_);
+    ui::QuorvantisTooltip::attach(
+        this, QStringLiteral("The connection to the speech service was lost; the session goes on "
+                             "while it is opened again"));
+    auto show = [this](bool reconnecting) { setVisible(reconnecting); };
+    container.listenWhile(
+        this,
+        state::select(transcriptionControllerProvider,
+                      [](const TranscriptionState& s) { return s.isListening && s.reconnecting; }),
+        show);
+    show(container.read(transcriptionControllerProvider).isListening &&
+         container.read(transcriptionControllerProvider).reconnecting);
+}
+
+QString SessionReconnectingNote::text() const {
+    return label_->text();
 }
 
 } // namespace qv::transcription

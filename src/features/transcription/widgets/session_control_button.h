@@ -48,6 +48,7 @@ public:
     static inline const QString kStopIcon =
         QStringLiteral("assets/images/icons/mingcute--stop-circle-fill.svg");
     static constexpr QRgb kStopColor = 0xFFEF4444;
+    static constexpr QRgb kReconnectingColor = 0xFFF59E0B;
     static constexpr int kTimeWidth = 62;
     static constexpr int kTickMs = 1000;
 
@@ -58,6 +59,9 @@ public:
     // A start is on its way: the left pill says so, shows the busy dots and
     // takes no tap until the start has ended, either way.
     bool starting() const { return starting_; }
+    // The speech connection is being opened again (SessionReconnectingNote
+    // says so); the left pill still stops the session.
+    bool reconnecting() const { return reconnecting_; }
     QWidget* busySign() const;
     bool hideSeconds() const { return hideSeconds_; }
     bool tickerActive() const;
@@ -78,12 +82,15 @@ private:
     QCoro::Task<> startWithChoices();
     QCoro::Task<> resolveConflict(std::optional<QString> label, std::optional<QDateTime> at);
     void showStartError(const QString& message);
+    // Tells the operator once why the session stopped by itself.
+    void showStopNotice();
 
     state::Container& container_;
     Navigate navigate_;
     std::optional<QDateTime> startedAt_;
     bool listening_ = false;
     bool starting_ = false;
+    bool reconnecting_ = false;
     bool hideSeconds_ = false;
     bool rehydrateAsked_ = false;
     std::unique_ptr<Timer> ticker_;
@@ -95,6 +102,23 @@ private:
     ui::StyledLabel* time_;
     ui::QuorvantisTooltip* startStopTip_;
     ui::QuorvantisTooltip* timeTip_;
+};
+
+// "Reconnecting…" with busy dots, shown while a running session's speech
+// connection is being opened again; hidden otherwise. The transcript panel
+// puts it at the end of its microphone row, where it has room.
+class SessionReconnectingNote : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kText = QStringLiteral("Reconnecting\u2026");
+    static constexpr QRgb kColor = 0xFFF59E0B;
+
+    explicit SessionReconnectingNote(state::Container& container, QWidget* parent = nullptr);
+
+    QString text() const;
+
+private:
+    ui::StyledLabel* label_;
 };
 
 } // namespace qv::transcription

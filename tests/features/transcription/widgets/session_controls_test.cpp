@@ -202,6 +202,60 @@ TEST_F(SessionControlsTest, AServiceErrorShowsCouldntStartSessionWithItsMessage)
     EXPECT_FALSE(txState().isListening);
 }
 
+// While the speech connection is opened again the note says "Reconnecting…"
+// (the clock runs on) and a tap on the left pill still stops; a session that
+// stopped by itself says why once, also when the button is made only
+// afterwards.
+TEST_F(SessionControlsTest, ReconnectingShowsItsNoteAndAStopNoticeOnce) {
+    startListening();
+    auto* button = makeButton();
+    auto* note = new SessionReconnectingNote(container, &window);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_EQ(button->startStopLabel(), "Stop");
+    EXPECT_FALSE(note->isVisible());
+    TranscriptionState reconnecting = txState();
+    reconnecting.reconnecting = true;
+    controller().setState(reconnecting);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("Reconnecting\u2026"));
+    EXPECT_TRUE(button->reconnecting());
+    EXPECT_EQ(button->startStopLabel(), "Stop");
+    EXPECT_EQ(
+        button->startStopTooltip()->message(),
+        QStringLiteral("Reconnecting to the speech service \u2014 tap to stop transcription"));
+    EXPECT_TRUE(button->startStopPill()->isEnabled());
+    EXPECT_TRUE(button->running()) << "the session's clock goes on";
+    run(button->onTapStartStop());
+    EXPECT_FALSE(txState().isListening);
+    EXPECT_EQ(button->startStopLabel(), "Start");
+    EXPECT_FALSE(note->isVisible()) << "no session, nothing to reconnect";
+
+    TranscriptionState stopped = txState();
+    stopped.stopNotice = QStringLiteral("The speech service could not be reached.");
+    controller().setState(stopped);
+    time.advance(0);
+    QApplication::processEvents();
+    auto shown = toasts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0]->spec().kind, ui::ToastKind::error);
+    EXPECT_EQ(shown[0]->spec().title, "Transcription stopped");
+    EXPECT_EQ(shown[0]->spec().message, "The speech service could not be reached.");
+    EXPECT_FALSE(txState().stopNotice) << "told once";
+
+    stopped.stopNotice = QStringLiteral("Said while no console was open.");
+    controller().setState(stopped);
+    delete button;
+    QApplication::processEvents();
+    makeButton();
+    time.advance(0);
+    QApplication::processEvents();
+    shown = toasts();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1]->spec().message, "Said while no console was open.");
+    EXPECT_FALSE(txState().stopNotice);
+}
+
 TEST_F(SessionControlsTest, MicPickerListsDevicesAndSelectsTheUnnamedOneByItsLabel) {
     useFakeAudio = true;
     audioSystem.setDevices({{"usb", "USB Mic"}, {"nameless", ""}});
