@@ -51,14 +51,18 @@ GlobalShortcuts::~GlobalShortcuts() {
     qApp->removeEventFilter(this);
 }
 
-bool GlobalShortcuts::textInputHasFocus() {
-    for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+bool GlobalShortcuts::insideTextInput(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
         if (isEditable(w))
             return true;
         if (w->isWindow())
             break;
     }
     return false;
+}
+
+bool GlobalShortcuts::textInputHasFocus() {
+    return insideTextInput(QApplication::focusWidget());
 }
 
 void GlobalShortcuts::showEvent(QShowEvent* event) {
@@ -68,8 +72,9 @@ void GlobalShortcuts::showEvent(QShowEvent* event) {
 }
 
 void GlobalShortcuts::keyPressEvent(QKeyEvent* event) {
-    // A text field that let the key through (Enter, Up, Down) still owns it.
-    if ((event->modifiers() & kChordModifiers) || textInputHasFocus()) {
+    // A text field that let the key through (Enter, Up, Down) still owns it,
+    // also when it has handed the focus on meanwhile.
+    if ((event->modifiers() & kChordModifiers) || keyFromTextInput_ || textInputHasFocus()) {
         event->ignore();
         return;
     }
@@ -93,13 +98,32 @@ void GlobalShortcuts::keyPressEvent(QKeyEvent* event) {
 }
 
 bool GlobalShortcuts::eventFilter(QObject* watched, QEvent* event) {
+    // Every key press is preceded by one of these (the press's shortcut
+    // check, or the release of the key before): the next press is new.
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyRelease) {
+        keyIsNew_ = true;
+        return false;
+    }
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
     // Only keys of this shell's window.
     auto* target = static_cast<QWidget*>(watched);
     if (target->window() != window())
         return false;
+    noteKeyReceiver(target);
     return handleSearchKey(static_cast<QKeyEvent*>(event));
+}
+
+void GlobalShortcuts::noteKeyReceiver(QWidget* target) {
+    // A key press climbs from the widget with the focus to its parents, one
+    // after the other, and this filter sees each of them. Where it started
+    // decides whose key it is: a field that confirms on Enter may hide itself
+    // and give the focus away before the key reaches this shell.
+    const bool climbing = !keyIsNew_ && keyReceiver_ && keyReceiver_->parentWidget() == target;
+    if (!climbing)
+        keyFromTextInput_ = insideTextInput(target);
+    keyReceiver_ = target;
+    keyIsNew_ = false;
 }
 
 bool GlobalShortcuts::handleSearchKey(QKeyEvent* event) {

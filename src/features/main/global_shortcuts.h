@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 namespace qv::state {
@@ -22,6 +23,9 @@ public:
     // True when the widget with the focus is, or sits in, an editable text
     // field or the rich-text editor.
     static bool textInputHasFocus();
+    // True when the widget is, or sits in, an editable text field or the
+    // rich-text editor.
+    static bool insideTextInput(const QWidget* widget);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -30,8 +34,14 @@ protected:
 
 private:
     bool handleSearchKey(QKeyEvent* event);
+    void noteKeyReceiver(QWidget* target);
 
     state::Container& container_;
+    // The key press being delivered: the widget it reached last, and whether
+    // it was first delivered inside a text input.
+    QPointer<QWidget> keyReceiver_;
+    bool keyFromTextInput_ = false;
+    bool keyIsNew_ = true;
 };
 
 } // namespace qv::main_shell

@@ -433,8 +433,6 @@ bool NoteColumn::blockKey(QKeyEvent* event) {
         key = BlockKey::down;
     else if (event->key() == Qt::Key_Up)
         key = BlockKey::up;
-    else if (event->key() == Qt::Key_Return && !(event->modifiers() & Qt::KeypadModifier))
-        key = BlockKey::enter;
     const bool handled = staging_->handleKey(key);
     if (handled)
         refreshBlocks();

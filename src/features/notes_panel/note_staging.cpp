@@ -126,11 +126,6 @@ bool NoteStaging::handleKey(BlockKey key) {
     if (count == 0 || key == BlockKey::other)
         return false;
     const int start = selected_.value_or(-1);
-    if (key == BlockKey::enter) {
-        if (start >= 0 && start < count)
-            promoteBlock(start);
-        return true;
-    }
     const int next = std::clamp(key == BlockKey::down ? start + 1 : start - 1, 0, count - 1);
     promoteBlock(next);
     return true;

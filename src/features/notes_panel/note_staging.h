@@ -40,9 +40,10 @@ std::optional<notes::NoteDisplay> wholeNoteDisplay(const delta::Document& docume
 std::optional<int> cursorBlockIndex(const std::vector<notes::NoteBlockSpan>& spans,
                                     qsizetype offset);
 
-// The block-view keys: Down and Up step and promote, the main Enter promotes
-// the selected block again; numpad Enter and other keys do nothing.
-enum class BlockKey { down, up, enter, other };
+// The block-view keys: Down and Up step and promote; other keys do nothing
+// here. Enter is the console's: it sends live what the go-live button would,
+// and a note in preview is not among that.
+enum class BlockKey { down, up, other };
 
 class NoteStaging {
 public:

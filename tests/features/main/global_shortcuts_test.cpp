@@ -118,6 +118,31 @@ TEST_F(GlobalShortcutsTest, ChordsAndTextFieldsKeepTheirKeys) {
     EXPECT_FALSE(live().liveVerse) << "Enter in the search field promotes nothing";
 }
 
+// A field whose Enter confirms it (a title being renamed) and that gives the
+// focus away as it closes: the key stays the field's, the preview stays put.
+TEST_F(GlobalShortcutsTest, EnterThatConfirmsAFieldPromotesNothing) {
+    put({.previewVerse = verse(16)});
+    int confirmed = 0;
+    QObject::connect(field, &QLineEdit::returnPressed, field, [&] {
+        ++confirmed;
+        field->hide();
+        plain->setFocus();
+    });
+    field->show();
+    field->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    press(Qt::Key_Return);
+    EXPECT_EQ(confirmed, 1);
+    ASSERT_EQ(QApplication::focusWidget(), plain) << "the field handed the focus on";
+    EXPECT_FALSE(live().liveVerse) << "the field's Enter sent the preview live";
+
+    // The next Enter, where no field has the focus, goes live.
+    press(Qt::Key_Return);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return live().liveVerse != nullptr; }));
+    EXPECT_EQ(live().liveVerse->verse, 16);
+}
+
 struct PromoteCase {
     const char* name;
     bool strongs, word, verse, image, video, chunk;

@@ -21,6 +21,7 @@
 #include "support/memory_clipboard.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -340,12 +341,20 @@ TEST_F(NotesEditorTest, BlockViewStagesPromotesAndStepsWithKeys) {
     EXPECT_TRUE(same(live()->delta,
                      ops(R"([{"insert":"Beta"},{"insert":"\n","attributes":{"align":"right"}}])")));
     EXPECT_EQ(preview()->plainText, QStringLiteral("Beta"));
-    // Numpad Enter does nothing; the main Enter promotes the selected block again.
+    // Enter is not the block view's: a note in preview is nothing the go-live
+    // button sends, and neither does Enter.
     container->notifier(notes::liveNoteTextProvider).set(std::nullopt);
-    key(&blocks, Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_FALSE(live().has_value());
-    key(&blocks, Qt::Key_Return);
+    for (const auto mods : {Qt::KeyboardModifiers(Qt::KeypadModifier), Qt::KeyboardModifiers()}) {
+        QKeyEvent enter(QEvent::KeyPress,
+                        mods.testFlag(Qt::KeypadModifier) ? Qt::Key_Enter : Qt::Key_Return, mods);
+        QApplication::sendEvent(&blocks, &enter);
+        EXPECT_FALSE(enter.isAccepted()) << "the block view kept the key";
+        EXPECT_FALSE(live().has_value());
+    }
+    key(&blocks, Qt::Key_Down);
     ASSERT_TRUE(live().has_value());
+    EXPECT_EQ(live()->plainText, QStringLiteral("Gamma"));
+    key(&blocks, Qt::Key_Up);
     EXPECT_EQ(live()->plainText, QStringLiteral("Beta"));
     key(&blocks, Qt::Key_Up);
     key(&blocks, Qt::Key_Up);

@@ -11,7 +11,9 @@
 #include "core/ui/theme_host.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/main/global_shortcuts.h"
+#include "features/notes/note_display_providers.h"
 #include "features/notes/notes_panel_layout.h"
+#include "features/notes_panel/note_block_view.h"
 #include "features/notes_panel/note_column.h"
 #include "features/notes_panel/note_editor_controller.h"
 #include "features/notes_panel/note_editor_view.h"
@@ -21,6 +23,7 @@
 #include "features/notes_panel/notes_toolbar.h"
 #include "features/presenter/active_search.h"
 #include "features/presenter/bottom_tabs.h"
+#include "features/verses/verses_controller.h"
 #include "platform/delta/json_equal.h"
 #include "support/drawn_colour.h"
 #include "support/look_check.h"
@@ -636,6 +639,86 @@ TEST_F(NotesTypingTest, ThroughTheWindowSystemTypingAndTabsStayInTheEditor) {
     EXPECT_EQ(QApplication::focusWidget(), &view());
     const Json stored = savedContent(listId);
     EXPECT_TRUE(sameJson(stored, ops(kAfterShiftTabs))) << stored.dump();
+}
+
+// Enter through the window system: in the title field it confirms the new
+// title and sends nothing live; with a note block in preview (nothing the
+// go-live button sends) it sends nothing either; where no field has the
+// focus it sends the preview live, as the go-live button does.
+TEST_F(NotesTypingTest, ThroughTheWindowSystemEnterGoesLiveOnlyWhereNoFieldTakesIt) {
+    if (!qv::test::runningUnderX()) {
+        const auto run = qv::test::runTestUnderX(
+            "NotesTypingTest.ThroughTheWindowSystemEnterGoesLiveOnlyWhereNoFieldTakesIt");
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
+        return;
+    }
+    const QString id =
+        store.add(QStringLiteral("Sunday"), ops(R"([{"insert":"Alpha\n\nBeta\n"}])"));
+    showPanel();
+    window->move(0, 0);
+    ASSERT_TRUE(waitUntil([&] {
+        return window->windowHandle()->isExposed() && QApplication::activeWindow() == window.get();
+    }));
+    openNote(id);
+    column().setEditing(false);
+    settle();
+    auto& verses = container->notifier(verses::versesControllerProvider);
+    const QString image = QStringLiteral("https://example.org/psalm.png");
+    auto live = [&] { return container->read(verses::versesControllerProvider); };
+    auto clickOn = [&](QWidget* widget) {
+        const QPoint global = widget->mapToGlobal(widget->rect().center());
+        ASSERT_TRUE(qv::test::xdotool(
+            {"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"}));
+        settle();
+    };
+
+    // Renaming: Enter confirms the title only.
+    verses.sendLibraryImageToPreview(image);
+    QToolButton* rename = nullptr;
+    for (auto* b : column().findChildren<QToolButton*>())
+        if (b->toolTip() == QStringLiteral("Rename"))
+            rename = b;
+    ASSERT_NE(rename, nullptr);
+    clickOn(rename);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == column().titleField(); }));
+    ASSERT_TRUE(qv::test::xdotool({"key", "ctrl+a"}));
+    ASSERT_TRUE(qv::test::xdotool({"type", "--delay", "20", "Easter"}));
+    ASSERT_TRUE(waitUntil([&] { return column().titleField()->text() == "Easter"; }, 5000));
+    ASSERT_TRUE(qv::test::xdotool({"key", "Return"}));
+    ASSERT_TRUE(waitUntil([&] { return column().titleText() == "Easter"; }, 5000))
+        << "the title was not confirmed";
+    settle();
+    EXPECT_FALSE(live().liveLibraryImage) << "Enter in the title field sent the preview live";
+    EXPECT_EQ(live().previewLibraryImage, image);
+
+    // A block tapped into preview: the go-live button has nothing to send,
+    // and Enter sends nothing.
+    BlockView& blocks = *column().blockView();
+    ASSERT_EQ(blocks.blockCount(), 2);
+    clickOn(blocks.tile(1));
+    advance(1000); // the double-tap window passes
+    ASSERT_TRUE(container->read(notes::previewNoteTextProvider).has_value());
+    ASSERT_EQ(QApplication::focusWidget(), &blocks);
+    QStringList wentLive;
+    const state::Subscription watch = container->listen(
+        notes::liveNoteTextProvider, [&](const std::optional<notes::NoteDisplay>& note) {
+            wentLive << (note ? note->plainText : QStringLiteral("-"));
+        });
+    ASSERT_TRUE(qv::test::xdotool({"key", "Return"}));
+    // Up is the block view's own key: once it has acted, Enter was handled.
+    ASSERT_TRUE(qv::test::xdotool({"key", "Up"}));
+    ASSERT_TRUE(waitUntil([&] { return !wentLive.isEmpty(); }, 5000));
+    settle();
+    EXPECT_EQ(wentLive, QStringList{QStringLiteral("Alpha")})
+        << "Enter put the previewed block live before Up did";
+    EXPECT_FALSE(live().liveLibraryImage);
+
+    // What the go-live button sends, Enter sends, here too.
+    verses.sendLibraryImageToPreview(image);
+    ASSERT_TRUE(qv::test::xdotool({"key", "Return"}));
+    ASSERT_TRUE(waitUntil([&] { return live().liveLibraryImage == image; }, 5000));
+    EXPECT_FALSE(container->read(notes::liveNoteTextProvider).has_value());
 }
 
 // Renaming a note: the title field stands in the 40 px header with room for
