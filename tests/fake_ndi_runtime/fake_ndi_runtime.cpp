@@ -81,8 +81,17 @@ NDIlib_send_send_video_v2(void* instance, const NdiVideoFrameV2T* frame) {
     r.stride = frame->line_stride_in_bytes;
     r.metadata = frame->p_metadata;
     r.timestamp = frame->timestamp;
-    if (frame->p_data)
+    r.litPixels = 0;
+    if (frame->p_data) {
         std::memcpy(r.firstPixel, frame->p_data, 4);
+        // Every third pixel of every third row (RGBA), as tests count them.
+        for (int y = 0; y < frame->yres; y += 3) {
+            const std::uint8_t* row = frame->p_data + std::int64_t(y) * frame->line_stride_in_bytes;
+            for (int x = 0; x < frame->xres; x += 3)
+                if (row[x * 4] > 200 && row[x * 4 + 3] > 0)
+                    ++r.litPixels;
+        }
+    }
 }
 
 __attribute__((visibility("default"))) void

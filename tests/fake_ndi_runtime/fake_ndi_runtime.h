@@ -22,6 +22,9 @@ struct FakeNdiFrameRecord {
     const char* metadata;
     std::int64_t timestamp;
     std::uint8_t firstPixel[4];
+    // Sampled pixels of the frame whose red is above 200 (light text or a
+    // white screen), counted while the frame was being sent.
+    int litPixels;
 };
 
 struct FakeNdiState {

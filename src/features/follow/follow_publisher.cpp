@@ -5,6 +5,7 @@
 #include "base/log/debug_print.h"
 #include "base/time/time_source.h"
 #include "core/services/auth/auth_notifier.h"
+#include "core/services/auth/sign_out_screens.h"
 #include "core/services/auth/signed_in_session.h"
 #include "core/services/realtime/realtime_client_provider.h"
 #include "core/services/realtime/reverb_client.h"
@@ -87,6 +88,7 @@ QCoro::Task<> FollowPublisher::start() {
         stream_->listen(eventContext_.get(), [this](const RealtimeEvent& e) { _onEvent(e); });
         _wireListeners();
         _watchSubscriptions();
+        _joinSignOut();
         debugPrint(QStringLiteral("FollowPublisher: listeners wired"));
     } catch (...) {
         debugPrint(QStringLiteral("FollowPublisher start failed: ") +
@@ -95,6 +97,9 @@ QCoro::Task<> FollowPublisher::start() {
 }
 
 void FollowPublisher::dispose() {
+    if (signOutScreens_)
+        for (const int key : std::exchange(signOutKeys_, {}))
+            signOutScreens_->remove(key);
     *disposed_ = true;
     pending_ = false;
     timer_.reset();
@@ -108,7 +113,7 @@ bool FollowPublisher::_following() const {
 }
 
 bool FollowPublisher::_presenting() const {
-    return !_following() && stamps_->live.ownIsNewest();
+    return !quietForSignOut_ && !_following() && stamps_->live.ownIsNewest();
 }
 
 void FollowPublisher::_watchSubscriptions() {
@@ -249,8 +254,31 @@ void FollowPublisher::_wireListeners() {
     }
 }
 
+void FollowPublisher::_joinSignOut() {
+    signOutScreens_ = container_.read(signOutScreensProvider);
+    const std::shared_ptr<bool> disposed = disposed_;
+    signOutKeys_.push_back(
+        signOutScreens_->add(SignOutScreens::Step::prepare, [this, disposed]() -> QCoro::Task<> {
+            if (!*disposed && !_presenting()) {
+                quietForSignOut_ = true;
+                timer_.reset();
+                pending_ = false;
+            }
+            co_return;
+        }));
+    signOutKeys_.push_back(
+        signOutScreens_->add(SignOutScreens::Step::deliver, [this, disposed]() -> QCoro::Task<> {
+            if (!*disposed && pending_) {
+                timer_.reset();
+                pending_ = false;
+                _emitLiveState();
+            }
+            co_return;
+        }));
+}
+
 void FollowPublisher::_scheduleLiveStateEmit() {
-    if (pending_)
+    if (pending_ || quietForSignOut_)
         return;
     pending_ = true;
     timer_ = std::make_unique<Timer>();

@@ -19,6 +19,7 @@ class QObject;
 
 namespace qv {
 class ReverbClient;
+class SignOutScreens;
 class RealtimeStream;
 class Timer;
 struct RealtimeEvent;
@@ -56,7 +57,8 @@ private:
     // This device mirrors another one (its follow subscriber runs).
     bool _following() const;
     // This device's live screen is the one to show: the newest change of
-    // what is live that it knows of is its own, and it does not follow.
+    // what is live that it knows of is its own, it does not follow, and it
+    // has not kept still for a sign-out.
     bool _presenting() const;
     // What went live while the connection was away never reached the
     // followers: each later subscription of the channel publishes again. Each
@@ -68,6 +70,10 @@ private:
     // changes (and stops presenting when a newer live state comes).
     void _see(const RealtimeEvent& event);
     void _emit(const QString& event, const Json& data);
+    // At a sign-out the blanked screen reaches the followers at once, but
+    // only from the device they follow: one that does not present keeps
+    // still, so that its sign-out leaves the presenter's screen alone.
+    void _joinSignOut();
 
     state::Container& container_;
     std::vector<state::Subscription> listeners_;
@@ -83,6 +89,9 @@ private:
     bool everSubscribed_ = false;
     std::unique_ptr<Timer> timer_;
     std::shared_ptr<FollowStamps> stamps_;
+    std::shared_ptr<SignOutScreens> signOutScreens_;
+    std::vector<int> signOutKeys_;
+    bool quietForSignOut_ = false;
 };
 
 } // namespace qv::follow

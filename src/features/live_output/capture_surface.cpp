@@ -1,5 +1,8 @@
 #include "features/live_output/capture_surface.h"
 
+#include "base/async/deferred.h"
+#include "base/time/time_source.h"
+#include "core/services/auth/sign_out_screens.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/live_output/render_capture_service_provider.h"
 #include "features/live_output/rgba_readback.h"
@@ -106,6 +109,24 @@ void unpremultiplyRect(uchar* pixels, qsizetype stride, const QRect& rect) {
         unpremultiplyRgba(pixels + y * stride + qsizetype(rect.left()) * 4, rect.width());
 }
 
+// At a sign-out, the blanked screen reaches the cast windows and NDI (each
+// gets every frame before the next subscriber) before the session ends: a
+// capture of it is asked for and waited for, within the limit.
+QCoro::Task<> deliverBlankScreen(std::shared_ptr<RenderCaptureService> service) {
+    if (service->subscriberCount() == 0)
+        co_return;
+    Deferred<bool> delivered;
+    RenderCaptureSubscription subscription =
+        service->subscribe([delivered](const CaptureFrame&) mutable { delivered.resolve(true); });
+    QObject context;
+    Timer::singleShot(SignOutScreens::kLimitMs, &context,
+                      [delivered]() mutable { delivered.resolve(false); });
+    service->markDirty(QString::fromLatin1(RenderCaptureService::kSurfaceId),
+                       RenderCaptureService::Change::live);
+    co_await delivered;
+    subscription.cancel();
+}
+
 // The page shown: the live page clamped to the pages there are.
 int clampedPage(int page, int count) {
     return count >= 1 ? std::clamp(page, 0, count - 1) : 0;
@@ -154,9 +175,14 @@ CaptureSurface::CaptureSurface(state::Container& container, QWidget* parent)
         build(Change::repaint);
     });
     build(Change::repaint);
+    signOutScreens_ = container.read(signOutScreensProvider);
+    signOutKey_ = signOutScreens_->add(SignOutScreens::Step::deliver, [service = service_] {
+        return deliverBlankScreen(service);
+    });
 }
 
 CaptureSurface::~CaptureSurface() {
+    signOutScreens_->remove(signOutKey_);
     service_->acquireSurface().unmount(this);
 }
 

@@ -18,6 +18,10 @@
 #include <memory>
 #include <optional>
 
+namespace qv {
+class SignOutScreens;
+}
+
 namespace qv::state {
 class Container;
 }
@@ -89,6 +93,8 @@ private:
     quint64 imagesSettled_ = 0;
     Backdrop backdrop_;
     std::array<Slot, 2> slots_;
+    std::shared_ptr<SignOutScreens> signOutScreens_;
+    int signOutKey_ = 0;
 };
 
 } // namespace qv::live_output

@@ -1,5 +1,6 @@
 #include "features/verses/verses_controller.h"
 
+#include "core/services/auth/sign_out_screens.h"
 #include "core/services/auth/signed_in_session.h"
 
 #include "base/async/spawn.h"
@@ -32,6 +33,16 @@ VersesController::~VersesController() {
 
 VersesState VersesController::build(state::Ref& ref) {
     bindToSignedInSession(ref);
+    // A sign-out leaves nothing of this session on the outputs; the new
+    // session's controller starts with the screen's own background again.
+    auto screens = ref.read(signOutScreensProvider);
+    auto alive = alive_;
+    const int key = screens->add(SignOutScreens::Step::clear, [this, alive]() -> QCoro::Task<> {
+        if (*alive)
+            blankLive();
+        co_return;
+    });
+    ref.onDispose([screens, key] { screens->remove(key); });
     return VersesState{};
 }
 
@@ -508,6 +519,11 @@ void VersesController::clearLive() {
             .clearLiveLibraryImage = true,
             .clearLiveVideo = true},
            kLiveSide);
+}
+
+void VersesController::blankLive() {
+    clearLive();
+    setLiveBg(LiveBg::black);
 }
 
 void VersesController::stageNoteText(const notes::NoteDisplay& note) {

@@ -78,6 +78,9 @@ public:
     // Clearing and notes.
     void clearPreview();
     void clearLive();
+    // Everything live cleared and the screen black: what a sign-out leaves
+    // on the outputs.
+    void blankLive();
     void stageNoteText(const notes::NoteDisplay& note);
 
     // Dictionary words and Strong's entries.

@@ -1,5 +1,6 @@
 #include "follow_fixture.h"
 
+#include "core/services/auth/sign_out_screens.h"
 #include "features/follow/follow_publisher.h"
 #include "features/follow/follow_subscriber.h"
 #include "features/notes/note_display_providers.h"
@@ -296,6 +297,53 @@ TEST_F(FollowPublisherTest, AnIdleConsoleSendsNothingWhenItsConnectionComesBack)
     time.advance(100);
     settleFrames();
     EXPECT_TRUE(told(*received).isEmpty()) << "an idle console published again";
+}
+
+// Signing out blanks what the followers show, at once and before the session
+// ends: the presenter's cleared, black screen goes out without the usual
+// pause.
+TEST_F(FollowPublisherTest, ASignOutBlanksTheFollowersOfThePresenterAtOnce) {
+    startPublisher();
+    auto peer = peerClient();
+    auto received = joinAsPeer(*peer);
+    auto liveStates = [&] {
+        std::vector<Json> out;
+        for (const RealtimeEvent& e : *received)
+            if (e.event == events::kLiveState)
+                out.push_back(e.data);
+        return out;
+    };
+    setLiveVerse("John", 3, 16, "For God so loved the world");
+    time.advance(100);
+    ASSERT_TRUE(waitUntil([&] { return liveStates().size() == 1; }));
+    setLiveVerse("John", 3, 17, "For God sent not his Son");
+    ASSERT_TRUE(publisher->pending());
+    run(container.read(signOutScreensProvider)->run());
+    ASSERT_TRUE(waitUntil([&] { return liveStates().size() == 2; }))
+        << "the blank screen waited for the pause";
+    EXPECT_TRUE(liveStates()[1]["verse"].is_null());
+    EXPECT_EQ(liveStates()[1]["liveBg"], "black");
+    time.advance(100);
+    settleFrames();
+    EXPECT_EQ(liveStates().size(), 2u) << "sent twice";
+}
+
+// A console that does not present blanks its own outputs at a sign-out but
+// sends nothing: the presenter's screen stays on the followers.
+TEST_F(FollowPublisherTest, ASignOutOfAConsoleThatDoesNotPresentLeavesTheFollowersAlone) {
+    startPublisher();
+    auto peer = peerClient();
+    auto received = joinAsPeer(*peer);
+    verses().applyRemoteLiveState(
+        {.liveVerse = std::make_shared<const verses::VerseRef>(
+             verses::VerseRef{"John", 3, 16, std::nullopt, "For God", std::nullopt})});
+    run(container.read(signOutScreensProvider)->run());
+    EXPECT_FALSE(verses().state().liveVerse);
+    EXPECT_EQ(verses().state().liveBg, verses::LiveBg::black);
+    time.advance(100);
+    settleFrames();
+    for (const RealtimeEvent& e : *received)
+        EXPECT_NE(e.event, events::kLiveState) << "the followers were blanked";
 }
 
 TEST_F(FollowPublisherTest, TheSessionClockIsToldOnChangesButNotWhenReceived) {

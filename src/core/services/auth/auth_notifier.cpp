@@ -11,6 +11,7 @@
 #include "core/services/auth/google_auth_service.h"
 #include "core/services/auth/google_sign_in_facility.h"
 #include "core/services/auth/sign_out_flushes.h"
+#include "core/services/auth/sign_out_screens.h"
 #include "core/services/auth/signed_in_session.h"
 #include "core/services/auth/token_store.h"
 #include "core/services/error/app_error_handler.h"
@@ -204,6 +205,9 @@ void AuthNotifier::_onTokenRefused(const QString& token) {
 
 QCoro::Task<> AuthNotifier::_signOutRefused() {
     auto alive = alive_;
+    co_await _takeOffScreens();
+    if (!*alive)
+        co_return;
     // The service has ended the session: nothing of it is told or flushed.
     co_await authService()->clearToken();
     if (!*alive)
@@ -225,6 +229,9 @@ void AuthNotifier::_onGoogleAuthEvent(GoogleAuthEventKind kind) {
     ref().notifier(signOutProgressProvider).set(true);
     spawn([](AuthNotifier* self, std::shared_ptr<bool> alive,
              std::shared_ptr<SignOutFlushes> flushes) -> QCoro::Task<> {
+        co_await self->_takeOffScreens();
+        if (!*alive)
+            co_return;
         co_await flushes->runAll();
         if (!*alive)
             co_return;
@@ -299,8 +306,12 @@ QCoro::Task<> AuthNotifier::signOut() {
     signingOut_ = true;
     // What still needs the user's token goes out before the logout revokes it
     // (a running session's end may take a while): the shell says meanwhile
-    // that it is signing out.
+    // that it is signing out. What the session shows on the room's screens
+    // is taken off first.
     ref().notifier(signOutProgressProvider).set(true);
+    co_await _takeOffScreens();
+    if (!*alive)
+        co_return;
     auto flushes = ref().read(signOutFlushesProvider);
     co_await flushes->runAll();
     if (!*alive)
@@ -318,6 +329,15 @@ QCoro::Task<> AuthNotifier::signOut() {
     _propagateToken(std::nullopt);
     setState(AuthState::signedOut());
     ref().notifier(signOutProgressProvider).set(false);
+}
+
+QCoro::Task<> AuthNotifier::_takeOffScreens() {
+    // Only a session that is signed in has anything on the screens; once it
+    // has ended, the console that would clear them is gone.
+    if (!state().isAuthenticated())
+        co_return;
+    auto screens = ref().read(signOutScreensProvider);
+    co_await screens->run();
 }
 
 QCoro::Task<> AuthNotifier::refreshUser() {

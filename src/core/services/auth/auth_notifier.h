@@ -54,6 +54,8 @@ private:
     void _onGoogleStreamError(const QString& error);
     void _onTokenRefused(const QString& token);
     QCoro::Task<> _signOutRefused();
+    // Takes what the session shows off the room's screens (sign_out_screens.h).
+    QCoro::Task<> _takeOffScreens();
     void _propagateToken(std::optional<QString> token);
     void _disconnectGoogleEvents();
 

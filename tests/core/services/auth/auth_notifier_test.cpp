@@ -1,8 +1,10 @@
 #include "auth_test_fixture.h"
 
+#include "base/async/deferred.h"
 #include "core/services/api/api_exception.h"
 #include "core/services/auth/auth_repository.h"
 #include "core/services/auth/sign_out_flushes.h"
+#include "core/services/auth/sign_out_screens.h"
 #include "core/services/auth/signed_in_session.h"
 #include "support/task_probe.h"
 
@@ -404,6 +406,109 @@ TEST_F(AuthNotifierTest, SignOutRunsTheFlushesBeforeTheLogout) {
     EXPECT_EQ(service.requests("POST", "/api/v1/auth/logout").size(), 1);
     EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
 }
+
+// ------------------------------------------------------- off the screens
+
+enum class SignOutPath { byHand, refusedToken, googleEvent };
+
+class SignOutScreensTest : public AuthFixture, public ::testing::WithParamInterface<SignOutPath> {
+protected:
+    void signOutBy(SignOutPath path) {
+        switch (path) {
+        case SignOutPath::byHand:
+            test::run(auth().signOut());
+            break;
+        case SignOutPath::refusedToken:
+            service.on("GET", "/api/v1/notes",
+                       FakeResponse::json(401, {{"message", "Unauthenticated."}}));
+            EXPECT_ANY_THROW(test::run(api->get(QStringLiteral("/api/v1/notes"))));
+            break;
+        case SignOutPath::googleEvent:
+            Q_EMIT google->authEvent(GoogleAuthEventKind::signOut);
+            break;
+        }
+        ASSERT_TRUE(
+            waitUntil([this] { return authState().status == AuthStatus::unauthenticated; }));
+    }
+};
+
+// Every way of signing out first takes the session off the room's screens:
+// the outputs' steps run in their order while still signed in, before the
+// flushes and the logout; then the sign-out goes on.
+TEST_P(SignOutScreensTest, EverySignOutClearsTheScreensFirst) {
+    store->value = QStringLiteral("tok-stored");
+    service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
+    service.on("POST", "/api/v1/auth/logout", FakeResponse::json({}));
+    ASSERT_TRUE(waitInitialized());
+    QStringList order;
+    auto screens = container.read(signOutScreensProvider);
+    using Step = SignOutScreens::Step;
+    for (const auto& [step, name] :
+         {std::pair{Step::deliver, "deliver"}, std::pair{Step::clear, "clear"},
+          std::pair{Step::prepare, "prepare"}}) {
+        screens->add(step, [&, name = QString::fromLatin1(name)]() -> QCoro::Task<> {
+            order << name + (authState().isAuthenticated() ? "" : " signed out");
+            return []() -> QCoro::Task<> { co_return; }();
+        });
+    }
+    container.read(signOutFlushesProvider)->add([&]() -> QCoro::Task<> {
+        order << QStringLiteral("flush");
+        return []() -> QCoro::Task<> { co_return; }();
+    });
+    signOutBy(GetParam());
+    QStringList expected{"prepare", "clear", "deliver"};
+    if (GetParam() != SignOutPath::refusedToken)
+        expected << "flush";
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(store->value, std::nullopt);
+}
+
+// An output that never finishes its part holds the sign-out for a second at
+// most.
+TEST_P(SignOutScreensTest, AnOutputThatNeverAnswersHoldsTheSignOutASecondAtMost) {
+    store->value = QStringLiteral("tok-stored");
+    service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
+    service.on("POST", "/api/v1/auth/logout", FakeResponse::json({}));
+    ASSERT_TRUE(waitInitialized());
+    Deferred<bool> never;
+    container.read(signOutScreensProvider)
+        ->add(SignOutScreens::Step::deliver, [never]() -> QCoro::Task<> {
+            return [](Deferred<bool> d) -> QCoro::Task<> { co_await d; }(never);
+        });
+    if (GetParam() == SignOutPath::byHand) {
+        auto signingOut = launch(auth().signOut());
+        waitUntil([] { return false; }, 100);
+        EXPECT_EQ(authState().status, AuthStatus::authenticated) << "waits for the screens";
+        time.advance(SignOutScreens::kLimitMs);
+        ASSERT_TRUE(signingOut->wait());
+    } else {
+        if (GetParam() == SignOutPath::refusedToken) {
+            service.on("GET", "/api/v1/notes",
+                       FakeResponse::json(401, {{"message", "Unauthenticated."}}));
+            EXPECT_ANY_THROW(test::run(api->get(QStringLiteral("/api/v1/notes"))));
+        } else {
+            Q_EMIT google->authEvent(GoogleAuthEventKind::signOut);
+        }
+        waitUntil([] { return false; }, 100);
+        EXPECT_EQ(authState().status, AuthStatus::authenticated) << "waits for the screens";
+        time.advance(SignOutScreens::kLimitMs);
+    }
+    ASSERT_TRUE(waitUntil([this] { return authState().status == AuthStatus::unauthenticated; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SignOutScreensTest,
+                         ::testing::Values(SignOutPath::byHand, SignOutPath::refusedToken,
+                                           SignOutPath::googleEvent),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case SignOutPath::byHand:
+                                 return std::string("ByHand");
+                             case SignOutPath::refusedToken:
+                                 return std::string("RefusedToken");
+                             default:
+                                 return std::string("GoogleEvent");
+                             }
+                         });
 
 // Each path that changes the signed-in user starts a new session, before the
 // new sign-in state is heard; a change within one user's session does not.
