@@ -1,17 +1,28 @@
 #include "program_fixture.h"
 
+#include "app/quorvantis_app.h"
+#include "core/services/auth/auth_notifier.h"
 #include "fake_ndi_runtime.h"
 #include "features/casting/casting_notifier.h"
 #include "features/casting/ndi_bindings.h"
 #include "features/casting/ndi_notifier.h"
 #include "features/casting/ndi_sender.h"
+#include "features/console_panels/go_live_panel.h"
+#include "features/console_panels/live_controls.h"
+#include "features/display_settings/display_settings_notifier.h"
+#include "features/live_output/display_screen.h"
+#include "features/live_output/display_screen_painter.h"
+#include "features/main/main_shell.h"
+#include "features/main/nav_drawer.h"
 #include "features/verses/verses_controller.h"
 #include "platform/cast_host/cast_window.h"
+#include "platform/router/router.h"
 #include "support/test_util.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <dlfcn.h>
 
@@ -43,6 +54,41 @@ public:
                 if (qRed(image.pixel(x, y)) > 200)
                     ++count;
         return count;
+    }
+    // The largest channel value of any sampled pixel: 0 is a black screen.
+    static int brightest(const QImage& image) {
+        int most = 0;
+        for (int y = 0; y < image.height(); y += 3)
+            for (int x = 0; x < image.width(); x += 3) {
+                const QRgb px = image.pixel(x, y);
+                most = std::max({most, qRed(px), qGreen(px), qBlue(px)});
+            }
+        return most;
+    }
+    // A cast window on the second screen showing the verse, and NDI on.
+    cast_host::CastWindow* castTheVerse() {
+        auto& casting = container().notifier(casting::castingProvider);
+        if (!waitUntil(
+                [&] { return container().read(casting::castingProvider).displays.size() == 1; },
+                20000))
+            return nullptr;
+        const casting::DisplayInfo projector =
+            container().read(casting::castingProvider).displays[0];
+        if (!container().read(casting::castingProvider).activeDisplayIds.contains(projector.id))
+            run(casting.toggleDisplay(projector));
+        cast_host::CastWindow* window = castWindow(projector.id);
+        if (!window)
+            return nullptr;
+        if (!container().read(casting::ndiNotifierProvider).isActive)
+            run(casting.toggleNdi());
+        run(container()
+                .notifier(verses::versesControllerProvider)
+                .presentRef(QStringLiteral("John"), 3, 16),
+            120000);
+        if (!waitUntil([&] { return brightPixels(window->grab().toImage()) > 300; }, 20000) ||
+            !waitUntil([&] { return runtime().lastFrame.litPixels > 300; }, 20000))
+            return nullptr;
+        return window;
     }
     static FakeNdiState& runtime() {
         static void* handle = dlopen(QV_FAKE_NDI_RUNTIME, RTLD_NOW | RTLD_LOCAL);
@@ -97,6 +143,213 @@ TEST_F(CastingProgramTest, TheLiveVerseReachesAWindowOnTheSecondScreenAndNdi) {
     run(casting.stopAll());
     EXPECT_FALSE(container().read(casting::ndiNotifierProvider).isActive);
     EXPECT_EQ(castWindow(projector.id), nullptr);
+}
+
+// A press and release of the pointer at the widget's centre.
+void clickCentre(QWidget* w) {
+    const QPointF at = QRectF(w->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+// What a screen shows, sampled in its box: the background at eight places
+// between the rounded rim and where content may begin, and whether any light
+// text stands in its middle.
+struct ScreenLookSample {
+    std::vector<QColor> background;
+    bool text = false;
+};
+
+ScreenLookSample sampleScreen(const QImage& image, const QRectF& box) {
+    ScreenLookSample out;
+    auto mean = [&](double fx, double fy) {
+        const QPoint at(int(box.left() + fx * box.width()), int(box.top() + fy * box.height()));
+        int sum[3] = {0, 0, 0};
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QRgb px = image.pixel(at + QPoint(dx, dy));
+                sum[0] += qRed(px);
+                sum[1] += qGreen(px);
+                sum[2] += qBlue(px);
+            }
+        return QColor(sum[0] / 9, sum[1] / 9, sum[2] / 9);
+    };
+    for (const double f : {0.3, 0.7}) {
+        out.background.push_back(mean(f, 0.018));
+        out.background.push_back(mean(f, 0.982));
+        out.background.push_back(mean(0.018, f));
+        out.background.push_back(mean(0.982, f));
+    }
+    int lit = 0;
+    for (double fy = 0.1; fy < 0.9; fy += 0.01)
+        for (double fx = 0.1; fx < 0.9; fx += 0.005) {
+            const QRgb px =
+                image.pixel(int(box.left() + fx * box.width()), int(box.top() + fy * box.height()));
+            lit += qRed(px) > 230 && qGreen(px) > 230 && qBlue(px) > 230;
+        }
+    // A white screen is all light: text is light pixels on another ground.
+    const QColor ground = out.background.front();
+    out.text = lit > 5 && ground.lightness() < 200;
+    return out;
+}
+
+QString describe(const ScreenLookSample& s) {
+    QStringList parts;
+    for (const QColor& c : s.background)
+        parts << c.name();
+    return parts.join(u' ') + (s.text ? QStringLiteral(" text") : QStringLiteral(" no text"));
+}
+
+bool sameLook(const ScreenLookSample& a, const ScreenLookSample& b) {
+    if (a.text != b.text || a.background.size() != b.background.size())
+        return false;
+    for (size_t i = 0; i < a.background.size(); ++i) {
+        const QColor& x = a.background[i];
+        const QColor& y = b.background[i];
+        if (std::abs(x.red() - y.red()) > 40 || std::abs(x.green() - y.green()) > 40 ||
+            std::abs(x.blue() - y.blue()) > 40)
+            return false;
+    }
+    return true;
+}
+
+// The console's live panel and the projector window show the same screen:
+// the same background and both with or both without text, whatever the
+// order of the four squares (broom, white, black, back to live) and with new
+// slides after them. Broom, white, black, back left the projector with the
+// text on black while the console showed the image background.
+TEST_F(CastingProgramTest, TheProjectorShowsWhatTheLivePanelShowsThroughTheFourSquares) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "needs the second offscreen screen";
+    startProgram();
+    signIn();
+    auto& looks = container().notifier(display_settings::displaySettingsNotifierProvider);
+    auto settings = container().read(display_settings::displaySettingsNotifierProvider);
+    settings.bgMode = display_settings::BackgroundMode::image;
+    settings.bgImageUrl = dev.baseUrl() + QStringLiteral("/dev-images/img-1.png?v=1");
+    looks.update(settings);
+    cast_host::CastWindow* window = castTheVerse();
+    ASSERT_NE(window, nullptr);
+    auto* panel = program().root()->findChild<console_panels::GoLivePanel*>();
+    ASSERT_NE(panel, nullptr);
+    auto* selector = panel->findChild<console_panels::LiveBgSelector*>();
+    ASSERT_NE(selector, nullptr);
+
+    const auto console = [&] {
+        live_output::DisplayScreen* screen = panel->screen();
+        return sampleScreen(screen->grab().toImage(),
+                            live_output::screenFrame(QRectF(screen->rect()), true));
+    };
+    const auto projector = [&] {
+        const QRect letterboxed = cast_host::letterbox(QSize(1920, 1080), window->rect());
+        const double rim = live_output::kFrameMargin * letterboxed.width() / 1920.0;
+        return sampleScreen(window->grab().toImage(),
+                            QRectF(letterboxed).adjusted(rim, rim, -rim, -rim));
+    };
+    // The image has come in when the console's background is not the plain
+    // colour any longer.
+    ASSERT_TRUE(waitUntil([&] { return console().background.front().lightness() > 40; }, 20000))
+        << describe(console()).toStdString();
+    const auto agree = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const bool same = waitUntil([&] { return sameLook(console(), projector()); }, 10000);
+        EXPECT_TRUE(same) << "console: " << describe(console()).toStdString()
+                          << "\nprojector: " << describe(projector()).toStdString();
+    };
+    agree("the verse live");
+
+    using verses::LiveBg;
+    const std::vector<std::vector<LiveBg>> orders = {
+        {LiveBg::clear, LiveBg::white, LiveBg::black, LiveBg::live},
+        {LiveBg::white, LiveBg::clear, LiveBg::black, LiveBg::live},
+        {LiveBg::black, LiveBg::clear, LiveBg::live},
+        {LiveBg::white, LiveBg::black, LiveBg::clear, LiveBg::live},
+        {LiveBg::clear, LiveBg::live},
+    };
+    auto& verses = container().notifier(verses::versesControllerProvider);
+    int verse = 16;
+    for (const auto& order : orders) {
+        for (const LiveBg bg : order) {
+            clickCentre(selector->square(bg));
+            ASSERT_EQ(container().read(verses::versesControllerProvider).liveBg, bg);
+            agree(bg == LiveBg::clear   ? "broom"
+                  : bg == LiveBg::white ? "white"
+                  : bg == LiveBg::black ? "black"
+                                        : "back to live");
+        }
+        // A new slide after the squares.
+        verses.sendToLive(++verse);
+        agree("a new verse");
+    }
+    if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR");
+        !dir.isEmpty() && QDir().mkpath(dir)) {
+        window->grab().save(dir + QStringLiteral("/cast_window_after_squares.png"));
+        panel->screen()->grab().save(dir + QStringLiteral("/live_panel_after_squares.png"));
+    }
+    run(container().notifier(casting::castingProvider).stopAll());
+}
+
+// Signing out takes the session off the outputs before the console goes,
+// by hand from the menu and when the service refuses the token: when the
+// sign-in state turns, the projector window and NDI already show black,
+// nothing of the verse (they kept the last slide, and the sign-in page has
+// nothing that could clear them).
+TEST_F(CastingProgramTest, SigningOutLeavesTheProjectorAndNdiBlack) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "needs the second offscreen screen";
+    startProgram();
+    signIn();
+    router::Router& router = program().root()->router();
+    cast_host::CastWindow* window = castTheVerse();
+    ASSERT_NE(window, nullptr);
+    // What the outputs show at the moment the session ends.
+    std::optional<int> projectorAtSignOut;
+    std::optional<int> ndiAtSignOut;
+    const state::Subscription watch =
+        container().listen(authNotifierProvider, [&](const AuthState& auth) {
+            if (auth.isAuthenticated() || projectorAtSignOut)
+                return;
+            projectorAtSignOut = brightest(window->grab().toImage());
+            ndiAtSignOut = runtime().lastFrame.litPixels;
+        });
+
+    auto* shell = program().root()->findChild<main_shell::MainShell*>();
+    ASSERT_NE(shell, nullptr);
+    shell->openDrawer();
+    QWidget* item = shell->drawer()->signOutItem();
+    const QPointF at = QRectF(item->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, item->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(item, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, item->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(item, &release);
+    ASSERT_TRUE(waitUntil([&] { return router.path() == QLatin1String("/login"); }, 20000));
+    ASSERT_TRUE(projectorAtSignOut.has_value());
+    EXPECT_EQ(*projectorAtSignOut, 0) << "the projector showed the session as it ended";
+    EXPECT_EQ(*ndiAtSignOut, 0) << "NDI showed the session as it ended";
+    EXPECT_EQ(brightest(window->grab().toImage()), 0);
+    if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR");
+        !dir.isEmpty() && QDir().mkpath(dir))
+        window->grab().save(dir + QStringLiteral("/cast_window_signed_out.png"));
+
+    // Signed in again, the outputs work as before; then the service refuses
+    // the token at the next call.
+    signIn();
+    window = castTheVerse();
+    ASSERT_NE(window, nullptr);
+    projectorAtSignOut.reset();
+    ndiAtSignOut.reset();
+    dev.forgetTokens();
+    run(container().notifier(authNotifierProvider).refreshUser());
+    ASSERT_TRUE(waitUntil([&] { return router.path() == QLatin1String("/login"); }, 20000));
+    ASSERT_TRUE(projectorAtSignOut.has_value());
+    EXPECT_EQ(*projectorAtSignOut, 0) << "the projector showed the session as it ended";
+    EXPECT_EQ(*ndiAtSignOut, 0) << "NDI showed the session as it ended";
+    EXPECT_EQ(brightest(window->grab().toImage()), 0);
+    run(container().notifier(casting::castingProvider).stopAll());
 }
 
 } // namespace

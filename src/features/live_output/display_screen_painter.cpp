@@ -89,6 +89,7 @@ QPainterPath frameShape(const QRectF& frame) {
 BackdropKey backdropKey(const DisplayScreenInputs& in, const DisplaySettings& s) {
     BackdropKey key;
     key.base = screenLook(in, s).base.rgba();
+    key.overridden = in.backgroundOverride.has_value();
     key.libraryOnly = showsLibraryOnly(in);
     if (key.libraryOnly)
         key.libraryImage = *in.libraryImage;

@@ -51,6 +51,10 @@ inline constexpr double kFrameRadius = 8;
 // backdrop as long as the image cache holds the same pictures.
 struct BackdropKey {
     QRgb base = 0;
+    // A white or black screen is that colour alone, whatever the settings'
+    // background: black and a picture over a black colour are not one
+    // backdrop.
+    bool overridden = false;
     bool libraryOnly = false;
     QString libraryImage;
     display_settings::BackgroundMode bgMode = display_settings::BackgroundMode::solid;

@@ -301,6 +301,53 @@ TEST_F(CaptureSurfaceTest, FramesOverABackgroundPictureReadAsWholeRedraws) {
     EXPECT_EQ(surface->straightFrames() - before, 4);
 }
 
+// The four squares in any order over a background picture on the default
+// black colour: each frame is what a whole redraw gives. A black screen and
+// the picture over black were taken for the same backdrop, so black, then
+// back to live left the verse on black (and then the picture under black).
+TEST_F(CaptureSurfaceTest, ThePictureComesBackThroughTheFourSquares) {
+    QImage picture(320, 180, QImage::Format_ARGB32);
+    picture.fill(QColor(40, 160, 90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    FakeService service;
+    service.on("GET", "/green.png", FakeResponse::raw(200, bytes, "image/png"));
+    const QString address = service.baseUrl() + QStringLiteral("/green.png");
+    auto settings = display_settings::DisplaySettings::defaults();
+    ASSERT_EQ(settings.bgColor, 0xFF000000u) << "the case needs a black colour under the picture";
+    settings.bgMode = display_settings::BackgroundMode::image;
+    settings.bgImageUrl = address;
+    container.notifier(display_settings::displaySettingsNotifierProvider).applyRemote(settings);
+    painter->images().network(address);
+    ASSERT_TRUE(waitUntil(
+        [&] { return painter->images().status(address) == media::ImageCache::Status::ready; }));
+    goLive({.liveVerse = verse(QStringLiteral("Jesus wept."))});
+    settle();
+    const QColor green = framePixel(frames.back(), 60, 540);
+    ASSERT_GT(green.green(), 120);
+    const std::vector<std::vector<LiveBg>> orders = {
+        {LiveBg::clear, LiveBg::white, LiveBg::black, LiveBg::live},
+        {LiveBg::black, LiveBg::live},
+        {LiveBg::black, LiveBg::clear, LiveBg::black, LiveBg::live},
+        {LiveBg::white, LiveBg::black, LiveBg::clear, LiveBg::live}};
+    for (const auto& order : orders)
+        for (const LiveBg bg : order) {
+            SCOPED_TRACE(int(bg));
+            controller().setLiveBg(bg);
+            settle();
+            EXPECT_EQ(differentPixels(frames.back().rgba, wholeRedraw(*surface)), 0);
+            const QColor edge = framePixel(frames.back(), 60, 540);
+            const QColor wanted = bg == LiveBg::white   ? QColor(Qt::white)
+                                  : bg == LiveBg::black ? QColor(Qt::black)
+                                                        : green;
+            EXPECT_EQ(edge.name(), wanted.name());
+            EXPECT_EQ(textPixels(frames.back()) > 0, bg == LiveBg::live || bg == LiveBg::white);
+            frames.erase(frames.begin(), frames.end() - 1);
+        }
+}
+
 TEST_F(CaptureSurfaceTest, TheLiveWordPageIsClampedToItsCanvasPages) {
     auto entry = std::make_shared<verses::WordEntry>(*word());
     verses::WordMeaning meaning;
