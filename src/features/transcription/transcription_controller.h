@@ -270,7 +270,8 @@ private:
     // Stages the record's verse when auto-fire allows it; the moment it did.
     std::optional<QString> _autoFire(const Json& record, int wordCount);
     void _clearAutoFireMark(std::string referenceKey, QString stamp);
-    bool _tryCommandRegex();
+    // `newLine`: the newest final line has just arrived (not looked at again).
+    bool _tryCommandRegex(bool newLine = false);
     void _dispatchCommand(const SermonCommand& command);
     SpokenActions* _actions();
     void _onSocketClosed(quint64 connection, bool isError, const QString& error);

@@ -426,7 +426,7 @@ void TranscriptionController::_clearAutoFireMark(std::string key, QString stamp)
 
 // ---------------------------------------------------------------- commands
 
-bool TranscriptionController::_tryCommandRegex() {
+bool TranscriptionController::_tryCommandRegex(bool newLine) {
     const auto& lines = state().transcriptLines;
     // A line of an earlier session is no command of this one.
     if (lines.size() <= sessionFirstLine_)
@@ -434,7 +434,8 @@ bool TranscriptionController::_tryCommandRegex() {
     const QString normalized = SermonCommandClassifier::normalize(lines.last());
     if (normalized.isEmpty())
         return false;
-    if (lastCommandLine_ && *lastCommandLine_ == normalized)
+    const bool handled = lastCommandLine_ && *lastCommandLine_ == normalized;
+    if (handled && !newLine)
         return true;
     QList<bibles::BibleVersion> versions;
     if (const auto& merged = ref().read(bibles::mergedBibleVersionsProvider); merged.hasValue())
@@ -442,7 +443,11 @@ bool TranscriptionController::_tryCommandRegex() {
             versions.append(version);
     const std::optional<SermonCommand> command = classifier_.classify(normalized, versions);
     if (!command)
-        return false;
+        return handled;
+    // The same words said again later are handled already, except a define:
+    // asked for again, the word is shown again from its first page.
+    if (handled && !std::holds_alternative<DefineCommand>(*command))
+        return true;
     lastCommandLine_ = normalized;
     _dispatchCommand(*command);
     return true;

@@ -316,6 +316,24 @@ TEST_F(TranscriptionDetectionTest, CommandsActByModeAndLineOnce) {
     run(controller().stop());
 }
 
+// A define asked for again later is carried out again (its word is shown
+// from the first page), where other command words said again are not.
+TEST_F(TranscriptionDetectionTest, ADefineSaidAgainLaterRunsAgain) {
+    startListening();
+    say("define set");
+    ASSERT_EQ(console().defines, (std::vector<std::pair<QString, bool>>{{"set", false}}));
+    time.advance(2000);
+    say("and the word has many meanings");
+    say("define set");
+    EXPECT_EQ(console().defines,
+              (std::vector<std::pair<QString, bool>>{{"set", false}, {"set", false}}));
+    time.advance(500);
+    say("so then");
+    say("define set");
+    EXPECT_EQ(console().defines.size(), 2u) << "within a second: dropped";
+    run(controller().stop());
+}
+
 TEST_F(TranscriptionDetectionTest, ClearingTheTranscriptKeepsDetectionsAndTheLastCommand) {
     startListening();
     answerDetect({{"detections", {record("John", 3, 16, 0.5)}}});

@@ -264,16 +264,39 @@ QStringList packTokens(const QStringList& tokens) {
     return lines;
 }
 
+namespace {
+
+bool isHeading(const StreamItem& item) {
+    return item.line.kind == EntryLine::Kind::Heading;
+}
+
+// Whether `item` can start a column below `above` lines: all of it, or, when
+// it is taller than any column, its first lines cut to the room left.
+bool startsBelow(const StreamItem& item, int above, const LineMeasurer& measure,
+                 const LineCutter& cut) {
+    const int room = kLinesPerColumn - above;
+    const int n = measure(item.line);
+    if (n <= room)
+        return true;
+    return n > kLinesPerColumn && room > 0 && cut && cut(item.line, room).has_value();
+}
+
+} // namespace
+
 std::vector<EntryPage> packInReadingOrder(const std::vector<StreamItem>& items,
-                                          const LineMeasurer& measure, const LineCutter& cut) {
+                                          const LineMeasurer& measure, const LineCutter& cut,
+                                          HeadingRules headings) {
     std::vector<EntryPage> pages;
     EntryPage current;
     bool onRight = false;
     int used = 0;
+    // The heading of the section in progress, as placed.
+    std::optional<StreamItem> sectionHeading;
     auto column = [&]() -> std::vector<StreamItem>& {
         return onRight ? current.right : current.left;
     };
-    auto nextColumn = [&] {
+    // `next` is what goes on at the top of the new column.
+    auto nextColumn = [&](const StreamItem& next) {
         if (onRight) {
             current.section = !current.left.empty() ? current.left.front().section
                                                     : current.right.front().section;
@@ -282,10 +305,30 @@ std::vector<EntryPage> packInReadingOrder(const std::vector<StreamItem>& items,
         }
         onRight = !onRight;
         used = 0;
+        if (!onRight && headings.repeatOnNewPage && !isHeading(next) && sectionHeading &&
+            sectionHeading->section == next.section) {
+            const int n = measure(sectionHeading->line);
+            if (startsBelow(next, n, measure, cut)) {
+                column().push_back(*sectionHeading);
+                used = n;
+            }
+        }
     };
     for (size_t i = 0; i < items.size(); ++i) {
         StreamItem piece = items[i];
         piece.origin = int(i);
+        if (isHeading(piece)) {
+            sectionHeading = piece;
+            // Not the last line of a column: with its first item, or at the
+            // top of the next column.
+            if (headings.keepWithNext && used > 0 && i + 1 < items.size() &&
+                !isHeading(items[i + 1]) && items[i + 1].section == piece.section) {
+                const int n = measure(piece.line);
+                if (n > kLinesPerColumn - used ||
+                    !startsBelow(items[i + 1], used + n, measure, cut))
+                    nextColumn(piece);
+            }
+        }
         while (true) {
             const int n = measure(piece.line);
             const int room = kLinesPerColumn - used;
@@ -300,7 +343,7 @@ std::vector<EntryPage> packInReadingOrder(const std::vector<StreamItem>& items,
                 if (parts) {
                     column().push_back({parts->head, piece.section, piece.origin});
                     piece.line = parts->rest;
-                    nextColumn();
+                    nextColumn(piece);
                     continue;
                 }
                 if (used == 0) {
@@ -310,7 +353,7 @@ std::vector<EntryPage> packInReadingOrder(const std::vector<StreamItem>& items,
                     break;
                 }
             }
-            nextColumn();
+            nextColumn(piece);
         }
     }
     if (!current.left.empty() || !current.right.empty()) {

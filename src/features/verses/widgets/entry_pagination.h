@@ -77,13 +77,24 @@ struct CutLine {
 // Cuts an item after that many lines; none when it cannot be cut there.
 using LineCutter = std::function<std::optional<CutLine>(const EntryLine&, int lines)>;
 
+// How headings stand on the pages of a kind of entry.
+struct HeadingRules {
+    // A heading never ends a column: it moves on with its section's first
+    // item (the first lines of it, when that item is taller than a column).
+    bool keepWithNext = false;
+    // A page that begins inside a section begins with its heading again.
+    bool repeatOnNewPage = false;
+};
+
 // Two columns of at most ten measured lines a page, filled in reading order:
 // the left column, then the right one, then the next page; an item never
 // goes back to a column before the one it follows. An item is cut only when
 // it alone is taller than a column: it fills the rest of the column it
 // starts in and runs on at the top of the next. Never an empty result.
+// A repeated heading carries the origin of the heading it repeats.
 std::vector<EntryPage> packInReadingOrder(const std::vector<StreamItem>& items,
-                                          const LineMeasurer& measure, const LineCutter& cut);
+                                          const LineMeasurer& measure, const LineCutter& cut,
+                                          HeadingRules headings = {});
 
 // The page index to show; safe for any count (a count below 1 gives 0).
 int clampPage(int requested, int pageCount);

@@ -21,6 +21,11 @@ using pagination::StreamItem;
 
 namespace {
 
+// A part of speech or a pooled list stands with its entries: never alone at
+// the foot of a column, and named again on a page it runs on to (the slide's
+// header names the source, not the section).
+constexpr pagination::HeadingRules kWordHeadings{.keepWithNext = true, .repeatOnNewPage = true};
+
 struct WordBlock {
     QString label;
     std::vector<EntryLine> lines;
@@ -116,7 +121,7 @@ std::vector<CardPage> cardPages(const WordEntry& entry) {
     }
     const QFont place = QApplication::font();
     const auto slides = pagination::packInReadingOrder(stream, pagination::measurerFor(place),
-                                                       pagination::cutterFor(place));
+                                                       pagination::cutterFor(place), kWordHeadings);
     std::vector<CardPage> pages;
     for (const EntryPage& slide : slides) {
         CardPage page;
@@ -170,7 +175,7 @@ std::vector<StreamItem> wordEntryStream(const WordEntry& entry) {
 std::vector<EntryPage> paginateWordCanvas(const WordEntry& entry,
                                           const pagination::LineMeasurer& measure,
                                           const pagination::LineCutter& cut) {
-    return pagination::packInReadingOrder(wordEntryStream(entry), measure, cut);
+    return pagination::packInReadingOrder(wordEntryStream(entry), measure, cut, kWordHeadings);
 }
 
 QColor lightenedHeadingColor(const QColor& reference) {

@@ -117,6 +117,62 @@ TEST(WordCanvasPagination, OneMeaningFillsTheLeftColumnHeadingFirst) {
     EXPECT_EQ(pages[0].section, "verb");
 }
 
+QList<WordDefinition> numbered(const QString& stem, int count) {
+    QList<WordDefinition> out;
+    for (int i = 1; i <= count; ++i)
+        out << def(stem + QString::number(i));
+    return out;
+}
+
+// A part of speech never ends a column on its own: it goes on with its first
+// definition (the heading landed on the last line, its definitions in the
+// next column).
+TEST(WordCanvasPagination, AHeadingKeepsWithItsFirstDefinition) {
+    const WordEntry e =
+        word({meaning("verb", numbered("v", 8)), meaning("adjective", {def("a1"), def("a2")})});
+    const auto pages = paginateWordCanvas(e, oneLine);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(describe(pages[0].left).size(), 9)
+        << describe(pages[0].left).join(" | ").toStdString();
+    EXPECT_EQ(describe(pages[0].left).last(), "8. v8");
+    EXPECT_EQ(describe(pages[0].right), (QStringList{"#adjective", "1. a1", "2. a2"}));
+
+    // A definition of two lines is kept whole beside its heading: with one
+    // line left, the heading moves on.
+    const auto twoLines = [](const EntryLine& line) {
+        return line.text.startsWith(QStringLiteral("1. a")) ? 2 : 1;
+    };
+    const WordEntry tight =
+        word({meaning("verb", numbered("v", 7)), meaning("adjective", {def("a1")})});
+    const auto moved = paginateWordCanvas(tight, twoLines);
+    EXPECT_EQ(describe(moved[0].left).last(), "7. v7");
+    EXPECT_EQ(describe(moved[0].right), (QStringList{"#adjective", "1. a1"}));
+}
+
+// A page that begins inside a section names it again: the definitions of a
+// long meaning and the pooled synonyms, whose list ran on from the page
+// before without a heading, among the last part of speech's lines.
+TEST(WordCanvasPagination, APageThatContinuesASectionRepeatsItsHeading) {
+    const WordEntry longMeaning = word({meaning("noun", numbered("n", 25))});
+    const auto pages = paginateWordCanvas(longMeaning, oneLine);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(describe(pages[0].left).first(), "#noun");
+    EXPECT_EQ(describe(pages[1].left), (QStringList{"#noun", "20. n20", "21. n21", "22. n22",
+                                                    "23. n23", "24. n24", "25. n25"}));
+    EXPECT_EQ(pages[1].section, "noun");
+
+    const WordEntry withSynonyms = word({meaning("noun", numbered("n", 17), {}, kSevenSynonyms)});
+    const auto synonymPages = paginateWordCanvas(withSynonyms, oneLine);
+    ASSERT_EQ(synonymPages.size(), 2u);
+    EXPECT_EQ(describe(synonymPages[0].right).mid(8),
+              (QStringList{"#Synonyms", "sprint, dash, race"}));
+    EXPECT_EQ(describe(synonymPages[1].left),
+              (QStringList{"#Synonyms", "hurry, bolt, scurry", "rush"}));
+    EXPECT_TRUE(synonymPages[1].right.empty());
+    // The repeated heading is the section's own: the card pages follow it.
+    EXPECT_EQ(synonymPages[1].left.front().origin, synonymPages[0].right[8].origin);
+}
+
 // ---------------------------------------------------------------- the view
 
 WordEntry threeFourTwo() {
