@@ -179,18 +179,6 @@ void SongsDetectionController::_setCycleActive(bool active) {
     setState(std::move(next));
 }
 
-bool SongsDetectionController::_isDuplicate(
-    const std::function<bool(const SongMatchDisplay&)>& same) const {
-    const qint64 now = nowMs();
-    for (const SongMatch& match : state().matches) {
-        if (now - match->detectedAtMs > kDuplicateMs)
-            break;
-        if (same(*match))
-            return true;
-    }
-    return false;
-}
-
 void SongsDetectionController::_add(SongMatch match) {
     SongsDetectionState next = state();
     next.matches.insert(next.matches.begin(), std::move(match));
@@ -200,20 +188,59 @@ void SongsDetectionController::_add(SongMatch match) {
     setState(std::move(next));
 }
 
+bool SongsDetectionController::_renew(const std::function<bool(const SongMatchDisplay&)>& same,
+                                      const std::function<void(SongMatchDisplay&)>& update) {
+    SongsDetectionState next = state();
+    const auto found = std::find_if(next.matches.begin(), next.matches.end(),
+                                    [&](const SongMatch& m) { return same(*m); });
+    if (found == next.matches.end())
+        return false;
+    // A new value (cards are told apart by identity), first as the newest.
+    SongMatchDisplay renewed = **found;
+    update(renewed);
+    renewed.detectedAtMs = nowMs();
+    next.matches.erase(found);
+    next.matches.insert(next.matches.begin(),
+                        std::make_shared<const SongMatchDisplay>(std::move(renewed)));
+    next.cycleActive = false;
+    setState(std::move(next));
+    return true;
+}
+
 void SongsDetectionController::_emit(const songs::Song& song, const QString& line,
                                      double confidence) {
-    const bool duplicate =
-        song.id && _isDuplicate([&](const SongMatchDisplay& m) { return m.song.id == song.id; });
-    if (!duplicate)
+    // The song's card, or a card the service named by its title alone, is
+    // brought up to date; the library's song replaces the bare title.
+    const bool renewed =
+        song.id &&
+        _renew(
+            [&](const SongMatchDisplay& m) {
+                return m.song.id == song.id ||
+                       (!m.inLibrary && m.song.title.compare(song.title, Qt::CaseInsensitive) == 0);
+            },
+            [&](SongMatchDisplay& m) {
+                m.song = song;
+                m.matchedLine = line;
+                m.confidence = confidence;
+                m.inLibrary = true;
+            });
+    if (!renewed)
         _add(std::make_shared<const SongMatchDisplay>(
             SongMatchDisplay{song, line, confidence, nowMs(), true}));
     _resetCycle();
 }
 
 void SongsDetectionController::_softMatch(const QString& title, double confidence) {
-    if (_isDuplicate([&](const SongMatchDisplay& m) {
+    // A title already listed keeps its card (a library song stays one).
+    const bool renewed = _renew(
+        [&](const SongMatchDisplay& m) {
             return m.song.title.compare(title, Qt::CaseInsensitive) == 0;
-        }))
+        },
+        [&](SongMatchDisplay& m) {
+            if (!m.inLibrary)
+                m.confidence = confidence;
+        });
+    if (renewed)
         return;
     songs::Song song;
     song.title = title;

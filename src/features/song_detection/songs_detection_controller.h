@@ -11,6 +11,7 @@
 #include "platform/state/providers.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,7 +22,6 @@ public:
     static constexpr qint64 kGapMs = 5000;
     static constexpr qint64 kCycleMs = 15000;
     static constexpr qint64 kEmptyLibraryCallMs = 10000;
-    static constexpr qint64 kDuplicateMs = 30000;
     static constexpr int kMaxMatches = 20;
     static constexpr double kStrongScore = -10;
     static constexpr double kWeakScore = -4;
@@ -47,7 +47,10 @@ private:
     void _emit(const songs::Song& song, const QString& line, double confidence);
     void _softMatch(const QString& title, double confidence);
     void _add(SongMatch match);
-    bool _isDuplicate(const std::function<bool(const SongMatchDisplay&)>& same) const;
+    // Brings the first card for which `same` holds up to date (`update`, and
+    // the time now) and puts it first; false when there is none.
+    bool _renew(const std::function<bool(const SongMatchDisplay&)>& same,
+                const std::function<void(SongMatchDisplay&)>& update);
     void _setCycleActive(bool active);
 
     std::shared_ptr<bool> alive_;

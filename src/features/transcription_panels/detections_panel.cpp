@@ -14,6 +14,7 @@
 #include "core/ui/scaled_text.h"
 #include "features/presenter/bottom_tabs.h"
 #include "features/song_detection/song_detection_view.h"
+#include "features/song_detection/songs_detection_controller.h"
 #include "features/transcription/transcription_controller.h"
 #include "features/transcription/transcription_timer.h"
 #include "features/transcription/widgets/session_control_button.h"
@@ -166,16 +167,29 @@ void DetectionsPanel::rebuildNow() {
 void DetectionsPanel::rebuildHeader() {
     const TranscriptionState& s = container_.read(transcriptionControllerProvider);
     const auto all = int(s.detections.size());
-    // Shown of those the filter can show: a record no setting shows would
-    // read as one hidden by the threshold.
-    int visible = 0;
-    int listable = 0;
-    for (const Json& record : s.detections) {
-        visible += isVisibleDetection(record, s.threshold);
-        listable += isListableDetection(record, s.threshold);
+    const bool songMode =
+        container_.read(presenter::detectionModeProvider) == presenter::DetectionMode::song;
+    if (songMode) {
+        // The badge counts what the card lists: the songs recognised.
+        if (!std::exchange(followsSongs_, true))
+            container_.listenWhile(this, song_detection::songsDetectionControllerProvider,
+                                   [this](const auto&) { scheduleRebuild(); });
+        const auto songs =
+            int(container_.read(song_detection::songsDetectionControllerProvider).matches.size());
+        badge_->setText(QString::number(songs));
+        badge_->setVisible(songs > 0);
+    } else {
+        // Shown of those the filter can show: a record no setting shows would
+        // read as one hidden by the threshold.
+        int visible = 0;
+        int listable = 0;
+        for (const Json& record : s.detections) {
+            visible += isVisibleDetection(record, s.threshold);
+            listable += isListableDetection(record, s.threshold);
+        }
+        badge_->setText(QStringLiteral("%1 / %2").arg(visible).arg(listable));
+        badge_->setVisible(listable > 0);
     }
-    badge_->setText(QStringLiteral("%1 / %2").arg(visible).arg(listable));
-    badge_->setVisible(listable > 0);
 
     percent_->setText(QStringLiteral("%1%").arg(std::lround(s.threshold * 100)));
     percent_->setStyle(ui::AppTypography::caption({.color = ui::Ink::of([&](bool dark) {
@@ -187,8 +201,6 @@ void DetectionsPanel::rebuildHeader() {
     counter_->setValues(s.detectCallCount, s.lastDetectCallAt, s.isListening);
 
     eye_->setValue(s.showSourceText);
-    const bool songMode =
-        container_.read(presenter::detectionModeProvider) == presenter::DetectionMode::song;
     if (!pill_ || songMode != pillSongMode_) {
         // The pill's sides are fixed at construction.
         pillSongMode_ = songMode;
@@ -248,11 +260,9 @@ void DetectionsPanel::rebuildBody() {
         shownTiles_.clear();
         const bool listening = std::get<2>(bodyKey_);
         if (songMode)
-            bodyContent_ =
-                new song_detection::SongDetectionView(container_, listening, body_);
+            bodyContent_ = new song_detection::SongDetectionView(container_, listening, body_);
         else
-            bodyContent_ =
-                ui::placeholderText(listening ? kListeningText : kIdleText, body_);
+            bodyContent_ = ui::placeholderText(listening ? kListeningText : kIdleText, body_);
         bodyLayout_->addWidget(bodyContent_);
         return;
     }

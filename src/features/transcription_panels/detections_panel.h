@@ -89,6 +89,8 @@ private:
     bool embedded_;
     bool rebuildPending_ = false;
     bool pillSongMode_ = false;
+    // The song cards are followed from the first time the panel shows them.
+    bool followsSongs_ = false;
     TintedPill* badge_ = nullptr;
     QWidget* trailing_ = nullptr;
     SermonSongsPill* pill_ = nullptr;

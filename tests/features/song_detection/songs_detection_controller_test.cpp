@@ -133,15 +133,42 @@ TEST_F(SongDetection, WithAnEmptyLibraryServiceCallsAreTenSecondsApart) {
     EXPECT_EQ(transcriptOf(detectCalls()[2]), "t0 t3 t6 t9 t11 t14 t16");
 }
 
-TEST_F(SongDetection, ARepeatWithin30SecondsIsListedOnce) {
+// A song recognised again keeps its one card, brought up to date and first
+// in the list; it used to be listed anew each time after 30 s.
+TEST_F(SongDetection, ASongRecognisedAgainKeepsItsOneCardWithTheLatestTime) {
     score("amazing grace", 1, -12);
+    score("how great thou art", 2, -12);
     hear("amazing grace");
+    ASSERT_EQ(state().matches.size(), 1u);
+    const qint64 first = state().matches.front()->detectedAtMs;
     advance(10000);
+    hear("how great thou art");
+    ASSERT_EQ(state().matches.size(), 2u);
+    advance(31000); // past the 30 s in which a repeat was merely dropped
     hear("amazing grace");
-    EXPECT_EQ(state().matches.size(), 1u);
-    advance(21000); // 31 s after the card was added
+    ASSERT_EQ(state().matches.size(), 2u);
+    EXPECT_EQ(state().matches.front()->song.id, 1) << "the renewed card comes first";
+    EXPECT_EQ(state().matches.front()->detectedAtMs, first + 41000);
+    EXPECT_EQ(state().matches.back()->song.id, 2);
+    advance(5000);
     hear("amazing grace");
     EXPECT_EQ(state().matches.size(), 2u);
+    EXPECT_EQ(state().matches.front()->detectedAtMs, first + 46000);
+}
+
+// The service named a song by its title alone; found in the library later,
+// that card becomes the library song's.
+TEST_F(SongDetection, ALibraryMatchTakesOverTheCardOfItsTitle) {
+    answer(0.5, "SONG 1"); // the library titles its song 1 "Song 1"
+    hear("sweet sound");
+    ASSERT_EQ(state().matches.size(), 1u);
+    ASSERT_FALSE(state().matches.front()->inLibrary);
+    advance(6000);
+    score("that saved a wretch", 1, -12);
+    hear("that saved a wretch");
+    ASSERT_EQ(state().matches.size(), 1u);
+    EXPECT_TRUE(state().matches.front()->inLibrary);
+    EXPECT_EQ(state().matches.front()->song.id, 1);
 }
 
 TEST_F(SongDetection, ASoftMatchIsNotRepeatedWhenOnlyTheLetterCaseDiffers) {

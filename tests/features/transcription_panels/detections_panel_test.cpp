@@ -2,6 +2,7 @@
 #include "core/ui/look.h"
 #include "core/ui/scaled_text.h"
 #include "features/presenter/bottom_tabs.h"
+#include "features/song_detection/songs_detection_controller.h"
 #include "features/transcription/widgets/session_toggles.h"
 #include "features/transcription_panels/detection_tile.h"
 #include "features/transcription_panels/detections_header.h"
@@ -228,6 +229,40 @@ TEST_F(DetectionsPanelTest, SongModeShowsTheSongViewAndThePillSwitchesOnlyTheOth
     settle();
     EXPECT_FALSE(panel->showsSongView());
     EXPECT_EQ(panel->tiles().size(), 1u);
+}
+
+// In Songs mode the badge counts the song cards listed, not the sermon's
+// detections (it kept reading "1 / 1" beside the songs).
+TEST_F(DetectionsPanelTest, InSongModeTheBadgeCountsTheSongCards) {
+    auto* panel = makePanel();
+    script([](auto& s) { s.detections = {detection("John", 3, 16, 1.0, true)}; });
+    settle();
+    ASSERT_EQ(panel->badgeText(), "1 / 1");
+    panel->modePill()->songs()->tap();
+    settle();
+    ASSERT_TRUE(panel->showsSongView());
+    EXPECT_FALSE(panel->badgeVisible()) << "no song recognised yet";
+
+    auto& songs = container.notifier(song_detection::songsDetectionControllerProvider);
+    song_detection::SongsDetectionState listed;
+    for (int id = 1; id <= 3; ++id) {
+        songs::Song song;
+        song.id = id;
+        song.title = QStringLiteral("Hymn %1").arg(id);
+        listed.matches.push_back(std::make_shared<const song_detection::SongMatchDisplay>(
+            song_detection::SongMatchDisplay{song, QStringLiteral("a line"), 0.95, 0, true}));
+    }
+    songs.setState(listed);
+    settle();
+    EXPECT_TRUE(panel->badgeVisible());
+    EXPECT_EQ(panel->badgeText(), "3");
+    songs.dismiss(container.read(song_detection::songsDetectionControllerProvider).matches[1]);
+    settle();
+    EXPECT_EQ(panel->badgeText(), "2");
+
+    panel->modePill()->sermon()->tap();
+    settle();
+    EXPECT_EQ(panel->badgeText(), "1 / 1");
 }
 
 TEST_F(DetectionsPanelTest, CallCounterTicksOnlyWhileListening) {
