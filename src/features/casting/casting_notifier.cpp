@@ -154,8 +154,19 @@ QCoro::Task<> CastingNotifier::_startVideoLater(QString displayId, media::VideoI
         co_return;
     const bool started =
         co_await manager_->videoGoLive(displayId, intent.path, intent.isBackground, intent.dimPct);
-    if (*alive && started && !intent.isBackground)
+    if (!*alive || !started)
+        co_return;
+    if (!intent.isBackground)
         pump_->pauseBitmap(displayId);
+    co_await _coverIfBlank(displayId);
+}
+
+QCoro::Task<> CastingNotifier::_coverIfBlank(QString displayId) {
+    // A window starts a video uncovered: on a white or black screen it is
+    // covered at once, as the console shows it.
+    const verses::LiveBg bg = container_->read(verses::versesControllerProvider).liveBg;
+    if (bg == verses::LiveBg::white || bg == verses::LiveBg::black)
+        co_await manager_->videoBlackout(displayId, blackoutVariant(bg));
 }
 
 QCoro::Task<> CastingNotifier::stopAll() {
@@ -326,6 +337,9 @@ QCoro::Task<> CastingNotifier::_goLiveOnAll(media::VideoIntent intent) {
             pump_->resumeBitmap(id);
         else
             pump_->pauseBitmap(id);
+        co_await _coverIfBlank(id);
+        if (!*alive)
+            co_return;
     }
 }
 

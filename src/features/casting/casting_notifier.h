@@ -53,6 +53,7 @@ private:
     QCoro::Task<> _syncVideo();
     QCoro::Task<> _goLiveOnAll(media::VideoIntent intent);
     QCoro::Task<> _startVideoLater(QString displayId, media::VideoIntent intent);
+    QCoro::Task<> _coverIfBlank(QString displayId);
     QCoro::Task<> _goLiveLater(media::VideoIntent intent);
     QCoro::Task<> _allActive(QString method, Json extra);
     std::optional<media::VideoIntent> _desiredVideo();

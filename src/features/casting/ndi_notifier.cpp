@@ -19,7 +19,15 @@
 
 namespace qv::casting {
 
-namespace {} // namespace
+namespace {
+
+cast_host::Blackout blackoutOf(verses::LiveBg bg) {
+    return bg == verses::LiveBg::white   ? cast_host::Blackout::white
+           : bg == verses::LiveBg::black ? cast_host::Blackout::black
+                                         : cast_host::Blackout::live;
+}
+
+} // namespace
 
 NdiNotifier::NdiNotifier() = default;
 
@@ -56,10 +64,7 @@ NdiState NdiNotifier::build(state::Ref& ref) {
                              [](const verses::VersesState& s) { return s.liveBg; }),
                [this](verses::LiveBg bg) {
                    if (feeder_ && feeder_->video())
-                       feeder_->setBlackout(bg == verses::LiveBg::white ? cast_host::Blackout::white
-                                            : bg == verses::LiveBg::black
-                                                ? cast_host::Blackout::black
-                                                : cast_host::Blackout::live);
+                       feeder_->setBlackout(blackoutOf(bg));
                });
     return NdiState{};
 }
@@ -115,6 +120,9 @@ void NdiNotifier::_syncFeeder(const std::optional<media::VideoIntent>& intent) {
             handleFrame(*lastFrame_);
         return;
     }
+    // A video that starts while the screen is white or black starts covered,
+    // as the console shows it.
+    feeder_->setBlackout(blackoutOf(container_->read(verses::versesControllerProvider).liveBg));
     // One sound: the cast windows' while any of them plays the video too.
     if (!castWindowsWatch_)
         castWindowsWatch_ = container_->listen(

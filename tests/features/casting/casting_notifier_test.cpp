@@ -150,6 +150,38 @@ TEST_F(CastingNotifierTest, LiveBackgroundChangesCoverAPlayingVideoOnEveryDispla
     EXPECT_EQ(seen, (QStringList{"A white", "B white", "A live", "B live"}));
 }
 
+// A window starts its video uncovered: on a white or black screen the video
+// is covered as soon as it starts, on every display and on one switched on
+// later, as the console shows it (it played on the projector beside the
+// console's black screen).
+TEST_F(CastingNotifierTest, AVideoThatStartsOnABlankScreenStartsCovered) {
+    toggle("A");
+    verses().setLiveBg(verses::LiveBg::black);
+    verses().sendVideoToLive(QStringLiteral("/media/intro.mp4"));
+    ASSERT_EQ(container.read(verses::versesControllerProvider).liveBg, verses::LiveBg::black);
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoBlackout").size() == 1; }));
+    EXPECT_EQ(host.of("videoBlackout")[0].arguments.dump(), R"({"displayId":"A","variant":"black"})");
+    const QStringList calls = host.trace();
+    EXPECT_LT(calls.indexOf(QRegularExpression("^videoGoLive .*")),
+              calls.indexOf(QRegularExpression("^videoBlackout .*")))
+        << "covered after it started";
+
+    verses().setLiveBg(verses::LiveBg::white);
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoBlackout").size() == 2; }));
+    toggle("B");
+    time.advance(500);
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoBlackout").size() == 3; }));
+    EXPECT_EQ(host.of("videoBlackout")[2].arguments.dump(), R"({"displayId":"B","variant":"white"})");
+
+    // On the live screen nothing covers a new video.
+    verses().setLiveBg(verses::LiveBg::live);
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoBlackout").size() == 5; }));
+    verses().sendVideoToLive(QStringLiteral("/media/outro.mp4"));
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoGoLive").size() == 4; }));
+    settle();
+    EXPECT_EQ(host.of("videoBlackout").size(), 5u);
+}
+
 TEST_F(CastingNotifierTest, ABackgroundVideoFailureTurnsTheBackgroundSolidAndSavesOnce) {
     toggle("A");
     auto& settings = container.notifier(display_settings::displaySettingsNotifierProvider);

@@ -426,6 +426,14 @@ TEST_F(NdiTest, TheCurrentVideoGoesOutInPlaceOfOrUnderTheLiveScreen) {
     verses.setLiveBg(verses::LiveBg::white);
     ndi()._onFrame(red);
     EXPECT_EQ(sentPixel(), QColor(255, 255, 255));
+    // A video that starts while the screen is black starts covered.
+    verses.setLiveBg(verses::LiveBg::black);
+    verses.clearLiveVideo();
+    verses.sendVideoToLive(clip);
+    ASSERT_EQ(container.read(verses::versesControllerProvider).liveBg, verses::LiveBg::black);
+    ASSERT_TRUE(pictured());
+    ndi()._onFrame(red);
+    EXPECT_EQ(sentPixel(), QColor(0, 0, 0)) << "the video went out beside a black console";
     verses.setLiveBg(verses::LiveBg::live);
 
     // Cleared, with the background video on at 50 %: dimmed under the screen.
