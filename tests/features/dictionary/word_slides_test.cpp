@@ -5,6 +5,7 @@
 #include "support/dev_dictionary_data.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace qv::dictionary::test {
@@ -17,10 +18,13 @@ using verses::pagination::StreamItem;
 
 // What the slides show, page by page, left column then right column, with
 // the pieces of an item that runs on from one column to the next joined
-// again; each entry is one item as the reader meets it.
+// again; each entry is one item as the reader meets it. A heading named again
+// at the top of a page that goes on with its section is counted apart.
 struct ReadBack {
     QStringList items;
-    int pieces = 0; // items that ran on across a column
+    int pieces = 0;               // items that ran on across a column
+    QStringList repeatedHeadings; // headings named again on a later page
+    int pagesWithoutHeading = 0;  // later pages that do not begin with one
 };
 
 ReadBack readSlides(const WordEntry& entry) {
@@ -28,16 +32,25 @@ ReadBack readSlides(const WordEntry& entry) {
     view.setEntry(entry);
     ReadBack out;
     int lastOrigin = -1;
+    QSet<int> headings;
     const int count = WordEntryView::pageCount(entry);
     for (int p = 0; p < count; ++p) {
         view.setPage(p);
         const verses::EntryCanvasModel model = view.canvasModel();
         EXPECT_EQ(model.page, p);
+        if (p > 0 &&
+            (model.left.empty() || model.left.front().line.kind != EntryLine::Kind::Heading))
+            ++out.pagesWithoutHeading;
         for (const auto* column : {&model.left, &model.right})
             for (const StreamItem& item : *column) {
-                const QString text = item.line.kind == EntryLine::Kind::Heading
-                                         ? u'#' + item.line.text
-                                         : item.line.text;
+                const bool heading = item.line.kind == EntryLine::Kind::Heading;
+                const QString text = heading ? u'#' + item.line.text : item.line.text;
+                if (heading && headings.contains(item.origin)) {
+                    out.repeatedHeadings << text;
+                    continue;
+                }
+                if (heading)
+                    headings.insert(item.origin);
                 if (item.origin == lastOrigin && !out.items.isEmpty()) {
                     out.items.last() += u' ' + text;
                     ++out.pieces;
@@ -98,6 +111,9 @@ TEST_F(WordSlidesTest, FortyDefinitionsReadBackInOrderEachWhole) {
         ASSERT_GT(pools, 0);
         EXPECT_EQ(read.items.mid(0, pools).join(u'\n').toStdString(),
                   definitionsInOrder(set).join(u'\n').toStdString());
+        // Every later slide says at its top what it goes on with.
+        EXPECT_EQ(read.pagesWithoutHeading, 0);
+        EXPECT_FALSE(read.repeatedHeadings.isEmpty());
         search().clear();
     }
 }
