@@ -52,6 +52,10 @@ struct MediaLibrary::Rerun {
     Deferred<ReconcileResult> done;
 };
 
+MediaLibrary::~MediaLibrary() {
+    *alive_ = false;
+}
+
 QCoro::Task<MediaLibraryState> MediaLibrary::build(Ref&) {
     co_return co_await load();
 }
@@ -65,6 +69,7 @@ QCoro::Task<ReconcileResult> MediaLibrary::reconcileSerially(QString folder) {
         co_return co_await done;
     }
     reconciling_ = true;
+    const auto alive = alive_;
     auto reconciler = ref().read(mediaReconcilerProvider);
     std::exception_ptr error;
     std::optional<ReconcileResult> own;
@@ -73,6 +78,8 @@ QCoro::Task<ReconcileResult> MediaLibrary::reconcileSerially(QString folder) {
     } catch (...) {
         error = std::current_exception();
     }
+    if (!*alive)
+        co_return ReconcileResult{};
     while (rerun_) {
         const auto next = std::move(rerun_);
         rerun_.reset();
@@ -81,6 +88,8 @@ QCoro::Task<ReconcileResult> MediaLibrary::reconcileSerially(QString folder) {
         } catch (...) {
             next->done.reject(std::current_exception());
         }
+        if (!*alive)
+            co_return ReconcileResult{};
     }
     reconciling_ = false;
     if (error)
@@ -89,8 +98,9 @@ QCoro::Task<ReconcileResult> MediaLibrary::reconcileSerially(QString folder) {
 }
 
 QCoro::Task<MediaLibraryState> MediaLibrary::load() {
+    const auto alive = alive_;
     const auto folder = co_await ref().read(mediaFolderProvider)->ensure();
-    if (folder.status != MediaFolderStatus::ready)
+    if (!*alive || folder.status != MediaFolderStatus::ready)
         co_return MediaLibraryState{};
     const ReconcileResult result = co_await reconcileSerially(*folder.dir);
     co_return MediaLibraryState{folder.dir, result.items};
@@ -102,11 +112,14 @@ QCoro::Task<> MediaLibrary::refresh() {
     if (previous)
         kept = *previous;
     setState(LibraryValue::loading(kept));
+    const auto alive = alive_;
     try {
         auto next = co_await load();
-        setState(LibraryValue::data(std::move(next)));
+        if (*alive)
+            setState(LibraryValue::data(std::move(next)));
     } catch (...) {
-        setState(LibraryValue::failure(std::current_exception(), kept));
+        if (*alive)
+            setState(LibraryValue::failure(std::current_exception(), kept));
     }
 }
 
@@ -118,23 +131,26 @@ MediaLibrary::importFiles(QStringList files, std::optional<QString> collectionId
     const Deferred<void> earlier = importsDone_;
     Deferred<void> mine;
     importsDone_ = mine;
+    const auto alive = alive_;
     co_await earlier;
     std::vector<ImportResult> results;
     bool ready = false;
     try {
-        const auto folder = co_await ref().read(mediaFolderProvider)->ensure();
-        ready = folder.status == MediaFolderStatus::ready;
-        if (ready) {
-            auto importer = ref().read(mediaImporterProvider);
-            for (const QString& file : files)
-                results.push_back(co_await importer->import(file, *folder.dir, collectionId));
+        if (*alive) {
+            const auto folder = co_await ref().read(mediaFolderProvider)->ensure();
+            ready = *alive && folder.status == MediaFolderStatus::ready;
+            if (ready) {
+                auto importer = ref().read(mediaImporterProvider);
+                for (const QString& file : files)
+                    results.push_back(co_await importer->import(file, *folder.dir, collectionId));
+            }
         }
     } catch (...) {
         mine.resolve();
         throw;
     }
     mine.resolve();
-    if (!ready)
+    if (!ready || !*alive)
         co_return results;
     co_await refresh();
     spawn(ensurePosters());
@@ -145,17 +161,22 @@ QCoro::Task<> MediaLibrary::ensurePosters() {
     if (postersRunning_)
         co_return;
     postersRunning_ = true;
+    const auto alive = alive_;
     try {
         // The rows are read after the first reconcile, so files that came
         // while the program was closed have rows (and get posters) now.
         co_await waitForFirstLoad();
+        if (!*alive)
+            co_return;
         const auto folder = co_await ref().read(mediaFolderProvider)->ensure();
         bool changed = false;
-        if (folder.status == MediaFolderStatus::ready) {
+        if (*alive && folder.status == MediaFolderStatus::ready) {
             auto repository = ref().read(mediaRepositoryProvider);
             const PosterGenerator generate = ref().read(posterGeneratorProvider);
             const auto videos = co_await repository->getAll(MediaType::video);
             for (const auto& item : videos) {
+                if (!*alive)
+                    co_return;
                 if (item.posterPath && QFileInfo::exists(*item.posterPath))
                     continue;
                 const QString video = QDir(*folder.dir).filePath(item.relPath);
@@ -168,12 +189,15 @@ QCoro::Task<> MediaLibrary::ensurePosters() {
                 changed = true;
             }
         }
+        if (!*alive)
+            co_return;
         if (changed)
             co_await refresh();
     } catch (const std::exception& error) {
         debugPrint(QStringLiteral("ensurePosters failed: ") + QString::fromUtf8(error.what()));
     }
-    postersRunning_ = false;
+    if (*alive)
+        postersRunning_ = false;
 }
 
 QCoro::Task<> MediaLibrary::waitForFirstLoad() {
@@ -185,8 +209,10 @@ QCoro::Task<> MediaLibrary::waitForFirstLoad() {
 }
 
 QCoro::Task<> MediaLibrary::rename(QString id, QString name) {
+    const auto alive = alive_;
     co_await ref().read(mediaRepositoryProvider)->updateDisplayName(id, name);
-    co_await refresh();
+    if (*alive)
+        co_await refresh();
 }
 
 void MediaLibrary::takeOffScreens(const QString& path) {
@@ -204,10 +230,15 @@ void MediaLibrary::takeOffScreens(const QString& path) {
 }
 
 QCoro::Task<> MediaLibrary::deleteMedia(QString id) {
+    const auto alive = alive_;
     auto repository = ref().read(mediaRepositoryProvider);
     const auto item = co_await repository->getById(id);
+    if (!*alive)
+        co_return;
     if (item) {
         const auto folder = co_await ref().read(mediaFolderProvider)->ensure();
+        if (!*alive)
+            co_return;
         if (folder.status == MediaFolderStatus::ready && isInsideRelPath(item->relPath)) {
             const QString path = QDir(*folder.dir).filePath(item->relPath);
             // A deleted file must not stay on the screens, where the players
@@ -217,16 +248,22 @@ QCoro::Task<> MediaLibrary::deleteMedia(QString id) {
         }
     }
     co_await repository->remove(id);
-    co_await refresh();
+    if (*alive)
+        co_await refresh();
 }
 
 QCoro::Task<qint64> MediaLibrary::deleteAlbumVideos(QString albumId) {
+    const auto alive = alive_;
     auto repository = ref().read(mediaRepositoryProvider);
     const auto videos = co_await repository->getAll(MediaType::video);
+    if (!*alive)
+        co_return 0;
     const auto folder = co_await ref().read(mediaFolderProvider)->ensure();
     qint64 kept = 0;
     bool changed = false;
     for (const MediaItem& item : videos) {
+        if (!*alive)
+            co_return kept;
         if (item.collectionId != albumId)
             continue;
         if (folder.status != MediaFolderStatus::ready) {
@@ -246,7 +283,7 @@ QCoro::Task<qint64> MediaLibrary::deleteAlbumVideos(QString albumId) {
         co_await repository->remove(item.id);
         changed = true;
     }
-    if (changed)
+    if (changed && *alive)
         co_await refresh();
     co_return kept;
 }

@@ -30,6 +30,7 @@ using PosterGenerator =
 // The local media library for the screens: the folder's path and its items.
 class MediaLibrary : public state::AsyncNotifier<MediaLibraryState> {
 public:
+    ~MediaLibrary() override;
     QCoro::Task<MediaLibraryState> build(state::Ref& ref) override;
 
     QCoro::Task<> refresh();
@@ -65,6 +66,9 @@ private:
     bool reconciling_ = false;
     std::shared_ptr<Rerun> rerun_;
     bool postersRunning_ = false;
+    // Work still under way when the library goes (the program closing while a
+    // reconcile or a poster pass waits for the database) ends without it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 extern const state::Provider<std::shared_ptr<MediaFolder>> mediaFolderProvider;

@@ -3,6 +3,7 @@
 #include "media_fixture.h"
 #include "support/task_probe.h"
 
+#include "base/async/spawn.h"
 #include "base/time/time_source.h"
 
 #include <QFileInfo>
@@ -145,6 +146,29 @@ TEST_F(MediaLibraryTest, ImportsInOrderRefreshesAndMakesPostersOnce) {
     }));
     EXPECT_EQ(seams_.generated, QStringList({"one.mp4", "two.mov"}));
     EXPECT_EQ(seams_.mostAtOnce, 1);
+}
+
+// The program closing while the library still reconciles its folder (a
+// refresh waiting for the first load's reconcile) and its poster pass waits
+// for that load: the work under way ends without touching the library that
+// went, and lets go of its database.
+TEST_F(MediaLibraryTest, WorkUnderWayWhenTheLibraryGoesEndsWithoutIt) {
+    writeFile("a.mp4", "a");
+    writeFile("b.mov", "b");
+    {
+        Container closing;
+        closing.overrideWith(mediaFolderProvider, testFolder);
+        closing.overrideWith(mediaRepositoryProvider, testRepository);
+        closing.overrideWith(posterGeneratorProvider, testPosters);
+        MediaLibrary& library = closing.notifier(mediaLibraryProvider);
+        ASSERT_TRUE(closing.read(mediaLibraryProvider).isLoading());
+        spawn(library.refresh());
+        spawn(library.ensurePosters());
+    }
+    // Held by this test alone: the fixture's two handles.
+    EXPECT_TRUE(qv::test::waitUntil([&] { return seams_.repository.use_count() == 2; }, 20000))
+        << seams_.repository.use_count();
+    EXPECT_TRUE(seams_.generated.isEmpty());
 }
 
 // A second drop of a file while the first import of that name is still under
