@@ -325,9 +325,21 @@ TEST_F(MediaPanelTest, DeletingAVideoOnTheScreensSaysSoAndTakesItOffThem) {
     auto& controller = container.notifier(verses::versesControllerProvider);
     controller.sendVideoToLive(introPath);
     controller.sendVideoToPreview(introPath);
-    auto& settings = container.notifier(display_settings::displaySettingsNotifierProvider);
-    settings.update(settings.state().copyWith(
-        {.bgMode = display_settings::BackgroundMode::video, .bgVideoPath = outroPath}));
+    // Read as the program reads them: the notifier's own state can hold a
+    // value the container is about to rebuild.
+    container.notifier(display_settings::displaySettingsNotifierProvider)
+        .update(container.read(display_settings::displaySettingsNotifierProvider)
+                    .copyWith({.bgMode = display_settings::BackgroundMode::video,
+                               .bgVideoPath = outroPath}));
+    const auto outroIsTheBackground = [&] {
+        const auto& now = container.read(display_settings::displaySettingsNotifierProvider);
+        return now.bgMode == display_settings::BackgroundMode::video &&
+               now.bgVideoPath == outroPath;
+    };
+    // Both on the screens before the confirmations are asked for.
+    ASSERT_EQ(verses().liveVideo, introPath);
+    ASSERT_EQ(verses().previewVideo, introPath);
+    ASSERT_TRUE(outroIsTheBackground());
 
     auto remove = [&](const MediaItem& item) {
         auto run = launch(body()->confirmDeleteVideo(item));
@@ -346,12 +358,13 @@ TEST_F(MediaPanelTest, DeletingAVideoOnTheScreensSaysSoAndTakesItOffThem) {
     EXPECT_FALSE(QFileInfo::exists(introPath));
     EXPECT_FALSE(verses().liveVideo);
     EXPECT_FALSE(verses().previewVideo);
-    EXPECT_EQ(settings.state().bgMode, display_settings::BackgroundMode::video);
+    ASSERT_TRUE(outroIsTheBackground());
 
     EXPECT_EQ(remove(outro), "\"Outro\" is the live background. It will be taken off the "
                              "screens and removed from this computer. This cannot be undone.");
     EXPECT_FALSE(QFileInfo::exists(outroPath));
-    EXPECT_EQ(settings.state().bgMode, display_settings::BackgroundMode::solid);
+    EXPECT_EQ(container.read(display_settings::displaySettingsNotifierProvider).bgMode,
+              display_settings::BackgroundMode::solid);
 }
 
 TEST_F(MediaPanelTest, AnEmptyVideoFileIsRefusedWithItsReason) {

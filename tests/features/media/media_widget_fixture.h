@@ -6,6 +6,7 @@
 
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_client_provider.h"
+#include "core/services/auth/auth_notifier.h"
 #include "core/services/persistence/preferences.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/look.h"
@@ -49,6 +50,14 @@ inline Json image(const char* id, const char* collectionId) {
                 {"height", 1080}};
 }
 
+// Signed out from the start: a sign-in check that ended later (the keyring
+// answers slowly on a busy machine) would rebuild the display settings, and
+// with them the background a test put on the screens.
+class SignedOutAuth : public AuthNotifier {
+public:
+    AuthState build(state::Ref&) override { return AuthState::signedOut(); }
+};
+
 class MediaWidgetTest : public MediaDbTest {
 protected:
     void SetUp() override {
@@ -64,6 +73,7 @@ protected:
         container.overrideWith(mediaRepositoryProvider, *repositoryOverride);
         container.overrideWith(posterGeneratorProvider, noPosters);
         container.overrideWith(apiClientProvider, apiProvider);
+        container.overrideWith(authNotifierProvider, signedOut);
         container.overrideWith(backgrounds::imageCacheProvider, cacheProvider);
         container.overrideWith(backgrounds::imageFilePickerProvider, pickerProvider);
         ui::installLook(true);
@@ -149,6 +159,9 @@ protected:
             api->setToken(QStringLiteral("tok-1"));
             return api;
         }};
+    state::NotifierProvider<AuthNotifier> signedOut{
+        "signedOutAuth", state::Lifetime::KeepAlive,
+        [] { return std::make_unique<SignedOutAuth>(); }};
     state::Provider<std::shared_ptr<backgrounds::ImageCache>> cacheProvider{
         "imageCacheProvider", [this](state::Ref&) {
             return std::make_shared<backgrounds::ImageCache>(dir.filePath("cache"));
