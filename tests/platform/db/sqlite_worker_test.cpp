@@ -21,19 +21,17 @@ TEST(SqliteWorkerTest, AnAnswerRunsBeforeEventsQueuedAheadOfIt) {
     QStringList order;
     QMetaObject::invokeMethod(
         &probe, [&] { order << "queued"; }, Qt::QueuedConnection);
-    std::atomic<bool> ran = false;
     auto ask = [&]() -> QCoro::Task<> {
-        const int value = co_await worker.call<int>([&] {
-            ran = true;
-            return 7;
-        });
+        const int value = co_await worker.call<int>([] { return 7; });
         order << QStringLiteral("answer %1").arg(value);
     };
     QCoro::Task<> task = ask();
-    // The answer is posted before the loop runs again.
-    while (!ran)
+    // The worker runs its jobs in order: once the one behind the call has run,
+    // the answer is posted, and the loop has not run in between.
+    std::atomic<bool> behind = false;
+    worker.post([&] { behind = true; });
+    while (!behind)
         QThread::usleep(100);
-    QThread::msleep(20);
     ASSERT_TRUE(qv::test::waitUntil([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (QStringList{"answer 7", "queued"}));
 }
