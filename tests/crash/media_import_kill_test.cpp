@@ -1,18 +1,20 @@
-// A media import of a real-sized video killed with SIGKILL at a random moment
-// of its whole run (the copy, the row, the rename), then the program started
-// again: its library refresh must leave the media folder holding the whole
-// video with its row, or nothing at all; never the unfinished ".part" copy,
-// which is as large as the video. QV_CRASH_RUNS sets the runs (2 by default,
-// times five here; 20 for a soak).
+// A media import of a real-sized video killed with SIGKILL while it copies
+// (once its ".part" copy has grown to a size drawn at random, read from the
+// file itself, so the kill falls inside the copy however fast or slow the
+// machine runs), then the program started again: its library refresh must
+// leave the media folder holding nothing, never the unfinished ".part" copy,
+// which is as large as the video. Kills after the copy (the row, the rename)
+// are at the named points of the import crash tests. QV_CRASH_RUNS sets the
+// runs (2 by default, times five here; 20 for a soak).
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
+#include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -30,13 +32,20 @@ int mediaKillRuns() {
 struct MediaChildEnd {
     bool killed = false;
     bool done = false;
-    qint64 importMs = 0; // from "STARTED" to the end
+    qint64 partAtKill = -1; // the part copy's size as the kill went out
     QString output;
 };
 
-// Runs the child's media import; after "STARTED", kills it once killAfterMs
-// have passed (never when killAfterMs is negative).
-MediaChildEnd runMediaImport(const QStringList& args, int killAfterMs) {
+// The size of a file, or -1 while there is none.
+qint64 sizeOf(const QString& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path.toStdString(), ec);
+    return ec ? -1 : qint64(size);
+}
+
+// Runs the child's media import; once its part copy has reached killAtBytes,
+// kills it (never when killAtBytes is negative).
+MediaChildEnd runMediaImport(const QStringList& args, const QString& part, qint64 killAtBytes) {
     QProcess child;
     child.start(QStringLiteral(QV_IMPORT_CRASH_CHILD),
                 QStringList{QStringLiteral("media"), QStringLiteral("anytime")} + args);
@@ -48,18 +57,20 @@ MediaChildEnd runMediaImport(const QStringList& args, int killAfterMs) {
         child.waitForReadyRead(100);
         seen += child.readAllStandardOutput();
     }
-    QElapsedTimer clock;
-    clock.start();
-    if (killAfterMs >= 0) {
-        while (clock.elapsed() < killAfterMs && child.state() == QProcess::Running)
-            child.waitForFinished(std::max<int>(1, killAfterMs - int(clock.elapsed())));
-        if (child.state() == QProcess::Running) {
-            ::kill(pid_t(child.processId()), SIGKILL);
-            end.killed = true;
+    if (killAtBytes >= 0) {
+        // Read often: the copy moves on by megabytes between two looks.
+        while (child.state() == QProcess::Running) {
+            const qint64 copied = sizeOf(part);
+            if (copied >= killAtBytes) {
+                ::kill(pid_t(child.processId()), SIGKILL);
+                end.killed = true;
+                end.partAtKill = copied;
+                break;
+            }
+            child.waitForFinished(1);
         }
     }
     child.waitForFinished(120'000);
-    end.importMs = clock.elapsed();
     end.output = QString::fromUtf8(seen + child.readAllStandardOutput());
     end.done = !end.killed && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
                end.output.contains(QLatin1String("DONE"));
@@ -81,7 +92,7 @@ QStringList mediaFolderFiles(const QString& folder) {
     return names;
 }
 
-TEST(MediaImportKillTest, AKillAnywhereLeavesTheWholeVideoOrNothingAndNoPartCopy) {
+TEST(MediaImportKillTest, AKillAnywhereInTheCopyLeavesNothingAndNoPartCopy) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString source = dir.filePath(QStringLiteral("source/Sunday Service.mp4"));
@@ -104,35 +115,45 @@ TEST(MediaImportKillTest, AKillAnywhereLeavesTheWholeVideoOrNothingAndNoPartCopy
         QDir().mkpath(QFileInfo(dbOf(run)).absolutePath());
     };
 
-    // One whole import tells how long the run lasts, so kills spread over all of it.
-    fresh(0);
-    const MediaChildEnd whole = runMediaImport({dbOf(0), folderOf(0), source}, -1);
-    ASSERT_TRUE(whole.done) << whole.output.toStdString();
-    EXPECT_EQ(mediaFolderFiles(folderOf(0)), QStringList{"Sunday Service.mp4"});
-    const int span = std::max<int>(20, int(whole.importMs * 11 / 10));
+    const QString name = QStringLiteral("Sunday Service.mp4");
+    const auto partOf = [&](int run) {
+        return QDir(folderOf(run)).filePath(name + QStringLiteral(".part"));
+    };
 
-    int killed = 0;
+    // Left alone, the import ends with the whole video.
+    fresh(0);
+    const MediaChildEnd whole = runMediaImport({dbOf(0), folderOf(0), source}, partOf(0), -1);
+    ASSERT_TRUE(whole.done) << whole.output.toStdString();
+    EXPECT_EQ(mediaFolderFiles(folderOf(0)), QStringList{name});
+    EXPECT_EQ(sizeOf(QDir(folderOf(0)).filePath(name)), kVideoBytes);
+
+    QStringList killedAt;
     for (int run = 1; run <= mediaKillRuns(); ++run) {
-        const int delay = int(QRandomGenerator::global()->bounded(span));
-        SCOPED_TRACE(testing::Message() << "run " << run << ", killed after " << delay << " ms");
+        // Anywhere from the empty part file to three quarters of the copy, so
+        // the copy is still under way when the kill lands.
+        const qint64 killAt = qint64(QRandomGenerator::global()->bounded(kVideoBytes * 3 / 4));
+        SCOPED_TRACE(testing::Message() << "run " << run << ", killed at " << killAt << " bytes");
         fresh(run);
-        const MediaChildEnd end = runMediaImport({dbOf(run), folderOf(run), source}, delay);
-        killed += end.killed ? 1 : 0;
+        const MediaChildEnd end =
+            runMediaImport({dbOf(run), folderOf(run), source}, partOf(run), killAt);
+        ASSERT_TRUE(end.killed) << "the import ended before its copy reached the size: "
+                                << end.output.toStdString();
+        // The copy was under way: its part file stands unfinished, the video
+        // has no file of its name yet.
+        const qint64 left = sizeOf(partOf(run));
+        killedAt << QStringLiteral("%1 MB").arg(double(left) / (1024 * 1024), 0, 'f', 1);
+        EXPECT_GE(left, end.partAtKill);
+        EXPECT_LT(left, kVideoBytes) << "the copy had ended before the kill";
+        EXPECT_EQ(mediaFolderFiles(folderOf(run)), QStringList{name + QStringLiteral(".part")});
+
         const QString library = refreshLibrary(dbOf(run), folderOf(run));
         ASSERT_TRUE(library.contains(QLatin1String("DONE"))) << library.toStdString();
-        const QStringList files = mediaFolderFiles(folderOf(run));
-        if (files.isEmpty()) {
-            EXPECT_TRUE(library.contains(QLatin1String("ITEMS 0"))) << library.toStdString();
-            continue;
-        }
-        EXPECT_EQ(files, QStringList{"Sunday Service.mp4"}) << "a stray copy was left";
-        EXPECT_EQ(QFileInfo(QDir(folderOf(run)).filePath(files.value(0))).size(), kVideoBytes);
-        EXPECT_TRUE(library.contains(QLatin1String("ITEMS 1")) &&
-                    library.contains(QLatin1String("ITEM Sunday Service.mp4|Sunday Service|")))
-            << library.toStdString();
+        EXPECT_TRUE(library.contains(QLatin1String("ITEMS 0"))) << library.toStdString();
+        EXPECT_EQ(mediaFolderFiles(folderOf(run)), QStringList()) << "a stray copy was left";
         QDir(folderOf(run)).removeRecursively();
     }
-    EXPECT_GT(killed, 0) << "no run was killed before it ended";
+    std::printf("killed while copying, the part copy at: %s of %lld MB\n",
+                qPrintable(killedAt.join(QStringLiteral(", "))), kVideoBytes / (1024 * 1024));
 }
 
 } // namespace
