@@ -4,14 +4,14 @@
 // half-written song, Bible version or media item, and running the import again
 // must end with exactly the rows of one clean import. QV_CRASH_RUNS sets the
 // runs per kill point (2 by default; 20 for a soak); QV_CRASH_RANDOM_KILLS the
-// kills at random moments of a full-size Bible re-sync (3 by default).
+// kills at random points of a full-size Bible re-sync (3 by default).
 
 #include "support/ewb_writer.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -472,27 +472,54 @@ TEST_F(BibleSyncCrashTest, AFirstBibleSyncKilledBetweenBooksListsNothingAndTheNe
     }
 }
 
-// Starts a child and kills it after delayMs unless it finished first.
-ChildRun runChildKilledAfter(const QString& mode, const QStringList& args, int delayMs) {
+// The bytes of a database and its write-ahead log: they grow as a run writes,
+// and their growth is the same at the same point of the run however fast the
+// machine runs it.
+qint64 databaseBytes(const QString& db) {
+    return QFileInfo(db).size() + QFileInfo(db + QStringLiteral("-wal")).size();
+}
+
+// Runs the child and kills it once the database has grown by growthBytes
+// (at once when that is 0; never when it is negative), unless it ends before.
+// The most it saw the database grow goes to peak.
+ChildRun runChildKilledAtGrowth(const QString& mode, const QStringList& args, const QString& db,
+                                qint64 growthBytes, qint64* peak = nullptr) {
+    const qint64 before = databaseBytes(db);
+    qint64 most = 0;
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start(QStringLiteral(QV_IMPORT_CRASH_CHILD), QStringList{mode, "-"} + args);
     ChildRun run;
     if (!child.waitForStarted(10'000))
         return run;
-    if (!child.waitForFinished(delayMs)) {
-        ::kill(pid_t(child.processId()), SIGKILL);
-        child.waitForFinished(10'000);
-        run.held = true;
+    while (child.state() == QProcess::Running) {
+        const qint64 grown = databaseBytes(db) - before;
+        most = std::max(most, grown);
+        if (growthBytes >= 0 && grown >= growthBytes) {
+            ::kill(pid_t(child.processId()), SIGKILL);
+            run.held = true;
+            break;
+        }
+        child.waitForFinished(1);
     }
+    child.waitForFinished(120'000);
+    if (run.held && child.exitStatus() == QProcess::NormalExit) {
+        // It had ended just before the kill.
+        run.held = false;
+    }
+    if (peak)
+        *peak = most;
     run.output = QString::fromUtf8(child.readAllStandardOutput());
     run.done = !run.held && child.exitCode() == 0 && run.output.contains(QLatin1String("DONE"));
     return run;
 }
 
 // A full-size Bible re-synced over its earlier import and killed at a random
-// moment of the run: after each restart the earlier or the new version is
-// listed whole, and the next sync never reports a partial version as synced.
+// point of the run (once the database and its log have grown by a share,
+// drawn at random, of the most they grew in a whole run; a fifth of the kills
+// come at its start):
+// after each restart the earlier or the new version is listed whole, and the
+// next sync never reports a partial version as synced.
 TEST_F(BibleSyncCrashTest, AFullBibleResyncKilledAtRandomMomentsNeverLeavesAPartialVersion) {
     auto oldBible = qv::test::generatedFullBible(QStringLiteral("CRV"), QStringLiteral("Old Text"));
     auto newBible = qv::test::generatedFullBible(QStringLiteral("CRV"), QStringLiteral("New Text"));
@@ -505,28 +532,28 @@ TEST_F(BibleSyncCrashTest, AFullBibleResyncKilledAtRandomMomentsNeverLeavesAPart
     const auto wholeFull = [](const BibleState& state) {
         return state.versions == 1 && state.versesByBook.size() == 66 && state.verses == 31'102;
     };
-    // How long one whole re-sync takes here: the kills fall anywhere in it.
+    // How much one whole re-sync writes: the kills fall anywhere in it.
     const QString db = path("run/bibles.db");
     QDir().mkpath(path("run"));
     copyFresh(baseline, db);
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_TRUE(runChild("override", "-", {db, path("drive")}).done);
-    const int wholeRunMs = int(clock.elapsed());
+    qint64 wholeRunBytes = 0;
+    ASSERT_TRUE(
+        runChildKilledAtGrowth("override", {db, path("drive")}, db, -1, &wholeRunBytes).done);
+    ASSERT_GT(wholeRunBytes, 0);
     ASSERT_TRUE(wholeFull(bibleState(db)));
     ASSERT_EQ(bibleState(db).name, "New Text");
 
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> moment(50, wholeRunMs);
+    std::uniform_int_distribution<qint64> point(-wholeRunBytes / 4, wholeRunBytes);
     // Where the kills fell: before the new text was written, while it was
     // (the earlier version listed), after it took its place, or too late.
     std::map<QString, int> outcomes;
     for (int run = 0; run < randomKills(); ++run) {
-        const int delay = moment(random);
-        SCOPED_TRACE(testing::Message()
-                     << "killed after " << delay << " of " << wholeRunMs << " ms, run " << run + 1);
+        const qint64 growth = std::max<qint64>(0, point(random));
+        SCOPED_TRACE(testing::Message() << "killed at " << growth << " of " << wholeRunBytes
+                                        << " bytes written, run " << run + 1);
         copyFresh(baseline, db);
-        const ChildRun killed = runChildKilledAfter("override", {db, path("drive")}, delay);
+        const ChildRun killed = runChildKilledAtGrowth("override", {db, path("drive")}, db, growth);
         ASSERT_TRUE(killed.held || killed.done) << killed.output.toStdString();
         expectWhole(db);
         const BibleState after = bibleState(db);
@@ -555,7 +582,8 @@ TEST_F(BibleSyncCrashTest, AFullBibleResyncKilledAtRandomMomentsNeverLeavesAPart
     QStringList summary;
     for (const auto& [where, count] : outcomes)
         summary << QStringLiteral("%1 %2").arg(count).arg(where);
-    std::printf("random kills over %d ms: %s\n", wholeRunMs, qPrintable(summary.join(", ")));
+    std::printf("random kills over %lld bytes written: %s\n", wholeRunBytes,
+                qPrintable(summary.join(", ")));
 }
 
 // Another program holds a read transaction on the Bible database for 2 s
