@@ -59,6 +59,7 @@ protected:
     void check(QWidget* root, const QString& name) {
         ASSERT_NE(root, nullptr) << name.toStdString();
         settleLook(60);
+        ASSERT_TRUE(waitForStillLook(root)) << name.toStdString();
         const QString shot = QStringLiteral("program_%1_%2_%3").arg(look_, size_, name);
         for (const LookFinding& f : lookCheck(root, {shot, kIgnored}))
             findings_ << QStringLiteral("[%1 %2 %3] %4: %5 \"%6\" (%7)")

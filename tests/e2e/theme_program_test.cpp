@@ -23,7 +23,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -72,6 +71,7 @@ protected:
     // Every text in the window stands out from what is drawn behind it.
     void expectReadable(const QString& name) {
         pause(60);
+        ASSERT_TRUE(waitForStillLook(window()));
         const QString shot = QStringLiteral("theme_%1_%2").arg(name, dark() ? "dark" : "light");
         const std::vector<LookFinding> findings =
             lookCheck(window(), {.shotName = shot,
@@ -275,13 +275,11 @@ TEST_F(ThemeProgramTest, ALookToggledJustBeforeQuittingIsTheLookOfTheNextStart) 
     };
     auto* shell = program().root()->findChild<main_shell::MainShell*>();
     ASSERT_NE(shell, nullptr);
-    QElapsedTimer sinceClick;
-    sinceClick.start();
+    // Closed in the turn of the event loop that took the click: the writer's
+    // pause cannot have ended there, however slowly a busy machine ran it.
     shell->appBar()->themeToggleButton()->click();
-    QApplication::processEvents();
     ASSERT_FALSE(dark());
     ASSERT_TRUE(themesSent().isEmpty()) << "closed before the look went to the service";
-    ASSERT_LT(sinceClick.elapsed(), 500);
     restartProgram();
 
     EXPECT_EQ(container().read(themeModeNotifierProvider), ThemeMode::light);

@@ -1,8 +1,11 @@
 #include "support/look_check.h"
 
 #include "core/ui/app_colors.h"
+#include "core/ui/app_notification.h"
 #include "core/ui/paint_util.h"
 #include "core/ui/scaled_text.h"
+#include "core/ui/theme_host.h"
+#include "support/test_util.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -800,6 +803,20 @@ std::vector<LookFinding> lookCheck(QWidget* root, const LookCheckOptions& option
     if (!root)
         return {};
     return Checker(root, options).run();
+}
+
+bool waitForStillLook(QWidget* window, int realMs) {
+    return waitUntil(
+        [window] {
+            if (ui::ThemeHost::instance().isAnimating())
+                return false;
+            // A toast fading is drawn see-through: its text would not stand out.
+            const auto toasts = window->window()->findChildren<ui::ToastCard*>();
+            return std::all_of(toasts.begin(), toasts.end(), [](const ui::ToastCard* t) {
+                return !t->isDismissing() && t->opacity() >= 1.0;
+            });
+        },
+        realMs);
 }
 
 QString describe(const std::vector<LookFinding>& findings) {

@@ -76,6 +76,11 @@ DrawnContrast measureDrawnContrast(const QImage& image, const QRect& box);
 // layouts first (as showing the window would).
 std::vector<LookFinding> lookCheck(QWidget* root, const LookCheckOptions& options = {});
 
+// Until what a look check measures holds still in the window: no toast
+// fading in or out and the look not changing. False when it still moved after
+// realMs.
+bool waitForStillLook(QWidget* window, int realMs = 10000);
+
 // One finding a line, for a failure message.
 QString describe(const std::vector<LookFinding>& findings);
 
