@@ -55,6 +55,24 @@ QString writeSilence(const QString& path, int seconds) {
     return path;
 }
 
+// Until the program's requests to the service have stopped coming: none for a
+// second and a half (what a page asked for has gone out and come back), within
+// a generous deadline for a busy machine.
+bool requestsStopped(FakeService& service) {
+    int seen = service.requestCount();
+    QElapsedTimer still;
+    still.start();
+    return waitUntil(
+        [&] {
+            if (service.requestCount() != seen) {
+                seen = service.requestCount();
+                still.restart();
+            }
+            return still.elapsed() >= 1500;
+        },
+        60000);
+}
+
 // Signed in, the operator starts a session that records from a file: the
 // audio reaches the speech service unchanged, the transcript comes back as
 // chunks and lines, and stopping ends the session on the service.
@@ -281,7 +299,7 @@ TEST_F(TranscriptionSessionTest, AfterSignOutNothingUserBoundIsAskedFor) {
         [&] { return container().notifier(transcriptionControllerProvider).startupDone(); },
         60000));
     // What the signed-in console loads has arrived.
-    waitUntil([] { return false; }, 1500);
+    ASSERT_TRUE(requestsStopped(dev.service()));
     const int before = dev.service().requestCount();
 
     run(container().notifier(authNotifierProvider).signOut());
@@ -323,7 +341,7 @@ TEST_F(TranscriptionSessionTest, AfterSignOutNoOpenPageAsksForTheRealtimeConfigu
         router.go(QString::fromLatin1(path));
         ASSERT_TRUE(waitUntil([&] { return router.path() == QLatin1String(path); }, 20000)) << path;
         // What the page asks for when it opens has gone out and come back.
-        waitUntil([] { return false; }, 800);
+        ASSERT_TRUE(requestsStopped(dev.service())) << path;
     }
     ASSERT_FALSE(dev.service().requests("GET", "/api/v1/config/realtime").isEmpty())
         << "the open pages hold a realtime connection";
