@@ -129,9 +129,9 @@ public:
     QList<QByteArray> sentTo(const QString& socketId) const;
 
     // Spin the event loop (real time, for loopback I/O).
-    bool waitForConnections(int open, int realMs = 5000) const;
-    bool waitForSubscriber(const QString& channel, int count = 1, int realMs = 5000) const;
-    bool waitForFrames(const QString& event, int count, int realMs = 5000) const;
+    bool waitForConnections(int open, int realMs = 30000) const;
+    bool waitForSubscriber(const QString& channel, int count = 1, int realMs = 30000) const;
+    bool waitForFrames(const QString& event, int count, int realMs = 30000) const;
 
     // ---- actions
     // A server event to every subscriber of the channel (optionally but one),

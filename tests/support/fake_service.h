@@ -144,7 +144,7 @@ public:
     int requestCount() const { return int(requests_.size()); }
     void clearRequests() { requests_.clear(); }
     // Spins the event loop until at least n requests arrived or realMs passed.
-    bool waitForRequests(int n, int realMs = 5000) const;
+    bool waitForRequests(int n, int realMs = 30000) const;
 
     // Requests held by hang() or holdBody() and not yet released.
     int heldCount() const;

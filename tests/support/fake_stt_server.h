@@ -104,8 +104,8 @@ public:
     const std::vector<std::unique_ptr<Connection>>& connections() const { return connections_; }
     const Connection& connection(int index) const { return *connections_.at(index); }
     QByteArray audio(int index) const { return connections_.at(index)->audio; }
-    bool waitForConnections(int count, int timeoutMs = 5000);
-    bool waitForAudioBytes(int index, qint64 bytes, int timeoutMs = 5000);
+    bool waitForConnections(int count, int timeoutMs = 30000);
+    bool waitForAudioBytes(int index, qint64 bytes, int timeoutMs = 30000);
 
     // Frames to the newest open connection.
     void sendText(const QString& text);

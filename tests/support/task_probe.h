@@ -18,7 +18,7 @@ template <typename T> struct TaskProbe {
     std::exception_ptr error;
 
     // Spins the event loop until the task finished (real time, for loopback I/O).
-    bool wait(int realMs = 5000) const {
+    bool wait(int realMs = 30000) const {
         return waitUntil([this] { return done; }, realMs);
     }
     // Rethrows the task's failure, or returns its value.
@@ -32,7 +32,7 @@ template <typename T> struct TaskProbe {
 template <> struct TaskProbe<void> {
     bool done = false;
     std::exception_ptr error;
-    bool wait(int realMs = 5000) const {
+    bool wait(int realMs = 30000) const {
         return waitUntil([this] { return done; }, realMs);
     }
     void get() const {

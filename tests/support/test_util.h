@@ -79,8 +79,10 @@ inline void run(QCoro::Task<>&& task, int watchdogMs = 30000) {
 
 // Spins the event loop until pred holds or realMs of wall time pass; for
 // waiting on loopback I/O and worker threads, never for protocol time-outs
-// (those run on the fake time source).
-inline bool waitUntil(const std::function<bool()>& pred, int realMs = 5000) {
+// (those run on the fake time source). The default is generous: on two busy
+// cores a step that takes milliseconds alone can take seconds, and a state
+// that holds returns at once however long the deadline.
+inline bool waitUntil(const std::function<bool()>& pred, int realMs = 30000) {
     QDeadlineTimer deadline(realMs);
     while (!pred()) {
         if (deadline.hasExpired())
