@@ -158,12 +158,22 @@ TEST_F(FollowProgramTest, TheConsolePublishesTheLiveVerseToAnotherDeviceOfTheAcc
     stream->listen(&context, [&](const RealtimeEvent& e) { received.append(e); });
     ASSERT_TRUE(waitUntil([&] { return peer->isSubscribed(channel); }, 20000));
     peer->emitEvent(channel, follow::events::kRequestState, Json::object());
-    ASSERT_TRUE(waitUntil([&] { return received.size() >= 2; }, 20000));
-    EXPECT_EQ(received[0].event, follow::events::kLiveState);
-    EXPECT_EQ(received[0].data["verse"]["book"], "John");
-    EXPECT_EQ(received[0].data["verse"]["verse"], 16);
-    EXPECT_EQ(received[0].data["verse"]["version"], "KJV");
-    EXPECT_EQ(received[1].event, follow::events::kSessionTimer);
+    // The answer is the live state, then the session timer. The live state the
+    // console publishes a moment after a change may reach the peer first when
+    // it joined within that moment: the answer is what came with the timer.
+    const auto timerAt = [&] {
+        for (qsizetype i = 0; i < received.size(); ++i)
+            if (received[i].event == follow::events::kSessionTimer)
+                return i;
+        return qsizetype(-1);
+    };
+    ASSERT_TRUE(waitUntil([&] { return timerAt() >= 0; }, 20000));
+    ASSERT_GE(timerAt(), 1) << "no live state came before the timer";
+    const RealtimeEvent& live = received[timerAt() - 1];
+    EXPECT_EQ(live.event, follow::events::kLiveState);
+    EXPECT_EQ(live.data["verse"]["book"], "John");
+    EXPECT_EQ(live.data["verse"]["verse"], 16);
+    EXPECT_EQ(live.data["verse"]["version"], "KJV");
 }
 
 // "right upright", "left italic": the verse's alignment and slant.
