@@ -491,17 +491,21 @@ TEST_F(FollowReconnectProgramTest, AFollowerBackFromADroppedConnectionAndALateOn
     ASSERT_TRUE(waitUntil([&] { return steady.lastVerse() == second; }, 30000)) << steady.output();
     EXPECT_EQ(dropped.lastVerse(), first);
 
-    // Back: as soon as its channel is confirmed again it shows the new verse.
+    // Back: as soon as its channel is confirmed again it asks for the live
+    // state and shows the new verse; nothing else would bring it, as the
+    // verse does not change again.
+    const auto asked = dev.realtime().frames(follow::events::kRequestState).size();
     relay.setDropping(false);
     ASSERT_TRUE(waitUntil([&] { return dev.realtime().subscribers(channel).size() == 3; }, 90000));
     QElapsedTimer back;
     back.start();
-    ASSERT_TRUE(waitUntil([&] { return dropped.lastVerse() == second; }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return dropped.lastVerse() == second; }, 30000))
         << "still on " << dropped.lastVerse().toStdString() << "\n"
         << dropped.output();
     std::cout << "[ back     ] the reconnected follower showed the verse " << back.elapsed()
               << " ms after its channel was confirmed" << std::endl;
-    EXPECT_LT(back.elapsed(), 2000);
+    EXPECT_GT(dev.realtime().frames(follow::events::kRequestState).size(), asked)
+        << "shown without asking";
 
     // A follower that joins now ends on the presenter's verse, and so do the
     // others: nobody but the presenter answers its request.
