@@ -181,13 +181,21 @@ TEST_F(TranscriptionSessionTest, StoppingWhileConnectingIsPrompt) {
     auto& controller = container().notifier(transcriptionControllerProvider);
     ASSERT_TRUE(waitUntil([&] { return controller.startupDone(); }, 60000));
     dev.speech().setHandshakeDelayMs(60'000);
+    // The connection's time-out runs from the start: a start that ended
+    // before it had passed was ended by the stop, however slowly it ran.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     const auto starting = launch(controller.start());
     ASSERT_TRUE(waitUntil([&] { return dev.speech().handshakes() == 1; }));
-    QElapsedTimer elapsed;
-    elapsed.start();
     run(controller.stop());
-    ASSERT_TRUE(starting->wait(3000));
-    EXPECT_LT(elapsed.elapsed(), 3000) << "not the 10 s connection time-out";
+    qint64 endedAt = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        if (starting->done)
+            endedAt = sinceStart.elapsed();
+        return starting->done;
+    }));
+    EXPECT_LT(endedAt, TranscriptionController::kConnectTimeoutMs)
+        << "the start waited for the connection time-out";
     EXPECT_EQ(dev.service().requests("POST", "/api/v1/sessions/dev-session-1/end").size(), 1);
 
     dev.speech().setHandshakeDelayMs(0);

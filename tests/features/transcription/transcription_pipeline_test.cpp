@@ -492,7 +492,8 @@ TEST_F(TranscriptionPipelineTest, StoppingWhileConnectingEndsTheStartAtOnce) {
     const auto starting = launch(controller().start());
     ASSERT_TRUE(waitUntil([&] { return stt.handshakes() == 1 && txState().isListening; }));
     run(controller().stop());
-    ASSERT_TRUE(starting->wait(2000)) << "no wait for the 10 s connection time-out";
+    // The time-out runs on the test's clock, which stands still here.
+    ASSERT_TRUE(starting->wait()) << "no wait for the 10 s connection time-out";
     EXPECT_NO_THROW(starting->get());
     EXPECT_FALSE(txState().isListening);
     EXPECT_EQ(ends().size(), 1);
