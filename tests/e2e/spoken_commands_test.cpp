@@ -18,6 +18,7 @@
 #include "support/test_util.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -171,6 +172,74 @@ TEST_F(SpokenCommandsTest, InAutoCommandsStepTheLiveVerseWithinItsOwnChapter) {
 
     for (const char* wrong : {"John 1:2", "John 1:3", "John 1:7"})
         EXPECT_FALSE(lives.contains(QLatin1String(wrong))) << lives.join(", ").toStdString();
+    stop();
+}
+
+// Verse commands as a recogniser writes them, number words and compounds
+// too, in hybrid right after a detection is staged (the same words again
+// after the next one), and as a range; a sentence that only mentions a verse
+// or the previous page is no command.
+TEST_F(SpokenCommandsTest, InHybridVerseCommandsInWordsStageTheDetectedChapter) {
+    startListening(AutoFireMode::hybrid);
+    say(QStringLiteral("turn with me to romans chapter 12 verse 1"));
+    ASSERT_TRUE(previewIs(QStringLiteral("Romans 12:1")));
+    say(QStringLiteral("go to verse 7"));
+    ASSERT_TRUE(previewIs(QStringLiteral("Romans 12:7"))) << previews.join(", ").toStdString();
+    QElapsedTimer sinceGoto;
+    sinceGoto.start();
+    EXPECT_TRUE(previewTextStartsWith("Or ministry"));
+    // The same words after the next detection are asked again, once the
+    // command's one second of debounce is over, as it is when spoken.
+    say(QStringLiteral("our text is john chapter 3 verse 16"));
+    ASSERT_TRUE(previewIs(QStringLiteral("John 3:16")));
+    ASSERT_TRUE(waitUntil([&] {
+        return sinceGoto.elapsed() > transcription::TranscriptionController::kCommandDebounceMs;
+    }));
+    say(QStringLiteral("go to verse 7"));
+    ASSERT_TRUE(previewIs(QStringLiteral("John 3:7"))) << previews.join(", ").toStdString();
+    say(QStringLiteral("back to romans chapter 12 verse 2"));
+    ASSERT_TRUE(previewIs(QStringLiteral("Romans 12:2")));
+    say(QStringLiteral("verse twenty one"));
+    ASSERT_TRUE(previewIs(QStringLiteral("Romans 12:21"))) << previews.join(", ").toStdString();
+    say(QStringLiteral("Now go back a verse."));
+    ASSERT_TRUE(previewIs(QStringLiteral("Romans 12:20"))) << previews.join(", ").toStdString();
+    say(QStringLiteral("go to verse six"));
+    ASSERT_TRUE(previewIs(QStringLiteral("Romans 12:6"))) << previews.join(", ").toStdString();
+    say(QStringLiteral("Let's read verses 9 through 11."));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return vs().previewVerse && vs().previewVerse->displayRef() == "Romans 12:9-11 (KJV)";
+        },
+        20000))
+        << previews.join(", ").toStdString();
+    EXPECT_EQ(vs().previewVerse->text.split(u'\n').size(), 3);
+    say(QStringLiteral("Next verse."));
+    ASSERT_TRUE(previewIs(QStringLiteral("Romans 12:12"))) << previews.join(", ").toStdString();
+
+    const qsizetype before = previews.size();
+    say(QStringLiteral("Now go back to the previous page of your bulletin."));
+    say(QStringLiteral("After the offering we will sing verse 3 of Amazing Grace together."));
+    say(QStringLiteral("And I wonder what God is going to do next"));
+    // A command after them shows that they were heard and did nothing.
+    say(QStringLiteral("verse 2"));
+    ASSERT_TRUE(previewIs(QStringLiteral("Romans 12:2"))) << previews.join(", ").toStdString();
+    EXPECT_EQ(previews.mid(before), QStringList{QStringLiteral("Romans 12:2")})
+        << previews.join(", ").toStdString();
+    EXPECT_EQ(lives, QStringList{QStringLiteral("none")}) << "hybrid never goes live";
+    stop();
+}
+
+TEST_F(SpokenCommandsTest, InAutoVerseCommandsInWordsMoveTheLiveVerse) {
+    startListening(AutoFireMode::auto_);
+    say(QStringLiteral("our text is john chapter 3 verse 16"));
+    ASSERT_TRUE(liveIs(QStringLiteral("John 3:16")));
+    say(QStringLiteral("verse twenty five"));
+    ASSERT_TRUE(liveIs(QStringLiteral("John 3:25"))) << lives.join(", ").toStdString();
+    say(QStringLiteral("go to verse six"));
+    ASSERT_TRUE(liveIs(QStringLiteral("John 3:6"))) << lives.join(", ").toStdString();
+    EXPECT_EQ(preview(), QStringLiteral("John 3:6"));
+    say(QStringLiteral("Now go back a verse."));
+    ASSERT_TRUE(liveIs(QStringLiteral("John 3:5"))) << lives.join(", ").toStdString();
     stop();
 }
 

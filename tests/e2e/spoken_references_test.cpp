@@ -1,7 +1,13 @@
 #include "program_fixture.h"
 
 #include "features/bibles/bible_versions_providers.h"
+#include "features/bibles/local_bibles_repository.h"
 #include "features/bibles/selected_bible_version_notifier.h"
+#include "features/display_settings/display_settings_notifier.h"
+#include "features/live_output/capture_surface.h"
+#include "features/live_output/display_screen_painter.h"
+#include "features/live_output/render_capture_service_provider.h"
+#include "features/main/main_shell.h"
 #include "features/presenter/bottom_tabs.h"
 #include "features/transcription/audio_providers.h"
 #include "features/transcription/transcript_stream.h"
@@ -11,6 +17,8 @@
 #include "support/fake_stt_server.h"
 #include "support/task_probe.h"
 #include "support/test_util.h"
+
+#include <QPainter>
 
 namespace qv::test {
 namespace {
@@ -306,8 +314,8 @@ TEST_F(SpokenReferencesTest, NamingTheWorldEnglishBibleSwitchesTheReadingVersion
 
 // A sermon's speech script in auto mode: every reference goes live as it is
 // named, whether the recogniser wrote it with a colon, with a range, or in
-// number words with compounds. Nothing else goes live but the first verse of
-// a named chapter, the guess made while its verse is still being said.
+// number words with compounds. Nothing else goes live: a chapter heard while
+// its verse is still being said is a guess.
 TEST_F(SpokenReferencesTest, AScriptsReferencesGoLiveAsTheyAreNamed) {
     QString why;
     const auto script = FakeSttServer::parseTimedScript(
@@ -343,16 +351,254 @@ TEST_F(SpokenReferencesTest, AScriptsReferencesGoLiveAsTheyAreNamed) {
             << "live: " << live().toStdString() << "; shown: " << shown.join(", ").toStdString();
     }
 
-    // The verses shown, less the guesses at verse 1 of a named chapter.
-    QStringList guesses;
-    for (const QString& ref : named)
-        guesses << ref.section(u':', 0, 0) + QStringLiteral(":1 (KJV)");
-    QStringList namedShown;
-    for (const QString& ref : shown)
-        if (named.contains(ref) || !guesses.contains(ref))
-            namedShown << ref;
-    EXPECT_EQ(namedShown, named) << shown.join(", ").toStdString();
+    EXPECT_EQ(shown, named) << "nothing else went live";
     run(container().notifier(transcriptionControllerProvider).stop());
+}
+
+// What a preacher says, as the recogniser sends it: each final line after
+// its interim texts, which grow a word at a time.
+struct SermonLine {
+    QStringList finals;
+    // What goes on screen by itself; empty for an ordinary sentence.
+    QString shows;
+};
+
+QList<SermonLine> sermonLines() {
+    const auto line = [](QStringList finals, const char* shows = "") {
+        return SermonLine{std::move(finals), QString::fromUtf8(shows)};
+    };
+    return {
+        line({"Turn with me to Romans 8:28."}, "Romans 8:28 (KJV)"),
+        // A name and a number: a person, an age, a count. The recogniser
+        // may end the line after the number. (A final line that the line
+        // before holds is dropped, so no line repeats the one before.)
+        line({"James, 12,", "asked me after youth group."}),
+        line({"My neighbor Ruth 2 kids and a dog."}),
+        line({"Look at John 3:16 with me."}, "John 3:16 (KJV)"),
+        line({"James, 12, asked me after youth group."}),
+        line({"My brother John 3 times a week."}),
+        line({"Luke, 15 today,", "happy birthday!"}),
+        line({"Luke, 15 today, happy birthday!"}),
+        line({"That was a revelation 21 years ago."}),
+        line({"Daniel, 6 years old."}),
+        line({"First, Timothy 2 years ago started our food pantry."}),
+        line({"Joel, 2 days later."}),
+        line({"Malachi, 3 years old."}),
+        line({"Esther, 4 months old."}),
+        line({"There was an exodus, 40 families left."}),
+        line({"Mark my words, ten years ago."}),
+        // Digits run together: a verse that exists, kept when the sentence
+        // goes on; two digits are a number said for itself.
+        line({"Jeremiah 2911 says"}, "Jeremiah 29:11 (KJV)"),
+        line({"The Acts 29 church planting network."}),
+        line({"acts twenty nine church planting"}),
+        // Sentences that mention next, previous or a verse.
+        line({"And I wonder what God is going to do next"}),
+        line({"Now go back to the previous page of your bulletin."}),
+        line({"The next verse of that old hymn says it better than I ever could."}),
+        line({"After the offering we will sing verse 3 of Amazing Grace together."}),
+        // References in words; the word "chapter" names the chapter.
+        line({"And joel two twenty eight promises the Spirit."}, "Joel 2:28 (KJV)"),
+        line({"Romans chapter eight"}, "Romans 8:1 (KJV)"),
+        line({"proverbs three five and six"}, "Proverbs 3:5-6 (KJV)"),
+        line({"ephesians two eight through ten"}, "Ephesians 2:8-10 (KJV)"),
+    };
+}
+
+// Every line of the table through a live session: the ordinary sentences put
+// nothing on screen (live in auto, the preview in hybrid), move nothing as a
+// command, and list no card as certain; the references go on screen as they
+// are named. A range may show its first verse while its end is still being
+// said.
+class SermonSentencesTest : public SpokenReferencesTest,
+                            public ::testing::WithParamInterface<AutoFireMode> {};
+
+TEST_P(SermonSentencesTest, OnlyTheReferencesGoOnScreen) {
+    const AutoFireMode mode = GetParam();
+    startListening();
+    container().notifier(transcriptionControllerProvider).setAutoFireMode(mode);
+    const auto staged = [&](const verses::VersesState& s) {
+        const verses::VerseRefPtr& ref = mode == AutoFireMode::auto_ ? s.liveVerse : s.previewVerse;
+        return ref ? ref->displayRef() : QString();
+    };
+    QStringList shown;
+    const auto watch =
+        container().listen(verses::versesControllerProvider, [&](const verses::VersesState& s) {
+            if (!staged(s).isEmpty() && (shown.isEmpty() || shown.last() != staged(s)))
+                shown << staged(s);
+        });
+    const auto onScreen = [&] {
+        return staged(container().read(verses::versesControllerProvider));
+    };
+
+    QStringList allowed;
+    for (const SermonLine& said : sermonLines()) {
+        SCOPED_TRACE(said.finals.join(u' ').toStdString());
+        for (const QString& final : said.finals) {
+            const QStringList words = final.split(u' ');
+            for (qsizetype n = 1; n < words.size(); ++n)
+                hear(words.mid(0, n).join(u' '));
+            say(final);
+        }
+        if (said.shows.isEmpty())
+            continue;
+        allowed << said.shows << said.shows.section(u'-', 0, 0) + QStringLiteral(" (KJV)");
+        ASSERT_TRUE(waitUntil([&] { return onScreen() == said.shows; }, 20000))
+            << "on screen: " << onScreen().toStdString()
+            << "; shown: " << shown.join(", ").toStdString();
+    }
+    for (const QString& ref : shown)
+        EXPECT_TRUE(allowed.contains(ref))
+            << ref.toStdString() << " of " << shown.join(", ").toStdString();
+
+    // The guesses are listed, none of them as sure as a reference.
+    QStringList named;
+    for (const SermonLine& said : sermonLines())
+        if (!said.shows.isEmpty())
+            named << said.shows.section(u' ', 0, -2).section(u'-', 0, 0);
+    for (const char* guess : {"James 1:2", "John 3:1", "Luke 15:1", "Exodus 40:1", "Acts 2:9"})
+        EXPECT_TRUE(std::any_of(state().detections.begin(), state().detections.end(),
+                                [&](const Json& d) {
+                                    return QStringLiteral("%1 %2:%3")
+                                               .arg(fromStd(d.value("book", std::string())))
+                                               .arg(d.value("chapter", 0))
+                                               .arg(d.value("verse_start", 0)) ==
+                                           QLatin1String(guess);
+                                }))
+            << guess << " is listed";
+    for (const Json& d : state().detections) {
+        const QString ref = QStringLiteral("%1 %2:%3")
+                                .arg(fromStd(d.value("book", std::string())))
+                                .arg(d.value("chapter", 0))
+                                .arg(d.value("verse_start", 0));
+        if (!named.contains(ref))
+            EXPECT_LT(d.value("confidence", 0.0), TranscriptionController::kHybridThreshold)
+                << ref.toStdString();
+    }
+    run(container().notifier(transcriptionControllerProvider).stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SermonSentencesTest,
+                         ::testing::Values(AutoFireMode::auto_, AutoFireMode::hybrid),
+                         [](const auto& info) {
+                             return info.param == AutoFireMode::auto_ ? std::string("Auto")
+                                                                      : std::string("Hybrid");
+                         });
+
+// How many pixels of two frames differ by more than a little in any channel.
+int pixelsApart(const QImage& a, const QImage& b) {
+    int apart = 0;
+    for (int y = 0; y < a.height(); y += 2) {
+        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); x += 2) {
+            const QRgb p = pa[x];
+            const QRgb q = pb[x];
+            if (std::abs(qRed(p) - qRed(q)) > 24 || std::abs(qGreen(p) - qGreen(q)) > 24 ||
+                std::abs(qBlue(p) - qBlue(q)) > 24 || std::abs(qAlpha(p) - qAlpha(q)) > 24)
+                ++apart;
+        }
+    }
+    return apart;
+}
+
+// A range named aloud goes live with every verse it names (three at most),
+// on the live side and in the frame captured for the cast windows and NDI:
+// the frame is the range drawn, not its first verse under the range's
+// heading. Named after its first verse went live, it takes that verse's
+// place; "next verse" then goes on after its end.
+TEST_F(SpokenReferencesTest, ARangeGoesLiveWithEveryVerseItNames) {
+    startListening();
+    auto& controller = container().notifier(transcriptionControllerProvider);
+    controller.setAutoFireMode(AutoFireMode::auto_);
+    auto* shell = program().root()->findChild<main_shell::MainShell*>();
+    ASSERT_NE(shell, nullptr);
+    ASSERT_NE(shell->captureSurface(), nullptr);
+    // A copy of each frame: the service draws the next one into its own buffers.
+    std::optional<QImage> frame;
+    auto service = container().read(live_output::renderCaptureServiceProvider);
+    auto subscription = service->subscribe([&](const live_output::CaptureFrame& f) {
+        frame = QImage(reinterpret_cast<const uchar*>(f.rgba.constData()), f.width, f.height,
+                       QImage::Format_RGBA8888)
+                    .convertToFormat(QImage::Format_ARGB32);
+    });
+
+    const auto live = [&] { return container().read(verses::versesControllerProvider).liveVerse; };
+    const auto verseText = [&](const char* book, int chapter, int verse) {
+        return run(bibles::LocalBiblesRepository().fetchVerse(
+                       QString::fromUtf8(book), chapter, *controller.localKjvVersionId(), verse))
+            .value_or(QString());
+    };
+    // The captured frame against the screen drawn two ways: as staged, and
+    // as the first verse alone under the same heading.
+    const auto frameShowsTheWholeRange = [&](const char* book, int chapter, int first) {
+        const verses::VerseRefPtr range = live();
+        EXPECT_TRUE(waitUntil(
+            [&] { return frame && shell->captureSurface()->inputs().verse == range; }, 20000));
+        frame.reset();
+        EXPECT_TRUE(waitUntil([&] { return frame.has_value(); }, 20000)) << "a frame after it";
+        const QImage captured = *frame;
+        live_output::DisplayScreenPainter painter(container());
+        const auto settings = container().read(display_settings::displaySettingsNotifierProvider);
+        const auto draw = [&](verses::VerseRefPtr verse) {
+            QImage image(captured.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            live_output::DisplayScreenInputs inputs = shell->captureSurface()->inputs();
+            inputs.verse = std::move(verse);
+            painter.paint(p, QRectF(QPointF(0, 0), QSizeF(captured.size())), inputs, settings);
+            p.end();
+            return image.convertToFormat(QImage::Format_ARGB32);
+        };
+        verses::VerseRef alone = *range;
+        alone.text = verseText(book, chapter, first);
+        const QImage asStaged = draw(range);
+        const QImage firstAlone = draw(std::make_shared<const verses::VerseRef>(alone));
+        const int fromStaged = pixelsApart(captured, asStaged);
+        const int fromFirstAlone = pixelsApart(captured, firstAlone);
+        EXPECT_GT(fromFirstAlone, 2000) << "the other verses are drawn";
+        EXPECT_LT(fromStaged * 10, fromFirstAlone)
+            << fromStaged << " pixels from the range drawn, " << fromFirstAlone
+            << " from its first verse alone";
+    };
+
+    say(QStringLiteral("proverbs three five and six"));
+    ASSERT_TRUE(
+        waitUntil([&] { return live() && live()->displayRef() == "Proverbs 3:5-6 (KJV)"; }, 20000));
+    EXPECT_EQ(live()->text, QStringLiteral("5 ") + verseText("Proverbs", 3, 5) +
+                                QStringLiteral("\n6 ") + verseText("Proverbs", 3, 6));
+    EXPECT_EQ(container().read(verses::versesControllerProvider).previewVerse, live());
+    frameShowsTheWholeRange("Proverbs", 3, 5);
+
+    say(QStringLiteral("and ephesians two eight through ten"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return live() && live()->displayRef() == "Ephesians 2:8-10 (KJV)"; }, 20000));
+    EXPECT_EQ(live()->text.split(u'\n').size(), 3) << live()->text.toStdString();
+    frameShowsTheWholeRange("Ephesians", 2, 8);
+
+    // Four verses named: three shown, and the heading says so.
+    say(QStringLiteral("Romans 8:28 to 31"));
+    ASSERT_TRUE(
+        waitUntil([&] { return live() && live()->displayRef() == "Romans 8:28-30 (KJV)"; }, 20000))
+        << (live() ? live()->displayRef().toStdString() : "");
+    EXPECT_EQ(live()->text.split(u'\n').size(), 3);
+
+    // The first verse goes live while the range is still being said; the
+    // final line has as many words.
+    hear(QStringLiteral("and Philippians 4:6"));
+    ASSERT_TRUE(waitUntil([&] { return live() && live()->displayRef() == "Philippians 4:6 (KJV)"; },
+                          20000));
+    say(QStringLiteral("and Philippians 4:6-7"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return live() && live()->displayRef() == "Philippians 4:6-7 (KJV)"; }, 20000))
+        << live()->displayRef().toStdString();
+    frameShowsTheWholeRange("Philippians", 4, 6);
+    say(QStringLiteral("Next verse."));
+    ASSERT_TRUE(
+        waitUntil([&] { return live() && live()->displayRef() == "Philippians 4:8 (KJV)"; }, 20000))
+        << live()->displayRef().toStdString();
+    subscription.cancel();
+    run(controller.stop());
 }
 
 } // namespace

@@ -62,6 +62,9 @@ Json verseToJson(const verses::VerseRef& verse) {
     json["book"] = toStd(verse.book);
     json["chapter"] = verse.chapter;
     json["verse"] = verse.verse;
+    // A range's end, so a following screen's heading says what its text shows.
+    if (verse.verseEnd && *verse.verseEnd > verse.verse)
+        json["verseEnd"] = *verse.verseEnd;
     json["text"] = toStd(verse.text);
     json["version"] = verse.version ? Json(toStd(*verse.version)) : Json(nullptr);
     return json;
@@ -110,6 +113,8 @@ verses::VerseRef verseFromJson(const Json& json) {
     verse.book = optionalTextAt(json, "book").value_or(QString());
     verse.chapter = wholeAt(json, "chapter", kMaxVerseNumber);
     verse.verse = wholeAt(json, "verse", kMaxVerseNumber);
+    if (const int end = wholeAt(json, "verseEnd", kMaxVerseNumber); end > verse.verse)
+        verse.verseEnd = end;
     verse.text = optionalTextAt(json, "text").value_or(QString());
     verse.version = optionalTextAt(json, "version");
     return verse;

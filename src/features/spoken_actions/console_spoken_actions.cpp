@@ -28,7 +28,7 @@ std::optional<TargetVerse> ConsoleSpokenActions::target(bool live) {
     const verses::VerseRefPtr verse = live ? state.liveVerse : state.previewVerse;
     if (!verse)
         return std::nullopt;
-    return TargetVerse{verse->book, verse->chapter, verse->verse};
+    return TargetVerse{verse->book, verse->chapter, verse->verse, verse->verseEnd};
 }
 
 void ConsoleSpokenActions::stageDetection(const StagedVerse& verse, bool goLive) {
@@ -42,11 +42,12 @@ void ConsoleSpokenActions::moveAdjacent(int delta, bool goLive) {
     spawn(container_.notifier(verses::versesControllerProvider).moveAdjacent(delta, goLive));
 }
 
-void ConsoleSpokenActions::gotoVerse(int verse, bool goLive) {
-    spawn(_gotoVerse(verse, goLive));
+void ConsoleSpokenActions::gotoVerse(int verse, std::optional<int> verseEnd, bool goLive) {
+    spawn(_gotoVerse(verse, verseEnd, goLive));
 }
 
-QCoro::Task<> ConsoleSpokenActions::_gotoVerse(int verse, bool goLive) {
+QCoro::Task<> ConsoleSpokenActions::_gotoVerse(int verse, std::optional<int> verseEnd,
+                                               bool goLive) {
     const auto alive = alive_;
     auto& container = container_;
     // "Verse N" means verse N of the staged verse's chapter (a detection in
@@ -71,6 +72,12 @@ QCoro::Task<> ConsoleSpokenActions::_gotoVerse(int verse, bool goLive) {
         co_return;
     auto& controller = container.notifier(verses::versesControllerProvider);
     controller.scrollToVerse(verse);
+    if (verseEnd && *verseEnd > verse) {
+        controller.sendRangeToPreview(verse, *verseEnd);
+        if (goLive)
+            controller.sendRangeToLive(verse, *verseEnd);
+        co_return;
+    }
     controller.sendToPreview(verse);
     if (goLive)
         controller.sendToLive(verse);

@@ -25,7 +25,7 @@ public:
     std::optional<transcription::TargetVerse> target(bool live) override;
     void stageDetection(const transcription::StagedVerse& verse, bool goLive) override;
     void moveAdjacent(int delta, bool goLive) override;
-    void gotoVerse(int verse, bool goLive) override;
+    void gotoVerse(int verse, std::optional<int> verseEnd, bool goLive) override;
     QCoro::Task<> swapVersionAndRestage(QString abbreviation, bool goLive) override;
     void define(const QString& word, bool goLive) override;
 
@@ -35,7 +35,7 @@ private:
         QString word;
     };
     void _completeDefine(const dictionary::DictionarySearchState& search);
-    QCoro::Task<> _gotoVerse(int verse, bool goLive);
+    QCoro::Task<> _gotoVerse(int verse, std::optional<int> verseEnd, bool goLive);
 
     state::Container& container_;
     std::optional<PendingDefine> pendingDefine_;

@@ -1,7 +1,7 @@
 #include "features/transcription/sermon_command_classifier.h"
 
-#include "features/references/bible_book_maps.h"
 #include "features/references/reference_text.h"
+#include "features/transcription/spoken_moves.h"
 
 #include <algorithm>
 #include <array>
@@ -82,12 +82,6 @@ QRegularExpression compiled(const QString& pattern,
 }
 
 struct CommandPatterns {
-    QRegularExpression nextVerse = compiled(QStringLiteral("\\bnext\\s+verse\\b"));
-    QRegularExpression bareNext = compiled(QStringLiteral("\\bnext\\s*$"));
-    QRegularExpression previousVerse = compiled(
-        QStringLiteral("\\b(?:previous verse|go back to previous|go back to the previous)\\b"));
-    QRegularExpression barePrevious = compiled(QStringLiteral("\\bprevious\\s*$"));
-    QRegularExpression gotoVerse = compiled(QStringLiteral("\\bverse\\s+(\\d{1,3})\\b"));
     QRegularExpression defineByVerb =
         compiled(QStringLiteral("\\b(?:define|meaning of)\\s+(\\w+)\\b"));
     QRegularExpression defineByQuestion =
@@ -121,20 +115,6 @@ const QList<SortedVersionName>& versionNamesLongestFirst() {
         return list;
     }();
     return sorted;
-}
-
-// "john chapter 3 verse 16", "john 3 verse 16" and "chapter three verse 16"
-// name a verse of another chapter: going to verse 16 of the chapter already
-// loaded would put a wrong verse on screen until the reference is detected.
-bool followsAChapterNumber(const QString& line, qsizetype verseAt) {
-    const QString before = line.left(verseAt).trimmed();
-    const QString lastWord = before.mid(before.lastIndexOf(u' ') + 1);
-    if (lastWord.isEmpty())
-        return false;
-    if (lastWord.size() <= 3 &&
-        std::all_of(lastWord.cbegin(), lastWord.cend(), [](QChar c) { return c.isDigit(); }))
-        return true;
-    return references::numberWords().contains(lastWord);
 }
 
 std::optional<SermonCommand> defineCommand(const QRegularExpressionMatch& m) {
@@ -232,18 +212,10 @@ SermonCommandClassifier::classify(const QString& line,
     const QString normalized = normalize(line);
     if (normalized.isEmpty())
         return std::nullopt;
-    const CommandPatterns& p = patterns();
-    if (p.nextVerse.match(normalized).hasMatch() || p.bareNext.match(normalized).hasMatch())
-        return NextVerseCommand{};
-    if (p.previousVerse.match(normalized).hasMatch() || p.barePrevious.match(normalized).hasMatch())
-        return PreviousVerseCommand{};
-    // "verse 0", or a verse of a spoken reference, is no goto and lets the
+    // "verse 0", or a verse of a spoken reference, is no move and lets the
     // later rules have the line.
-    if (const auto m = p.gotoVerse.match(normalized);
-        m.hasMatch() && !followsAChapterNumber(normalized, m.capturedStart())) {
-        if (const int verse = m.captured(1).toInt(); verse > 0)
-            return GotoVerseCommand{verse};
-    }
+    if (auto move = spokenMove(normalized))
+        return move;
     if (auto define = wordToDefine(normalized))
         return define;
     if (auto translation = spokenVersionName(normalized))

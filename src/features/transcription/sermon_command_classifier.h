@@ -23,9 +23,11 @@ struct PreviousVerseCommand {
     bool operator==(const PreviousVerseCommand&) const = default;
 };
 
-// Show verse N of the loaded chapter.
+// Show verse N of the loaded chapter, or verses N to M.
 struct GotoVerseCommand {
     int verse = 0; // 1..999
+    // The last verse of "verses 4 through 7"; greater than verse when present.
+    std::optional<int> verseEnd;
     bool operator==(const GotoVerseCommand&) const = default;
 };
 
@@ -59,9 +61,12 @@ public:
     // than a-z, 0-9 and blanks turned into a space, single spaces, trimmed.
     static QString normalize(const QString& text);
 
-    // The first command the line holds, trying next, previous, a verse number,
-    // a word to define, a spoken version name and finally the abbreviation of
-    // an installed version; nullopt for none.
+    // The first command the line holds, trying a move (next, previous, a
+    // verse number), a word to define, a spoken version name and finally the
+    // abbreviation of an installed version; nullopt for none. A move is a
+    // command only when the line asks for it: "go back a verse", "let's read
+    // verses 4 through 7", "next verse, please", but not "what God is going
+    // to do next" or "the previous page of your bulletin".
     std::optional<SermonCommand> classify(const QString& line,
                                           const QList<bibles::BibleVersion>& versions) const;
 

@@ -21,6 +21,8 @@ struct TargetVerse {
     QString book;
     int chapter = 0;
     int verse = 0;
+    // The last verse of a range.
+    std::optional<int> verseEnd;
 
     // Book, chapter and verse joined by ":" (the key of auto-fire's suppression).
     QString key() const;
@@ -48,9 +50,10 @@ public:
     // One verse on (+1) or back (-1) from the preview verse, or from the live
     // verse with goLive, within that verse's own chapter.
     virtual void moveAdjacent(int delta, bool goLive) = 0;
-    // That verse of the preview verse's chapter (with goLive, the live
-    // verse's), when it has it; with nothing staged, of the loaded chapter.
-    virtual void gotoVerse(int verse, bool goLive) = 0;
+    // That verse (to verseEnd, for a range) of the preview verse's chapter
+    // (with goLive, the live verse's), when it has it; with nothing staged,
+    // of the loaded chapter.
+    virtual void gotoVerse(int verse, std::optional<int> verseEnd, bool goLive) = 0;
     // Switches the reading version and stages the verse shown again in it.
     virtual QCoro::Task<> swapVersionAndRestage(QString abbreviation, bool goLive) = 0;
     // Looks the word up in the dictionary tab and stages its entry once the

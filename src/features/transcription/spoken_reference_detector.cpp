@@ -3,6 +3,7 @@
 #include "base/time/time_source.h"
 #include "features/references/bible_book_maps.h"
 #include "features/references/reference_text.h"
+#include "features/references/verse_counts.h"
 #include "features/transcription/spoken_book_names.h"
 #include "features/transcription/spoken_numbers.h"
 
@@ -145,6 +146,12 @@ bool isRangeWord(QStringView token) {
     return token == u"through" || token == u"to" || token == u"-" || token == u"\u2013";
 }
 
+// "verses eight and nine": "and" joins only the next verse to the range;
+// "John 3:16 and 18" names two verses, not the three between.
+bool isNextVerseWord(QStringView token) {
+    return token == u"and";
+}
+
 // "12:1" or "12.1" as a recogniser writes chapter 12, verse 1. The verse may
 // be 0 (no verse).
 std::optional<std::pair<int, int>> chapterAndVerse(QStringView token) {
@@ -209,8 +216,16 @@ VerseReading readVerse(const QStringList& tokens, int at) {
     return {std::nullopt, at};
 }
 
-// The connector is used even when no end greater than the verse follows it.
+// The connector is used even when no end greater than the verse follows it;
+// an "and" only when the next verse follows it.
 int readRangeEnd(const QStringList& tokens, int at, int verse, std::optional<int>& end) {
+    if (at < tokens.size() && isNextVerseWord(tokens[at])) {
+        const auto next = references::foldCompoundNumber(tokens, at + 1);
+        if (!next || *next != verse + 1)
+            return at;
+        end = next;
+        return at + 1 + references::foldConsumed(tokens, at + 1);
+    }
     if (at >= tokens.size() || !isRangeWord(tokens[at]))
         return at;
     ++at;
@@ -221,9 +236,9 @@ int readRangeEnd(const QStringList& tokens, int at, int verse, std::optional<int
     return at + references::foldConsumed(tokens, at);
 }
 
-// "316" said for John 3:16: the shortest chapter part that names a chapter of
-// the book, followed by a verse of at least 1.
-std::optional<std::pair<int, int>> splitRunTogether(int number, int chapterCount) {
+// "316" said for John 3:16, "2911" for Jeremiah 29:11: the shortest chapter
+// part whose verse exists in that chapter.
+std::optional<std::pair<int, int>> splitRunTogether(int number, const SpokenBook& book) {
     const QString digits = QString::number(number);
     for (qsizetype cut = 1; cut < digits.size(); ++cut) {
         int chapter = 0;
@@ -231,10 +246,18 @@ std::optional<std::pair<int, int>> splitRunTogether(int number, int chapterCount
         if (!parseInt(QStringView(digits).left(cut), chapter) ||
             !parseInt(QStringView(digits).sliced(cut), verse))
             continue;
-        if (chapter >= 1 && chapter <= chapterCount && verse >= 1)
+        if (chapter >= 1 && chapter <= book.chapters && verse >= 1 &&
+            verse <= references::verseCount(book.name, chapter))
             return std::pair{chapter, verse};
     }
     return std::nullopt;
+}
+
+// Three digits and more run together are a recogniser's "3:16" without its
+// colon; two ("James, 12, asked me", "Acts 29 church planting") are as
+// likely a number said for itself.
+bool splitIsAGuess(int number) {
+    return number < 100;
 }
 
 // For the five one-chapter books the first number is the verse.
@@ -255,8 +278,8 @@ std::optional<SpokenRefResult> parseSingleChapter(const SpokenBook& book, const 
         return std::nullopt;
     std::optional<int> end;
     const int consumed = readRangeEnd(tokens, reading.next, *reading.verse, end);
-    return SpokenRefResult{book.name,   1, reading.verse, end, matchedText(span, consumed),
-                           continuation};
+    return SpokenRefResult{book.name,    1,    reading.verse, end, matchedText(span, consumed),
+                           continuation, false};
 }
 
 // "romans 12:1", "proverbs 3:5 - 6": the colon leaves no doubt where the
@@ -276,7 +299,13 @@ std::optional<SpokenRefResult> parseWrittenReference(const SpokenBook& book, con
         verse = verseNumber;
         at = readRangeEnd(span.tokens, at, verseNumber, end);
     }
-    return SpokenRefResult{book.name, chapter, verse, end, matchedText(span, at), continuation};
+    return SpokenRefResult{book.name,
+                           chapter,
+                           verse,
+                           end,
+                           matchedText(span, at),
+                           continuation,
+                           !verse && !chapterSaid};
 }
 
 std::optional<SpokenRefResult> parseReference(const SpokenBook& book, const Span& span,
@@ -304,18 +333,22 @@ std::optional<SpokenRefResult> parseReference(const SpokenBook& book, const Span
     }
 
     std::optional<int> verse;
+    std::optional<int> end;
     if (!chapterSaid && chapter > book.chapters) {
-        const auto split = splitRunTogether(chapter, book.chapters);
+        const auto split = splitRunTogether(chapter, book);
         if (!split)
             return std::nullopt;
-        chapter = split->first;
-        verse = split->second;
+        // The verse is in the number itself: the words after it are the
+        // sentence going on ("Jeremiah 2911 says"), a range excepted.
+        at = readRangeEnd(tokens, at, split->second, end);
+        return SpokenRefResult{
+            book.name,    split->first,          split->second, end, matchedText(span, at),
+            continuation, splitIsAGuess(chapter)};
     }
 
-    // Words after the chapter name the verse in place of a split one, unless
-    // all that follows is the word "verse" itself.
+    // Words after the chapter name the verse, unless all that follows is the
+    // word "verse" itself.
     const bool onlyVerseWordFollows = at + 1 == tokens.size() && isVerseWord(tokens[at]);
-    std::optional<int> end;
     if (at < tokens.size() && !onlyVerseWordFollows) {
         const VerseReading reading = readVerse(tokens, at);
         verse = reading.verse;
@@ -323,7 +356,10 @@ std::optional<SpokenRefResult> parseReference(const SpokenBook& book, const Span
         if (verse)
             at = readRangeEnd(tokens, at, *verse, end);
     }
-    return SpokenRefResult{book.name, chapter, verse, end, matchedText(span, at), continuation};
+    // "Romans chapter eight" names the chapter; "John 3 times a week" may not.
+    const bool guess = !verse && !chapterSaid;
+    return SpokenRefResult{book.name,    chapter, verse, end, matchedText(span, at),
+                           continuation, guess};
 }
 
 // "psalm 23", "psalm 23:1", "psalm chapter 23" name the book; the singular
@@ -427,10 +463,15 @@ std::optional<SpokenRefResult> SpokenReferenceDetector::detect(const QStringList
     std::optional<Heard> heard = wordsAfter(std::move(cleaned), bookEnd);
     if (!heard)
         return std::nullopt;
+    // "acts twenty nine" read as Acts 20:9 is one number cut in two, as much
+    // a guess as the digits "29" are.
+    bool cutInTwo = false;
     if (numbersAChapterBeyondTheBook(*heard, book)) {
         std::optional<Heard> wordByWord = readWordByWord(words, book, continuation);
-        if (wordByWord && wordByWord->tokens[0] != heard->tokens[0])
+        if (wordByWord && wordByWord->tokens[0] != heard->tokens[0]) {
             heard = std::move(wordByWord);
+            cutInTwo = true;
+        }
     }
     if (continuation && !looksLikeReference(heard->rest, heard->tokens))
         return std::nullopt;
@@ -438,7 +479,10 @@ std::optional<SpokenRefResult> SpokenReferenceDetector::detect(const QStringList
     const Span span{heard->cleaned, heard->restStart, heard->tokens};
     if (book.singleChapter)
         return parseSingleChapter(book, span, continuation);
-    return parseReference(book, span, continuation);
+    std::optional<SpokenRefResult> result = parseReference(book, span, continuation);
+    if (result && cutInTwo)
+        result->guess = true;
+    return result;
 }
 
 void SpokenReferenceDetector::reset() {

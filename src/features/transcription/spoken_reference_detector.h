@@ -21,13 +21,19 @@ struct SpokenRefResult {
     QString matchedText;
     // The book was not in the words but carried over from recent speech.
     bool isContinuation = false;
+    // The words name neither a verse nor the word "chapter", or name the
+    // verse only by cutting one number in two: as often a name and a number
+    // ("James, 12, asked me", "John 3 times a week") as a reference, so
+    // nothing to put on screen by itself.
+    bool guess = false;
 
     bool operator==(const SpokenRefResult&) const = default;
 };
 
 // Finds a reference in the last words a preacher said, on this device and
 // without the network. Knows canonical book names, a few spoken forms, chapter
-// counts and number words; never checks that the verse exists. Its only state
+// counts, verse counts and number words; a number it cuts into chapter and
+// verse names a verse that exists, otherwise it never checks. Its only state
 // is the book heard most recently, which a following utterance may continue
 // for 15 seconds ("... John." then "chapter three verse sixteen").
 class SpokenReferenceDetector {

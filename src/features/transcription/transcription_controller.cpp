@@ -902,7 +902,9 @@ void TranscriptionController::clearTranscript() {
     lastDetectWordCount_ = 0;
     wordCount_ = 0;
     lastAutoFireWordCount_ = -1;
+    lastAutoFireReference_.reset();
     autoFireSuppressedUntil_.clear();
+    ++transcriptGeneration_;
     recentWords_.clear();
     lastSpokenRef_.reset();
     spokenDetector_.reset();

@@ -115,6 +115,9 @@ public:
     static constexpr int kDetectTimeoutMs = 10'000;
     static constexpr int kDetectRetryWaitMs = 400;
     static constexpr double kContinuationConfidence = 0.3;
+    // A reading that names no verse and not the word "chapter" ("James, 12,
+    // asked me"): listed, below both modes' thresholds.
+    static constexpr double kGuessConfidence = 0.6;
     // Auto-fire and spoken commands.
     static constexpr double kAutoThreshold = 1.0;
     static constexpr double kHybridThreshold = 0.8;
@@ -234,6 +237,8 @@ private:
         int chapter = 0;
         bool chapterOnly = false;
         int verse = 0;
+        // The end of a range as heard.
+        std::optional<int> verseEnd;
         // A chapter-only guess that put its record in the list itself; only
         // such a record gives way when the verse is named.
         bool listedByGuess = false;
@@ -247,9 +252,16 @@ private:
     // `mayStage`: auto-fire may put the verse on screen.
     QCoro::Task<> _fireSpokenDetection(SpokenRefResult result, int verse, bool chapterOnly,
                                        int wordCount, bool mayStage);
-    // The verse's text from the local King James text, nothing when it has
-    // no such verse; at once when its chapter was the last one heard.
-    QCoro::Task<std::optional<QString>> _spokenVerseText(QString book, int chapter, int verse);
+    // A verse, or the verses of a range as they are staged (at most three),
+    // with the last verse they reach.
+    struct SpokenPassage {
+        QString text;
+        int verseEnd = 0;
+    };
+    // The passage from the local King James text, nothing when it has no
+    // such verse; at once when its chapter was the last one heard.
+    QCoro::Task<std::optional<SpokenPassage>> _spokenPassage(QString book, int chapter, int verse,
+                                                             std::optional<int> verseEnd);
     // The last words heard, with the interim text after them.
     QStringList _spokenWindow(const QString& partial) const;
     // Reads the chapter an interim text names ahead of its verse, without
@@ -270,8 +282,7 @@ private:
     // Stages the record's verse when auto-fire allows it; the moment it did.
     std::optional<QString> _autoFire(const Json& record, int wordCount);
     void _clearAutoFireMark(std::string referenceKey, QString stamp);
-    // `newLine`: the newest final line has just arrived (not looked at again).
-    bool _tryCommandRegex(bool newLine = false);
+    bool _tryCommandRegex();
     void _dispatchCommand(const SermonCommand& command);
     SpokenActions* _actions();
     void _onSocketClosed(quint64 connection, bool isError, const QString& error);
@@ -342,10 +353,23 @@ private:
     std::optional<HeardChapter> heardChapter_;
     std::optional<std::pair<QString, int>> chapterBeingRead_;
     int lastAutoFireWordCount_ = -1;
+    // The reference that passed auto-fire's word count last: a range that
+    // widens it, said with the same words (a final line after its interim
+    // text), may pass too.
+    std::optional<TargetVerse> lastAutoFireReference_;
     std::map<QString, int> autoFireSuppressedUntil_;
     // Index of the first transcript line of the running session.
     qsizetype sessionFirstLine_ = 0;
-    std::optional<QString> lastCommandLine_;
+    // The transcript line that gave the last command, by the transcript it
+    // belongs to (clearing starts another) and its place: every line asks
+    // once, also when its words were a command earlier in the sermon.
+    struct LineId {
+        quint64 transcript = 0;
+        qsizetype line = 0;
+        bool operator==(const LineId&) const = default;
+    };
+    std::optional<LineId> lastCommandLine_;
+    quint64 transcriptGeneration_ = 0;
     std::map<QString, qint64> commandLastRunMs_;
     SermonCommandClassifier classifier_;
     std::unique_ptr<SpokenActions> actions_;

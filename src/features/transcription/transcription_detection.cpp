@@ -12,6 +12,7 @@
 #include "core/services/error/report_codes.h"
 #include "features/bibles/bible_versions_providers.h"
 #include "features/bibles/local_bibles_repository.h"
+#include "features/bibles/passage_lines.h"
 #include "features/transcription/detect_metrics_buffer.h"
 #include "features/transcription/detection_records.h"
 #include "features/transcription/spoken_numbers.h"
@@ -33,6 +34,10 @@ QStringList spaceSeparated(const QString& text) {
 QStringList whiteSpaceSeparated(const QString& text) {
     static const QRegularExpression space(QStringLiteral("\\s+"));
     return text.split(space, Qt::SkipEmptyParts);
+}
+
+bool sameStart(const TargetVerse& a, const TargetVerse& b) {
+    return a.book == b.book && a.chapter == b.chapter && a.verse == b.verse;
 }
 
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
@@ -70,9 +75,10 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
     // A reference held back so is staged when the final line or a named
     // verse says it again.
     const bool heldBackBefore = lastSpokenRef_ && lastSpokenRef_->heldBack;
+    // A range whose first verse was heard alone is another reference.
     if (lastSpokenRef_ && lastSpokenRef_->book == result->book &&
         lastSpokenRef_->chapter == result->chapter && lastSpokenRef_->verse == verse &&
-        !(heldBackBefore && mayStage)) {
+        lastSpokenRef_->verseEnd == result->verseEnd && !(heldBackBefore && mayStage)) {
         // Verse 1 named after its chapter alone: the guess was right and is
         // a named reference from now on.
         if (lastSpokenRef_->chapterOnly && !chapterOnly) {
@@ -103,17 +109,23 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
     const auto gone = disposed_;
     // Nothing when the text could not be read: listed unverified, the
     // operator still sees what was heard.
-    const std::optional<QString> text =
-        co_await _spokenVerseText(result.book, result.chapter, verse);
+    const std::optional<SpokenPassage> passage =
+        co_await _spokenPassage(result.book, result.chapter, verse, result.verseEnd);
     if (*gone)
         co_return;
+    const double confidence = result.isContinuation ? kContinuationConfidence
+                              : result.guess        ? kGuessConfidence
+                                                    : 1.0;
+    // A range reaches as far as its verses are shown, so every screen's
+    // heading says what is under it.
+    const int verseEnd = passage ? passage->verseEnd : result.verseEnd.value_or(verse);
     Json record{{"book", toStd(result.book)},
                 {"chapter", result.chapter},
                 {"verse_start", verse},
-                {"verse_end", result.verseEnd.value_or(verse)},
-                {"confidence", result.isContinuation ? kContinuationConfidence : 1.0},
-                {"verified", text.has_value()},
-                {"text", toStd(text.value_or(QString()))},
+                {"verse_end", verseEnd},
+                {"confidence", confidence},
+                {"verified", passage.has_value()},
+                {"text", toStd(passage ? passage->text : QString())},
                 {"version", "KJV"},
                 {"source", "local"},
                 {"source_text", toStd(result.matchedText)}};
@@ -130,9 +142,9 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
         lastSpokenRef_ && lastSpokenRef_->listedByGuess && lastSpokenRef_->book == result.book &&
         lastSpokenRef_->chapter == result.chapter && lastSpokenRef_->verse == verse;
     _applyDetections({record}, wordCount, mayStage);
-    lastSpokenRef_ = SpokenRef{
-        result.book, result.chapter, chapterOnly, verse, chapterOnly && (!listed || sameGuess),
-        !mayStage};
+    lastSpokenRef_ = SpokenRef{result.book, result.chapter,  chapterOnly,
+                               verse,       result.verseEnd, chapterOnly && (!listed || sameGuess),
+                               !mayStage};
     // A named verse ends the reference; a chapter alone may still get one.
     if (!chapterOnly)
         spokenDetector_.reset();
@@ -187,8 +199,9 @@ TranscriptionController::_readChapter(QString book, int chapter) {
     co_return verses;
 }
 
-QCoro::Task<std::optional<QString>>
-TranscriptionController::_spokenVerseText(QString book, int chapter, int verse) {
+QCoro::Task<std::optional<TranscriptionController::SpokenPassage>>
+TranscriptionController::_spokenPassage(QString book, int chapter, int verse,
+                                        std::optional<int> verseEnd) {
     std::optional<bibles::ChapterVerses> read;
     const bibles::ChapterVerses* verses = nullptr;
     if (holdsChapter(book, chapter)) {
@@ -202,7 +215,16 @@ TranscriptionController::_spokenVerseText(QString book, int chapter, int verse) 
     const auto found = verses->find(verse);
     if (found == verses->end())
         co_return std::nullopt;
-    co_return found->second;
+    const int last = bibles::passageEnd(verse, verseEnd.value_or(verse));
+    QStringList lines;
+    int reached = verse;
+    for (auto it = found; it != verses->end() && it->first <= last; ++it) {
+        lines.append(bibles::passageLine(it->first, it->second));
+        reached = it->first;
+    }
+    if (reached == verse)
+        co_return SpokenPassage{found->second, verse};
+    co_return SpokenPassage{lines.join(u'\n'), reached};
 }
 
 // ---------------------------------------------------------------- service
@@ -378,22 +400,33 @@ std::optional<QString> TranscriptionController::_autoFire(const Json& record, in
     const std::optional<RecordReference> reference = referenceOf(record);
     if (!reference)
         return std::nullopt;
-    const TargetVerse heard{reference->book, reference->chapter, reference->verseStart};
+    const TargetVerse heard{reference->book, reference->chapter, reference->verseStart,
+                            std::nullopt};
     if (const auto suppressed = autoFireSuppressedUntil_.find(heard.key());
         suppressed != autoFireSuppressedUntil_.end()) {
         if (currentWordCount() < suppressed->second)
             return std::nullopt;
         autoFireSuppressedUntil_.erase(suppressed);
     }
-    if (wordCount <= lastAutoFireWordCount_)
+    // At most three verses are staged; the heading says no more.
+    const int end = bibles::passageEnd(reference->verseStart,
+                                       reference->verseEnd.value_or(reference->verseStart));
+    const bool widensTheLast =
+        lastAutoFireReference_ && wordCount == lastAutoFireWordCount_ &&
+        sameStart(*lastAutoFireReference_, heard) &&
+        end > lastAutoFireReference_->verseEnd.value_or(lastAutoFireReference_->verse);
+    if (wordCount <= lastAutoFireWordCount_ && !widensTheLast)
         return std::nullopt;
     lastAutoFireWordCount_ = wordCount;
+    lastAutoFireReference_ = TargetVerse{heard.book, heard.chapter, heard.verse,
+                                         end != heard.verse ? std::optional(end) : std::nullopt};
     SpokenActions* actions = _actions();
     if (!actions)
         return std::nullopt;
+    // The verse already shown stays, and so does a range shown from it; a
+    // wider range from the same verse takes its place.
     const std::optional<TargetVerse> target = actions->target(goLive);
-    if (target && target->book == heard.book && target->chapter == heard.chapter &&
-        target->verse == heard.verse)
+    if (target && sameStart(*target, heard) && end <= target->verseEnd.value_or(target->verse))
         return std::nullopt;
 
     StagedVerse verse{heard.book,
@@ -402,8 +435,8 @@ std::optional<QString> TranscriptionController::_autoFire(const Json& record, in
                       std::nullopt,
                       stringOf(record, "text").value_or(QString()),
                       stringOf(record, "version").value_or(QStringLiteral("KJV"))};
-    if (reference->verseEnd && *reference->verseEnd != reference->verseStart)
-        verse.verseEnd = reference->verseEnd;
+    if (end != reference->verseStart)
+        verse.verseEnd = end;
     actions->stageDetection(verse, goLive);
     return localTimestamp(nowMs());
 }
@@ -426,29 +459,25 @@ void TranscriptionController::_clearAutoFireMark(std::string key, QString stamp)
 
 // ---------------------------------------------------------------- commands
 
-bool TranscriptionController::_tryCommandRegex(bool newLine) {
+bool TranscriptionController::_tryCommandRegex() {
     const auto& lines = state().transcriptLines;
     // A line of an earlier session is no command of this one.
     if (lines.size() <= sessionFirstLine_)
         return false;
+    const LineId newest{transcriptGeneration_, lines.size() - 1};
+    if (lastCommandLine_ == newest)
+        return true;
     const QString normalized = SermonCommandClassifier::normalize(lines.last());
     if (normalized.isEmpty())
         return false;
-    const bool handled = lastCommandLine_ && *lastCommandLine_ == normalized;
-    if (handled && !newLine)
-        return true;
     QList<bibles::BibleVersion> versions;
     if (const auto& merged = ref().read(bibles::mergedBibleVersionsProvider); merged.hasValue())
         for (const bibles::BibleVersion& version : merged.value())
             versions.append(version);
     const std::optional<SermonCommand> command = classifier_.classify(normalized, versions);
     if (!command)
-        return handled;
-    // The same words said again later are handled already, except a define:
-    // asked for again, the word is shown again from its first page.
-    if (handled && !std::holds_alternative<DefineCommand>(*command))
-        return true;
-    lastCommandLine_ = normalized;
+        return false;
+    lastCommandLine_ = newest;
     _dispatchCommand(*command);
     return true;
 }
@@ -464,7 +493,12 @@ void TranscriptionController::_dispatchCommand(const SermonCommand& command) {
                 return QStringLiteral("translation:") + c.abbreviation.toUpper();
             },
             [](const DefineCommand& c) { return QStringLiteral("define:") + c.word.toLower(); },
-            [](const GotoVerseCommand& c) { return QStringLiteral("goto:%1").arg(c.verse); },
+            [](const GotoVerseCommand& c) {
+                QString key = QStringLiteral("goto:%1").arg(c.verse);
+                if (c.verseEnd)
+                    key += QStringLiteral("-%1").arg(*c.verseEnd);
+                return key;
+            },
             [](const PreviousVerseCommand&) { return QStringLiteral("previous"); },
             [](const NextVerseCommand&) { return QStringLiteral("next"); },
         },
@@ -503,7 +537,7 @@ void TranscriptionController::_dispatchCommand(const SermonCommand& command) {
                    [&](const GotoVerseCommand& c) {
                        moved = true;
                        if (c.verse > 0 && actions)
-                           actions->gotoVerse(c.verse, goLive);
+                           actions->gotoVerse(c.verse, c.verseEnd, goLive);
                    },
                    [&](const PreviousVerseCommand&) {
                        moved = true;

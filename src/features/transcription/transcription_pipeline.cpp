@@ -291,7 +291,7 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
         setState(std::move(next));
         const double startSeconds = start.value_or(0.0);
         saveBuffer_->recordChunk(text, startSeconds, end.value_or(startSeconds));
-        _tryCommandRegex(true);
+        _tryCommandRegex();
         spawn(_sendForDetection());
         return;
     }

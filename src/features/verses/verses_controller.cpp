@@ -9,6 +9,7 @@
 #include "features/bibles/bible_verses_repository.h"
 #include "features/bibles/bible_version.h"
 #include "features/bibles/bible_versions_providers.h"
+#include "features/bibles/passage_lines.h"
 #include "features/bibles/selected_bible_version_notifier.h"
 #include "features/notes/note_display_providers.h"
 #include "features/songs/song_chunk_providers.h"
@@ -147,8 +148,7 @@ VerseRefPtr VersesController::_rangeOfLoadedChapter(int start, int end) const {
     const VersesState& s = state();
     if (!s.loadedBook || !s.loadedChapter || s.verses.isEmpty())
         return nullptr;
-    // At most three verses; an end before the start gives the start alone.
-    end = std::clamp(end, start, start + 2);
+    end = bibles::passageEnd(start, end);
     QStringList lines;
     int first = 0;
     int last = 0;
@@ -158,7 +158,7 @@ VerseRefPtr VersesController::_rangeOfLoadedChapter(int start, int end) const {
         if (lines.isEmpty())
             first = e.verse;
         last = e.verse;
-        lines.append(QString::number(e.verse) + u' ' + e.text);
+        lines.append(bibles::passageLine(e.verse, e.text));
     }
     if (lines.isEmpty())
         return nullptr;
@@ -431,6 +431,21 @@ QCoro::Task<bool> VersesController::loadChapterOf(VerseRefPtr ref) {
     co_return *alive&& holdsIt();
 }
 
+namespace {
+// Where a step of delta leads from the staged verse (`current` when none is
+// staged), within the verses first to last; nothing when it leads nowhere
+// new. A step on from a range goes past its end.
+std::optional<int> stepTarget(const VerseRefPtr& staged, int current, int delta, int first,
+                              int last) {
+    const bool range = staged && staged->verseEnd && *staged->verseEnd > staged->verse;
+    const int from = delta > 0 && range ? *staged->verseEnd : current;
+    const int target = std::clamp(from + delta, first, last);
+    if (target == from || (range && target >= staged->verse && target <= *staged->verseEnd))
+        return std::nullopt;
+    return target;
+}
+} // namespace
+
 QCoro::Task<> VersesController::selectAdjacent(int delta) {
     auto alive = alive_;
     // The live verse's number means something only in its own chapter: the
@@ -443,12 +458,13 @@ QCoro::Task<> VersesController::selectAdjacent(int delta) {
     if (s.verses.isEmpty())
         co_return;
     const int current = s.liveVerse ? s.liveVerse->verse : s.selectedVerse.value_or(1);
-    const int target = std::clamp(current + delta, s.verses.front().verse, s.verses.back().verse);
-    if (target == current)
+    const std::optional<int> target =
+        stepTarget(s.liveVerse, current, delta, s.verses.front().verse, s.verses.back().verse);
+    if (!target)
         co_return;
-    scrollToVerse(target);
-    sendToLive(target);
-    sendToPreview(target);
+    scrollToVerse(*target);
+    sendToLive(*target);
+    sendToPreview(*target);
 }
 
 QCoro::Task<> VersesController::moveAdjacent(int delta, bool goLive) {
@@ -468,13 +484,14 @@ QCoro::Task<> VersesController::moveAdjacent(int delta, bool goLive) {
     if (s.verses.isEmpty())
         co_return;
     const int current = from ? from->verse : s.selectedVerse.value_or(s.verses.front().verse);
-    const int target = std::clamp(current + delta, s.verses.front().verse, s.verses.back().verse);
-    if (target == current)
+    const std::optional<int> target =
+        stepTarget(from, current, delta, s.verses.front().verse, s.verses.back().verse);
+    if (!target)
         co_return;
-    scrollToVerse(target);
-    sendToPreview(target);
+    scrollToVerse(*target);
+    sendToPreview(*target);
     if (goLive)
-        sendToLive(target);
+        sendToLive(*target);
 }
 
 // ---------------------------------------------------------------- follow

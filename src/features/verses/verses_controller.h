@@ -55,9 +55,11 @@ public:
                                     bool switchReadingVersion = false);
     // Steps from the live verse (else the selection) within the live verse's
     // own chapter, loading it first when the reading column shows another.
+    // On from a range is the verse after its end.
     QCoro::Task<> selectAdjacent(int delta);
     // Steps from the previewed verse (with goLive, the live one) within its
     // own chapter, loading it first when the reading column shows another.
+    // On from a range is the verse after its end.
     QCoro::Task<> moveAdjacent(int delta, bool goLive);
     // Loads the chapter of a staged verse, in its version, unless it is the
     // one loaded; true when that chapter's verses are loaded afterwards.

@@ -1,5 +1,6 @@
 #include "base/json/json.h"
 #include "features/bibles/kjv_asset.h"
+#include "features/references/verse_counts.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -118,6 +119,22 @@ TEST_F(KjvAsset, CountsChaptersAndVersesWithNumberedKeysInOrder) {
     }
     EXPECT_EQ(chapters, 1189);
     EXPECT_EQ(verses, 31102);
+}
+
+// The spoken reference detector tells a verse that exists by its own table
+// of verse counts: it holds every chapter of the built-in text, and nothing past.
+TEST_F(KjvAsset, TheVerseCountsOfEveryChapterAreTheTexts) {
+    for (const auto& [book, chs] : bible->items()) {
+        const QString name = QString::fromStdString(book);
+        int chapter = 0;
+        for (const auto& [ch, vs] : chs.items()) {
+            chapter = std::stoi(ch);
+            EXPECT_EQ(references::verseCount(name, chapter), int(vs.size())) << book << " " << ch;
+        }
+        EXPECT_EQ(references::verseCount(name, chapter + 1), 0) << book;
+        EXPECT_EQ(references::verseCount(name, 0), 0) << book;
+    }
+    EXPECT_EQ(references::verseCount(QStringLiteral("Psalm"), 23), 0) << "canonical names only";
 }
 
 TEST_F(KjvAsset, EveryVerseIsCleanText) {

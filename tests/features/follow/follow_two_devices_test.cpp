@@ -120,6 +120,22 @@ TEST_F(FollowTwoDevicesTest, AVerseSentLiveOnAShowsOnBAndBSendsNothingBack) {
     EXPECT_TRUE(service.requests("PUT", "/api/v1/user/display-settings").empty());
 }
 
+// A range live on A shows on B with every verse and the range's heading.
+TEST_F(FollowTwoDevicesTest, ARangeLiveOnAShowsOnBUnderTheRangesHeading) {
+    startBoth();
+    const QString text = QStringLiteral("5 Trust in the LORD with all thine heart\n"
+                                        "6 In all thy ways acknowledge him");
+    verses().setState(verses().state().copyWith(
+        {.liveVerse = std::make_shared<const verses::VerseRef>(
+             verses::VerseRef{"Proverbs", 3, 5, 6, text, QStringLiteral("KJV")})}));
+    time.advance(100);
+    ASSERT_TRUE(waitUntil(
+        [&] { return other.read(verses::versesControllerProvider).liveVerse != nullptr; }));
+    const verses::VerseRefPtr shown = other.read(verses::versesControllerProvider).liveVerse;
+    EXPECT_EQ(shown->displayRef(), "Proverbs 3:5-6 (KJV)");
+    EXPECT_EQ(shown->text, text);
+}
+
 TEST_F(FollowTwoDevicesTest, AThemeChangeOnAReachesBAsOneFiveKeyEventWithoutEchoOrSave) {
     startBoth();
     realtime.clearFrames();

@@ -122,17 +122,17 @@ TEST_F(ConsoleSpokenActionsTest, ADetectionIsStagedAndBecomesTheTarget) {
 }
 
 TEST_F(ConsoleSpokenActionsTest, GoToAVerseOfTheLoadedChapterOnly) {
-    actions->gotoVerse(5, false);
+    actions->gotoVerse(5, std::nullopt, false);
     EXPECT_FALSE(versesState().previewVerse) << "no chapter loaded";
     run(verses().loadChapter("John", 3));
-    actions->gotoVerse(99, true);
+    actions->gotoVerse(99, std::nullopt, true);
     EXPECT_FALSE(versesState().previewVerse);
     EXPECT_FALSE(versesState().liveVerse);
-    actions->gotoVerse(5, false);
+    actions->gotoVerse(5, std::nullopt, false);
     ASSERT_TRUE(versesState().previewVerse);
     EXPECT_EQ(versesState().previewVerse->verse, 5);
     EXPECT_FALSE(versesState().liveVerse);
-    actions->gotoVerse(36, true);
+    actions->gotoVerse(36, std::nullopt, true);
     EXPECT_EQ(versesState().liveVerse->verse, 36);
     EXPECT_EQ(versesState().selectedVerse, 36);
 }
@@ -143,7 +143,7 @@ TEST_F(ConsoleSpokenActionsTest, GoToAVerseOfTheStagedVersesChapter) {
     actions->stageDetection(StagedVerse{"John", 3, 16, std::nullopt, "For God so loved", "NIV"},
                             false);
     ASSERT_EQ(versesState().loadedChapter, 1);
-    actions->gotoVerse(30, false);
+    actions->gotoVerse(30, std::nullopt, false);
     ASSERT_TRUE(waitUntil(
         [&] { return versesState().previewVerse && versesState().previewVerse->verse == 30; }));
     EXPECT_EQ(versesState().previewVerse->chapter, 3);
@@ -154,7 +154,7 @@ TEST_F(ConsoleSpokenActionsTest, GoToAVerseOfTheStagedVersesChapter) {
     // Live: of the live verse's chapter, whatever the reading column shows.
     verses().sendToLive(30);
     run(verses().loadChapter("John", 2));
-    actions->gotoVerse(33, true);
+    actions->gotoVerse(33, std::nullopt, true);
     ASSERT_TRUE(
         waitUntil([&] { return versesState().liveVerse && versesState().liveVerse->verse == 33; }));
     EXPECT_EQ(versesState().liveVerse->chapter, 3);

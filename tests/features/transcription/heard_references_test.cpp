@@ -29,7 +29,7 @@ struct HeardStaging final : SpokenActions {
         staged.emplace_back(verse, goLive);
     }
     void moveAdjacent(int, bool) override {}
-    void gotoVerse(int, bool) override {}
+    void gotoVerse(int, std::optional<int>, bool) override {}
     QCoro::Task<> swapVersionAndRestage(QString, bool) override { co_return; }
     void define(const QString&, bool) override {}
 };
@@ -152,9 +152,14 @@ TEST_P(HeardLineTest, GivesItsVerseLive) {
     EXPECT_EQ(verse.chapter, c.chapter);
     EXPECT_EQ(verse.verse, c.verse);
     EXPECT_EQ(verse.verseEnd, c.verseEnd == c.verse ? std::nullopt : std::optional(c.verseEnd));
-    const std::optional<QString> text = kjvText(verse.book, c.chapter, c.verse);
-    ASSERT_TRUE(text) << "the built-in text has the verse";
-    EXPECT_EQ(verse.text, *text);
+    // A range carries every verse it names, each on a line after its number.
+    QStringList lines;
+    for (int v = c.verse; v <= c.verseEnd; ++v) {
+        const std::optional<QString> text = kjvText(verse.book, c.chapter, v);
+        ASSERT_TRUE(text) << "the built-in text has the verse";
+        lines << (c.verseEnd == c.verse ? *text : QString::number(v) + u' ' + *text);
+    }
+    EXPECT_EQ(verse.text, lines.join(u'\n'));
 
     ASSERT_EQ(txState().detections.size(), 1);
     const Json& record = txState().detections[0];
@@ -162,6 +167,7 @@ TEST_P(HeardLineTest, GivesItsVerseLive) {
     EXPECT_EQ(record.value("chapter", 0), c.chapter);
     EXPECT_EQ(record.value("verse_start", 0), c.verse);
     EXPECT_EQ(record.value("verse_end", 0), c.verseEnd);
+    EXPECT_EQ(record.value("text", std::string()), verse.text.toStdString());
     EXPECT_EQ(record.value("verified", false), true);
     EXPECT_EQ(record.value("confidence", 0.0), 1.0);
     run(controller().stop());
@@ -188,12 +194,17 @@ INSTANTIATE_TEST_SUITE_P(
         HeardLine{"CompoundVerse", "lamentations three twenty two", "Lamentations", 3, 22, 22},
         HeardLine{"ActsTwoThirtyEight", "acts two thirty eight", "Acts", 2, 38, 38},
         HeardLine{"JoelTwoTwentyEight", "joel two twenty eight", "Joel", 2, 28, 28},
-        HeardLine{"CompoundChapterAlone", "psalms twenty three", "Psalms", 23, 1, 1},
         HeardLine{"Hundreds", "psalms one hundred nineteen verse one hundred five", "Psalms", 119,
                   105, 105},
         HeardLine{"OrdinalBook", "second timothy three sixteen", "2 Timothy", 3, 16, 16},
         HeardLine{"CompoundRange", "romans eight twenty eight to thirty", "Romans", 8, 28, 30},
-        HeardLine{"FoldBeyondTheBook", "john twenty five", "John", 20, 5, 5},
+        // Two consecutive verses joined by "and"; a digit run cut where the
+        // verse exists, whatever follows it.
+        HeardLine{"AndJoinsTheNextVerse", "proverbs three five and six", "Proverbs", 3, 5, 6},
+        HeardLine{"VersesEightAndNine", "ephesians 2 verses eight and nine", "Ephesians", 2, 8, 9},
+        HeardLine{"ThreeVersesOfARange", "ephesians two eight through ten", "Ephesians", 2, 8, 10},
+        HeardLine{"RunTogetherKeptBeforeWords", "Jeremiah 2911 says", "Jeremiah", 29, 11, 11},
+        HeardLine{"RunTogetherBeforeASentence", "john 316 for god so loved", "John", 3, 16, 16},
         // The singular, as preachers say the book.
         HeardLine{"PsalmTwentyThreeOne", "Psalm 23:1", "Psalms", 23, 1, 1},
         HeardLine{"PsalmSaid", "psalm twenty three verse one", "Psalms", 23, 1, 1},
@@ -317,15 +328,17 @@ TEST_F(InterimChapterTest, AChapterAloneInAnInterimTextStagesNothing) {
 }
 
 // The final line is the whole of what was said: a chapter alone there is
-// staged as its verse 1, also when its interim text was held back.
-TEST_F(InterimChapterTest, AChapterAloneInAFinalLineIsStaged) {
+// staged as its verse 1 when the word "chapter" names it, also when its
+// interim text was held back.
+TEST_F(InterimChapterTest, AChapterNamedAloneInAFinalLineIsStaged) {
     struct Case {
         const char* interim;
         const char* line;
     } cases[] = {
-        {nullptr, "joel two"},
-        {"and the prophet says in joel two", "and the prophet says in joel two"},
-        {"and the prophet says in joel two", "and the prophet says in joel two and then"},
+        {nullptr, "joel chapter two"},
+        {"and the prophet says in joel chapter two", "and the prophet says in joel chapter two"},
+        {"and the prophet says in joel chapter two",
+         "and the prophet says in joel chapter two and then"},
     };
     listenWithTheBuiltInText();
     controller().setAutoFireMode(AutoFireMode::auto_);
@@ -348,6 +361,56 @@ TEST_F(InterimChapterTest, AChapterAloneInAFinalLineIsStaged) {
         EXPECT_EQ(verse.verse, 1);
         EXPECT_TRUE(goLive);
         EXPECT_EQ(txState().detections.size(), 1);
+    }
+    run(controller().stop());
+}
+
+using GuessTest = HeardReferencesFixture;
+
+// A book's name with a number that names no verse ("James, 12", "John 3
+// times a week", "joel two") is listed as a guess below both modes'
+// thresholds and put on screen in neither; named verses after it are.
+TEST_F(GuessTest, ANameAndANumberAreListedAndStagedNowhere) {
+    struct Case {
+        const char* line;
+        const char* book;
+        int chapter;
+        int verse;
+    } cases[] = {
+        {"James, 12, asked me after youth group", "James", 1, 2},
+        {"My brother John 3 times a week", "John", 3, 1},
+        {"Luke, 15 today, happy birthday", "Luke", 15, 1},
+        {"That was a revelation 21 years ago", "Revelation", 21, 1},
+        {"There was an exodus, 40 families left", "Exodus", 40, 1},
+        {"The Acts 29 church planting network", "Acts", 2, 9},
+        {"joel two", "Joel", 2, 1},
+        {"psalms twenty three", "Psalms", 23, 1},
+        {"john twenty five", "John", 20, 5},
+    };
+    listenWithTheBuiltInText();
+    for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
+        controller().setAutoFireMode(mode);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.line);
+            controller().clearTranscript();
+            controller().clearDetections();
+            const QString line = QString::fromUtf8(c.line);
+            const QStringList words = line.split(u' ');
+            for (qsizetype n = 1; n < words.size(); ++n)
+                stt.sendResult(words.mid(0, n).join(u' '), false);
+            sayLine(line);
+            ASSERT_TRUE(waitUntil([&] { return listed(c.book, c.chapter, c.verse); }, 20000));
+            ASSERT_EQ(txState().detections.size(), 1);
+            const Json& record = txState().detections[0];
+            EXPECT_EQ(record.value("confidence", 0.0), TranscriptionController::kGuessConfidence);
+            EXPECT_EQ(record.value("verified", false), true);
+            // A named verse after it is staged: nothing was held up meanwhile.
+            sayLine(QStringLiteral("Romans 12:1"));
+            ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000));
+            ASSERT_EQ(console->staged.size(), 1u) << console->staged[0].first.book.toStdString();
+            EXPECT_EQ(console->staged[0].first.book, "Romans");
+            console->staged.clear();
+        }
     }
     run(controller().stop());
 }

@@ -20,7 +20,7 @@ void PrintTo(const SermonCommand& command, std::ostream* os) {
             else if constexpr (std::is_same_v<T, PreviousVerseCommand>)
                 *os << "previous";
             else if constexpr (std::is_same_v<T, GotoVerseCommand>)
-                *os << "goto " << c.verse;
+                *os << "goto " << c.verse << (c.verseEnd ? "-" + std::to_string(*c.verseEnd) : "");
             else if constexpr (std::is_same_v<T, DefineCommand>)
                 *os << "define " << c.word.toStdString();
             else
@@ -71,7 +71,10 @@ const SermonCommand next = NextVerseCommand{};
 const SermonCommand previous = PreviousVerseCommand{};
 
 SermonCommand gotoVerse(int verse) {
-    return GotoVerseCommand{verse};
+    return GotoVerseCommand{verse, std::nullopt};
+}
+SermonCommand gotoVerses(int verse, int verseEnd) {
+    return GotoVerseCommand{verse, verseEnd};
 }
 SermonCommand define(const char* word) {
     return DefineCommand{QString::fromUtf8(word)};
@@ -91,14 +94,15 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"GoBackToThePrevious", "Go back to the previous", {}, previous},
         ClassifyCase{"PreviousVerse", "previous verse", {}, previous},
         ClassifyCase{"PreviousFollowedByOtherWords", "the previous chapter said", {}, none},
-        ClassifyCase{"BarePrevious", "the one before, previous", {}, previous},
+        ClassifyCase{"BarePrevious", "Previous.", {}, previous},
+        ClassifyCase{"ALineEndingInPreviousIsNoRequest", "the one before, previous", {}, none},
         ClassifyCase{"EarliestRuleWins", "next verse in the king james", {}, next},
         // A verse of the open chapter.
         ClassifyCase{"VerseNumber", "Look at verse 12", {}, gotoVerse(12)},
         ClassifyCase{"VerseThreeDigits", "verse 176 of the psalm", {}, gotoVerse(176)},
         ClassifyCase{"VerseZero", "verse 0", {}, none},
         ClassifyCase{"VerseFourDigits", "verse 1234", {}, none},
-        ClassifyCase{"VerseNumberWord", "verse twelve", {}, none},
+        ClassifyCase{"VerseNumberWord", "verse twelve", {}, gotoVerse(12)},
         ClassifyCase{"VerseZeroFallsThrough", "verse 0 what does grace mean", {}, define("grace")},
         ClassifyCase{"GoToVerse", "go to verse 12", {}, gotoVerse(12)},
         ClassifyCase{"VerseAlone", "verse 12", {}, gotoVerse(12)},
@@ -108,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                      gotoVerse(5)},
         ClassifyCase{
             "ChapterSaidAfterTheVerse", "look at verse 12 of chapter 3", {}, gotoVerse(12)},
-        ClassifyCase{"FourDigitsAreNoChapter", "in 2024 verse 3", {}, gotoVerse(3)},
+        ClassifyCase{"WordsBeforeTheVerseThatAskNothing", "in 2024 verse 3", {}, none},
         // A verse of a spoken reference is the reference's, not the loaded chapter's.
         ClassifyCase{"BookChapterVerse", "john chapter 3 verse 16", {}, none},
         ClassifyCase{
@@ -173,6 +177,78 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"EmptyLine", "", {"NIV"}, none},
         ClassifyCase{"OnlyPunctuation", "?! \u2019 ...", {"NIV"}, none},
         ClassifyCase{"OrdinarySpeech", "for god so loved the world", {"KJV", "NIV"}, none}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Sentences of a sermon that mention next, previous or a verse without
+// asking the screen for anything.
+INSTANTIATE_TEST_SUITE_P(
+    OrdinarySentences, ClassifyTest,
+    ::testing::Values(
+        ClassifyCase{"WhatGodWillDoNext", "And I wonder what God is going to do next", {}, none},
+        ClassifyCase{"WhatsNext", "So what's next?", {}, none},
+        ClassifyCase{"ComingNext", "Let me tell you what happened next.", {}, none},
+        ClassifyCase{"NextWeek", "Next week we start a new series.", {}, none},
+        ClassifyCase{"NextPage", "Let's go to the next page of the handout.", {}, none},
+        ClassifyCase{"ThePreviousPageOfTheBulletin",
+                     "Now go back to the previous page of your bulletin.",
+                     {},
+                     none},
+        ClassifyCase{"ThePreviousPastor", "The previous pastor built this hall.", {}, none},
+        ClassifyCase{"AsWeSawPreviously", "as we saw in the previous", {}, none},
+        ClassifyCase{"GoBackToYourSeats", "Now go back to your seats.", {}, none},
+        ClassifyCase{"TheNextVerseOfAHymn",
+                     "The next verse of that old hymn says it better than I ever could.",
+                     {},
+                     none},
+        ClassifyCase{"TheNextVerseSays", "The next verse says it plainly.", {}, none},
+        ClassifyCase{"InTheNextVerse", "and we will see that in the next verse", {}, none},
+        ClassifyCase{"AVerseOfAHymn",
+                     "After the offering we will sing verse 3 of Amazing Grace together.",
+                     {},
+                     none},
+        ClassifyCase{"AVerseOfASongAfterNow", "Now verse 2 of our closing song.", {}, none},
+        ClassifyCase{"VerseByVerse", "We are going through Romans verse by verse.", {}, none},
+        ClassifyCase{"AVerseSaidOfAnotherBook", "look at verse 12 in Romans", {}, none},
+        ClassifyCase{
+            "ARequestAfterAReferenceIsTheReferences", "John 3:16, now look at verse 18", {}, none},
+        ClassifyCase{"BackInTheDay", "Back in the day we had no verse screens.", {}, none},
+        ClassifyCase{"TheVerseBeforeSays", "The verse before it tells us why.", {}, none}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a preacher says to move the screen, with the words around it.
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ClassifyTest,
+    ::testing::Values(
+        ClassifyCase{"NextVerseAlone", "next verse", {}, next},
+        ClassifyCase{"GoToTheNext", "go to the next", {}, next},
+        ClassifyCase{"LetsLookAtTheNextVerse", "Let's look at the next verse together.", {}, next},
+        ClassifyCase{"CanWeGoToTheNextOne", "Can we go to the next one, please?", {}, next},
+        ClassifyCase{"ReadTheNextVerseWithMe", "Now read the next verse with me.", {}, next},
+        ClassifyCase{"NextAfterAnAmen", "Amen. Next verse.", {}, next},
+        ClassifyCase{"NextAfterASentence", "That is good news. Okay, next verse.", {}, next},
+        ClassifyCase{"PreviousVerseAlone", "previous verse", {}, previous},
+        ClassifyCase{"GoBackAVerse", "go back a verse", {}, previous},
+        ClassifyCase{"NowGoBackAVerse", "Now go back a verse.", {}, previous},
+        ClassifyCase{"GoBackOneVerse", "Go back one verse, please.", {}, previous},
+        ClassifyCase{"GoBackToThePreviousVerse", "Go back to the previous verse.", {}, previous},
+        ClassifyCase{"PreviousOne", "The previous one, please.", {}, previous},
+        ClassifyCase{"VerseInDigits", "verse 12", {}, gotoVerse(12)},
+        ClassifyCase{"VerseInWords", "verse twelve", {}, gotoVerse(12)},
+        ClassifyCase{"GoToVerseSix", "go to verse six", {}, gotoVerse(6)},
+        ClassifyCase{"VerseTwentyFive", "verse twenty five", {}, gotoVerse(25)},
+        ClassifyCase{"VerseTwentyFiveHyphenated", "Verse twenty-five.", {}, gotoVerse(25)},
+        ClassifyCase{"VerseOneHundredAndFive", "verse one hundred and five", {}, gotoVerse(105)},
+        ClassifyCase{"LookAtVerseWhereHeSays",
+                     "Look at verse 12, where Paul says we are more than conquerors.",
+                     {},
+                     gotoVerse(12)},
+        ClassifyCase{
+            "AfterASentenceNowVerse", "That's the promise. Now verse 5.", {}, gotoVerse(5)},
+        ClassifyCase{"VersesThrough", "Let's read verses 4 through 7.", {}, gotoVerses(4, 7)},
+        ClassifyCase{"VersesToInWords", "read verses four to six", {}, gotoVerses(4, 6)},
+        ClassifyCase{"VersesAndTheNext", "verses eight and nine", {}, gotoVerses(8, 9)},
+        ClassifyCase{"VersesAndAnother", "verses eight and ten", {}, gotoVerse(8)},
+        ClassifyCase{"AVerseNumberTooLarge", "go to verse one thousand", {}, none}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SermonCommandClassifierTest, NormalizeKeepsLettersDigitsAndSingleSpaces) {
@@ -305,9 +381,8 @@ TEST(SermonCommandClassifierTest, TheDevelopmentScriptsCommandsAreCommands) {
         if (const auto command =
                 classifier.classify(SermonCommandClassifier::normalize(line.text), {}))
             heard.push_back(*command);
-    EXPECT_EQ(heard,
-              (std::vector<SermonCommand>{NextVerseCommand{}, PreviousVerseCommand{},
-                                          GotoVerseCommand{18}, DefineCommand{"love"}}));
+    EXPECT_EQ(heard, (std::vector<SermonCommand>{NextVerseCommand{}, PreviousVerseCommand{},
+                                                 GotoVerseCommand{18}, DefineCommand{"love"}}));
 }
 
 // The spoken commands the README gives as examples are commands.

@@ -15,7 +15,7 @@ void PrintTo(const SpokenRefResult& r, std::ostream* os) {
     *os << r.book.toStdString() << ' ' << r.chapter << ':'
         << (r.verse ? std::to_string(*r.verse) : "-") << '-'
         << (r.verseEnd ? std::to_string(*r.verseEnd) : "-") << " '" << r.matchedText.toStdString()
-        << '\'' << (r.isContinuation ? " continuation" : "");
+        << '\'' << (r.isContinuation ? " continuation" : "") << (r.guess ? " guess" : "");
 }
 
 } // namespace qv::transcription
@@ -39,6 +39,15 @@ SpokenRefResult carried(const char* book, int chapter, std::optional<int> verse,
                         std::optional<int> end, const char* matched) {
     SpokenRefResult r = ref(book, chapter, verse, end, matched);
     r.isContinuation = true;
+    return r;
+}
+
+// Words that name no verse and not the word "chapter", or a verse only by
+// cutting one number in two.
+SpokenRefResult guessed(const char* book, int chapter, std::optional<int> verse,
+                        std::optional<int> end, const char* matched) {
+    SpokenRefResult r = ref(book, chapter, verse, end, matched);
+    r.guess = true;
     return r;
 }
 
@@ -87,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"TensAndUnitsAreOneNumber",
                    {},
                    words("psalms twenty three"),
-                   ref("Psalms", 23, nullopt, nullopt, "psalms 23")},
+                   guessed("Psalms", 23, nullopt, nullopt, "psalms 23")},
         DetectCase{"ChapterWordFoldsTheCompound",
                    {},
                    words("psalms chapter twenty three"),
@@ -103,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"SingularPsalmNamesTheBook",
                    {},
                    words("psalm twenty three"),
-                   ref("Psalms", 23, nullopt, nullopt, "psalm 23")},
+                   guessed("Psalms", 23, nullopt, nullopt, "psalm 23")},
         DetectCase{"TwoTokensAreChapterAndVerse",
                    {},
                    words("romans twelve one"),
@@ -117,10 +126,37 @@ INSTANTIATE_TEST_SUITE_P(
                    words("john 316"),
                    ref("John", 3, 16, nullopt, "john 316")},
         DetectCase{"RunTogetherWithoutVerseFindsNothing", {}, words("john 30"), nothing},
-        DetectCase{"RunTogetherVerseDroppedWhenWordsFollow",
+        DetectCase{"RunTogetherVerseKeptWhenWordsFollow",
                    {},
                    words("john 316 for god so loved"),
-                   ref("John", 3, nullopt, nullopt, "john 316")},
+                   ref("John", 3, 16, nullopt, "john 316")},
+        DetectCase{"RunTogetherSplitsIntoAVerseThatExists",
+                   {},
+                   words("Jeremiah 2911 says"),
+                   ref("Jeremiah", 29, 11, nullopt, "jeremiah 2911")},
+        DetectCase{"RunTogetherSkipsAChapterWithoutThatVerse",
+                   {},
+                   words("revelation 144 thousand"),
+                   ref("Revelation", 14, 4, nullopt, "revelation 144")},
+        DetectCase{
+            "RunTogetherWithoutAnExistingVerseFindsNothing", {}, words("genesis 1948"), nothing},
+        DetectCase{"RunTogetherBeforeARange",
+                   {},
+                   words("jeremiah 2911 to 13"),
+                   ref("Jeremiah", 29, 11, 13, "jeremiah 2911 to 13")},
+        // Two digits cut in two are as likely a number said for itself.
+        DetectCase{"TwoDigitsCutInTwoAreAGuess",
+                   {},
+                   words("James, 12, asked me"),
+                   guessed("James", 1, 2, nullopt, "james 12")},
+        DetectCase{"TwoDigitsOfAChurchsName",
+                   {},
+                   words("the Acts 29 church planting network"),
+                   guessed("Acts", 2, 9, nullopt, "the acts 29")},
+        DetectCase{"ACompoundCutInTwoIsAGuess",
+                   {},
+                   words("acts twenty nine church planting"),
+                   guessed("Acts", 20, 9, nullopt, "acts 20 9")},
         DetectCase{"RunTogetherVerseKeptBeforeTheWordVerse",
                    {},
                    words("john 316 verse"),
@@ -134,11 +170,28 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"VerseZeroLeavesTheChapter",
                    {},
                    words("john 3 0"),
-                   ref("John", 3, nullopt, nullopt, "john 3")},
+                   guessed("John", 3, nullopt, nullopt, "john 3")},
         DetectCase{"WordsAfterTheChapterAreNoVerse",
                    {},
                    words("john 3 and then"),
-                   ref("John", 3, nullopt, nullopt, "john 3")},
+                   guessed("John", 3, nullopt, nullopt, "john 3")},
+        // A name and a number, as said of people, ages and counts.
+        DetectCase{"ANameAndATimesCount",
+                   {},
+                   words("My brother John 3 times a week"),
+                   guessed("John", 3, nullopt, nullopt, "my brother john 3")},
+        DetectCase{"ANameAndAnAge",
+                   {},
+                   words("Luke, 15 today, happy birthday"),
+                   guessed("Luke", 15, nullopt, nullopt, "luke 15")},
+        DetectCase{"ABookLikeWordAndACount",
+                   {},
+                   words("There was an exodus, 40 families left"),
+                   guessed("Exodus", 40, nullopt, nullopt, "there was an exodus 40")},
+        DetectCase{"TheWordChapterNamesTheChapter",
+                   {},
+                   words("Romans chapter eight"),
+                   ref("Romans", 8, nullopt, nullopt, "romans chapter 8")},
         // Ranges.
         DetectCase{
             "RangeWithTo", {}, words("john 3 16 to 18"), ref("John", 3, 16, 18, "john 3 16 to 18")},
@@ -162,6 +215,23 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    words("john 3 16 to 12"),
                    ref("John", 3, 16, nullopt, "john 3 16 to")},
+        // "and" joins the next verse only.
+        DetectCase{"AndJoinsTheNextVerse",
+                   {},
+                   words("proverbs three five and six"),
+                   ref("Proverbs", 3, 5, 6, "proverbs 3 5 and 6")},
+        DetectCase{"VersesEightAndNine",
+                   {},
+                   words("ephesians 2 verses eight and nine"),
+                   ref("Ephesians", 2, 8, 9, "ephesians 2 verses 8 and 9")},
+        DetectCase{"AndBeforeAnotherVerseIsNoRange",
+                   {},
+                   words("john 3 16 and 18"),
+                   ref("John", 3, 16, nullopt, "john 3 16")},
+        DetectCase{"AndAfterAWrittenVerse",
+                   {},
+                   words("Philippians 4:6 and 7"),
+                   ref("Philippians", 4, 6, 7, "philippians 4:6 and 7")},
         DetectCase{"RangeEndTooLongForAnInt",
                    {},
                    words("john 3 16 to 99999999999"),
@@ -172,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"VerseTooLongForAnInt",
                    {},
                    words("john 3 99999999999"),
-                   ref("John", 3, nullopt, nullopt, "john 3")},
+                   guessed("John", 3, nullopt, nullopt, "john 3")},
         // One-chapter books: the first number is the verse.
         DetectCase{
             "SingleChapterBookVerse", {}, words("jude 24"), ref("Jude", 1, 24, nullopt, "jude 24")},
@@ -310,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DetectCase{"VerseZeroLeavesTheChapterWritten",
                                  {},
                                  words("John 3:0"),
-                                 ref("John", 3, nullopt, nullopt, "john 3:0")},
+                                 guessed("John", 3, nullopt, nullopt, "john 3:0")},
                       DetectCase{"OneChapterBookWithColon",
                                  {},
                                  words("Jude 1:24"),
@@ -431,20 +501,24 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"HundredAlone",
                    {},
                    words("psalms one hundred"),
-                   ref("Psalms", 100, nullopt, nullopt, "psalms 100")},
+                   guessed("Psalms", 100, nullopt, nullopt, "psalms 100")},
         DetectCase{"FoldBeyondTheBookReadsWordByWord",
                    {},
                    words("john twenty five"),
-                   ref("John", 20, 5, nullopt, "john 20 5")},
+                   guessed("John", 20, 5, nullopt, "john 20 5")},
         DetectCase{"FoldBeyondTheBookWithNoOtherReading", {}, words("mark twenty one"), nothing},
         DetectCase{"FoldBeyondTheBookInAContinuation",
                    {"turn to john"},
                    words("twenty five"),
-                   carried("John", 20, 5, nullopt, "20 5")},
+                   [] {
+                       SpokenRefResult r = carried("John", 20, 5, nullopt, "20 5");
+                       r.guess = true;
+                       return r;
+                   }()},
         DetectCase{"OrdinalAfterTens",
                    {},
                    words("psalms twenty third"),
-                   ref("Psalms", 23, nullopt, nullopt, "psalms 23")},
+                   guessed("Psalms", 23, nullopt, nullopt, "psalms 23")},
         DetectCase{"OrdinalOpeningABookStaysWithIt",
                    {},
                    words("revelation twenty first john four eight"),
@@ -532,7 +606,8 @@ protected:
 };
 
 TEST_F(BookMemoryTest, LastsJustUnderFifteenSeconds) {
-    EXPECT_EQ(detector.detect(words("turn to john 3")), ref("John", 3, nullopt, nullopt, "john 3"));
+    EXPECT_EQ(detector.detect(words("turn to john 3")),
+              guessed("John", 3, nullopt, nullopt, "john 3"));
     time.advance(14'900);
     EXPECT_EQ(detector.detect(words("3 16")), carried("John", 3, 16, nullopt, "3 16"));
 }

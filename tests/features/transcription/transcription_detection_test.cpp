@@ -27,7 +27,9 @@ struct RecordingActions final : SpokenActions {
         staged.emplace_back(verse, goLive);
     }
     void moveAdjacent(int delta, bool goLive) override { moves.emplace_back(delta, goLive); }
-    void gotoVerse(int verse, bool goLive) override { gotos.emplace_back(verse, goLive); }
+    void gotoVerse(int verse, std::optional<int>, bool goLive) override {
+        gotos.emplace_back(verse, goLive);
+    }
     QCoro::Task<> swapVersionAndRestage(QString abbreviation, bool goLive) override {
         swaps.emplace_back(abbreviation, goLive);
         co_return;
@@ -289,18 +291,29 @@ TEST_F(TranscriptionDetectionTest, SpokenNavigationIsDebouncedAndHoldsTheLeftVer
     run(controller().stop());
 }
 
+// Each line asks once: a line is not run again by the service detection of
+// a later interim text, but the same words said again later are asked again
+// ("next verse", a verse read aloud, "next verse").
 TEST_F(TranscriptionDetectionTest, CommandsActByModeAndLineOnce) {
     startListening();
     say("next verse");
     EXPECT_EQ(console().moves, (std::vector<std::pair<int, bool>>{{1, false}})) << "hybrid";
+    const auto asked = service.requests("POST", "/api/v1/detect-gemini").size();
+    stt.sendResult("for God sent not his Son", false);
+    ASSERT_TRUE(waitUntil([&] { return txState().currentPartial == "for God sent not his Son"; }));
+    EXPECT_EQ(console().moves.size(), 1u) << "the command line is handled already";
+    EXPECT_EQ(service.requests("POST", "/api/v1/detect-gemini").size(), asked)
+        << "nor sent for detection";
     time.advance(2000);
-    say("and then something else");
+    say("for God sent not his Son into the world");
     say("next verse");
-    EXPECT_EQ(console().moves.size(), 1u) << "the same command line again is handled already";
+    EXPECT_EQ(console().moves.size(), 2u) << "said again after a verse read aloud";
     say("previous verse");
-    time.advance(2000);
     say("next verse");
-    EXPECT_EQ(console().moves.size(), 3u) << "after another command it runs again";
+    EXPECT_EQ(console().moves.size(), 3u) << "within a second of the last next: debounced";
+    time.advance(2000);
+    say("And next verse.");
+    EXPECT_EQ(console().moves.size(), 4u);
 
     say("go to verse 99");
     EXPECT_EQ(console().gotos, (std::vector<std::pair<int, bool>>{{99, false}}));
@@ -312,7 +325,7 @@ TEST_F(TranscriptionDetectionTest, CommandsActByModeAndLineOnce) {
 
     controller().setAutoFireMode(AutoFireMode::manual);
     say("previous verse");
-    EXPECT_EQ(console().moves.size(), 3u) << "manual: nothing acts";
+    EXPECT_EQ(console().moves.size(), 4u) << "manual: nothing acts";
     run(controller().stop());
 }
 
@@ -334,7 +347,7 @@ TEST_F(TranscriptionDetectionTest, ADefineSaidAgainLaterRunsAgain) {
     run(controller().stop());
 }
 
-TEST_F(TranscriptionDetectionTest, ClearingTheTranscriptKeepsDetectionsAndTheLastCommand) {
+TEST_F(TranscriptionDetectionTest, ClearingTheTranscriptKeepsDetections) {
     startListening();
     answerDetect({{"detections", {record("John", 3, 16, 0.5)}}});
     say("for God so loved the world");
@@ -346,7 +359,7 @@ TEST_F(TranscriptionDetectionTest, ClearingTheTranscriptKeepsDetectionsAndTheLas
     EXPECT_EQ(controller().currentWordCount(), 0);
     time.advance(5000);
     say("next verse");
-    EXPECT_EQ(console().moves.size(), 1u) << "the last command line is kept";
+    EXPECT_EQ(console().moves.size(), 2u) << "a line after the clearing is a new one";
     controller().clearDetections();
     EXPECT_TRUE(txState().detections.empty());
     EXPECT_EQ(txState().transcriptLines.size(), 1);

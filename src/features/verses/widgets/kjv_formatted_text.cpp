@@ -208,6 +208,10 @@ void kjvPrepareLayout(QTextLayout& layout, const std::vector<KjvRun>& runs, cons
         if (run.italic || run.smallCaps || run.highlighted)
             formats.append(range);
     }
+    // The verses of a range stand on lines of their own: a layout draws a line
+    // feed as nothing at all ("understanding.6 In all thy ways"), and breaks
+    // only at a line separator, which takes the same one place.
+    all.replace(u'\n', QChar::LineSeparator);
     layout.setText(all);
     layout.setFont(base);
     layout.setFormats(formats);

@@ -376,6 +376,23 @@ namespace {
 // In a column narrower than a word (the reading column in Strong's mode) the
 // word is split where it must, and its first part ends in a hyphen drawn
 // past the letters; the words that fit wrap whole.
+// A staged range holds a line per verse: each verse starts a line of its
+// own, however wide the column.
+TEST(KjvFormattedTextWidget, EachVerseOfARangeStartsALine) {
+    qv::ui::loadAppFonts();
+    const QFont font = qv::ui::AppTypography::verseText({QColor(Qt::white)}).font();
+    const QString range = QStringLiteral("5 Trust in the [LORD] with all thine heart\n"
+                                         "6 In all thy ways acknowledge him");
+    QTextLayout layout;
+    kjvPrepareLayout(layout, kjvBuildRuns(range, true), font);
+    kjvLayoutLines(layout, 100000, Qt::AlignLeft);
+    ASSERT_EQ(layout.lineCount(), 2);
+    const QString text = layout.text();
+    const QTextLine second = layout.lineAt(1);
+    EXPECT_TRUE(text.mid(second.textStart(), second.textLength()).startsWith(u"6 In all"))
+        << text.mid(second.textStart(), second.textLength()).toStdString();
+}
+
 TEST(KjvFormattedTextWidget, AWordWiderThanTheColumnIsSplitWithAHyphen) {
     qv::ui::loadAppFonts();
     KjvFormattedText w;

@@ -1,0 +1,298 @@
+#include "features/transcription/spoken_moves.h"
+
+#include "features/references/bible_book_maps.h"
+#include "features/transcription/spoken_book_names.h"
+#include "features/transcription/spoken_numbers.h"
+
+#include <QList>
+#include <QStringList>
+#include <algorithm>
+
+namespace qv::transcription {
+
+namespace {
+
+using Phrase = QStringList;
+
+enum class Move { next, previous };
+
+struct Target {
+    Phrase words;
+    Move move;
+    // "next", "the previous": the word that follows is what it is next of
+    // ("next week", "the previous page"), so nothing may follow but closing
+    // words.
+    bool endsInAdjective = false;
+};
+
+// Phrases written as "go to|go back to|look at".
+QList<Phrase> phrases(const char* list) {
+    QList<Phrase> out;
+    for (const QString& phrase : QString::fromLatin1(list).split(u'|'))
+        out.append(phrase.split(u' '));
+    // Longest first, so that "go back to" is tried before "go".
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Phrase& a, const Phrase& b) { return a.size() > b.size(); });
+    return out;
+}
+
+struct Vocabulary {
+    // Words from which a request may start inside a line.
+    QList<Phrase> openers = phrases("now|okay|ok|alright|all right|lets|let s|let us|please");
+    // Words before the request that change nothing.
+    QList<Phrase> fillers = phrases(
+        "now|okay|ok|alright|all right|so|and|then|well|right|yes|yeah|amen|um|uh|oh|church|"
+        "friends|everybody|everyone|please|just|lets|let s|let us|can we|could we|can you|"
+        "could you|would you|will you|we ll|we will|we re going to|we are going to|"
+        "were going to|i want to|i want us to|want to|going to|gonna|go ahead and|quickly|"
+        "together");
+    // Verbs of showing.
+    QList<Phrase> verbs = phrases(
+        "go|go to|go on to|go back to|go down to|go up to|move|move to|move on to|move back to|"
+        "step|jump|jump to|jump back to|jump down to|skip|skip to|skip down to|skip ahead to|"
+        "turn to|turn back to|look at|take a look at|read|read with me|show|show me|show us|"
+        "put up|bring up|pull up|give me|give us|see|on to|onto|down to|over to|up to|back to|"
+        "to|continue with|continue to|get");
+    QList<Target> targets = [] {
+        QList<Target> list;
+        const auto add = [&](const char* words, Move move, bool adjective) {
+            for (const Phrase& p : phrases(words))
+                list.append({p, move, adjective});
+        };
+        add("next|the next", Move::next, true);
+        add("previous|the previous", Move::previous, true);
+        add("next verse|the next verse|next one|the next one|next scripture|the next scripture|"
+            "the following verse|following verse|the verse after|the verse after that|"
+            "forward a verse|forward one verse|forward 1 verse|ahead a verse|ahead one verse|"
+            "on a verse|on one verse|one verse forward|a verse forward|one verse on",
+            Move::next, false);
+        add("previous verse|the previous verse|previous one|the previous one|the verse before|"
+            "the verse before that|back a verse|back one verse|back 1 verse|back one|back 1|"
+            "a verse back|one verse back|back up a verse|back up one|back up one verse",
+            Move::previous, false);
+        std::stable_sort(list.begin(), list.end(), [](const Target& a, const Target& b) {
+            return a.words.size() > b.words.size();
+        });
+        return list;
+    }();
+    // Words that may close a request.
+    QList<Phrase> closing =
+        phrases("please|now|church|together|everybody|everyone|again|then|there|thanks|thank you|"
+                "with me|with us|for me|for us|on the screen|on screen|up|if you would|if you will|"
+                "if you can|for a moment|real quick|quickly|as well|too|friends|amen");
+    // Bible version names, as "in the king james" may close a request.
+    QList<Phrase> versions = [] {
+        QList<Phrase> list;
+        for (const auto& [spoken, abbreviation] : bibleVersionNames())
+            list.append(spoken.split(u' '));
+        return list;
+    }();
+};
+
+const Vocabulary& vocabulary() {
+    static const Vocabulary v;
+    return v;
+}
+
+bool matchAt(const QStringList& tokens, qsizetype at, const Phrase& phrase) {
+    if (at + phrase.size() > tokens.size())
+        return false;
+    for (qsizetype i = 0; i < phrase.size(); ++i)
+        if (tokens[at + i] != phrase[i])
+            return false;
+    return true;
+}
+
+qsizetype skipAll(const QStringList& tokens, qsizetype at, const QList<Phrase>& list) {
+    for (bool more = true; more;) {
+        more = false;
+        for (const Phrase& p : list) {
+            if (matchAt(tokens, at, p)) {
+                at += p.size();
+                more = true;
+                break;
+            }
+        }
+    }
+    return at;
+}
+
+// "in the new king james", "from the niv version" after the request.
+qsizetype skipVersionName(const QStringList& tokens, qsizetype at) {
+    qsizetype from = at;
+    if (from < tokens.size() && (tokens[from] == u"in" || tokens[from] == u"from"))
+        ++from;
+    if (from < tokens.size() && tokens[from] == u"the")
+        ++from;
+    for (const Phrase& name : vocabulary().versions) {
+        for (const qsizetype start : {from, at}) {
+            if (matchAt(tokens, start, name))
+                return start + name.size();
+        }
+    }
+    return at;
+}
+
+// Nothing after the request but closing words.
+bool closes(const QStringList& tokens, qsizetype at) {
+    at = skipAll(tokens, at, vocabulary().closing);
+    at = skipVersionName(tokens, at);
+    return skipAll(tokens, at, vocabulary().closing) == tokens.size();
+}
+
+bool isDigits(const QString& token) {
+    return !token.isEmpty() && std::all_of(token.cbegin(), token.cend(),
+                                           [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// 1 to 999, in digits or one number word (compounds are folded already).
+std::optional<int> verseNumber(const QString& token) {
+    int value = 0;
+    if (isDigits(token) && token.size() <= 3) {
+        value = token.toInt();
+    } else {
+        const auto word = references::numberWords().constFind(token);
+        if (word == references::numberWords().constEnd())
+            return std::nullopt;
+        value = word->toInt();
+    }
+    if (value < 1 || value > 999)
+        return std::nullopt;
+    return value;
+}
+
+bool oneOf(const QStringList& tokens, qsizetype at, std::initializer_list<const char16_t*> words) {
+    if (at >= tokens.size())
+        return false;
+    return std::any_of(words.begin(), words.end(),
+                       [&](const char16_t* w) { return tokens[at] == QStringView(w); });
+}
+
+struct Verses {
+    GotoVerseCommand command;
+    // Index of the first token after them.
+    qsizetype next = 0;
+};
+
+// "verse 12", "verses 4 through 7", "verses eight and nine".
+std::optional<Verses> versesAt(const QStringList& tokens, qsizetype at) {
+    if (at + 1 >= tokens.size() || (tokens[at] != u"verse" && tokens[at] != u"verses"))
+        return std::nullopt;
+    const auto first = verseNumber(tokens[at + 1]);
+    // "verse one thousand" is no verse one.
+    if (!first || oneOf(tokens, at + 2, {u"hundred", u"thousand"}))
+        return std::nullopt;
+    Verses verses{GotoVerseCommand{*first, std::nullopt}, at + 2};
+    const qsizetype connector = verses.next;
+    if (connector + 1 < tokens.size()) {
+        const QString& word = tokens[connector];
+        const auto last = verseNumber(tokens[connector + 1]);
+        const bool range = word == u"through" || word == u"thru" || word == u"to" ||
+                           word == u"till" || word == u"until";
+        // "and" joins the next verse alone: "verses 4 and 7" are two verses.
+        if (last && ((range && *last > *first) || (word == u"and" && *last == *first + 1))) {
+            verses.command.verseEnd = *last;
+            verses.next = connector + 2;
+        }
+    }
+    return verses;
+}
+
+// "verse 3 of Amazing Grace" is a hymn's; "verse 12 of chapter 3", "verse
+// 176 of the psalm" are the open chapter's.
+bool goesOnAboutAnotherText(const QStringList& tokens, qsizetype at) {
+    if (oneOf(tokens, at, {u"in", u"from"}))
+        return true;
+    if (!oneOf(tokens, at, {u"of"}))
+        return false;
+    qsizetype word = at + 1;
+    if (oneOf(tokens, word, {u"the", u"this", u"that", u"our", u"your"}))
+        ++word;
+    return !oneOf(tokens, word, {u"chapter", u"psalm", u"passage", u"text", u"reading"});
+}
+
+bool isNumberToken(const QString& token) {
+    return isDigits(token) || references::numberWords().contains(token) || token == u"chapter";
+}
+
+// A book named with a number before `end`: the line holds a reference.
+bool namesAReferenceBefore(const QStringList& tokens, qsizetype end) {
+    for (qsizetype i = 0; i < end; ++i) {
+        QString form;
+        for (qsizetype n = 0; n < 3 && i + n < end; ++n) {
+            form += (n ? QStringLiteral(" ") : QString()) + tokens[i + n];
+            const bool book = form == u"psalm" || spokenBookNames().find(form) != nullptr;
+            if (book && i + n + 1 < tokens.size() && isNumberToken(tokens[i + n + 1]))
+                return true;
+        }
+    }
+    return false;
+}
+
+std::optional<SermonCommand> requestAt(const QStringList& tokens, qsizetype start) {
+    const Vocabulary& v = vocabulary();
+    const qsizetype afterFillers = skipAll(tokens, start, v.fillers);
+    QList<std::pair<qsizetype, bool>> verbEnds;
+    for (const Phrase& verb : v.verbs)
+        if (matchAt(tokens, afterFillers, verb))
+            verbEnds.append({afterFillers + verb.size(), true});
+    verbEnds.append({afterFillers, false});
+
+    for (const auto& [at, hasVerb] : verbEnds) {
+        if (const auto verses = versesAt(tokens, at)) {
+            if (closes(tokens, verses->next) || !goesOnAboutAnotherText(tokens, verses->next))
+                return verses->command;
+            continue;
+        }
+        for (const Target& target : v.targets) {
+            if (!matchAt(tokens, at, target.words))
+                continue;
+            const qsizetype after = at + target.words.size();
+            const bool asked =
+                closes(tokens, after) || (!target.endsInAdjective && hasVerb &&
+                                          !oneOf(tokens, after, {u"of", u"in", u"from"}));
+            if (!asked)
+                continue;
+            if (target.move == Move::next)
+                return NextVerseCommand{};
+            return PreviousVerseCommand{};
+        }
+    }
+    return std::nullopt;
+}
+
+// Most lines hold none of these words and are no move.
+bool mayAskForAMove(const QStringList& tokens) {
+    return std::any_of(tokens.cbegin(), tokens.cend(), [](const QString& t) {
+        return t == u"next" || t == u"previous" || t == u"verse" || t == u"verses" ||
+               t == u"back" || t == u"forward" || t == u"ahead" || t == u"following" ||
+               t == u"before";
+    });
+}
+
+} // namespace
+
+std::optional<SermonCommand> spokenMove(const QString& normalizedLine) {
+    if (normalizedLine.isEmpty())
+        return std::nullopt;
+    // Compounds ("twenty five") as one number.
+    const QStringList tokens = foldSpokenNumbers(normalizedLine.split(u' '));
+    if (!mayAskForAMove(tokens))
+        return std::nullopt;
+    if (auto move = requestAt(tokens, 0))
+        return move;
+    for (qsizetype i = 1; i < tokens.size(); ++i) {
+        bool opens = false;
+        for (const Phrase& opener : vocabulary().openers)
+            opens = opens || matchAt(tokens, i, opener);
+        if (!opens)
+            continue;
+        if (namesAReferenceBefore(tokens, i))
+            return std::nullopt;
+        if (auto move = requestAt(tokens, i))
+            return move;
+    }
+    return std::nullopt;
+}
+
+} // namespace qv::transcription

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "features/transcription/sermon_command_classifier.h"
+
+#include <QString>
+#include <optional>
+
+namespace qv::transcription {
+
+// The move a normalised line asks for: the next or the previous verse, or a
+// verse (or a few) of the open chapter; nullopt when it asks for none.
+//
+// A line asks for a move when, from its start or from a word that opens a
+// request ("now", "okay", "let's", "please"), it is a request and nothing
+// else: a few words that change nothing ("and", "can we"), a verb of showing
+// ("go to", "look at", "read"), what to show ("the next verse", "back a
+// verse", "verses 4 through 7") and a few closing words ("please", "with
+// me"). What to show must end the line when it ends in "next" or "previous"
+// ("the previous page", "what God is going to do next"); "verse 12" and "the
+// next verse" may go on into the sentence after a verb ("look at verse 12
+// where Paul says"), but not into what they are a verse of ("the next verse
+// of that old hymn", "verse 3 of Amazing Grace"). A request after a
+// reference in the same line ("John 3:16, now look at verse 18") is the
+// reference's, which the line's detection shows.
+std::optional<SermonCommand> spokenMove(const QString& normalizedLine);
+
+} // namespace qv::transcription
