@@ -79,14 +79,10 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
     if (lastSpokenRef_ && lastSpokenRef_->book == result->book &&
         lastSpokenRef_->chapter == result->chapter && lastSpokenRef_->verse == verse &&
         lastSpokenRef_->verseEnd == result->verseEnd && !(heldBackBefore && mayStage)) {
-        // Verse 1 named after its chapter alone: the guess was right and is
-        // a named reference from now on.
-        if (lastSpokenRef_->chapterOnly && !chapterOnly) {
-            lastSpokenRef_->chapterOnly = false;
-            lastSpokenRef_->listedByGuess = false;
-            spokenDetector_.reset();
-        }
-        co_return;
+        // Verse 1 named after its chapter alone is named now: listed again
+        // with a named verse's weight, where the chapter alone was a guess.
+        if (!lastSpokenRef_->chapterOnly || chapterOnly || result->guess)
+            co_return;
     }
     std::optional<Json> guess;
     if (lastSpokenRef_ && lastSpokenRef_->listedByGuess && lastSpokenRef_->book == result->book &&

@@ -415,6 +415,46 @@ TEST_F(GuessTest, ANameAndANumberAreListedAndStagedNowhere) {
     run(controller().stop());
 }
 
+// A chapter said alone at the end of a line is a guess at its verse 1; when
+// the next line names that very verse, it is named and goes on screen.
+TEST_F(GuessTest, VerseOneNamedAfterItsChapterAloneIsStaged) {
+    struct Case {
+        const char* chapterLine;
+        const char* verseLine;
+        const char* book;
+        int chapter;
+    } cases[] = {
+        {"Turn with me to Romans 12", "verse one, I beseech you therefore, brethren", "Romans", 12},
+        {"and the prophet says in joel two", "joel two one blow ye the trumpet in zion", "Joel", 2},
+    };
+    listenWithTheBuiltInText();
+    for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
+        controller().setAutoFireMode(mode);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.chapterLine);
+            controller().clearTranscript();
+            controller().clearDetections();
+            console->staged.clear();
+            sayLine(QString::fromUtf8(c.chapterLine));
+            ASSERT_TRUE(waitUntil([&] { return listed(c.book, c.chapter, 1); }, 20000));
+            EXPECT_EQ(txState().detections[0]->value("confidence", 0.0),
+                      TranscriptionController::kGuessConfidence);
+            sayLine(QString::fromUtf8(c.verseLine));
+            ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000))
+                << "the named verse is staged";
+            ASSERT_EQ(console->staged.size(), 1u);
+            const auto& [verse, goLive] = console->staged[0];
+            EXPECT_EQ(verse.book, QString::fromUtf8(c.book));
+            EXPECT_EQ(verse.chapter, c.chapter);
+            EXPECT_EQ(verse.verse, 1);
+            EXPECT_EQ(goLive, mode == AutoFireMode::auto_);
+            ASSERT_EQ(txState().detections.size(), 1);
+            EXPECT_EQ(txState().detections[0]->value("confidence", 0.0), 1.0);
+        }
+    }
+    run(controller().stop());
+}
+
 using SessionWordsTest = HeardReferencesFixture;
 
 // The last session ended on a book; the next one opens with a chapter and a

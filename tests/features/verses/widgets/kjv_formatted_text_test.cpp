@@ -373,9 +373,6 @@ TEST(KjvFormattedTextWidget, ARepaintAtTheSameWidthDrawsWithoutLayingOutAgain) {
 
 namespace {
 
-// In a column narrower than a word (the reading column in Strong's mode) the
-// word is split where it must, and its first part ends in a hyphen drawn
-// past the letters; the words that fit wrap whole.
 // A staged range holds a line per verse: each verse starts a line of its
 // own, however wide the column.
 TEST(KjvFormattedTextWidget, EachVerseOfARangeStartsALine) {
@@ -393,6 +390,9 @@ TEST(KjvFormattedTextWidget, EachVerseOfARangeStartsALine) {
         << text.mid(second.textStart(), second.textLength()).toStdString();
 }
 
+// In a column narrower than a word (the reading column in Strong's mode) the
+// word is split where it must, and its first part ends in a hyphen drawn
+// past the letters; the words that fit wrap whole.
 TEST(KjvFormattedTextWidget, AWordWiderThanTheColumnIsSplitWithAHyphen) {
     qv::ui::loadAppFonts();
     KjvFormattedText w;
