@@ -3,25 +3,31 @@
 #include "app/quorvantis_app.h"
 #include "core/providers/theme_mode_notifier.h"
 #include "core/ui/app_notification.h"
+#include "core/ui/scaled_text.h"
 #include "core/ui/theme_host.h"
 #include "features/admin/admin_event.h"
 #include "features/admin/admin_people.h"
 #include "features/admin/edit_admin_user_dialog.h"
 #include "features/admin/events/events_panels.h"
+#include "features/backgrounds/widgets/prompt_dialogs.h"
 #include "features/bibles/ewb_import_notifier.h"
 #include "features/dictionary/dictionary_search.h"
 #include "features/main/main_shell.h"
 #include "features/main/shell_app_bar.h"
 #include "features/media/background_picker.h"
+#include "features/notes/notes_controller.h"
 #include "features/presenter/bottom_tabs.h"
 #include "features/presenter/idle_warning_dialog.h"
 #include "features/presenter/presenter_page.h"
 #include "features/settings/settings_dialog.h"
 #include "features/songs/import/source_not_found_dialog.h"
 #include "features/songs/songs_repository.h"
+#include "features/studio/data/studio_panel.h"
+#include "features/studio/state/studio_controller.h"
 #include "features/transcription/transcription_controller.h"
 #include "features/transcription/widgets/session_dialogs.h"
 #include "features/verses/providers/context_preferences.h"
+#include "features/verses/providers/strongs_provider.h"
 #include "features/verses/verses_controller.h"
 #include "platform/router/router.h"
 #include "support/dev_admin_data.h"
@@ -33,6 +39,7 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QPointer>
+#include <QToolButton>
 
 namespace qv::test {
 namespace {
@@ -43,11 +50,13 @@ const QStringList kIgnored{
     QStringLiteral("live_output::CaptureSurface"),
 };
 
-// The whole program as an operator meets it, in both looks, at the default
-// window size and at the narrowest the console allows: every drawer page,
-// every console tab, the settings sections and the dialogs and messages,
-// filled with the development service's content. Nothing may be cut off.
-class LookCheckProgramTest : public ProgramFixture {
+// The whole program as an operator meets it, in both looks, at a full-HD
+// window, at the default one and at the narrowest the console allows: every
+// drawer page, every console tab, the studio's tabs, the settings sections
+// and the dialogs and messages, filled with content (a verse in preview and
+// live, detections, a note, a dictionary word, Strong's mode with a word
+// chosen, the staff pages). Nothing may be cut off, and every text reads.
+class LookCheckProgramBase : public ProgramFixture {
 protected:
     QWidget* window() { return program().root()->window(); }
 
@@ -80,13 +89,15 @@ protected:
         look_ = dark() ? QStringLiteral("to_dark") : QStringLiteral("to_light");
     }
 
-    // Every page, console tab, settings section and dialog, at the default
-    // window size and at the smallest.
+    // Every page, console tab, settings section and dialog, at full HD, at
+    // the default window size and at the smallest.
     void walkEverything() {
-        for (const auto& [size, name] : {std::pair{QSize(1280, 800), QStringLiteral("default")},
+        for (const auto& [size, name] : {std::pair{QSize(1920, 1080), QStringLiteral("full_hd")},
+                                         std::pair{QSize(1280, 800), QStringLiteral("default")},
                                          std::pair{QSize(600, 600), QStringLiteral("smallest")}}) {
             setSize(size, name);
             checkPresenter();
+            checkDrawer();
             checkPages();
             checkSettings();
             checkDialogs();
@@ -120,7 +131,48 @@ protected:
             check(window(), QStringLiteral("presenter_") + presenter::bottomTabName(tab));
             if (tab == presenter::BottomTab::context)
                 checkStrongsColumns();
+            if (tab == presenter::BottomTab::notes)
+                checkNoteTitleField();
+            if (tab == presenter::BottomTab::dictionary && word_) {
+                // The word's card as it shows while the word waits in preview.
+                auto& verses = container().notifier(verses::versesControllerProvider);
+                verses.sendWordToPreview(word_);
+                settleLook();
+                check(window(), QStringLiteral("presenter_dictionary_previewed"));
+                verses.sendToPreview(16);
+                settleLook();
+            }
         }
+    }
+
+    // The open note's title being renamed: its field in the header.
+    void checkNoteTitleField() {
+        QToolButton* rename = nullptr;
+        for (auto* b : window()->findChildren<QToolButton*>())
+            if (b->toolTip() == QLatin1String("Rename") && b->isVisible())
+                rename = b;
+        if (!rename)
+            return;
+        rename->click();
+        settleLook();
+        check(window(), QStringLiteral("presenter_notes_renaming"));
+        if (auto* field = window()->findChild<QLineEdit*>(QStringLiteral("noteTitleField"))) {
+            field->setFocus();
+            emit field->returnPressed();
+        }
+        settleLook();
+    }
+
+    // The drawer over the console, its first entry chosen.
+    void checkDrawer() {
+        auto* shell = program().root()->findChild<main_shell::MainShell*>();
+        if (!shell || !shell->hasDrawer())
+            return;
+        shell->openDrawer();
+        settleLook(400);
+        check(window(), QStringLiteral("drawer"));
+        shell->closeDrawer();
+        settleLook(400);
     }
 
     // The context tab in Strong's mode (its own column and header), with the
@@ -129,8 +181,24 @@ protected:
         const double versions = container().read(verses::versionsColWidthProvider);
         container().notifier(verses::strongsModeNotifierProvider).set(true);
         container().notifier(verses::versionsColWidthProvider).set(60);
-        settleLook();
+        // "loved" of John 3:16 chosen: its entry in the Strong's card.
+        container()
+            .notifier(verses::selectedStrongsTagProvider)
+            .set(std::make_shared<const verses::SelectedStrongsTag>(verses::SelectedStrongsTag{
+                QStringLiteral("G25"), QStringLiteral("John 3:16"), QStringLiteral("loved")}));
+        settleLook(800);
         check(window(), QStringLiteral("presenter_context_strongs"));
+        // The card as it shows while its entry waits in preview.
+        auto& verses = container().notifier(verses::versesControllerProvider);
+        const auto& entry = container().read(verses::strongsEntryProvider(QStringLiteral("G25")));
+        if (entry.hasValue() && entry.value()) {
+            verses.sendStrongsToPreview(*entry.value(),
+                                        *container().read(verses::selectedStrongsTagProvider), 0);
+            settleLook(400);
+            check(window(), QStringLiteral("presenter_context_strongs_previewed"));
+            verses.sendToPreview(16);
+            settleLook();
+        }
         container().notifier(verses::strongsModeNotifierProvider).set(false);
         container().notifier(verses::versionsColWidthProvider).set(versions);
         settleLook();
@@ -142,7 +210,30 @@ protected:
             go(QString::fromLatin1(path));
             if (QLatin1String(path) == QLatin1String("/admin/events"))
                 fillFeed();
+            if (QLatin1String(path) == QLatin1String("/studio")) {
+                checkStudioTabs();
+                continue;
+            }
             check(window(), QString::fromLatin1(path + 1).replace(QLatin1Char('/'), '_'));
+        }
+    }
+
+    // Every tab of the studio with a transcript ticked and its material
+    // made (the counts beside the quotes' columns among them).
+    void checkStudioTabs() {
+        auto& studio = container().notifier(studio::studioControllerProvider);
+        if (!studioFilled_) {
+            studioFilled_ = true;
+            studio.toggleSession(QStringLiteral("7f3c9a21-5b1e-4c2a-9d1f-2a6b8e4c1d01"));
+            for (studio::StudioPanel panel : studio::kStudioPanels)
+                run(studio.generate(panel), 30000);
+        }
+        for (studio::StudioPanel panel :
+             {studio::StudioPanel::summary, studio::StudioPanel::quotes,
+              studio::StudioPanel::devotional, studio::StudioPanel::bibleStudy}) {
+            studio.setActiveTab(panel);
+            settleLook(400);
+            check(window(), QStringLiteral("studio_") + studio::panelSlug(panel));
         }
     }
 
@@ -179,6 +270,15 @@ protected:
                     QStringLiteral("kicked_elsewhere"));
         checkDialog(new presenter::IdleWarningDialog([] {}, [] {}, parent),
                     QStringLiteral("idle_warning"));
+        checkDialog(new backgrounds::NewCollectionPrompt(parent), QStringLiteral("new_collection"));
+        checkDialog(new backgrounds::RenameCollectionPrompt(
+                        QStringLiteral("Easter and Resurrection Sunday"), parent),
+                    QStringLiteral("rename_collection"));
+        checkDialog(new backgrounds::ConfirmDialog(
+                        QStringLiteral("Delete collection?"),
+                        QStringLiteral("Delete \"Easter\"? Every image in it will be removed too."),
+                        QStringLiteral("Delete"), parent),
+                    QStringLiteral("delete_collection"));
         checkDialog(new songs::SourceNotFoundDialog(
                         songs::SongSource::propresenter,
                         QStringLiteral("/home/operator/Documents/ProPresenter/Libraries/Default"),
@@ -226,7 +326,7 @@ protected:
                        QStringLiteral("Montgomery-Fitzgerald"));
         dev.admin().addUser(QStringLiteral("Maria-Esperanza Guadalupe"),
                             QStringLiteral("de los Santos Villanueva"));
-        dev.notes().add(
+        noteId_ = dev.notes().add(
             QStringLiteral("Announcements for the combined Sunday morning and evening services"),
             Json::array({Json{{"insert", "Baptism class after the service in the fellowship "
                                          "hall; the youth retreat sign-up closes on Friday.\n"}}}));
@@ -244,23 +344,32 @@ protected:
         calls.detectCallCount = 58;
         calls.lastDetectCallAt = QDateTime::currentDateTimeUtc();
         container().notifier(transcription::transcriptionControllerProvider).setState(calls);
-        // The longest verse live, a long chapter in the reader.
+        // Detections of every confidence the pills colour, in both columns
+        // that list them.
+        auto found = container().read(transcription::transcriptionControllerProvider);
+        found.detections = {detection("John", 3, 16, 1.0), detection("Romans", 8, 28, 0.9),
+                            detection("Psalms", 23, 1, 0.8), detection("Genesis", 1, 1, 0.62)};
+        container().notifier(transcription::transcriptionControllerProvider).setState(found);
+        // The longest verse live; John 3 in the reader with John 3:16 waiting
+        // in the preview, its words tagged for Strong's mode.
         auto& verses = container().notifier(verses::versesControllerProvider);
         run(verses.presentRef(QStringLiteral("Esther"), 8, 9), 120000);
+        run(verses.loadChapter(QStringLiteral("John"), 3), 120000);
+        verses.sendToPreview(16);
+        verses.scrollToVerse(16);
+        // The long-titled note open in the notes tab.
+        if (!noteId_.isEmpty())
+            run(container().notifier(notes::notesControllerProvider).selectNote(noteId_), 30000);
         // A word of forty definitions in the dictionary.
         auto& dictionary = container().notifier(dictionary::dictionarySearchProvider);
         dictionary.startLookup(QStringLiteral("set"));
-        std::shared_ptr<const verses::WordEntry> word;
         waitUntil([&] {
             for (const auto& [source, result] :
                  container().read(dictionary::dictionarySearchProvider).results)
                 if (result.entry)
-                    word = result.entry;
-            return word != nullptr;
+                    word_ = result.entry;
+            return word_ != nullptr;
         });
-        // It waits in the preview, paged, beside the verse that is live.
-        if (word)
-            verses.sendWordToPreview(word);
         // Songs with long titles, found by the songs tab's search.
         const auto songs = container().read(songs::songsRepositoryProvider);
         for (const QString& title :
@@ -298,11 +407,29 @@ protected:
         settleLook(800);
     }
 
+    static Json detection(const char* book, int chapter, int verse, double confidence) {
+        return Json{{"book", book},
+                    {"chapter", chapter},
+                    {"verse_start", verse},
+                    {"verse_end", verse},
+                    {"confidence", confidence},
+                    {"verified", true},
+                    {"version", "KJV"},
+                    {"text", "For God so loved the world, that he gave his only begotten Son."},
+                    {"source", "local"},
+                    {"source_text", "turn with me to the gospel"}};
+    }
+
     QStringList findings_;
+    std::shared_ptr<const verses::WordEntry> word_;
+    QString noteId_;
+    bool studioFilled_ = false;
     bool feedFilled_ = false;
     QString look_;
     QString size_;
 };
+
+class LookCheckProgramTest : public LookCheckProgramBase {};
 
 // Started dark with only the console's first tab seen, the look toggled to
 // light and then back to dark: everything shows whole and every text reads,
@@ -323,9 +450,12 @@ TEST_F(LookCheckProgramTest, EveryPageDialogAndMessageShowsWholeAndReadsAfterEac
     expectNoFindings();
 }
 
-// Started in the light look the account holds, the look toggled to dark
-// before any tab but the first was opened: everything reads in the dark look.
-TEST_F(LookCheckProgramTest, StartedLightEveryPageReadsAfterTheToggleToDark) {
+class LookCheckStartedLightProgramTest : public LookCheckProgramBase {};
+
+// Started in the light look the account holds: everything reads as it
+// starts (fields' placeholders included, which no toggle has touched yet),
+// and again after the look is toggled to dark.
+TEST_F(LookCheckStartedLightProgramTest, EveryPageReadsAsItStartsAndAfterTheToggleToDark) {
     seedService();
     dev.setDisplaySettings(Json{{"theme", "light"}});
     startProgram();
@@ -333,6 +463,8 @@ TEST_F(LookCheckProgramTest, StartedLightEveryPageReadsAfterTheToggleToDark) {
     window()->show();
     fillContent();
     ASSERT_FALSE(dark());
+    look_ = QStringLiteral("light");
+    walkEverything();
     toggleLook();
     ASSERT_TRUE(dark());
     walkEverything();

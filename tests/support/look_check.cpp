@@ -1,26 +1,37 @@
 #include "support/look_check.h"
 
+#include "support/drawn_text_recorder.h"
+
 #include "core/ui/app_colors.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/paint_util.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/theme_host.h"
+#include "core/ui/wrapped_text.h"
 #include "support/test_util.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -37,6 +48,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QWidget>
+#include <QXYSeries>
 #include <algorithm>
 #include <cmath>
 
@@ -52,6 +64,11 @@ constexpr int kSlack = 1;
 // but a short text is a title, a label or a name a user expects to read whole.
 constexpr int kShortText = 24; // characters; up to this a cut is a defect
 constexpr int kLeastLeft = 12; // characters a cut longer text still shows
+
+// A word of up to this many characters is an everyday word: a column that has
+// to split one (with a hyphen) is too narrow to be read, whatever its rule
+// for words wider than a line.
+constexpr int kEverydayWord = 12;
 
 // Why a cut text cannot be read, or empty when it can.
 QString judgeElision(const QString& whole, const QString& shown) {
@@ -143,6 +160,7 @@ bool drawsNothing(QWidget* w) {
 // QLineEdit's own style option (its frame and read-only state), as its paint
 // event builds it; the function is protected, its address is not.
 struct LineEditOption : QLineEdit {
+    using QLineEdit::cursorRect;
     using QLineEdit::initStyleOption;
 };
 
@@ -190,8 +208,23 @@ bool isAccentFill(const DrawnContrast& c) {
            nearColour(c.text.rgb(), ui::AppColors::white, 6);
 }
 
+// How far a control drawn without a word (an icon, a swatch, a switch) must
+// stand from what is behind it to be seen at all: under 1.5:1 its shape is
+// lost (a white square on a pale band measures 1.1:1). The accent's own
+// pairings (white on sky, 2.8:1) and dimmed icons lie above it.
+constexpr double kLeastControlContrast = 1.5;
+
+// How far a dialog's edge must stand from the page it lies on: a line, not
+// a text, and seen along its whole length.
+constexpr double kLeastEdgeContrast = 1.3;
+
 // A text box small enough to hold no readable glyph is not measured.
 constexpr int kLeastTextBox = 4;
+
+// A text of marks only (a bullet, a dash between two words) is no text to read.
+bool hasLetterOrDigit(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
 
 bool isScrollViewport(const QWidget* w) {
     const auto* area = qobject_cast<const QAbstractScrollArea*>(w ? w->parentWidget() : nullptr);
@@ -275,7 +308,9 @@ public:
         renderAndListen();
         if (!options_.contrastOnly)
             checkPlacement();
+        checkDialogEdge();
         walk(root_);
+        collectDrawnTexts();
         checkContrast();
         std::vector<LookFinding> kept;
         QSet<QString> seen;
@@ -310,7 +345,7 @@ private:
     void renderAndListen() {
         const auto previous =
             ui::setPaintedTextListener([this](const ui::PaintedText& t) { painted_.push_back(t); });
-        shot_ = renderLook(root_);
+        shot_ = renderNotingTexts(root_, drawn_);
         ui::setPaintedTextListener(previous);
         for (const ui::PaintedText& t : painted_)
             checkPainted(t);
@@ -346,43 +381,71 @@ private:
         return !w->isAncestorOf(top) && !top->isAncestorOf(w);
     }
 
-    void addText(const QWidget* w, const QRect& local, const QString& text) {
-        if (text.trimmed().isEmpty() || !w->isEnabled())
+    // A text drawn at `whole` (in the root's coordinates), of which `shown`
+    // is left by the painter's clip.
+    void addText(const QWidget* w, const QRect& whole, QRect shown, const QString& text) {
+        if (!hasLetterOrDigit(text) || !w->isEnabled())
             return;
-        const QRect box = shownBox(w, local);
-        if (box.width() < kLeastTextBox || box.height() < kLeastTextBox || covered(w, box))
+        shown &= shownBox(w, w->rect());
+        if (shown.width() < kLeastTextBox || shown.height() < kLeastTextBox || covered(w, shown))
             return;
         // Mostly scrolled or folded out of sight: the sliver left shows too
         // little of the text to measure it against what is behind.
-        const qint64 whole = qint64(local.width()) * local.height();
-        if (2 * qint64(box.width()) * box.height() < whole)
+        const qint64 area = qint64(whole.width()) * whole.height();
+        if (2 * qint64(shown.width()) * shown.height() < area)
             return;
-        texts_.push_back({w, box, text});
+        texts_.push_back({w, shown, text});
     }
 
-    // The texts a user reads in a widget of the kinds walked, with the box
-    // they are drawn in.
-    void collectText(QWidget* w) {
-        if (auto* label = qobject_cast<QLabel*>(w)) {
-            if (label->pixmap().isNull())
-                addText(label, label->contentsRect(), label->text());
-        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-            addText(button, button->rect().adjusted(2, 2, -2, -2), shownText(button->text()));
-        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-            addText(combo, combo->rect().adjusted(2, 2, -2, -2), combo->currentText());
-        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-            QStyleOptionFrame option;
-            (edit->*(&LineEditOption::initStyleOption))(&option);
-            const QRect contents =
-                edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
-            addText(edit, contents,
-                    edit->text().isEmpty() ? edit->placeholderText() : edit->text());
+    // Every text the rendering drew, by the widget whose paint event drew it:
+    // labels, buttons and fields as much as texts a widget paints itself, the
+    // rows of item views and the labels of charts.
+    void collectDrawnTexts() {
+        for (const DrawnText& t : drawn_) {
+            QWidget* w = t.widget.data();
+            if (!w || (w != root_ && !root_->isAncestorOf(w)) ||
+                (w != root_ && !w->isVisibleTo(root_)))
+                continue;
+            QRect shown = t.shown.toAlignedRect();
+            if (auto* edit = qobject_cast<QLineEdit*>(w))
+                shown = beside(shown, cursorBox(edit));
+            addText(w, t.whole.toAlignedRect(), shown, t.text);
         }
     }
 
+    // A focused field's caret where it stands in the root, or none.
+    QRect cursorBox(QLineEdit* edit) const {
+        if (!edit->hasFocus())
+            return {};
+        const QRect caret = (edit->*(&LineEditOption::cursorRect))();
+        return caret.translated(edit->mapTo(root_, QPoint(0, 0)));
+    }
+
+    // A text's box without the caret drawn at one of its ends: the caret is
+    // no pixel of the text.
+    static QRect beside(QRect box, const QRect& caret) {
+        if (caret.isEmpty() || !box.intersects(caret))
+            return box;
+        if (caret.center().x() < box.center().x())
+            box.setLeft(caret.right() + 1);
+        else
+            box.setRight(caret.left() - 1);
+        return box;
+    }
+
     void checkContrast() {
+        // QV_LOOK_TRACE=<pattern>: every measured text matching it is told
+        // with its contrast, found or not (why a text passed).
+        const QRegularExpression trace(qEnvironmentVariable("QV_LOOK_TRACE"));
+        const bool tracing = !trace.pattern().isEmpty() && trace.isValid();
         for (const ShownText& t : texts_) {
             const DrawnContrast c = measureDrawnContrast(shot_, t.box);
+            if (tracing && trace.match(t.text).hasMatch())
+                qInfo().noquote() << QStringLiteral("look trace: \"%1\" %2:1, %3 on %4 in %5 (%6)")
+                                         .arg(t.text)
+                                         .arg(c.ratio, 0, 'f', 2)
+                                         .arg(c.text.name(), c.background.name(), rectText(t.box),
+                                              pathOf(t.widget, root_));
             if (c.ratio >= kLeastContrast || isAccentFill(c))
                 continue;
             add(t.widget, QStringLiteral("text hard to read"), t.text,
@@ -400,8 +463,6 @@ private:
         if (static_cast<const QPaintDevice*>(root_) == t.device)
             owner = root_;
         const QWidget* at = owner ? owner : root_;
-        if (owner)
-            addText(owner, t.drawn.intersected(t.box).toAlignedRect(), t.text);
         if (options_.contrastOnly)
             return;
         const QRectF room =
@@ -457,6 +518,11 @@ private:
             else if (!t.lines[i].hyphen)
                 add(at, QStringLiteral("word split without a hyphen"), t.text,
                     QStringLiteral("\"%1\" in a %2 line").arg(split).arg(t.lineWidth, 0, 'f', 1));
+            else if (word.size() <= kEverydayWord)
+                add(at, QStringLiteral("column too narrow for its words"), t.text,
+                    QStringLiteral("\"%1\" split in a %2 line")
+                        .arg(split)
+                        .arg(t.lineWidth, 0, 'f', 1));
         }
     }
 
@@ -484,12 +550,52 @@ private:
 
     static QString windowTitleOf(const QWidget* w) { return w->windowTitle(); }
 
+    // A dialog window lies over the program's page: its outermost pixels
+    // must set it apart from that page, or it blends into what it covers (a
+    // card fill of #F8FAFC on a white page has no visible edge).
+    void checkDialogEdge() {
+        if (!root_->isWindow() || !isDialogWindow(root_) || !root_->parentWidget() ||
+            shot_.width() < 3 || shot_.height() < 3)
+            return;
+        const QColor page = root_->parentWidget()->window()->palette().color(QPalette::Window);
+        QHash<QRgb, int> counts;
+        const QImage pixels = shot_.convertToFormat(QImage::Format_RGB32);
+        const auto count = [&](int x, int y) { ++counts[pixels.pixel(x, y) | 0xFF000000u]; };
+        for (int x = 0; x < pixels.width(); ++x) {
+            count(x, 0);
+            count(x, pixels.height() - 1);
+        }
+        for (int y = 1; y + 1 < pixels.height(); ++y) {
+            count(0, y);
+            count(pixels.width() - 1, y);
+        }
+        QRgb edge = 0;
+        int most = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > most) {
+                most = it.value();
+                edge = it.key();
+            }
+        const double ratio = contrastRatio(QColor::fromRgb(edge), page);
+        if (ratio < kLeastEdgeContrast)
+            add(root_, QStringLiteral("dialog without an edge"), windowTitleOf(root_),
+                QStringLiteral("its edge %1 on the page's %2: %3:1")
+                    .arg(QColor::fromRgb(edge).name(), page.name())
+                    .arg(ratio, 0, 'f', 2));
+    }
+
     void walk(QWidget* w) {
         if (w != root_ && !w->isVisibleTo(root_))
             return;
-        collectText(w);
+        // A widget of no size shows nothing, nor anything inside it (a column
+        // kept in the tree, folded away).
+        if (w != root_ && (w->width() <= 0 || w->height() <= 0))
+            return;
         if (!options_.contrastOnly)
             checkSizes(w);
+        checkControlShows(w);
+        if (auto* chart = qobject_cast<QChartView*>(w))
+            checkChartLabels(chart);
         for (QObject* child : w->children()) {
             auto* cw = qobject_cast<QWidget*>(child);
             // Other windows (popups, dialogs) are checked as roots of their own.
@@ -511,10 +617,106 @@ private:
             checkPlaceholder(edit);
             checkLineHeight(edit);
         }
+        if (auto* wrapped = qobject_cast<ui::WrappedText*>(w); wrapped && wrapped->isCapped())
+            add(w, QStringLiteral("wrapped text cut short"), wrapped->text(),
+                QStringLiteral("needs more than its %1 lines at %2 px")
+                    .arg(wrapped->maxLines())
+                    .arg(w->width()));
         checkFont(w);
         checkOverlaps(w);
         if (auto* area = qobject_cast<QScrollArea*>(w))
             checkScrollContent(area);
+    }
+
+    // A control drawn without a word (an icon, a swatch) must stand apart
+    // from what is behind it: a white square on a pale band is a button no
+    // one sees.
+    void checkControlShows(QWidget* w) {
+        const bool clickable =
+            qobject_cast<QAbstractButton*>(w) ||
+            (w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor);
+        if (!clickable || !w->isEnabled() || w == root_)
+            return;
+        if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().isEmpty())
+            return;
+        for (const QObject* child : w->children())
+            if (const auto* cw = qobject_cast<const QWidget*>(child);
+                cw && !cw->isWindow() && cw->isVisibleTo(w))
+                return; // a row or card with contents of its own
+        const QRect box = shownBox(w, w->rect());
+        if (box.width() < kLeastTextBox || box.height() < kLeastTextBox || covered(w, box) ||
+            2 * qint64(box.width()) * box.height() < qint64(w->width()) * w->height())
+            return;
+        const DrawnContrast c = measureDrawnContrast(shot_, box);
+        if (c.ratio >= kLeastControlContrast)
+            return;
+        add(w, QStringLiteral("control hard to see"), w->accessibleName(),
+            QStringLiteral("contrast %1:1, %2 on %3 in %4")
+                .arg(c.ratio, 0, 'f', 2)
+                .arg(c.text.name(), c.background.name(), rectText(box)));
+    }
+
+    // Labels a chart places itself (its reference and deploy lines' names)
+    // must stay inside the chart and clear of its curves.
+    void checkChartLabels(QChartView* view) {
+        QChart* chart = view->chart();
+        if (!chart || !view->scene())
+            return;
+        QList<QPolygonF> curves;
+        for (QAbstractSeries* series : chart->series()) {
+            if (!series->isVisible())
+                continue;
+            auto* area = qobject_cast<QAreaSeries*>(series);
+            QXYSeries* xy = area ? static_cast<QXYSeries*>(area->upperSeries())
+                                 : qobject_cast<QXYSeries*>(series);
+            const QPen pen = area ? area->pen() : (xy ? xy->pen() : QPen());
+            if (!xy || pen.style() != Qt::SolidLine)
+                continue; // dashed reference and deploy lines are drawn under labels on purpose
+            const auto at = [&](const QPointF& point) {
+                return QPointF(
+                    view->mapFromScene(chart->mapToScene(chart->mapToPosition(point, series))));
+            };
+            QPolygonF curve;
+            const QList<QPointF> points = xy->points();
+            for (const QPointF& point : points)
+                curve << at(point);
+            // An area's pen also runs down its ends to the axis.
+            if (area && !area->lowerSeries() && !points.isEmpty())
+                curve << at({points.last().x(), 0}) << at({points.first().x(), 0}) << curve.first();
+            curves << curve;
+        }
+        const QRectF room(view->viewport()->rect());
+        for (QGraphicsItem* item : view->scene()->items()) {
+            auto* simple = dynamic_cast<QGraphicsSimpleTextItem*>(item);
+            if (!simple || !item->isVisible() || simple->text().trimmed().isEmpty())
+                continue;
+            const QRectF box = view->mapFromScene(item->sceneBoundingRect()).boundingRect();
+            if (!room.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(box))
+                add(view, QStringLiteral("chart label cut"), simple->text(),
+                    QStringLiteral("label %1 in a chart of %2").arg(rectText(box), rectText(room)));
+            for (const QPolygonF& curve : curves)
+                if (crosses(curve, box)) {
+                    add(view, QStringLiteral("chart label crossed by a line"), simple->text(),
+                        QStringLiteral("a curve runs through %1").arg(rectText(box)));
+                    break;
+                }
+        }
+    }
+
+    static bool crosses(const QPolygonF& curve, const QRectF& box) {
+        const QLineF edges[] = {{box.topLeft(), box.topRight()},
+                                {box.topRight(), box.bottomRight()},
+                                {box.bottomRight(), box.bottomLeft()},
+                                {box.bottomLeft(), box.topLeft()}};
+        for (qsizetype i = 0; i + 1 < curve.size(); ++i) {
+            const QLineF segment(curve[i], curve[i + 1]);
+            if (box.contains(segment.p1()) || box.contains(segment.p2()))
+                return true;
+            for (const QLineF& edge : edges)
+                if (segment.intersects(edge, nullptr) == QLineF::BoundedIntersection)
+                    return true;
+        }
+        return false;
     }
 
     void checkInsideParent(QWidget* w) {
@@ -794,6 +996,7 @@ private:
     std::vector<ui::PaintedText> painted_;
     std::vector<LookFinding> findings_;
     std::vector<ShownText> texts_;
+    std::vector<DrawnText> drawn_;
     QImage shot_;
 };
 

@@ -16,10 +16,20 @@
 // - text painted through the shared text layout (core/ui/paint_util) that
 //   needs more room than its box or the widget it is drawn on;
 // - a text that does not stand out from what is drawn behind it ("text hard
-//   to read"): every enabled label, button, field and painted text it walks
-//   is measured in the rendering, its own pixels (those furthest from the
-//   background inside its box) against the background (the colour most of its
-//   box is drawn in), and needs a contrast ratio of at least 3:1.
+//   to read"): every text the rendering draws (a label's, a button's, a
+//   field's placeholder, one a widget paints itself, an item view's rows, a
+//   chart's labels; noted by the paint engine it renders through,
+//   support/drawn_text_recorder.h) is measured, its own pixels (those
+//   furthest from the background inside its line box) against the background
+//   (the colour most of the box is drawn in), and needs a contrast ratio of
+//   at least 3:1 (QV_LOOK_TRACE=<pattern> tells the measure of matching texts);
+// - a control drawn without a word (an icon, a swatch) under 1.5:1 against
+//   what is behind it ("control hard to see");
+// - a dialog window whose edge stands under 1.3:1 from the page it opens over
+//   ("dialog without an edge");
+// - a chart's own label cut by the chart or crossed by one of its curves;
+// - a wrapped text cut short by its line cap, and a column so narrow that it
+//   splits an everyday word.
 // It renders the root once (the painted text reports itself while it draws) and
 // can keep that rendering as a PNG for a reviewer.
 //

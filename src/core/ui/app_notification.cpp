@@ -62,6 +62,24 @@ ToastPlacement toastPlacement(double windowWidth, double topInset) {
     return p;
 }
 
+namespace {
+constexpr char kToastHeader[] = "qvToastHeader";
+}
+
+void keepToastsClearOf(QWidget* header) {
+    header->setProperty(kToastHeader, true);
+}
+
+double toastTopInset(const QWidget* window) {
+    double inset = 0;
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->property(kToastHeader).toBool() || !w->isVisibleTo(window) || w->window() != window)
+            continue;
+        inset = std::max(inset, double(w->mapTo(window, QPoint(0, w->height())).y()));
+    }
+    return inset;
+}
+
 std::optional<ToastAction> toastAction(const QString& label, std::function<void()> handler) {
     if (label.isEmpty() || !handler)
         return std::nullopt;
@@ -141,7 +159,7 @@ ToastCard::Layout ToastCard::computeLayout(double cardWidth) const {
 
 void ToastCard::place() {
     QWidget* window = parentWidget();
-    const ToastPlacement p = toastPlacement(window->width());
+    const ToastPlacement p = toastPlacement(window->width(), toastTopInset(window));
     layout_ = computeLayout(p.cardWidth);
     setGeometry(QRectF(p.left, p.top, p.width, layout_.card.height() + kShadowRoom).toRect());
 }

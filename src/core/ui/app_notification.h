@@ -45,6 +45,13 @@ struct ToastPlacement {
 };
 ToastPlacement toastPlacement(double windowWidth, double topInset = 0);
 
+// Marks a band along the top of a window (the shell's app bar) whose
+// controls toasts keep clear of: while it shows, a toast in its window starts
+// below it rather than over its buttons.
+void keepToastsClearOf(QWidget* header);
+// Where toasts in window start from: the bottom of its shown header band, else 0.
+double toastTopInset(const QWidget* window);
+
 // An action pair counts only when both its label and handler are given.
 std::optional<ToastAction> toastAction(const QString& label, std::function<void()> handler);
 

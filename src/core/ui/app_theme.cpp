@@ -230,12 +230,15 @@ QString AppTheme::styleSheet() const {
     button("filled", filledButton, {});
     button("outlined", outlinedButton, {});
     button("text", textButton, QStringLiteral("padding: 4px 8px;"));
+    // No colour of their own: the palette's text and placeholder colours
+    // stand. A sheet's colour makes Qt derive the placeholder from it (the
+    // colour at half its alpha, under 3:1 on the light look's fields).
     css +=
         QStringLiteral(
-            "QLineEdit, QPlainTextEdit, QTextEdit { background: %1; color: %2; border: %3px solid "
-            "%4; border-radius: %5px; padding: %6px; }\n"
-            "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: %7px solid %8; }\n")
-            .arg(rgba(input.fill), rgba(scheme.onSurface))
+            "QLineEdit, QPlainTextEdit, QTextEdit { background: %1; border: %2px solid "
+            "%3; border-radius: %4px; padding: %5px; }\n"
+            "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: %6px solid %7; }\n")
+            .arg(rgba(input.fill))
             .arg(input.borderWidth)
             .arg(rgba(input.border))
             .arg(input.radius)
@@ -264,6 +267,21 @@ QString AppTheme::styleSheet() const {
                .arg(tooltip.borderWidth)
                .arg(rgba(tooltip.border))
                .arg(tooltip.radius);
+    // One thin bar everywhere, as the dropdown's list has it: no arrow
+    // buttons, a rounded grip that shows on both looks' fills.
+    css +=
+        QStringLiteral(
+            "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }\n"
+            "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0 2px 2px 2px; "
+            "}\n"
+            "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; "
+            "}\n"
+            "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 24px; "
+            "}\n"
+            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; "
+            "background: none; }\n"
+            "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
+            .arg(rgba(isDark() ? QColor(0x94, 0xA3, 0xB8, 140) : QColor(0x64, 0x74, 0x8B, 140)));
     return css;
 }
 

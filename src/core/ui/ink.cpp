@@ -3,6 +3,7 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/theme_host.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv::ui {
@@ -52,6 +53,37 @@ Ink accentText(QRgb accent) {
         light = fromHsl(hsl);
     }
     return Ink(dark, light);
+}
+
+QColor readableOn(const QColor& text, const QColor& background, double least) {
+    const auto ratio = [&](const QColor& c) {
+        const double a = luminance(c), b = luminance(background);
+        return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    };
+    // Away from the background: down from a light one, up from a dark one.
+    const double step = luminance(background) > 0.18 ? -0.01 : 0.01;
+    Hsl hsl = toHsl(text);
+    QColor out = text;
+    while (ratio(out) < least && hsl.lightness > 0.0 && hsl.lightness < 1.0) {
+        hsl.lightness = std::clamp(hsl.lightness + step, 0.0, 1.0);
+        out = fromHsl(hsl);
+    }
+    return out;
+}
+
+Ink confidencePillFill(double confidence) {
+    const QColor tint = AppColors::confidenceGradient(confidence);
+    return Ink(colorAt(tint, 20), colorAt(tint, 15));
+}
+
+Ink confidencePillText(double confidence) {
+    const Ink fill = confidencePillFill(confidence);
+    const auto on = [&](bool dark) {
+        const QColor card = QColor::fromRgba(dark ? AppColors::slate800 : AppColors::white);
+        return readableOn(AppColors::confidenceGradientText(confidence, dark),
+                          blendOver(fill.in(dark), card));
+    };
+    return Ink(on(true), on(false));
 }
 
 QColor lookColor(QRgb dark, QRgb light) {

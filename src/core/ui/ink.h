@@ -52,6 +52,20 @@ private:
 // at 4.5:1 or more against white.
 Ink accentText(QRgb accent);
 
+// A text colour of the same hue as `text` that reads on `background`: its
+// lightness moved away from the background's (darker on a light fill,
+// lighter on a dark one) until the two stand at `least`:1 or more. A colour
+// that reads already is returned as it is.
+QColor readableOn(const QColor& text, const QColor& background, double least = 4.5);
+
+// The fill of a confidence pill: the confidence colour at 20 % on the dark
+// look and 15 % on the light one.
+Ink confidencePillFill(double confidence);
+// Its text: the confidence text colour, made as dark (light look) or as
+// light (dark look) as it must be to read on that fill over a card; the
+// confidence text colour alone stands at about 2.3:1 there on the light look.
+Ink confidencePillText(double confidence);
+
 // The colour for the look on screen now, from its dark and light values.
 QColor lookColor(QRgb dark, QRgb light);
 // The brightness of the look on screen now (or being changed to).

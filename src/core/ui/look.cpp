@@ -1,11 +1,14 @@
 #include "core/ui/look.h"
 
 #include "base/log/startup_trace.h"
+#include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/ink.h"
 #include "core/ui/text_scale.h"
 #include "core/ui/theme_host.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
@@ -44,6 +47,19 @@ void styleButton(QPushButton* button, ButtonKind kind) {
     // Style sheets match dynamic properties at polish time.
     button->style()->unpolish(button);
     button->style()->polish(button);
+}
+
+} // namespace qv::ui
+
+namespace qv::ui {
+
+void paintDialogFace(QPainter& painter, const QRect& rect) {
+    painter.fillRect(rect, activeTheme().cards.fill);
+    // The field border of the look (slate 300 on light, slate 600 on dark):
+    // it stands out from white and from the dark page alike.
+    painter.setPen(QPen(lookColor(AppColors::slate600, AppColors::slate300), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 } // namespace qv::ui

@@ -2,7 +2,9 @@
 
 #include "core/ui/app_typography.h"
 
+class QPainter;
 class QPushButton;
+class QRect;
 
 namespace qv::ui {
 
@@ -23,5 +25,13 @@ enum class ButtonKind { filled, outlined, text };
 // Gives a button one of the theme's button looks; filled and outlined
 // buttons take the full available width.
 void styleButton(QPushButton* button, ButtonKind kind);
+
+} // namespace qv::ui
+
+namespace qv::ui {
+
+// The face of a dialog window: the card fill with a 1 px edge that sets it
+// apart from the page it opens over (its fill alone is nearly the page's).
+void paintDialogFace(QPainter& painter, const QRect& rect);
 
 } // namespace qv::ui

@@ -87,9 +87,29 @@ void GhostLineEdit::setController(GhostTextEditingController* controller) {
 
 void GhostLineEdit::setTextColor(const QColor& color) {
     textColor_ = color;
+    applyColors();
+}
+
+void GhostLineEdit::setPlaceholderColor(const QColor& color) {
+    placeholderColor_ = color;
+    applyColors();
+}
+
+void GhostLineEdit::applyColors() {
     QPalette p = palette();
-    p.setColor(QPalette::Text, color);
+    bool changed = false;
+    for (const auto& [role, color] : {std::pair{QPalette::Text, textColor_},
+                                      std::pair{QPalette::PlaceholderText, placeholderColor_}}) {
+        if (!color.isValid() || (p.color(role) == color && p.isBrushSet(QPalette::Active, role)))
+            continue;
+        p.setColor(role, color);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    applying_ = true;
     setPalette(p);
+    applying_ = false;
 }
 
 bool GhostLineEdit::event(QEvent* event) {
@@ -102,7 +122,10 @@ bool GhostLineEdit::event(QEvent* event) {
             return true;
         }
     }
-    return QLineEdit::event(event);
+    const bool handled = QLineEdit::event(event);
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::Polish) && !applying_)
+        applyColors();
+    return handled;
 }
 
 void GhostLineEdit::keyPressEvent(QKeyEvent* event) {
@@ -194,9 +217,7 @@ void QuorvantisInput::applyLook() {
         options_.style ? *options_.style : AppTypography::formInput({.color = textColor()});
     edit_->setFont(style.font(effectiveTextScale(this)));
     edit_->setTextColor(style.colorOr(textColor()));
-    QPalette p = edit_->palette();
-    p.setColor(QPalette::PlaceholderText, lookColor(AppColors::slate400, AppColors::slate500));
-    edit_->setPalette(p);
+    edit_->setPlaceholderColor(lookColor(AppColors::slate400, AppColors::slate500));
     if (auto* icon = qobject_cast<AppIcon*>(prefix_))
         icon->setColor(textColor());
     update();

@@ -58,6 +58,7 @@ public:
     explicit GhostLineEdit(QWidget* parent = nullptr);
     void setController(GhostTextEditingController* controller);
     void setTextColor(const QColor& color);
+    void setPlaceholderColor(const QColor& color);
 
 protected:
     bool event(QEvent* event) override;
@@ -65,8 +66,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Puts the colours given back into the palette, where a style sheet's
+    // polish can replace them with the palette it found earlier.
+    void applyColors();
+
     QPointer<GhostTextEditingController> controller_;
     QColor textColor_;
+    QColor placeholderColor_;
+    bool applying_ = false;
 };
 
 // The compact filled text field of forms and search boxes.

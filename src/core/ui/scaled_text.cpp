@@ -136,7 +136,12 @@ bool StyledLabel::event(QEvent* event) {
     // Moving into or out of a ScaledText changes the scale in force.
     if (event->type() == QEvent::ParentChange && !refreshing_)
         refreshScale();
-    return QLabel::event(event);
+    const bool handled = QLabel::event(event);
+    // A style sheet's polish puts back the palette it found at an earlier
+    // polish (one made before a change of look): the ink is given again.
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::Polish) && !refreshing_)
+        applyInk();
+    return handled;
 }
 
 } // namespace qv::ui

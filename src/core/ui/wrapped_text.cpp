@@ -118,6 +118,10 @@ WrappedText::Laid WrappedText::layOut(double width) const {
     return laid;
 }
 
+bool WrappedText::isCapped() const {
+    return maxLines_ > 0 && !text_.isEmpty() && !layOut(width()).rest.isEmpty();
+}
+
 int WrappedText::heightForWidth(int width) const {
     if (text_.isEmpty())
         return 0;

@@ -23,6 +23,10 @@ public:
     void setStyle(const TextStyle& style);
     // 0: as many lines as the text needs.
     void setMaxLines(int lines);
+    int maxLines() const { return maxLines_; }
+    // Whether the text needs more lines than it may show at its width, so
+    // that its last line is cut with an ellipsis.
+    bool isCapped() const;
     void setAlignment(Qt::Alignment alignment);
     // The text scale in force changed (ScaledText calls it).
     void refreshScale();

@@ -159,10 +159,18 @@ QCoro::Task<> AdminEventsChartNotifier::_fetch() {
                                    .detectLatency = std::move(latency.value),
                                    .loading = false,
                                    .clearError = true}));
+        retryFailedStats(range);
         co_return;
     }
     const QString failure = series.value ? latency.failure : series.failure;
     setState(state().copyWith({.loading = false, .error = failure}));
+}
+
+void AdminEventsChartNotifier::retryFailedStats(const QString& range) {
+    state::Container& container = ref().container();
+    const auto& stats = adminEventsStatsProvider(range);
+    if (container.exists(stats) && container.read(stats).hasError())
+        container.invalidate(stats);
 }
 
 void AdminEventsChartNotifier::_restartPoll() {

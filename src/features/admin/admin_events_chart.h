@@ -66,13 +66,18 @@ private:
 
     QCoro::Task<> _fetch();
     void _restartPoll();
+    // The statistics of a range that failed are asked for again once the
+    // service answers the charts: they are otherwise fetched only when their
+    // range is chosen, and would say "unavailable" until the range changed.
+    void retryFailedStats(const QString& range);
 
     std::shared_ptr<Run> run_;
 };
 
 extern const state::NotifierProvider<AdminEventsChartNotifier> adminEventsChartProvider;
 
-// The per-kind statistics of a range's window, fetched once per member.
+// The per-kind statistics of a range's window, fetched once per member (and
+// again after a failure, once a chart fetch succeeds).
 extern const state::Family<QString, state::FutureProvider<QList<AdminEventStat>>>
     adminEventsStatsProvider;
 

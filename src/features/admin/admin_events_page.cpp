@@ -4,6 +4,7 @@
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/ink.h"
+#include "core/ui/look.h"
 #include "core/ui/theme_host.h"
 #include "features/admin/admin_people.h"
 #include "features/admin/events/chart_views.h"
@@ -16,6 +17,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,6 +26,18 @@
 namespace qv::admin {
 
 namespace {
+
+// The id prompt, with the program's dialog face.
+class UserIdDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        ui::paintDialogFace(p, rect());
+    }
+};
 const QStringList kRanges{"10m", "30m", "1h", "3h", "6h", "24h", "1w", "1m", "all"};
 constexpr auto kPersonIcon = "assets/images/icons/mingcute--user-3-fill.svg";
 constexpr auto kRefreshIcon = "assets/images/icons/mingcute--refresh-2-line.svg";
@@ -224,7 +238,7 @@ void AdminEventsPage::pickUser() {
         qv::spawn(container_.notifier(adminEventsChartProvider).setUserId(std::move(id)));
     };
     if (users.isEmpty()) {
-        auto* dialog = new QDialog(this);
+        auto* dialog = new UserIdDialog(this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setObjectName(QStringLiteral("userIdDialog"));
         dialog->setWindowTitle(QStringLiteral("Filter by user"));

@@ -1,5 +1,7 @@
 #include "features/admin/admin_widgets.h"
 
+#include "core/ui/app_colors.h"
+#include "core/ui/ink.h"
 #include "core/ui/theme_host.h"
 #include "features/admin/admin_look.h"
 
@@ -97,7 +99,10 @@ ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
 void ToggleSwitch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor track = isChecked() ? AdminColors::accent() : AdminColors::border().now();
+    // Off, the track is a grey that shows on the card (the border colour
+    // under a white thumb left the switch all but invisible on the light look).
+    QColor track = isChecked() ? AdminColors::accent()
+                               : ui::lookColor(ui::AppColors::slate600, ui::AppColors::slate400);
     if (!isEnabled())
         track.setAlphaF(0.45);
     p.setPen(Qt::NoPen);

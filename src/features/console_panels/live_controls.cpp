@@ -166,10 +166,12 @@ protected:
         QColor iconColor = ui::Ink(Qt::white, Qt::black).now();
         if (square_.swatch) {
             const QColor fill = square_.swatch->now();
-            p.setPen(Qt::NoPen);
+            // Outlined: a white square on the light header, a black one on
+            // the dark header, would otherwise not show.
+            p.setPen(QPen(QColor::fromRgba(ui::AppColors::slate500), 1));
             p.setBrush(fill);
             const double radius = selected ? 2 : 3;
-            p.drawRoundedRect(swatch, radius, radius);
+            p.drawRoundedRect(swatch.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
             iconColor = swatchIconColor(fill);
         }
         if (!square_.icon.isEmpty()) {

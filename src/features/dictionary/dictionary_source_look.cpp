@@ -108,7 +108,7 @@ void StatusMark::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     if (kind_ == Kind::count) {
-        p.setBrush(QColor::fromRgba(kLoadedGreen));
+        p.setBrush(QColor::fromRgba(kCountGreen));
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
         p.setPen(Qt::white);
         p.setFont(ui::AppTypography::badge().font());

@@ -19,8 +19,11 @@ namespace qv::dictionary {
 QString dictionarySourceIcon(DictionarySource source);
 QColor dictionarySourceColor(DictionarySource source);
 
-// Green of a loaded source and of the count pill.
+// Green of a loaded source's dot.
 inline constexpr QRgb kLoadedGreen = 0xFF10B981;
+// Green of the count pill: a deeper one, on which its white figure reads
+// (5.5:1; on the dot's green it was 2.5:1).
+inline constexpr QRgb kCountGreen = 0xFF047857;
 // Amber of a source that failed.
 inline constexpr QRgb kErrorAmber = 0xFFF59E0B;
 

@@ -118,6 +118,9 @@ MainShell::MainShell(router::Router& router, state::Container& container, QWidge
     : QWidget(parent), router_(router), container_(container), branchArea_(branchArea),
       appBar_(new ShellAppBar(this)), body_(new ShellBody(this)) {
     setObjectName(QStringLiteral("mainShell"));
+    // A message (a failed NDI start) must not lie over the look toggle and
+    // the settings gear until it is closed.
+    ui::keepToastsClearOf(appBar_);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);

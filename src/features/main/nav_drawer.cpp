@@ -5,6 +5,7 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/ink.h"
 #include "core/ui/ink_widgets.h"
 #include "core/ui/paint_util.h"
 #include "core/ui/scaled_text.h"
@@ -209,7 +210,9 @@ void DrawerItem::paintEvent(QPaintEvent*) {
     else if (hovered_ || pressed_)
         p.fillPath(tilePath, ui::colorAt(onSurface(), pressed_ ? 12 : 6));
 
-    const QColor color = selected_ ? accent() : onSurface();
+    // The accent as a text colour: the sky itself does not read on the light
+    // look's tinted tile.
+    const QColor color = selected_ ? ui::accentText(ui::AppColors::sky500).now() : onSurface();
     const QRectF icon(tile.left() + 14, tile.center().y() - 11, 22, 22);
     ui::paintIcon(p, icon, iconAsset_, color);
 

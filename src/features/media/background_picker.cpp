@@ -173,7 +173,8 @@ BackgroundPickerDialog::BackgroundPickerDialog(state::Container& container, QWid
     }
     setMaximumSize(kMaxWidth, kMaxHeight);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    // The header and footer stop inside the dialog's edge.
+    column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
     column->addWidget(buildHeader());
     column->addWidget(divider(this, false));
@@ -522,7 +523,7 @@ QCoro::Task<> BackgroundPickerDialog::deleteImage(BackgroundImage image) {
 
 void BackgroundPickerDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), ui::activeTheme().cards.fill);
+    ui::paintDialogFace(p, rect());
 }
 
 QCoro::Task<std::optional<PickedBackground>> showBackgroundPicker(QWidget* context,

@@ -8,6 +8,7 @@
 #include "core/ui/ink.h"
 #include "core/ui/look.h"
 #include "core/ui/panel_card.h"
+#include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/theme_host.h"
 #include "features/display_settings/display_settings_notifier.h"
@@ -190,6 +191,11 @@ QWidget* NoteColumn::buildHeader() {
     titleRow->setContentsMargins(0, 0, 0, 0);
     title_ = new ui::StyledLabel(
         QString(), ui::AppTypography::body({.color = text, .fontSize = 14, .fontWeight = 700}));
+    title_->setObjectName(QStringLiteral("noteTitle"));
+    // A long title gives way to the header's controls with an ellipsis, and
+    // its whole text is a hover away.
+    title_->setElide(true);
+    titleTip_ = ui::QuorvantisTooltip::attach(title_, QString());
     titleRow->addWidget(title_);
     titleRow->addWidget(iconButton(
         "assets/images/icons/mingcute--pencil-fill.svg", QStringLiteral("Rename"),
@@ -198,7 +204,10 @@ QWidget* NoteColumn::buildHeader() {
     titleStack_->addWidget(titleTap);
     titleField_ = new QLineEdit;
     titleField_->setObjectName(QStringLiteral("noteTitleField"));
-    titleField_->setFixedWidth(200);
+    // As wide as the title's place, so a long title can be read while it is
+    // edited.
+    titleField_->setMinimumWidth(120);
+    titleField_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // In the title's own type, and with the padding of a field that stands in
     // a 40 px header: the theme's 16 px around a field's text left a line no
     // room and cut its lower half.
@@ -210,8 +219,7 @@ QWidget* NoteColumn::buildHeader() {
     auto* fieldHolder = new QWidget;
     auto* fieldRow = new QHBoxLayout(fieldHolder);
     fieldRow->setContentsMargins(0, 0, 0, 0);
-    fieldRow->addWidget(titleField_);
-    fieldRow->addStretch(1);
+    fieldRow->addWidget(titleField_, 1);
     titleStack_->addWidget(fieldHolder);
     row->addWidget(titleStack_, 1);
 
@@ -280,6 +288,7 @@ void NoteColumn::show(const notes::NotesState& state) {
         return;
     }
     title_->setText(titleOf(state));
+    titleTip_->setMessage(title_->text());
     const SaveStateText save = saveStateOf(state);
     save_->setText(save.text);
     save_->setStyle(ui::AppTypography::caption({.color = save.color}));
@@ -394,7 +403,10 @@ void NoteColumn::startTitleEditing() {
     titleStack_->setCurrentIndex(1);
     QTimer::singleShot(0, titleField_, [field = titleField_] {
         field->setFocus();
-        field->selectAll();
+        // Selected from the end back to the start: the caret, and so the
+        // field's view, stays at the beginning of a title longer than it.
+        const int length = int(field->text().size());
+        field->setSelection(length, -length);
     });
 }
 

@@ -28,8 +28,9 @@ namespace qv::notes {
 struct NotesState;
 }
 namespace qv::ui {
+class QuorvantisTooltip;
 class StyledLabel;
-}
+} // namespace qv::ui
 
 namespace qv::notes_panel {
 
@@ -103,6 +104,7 @@ private:
     QPushButton* retry_ = nullptr;
     QStackedWidget* titleStack_ = nullptr;
     ui::StyledLabel* title_ = nullptr;
+    ui::QuorvantisTooltip* titleTip_ = nullptr;
     QLineEdit* titleField_ = nullptr;
     QAbstractButton* editSwitch_ = nullptr;
     QToolButton* saveNow_ = nullptr;

@@ -134,7 +134,7 @@ void IdleWarningDialog::closeEvent(QCloseEvent* event) {
 
 void IdleWarningDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), ui::activeTheme().cards.fill);
+    ui::paintDialogFace(p, rect());
 }
 
 } // namespace qv::presenter

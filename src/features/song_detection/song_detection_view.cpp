@@ -39,13 +39,9 @@ class Badge : public ui::StyledLabel {
 public:
     Badge(const QString& text, double confidence, QWidget* parent)
         : ui::StyledLabel(text,
-                          ui::AppTypography::badge().withColor(ui::Ink::of([confidence](bool dark) {
-                              return ui::AppColors::confidenceGradientText(confidence, dark);
-                          })),
+                          ui::AppTypography::badge().withColor(ui::confidencePillText(confidence)),
                           parent),
-          fill_(ui::Ink::of([confidence](bool dark) {
-              return ui::colorAt(ui::AppColors::confidenceGradient(confidence), dark ? 20 : 15);
-          })) {
+          fill_(ui::confidencePillFill(confidence)) {
         setContentsMargins(8, 1, 8, 1);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }

@@ -92,15 +92,11 @@ void DetectionTile::buildHeader(QVBoxLayout* column) {
     reference->setObjectName(QStringLiteral("detectionReference"));
     reference->setWordWrap(true);
     row->addWidget(reference, 1);
-    const QColor tint = ui::AppColors::confidenceGradient(fields_.confidence);
-    percent_ =
-        new TintedPill(percentText(),
-                       ui::AppTypography::caption({.color = ui::Ink::of([&](bool dark) {
-                                                       return ui::AppColors::confidenceGradientText(
-                                                           fields_.confidence, dark);
-                                                   }),
-                                                   .fontWeight = 700}),
-                       ui::colorAt(tint, 20), -1, this);
+    percent_ = new TintedPill(
+        percentText(),
+        ui::AppTypography::caption(
+            {.color = ui::confidencePillText(fields_.confidence), .fontWeight = 700}),
+        ui::confidencePillFill(fields_.confidence), -1, this);
     percent_->setObjectName(QStringLiteral("detectionPercent"));
     percent_->setContentsMargins(8, 2, 8, 2);
     row->addWidget(percent_, 0, Qt::AlignTop);

@@ -13,6 +13,43 @@ double clampRoom(double value, double low, double high) {
     return std::max(low, std::min(value, high));
 }
 
+namespace {
+
+// In Strong's mode the reading and Strong's columns keep widths at which
+// their words read whole: what they lack comes from the search column (down
+// to the width where its field still reads, or folded to its rail when that
+// is not enough: its passage is open by now), then the versions column (down
+// to its floor), then an open high-confidence column (down to its 220). The
+// stored widths stay as they are; only this layout narrows them.
+void makeRoomToRead(const ContextLayoutInput& in, double versionsLeast, ContextLayout& out) {
+    double lacking = ContextLayout::kReaderLeast + ContextLayout::kStrongsLeast - out.rest;
+    const auto take = [&](double& width, double floor) {
+        const double given = std::clamp(width - floor, 0.0, std::max(0.0, lacking));
+        width -= given;
+        out.rest += given;
+        lacking -= given;
+        return given;
+    };
+    if (lacking <= 0)
+        return;
+    if (in.searchExpanded) {
+        const double floor = std::min(out.search, ContextLayout::kSearchLeastToRead);
+        if (in.searchMayFold && out.search - floor < lacking) {
+            out.rest += out.search - 40;
+            lacking -= out.search - 40;
+            out.search = 40;
+            out.searchFolded = true;
+        } else {
+            take(out.search, floor);
+        }
+    }
+    take(out.versions, versionsLeast);
+    if (out.highConfOpen)
+        out.available += take(out.highConf, 220);
+}
+
+} // namespace
+
 ContextLayout computeContextLayout(const ContextLayoutInput& in) {
     ContextLayout out;
     const double w = in.width;
@@ -34,8 +71,12 @@ ContextLayout computeContextLayout(const ContextLayoutInput& in) {
     out.versions = clampRoom(in.versionsDrag.value_or(in.versionsWidth), least, out.versionsMax);
     out.rest = std::max(0.0, a - out.search - out.versions);
     if (in.strongsOn) {
+        makeRoomToRead(in, least, out);
         const double ratio = in.readerDragRatio.value_or(in.rightRatio);
-        out.reader = std::min(out.rest, clampRoom(ratio * out.rest, 120, out.rest - 120));
+        const bool roomy = out.rest >= ContextLayout::kReaderLeast + ContextLayout::kStrongsLeast;
+        const double low = roomy ? ContextLayout::kReaderLeast : 120;
+        const double high = out.rest - (roomy ? ContextLayout::kStrongsLeast : 120);
+        out.reader = std::min(out.rest, clampRoom(ratio * out.rest, low, high));
         out.strongs = out.rest - out.reader;
     } else {
         out.reader = out.rest;

@@ -18,6 +18,9 @@ struct ContextLayoutInput {
     double versionsLeast = 0;
     double rightRatio = 0.5;
     bool strongsOn = false;
+    // In Strong's mode the search column may fold to its rail to leave the
+    // reading columns their room (false once the operator unfolds it).
+    bool searchMayFold = true;
     // Values of a grip drag under way, each empty outside its drag.
     std::optional<double> highConfDrag;
     std::optional<double> searchDrag;
@@ -27,6 +30,12 @@ struct ContextLayoutInput {
 
 struct ContextLayout {
     static constexpr double kSeparator = 8;
+    // In Strong's mode, the least widths at which the reading column's verses
+    // and the Strong's card read with their words whole.
+    static constexpr double kReaderLeast = 250;
+    static constexpr double kStrongsLeast = 230;
+    // The narrowest search column whose field still shows a reference whole.
+    static constexpr double kSearchLeastToRead = 180;
 
     double highConf = 0;
     bool highConfOpen = false;
@@ -38,6 +47,9 @@ struct ContextLayout {
     double reader = 0;
     double strongs = 0; // 0 without Strong's mode
     int separators = 3;
+    // The search column is expanded in the preferences but folded to its
+    // rail here (Strong's mode in a narrow tab).
+    bool searchFolded = false;
 };
 
 // A clamp that never fails on an empty range (the lower bound wins) and keeps

@@ -41,13 +41,8 @@ ContextPanel::ContextPanel(state::Container& container, QWidget* parent)
                              });
     auto& expanded = container_.notifier(contextSearchExpandedProvider);
     search_ = new ContextSearchColumn(
-        container, [&expanded] { expanded.set(false); },
-        [this] {
-            if (!container_.read(contextSearchExpandedProvider))
-                container_.notifier(contextSearchExpandedProvider).set(true);
-        },
-        row_);
-    rail_ = new CollapsedSearchRail([&expanded] { expanded.set(true); }, row_);
+        container, [&expanded] { expanded.set(false); }, [this] { expandSearch(); }, row_);
+    rail_ = new CollapsedSearchRail([this] { expandSearch(); }, row_);
     searchGrip_ = makeGrip(
         [this](double dx) {
             const double a = layout_.available;
@@ -83,7 +78,11 @@ ContextPanel::ContextPanel(state::Container& container, QWidget* parent)
     container_.listenWhile(this, highConfWidthProvider, again);
     container_.listenWhile(this, highConfThresholdProvider, again);
     container_.listenWhile(this, contextSearchExpandedProvider, again);
-    container_.listenWhile(this, strongsModeProvider, again);
+    container_.listenWhile(this, strongsModeProvider, [this](const auto&) {
+        // Each time Strong's mode comes on, the search may fold again.
+        searchUnfolded_ = false;
+        relayout();
+    });
     container_.listenWhile(this, versionsColWidthProvider, again);
     relayout();
 }
@@ -102,6 +101,19 @@ ui::ColumnSplitGrip* ContextPanel::makeGrip(std::function<void(double)> onResize
                                    row_);
 }
 
+void ContextPanel::expandSearch() {
+    if (!container_.read(contextSearchExpandedProvider)) {
+        container_.notifier(contextSearchExpandedProvider).set(true);
+        return;
+    }
+    // Expanded in the preferences, folded by Strong's mode: unfolded for as
+    // long as Strong's mode stays on.
+    if (layout_.searchFolded) {
+        searchUnfolded_ = true;
+        relayout();
+    }
+}
+
 ContextLayoutInput ContextPanel::layoutInput() const {
     ContextLayoutInput in;
     in.width = row_->width();
@@ -112,6 +124,7 @@ ContextLayoutInput ContextPanel::layoutInput() const {
     in.versionsLeast = versions_->leastWidth();
     in.rightRatio = container_.read(contextRightColSplitProvider);
     in.strongsOn = container_.read(strongsModeProvider);
+    in.searchMayFold = !searchUnfolded_;
     in.highConfDrag = highConfDrag_;
     in.searchDrag = searchDrag_;
     in.versionsDrag = versionsDrag_;
@@ -169,7 +182,7 @@ void ContextPanel::relayout() {
         highConfGrip_->setGeometry(int(std::lround(x)), 0, gap, h);
     x += gap;
 
-    const bool expanded = container_.read(contextSearchExpandedProvider);
+    const bool expanded = container_.read(contextSearchExpandedProvider) && !layout_.searchFolded;
     const QRect slot(int(std::lround(x)), 0, int(std::lround(layout_.search)), h);
     // Collapsed, the column stays mounted but takes no room and no Tab stop,
     // so its field keeps its text and can still take the search shortcut.

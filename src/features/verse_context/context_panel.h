@@ -54,6 +54,9 @@ protected:
 
 private:
     void relayout();
+    // The rail's and the search shortcut's expand: the preference, or the
+    // fold of Strong's mode.
+    void expandSearch();
     void rebuildHighConfidence();
     ui::ColumnSplitGrip* makeGrip(std::function<void(double)> onResize,
                                   std::function<void()> onCommit);
@@ -62,6 +65,8 @@ private:
     QWidget* row_;
     ContextLayout layout_;
     std::optional<double> searchDrag_;
+    // The operator unfolded the search that Strong's mode had folded.
+    bool searchUnfolded_ = false;
     std::optional<double> readerDragRatio_;
     std::optional<double> versionsDrag_;
     std::optional<double> highConfDrag_;

@@ -3,7 +3,6 @@
 #include "core/ui/app_typography.h"
 #include "core/ui/look.h"
 #include "core/ui/scaled_text.h"
-#include "core/ui/theme_host.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -64,7 +63,7 @@ QString EwbSyncDetailsDialog::shownText() const {
 
 void EwbSyncDetailsDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), ui::activeTheme().cards.fill);
+    ui::paintDialogFace(p, rect());
 }
 
 } // namespace qv::verse_context

@@ -349,15 +349,11 @@ void HighConfidenceColumn::fillCard(Card& card, const transcription::DetectionRe
         *card.tapRecord = record.json();
         card.label->setText(f.referenceLabel());
         const double c = f.confidence;
-        const QColor tint = ui::AppColors::confidenceGradient(c);
         auto* pill = static_cast<transcription_panels::TintedPill*>(card.pill);
-        pill->setStyle(ui::AppTypography::caption({.color = ui::Ink::of([c](bool dark) {
-                                                       return ui::AppColors::confidenceGradientText(
-                                                           c, dark);
-                                                   }),
-                                                   .fontWeight = 700}));
+        pill->setStyle(
+            ui::AppTypography::caption({.color = ui::confidencePillText(c), .fontWeight = 700}));
         pill->setText(QString::number(int(std::lround(c * 100))) + u'%');
-        pill->setFill(ui::Ink(ui::colorAt(tint, 20), ui::colorAt(tint, 15)));
+        pill->setFill(ui::confidencePillFill(c));
         card.text->setText(f.text);
         card.text->setVisible(!f.text.isEmpty());
     }

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace qv::ui {
@@ -38,6 +39,76 @@ TEST(InkTest, TakesTheColourOfTheLookOnScreenAndAFixedColourStays) {
     EXPECT_EQ(faded.dark().alpha(), 128) << "the alpha is replaced in both looks";
     EXPECT_EQ(faded.light().rgb(), rgb(AppColors::slate500).rgb());
     EXPECT_EQ(Ink::of(AppColors::subheaderBg).light(), AppColors::subheaderBg(false));
+}
+
+double ratio(const QColor& a, const QColor& b) {
+    const auto channel = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const auto lum = [&](const QColor& c) {
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double x = lum(a), y = lum(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// A colour moved until it reads on a fill keeps its hue: darker on a light
+// fill, lighter on a dark one; one that reads already stays as it is.
+TEST(InkTest, AColourIsMadeToReadOnItsFillKeepingItsHue) {
+    const QColor green = AppColors::confidenceGradientText(1.0, false);
+    const QColor pale = blendOver(colorAt(AppColors::emerald600, 15), rgb(AppColors::white));
+    ASSERT_LT(ratio(green, pale), 3.0) << "the pair that did not read";
+    const QColor darker = readableOn(green, pale);
+    EXPECT_GE(ratio(darker, pale), 4.5);
+    EXPECT_LT(toHsl(darker).lightness, toHsl(green).lightness);
+    EXPECT_NEAR(toHsl(darker).hue, toHsl(green).hue, 2.0);
+    const QColor night = rgb(AppColors::slate800);
+    const QColor lighter = readableOn(rgb(AppColors::slate600), night);
+    EXPECT_GE(ratio(lighter, night), 4.5);
+    EXPECT_GT(toHsl(lighter).lightness, toHsl(rgb(AppColors::slate600)).lightness);
+    EXPECT_EQ(readableOn(rgb(AppColors::slate800), rgb(AppColors::white)),
+              rgb(AppColors::slate800));
+}
+
+// The confidence pills read at 4.5:1 on their own tint, in both looks and at
+// every confidence the gradient colours.
+TEST(InkTest, ConfidencePillsReadOnTheirTint) {
+    for (const double c : {0.0, 0.3, 0.45, 0.62, 0.8, 0.9, 1.0}) {
+        for (const bool dark : {true, false}) {
+            const QColor card = rgb(dark ? AppColors::slate800 : AppColors::white);
+            const QColor fill = blendOver(confidencePillFill(c).in(dark), card);
+            EXPECT_GE(ratio(confidencePillText(c).in(dark), fill), 4.5)
+                << c << (dark ? " dark" : " light");
+        }
+    }
+}
+
+// A label keeps its ink through a style sheet's re-polish: a parent that sets
+// its sheet anew once a change of look has settled (after the label took its
+// new ink) put back the palette the label had at its last polish, the dark
+// look's text on the light look's card.
+TEST(InkTest, ALabelKeepsItsInkThroughAStyleSheetRepolish) {
+    test::LookScope dark(true);
+    QWidget parent;
+    auto* label = new StyledLabel(
+        QStringLiteral("100%"),
+        AppTypography::caption({.color = Ink::rgba(AppColors::slate200, AppColors::slate800)}),
+        &parent);
+    parent.show();
+    QApplication::processEvents();
+    setLookStyleSheet(&parent, [] {
+        return QStringLiteral("QWidget { background: %1; }")
+            .arg(lookColor(AppColors::slate900, AppColors::white).name());
+    });
+    QApplication::processEvents();
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), rgb(AppColors::slate200));
+    ThemeHost::instance().setDark(false, false);
+    QApplication::processEvents();
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), rgb(AppColors::slate800));
+    ThemeHost::instance().setDark(true, false);
+    QApplication::processEvents();
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), rgb(AppColors::slate200));
 }
 
 TEST(InkTest, AnAnimatedChangeStartsFromTheColoursOnScreen) {

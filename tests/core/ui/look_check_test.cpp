@@ -7,18 +7,25 @@
 #include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/wrapped_text.h"
+#include "support/drawn_text_recorder.h"
 #include "support/look_check.h"
 #include "support/test_util.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
+#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -338,6 +345,94 @@ int inkBands(const QImage& img) {
     return bands;
 }
 
+// The look check renders through a paint engine of its own that notes every
+// text drawn: what it renders must be what the raster engine renders, also
+// inside a scrolled list (clips replayed on restore) and a custom painter's
+// saved and restored clips, and every text must be noted where it stands.
+TEST(LookCheckTest, TheNotingRenderingIsTheRastersOwn) {
+    class Clipper : public QWidget {
+    public:
+        using QWidget::QWidget;
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.fillRect(rect(), QColor(0xE2, 0xE8, 0xF0));
+            p.save();
+            p.translate(10, 5);
+            p.setClipRect(QRect(0, 0, 60, 20));
+            p.fillRect(QRect(-10, -10, 200, 200), QColor(0x0E, 0xA5, 0xE9));
+            p.setPen(Qt::white);
+            p.drawText(QRect(0, 0, 200, 20), Qt::AlignLeft | Qt::AlignVCenter, "Clipped text");
+            p.restore();
+            p.setPen(Qt::black);
+            p.drawText(QRect(0, 30, width(), 20), Qt::AlignLeft | Qt::AlignVCenter, "After");
+        }
+    };
+    QWidget window;
+    window.resize(320, 240);
+    auto* column = new QVBoxLayout(&window);
+    auto* area = new QScrollArea;
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    for (int i = 0; i < 30; ++i) {
+        // Filled rows: one scrolled half out of the list must not fill
+        // beyond it.
+        auto* row = new QLabel(QStringLiteral("Row %1 of a scrolled list").arg(i));
+        row->setAutoFillBackground(true);
+        QPalette fill = row->palette();
+        fill.setColor(QPalette::Window, QColor(0xFD, 0xE6, 0x8A));
+        row->setPalette(fill);
+        rows->addWidget(row);
+    }
+    area->setWidget(list);
+    area->setWidgetResizable(true);
+    column->addWidget(area);
+    auto* clipper = new Clipper;
+    clipper->setFixedHeight(60);
+    column->addWidget(clipper);
+    window.show();
+    QApplication::processEvents();
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
+    QApplication::processEvents();
+
+    const QImage raster = renderLook(&window).convertToFormat(QImage::Format_RGB32);
+    std::vector<DrawnText> texts;
+    const QImage noted = renderNotingTexts(&window, texts).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(raster.size(), noted.size());
+    int differing = 0;
+    for (int y = 0; y < raster.height(); ++y)
+        for (int x = 0; x < raster.width(); ++x) {
+            const QRgb a = raster.pixel(x, y), b = noted.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 24 || std::abs(qGreen(a) - qGreen(b)) > 24 ||
+                std::abs(qBlue(a) - qBlue(b)) > 24)
+                ++differing;
+        }
+    EXPECT_LE(differing, raster.width() * raster.height() / 500) << differing << " pixels differ";
+
+    // Every row in the viewport is noted inside it, none of those scrolled
+    // away shows, and the clipped text is noted cut to its clip.
+    const QRect viewport(area->viewport()->mapTo(&window, QPoint()), area->viewport()->size());
+    int inView = 0;
+    for (const DrawnText& t : texts) {
+        if (!t.text.startsWith("Row"))
+            continue;
+        if (!t.shown.isEmpty()) {
+            ++inView;
+            EXPECT_TRUE(QRectF(viewport).adjusted(-1, -1, 1, 1).contains(t.shown))
+                << t.text.toStdString() << " " << t.shown.y() << "+" << t.shown.height() << " in "
+                << viewport.y() << "+" << viewport.height();
+        }
+    }
+    EXPECT_GT(inView, 3);
+    EXPECT_LT(inView, 30);
+    const auto clipped = std::find_if(texts.begin(), texts.end(),
+                                      [](const DrawnText& t) { return t.text == "Clipped text"; });
+    ASSERT_NE(clipped, texts.end());
+    EXPECT_LE(clipped->shown.width(), 61);
+    EXPECT_GT(clipped->whole.width(), clipped->shown.width());
+}
+
 // The ratio of relative luminances, as the W3C defines it: black on white
 // 21:1, a colour on itself 1:1, and the same both ways round.
 TEST(LookCheckContrastTest, RatiosOfKnownPairs) {
@@ -556,15 +651,29 @@ TEST(LookCheckTest, FindsWordsBrokenWithoutAHyphenOrWhereTheyFit) {
             EXPECT_TRUE(findings.empty()) << c.name << "\n" << describe(findings).toStdString();
     }
 
-    // The shared layout, in the same narrow width: the word wider than the
-    // line is split with a hyphen, the others wrap whole.
+    // The shared layout splits a word wider than its line with a hyphen and
+    // wraps the others whole: right for a name longer than any everyday word
+    // in a line narrower than it...
+    const QString name = "Then said the LORD to me, Call his name Mahershalalhashbaz.";
+    const int narrower = int(metrics.horizontalAdvance("Mahershalalhashbaz")) - 12;
     QWidget window;
     window.resize(400, 400);
-    auto* shared = new PaintedBox(psalm, QRectF(0, 0, narrow, 380), &window);
+    auto* shared = new PaintedBox(name, QRectF(0, 0, narrower, 380), &window);
     shared->setObjectName("shared");
     shared->setGeometry(0, 0, 400, 390);
     window.show();
     EXPECT_TRUE(looksRight(&window, "look_check_word_breaks"));
+
+    // ... but a column that has to split "shepherd" is too narrow to read.
+    QWidget column;
+    column.resize(400, 400);
+    auto* thin = new PaintedBox(psalm, QRectF(0, 0, narrow, 380), &column);
+    thin->setObjectName("thin");
+    thin->setGeometry(0, 0, 400, 390);
+    column.show();
+    const auto findings = lookCheck(&column);
+    EXPECT_TRUE(hasFinding(findings, "column too narrow for its words", "#thin"))
+        << describe(findings).toStdString();
 }
 
 // A wrapped label never splits a word: one wider than the label runs past
@@ -782,3 +891,199 @@ TEST(PaintUtilTest, WrappedTextCapsItsLinesWithAnEllipsis) {
 }
 
 } // namespace
+
+namespace {
+
+// A widget that paints a small badge: a figure on a filled pill, as the
+// dictionary's count and the confidence pills draw theirs.
+class PaintedBadge : public QWidget {
+public:
+    PaintedBadge(QColor fill, QColor ink, QWidget* parent)
+        : QWidget(parent), fill_(fill), ink_(ink) {
+        setFixedSize(34, 16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill_);
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+        p.setPen(ink_);
+        p.setFont(qv::ui::AppTypography::badge().font());
+        p.drawText(rect(), Qt::AlignCenter, "100%");
+    }
+
+private:
+    QColor fill_;
+    QColor ink_;
+};
+
+// A swatch button: a square of one colour, nothing else.
+class Swatch : public QWidget {
+public:
+    Swatch(QColor colour, QWidget* parent) : QWidget(parent), colour_(colour) {
+        setFixedSize(28, 28);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRect(7, 7, 14, 14), colour_);
+    }
+
+private:
+    QColor colour_;
+};
+
+} // namespace
+
+// Texts a widget paints itself, an item view's rows and a chart's labels are
+// measured as a label is: white on the green of a count pill (2.5:1) and a
+// pale row of a list are found, a dark figure on its tint is not.
+TEST(LookCheckContrastTest, TextsWidgetsPaintThemselvesAreMeasured) {
+    qv::ui::loadAppFonts();
+    QWidget window;
+    window.setObjectName("window");
+    window.setAutoFillBackground(true);
+    QPalette page = window.palette();
+    page.setColor(QPalette::Window, Qt::white);
+    window.setPalette(page);
+    window.resize(300, 200);
+    auto* pale = new PaintedBadge(QColor(0x10, 0xB9, 0x81), Qt::white, &window);
+    pale->setObjectName("paleBadge");
+    pale->move(10, 10);
+    auto* dark = new PaintedBadge(QColor(0xD9, 0xEF, 0xE8), QColor(0x04, 0x77, 0x53), &window);
+    dark->setObjectName("darkBadge");
+    dark->move(60, 10);
+    auto* list = new QListWidget(&window);
+    list->setObjectName("list");
+    list->setGeometry(10, 40, 200, 120);
+    auto* row = new QListWidgetItem("Presenter", list);
+    row->setForeground(QColor(0xD0, 0xE8, 0xF5));
+    window.show();
+    const auto findings = lookCheck(&window, {.contrastOnly = true});
+    EXPECT_TRUE(hasFinding(findings, "text hard to read", "#paleBadge"))
+        << describe(findings).toStdString();
+    EXPECT_FALSE(hasFinding(findings, "text hard to read", "#darkBadge"))
+        << describe(findings).toStdString();
+    EXPECT_TRUE(hasFinding(findings, "text hard to read", "#list"))
+        << describe(findings).toStdString();
+}
+
+// A control drawn without a word must show against what is behind it: a
+// white square on a pale band is found, one with an edge is not.
+TEST(LookCheckContrastTest, FindsAControlDrawnInTheColourBehindIt) {
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette band = window.palette();
+    band.setColor(QPalette::Window, QColor(0xE7, 0xF6, 0xFE));
+    window.setPalette(band);
+    window.resize(120, 40);
+    auto* white = new Swatch(Qt::white, &window);
+    white->setObjectName("whiteScreen");
+    white->move(4, 4);
+    auto* black = new Swatch(Qt::black, &window);
+    black->setObjectName("blackScreen");
+    black->move(40, 4);
+    window.show();
+    const auto findings = lookCheck(&window, {.contrastOnly = true});
+    EXPECT_TRUE(hasFinding(findings, "control hard to see", "#whiteScreen"))
+        << describe(findings).toStdString();
+    EXPECT_FALSE(hasFinding(findings, "control hard to see", "#blackScreen"))
+        << describe(findings).toStdString();
+}
+
+// A dialog window over a white page needs an edge: its fill of #F8FAFC alone
+// blends in; with a 1 px border it does not.
+TEST(LookCheckContrastTest, FindsADialogWithoutAnEdge) {
+    QWidget page;
+    page.setAutoFillBackground(true);
+    QPalette white = page.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    page.setPalette(white);
+    page.resize(600, 400);
+    page.show();
+    class Prompt : public QDialog {
+    public:
+        Prompt(bool edge, QWidget* parent) : QDialog(parent), edge_(edge) {
+            setObjectName("prompt");
+            resize(300, 150);
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.fillRect(rect(), QColor(0xF8, 0xFA, 0xFC));
+            if (edge_) {
+                p.setPen(QColor(0xCB, 0xD5, 0xE1));
+                p.drawRect(rect().adjusted(0, 0, -1, -1));
+            }
+        }
+
+    private:
+        bool edge_;
+    };
+    for (const bool edge : {false, true}) {
+        Prompt prompt(edge, &page);
+        prompt.show();
+        const auto findings = lookCheck(&prompt, {.contrastOnly = true});
+        EXPECT_EQ(hasFinding(findings, "dialog without an edge", "#prompt"), !edge)
+            << describe(findings).toStdString();
+    }
+}
+
+// A chart's own label crossed by one of its curves, or placed outside the
+// chart, is found; the same label clear of the curve is not.
+TEST(LookCheckTest, FindsChartLabelsCrossedByACurveOrCut) {
+    QWidget window;
+    window.resize(400, 240);
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    auto* series = new QLineSeries;
+    series->append({{0, 0}, {10, 10}});
+    chart->addSeries(series);
+    chart->createDefaultAxes();
+    auto* view = new QChartView(chart, &window);
+    view->setObjectName("chart");
+    view->setGeometry(0, 0, 400, 240);
+    auto* label = new QGraphicsSimpleTextItem("300ms problem", chart);
+    window.show();
+    QApplication::processEvents();
+    const auto place = [&](QPointF value) {
+        label->setPos(chart->mapToPosition(value, series) - QPointF(40, 8));
+        QApplication::processEvents();
+        return lookCheck(&window);
+    };
+    auto findings = place({5, 5});
+    EXPECT_TRUE(hasFinding(findings, "chart label crossed by a line", "#chart"))
+        << describe(findings).toStdString();
+    findings = place({2, 9});
+    EXPECT_FALSE(hasFinding(findings, "chart label crossed by a line", "#chart"))
+        << describe(findings).toStdString();
+    EXPECT_FALSE(hasFinding(findings, "chart label cut", "#chart"));
+    label->setPos(380, 100);
+    QApplication::processEvents();
+    EXPECT_TRUE(hasFinding(lookCheck(&window), "chart label cut", "#chart"));
+}
+
+// A wrapped text that needs more lines than it may show is cut short.
+TEST(LookCheckTest, FindsAWrappedTextCutShort) {
+    QWidget window;
+    window.resize(300, 200);
+    auto* help = new qv::ui::WrappedText(
+        "Frames where the read-back of a rendered frame ran slow during the last hour window. "
+        "Indicates receiver back-pressure, operator-side thermal throttling, or a library "
+        "queue saturation. Zero means the output is healthy.",
+        qv::ui::AppTypography::caption(), &window);
+    help->setObjectName("help");
+    help->setMaxLines(4);
+    help->setGeometry(0, 0, 160, 120);
+    window.show();
+    EXPECT_TRUE(hasFinding(lookCheck(&window), "wrapped text cut short", "#help"));
+    help->setMaxLines(0);
+    help->setGeometry(0, 0, 160, help->heightForWidth(160));
+    EXPECT_FALSE(hasFinding(lookCheck(&window), "wrapped text cut short", "#help"));
+}

@@ -8,6 +8,11 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <gtest/gtest.h>
 
 using namespace qv::ui;
@@ -157,6 +162,51 @@ TEST(ThemeHostTest, ApplicationPaletteFollowsEveryFrameStyleSheetAtTheEnd) {
     clock.advance(200);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_EQ(qApp->styleSheet(), AppTheme::light().styleSheet());
+    host.setApplyToApplication(false);
+    qApp->setStyleSheet(QString());
+}
+
+} // namespace
+
+namespace {
+
+// Under the program's look: a field's placeholder takes the look's
+// placeholder colour (not one Qt derives from a sheet's text colour), both as
+// it starts and after the look changes; every scroll bar is the thin one,
+// without arrow buttons, in the light look as in the dark.
+TEST(ThemeHostTest, PlaceholdersAndScrollBarsComeFromTheLook) {
+    qv::test::FakeTimeSource clock;
+    ThemeHost host;
+    host.setDark(false, false);
+    host.setApplyToApplication(true);
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    field->setPlaceholderText(QStringLiteral("Collection name"));
+    field->setGeometry(0, 0, 200, 36);
+    auto* area = new QScrollArea(&window);
+    auto* tall = new QWidget;
+    tall->setMinimumSize(100, 2000);
+    area->setWidget(tall);
+    area->setGeometry(0, 40, 200, 200);
+    window.resize(220, 260);
+    window.show();
+    QApplication::processEvents();
+    const auto placeholder = [&] { return field->palette().color(QPalette::PlaceholderText); };
+    EXPECT_EQ(placeholder(), rgb(AppColors::slate500)) << placeholder().name().toStdString();
+    EXPECT_LE(area->verticalScrollBar()->width(), 10);
+    QStyleOptionSlider bar;
+    bar.initFrom(area->verticalScrollBar());
+    EXPECT_TRUE(area->verticalScrollBar()
+                    ->style()
+                    ->subControlRect(QStyle::CC_ScrollBar, &bar, QStyle::SC_ScrollBarAddLine,
+                                     area->verticalScrollBar())
+                    .isEmpty())
+        << "no arrow buttons";
+    host.setDark(true);
+    clock.advance(400);
+    QApplication::processEvents();
+    EXPECT_EQ(placeholder(), rgb(AppColors::slate400)) << placeholder().name().toStdString();
+    EXPECT_LE(area->verticalScrollBar()->width(), 10);
     host.setApplyToApplication(false);
     qApp->setStyleSheet(QString());
 }

@@ -377,6 +377,35 @@ TEST_F(ShellTest, ThemeButtonOffersTheOtherMode) {
     EXPECT_EQ(container.read(qv::displaySettingsWriterProvider).scheduled, 3);
 }
 
+// A message that stays until it is closed (a failed NDI start) lies below
+// the app bar, not over the look toggle and the settings gear; with no app
+// bar (a narrow window) it keeps its place at the top.
+TEST_F(ShellTest, AMessageLeavesTheAppBarsButtonsFree) {
+    MainShell* s = open();
+    for (const int width : {1280, 760, 590}) {
+        resizeWindow(width);
+        QWidget* window = s->window();
+        ui::AppNotification::warning(
+            s, QStringLiteral("NDI could not start: no NDI runtime was found."),
+            {.title = QStringLiteral("NDI"), .durationMs = 60000});
+        QApplication::processEvents();
+        const auto toasts = window->findChildren<ui::ToastCard*>();
+        ASSERT_FALSE(toasts.isEmpty());
+        const QRect toast = toasts.last()->geometry();
+        for (QWidget* button : {static_cast<QWidget*>(s->appBar()->themeToggleButton()),
+                                static_cast<QWidget*>(s->appBar()->settingsButton())}) {
+            if (!button->isVisibleTo(window))
+                continue;
+            const QRect at(button->mapTo(window, QPoint(0, 0)), button->size());
+            EXPECT_FALSE(toast.intersects(at)) << width << ": toast " << toast.y() << "-"
+                                               << toast.bottom() << ", button " << at.y();
+        }
+        EXPECT_EQ(toast.y(), s->hasAppBar() ? ShellAppBar::kHeight + 16 : 16) << width;
+        for (ui::ToastCard* t : toasts)
+            delete t;
+    }
+}
+
 TEST_F(ShellTest, FontButtonsStepTheScale) {
     MainShell* s = open();
     ShellAppBar* bar = s->appBar();

@@ -8,6 +8,7 @@
 #include "core/services/persistence/preferences.h"
 #include "core/services/persistence/preferences_provider.h"
 #include "core/ui/app_colors.h"
+#include "core/ui/scaled_text.h"
 #include "core/ui/theme_host.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/main/global_shortcuts.h"
@@ -757,6 +758,35 @@ TEST_F(NotesTypingTest, LookCheckTheTitleFieldShowsItsWholeLine) {
             << "ink rows " << top << " to " << bottom;
         column().commitTitle();
     }
+}
+
+// A title longer than the header has room for, in the notes tab of a
+// 1280-pixel window: it is cut with an ellipsis (it was cut mid-letter), and
+// renaming it shows the field from the title's start, as wide as the title's
+// place (a 200 px field showed only its end).
+TEST_F(NotesTypingTest, ALongTitleEndsInAnEllipsisAndItsFieldShowsItsStart) {
+    const QString title =
+        QStringLiteral("Sunday morning announcements and the prayer list for the evening service");
+    const QString id = store.add(title, ops(R"([{"insert":"x\n"}])"));
+    showPanel(false);
+    window->resize(940, 460);
+    openNote(id);
+    settle();
+    auto* label = column().findChild<ui::StyledLabel*>(QStringLiteral("noteTitle"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), title);
+    ASSERT_LT(label->width(), label->fontMetrics().horizontalAdvance(title)) << "no room for it";
+    EXPECT_TRUE(label->elides());
+    EXPECT_TRUE(qv::test::looksRight(label->parentWidget(), QStringLiteral("note_title_long")));
+
+    column().startTitleEditing();
+    settle();
+    QLineEdit* field = column().titleField();
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_EQ(field->selectedText(), title) << "all of it selected";
+    EXPECT_EQ(field->cursorPosition(), 0) << "the view at its start";
+    EXPECT_GT(field->width(), 200);
+    column().commitTitle();
 }
 
 // The size menu draws no box beside its entries (it showed chequered squares

@@ -58,11 +58,11 @@ TEST_F(ContextPanelTest, TheRowIsLaidOutFromThePreferences) {
     const int W = panel->readerColumn()->parentWidget()->width();
     ASSERT_EQ(W, 1200) << "the bare card gives the row the whole width";
     EXPECT_EQ(panel->highConfidenceColumn()->width(), 320);
-    EXPECT_EQ(panel->searchColumn()->width(), 320);
+    EXPECT_EQ(panel->searchColumn()->width(), 298) << "giving the reading columns their room";
     EXPECT_EQ(panel->versionsColumn()->width(), 70);
-    EXPECT_EQ(panel->readerColumn()->width(), 229);
+    EXPECT_EQ(panel->readerColumn()->width(), 250);
     ASSERT_TRUE(panel->strongsColumn());
-    EXPECT_EQ(panel->strongsColumn()->width(), 229);
+    EXPECT_EQ(panel->strongsColumn()->width(), 230);
     EXPECT_EQ(panel->strongsColumn()->geometry().right() + 1, 1200);
     for (auto* grip : {panel->highConfGrip(), panel->searchGrip(), panel->versionsGrip(),
                        panel->strongsGrip()}) {
@@ -183,17 +183,51 @@ TEST_F(ContextPanelTest, TheNarrowestVersionsColumnReadsItsHeaderWhole) {
 }
 
 // Strong's mode in the tab as wide as the console's default window gives it:
-// the search leaves the reading and Strong's columns their 120 each, and
-// every header (the reference, the Strong's switch, "Version") reads whole.
+// the search folds to its rail so that the reading and Strong's columns keep
+// widths at which a verse's words read whole, and every header (the
+// reference, the Strong's switch, "Version") reads whole.
 TEST_F(ContextPanelTest, InStrongsModeADefaultTabReadsEveryHeaderWhole) {
     ui::installLook(true);
     container.notifier(strongsModeNotifierProvider).set(true);
     load("John", 3);
     verses().sendToPreview(16);
     open(944);
-    EXPECT_GE(panel->readerColumn()->width(), 120);
-    EXPECT_GE(panel->strongsColumn()->width(), 120);
+    EXPECT_GE(panel->readerColumn()->width(), ContextLayout::kReaderLeast);
+    EXPECT_GE(panel->strongsColumn()->width(), ContextLayout::kStrongsLeast);
+    EXPECT_TRUE(panel->searchRail()->isVisible());
     EXPECT_TRUE(qv::test::looksRight(panel, QStringLiteral("context_panel_strongs_944")));
+}
+
+// The search folded by Strong's mode opens from its rail (and the search
+// shortcut) without touching the stored preference, stays open while
+// Strong's mode stays on, and folds again the next time it comes on.
+TEST_F(ContextPanelTest, TheSearchFoldedForStrongsOpensFromItsRail) {
+    container.notifier(strongsModeNotifierProvider).set(true);
+    open(944);
+    ASSERT_TRUE(panel->searchRail()->isVisible());
+    EXPECT_EQ(panel->searchColumn()->width(), 0);
+    const int before = saves();
+    test::ContextFixture::click(panel->searchRail());
+    settle();
+    EXPECT_FALSE(panel->searchRail()->isVisible());
+    EXPECT_GE(panel->searchColumn()->width(), ContextLayout::kSearchLeastToRead);
+    EXPECT_TRUE(container.read(contextSearchExpandedProvider));
+    EXPECT_EQ(saves(), before) << "a fold is no preference";
+    EXPECT_EQ(panel->strongsColumn()->geometry().right() + 1, 944);
+
+    container.notifier(strongsModeNotifierProvider).set(false);
+    settle();
+    EXPECT_FALSE(panel->searchRail()->isVisible());
+    container.notifier(strongsModeNotifierProvider).set(true);
+    settle();
+    EXPECT_TRUE(panel->searchRail()->isVisible()) << "folded again";
+
+    const auto& searches = container.read(presenter::activeSearchFocusProvider);
+    auto it = searches.find(presenter::BottomTab::context);
+    ASSERT_NE(it, searches.end());
+    it->second.onFocus();
+    settle();
+    EXPECT_FALSE(panel->searchRail()->isVisible()) << "the shortcut opens it too";
 }
 
 // A sync that found no Bibles, in Strong's mode at the console's default

@@ -2,6 +2,7 @@
 #include "core/ui/look.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/verse_context/context_fixture.h"
+#include "features/verse_context/context_layout.h"
 #include "features/verse_context/context_reader_column.h"
 #include "features/verse_context/context_search_input.h"
 #include "features/verse_context/context_verse_list.h"
@@ -279,7 +280,8 @@ TEST_F(ContextReaderTest, NoVerseRowIsClippedInTheNarrowestReadingColumn) {
         return row(16) && row(16)->findChild<verses::TappableVerseText*>()->form() ==
                               verses::TappableVerseText::Form::tagged;
     }));
-    for (const int width : {120, 128, 137}) {
+    const int least = int(ContextLayout::kReaderLeast);
+    for (const int width : {least, least + 9, least + 40}) {
         SCOPED_TRACE(width);
         reader->resize(width, 400);
         settle();
@@ -313,10 +315,10 @@ TEST_F(ContextReaderTest, NoVerseRowIsClippedInTheNarrowestReadingColumn) {
               verses::TappableVerseText::Form::tagged);
 }
 
-// Strong's mode in a 1280 px console leaves a verse's text 40 to 55 px: its
-// lines break between words, and a word wider than that ("Nicodemus",
-// "Pharisees") is split with a hyphen.
-TEST_F(ContextReaderTest, LookCheckTheNarrowestColumnBreaksBetweenWordsOrWithAHyphen) {
+// Strong's mode never lays the reading column out narrower than its reading
+// width (the tab narrows the other columns first): there, and a little wider,
+// a verse's lines break between words and no word is split.
+TEST_F(ContextReaderTest, LookCheckTheNarrowestColumnReadsItsWordsWhole) {
     ui::installLook(true);
     service.on("GET", "/api/v1/verses",
                test::FakeResponse::json(Json{
@@ -329,7 +331,8 @@ TEST_F(ContextReaderTest, LookCheckTheNarrowestColumnBreaksBetweenWordsOrWithAHy
     container.notifier(verses::strongsModeNotifierProvider).set(true);
     load("John", 3);
     verses().sendToLive(1);
-    for (const int width : {120, 128, 137}) {
+    const int least = int(ContextLayout::kReaderLeast);
+    for (const int width : {least, least + 9, least + 40}) {
         SCOPED_TRACE(width);
         reader->resize(width, 900);
         settle();

@@ -19,7 +19,9 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace qv::admin::events {
 
@@ -285,22 +287,46 @@ LineChartView::LineChartView(const LineChartSpec& spec, int height, QWidget* par
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(view_);
-    // Labels of deploys and reference lines, placed by us next to their lines.
-    const auto label = [chart](const QString& text, const QColor& color) {
+    // Labels of deploys and reference lines, placed by us beside the plot:
+    // inside it, a curve could run through them. Deploys' names stand above
+    // the plot at their line, the references' right of it at their value.
+    struct Placed {
+        QGraphicsSimpleTextItem* item;
+        ui::Ink ink;
+    };
+    auto placed = std::make_shared<QList<Placed>>();
+    const auto label = [chart, placed](const QString& text, const ui::Ink& ink) {
         auto* t = new QGraphicsSimpleTextItem(text, chart);
-        t->setBrush(color);
+        t->setBrush(ink.now());
         QFont f = t->font();
         f.setPointSize(9);
         t->setFont(f);
+        placed->append({t, ink});
         return t;
     };
+    double deployRoom = 0;
     for (const DeployLine& d : spec.deploys)
-        if (!d.label.isEmpty())
-            label(d.label, QColor(0x64, 0x74, 0x8B))->setData(0, d.x);
-    for (int i = 0; i < spec.references.size(); ++i)
-        label(spec.references[i].second, spec.referenceColors.value(i))
-            ->setData(1, spec.references[i].first);
-    connect(chart, &QChart::plotAreaChanged, chart, [chart, spec](const QRectF&) {
+        if (!d.label.isEmpty()) {
+            auto* t = label(d.label, ui::Ink::rgba(0xFF94A3B8, 0xFF64748B));
+            t->setData(0, d.x);
+            deployRoom = std::max(deployRoom, t->boundingRect().height() + 2);
+        }
+    double referenceRoom = 0;
+    for (int i = 0; i < spec.references.size(); ++i) {
+        // The reference colours as text: darkened on the light look, where
+        // the green alone stood at 2.5:1 on the panel.
+        auto* t =
+            label(spec.references[i].second, ui::accentText(spec.referenceColors.value(i).rgba()));
+        t->setData(1, spec.references[i].first);
+        referenceRoom = std::max(referenceRoom, t->boundingRect().width() + 8);
+    }
+    chart->setMargins(QMargins(0, int(std::ceil(deployRoom)), int(std::ceil(referenceRoom)), 0));
+    ui::applyLookRule(this, "chartLabels", [placed] {
+        for (const Placed& p : *placed)
+            p.item->setBrush(p.ink.now());
+    });
+    connect(chart, &QChart::plotAreaChanged, chart, [chart, spec](const QRectF& plot) {
+        QList<QGraphicsSimpleTextItem*> references;
         for (QGraphicsItem* item : chart->childItems()) {
             auto* t = dynamic_cast<QGraphicsSimpleTextItem*>(item);
             if (!t)
@@ -309,12 +335,25 @@ LineChartView::LineChartView(const LineChartSpec& spec, int height, QWidget* par
             if (t->data(0).isValid()) {
                 const QPointF at =
                     chart->mapToPosition(QPointF(t->data(0).toDouble(), spec.axes.yMax));
-                t->setPos(at.x() - box.width() - 2, at.y());
+                t->setPos(std::max(plot.left(), at.x() - box.width() - 2),
+                          plot.top() - box.height() - 1);
             } else if (t->data(1).isValid()) {
-                const QPointF at =
-                    chart->mapToPosition(QPointF(spec.axes.xMax, t->data(1).toDouble()));
-                t->setPos(at.x() - box.width() - 4, at.y() - box.height() - 2);
+                const double value = t->data(1).toDouble();
+                t->setVisible(value <= spec.axes.yMax);
+                const QPointF at = chart->mapToPosition(QPointF(spec.axes.xMax, value));
+                t->setPos(plot.right() + 6, at.y() - box.height() / 2);
+                references << t;
             }
+        }
+        // Close values (a tall axis) would stack their names: the higher
+        // value's name keeps its place, the lower one moves down below it.
+        std::sort(references.begin(), references.end(),
+                  [](auto* a, auto* b) { return a->pos().y() < b->pos().y(); });
+        for (qsizetype i = 1; i < references.size(); ++i) {
+            const QRectF above = references[i - 1]->sceneBoundingRect();
+            if (references[i]->pos().y() < references[i - 1]->pos().y() + above.height())
+                references[i]->setPos(references[i]->pos().x(),
+                                      references[i - 1]->pos().y() + above.height());
         }
     });
     // Hovering a point lists every line's value at that time.

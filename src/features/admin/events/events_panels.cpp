@@ -9,6 +9,7 @@
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/look.h"
+#include "core/ui/wheel_guard.h"
 #include "core/ui/wrapped_text.h"
 #include "features/admin/admin_people.h"
 #include "features/admin/admin_widgets.h"
@@ -101,9 +102,10 @@ StatCard::StatCard(const StatCardModel& model, QWidget* parent) : QFrame(parent)
     const ui::Ink helpColor(mutedColor().at(75).dark(), mutedColor().light());
     ui::TextStyle helpStyle = ui::AppTypography::caption({.color = helpColor, .fontSize = 10});
     helpStyle.italic = true;
+    // Whole: cut to four lines it stopped mid-word, and a card's help is
+    // what tells what its figure means.
     auto* help = new ui::WrappedText(model.help, helpStyle, this);
     help->setObjectName(QStringLiteral("statHelp"));
-    help->setMaxLines(4);
     col->addWidget(help);
     col->addStretch();
     // Narrow windows wrap the texts rather than widen the page.
@@ -404,6 +406,7 @@ void DistributionPanel::render() {
     head->addStretch();
     col->addLayout(head);
     slider_ = new QSlider(Qt::Horizontal, content);
+    ui::scrollPastUnlessFocused(slider_);
     slider_->setRange(100, 10'000);
     slider_->setSingleStep(100);
     slider_->setPageStep(100);
@@ -469,6 +472,11 @@ void DistributionPanel::renderRows() {
     }
 }
 
+void EventDetailsDialog::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    ui::paintDialogFace(p, rect());
+}
+
 EventDetailsDialog::EventDetailsDialog(state::Container& container, const AdminEvent& event,
                                        QWidget* parent)
     : QDialog(parent) {
@@ -476,10 +484,6 @@ EventDetailsDialog::EventDetailsDialog(state::Container& container, const AdminE
     setObjectName(QStringLiteral("eventDetails"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Event #") + QString::number(event.id));
-    ui::setLookStyleSheet(this, [] {
-        return QStringLiteral("#eventDetails{background:%1;}")
-            .arg(ui::lookColor(0xFF1E293B, 0xFFF8FAFC).name());
-    });
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(24, 24, 24, 20);
     col->setSpacing(16);

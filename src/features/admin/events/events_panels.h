@@ -101,6 +101,9 @@ public:
     QString summary() const;
     QString metadata() const;
     QPushButton* action(const QString& text) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace qv::admin::events

@@ -56,6 +56,12 @@ protected:
                  ui::checkerboardCells(swatch.size(), 4, ui::CheckerboardBackground::kLightColor,
                                        ui::CheckerboardBackground::kDarkColor))
                 p.fillRect(cell.rect.translated(swatch.topLeft()), QColor::fromRgba(cell.color));
+            p.setClipping(false);
+            // Its pale grey checks melt into the light pill: outlined as the
+            // colour square is.
+            p.setPen(QPen(ui::colorAt(fg, 35), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(swatch.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
             break;
         }
         case S::colour:

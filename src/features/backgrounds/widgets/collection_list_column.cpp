@@ -65,8 +65,17 @@ public:
         name->setObjectName(QStringLiteral("collectionName"));
         name->setElide(true);
         row->addWidget(name, 1);
+        // On the active row's tint the muted grey no longer reads (2.8:1 on
+        // the light look): the same grey, darker there.
+        const ui::Ink countColour = active ? ui::Ink::of([](bool dark) {
+            return ui::readableOn(mutedColour().in(dark),
+                                  ui::blendOver(ui::colorAt(ui::AppColors::sky500, 18),
+                                                QColor::fromRgba(dark ? ui::AppColors::slate800
+                                                                      : ui::AppColors::slate50)));
+        })
+                                           : mutedColour();
         count_ = new ui::StyledLabel(QString::number(c.imageCount + videos),
-                                     ui::AppTypography::caption({.color = mutedColour()}), this);
+                                     ui::AppTypography::caption({.color = countColour}), this);
         count_->setObjectName(QStringLiteral("collectionCount"));
         row->addWidget(count_);
         if (c.isSystem) {

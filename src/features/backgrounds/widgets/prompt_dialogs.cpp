@@ -76,7 +76,7 @@ TextPromptDialog::TextPromptDialog(Options options, QWidget* parent) : QDialog(p
 
 void TextPromptDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), ui::activeTheme().cards.fill);
+    ui::paintDialogFace(p, rect());
 }
 
 NewCollectionPrompt::NewCollectionPrompt(QWidget* parent)
@@ -120,7 +120,7 @@ ConfirmDialog::ConfirmDialog(QString title, QString text, QString confirmLabel, 
 
 void ConfirmDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), ui::activeTheme().cards.fill);
+    ui::paintDialogFace(p, rect());
 }
 
 QCoro::Task<std::optional<QString>> showTextPrompt(QWidget* context, TextPromptDialog* dialog) {

@@ -1,11 +1,13 @@
 #include "features/songs/import/source_not_found_dialog.h"
 
 #include "core/ui/app_typography.h"
+#include "core/ui/look.h"
 #include "features/songs/import/song_import_notifier.h"
 #include "features/songs/import/song_source_search.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -105,6 +107,11 @@ bool showSourceNotFoundDialog(SongSource source, const SourceNotFoundReport& rep
                               QWidget* parent) {
     SourceNotFoundDialog dialog(source, report, parent);
     return dialog.exec() == QDialog::Accepted;
+}
+
+void SourceNotFoundDialog::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    ui::paintDialogFace(p, rect());
 }
 
 } // namespace qv::songs

@@ -31,6 +31,9 @@ public:
     SourceNotFoundDialog(SongSource source, const SourceNotFoundReport& report,
                          QWidget* parent = nullptr);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void build(SongSource source, const QString& body);
 };

@@ -127,9 +127,15 @@ ui::StyledLabel* sectionLabel(const QString& text) {
 }
 
 ui::StyledLabel* studioPill(const QString& text) {
+    // The accent as text on its own tint over the column's tinted header: on
+    // the light look the sky alone stands at 2.8:1 there, so it is darkened.
+    const ui::Ink ink = ui::Ink::of([](bool dark) {
+        const QColor accent = StudioPalette::accent().in(dark);
+        return ui::readableOn(accent, ui::blendOver(StudioPalette::accent().at(18).in(dark),
+                                                    ui::AppColors::subheaderBg(dark)));
+    });
     auto* pill = studioText(
-        text, ui::AppTypography::caption(
-                  {.color = StudioPalette::accent(), .fontSize = 12, .fontWeight = 700}));
+        text, ui::AppTypography::caption({.color = ink, .fontSize = 12, .fontWeight = 700}));
     pill->setWordWrap(false);
     pill->setAlignment(Qt::AlignCenter);
     ui::setLookStyleSheet(pill, [] {

@@ -85,7 +85,7 @@ void SessionDialog::showEvent(QShowEvent* event) {
 
 void SessionDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), ui::activeTheme().cards.fill);
+    ui::paintDialogFace(p, rect());
 }
 
 MultiDeviceDialog::MultiDeviceDialog(const std::optional<QString>& deviceLabel,

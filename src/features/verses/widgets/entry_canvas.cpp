@@ -352,7 +352,11 @@ void PagedEntryWidget::setOnPageChanged(PageChanged onPageChanged) {
 }
 
 void PagedEntryWidget::setPage(int page) {
+    if (page == page_)
+        return;
     page_ = page;
+    // A compact form's height follows its page.
+    updateGeometry();
     update();
 }
 

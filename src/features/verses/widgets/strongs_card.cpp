@@ -210,6 +210,7 @@ StrongsCardWrapper::StrongsCardWrapper(state::Container& container, QWidget* par
     layout->setSpacing(8);
     layout->addWidget(view_);
     layout->addWidget(actionRow_);
+    view_->setCompact(true);
     view_->setTextColor(colors_.text);
     view_->setMutedColor(colors_.muted);
     buildActionRow();

@@ -1,14 +1,20 @@
 #pragma once
 
 // A Strong's entry as a 1920 x 1080 slide cut into pages of two columns; the
-// same view serves the card, the preview and live panels and the projector.
-// It keeps no page of its own: the page is an input.
+// same view serves the preview and live panels and the projector. The
+// console's card shows the same pages in a compact form: one column at
+// reading size, as tall as the page needs (a slide scaled into a column of the
+// console drew its text at 5 to 8 px). It keeps no page of its own: the page
+// is an input.
 
 #include "features/verses/models/live_state.h"
 #include "features/verses/widgets/entry_canvas.h"
 
 #include <QColor>
+#include <memory>
 #include <vector>
+
+class QTextLayout;
 
 namespace qv::verses {
 
@@ -37,7 +43,9 @@ public:
 
     void setEntry(const StrongsEntry& entry);
     void setTag(const SelectedStrongsTag& tag);
-    // The requested page; any value, clamped when drawn.
+    // The card's form (see above); the slide otherwise.
+    void setCompact(bool compact);
+    bool compact() const { return compact_; }
 
     const StrongsEntry& entry() const { return entry_; }
 
@@ -46,6 +54,23 @@ public:
     EntryCanvasLook canvasLook() const;
     // Draws the slide at 1920 x 1080 design pixels.
     void paintCanvas(QPainter& painter) const override;
+
+    // The compact form at a width: the header row (section and indicator, or
+    // the pager), then the title and the page's lines, each wrapped.
+    struct CompactBlock {
+        std::shared_ptr<QTextLayout> layout; // laid out, coloured by its formats
+        QPointF at;
+        QRectF box;
+    };
+    struct CompactLayout {
+        QRectF section;
+        QRectF indicator; // the plain indicator; empty with a pager
+        PagerRects pager;
+        bool hasPager = false;
+        std::vector<CompactBlock> blocks;
+        double height = 0;
+    };
+    CompactLayout compactLayout(double width) const;
 
     PagerArea pagerArea() const override;
 
@@ -60,8 +85,11 @@ private:
     void invalidatePages() override;
     const std::vector<pagination::EntryPage>& pages() const;
 
+    void paintCompact(QPainter& painter) const;
+
     StrongsEntry entry_;
     SelectedStrongsTag tag_;
+    bool compact_ = false;
     // Pagination of the current entry and font, dropped whenever either
     // changes (a paint and a click of the same state need not measure twice).
     mutable std::optional<std::vector<pagination::EntryPage>> pages_;

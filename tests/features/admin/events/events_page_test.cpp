@@ -14,7 +14,9 @@
 #include "features/admin/events/events_panels.h"
 #include "features/admin/events/live_feed_view.h"
 #include "support/look_check.h"
+#include "support/look_scope.h"
 #include "support/memory_clipboard.h"
+#include "support/x_display_run.h"
 
 #include <QChart>
 #include <QChartView>
@@ -27,6 +29,8 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSlider>
 #include <QVBoxLayout>
 
 namespace qv::admin::test {
@@ -290,6 +294,114 @@ TEST_F(EventsPageTest, TheStripSaysWhyItHasNoCards) {
         EXPECT_TRUE(waitUntil([&] { return page->statsStrip()->message().startsWith(c.message); }))
             << page->statsStrip()->message().toStdString();
         EXPECT_TRUE(page->statsStrip()->cards().isEmpty());
+    }
+}
+
+// The service stopped and started again while the page is open: whatever
+// happened to the statistics during the outage (the page opened then, or the
+// range changed then), the cards show figures again after one refresh.
+TEST_F(EventsPageTest, TheCardsComeBackWithTheService) {
+    struct Case {
+        const char* name;
+        bool openDuringOutage;
+        QString rangeDuringOutage; // empty: the range is left alone
+    };
+    const QList<Case> cases{{"range changed during the outage", false, QStringLiteral("3h")},
+                            {"page opened during the outage", true, QString()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const quint16 port = service.port();
+        if (!c.openDuringOutage)
+            open(1280);
+        service.shutdown();
+        if (c.openDuringOutage) {
+            container->invalidate(adminEventsStatsProvider(QStringLiteral("1h")));
+            page = std::make_unique<AdminEventsPage>(*container);
+            page->resize(1280, 2400);
+            page->show();
+        }
+        if (!c.rangeDuringOutage.isEmpty())
+            page->rangePill(c.rangeDuringOutage)->click();
+        ASSERT_TRUE(waitUntil([&] {
+            return page->statsStrip()->message().startsWith("Stats unavailable: ");
+        })) << page->statsStrip()->message().toStdString();
+        EXPECT_TRUE(page->statsStrip()->cards().isEmpty());
+
+        ASSERT_TRUE(service.listenOn(port));
+        page->refreshButton()->click();
+        EXPECT_TRUE(waitUntil([&] { return page->statsStrip()->cards().size() == 5; }, 10000))
+            << page->statsStrip()->message().toStdString();
+        EXPECT_TRUE(page->chartMessage().isEmpty()) << page->chartMessage().toStdString();
+        page.reset();
+        qv::test::run(container->notifier(adminEventsChartProvider).setRange(QStringLiteral("1h")));
+    }
+}
+
+// The wheel turned over the latency slider as the pointer passes it scrolls
+// the page and leaves the threshold alone; once the slider is clicked (it has
+// the focus) the wheel moves it. Through the X server's own pointer.
+TEST_F(EventsPageTest, TheWheelScrollsPastTheLatencySlider) {
+    if (!qv::test::runningUnderX()) {
+        const auto run =
+            qv::test::runTestUnderX("EventsPageTest.TheWheelScrollsPastTheLatencySlider");
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
+        return;
+    }
+    page = std::make_unique<AdminEventsPage>(*container);
+    page->setGeometry(0, 0, 1280, 800);
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return page->windowHandle()->isExposed(); }));
+    QSlider* slider = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (slider = page->distribution()->slider()) != nullptr; }));
+    settle();
+    page->ensureWidgetVisible(slider, 0, 300);
+    settle();
+    QScrollBar* bar = page->verticalScrollBar();
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0) << "the page can scroll back up";
+    // The wheel turned up (button 4) over the slider's middle.
+    const auto wheelUpOver = [&](QWidget* w) {
+        const QPoint at = w->mapToGlobal(w->rect().center());
+        return qv::test::xdotool(
+            {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "4"});
+    };
+    ASSERT_TRUE(wheelUpOver(slider));
+    EXPECT_TRUE(waitUntil([&] { return bar->value() < scrolled; })) << "the page did not scroll";
+    settle();
+    EXPECT_EQ(page->distributionThreshold(), 1000);
+    EXPECT_EQ(slider->value(), 1000);
+
+    page->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return page->isActiveWindow(); }));
+    slider->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return slider->hasFocus(); }));
+    ASSERT_TRUE(wheelUpOver(slider));
+    EXPECT_TRUE(waitUntil([&] { return slider->value() != 1000; }))
+        << "a focused slider takes the wheel";
+}
+
+// At 1280 and 1920 pixels, in both looks: every card's help text reads whole
+// (cut to four lines it stopped mid-word), and the overhead chart's reference
+// labels stand clear of its curve (whose last value lies on the 300 ms line,
+// where "300ms problem" stood) and read on the panel ("100ms healthy" in the
+// green alone stood at 2.5:1 on the light look).
+TEST_F(EventsPageTest, LookCheckCardsAndChartLabelsReadWhole) {
+    Json series = timeseries();
+    series["series"][0]["buckets"][1]["p95_ms"] = 1700;
+    service.on("GET", "/api/v1/admin/events/timeseries", FakeResponse::json(series));
+    for (const bool dark : {true, false}) {
+        qv::test::LookScope look(dark);
+        for (const int width : {1280, 1920}) {
+            SCOPED_TRACE(
+                QStringLiteral("%1 %2").arg(dark ? "dark" : "light").arg(width).toStdString());
+            open(width);
+            const QString name = QStringLiteral("%1_%2").arg(dark ? "dark" : "light").arg(width);
+            EXPECT_TRUE(qv::test::looksRight(page->statsStrip(), "events_cards_" + name));
+            EXPECT_TRUE(
+                qv::test::looksRight(page->chartPanel("overheadPanel"), "events_overhead_" + name));
+            page.reset();
+        }
     }
 }
 

@@ -10,8 +10,11 @@
 #include "features/verses/widgets/strongs_entry_view.h"
 #include "features/verses/widgets/verse_action_buttons.h"
 #include "support/dev_scripture_data.h"
+#include "support/drawn_text_recorder.h"
 #include "support/fake_service.h"
 #include "support/fake_time_source.h"
+#include "support/look_check.h"
+#include "support/look_scope.h"
 #include "support/memory_clipboard.h"
 #include "support/mouse_click.h"
 #include "support/test_util.h"
@@ -291,6 +294,42 @@ TEST_F(StrongsCardTest, SelectedCardsButtonsPresentCollectAndCopy) {
     time.advance(1000);
     // A button's click is not also a tap on the card, which would preview anew.
     EXPECT_EQ(verses().previewStrongs, verses().liveStrongs);
+}
+
+// In the Strong's column of a 1280-pixel console (a card about 230 px wide)
+// the entry reads at console size, in both looks: its labels and lines at
+// 12 px and more, none under 3:1 (the slide scaled into the card drew them
+// at 5 to 8 px, its labels at 2.2:1), on the card's own fill and on the
+// tint it takes while its entry waits in preview.
+TEST_F(StrongsCardTest, TheCardReadsAtConsoleSize) {
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        qv::test::LookScope look(dark);
+        auto card = shownCard(230);
+        select("G3056", "John 1:1", "Word");
+        ASSERT_TRUE(settle(*card));
+        StrongsEntryView* view = card->wrapper()->view();
+        // Every text drawn on the card stands in a line box of a 12 px face
+        // or larger.
+        std::vector<qv::test::DrawnText> texts;
+        qv::test::renderNotingTexts(card.get(), texts);
+        ASSERT_GT(texts.size(), 3u);
+        for (const qv::test::DrawnText& t : texts)
+            EXPECT_GE(t.whole.height(), 14) << t.text.toStdString();
+        EXPECT_TRUE(
+            qv::test::looksRight(card.get(), dark ? QStringLiteral("strongs_card_230_dark")
+                                                  : QStringLiteral("strongs_card_230_light")));
+        container.notifier(versesControllerProvider)
+            .sendStrongsToPreview(view->entry(), SelectedStrongsTag{"G3056", "John 1:1", "Word"},
+                                  0);
+        time.advance(200 + qv::ui::Tween::kFrameMs);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(card->wrapper()->isSelected());
+        EXPECT_TRUE(qv::test::looksRight(
+            card.get(), dark ? QStringLiteral("strongs_card_230_previewed_dark")
+                             : QStringLiteral("strongs_card_230_previewed_light")));
+        container.notifier(versesControllerProvider).clearPreview();
+    }
 }
 
 TEST(StrongsCardCopy, ClipboardText) {
