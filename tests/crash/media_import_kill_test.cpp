@@ -44,7 +44,8 @@ qint64 sizeOf(const QString& path) {
 }
 
 // Runs the child's media import; once its part copy has reached killAtBytes,
-// kills it (never when killAtBytes is negative).
+// kills it while the copy is still under way (never when killAtBytes is
+// negative, nor once the copy was seen whole).
 MediaChildEnd runMediaImport(const QStringList& args, const QString& part, qint64 killAtBytes) {
     QProcess child;
     child.start(QStringLiteral(QV_IMPORT_CRASH_CHILD),
@@ -61,6 +62,8 @@ MediaChildEnd runMediaImport(const QStringList& args, const QString& part, qint6
         // Read often: the copy moves on by megabytes between two looks.
         while (child.state() == QProcess::Running) {
             const qint64 copied = sizeOf(part);
+            if (copied >= kVideoBytes)
+                break; // copied whole between two looks: no kill within the copy
             if (copied >= killAtBytes) {
                 ::kill(pid_t(child.processId()), SIGKILL);
                 end.killed = true;
@@ -128,14 +131,22 @@ TEST(MediaImportKillTest, AKillAnywhereInTheCopyLeavesNothingAndNoPartCopy) {
     EXPECT_EQ(sizeOf(QDir(folderOf(0)).filePath(name)), kVideoBytes);
 
     QStringList killedAt;
+    int outran = 0;
     for (int run = 1; run <= mediaKillRuns(); ++run) {
         // Anywhere from the empty part file to three quarters of the copy, so
-        // the copy is still under way when the kill lands.
-        const qint64 killAt = qint64(QRandomGenerator::global()->bounded(kVideoBytes * 3 / 4));
+        // the copy is still under way when the kill lands. The part copy is
+        // looked at every millisecond; should this process be kept from the
+        // processor for as long as the last quarter of the copy takes, the
+        // import ends first, and that draw is drawn again.
+        qint64 killAt = 0;
+        MediaChildEnd end;
+        for (int draw = 0; draw < 5 && !end.killed; ++draw) {
+            killAt = qint64(QRandomGenerator::global()->bounded(kVideoBytes * 3 / 4));
+            fresh(run);
+            end = runMediaImport({dbOf(run), folderOf(run), source}, partOf(run), killAt);
+            outran += end.killed ? 0 : 1;
+        }
         SCOPED_TRACE(testing::Message() << "run " << run << ", killed at " << killAt << " bytes");
-        fresh(run);
-        const MediaChildEnd end =
-            runMediaImport({dbOf(run), folderOf(run), source}, partOf(run), killAt);
         ASSERT_TRUE(end.killed) << "the import ended before its copy reached the size: "
                                 << end.output.toStdString();
         // The copy was under way: its part file stands unfinished, the video
@@ -152,6 +163,7 @@ TEST(MediaImportKillTest, AKillAnywhereInTheCopyLeavesNothingAndNoPartCopy) {
         EXPECT_EQ(mediaFolderFiles(folderOf(run)), QStringList()) << "a stray copy was left";
         QDir(folderOf(run)).removeRecursively();
     }
+    std::printf("draws the copy outran: %d\n", outran);
     std::printf("killed while copying, the part copy at: %s of %lld MB\n",
                 qPrintable(killedAt.join(QStringLiteral(", "))), kVideoBytes / (1024 * 1024));
 }
