@@ -9,6 +9,7 @@
 #include "support/fake_realtime_server.h"
 
 #include <QObject>
+#include <initializer_list>
 #include <memory>
 
 namespace qv::test {
@@ -54,6 +55,23 @@ protected:
         stream->listen(&peerContext, [events](const RealtimeEvent& e) { events->append(e); });
         EXPECT_TRUE(waitUntil([&] { return peer.isSubscribed(kSessionChannel); }));
         return events;
+    }
+
+    // Until each client has dealt with every event the server passed it so
+    // far: a marker published now reaches each one behind them, in order.
+    bool delivered(std::initializer_list<ReverbClient*> clients) {
+        static int markers = 0;
+        const QString marker = QStringLiteral("test-marker-%1").arg(++markers);
+        auto seen = std::make_shared<int>(0);
+        QObject context;
+        for (ReverbClient* client : clients)
+            client->subscribe(kSessionChannel)
+                ->listen(&context, [seen, marker](const RealtimeEvent& e) {
+                    if (e.event == marker)
+                        ++*seen;
+                });
+        realtime.publish(kSessionChannel, marker, Json::object());
+        return waitUntil([&] { return *seen == int(clients.size()); });
     }
 
     // The data of every frame of one event that reached the server.

@@ -60,8 +60,10 @@ protected:
             return a.hasValue() && a.value() && b.hasValue() && b.value();
         }));
         other.read(follow::followSubscriberProvider);
-        followerSocket = other.read(realtimeClientProvider).value()->socketId().value_or(QString());
-        ASSERT_FALSE(followerSocket.isEmpty());
+        // B's connection may still be opening: its socket id comes with it.
+        const std::shared_ptr<ReverbClient> clientB = other.read(realtimeClientProvider).value();
+        ASSERT_TRUE(waitUntil([&] { return clientB->socketId().has_value(); }));
+        followerSocket = *clientB->socketId();
         ASSERT_TRUE(waitUntil([&] {
             for (const RealtimeFrame& f : realtime.frames(events::kRequestPrefs))
                 if (f.socketId == followerSocket)
@@ -70,7 +72,7 @@ protected:
         }));
         // A has changed nothing of its look since it loaded it: the service
         // gave B the same, and A leaves the request unanswered.
-        waitUntil([] { return false; }, 150);
+        ASSERT_TRUE(delivered({container.read(realtimeClientProvider).value().get()}));
         EXPECT_FALSE(container.notifier(follow::userPrefsPublisherProvider).pending());
     }
     // What B sent other than joining and asking.
@@ -253,9 +255,14 @@ TEST_F(FollowTwoDevicesTest, OfTwoConsolesOnlyTheOneThatChangedLastAnswersOrSend
         return a.hasValue() && a.value() && b.hasValue() && b.value();
     }));
     ASSERT_TRUE(realtime.waitForSubscriber(kSessionChannel, 2));
-    const QString socketA =
-        container.read(realtimeClientProvider).value()->socketId().value_or(QString());
+    const std::shared_ptr<ReverbClient> clientA = container.read(realtimeClientProvider).value();
+    const QString socketA = clientA->socketId().value_or(QString());
     const std::shared_ptr<ReverbClient> clientB = other.read(realtimeClientProvider).value();
+    // What each console asked on joining has reached the other and been dealt
+    // with before anything goes live: a late request would be answered with
+    // what is live by then.
+    ASSERT_TRUE(waitUntil([&] { return realtime.frames(events::kRequestState).size() == 2; }));
+    ASSERT_TRUE(delivered({clientA.get(), clientB.get()}));
     auto sentBy = [&](const QString& event, const QString& socket) {
         std::vector<Json> out;
         for (const RealtimeFrame& f : realtime.frames(event))
@@ -314,6 +321,9 @@ TEST_F(FollowTwoDevicesTest, OfTwoConsolesOnlyTheOneThatChangedLastAnswersOrSend
     ASSERT_TRUE(waitUntil([&] { return !clientB->isSubscribed(kSessionChannel); }));
     time.advance(ReverbClient::reconnectDelayMs(1));
     ASSERT_TRUE(waitUntil([&] { return clientB->isSubscribed(kSessionChannel); }));
+    // B asks again as it joins again; A, which presents, answers (the session
+    // timer ends its answer) before anything else is counted.
+    ASSERT_TRUE(waitUntil([&] { return !sentBy(events::kSessionTimer, socketA).empty(); }));
     time.advance(100);
     settleFrames();
     const QString socketB = clientB->socketId().value_or(QString());
