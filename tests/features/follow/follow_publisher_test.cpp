@@ -421,22 +421,26 @@ TEST_F(FollowPublisherTest, ANewerLiveStateFromAnotherConsoleEndsPresentingHere)
         return n;
     };
     ASSERT_TRUE(waitUntil([&] { return liveStatesTold() == 1; }));
-    auto askAndCount = [&] {
+    // The answers to a request: one that is expected is waited for, then a
+    // while for any more.
+    auto askAndCount = [&](qsizetype expected) {
         realtime.clearFrames();
         received->clear();
         peer->emitEvent(kSessionChannel, events::kRequestState, Json::object());
+        if (expected > 0)
+            waitUntil([&] { return liveStatesTold() >= expected; });
         settleFrames();
         waitUntil([] { return false; }, 150);
         return liveStatesTold();
     };
-    ASSERT_EQ(askAndCount(), 1) << "presenting";
+    ASSERT_EQ(askAndCount(1), 1) << "presenting";
 
     const Json other = Json{{"verse", nullptr},   {"word", nullptr},  {"wordPage", 0},
                             {"strongs", nullptr}, {"strongsPage", 0}, {"liveBg", "live"}};
     peer->emitEvent(kSessionChannel, events::kLiveState, stamped(other, counter - 5, "zz"));
-    EXPECT_EQ(askAndCount(), 1) << "an older state changes nothing";
+    EXPECT_EQ(askAndCount(1), 1) << "an older state changes nothing";
     peer->emitEvent(kSessionChannel, events::kLiveState, stamped(other, counter + 1, "aa"));
-    EXPECT_EQ(askAndCount(), 0) << "a console that is not the newest answered";
+    EXPECT_EQ(askAndCount(0), 0) << "a console that is not the newest answered";
 
     auto client = container.read(realtimeClientProvider).value();
     realtime.drop(client->socketId().value_or(QString()), FakeRealtimeServer::DropMode::Abort);
@@ -451,7 +455,7 @@ TEST_F(FollowPublisherTest, ANewerLiveStateFromAnotherConsoleEndsPresentingHere)
     time.advance(100);
     ASSERT_TRUE(waitUntil([&] { return liveStatesTold() == 1; }));
     EXPECT_GT(told(*received).back().data["stamp"]["counter"].get<qint64>(), counter + 1);
-    EXPECT_EQ(askAndCount(), 1) << "its operator's change makes it present again";
+    EXPECT_EQ(askAndCount(1), 1) << "its operator's change makes it present again";
 }
 
 // A console's clock may be behind the others'. It asks what the others hold
