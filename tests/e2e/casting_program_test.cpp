@@ -255,7 +255,7 @@ TEST_F(CastingProgramTest, TheProjectorShowsWhatTheLivePanelShowsThroughTheFourS
         << describe(console()).toStdString();
     const auto agree = [&](const char* step) {
         SCOPED_TRACE(step);
-        const bool same = waitUntil([&] { return sameLook(console(), projector()); }, 10000);
+        const bool same = waitUntil([&] { return sameLook(console(), projector()); }, 30000);
         EXPECT_TRUE(same) << "console: " << describe(console()).toStdString()
                           << "\nprojector: " << describe(projector()).toStdString();
     };

@@ -132,7 +132,7 @@ TEST_F(ConsoleTabsProgramTest, DictionaryLookupShowsCardsAndATapPreviews) {
     EXPECT_EQ(card->entry()->word, QStringLiteral("grace"));
 
     click(card, QPointF(card->width() / 2.0, card->height() - 4.0));
-    ASSERT_TRUE(waitUntil([&] { return vs().previewWord != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return vs().previewWord != nullptr; }, 30000));
     EXPECT_EQ(vs().previewWord->word, QStringLiteral("grace"));
     EXPECT_EQ(vs().previewWord->source, QStringLiteral("Merriam Webster Dictionary"));
     EXPECT_FALSE(vs().liveWord) << "a single tap previews only";

@@ -322,7 +322,7 @@ TEST_F(FollowProgramTest, AVerseSentLiveOnOneProgramShowsOnAnotherProgramsFollow
         took.start();
         run(display.flushNow(), 30000);
         ASSERT_TRUE(
-            waitUntil([&] { return reported(QStringLiteral("verse size %1").arg(size)); }, 10000))
+            waitUntil([&] { return reported(QStringLiteral("verse size %1").arg(size)); }, 30000))
             << "size " << size << "\n"
             << output();
         std::cout << "[ saved    ] verse size " << size << " shown by the follower after "

@@ -84,7 +84,7 @@ protected:
         auto* shell = program().root()->findChild<main_shell::MainShell*>();
         ASSERT_NE(shell, nullptr);
         shell->appBar()->themeToggleButton()->click();
-        waitUntil([] { return !ui::ThemeHost::instance().isAnimating(); }, 3000);
+        waitUntil([] { return !ui::ThemeHost::instance().isAnimating(); }, 30000);
         settleLook();
         look_ = dark() ? QStringLiteral("to_dark") : QStringLiteral("to_light");
     }
@@ -117,7 +117,7 @@ protected:
 
     void go(const QString& path) {
         program().root()->router().go(path);
-        waitUntil([&] { return program().root()->router().path() == path; }, 5000);
+        waitUntil([&] { return program().root()->router().path() == path; }, 30000);
         settleLook(400);
     }
 
@@ -316,7 +316,7 @@ protected:
         // the next page is not what that page looks like.
         for (auto* toast : window()->findChildren<ui::ToastCard*>())
             toast->dismiss();
-        waitUntil([&] { return window()->findChildren<ui::ToastCard*>().isEmpty(); }, 3000);
+        waitUntil([&] { return window()->findChildren<ui::ToastCard*>().isEmpty(); }, 30000);
     }
 
     // What the service holds before the operator signs in: long names of

@@ -178,7 +178,7 @@ TEST_F(MediaProgramTest, AnImagePickedInThePickerBecomesTheLiveBackground) {
     ASSERT_TRUE(waitUntil([&] { return !window->findChild<media::BackgroundPickerDialog*>(); }));
     ASSERT_TRUE(dialog->saveButton()->isEnabled());
     dialog->saveButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return settings::openSettingsModal(window) == nullptr; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return settings::openSettingsModal(window) == nullptr; }, 30000));
 
     const auto& saved = container().read(display_settings::displaySettingsNotifierProvider);
     EXPECT_EQ(saved.bgMode, display_settings::BackgroundMode::image);

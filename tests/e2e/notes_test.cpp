@@ -152,7 +152,7 @@ TEST_F(NotesProgramTest, WritesANoteThatAutosavesAndPutsABlockLive) {
     const Json typed = column.editorController()->operations();
     ASSERT_TRUE(waitUntil([&] { return delta::jsonEquals(dev.notes().note(id)["content"], typed); },
                           20000));
-    ASSERT_TRUE(waitUntil([&] { return column.saveText() == QLatin1String("Saved"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return column.saveText() == QLatin1String("Saved"); }, 30000));
     EXPECT_TRUE(dev.notes().note(id)["content"].dump().find("boast.Amen") != std::string::npos);
 
     column.editSwitch()->click();

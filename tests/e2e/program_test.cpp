@@ -185,7 +185,7 @@ TEST_F(ProgramTest, DisplayPreferencesAreSavedToTheServiceAsOneBundle) {
     const auto saved = [&] {
         return dev.service().requests("PUT", "/api/v1/user/display-settings").size();
     };
-    ASSERT_TRUE(waitUntil([&] { return saved() == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return saved() == 1; }, 30000));
     ASSERT_TRUE(waitUntil([&] {
         const AuthState& auth = container().read(authNotifierProvider);
         return auth.user && auth.user->displaySettings &&

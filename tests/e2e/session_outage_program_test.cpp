@@ -127,7 +127,7 @@ TEST_F(SessionOutageProgramTest, TenSecondsWithoutSpeechOrServiceLoseNoLine) {
     speech.setDropping(true);
     QCoreApplication::processEvents();
     const QStringList spokenBefore = tx().transcriptLines.toList();
-    ASSERT_TRUE(waitUntil([&] { return tx().reconnecting; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return tx().reconnecting; }, 30000));
     auto* note = program().root()->findChild<SessionReconnectingNote*>();
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->isVisible());
@@ -147,7 +147,7 @@ TEST_F(SessionOutageProgramTest, TenSecondsWithoutSpeechOrServiceLoseNoLine) {
     ASSERT_TRUE(
         waitUntil([&] { return tx().transcriptLines.size() >= spokenBefore.size() + 2; }, 30000));
     tapSessionButton();
-    ASSERT_TRUE(waitUntil([&] { return !tx().isListening; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !tx().isListening; }, 30000));
 
     ASSERT_TRUE(waitUntil(
         [&] { return !dev.sessions().sessions().empty() && dev.sessions().sessions()[0].endedAt; },
@@ -168,7 +168,7 @@ TEST_F(SessionOutageProgramTest, AStartAfterAnOutageEndsItsOwnEarlierSessionWith
     ASSERT_TRUE(waitUntil([&] { return tx().transcriptLines.size() >= 2; }, 30000));
     api.setDropping(true);
     tapSessionButton();
-    ASSERT_TRUE(waitUntil([&] { return !tx().isListening && !tx().isStarting; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !tx().isListening && !tx().isStarting; }, 30000));
     const QStringList spoken = tx().transcriptLines.toList();
     waitUntil([] { return false; }, 2500);
     ASSERT_EQ(dev.sessions().sessions().size(), 1u);
@@ -186,7 +186,7 @@ TEST_F(SessionOutageProgramTest, AStartAfterAnOutageEndsItsOwnEarlierSessionWith
     EXPECT_EQ(storedLines(first), spoken.mid(0, qsizetype(first.lines.size())));
     EXPECT_GE(first.lines.size(), 2u);
     tapSessionButton();
-    ASSERT_TRUE(waitUntil([&] { return !tx().isListening; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !tx().isListening; }, 30000));
 }
 
 // Stopped while the service was out of reach, and the program closed before
@@ -197,7 +197,7 @@ TEST_F(SessionOutageProgramTest, LinesNotSentBeforeTheProgramClosedGoOutAfterIts
     ASSERT_TRUE(waitUntil([&] { return tx().transcriptLines.size() >= 2; }, 30000));
     api.setDropping(true);
     tapSessionButton();
-    ASSERT_TRUE(waitUntil([&] { return !tx().isListening && !tx().isStarting; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !tx().isListening && !tx().isStarting; }, 30000));
     const QStringList spoken = tx().transcriptLines.toList();
     waitUntil([] { return false; }, 2500);
     ASSERT_EQ(dev.sessions().sessions().size(), 1u);

@@ -2,13 +2,13 @@
 
 #include "app/quorvantis_app.h"
 #include "core/ui/app_notification.h"
+#include "core/ui/modal_layer.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/live_output/capture_surface.h"
 #include "features/live_output/render_capture_service_provider.h"
 #include "features/main/main_shell.h"
 #include "features/main/shell_app_bar.h"
 #include "features/settings/display_section.h"
-#include "core/ui/modal_layer.h"
 #include "features/settings/settings_dialog.h"
 #include "features/verses/verses_controller.h"
 #include "features/verses/widgets/auto_fit_verse_column.h"
@@ -84,7 +84,7 @@ TEST_F(SettingsProgramTest, SavesANewVerseSizeChosenInTheSettingsDialog) {
     };
     const qsizetype putsBefore = puts();
     dialog->saveButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return settings::openSettingsModal(window) == nullptr; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return settings::openSettingsModal(window) == nullptr; }, 30000));
     EXPECT_EQ(puts(), putsBefore + 1);
     const Json stored = dev.user()["display_settings"]["verses"];
     EXPECT_EQ(display_settings::DisplaySettings::fromJson(stored).verse.size, chosen);

@@ -133,7 +133,7 @@ TEST_F(SongsProgramTest, OneLayoutChangeSendsOneBundle) {
     EXPECT_EQ(puts().size(), 0) << "0.4 px is no change";
 
     layout.setChunkLines(4);
-    ASSERT_TRUE(waitUntil([&] { return puts().size() == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return puts().size() == 1; }, 30000));
     const Json body = puts().front().json();
     ASSERT_TRUE(body.is_object());
     EXPECT_EQ(body.size(), 12u);

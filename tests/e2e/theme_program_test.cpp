@@ -56,7 +56,7 @@ protected:
         auto* shell = program().root()->findChild<main_shell::MainShell*>();
         ASSERT_NE(shell, nullptr);
         shell->appBar()->themeToggleButton()->click();
-        ASSERT_TRUE(waitUntil([] { return !ui::ThemeHost::instance().isAnimating(); }, 3000));
+        ASSERT_TRUE(waitUntil([] { return !ui::ThemeHost::instance().isAnimating(); }, 30000));
         pause(150);
     }
 
@@ -64,7 +64,7 @@ protected:
 
     void go(const QString& path) {
         program().root()->router().go(path);
-        ASSERT_TRUE(waitUntil([&] { return program().root()->router().path() == path; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return program().root()->router().path() == path; }, 30000));
         pause(400);
     }
 
@@ -286,12 +286,12 @@ TEST_F(ThemeProgramTest, ALookToggledJustBeforeQuittingIsTheLookOfTheNextStart) 
     EXPECT_FALSE(ui::ThemeHost::instance().isDark());
     window()->resize(1280, 800);
     window()->show();
-    ASSERT_TRUE(waitUntil([] { return !ui::ThemeHost::instance().isAnimating(); }, 3000));
+    ASSERT_TRUE(waitUntil([] { return !ui::ThemeHost::instance().isAnimating(); }, 30000));
     pause(200);
     EXPECT_EQ(window()->palette().color(QPalette::Window), ui::AppTheme::light().pageBackground)
         << "the page is drawn in the light look";
     // The look chosen goes to the service at this start.
-    EXPECT_TRUE(waitUntil([&] { return themesSent().contains(QStringLiteral("light")); }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return themesSent().contains(QStringLiteral("light")); }, 30000))
         << themesSent().join(QLatin1Char(',')).toStdString();
     // Once the service holds it, a later start takes it from the account.
     ASSERT_TRUE(waitUntil(

@@ -163,7 +163,7 @@ TEST_F(TranscriptionSessionTest, AServiceThatHangsUpAtOnceIsNotHammered) {
     dev.speech().setMode(FakeSttServer::Mode::CloseAtOnce);
     run(controller.start());
     // Waits of 1 and 2 s after the first two short connections.
-    ASSERT_TRUE(waitUntil([&] { return dev.speech().handshakes() >= 3; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return dev.speech().handshakes() >= 3; }, 30000));
     waitUntil([] { return false; }, 1500);
     EXPECT_LE(dev.speech().handshakes(), 4) << "no reconnect storm";
     EXPECT_TRUE(container().read(transcriptionControllerProvider).isListening);

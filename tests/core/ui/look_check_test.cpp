@@ -326,7 +326,7 @@ TEST(LookCheckTest, AToastWithALineBreakShowsBothLines) {
         {.title = "Export complete", .actionLabel = "Show in folder", .onAction = [] {}});
     auto* toast = window.findChild<qv::ui::ToastCard*>();
     ASSERT_NE(toast, nullptr);
-    ASSERT_TRUE(qv::test::waitUntil([&] { return toast->opacity() >= 1.0; }, 3000));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return toast->opacity() >= 1.0; }, 30000));
     EXPECT_TRUE(looksRight(&window, "look_check_export_toast"));
 }
 

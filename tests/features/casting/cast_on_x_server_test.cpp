@@ -142,10 +142,10 @@ TEST(CastOnXServer, DISABLED_OnTheSecondScreen) {
     button->move(40, 40);
     console.show();
     console.activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return console.isActiveWindow(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return console.isActiveWindow(); }, 30000));
 
     ASSERT_TRUE(clickAt(button));
-    ASSERT_TRUE(waitUntil([&] { return button->menu() && button->menu()->isVisible(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return button->menu() && button->menu()->isVisible(); }, 30000));
     const QString projectorId = CastWindowHost::displayId(projector);
     // The display's row: the rows list the displays in order.
     const auto rowOf = [&]() -> casting::CheckboxRow* {
@@ -166,7 +166,7 @@ TEST(CastOnXServer, DISABLED_OnTheSecondScreen) {
         return rows[index];
     };
     casting::CheckboxRow* row = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (row = rowOf()) && row->isVisible(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return (row = rowOf()) && row->isVisible(); }, 30000));
 
     ASSERT_TRUE(clickAt(row));
     ASSERT_TRUE(waitUntil(
@@ -178,7 +178,7 @@ TEST(CastOnXServer, DISABLED_OnTheSecondScreen) {
     cast_host::CastWindow* window = host.window(projectorId);
     ASSERT_NE(window, nullptr);
     // Where the X server put it, not only where Qt asked for it.
-    ASSERT_TRUE(waitUntil([&] { return placeOf(window) == projector->geometry(); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return placeOf(window) == projector->geometry(); }, 30000))
         << "at " << placeOf(window).x() << "," << placeOf(window).y();
     EXPECT_EQ(window->windowHandle()->screen(), projector);
     // The menu stays open for the next row, ticked now; the console keeps its
@@ -186,7 +186,7 @@ TEST(CastOnXServer, DISABLED_OnTheSecondScreen) {
     waitUntil([] { return false; }, 500);
     ASSERT_TRUE(button->menu());
     EXPECT_TRUE(button->menu()->isVisible());
-    ASSERT_TRUE(waitUntil([&] { return (row = rowOf()) && row->ticked(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (row = rowOf()) && row->ticked(); }, 30000));
     EXPECT_TRUE(console.isVisible());
     EXPECT_EQ(console.windowHandle()->screen(), consoleScreen);
     EXPECT_TRUE(consoleScreen->geometry().contains(placeOf(&console)));

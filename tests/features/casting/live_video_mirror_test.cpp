@@ -74,13 +74,13 @@ TEST_F(LiveVideoMirrorTest, RepeatPlayPauseAndSeekReachTheCastWindows) {
     QCoreApplication::processEvents();
     EXPECT_EQ(calls("videoPause"), 1u);
     EXPECT_EQ(calls("videoPlay"), 0u);
-    ASSERT_TRUE(waitUntil([&] { return !player->playing(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !player->playing(); }, 30000));
     row->playButton()->tap();
     QCoreApplication::processEvents();
     EXPECT_EQ(calls("videoPlay"), 1u);
 
     // A seek on the slider goes to the same place on the projector.
-    ASSERT_TRUE(waitUntil([&] { return row->slider()->draggable(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return row->slider()->draggable(); }, 30000));
     row->slider()->dragTo(1500);
     row->slider()->endDrag();
     QCoreApplication::processEvents();

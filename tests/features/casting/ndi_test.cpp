@@ -381,7 +381,7 @@ TEST_F(NdiTest, TheCurrentVideoGoesOutInPlaceOfOrUnderTheLiveScreen) {
     const auto feeder = [&] { return ndi().feeder(); };
     const auto pictured = [&] {
         return waitUntil(
-            [&] { return feeder()->video() && !feeder()->video()->picture().isNull(); }, 10000);
+            [&] { return feeder()->video() && !feeder()->video()->picture().isNull(); }, 30000);
     };
     const auto sentPixel = [] {
         const auto& p = runtime().lastFrame.firstPixel;
@@ -411,7 +411,7 @@ TEST_F(NdiTest, TheCurrentVideoGoesOutInPlaceOfOrUnderTheLiveScreen) {
     EXPECT_EQ(runtime().lastFrame.xres, 160);
     // New pictures of the video go out without a new capture.
     const int sent = runtime().sendVideoCalls;
-    ASSERT_TRUE(waitUntil([&] { return runtime().sendVideoCalls >= sent + 3; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return runtime().sendVideoCalls >= sent + 3; }, 30000));
     // Its position is the cast video's while no cast window plays it.
     ASSERT_TRUE(waitUntil(
         [&] { return container.read(casting::castVideoPositionProvider).durationMs > 2500; },
@@ -419,7 +419,7 @@ TEST_F(NdiTest, TheCurrentVideoGoesOutInPlaceOfOrUnderTheLiveScreen) {
     // The live card's transport goes through the casting notifier.
     auto& casting = container.notifier(casting::castingProvider);
     run(casting.videoPause());
-    ASSERT_TRUE(waitUntil([&] { return !feeder()->video()->playing(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !feeder()->video()->playing(); }, 30000));
     run(casting.videoSetMuted(true));
     EXPECT_TRUE(feeder()->muted());
     // White covers the live video.

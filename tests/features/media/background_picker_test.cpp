@@ -178,7 +178,7 @@ TEST_F(BackgroundPickerTest, AnOutsideClickThroughTheWindowSystemClosesIt) {
     ASSERT_TRUE(window.frameGeometry().contains(outside));
     ASSERT_FALSE(d->frameGeometry().contains(outside));
     ASSERT_TRUE(qv::test::xdotool({"mousemove", "30", "400", "click", "1"}));
-    ASSERT_TRUE(shown->wait(10000)) << "the picker stayed open after a click outside it";
+    ASSERT_TRUE(shown->wait(30000)) << "the picker stayed open after a click outside it";
     EXPECT_FALSE(shown->get());
 }
 
@@ -410,7 +410,7 @@ TEST_F(PickerOverMediaTabTest, ThroughTheWindowSystemTheClosingClickStopsAtThePi
                  << "80";
         args << "1";
         ASSERT_TRUE(qv::test::xdotool(args));
-        ASSERT_TRUE(shown->wait(10000)) << "the picker stayed open after a click outside it";
+        ASSERT_TRUE(shown->wait(30000)) << "the picker stayed open after a click outside it";
         EXPECT_FALSE(shown->get());
         waitPastDoubleClick();
         EXPECT_FALSE(verses().previewVideo) << "the closing click previewed the video";

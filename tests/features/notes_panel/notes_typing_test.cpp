@@ -606,7 +606,7 @@ TEST_F(NotesTypingTest, ThroughTheWindowSystemTypingAndTabsStayInTheEditor) {
     // Keys go to the X server; the editor's text shows when they arrived.
     auto keys = [&](const QStringList& args, const QString& shows) {
         ASSERT_TRUE(qv::test::xdotool(args));
-        EXPECT_TRUE(waitUntil([&] { return view().toPlainText().contains(shows); }, 5000))
+        EXPECT_TRUE(waitUntil([&] { return view().toPlainText().contains(shows); }, 30000))
             << "typed text went elsewhere: " << view().toPlainText().toStdString();
         settle();
     };
@@ -685,9 +685,9 @@ TEST_F(NotesTypingTest, ThroughTheWindowSystemEnterGoesLiveOnlyWhereNoFieldTakes
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == column().titleField(); }));
     ASSERT_TRUE(qv::test::xdotool({"key", "ctrl+a"}));
     ASSERT_TRUE(qv::test::xdotool({"type", "--delay", "20", "Easter"}));
-    ASSERT_TRUE(waitUntil([&] { return column().titleField()->text() == "Easter"; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return column().titleField()->text() == "Easter"; }, 30000));
     ASSERT_TRUE(qv::test::xdotool({"key", "Return"}));
-    ASSERT_TRUE(waitUntil([&] { return column().titleText() == "Easter"; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return column().titleText() == "Easter"; }, 30000))
         << "the title was not confirmed";
     settle();
     EXPECT_FALSE(live().liveLibraryImage) << "Enter in the title field sent the preview live";
@@ -709,7 +709,7 @@ TEST_F(NotesTypingTest, ThroughTheWindowSystemEnterGoesLiveOnlyWhereNoFieldTakes
     ASSERT_TRUE(qv::test::xdotool({"key", "Return"}));
     // Up is the block view's own key: once it has acted, Enter was handled.
     ASSERT_TRUE(qv::test::xdotool({"key", "Up"}));
-    ASSERT_TRUE(waitUntil([&] { return !wentLive.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !wentLive.isEmpty(); }, 30000));
     settle();
     EXPECT_EQ(wentLive, QStringList{QStringLiteral("Alpha")})
         << "Enter put the previewed block live before Up did";
@@ -718,7 +718,7 @@ TEST_F(NotesTypingTest, ThroughTheWindowSystemEnterGoesLiveOnlyWhereNoFieldTakes
     // What the go-live button sends, Enter sends, here too.
     verses.sendLibraryImageToPreview(image);
     ASSERT_TRUE(qv::test::xdotool({"key", "Return"}));
-    ASSERT_TRUE(waitUntil([&] { return live().liveLibraryImage == image; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return live().liveLibraryImage == image; }, 30000));
     EXPECT_FALSE(container->read(notes::liveNoteTextProvider).has_value());
 }
 

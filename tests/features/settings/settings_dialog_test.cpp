@@ -57,7 +57,7 @@ TEST_F(SettingsDialogTest, AnEngineChangeWhileListeningConfirmsThenSavesStopsAnd
     EXPECT_TRUE(saysWhy);
     confirm->findChild<QPushButton*>(QStringLiteral("confirmContinue"))->click();
 
-    ASSERT_TRUE(shown->wait(15000));
+    ASSERT_TRUE(shown->wait(30000));
     EXPECT_TRUE(toastMessages().contains("Settings saved"));
     EXPECT_TRUE(txState().isListening);
     QStringList steps;

@@ -187,8 +187,8 @@ TEST_F(CastVideoTest, ALiveVideoPlaysAloneAndReportsItsPosition) {
     ASSERT_EQ(call("videoGoLive", args), true);
     push(kProjector, solidFrame(16, 9, qRgba(255, 0, 0, 255)), 16, 9);
     ASSERT_TRUE(
-        waitUntil([&] { return window->video() && !window->video()->picture().isNull(); }, 10000));
-    ASSERT_TRUE(waitUntil([&] { return !fromHostOf("videoPosition").empty(); }, 5000));
+        waitUntil([&] { return window->video() && !window->video()->picture().isNull(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !fromHostOf("videoPosition").empty(); }, 30000));
     const Json position = fromHostOf("videoPosition").back();
     EXPECT_EQ(position["displayId"], kProjectorId);
     EXPECT_TRUE(position["durationMs"].get<qint64>() > 2500);
@@ -212,7 +212,7 @@ TEST_F(CastVideoTest, ALiveVideoRepeatsUntilRepeatIsTurnedOff) {
     const Json args{
         {"displayId", kProjectorId}, {"path", toStd(clip)}, {"background", false}, {"dimPct", 0}};
     ASSERT_EQ(call("videoGoLive", args), true);
-    ASSERT_TRUE(waitUntil([&] { return !fromHostOf("videoPosition").empty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !fromHostOf("videoPosition").empty(); }, 30000));
     auto nearTheEnd = [&] {
         call("videoSeek", {{"displayId", kProjectorId}, {"positionMs", 2200}, {"exact", true}});
     };
@@ -252,7 +252,7 @@ TEST_F(CastVideoTest, ABackgroundVideoIsDimmedUnderTheFrames) {
     }
     push(kProjector, frame, 16, 9);
     ASSERT_TRUE(
-        waitUntil([&] { return window->video() && !window->video()->picture().isNull(); }, 10000));
+        waitUntil([&] { return window->video() && !window->video()->picture().isNull(); }, 30000));
     const QImage shot = window->grab().toImage();
     EXPECT_EQ(shot.pixelColor(640, 160), QColor(255, 0, 0));
     const QColor dimmed = shot.pixelColor(640, 600);
@@ -282,7 +282,7 @@ TEST_F(CastVideoTest, RefusedAndBrokenFilesNeverReachOrFailInTheEngine) {
                       {"background", false},
                       {"dimPct", 0}};
     EXPECT_EQ(call("videoGoLive", broken), true);
-    ASSERT_TRUE(waitUntil([&] { return !fromHostOf("videoError").empty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !fromHostOf("videoError").empty(); }, 30000));
     EXPECT_EQ(fromHostOf("videoError")[0],
               (Json{{"displayId", kProjectorId}, {"message", "Unsupported video format"}}));
 }

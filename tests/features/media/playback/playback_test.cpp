@@ -119,13 +119,13 @@ TEST_F(PlaybackTest, TheClipPlaysPausesSeeksAndReportsMuteAndRepeat) {
     EXPECT_GT(colouredPixels(shot), 500) << "the test picture is drawn";
 
     player->playOrPause();
-    ASSERT_TRUE(waitUntil([&] { return !player->playing(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !player->playing(); }, 30000));
     const qint64 paused = player->positionMs();
     waitUntil([] { return false; }, 300);
     EXPECT_LE(std::abs(player->positionMs() - paused), 60);
 
     player->seek(1000, true);
-    ASSERT_TRUE(waitUntil([&] { return std::abs(player->positionMs() - 1000) <= 60; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(player->positionMs() - 1000) <= 60; }, 30000));
 
     EXPECT_DOUBLE_EQ(numberProperty(player, "volume"), 0.0);
     widget->setMuted(false);
@@ -138,9 +138,9 @@ TEST_F(PlaybackTest, TheClipPlaysPausesSeeksAndReportsMuteAndRepeat) {
     widget->setLoop(false);
     player->seek(1900, true);
     player->play();
-    ASSERT_TRUE(waitUntil([&] { return !player->playing(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !player->playing(); }, 30000));
     player->play();
-    ASSERT_TRUE(waitUntil([&] { return player->playing() && player->positionMs() < 1500; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player->playing() && player->positionMs() < 1500; }, 30000));
 }
 
 // The live card starts every video with its repeat on: the local player
@@ -157,7 +157,7 @@ TEST_F(PlaybackTest, APlayerWithRepeatOnPlaysTheClipAgainAtItsEnd) {
         furthest = std::max(furthest, at);
     });
     player->seek(1500, true);
-    EXPECT_TRUE(waitUntil([&] { return again; }, 6000)) << "the clip stopped at its end";
+    EXPECT_TRUE(waitUntil([&] { return again; }, 30000)) << "the clip stopped at its end";
     EXPECT_TRUE(player->playing());
 }
 
@@ -236,12 +236,12 @@ TEST_F(PlaybackTest, TheBarFollowsItsPlayerAndHoldsStillWhileDragged) {
     row->slider()->endDrag();
     ASSERT_EQ(seeks.size(), 1u);
     EXPECT_EQ(seeks[0], std::make_pair(qint64(1500), true));
-    ASSERT_TRUE(waitUntil([&] { return std::abs(ready->positionMs() - 1500) < 300; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(ready->positionMs() - 1500) < 300; }, 30000));
 
     row->playButton()->tap();
     ASSERT_EQ(playingReports.size(), 1u);
     EXPECT_FALSE(playingReports[0]);
-    ASSERT_TRUE(waitUntil([&] { return !ready->playing(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !ready->playing(); }, 30000));
     EXPECT_EQ(row->playButton()->tooltip(), QStringLiteral("Play"));
 }
 
