@@ -343,6 +343,8 @@ TEST_F(TranscriptionPipelineTest, ALostConnectionIsTriedAgainWithGrowingWaitsUnt
     EXPECT_TRUE(txState().isListening);
     stt.sendResult("chapter three", true);
     ASSERT_TRUE(waitUntil([&] { return txState().transcriptLines.size() == 2; }));
+    // Reports go out without being waited for.
+    ASSERT_TRUE(waitForReport("stt-003"));
     EXPECT_EQ(reportCodes().count("stt-003"), 1);
     EXPECT_TRUE(ends().empty()) << "the session never ended";
     run(controller().stop());
@@ -373,6 +375,8 @@ TEST_F(TranscriptionPipelineTest, ASpeechServiceOutOfReachForTwoMinutesStopsTheS
         << txState().stopNotice->toStdString();
     EXPECT_FALSE(txState().reconnecting);
     ASSERT_TRUE(waitUntil([&] { return ends().size() == 1; }));
+    ASSERT_TRUE(waitForReport("stt-003"));
+    ASSERT_TRUE(waitForReport("stt-006"));
     EXPECT_EQ(reportCodes().count("stt-003"), 1);
     EXPECT_EQ(reportCodes().count("stt-006"), 1);
     controller().acknowledgeStopNotice();

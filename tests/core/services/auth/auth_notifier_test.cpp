@@ -218,10 +218,10 @@ TEST_F(AuthNotifierTest, TheFullDesktopFlowSignsInStoresTheTokenAndUsesIt) {
     EXPECT_TRUE(launcher->answerBody.contains("Sign-in complete"));
 
     // The milestones.
-    ASSERT_TRUE(waitUntil([this] { return reportCodes().size() >= 3; }));
-    EXPECT_TRUE(reportCodes().contains("auth-019"));
-    EXPECT_TRUE(reportCodes().contains("auth-020"));
-    EXPECT_TRUE(reportCodes().contains("auth-021"));
+    // Each sent without being waited for, and not necessarily alone.
+    EXPECT_TRUE(waitForReport("auth-019"));
+    EXPECT_TRUE(waitForReport("auth-020"));
+    EXPECT_TRUE(waitForReport("auth-021"));
     EXPECT_EQ(lastReport("auth-019")["message"], "desktop OAuth loopback got code");
     EXPECT_EQ(lastReport("auth-020")["context"], "user=pastor@example.org");
     EXPECT_EQ(lastReport("auth-021")["message"], "state → authenticated");
