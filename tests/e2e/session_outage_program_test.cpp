@@ -1,4 +1,5 @@
 #include "program_fixture.h"
+#include "support/wav_file.h"
 
 #include "app/quorvantis_app.h"
 #include "core/services/auth/auth_notifier.h"
@@ -21,37 +22,6 @@ namespace {
 
 using namespace transcription;
 
-// A WAV of silence: the development service's speech stand-in answers any
-// audio with its sermon, a word per 0.3 s received.
-QString silenceWav(const QString& path, int seconds) {
-    const quint32 bytes = quint32(seconds) * 32000;
-    QByteArray wav("RIFF");
-    auto le32 = [&wav](quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            wav.append(char((v >> (8 * i)) & 0xff));
-    };
-    auto le16 = [&wav](quint16 v) {
-        wav.append(char(v & 0xff));
-        wav.append(char(v >> 8));
-    };
-    le32(36 + bytes);
-    wav += "WAVEfmt ";
-    le32(16);
-    le16(1);
-    le16(1);
-    le32(16000);
-    le32(32000);
-    le16(2);
-    le16(16);
-    wav += "data";
-    le32(bytes);
-    wav += QByteArray(int(bytes), '\0');
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(wav);
-    return path;
-}
-
 // The program as `main` starts it, with the development service's API and
 // speech stand-in each behind a relay that can drop every connection and
 // refuse new ones (as a lost network does), and the operator saving the
@@ -68,7 +38,8 @@ protected:
         }
         useService(environment);
         AppSettings settings = appSettings();
-        settings.audioInputFile = silenceWav(homePath(QStringLiteral("sermon.wav")), 120);
+        settings.audioInputFile =
+            qv::test::writeSilenceWav(homePath(QStringLiteral("sermon.wav")), 120);
         setAppSettings(settings);
         dev.setDisplaySettings({{"saveTranscript", true}});
     }

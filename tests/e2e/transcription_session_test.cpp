@@ -1,4 +1,5 @@
 #include "program_fixture.h"
+#include "support/wav_file.h"
 
 #include "app/quorvantis_app.h"
 #include "core/services/auth/auth_notifier.h"
@@ -24,37 +25,6 @@ using namespace transcription;
 
 using TranscriptionSessionTest = ProgramFixture;
 
-// A WAV of silence: the development service's speech stand-in answers any
-// audio with its sermon, a word per 0.3 s received.
-QString writeSilence(const QString& path, int seconds) {
-    const quint32 bytes = quint32(seconds) * 32000;
-    QByteArray wav("RIFF");
-    auto le32 = [&wav](quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            wav.append(char((v >> (8 * i)) & 0xff));
-    };
-    auto le16 = [&wav](quint16 v) {
-        wav.append(char(v & 0xff));
-        wav.append(char(v >> 8));
-    };
-    le32(36 + bytes);
-    wav += "WAVEfmt ";
-    le32(16);
-    le16(1);
-    le16(1);
-    le32(16000);
-    le32(32000);
-    le16(2);
-    le16(16);
-    wav += "data";
-    le32(bytes);
-    wav += QByteArray(int(bytes), '\0');
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(wav);
-    return path;
-}
-
 // Until the program's requests to the service have stopped coming: none for a
 // second and a half (what a page asked for has gone out and come back), within
 // a generous deadline for a busy machine.
@@ -78,7 +48,7 @@ bool requestsStopped(FakeService& service) {
 // chunks and lines, and stopping ends the session on the service.
 TEST_F(TranscriptionSessionTest, AFileRecordingStreamsToSpeechAndTheTranscriptComesBack) {
     AppSettings settings = appSettings();
-    settings.audioInputFile = writeSilence(homePath(QStringLiteral("sermon.wav")), 4);
+    settings.audioInputFile = qv::test::writeSilenceWav(homePath(QStringLiteral("sermon.wav")), 4);
     setAppSettings(settings);
     startProgram();
     signIn();
@@ -112,7 +82,7 @@ TEST_F(TranscriptionSessionTest, AFileRecordingStreamsToSpeechAndTheTranscriptCo
 // finds it and, in the default hybrid mode, the console previews it.
 TEST_F(TranscriptionSessionTest, AVerseNamedInTheSermonIsPreviewed) {
     AppSettings settings = appSettings();
-    settings.audioInputFile = writeSilence(homePath(QStringLiteral("sermon.wav")), 12);
+    settings.audioInputFile = qv::test::writeSilenceWav(homePath(QStringLiteral("sermon.wav")), 12);
     setAppSettings(settings);
     startProgram();
     signIn();
@@ -154,7 +124,7 @@ TEST_F(TranscriptionSessionTest, SigningInMakesTheTranscriptionController) {
 // growing waits, not in a tight loop, and the session stays up.
 TEST_F(TranscriptionSessionTest, AServiceThatHangsUpAtOnceIsNotHammered) {
     AppSettings settings = appSettings();
-    settings.audioInputFile = writeSilence(homePath(QStringLiteral("sermon.wav")), 4);
+    settings.audioInputFile = qv::test::writeSilenceWav(homePath(QStringLiteral("sermon.wav")), 4);
     setAppSettings(settings);
     startProgram();
     signIn();
@@ -174,7 +144,7 @@ TEST_F(TranscriptionSessionTest, AServiceThatHangsUpAtOnceIsNotHammered) {
 // the start ends at once and a new start goes through.
 TEST_F(TranscriptionSessionTest, StoppingWhileConnectingIsPrompt) {
     AppSettings settings = appSettings();
-    settings.audioInputFile = writeSilence(homePath(QStringLiteral("sermon.wav")), 4);
+    settings.audioInputFile = qv::test::writeSilenceWav(homePath(QStringLiteral("sermon.wav")), 4);
     setAppSettings(settings);
     startProgram();
     signIn();
@@ -230,7 +200,7 @@ QList<RecordedRequest> transcriptUploads(FakeService& service) {
 // back as set, and nothing of the transcript goes up while saving is off.
 TEST_F(TranscriptionSessionTest, TheAutoFireModeAndTheSaveSwitchOutliveTheAnswerAndARestart) {
     AppSettings settings = appSettings();
-    settings.audioInputFile = writeSilence(homePath(QStringLiteral("sermon.wav")), 4);
+    settings.audioInputFile = qv::test::writeSilenceWav(homePath(QStringLiteral("sermon.wav")), 4);
     setAppSettings(settings);
     startProgram();
     signIn();

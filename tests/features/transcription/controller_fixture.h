@@ -18,6 +18,7 @@
 #include "support/fake_permission_service.h"
 #include "support/fake_stt_server.h"
 #include "support/recording_wake_lock.h"
+#include "support/wav_file.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -99,30 +100,7 @@ protected:
             pcm.append(char(sample & 0xff));
             pcm.append(char((sample >> 8) & 0xff));
         }
-        auto le32 = [](QByteArray& b, quint32 v) {
-            for (int i = 0; i < 4; ++i)
-                b.append(char((v >> (8 * i)) & 0xff));
-        };
-        auto le16 = [](QByteArray& b, quint16 v) {
-            b.append(char(v & 0xff));
-            b.append(char(v >> 8));
-        };
-        QByteArray wav("RIFF");
-        le32(wav, quint32(36 + pcm.size()));
-        wav += "WAVEfmt ";
-        le32(wav, 16);
-        le16(wav, 1);
-        le16(wav, 1);
-        le32(wav, 16000);
-        le32(wav, 32000);
-        le16(wav, 2);
-        le16(wav, 16);
-        wav += "data";
-        le32(wav, quint32(pcm.size()));
-        wav += pcm;
-        QFile file(dir.filePath("sermon.wav"));
-        file.open(QIODevice::WriteOnly);
-        file.write(wav);
+        qv::test::writeWav(dir.filePath("sermon.wav"), pcm);
     }
 
     QTemporaryDir dir;
