@@ -330,6 +330,9 @@ TEST_F(TranscriptionPipelineTest, ALostConnectionIsTriedAgainWithGrowingWaitsUnt
     ASSERT_TRUE(waitUntil([&] { return stt.handshakes() == 2; })) << "the first try is at once";
     EXPECT_TRUE(txState().isListening);
     EXPECT_TRUE(txState().reconnecting);
+    // The report's own deadline runs on the test clock: let it arrive before
+    // the clock is moved past it.
+    ASSERT_TRUE(waitForReport("stt-003"));
     for (int waitMs : {1000, 2000, 4000, 8000, 15000}) {
         SCOPED_TRACE(waitMs);
         nextAttemptAfter(waitMs);
@@ -343,8 +346,6 @@ TEST_F(TranscriptionPipelineTest, ALostConnectionIsTriedAgainWithGrowingWaitsUnt
     EXPECT_TRUE(txState().isListening);
     stt.sendResult("chapter three", true);
     ASSERT_TRUE(waitUntil([&] { return txState().transcriptLines.size() == 2; }));
-    // Reports go out without being waited for.
-    ASSERT_TRUE(waitForReport("stt-003"));
     EXPECT_EQ(reportCodes().count("stt-003"), 1);
     EXPECT_TRUE(ends().empty()) << "the session never ended";
     run(controller().stop());
@@ -360,6 +361,7 @@ TEST_F(TranscriptionPipelineTest, ASpeechServiceOutOfReachForTwoMinutesStopsTheS
     const qint64 lostAt = qv::nowMs();
     stt.abortLatest();
     ASSERT_TRUE(waitUntil([&] { return stt.handshakes() == 2; }));
+    ASSERT_TRUE(waitForReport("stt-003"));
     for (int waitMs : {1000, 2000, 4000, 8000, 15000, 15000, 15000, 15000, 15000, 15000}) {
         SCOPED_TRACE(waitMs);
         nextAttemptAfter(waitMs);
