@@ -108,6 +108,18 @@ QString unpackReason(const QString& error) {
     return error;
 }
 
+// "TSB.ewb could not be read: the file is damaged or cut short".
+QString unreadableNote(const QString& file, const QString& reason) {
+    return QStringLiteral("%1 could not be read: %2").arg(file, reason);
+}
+
+// "1 in cloud (ESV)": found, but the service serves that version.
+QString inCloudNote(const QStringList& abbreviations) {
+    return QStringLiteral("%1 in cloud (%2)")
+        .arg(abbreviations.size())
+        .arg(abbreviations.join(QStringLiteral(", ")));
+}
+
 QString syncFailedText(std::exception_ptr error) {
     if (const auto reason = runFailureReason(error))
         return QStringLiteral("Sync failed: %1 — tap to retry").arg(*reason);
@@ -335,10 +347,17 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
         co_await local.bookCounts(BibleVersionSource::easyworship);
 
     QStringList toImport, chosen, inCloud, alreadySynced, unreadable;
+    // A file that cannot be read is a failure of the run, named with its reason.
+    QStringList unreadableNotes;
+    std::vector<EwbImportFailure> unreadableFailures;
     for (const QString& file : files) {
-        const auto header = peekEwbHeader(file);
+        const EwbHeaderPeek peek = inspectEwbHeader(file);
+        const auto& header = peek.header;
         if (!header) {
             unreadable << basenameOf(file);
+            unreadableNotes << unreadableNote(basenameOf(file), peek.reason);
+            unreadableFailures.push_back({cutText(peek.error, 120), basenameOf(file)});
+            diag << QStringLiteral("unreadable %1: %2").arg(basenameOf(file), peek.error);
         } else if (chosen.contains(header->abbreviation)) {
             diag
                 << QStringLiteral("dup %1 skipped: %2").arg(header->abbreviation, basenameOf(file));
@@ -360,27 +379,24 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
                 .arg(toImport.size())
                 .arg(inCloud.join(u','), alreadySynced.join(u','), unreadable.join(u','));
 
-    if (toImport.isEmpty() && !unpackFailures.isEmpty()) {
-        _sendDiag(diag);
-        _set(EwbImportPhase::fail, unpackFailures.join(QStringLiteral(" · ")), true, 0, 0, {},
-             unpackFailures);
-        co_return;
-    }
     if (toImport.isEmpty()) {
         _sendDiag(diag);
-        const qsizetype l = qsizetype(localVersions.size());
-        const qsizetype u = unreadable.size();
-        QString message;
-        if (l == 0)
-            message = u > 0 ? QStringLiteral("%1 unreadable").arg(u)
-                            : QStringLiteral("No bibles to import");
-        else if (u > 0)
-            message = QStringLiteral("%1 already synced · %2 unreadable").arg(l).arg(u);
-        else if (l == 1)
-            message = QStringLiteral("Already synced");
-        else
-            message = QStringLiteral("All %1 bibles already synced").arg(l);
-        _set(EwbImportPhase::success, message, true);
+        // Counts the files found whose Bible is imported already: the built-in
+        // King James text and versions of files not found now are no part of it.
+        const qsizetype synced = alreadySynced.size();
+        const bool failed = !unreadableNotes.isEmpty() || !unpackFailures.isEmpty();
+        QStringList parts;
+        if (synced > 0)
+            parts << (failed        ? QStringLiteral("%1 already synced").arg(synced)
+                      : synced == 1 ? QStringLiteral("Already synced")
+                                    : QStringLiteral("All %1 bibles already synced").arg(synced));
+        if (!inCloud.isEmpty())
+            parts << inCloudNote(inCloud);
+        parts << unreadableNotes << unpackFailures;
+        if (parts.isEmpty())
+            parts << QStringLiteral("No bibles to import");
+        _set(failed ? EwbImportPhase::fail : EwbImportPhase::success,
+             parts.join(QStringLiteral(" · ")), true, 0, 0, unreadableFailures, parts);
         co_return;
     }
 
@@ -457,12 +473,13 @@ QCoro::Task<> EwbImportNotifier::_runImportInner(QStringList& diag, bool forceBr
         parts
             << QStringLiteral("%1 imported · %2 verses").arg(imported).arg(formatThousands(verses));
     if (!inCloud.isEmpty())
-        parts << QStringLiteral("%1 in cloud (%2)").arg(inCloud.size()).arg(inCloud.join(", "));
+        parts << inCloudNote(inCloud);
     if (!skippedNotes.isEmpty())
         parts << skippedNotes.join(", ");
     if (!keptNotes.isEmpty())
         parts << keptNotes.join(", ");
-    parts << failedNotes << unpackFailures;
+    parts << failedNotes << unreadableNotes << unpackFailures;
+    failures.insert(failures.end(), unreadableFailures.begin(), unreadableFailures.end());
     QStringList failureTexts;
     for (const auto& f : failures)
         failureTexts << f.file + u':' + f.error;

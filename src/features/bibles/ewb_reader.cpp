@@ -182,19 +182,60 @@ std::vector<std::optional<QString>> EwbFile::readBookNames() {
     }
 }
 
-std::optional<EwbHeader> peekEwbHeader(const QString& path) {
+namespace {
+
+// Why a file's header could not be read, in the operator's words. The reader
+// passes SQLite's own message on, which for these codes is its fixed text.
+QString unreadableReason(const QString& error) {
+    const auto says = [&error](int code) {
+        return error.contains(QString::fromUtf8(sqlite3_errstr(code)));
+    };
+    if (says(SQLITE_CORRUPT))
+        return QStringLiteral("the file is damaged or cut short");
+    if (says(SQLITE_NOTADB))
+        return QStringLiteral("it is not a Bible file (not a database)");
+    if (says(SQLITE_CANTOPEN))
+        return QStringLiteral("the file cannot be opened");
+    if (says(SQLITE_NOMEM))
+        return QStringLiteral("the file is damaged (it asks for far more memory than a Bible "
+                              "needs)");
+    if (error.contains(QLatin1String("no such table")) ||
+        error.contains(QLatin1String("no such column")))
+        return QStringLiteral("it holds no Bible header (not an EasyWorship Bible)");
+    if (says(SQLITE_IOERR))
+        return QStringLiteral("the disk could not read it");
+    return error;
+}
+
+} // namespace
+
+EwbHeaderPeek inspectEwbHeader(const QString& path) {
     try {
         EwbFile file(path);
         const auto raw = file.readHeaderRow();
         if (!raw)
-            return std::nullopt;
+            return {std::nullopt, QStringLiteral("its header row is missing"),
+                    QStringLiteral(".ewb missing header row")};
         EwbHeader header{raw->abbreviation.trimmed(), raw->name.trimmed()};
         if (header.abbreviation.isEmpty() || header.name.isEmpty())
-            return std::nullopt;
-        return header;
+            return {std::nullopt, QStringLiteral("its header has no name or abbreviation"),
+                    QStringLiteral(".ewb header has blank name/abbreviation")};
+        return {std::move(header), {}, {}};
+    } catch (const std::exception& e) {
+        // "cannot open <path>: <why>": the name is said by the caller.
+        QString error = QString::fromUtf8(e.what());
+        const QString prefix = QStringLiteral("cannot open %1: ").arg(path);
+        if (error.startsWith(prefix))
+            error = error.mid(prefix.size());
+        return {std::nullopt, unreadableReason(error), error};
     } catch (...) {
-        return std::nullopt;
+        return {std::nullopt, QStringLiteral("the file cannot be read"),
+                QStringLiteral("unknown error")};
     }
+}
+
+std::optional<EwbHeader> peekEwbHeader(const QString& path) {
+    return inspectEwbHeader(path).header;
 }
 
 } // namespace qv::bibles

@@ -140,9 +140,21 @@ private:
     QString path_;
 };
 
-// The trimmed header of a file, or nothing when the file has no header row, a
-// blank name or abbreviation, or cannot be read at all. Never throws; the file
-// is closed on every path.
+// What a look at a file's header found: the header, or why there is none.
+struct EwbHeaderPeek {
+    std::optional<EwbHeader> header;
+    // Empty when the header was read. `reason` in the operator's words ("the
+    // file is damaged or cut short"), `error` as the reader met it.
+    QString reason;
+    QString error;
+};
+
+// The trimmed header of a file, or why it cannot be had: no header row, a
+// blank name or abbreviation, or a file that cannot be read at all. Never
+// throws; the file is closed on every path.
+EwbHeaderPeek inspectEwbHeader(const QString& path);
+
+// The header of inspectEwbHeader, without the reason.
 std::optional<EwbHeader> peekEwbHeader(const QString& path);
 
 } // namespace qv::bibles

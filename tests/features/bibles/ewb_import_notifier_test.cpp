@@ -226,9 +226,10 @@ TEST_F(EwbImportNotifierTest, ImportsTheNewBibleLeavesTheCloudOneAndSaysSoThenIs
         << diag[0].toStdString();
     EXPECT_TRUE(diag[0].contains("result: imported=1 verses=6 failures="));
 
+    // The file synced before counts, the built-in King James text does not.
     qv::test::run(n.runSync());
     EXPECT_EQ(status().phase, EwbImportPhase::success);
-    EXPECT_EQ(status().message, "All 2 bibles already synced");
+    EXPECT_EQ(status().message, "Already synced · 1 in cloud (ESV)");
     EXPECT_EQ(status().importedCount, 0);
 }
 
@@ -312,8 +313,12 @@ TEST_F(EwbImportNotifierTest, BrokenFilesAmongGoodOnesAndDuplicates) {
                                    "(Exodus) · D_ASV.ewb failed: "))
         << message.toStdString();
     EXPECT_TRUE(message.contains("books")) << "the reason of the failure is said";
-    ASSERT_EQ(status().failures.size(), 1u);
+    EXPECT_TRUE(message.endsWith(
+        " · E_notes.ewb could not be read: it is not a Bible file (not a database)"))
+        << message.toStdString();
+    ASSERT_EQ(status().failures.size(), 2u);
     EXPECT_EQ(status().failures[0].file, "D_ASV.ewb");
+    EXPECT_EQ(status().failures[1].file, "E_notes.ewb");
     EXPECT_EQ(versionCount("easyworship"), 2);
     const QString diag = diagnostics().value(0);
     EXPECT_TRUE(diag.contains("dup NIV skipped: ")) << diag.toStdString();
@@ -349,16 +354,61 @@ TEST_F(EwbImportNotifierTest, AFailureOutsideAnyFileEndsTheRunAsFailedAndReports
     EXPECT_TRUE(diag.contains("UNHANDLED: database unavailable")) << diag.toStdString();
 }
 
-TEST_F(EwbImportNotifierTest, OnlyUnreadableFilesAreCountedNotFailed) {
-    QDir().mkpath(publicFolder);
+// A file that cannot be read is a failure of the run, named with its reason
+// on the line and in the details, beside the files found already synced
+// (counted without the built-in King James text).
+TEST_F(EwbImportNotifierTest, AFileThatCannotBeReadFailsTheRunWithItsReason) {
+    writeBible(publicFolder, QStringLiteral("NIV.ewb"), bible(QStringLiteral("NIV")));
+    auto& n = notifier();
+    qv::test::run(n.runSync());
+    ASSERT_EQ(status().message, "1 imported · 6 verses");
+
     QFile text(QDir(publicFolder).filePath(QStringLiteral("notes.ewb")));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("just some text");
     text.close();
+    qv::test::run(n.runSync());
+    const QString unreadable =
+        QStringLiteral("notes.ewb could not be read: it is not a Bible file (not a database)");
+    EXPECT_EQ(status().phase, EwbImportPhase::fail);
+    EXPECT_EQ(status().message, QStringLiteral("1 already synced · ") + unreadable);
+    EXPECT_EQ(status().details, (QStringList{QStringLiteral("1 already synced"), unreadable}));
+    ASSERT_EQ(status().failures.size(), 1u);
+    EXPECT_EQ(status().failures[0].file, "notes.ewb");
+    EXPECT_EQ(status().failures[0].error, "file is not a database");
+    EXPECT_EQ(status().importedCount, 0);
+    ASSERT_TRUE(qv::test::waitUntil(
+        [&] { return service.requests("POST", "/api/v1/client-errors").size() >= 2; }));
+    const QString diag = diagnostics().join(u'\n');
+    EXPECT_TRUE(diag.contains("unreadable notes.ewb: file is not a database"))
+        << diag.toStdString();
+
+    // Alone, it is the whole notice.
+    QFile::remove(QDir(publicFolder).filePath(QStringLiteral("NIV.ewb")));
+    qv::test::run(n.runSync());
+    EXPECT_EQ(status().phase, EwbImportPhase::fail);
+    EXPECT_EQ(status().message, unreadable);
+}
+
+// "Already synced" counts the Bible files found whose version is imported:
+// neither the built-in King James text nor a version whose file is gone.
+TEST_F(EwbImportNotifierTest, AlreadySyncedCountsTheFilesFoundOnly) {
+    const QString folder = QDir(env->roots[0]).filePath(QStringLiteral("Church/Bibles"));
+    for (const char* abbreviation : {"NIV", "NLT", "ASV"})
+        writeBible(folder, QStringLiteral("%1.ewb").arg(abbreviation), bible(abbreviation));
+    setCloud({});
     auto& n = notifier();
     qv::test::run(n.runSync());
+    ASSERT_EQ(status().message, "3 imported · 18 verses");
+    qv::test::run(n.runSync());
+    EXPECT_EQ(status().message, "All 3 bibles already synced");
+    QFile::remove(QDir(folder).filePath(QStringLiteral("ASV.ewb")));
+    qv::test::run(n.runSync());
+    EXPECT_EQ(status().message, "All 2 bibles already synced");
     EXPECT_EQ(status().phase, EwbImportPhase::success);
-    EXPECT_EQ(status().message, "1 already synced · 1 unreadable");
+    QFile::remove(QDir(folder).filePath(QStringLiteral("NLT.ewb")));
+    qv::test::run(n.runSync());
+    EXPECT_EQ(status().message, "Already synced");
 }
 
 TEST_F(EwbImportNotifierTest, OverrideImportsEveryBibleAgainFromTheWholeDisk) {
@@ -474,7 +524,7 @@ TEST_F(EwbImportNotifierTest, AnImportCutShortIsAnnouncedAndFinishedByTheNextSyn
     EXPECT_EQ(versionCount("easyworship"), 1);
     EXPECT_EQ(versionCount("importing:easyworship"), 0);
     qv::test::run(container->notifier(ewbImportProvider).runSync());
-    EXPECT_EQ(status().message, "All 2 bibles already synced");
+    EXPECT_EQ(status().message, "Already synced");
 }
 
 // A version holding fewer books than its file (what an older release left
@@ -501,7 +551,7 @@ TEST_F(EwbImportNotifierTest, AVersionMissingBooksOfItsFileIsSyncedAgain) {
     const QString diag = diagnostics().join(u'\n');
     EXPECT_TRUE(diag.contains("incomplete NIV: 1 of 3 books")) << diag.toStdString();
     qv::test::run(container->notifier(ewbImportProvider).runSync());
-    EXPECT_EQ(status().message, "All 2 bibles already synced");
+    EXPECT_EQ(status().message, "Already synced");
 }
 
 // A copy of a whole Bible whose text is cut short (books 1 to 60 point past

@@ -142,44 +142,70 @@ TEST_F(EwbFileTest, PeekReadsTrimmedHeaderAndLeavesFileUntouched) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), filesBefore); // no journal or lock files
 }
 
-TEST_F(EwbFileTest, PeekGivesNothingForUnusableFilesAndClosesThem) {
+// A file that gives no header gives the reason too, in the operator's words.
+TEST_F(EwbFileTest, PeekGivesNothingForUnusableFilesWithTheReasonAndClosesThem) {
+    const QString wholePath = path(QStringLiteral("whole.ewb"));
+    qv::test::writeEwbFile(wholePath, qv::test::generatedFullBible(QStringLiteral("TSB"),
+                                                                   QStringLiteral("Test Bible")));
+    QFile wholeFile(wholePath);
+    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+    const QByteArray whole = wholeFile.readAll();
+    ASSERT_TRUE(peekEwbHeader(wholePath).has_value());
+    const auto cutAt = [&whole](int percent) {
+        return [&whole, percent](const QString& p) {
+            QFile f(p);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(whole.left(whole.size() * percent / 100));
+        };
+    };
+
     struct Case {
         const char* name;
         std::function<void(const QString&)> make;
+        QString reason;
     };
+    const QString cutShort = QStringLiteral("the file is damaged or cut short");
     const std::vector<Case> cases = {
         {"blank abbreviation",
          [](const QString& p) {
              qv::test::EwbFixture f;
              f.abbreviation = QStringLiteral("   ");
              qv::test::writeEwbFile(p, f);
-         }},
+         },
+         QStringLiteral("its header has no name or abbreviation")},
         {"blank name",
          [](const QString& p) {
              qv::test::EwbFixture f;
              f.name = QString();
              qv::test::writeEwbFile(p, f);
-         }},
+         },
+         QStringLiteral("its header has no name or abbreviation")},
         {"no header row",
          [](const QString& p) {
              qv::test::EwbFixture f;
              f.headerRow = false;
              qv::test::writeEwbFile(p, f);
-         }},
+         },
+         QStringLiteral("its header row is missing")},
         {"text file named .ewb",
          [](const QString& p) {
              QFile f(p);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write("This is not a Bible, just some notes about one.\n");
-         }},
+         },
+         QStringLiteral("it is not a Bible file (not a database)")},
         {"sqlite file without header table",
          [](const QString& p) {
              sqlite3* db = nullptr;
              sqlite3_open(QFile::encodeName(p).constData(), &db);
              sqlite3_exec(db, "CREATE TABLE other (x)", nullptr, nullptr, nullptr);
              sqlite3_close(db);
-         }},
-        {"missing file", [](const QString&) {}},
+         },
+         QStringLiteral("it holds no Bible header (not an EasyWorship Bible)")},
+        {"a whole Bible cut at 30 %", cutAt(30), cutShort},
+        {"a whole Bible cut at 60 %", cutAt(60), cutShort},
+        {"a whole Bible cut at 95 %", cutAt(95), cutShort},
+        {"missing file", [](const QString&) {}, QStringLiteral("the file cannot be opened")},
     };
     int i = 0;
     for (const Case& c : cases) {
@@ -187,6 +213,11 @@ TEST_F(EwbFileTest, PeekGivesNothingForUnusableFilesAndClosesThem) {
         const QString p = path(QStringLiteral("case%1.ewb").arg(i++));
         c.make(p);
         EXPECT_FALSE(peekEwbHeader(p).has_value());
+        const EwbHeaderPeek peek = inspectEwbHeader(p);
+        EXPECT_FALSE(peek.header.has_value());
+        EXPECT_EQ(peek.reason, c.reason);
+        EXPECT_FALSE(peek.error.isEmpty());
+        EXPECT_FALSE(peek.error.contains(p)) << "the caller names the file";
         EXPECT_EQ(EwbFile::openCount(), 0);
     }
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("case%1.ewb").arg(cases.size() - 1))))
