@@ -4,7 +4,9 @@
 #include "platform/db/database_exception.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace qv::media {
 
@@ -38,14 +40,26 @@ QString reasonText(ImportStatus status) {
 }
 
 QString roomText(std::optional<qint64> needed, std::optional<qint64> free, bool several) {
+    QString neededText = needed ? byteCountText(*needed) : QString();
+    QString freeText = free ? byteCountText(*free) : QString();
+    if (needed && free)
+        std::tie(neededText, freeText) = byteCountsApart(*needed, *free);
     QStringList parts;
     if (needed)
         parts << (several ? QStringLiteral("they need %1") : QStringLiteral("it needs %1"))
-                     .arg(byteCountText(*needed));
+                     .arg(neededText);
     if (free)
-        parts << QStringLiteral("%1 free").arg(byteCountText(*free));
+        parts << QStringLiteral("%1 free").arg(freeText);
     return parts.isEmpty() ? QString()
                            : QStringLiteral(" (%1)").arg(parts.join(QStringLiteral(", ")));
+}
+
+// "2,097,152 bytes".
+QString exactBytesText(qint64 bytes) {
+    QString digits = QString::number(bytes);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u',');
+    return digits + QStringLiteral(" bytes");
 }
 
 } // namespace
@@ -68,6 +82,32 @@ QString byteCountText(qint64 bytes) {
     if (bytes < 1073741824)
         return QStringLiteral("%1 MB").arg(double(bytes) / 1048576.0, 0, 'f', 1);
     return QStringLiteral("%1 GB").arg(double(bytes) / 1073741824.0, 0, 'f', 2);
+}
+
+std::pair<QString, QString> byteCountsApart(qint64 first, qint64 second) {
+    QString a = byteCountText(first);
+    QString b = byteCountText(second);
+    if (a != b || first == second)
+        return {a, b};
+    // Equal texts share their unit, which byte counts never do.
+    struct Unit {
+        double size;
+        int decimals;
+        const char* name;
+    };
+    const qint64 larger = std::max(first, second);
+    const Unit unit = larger < 1048576      ? Unit{1024.0, 0, "KB"}
+                      : larger < 1073741824 ? Unit{1048576.0, 1, "MB"}
+                                            : Unit{1073741824.0, 2, "GB"};
+    for (int decimals = unit.decimals + 1; decimals <= 3; ++decimals) {
+        a = QStringLiteral("%1 %2").arg(double(first) / unit.size, 0, 'f', decimals).arg(unit.name);
+        b = QStringLiteral("%1 %2")
+                .arg(double(second) / unit.size, 0, 'f', decimals)
+                .arg(unit.name);
+        if (a != b)
+            return {a, b};
+    }
+    return {exactBytesText(first), exactBytesText(second)};
 }
 
 std::vector<ImportNotice> importFailureNotices(const QStringList& paths,

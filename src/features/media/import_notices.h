@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace qv::media {
@@ -31,5 +32,10 @@ QString importFailureReason(std::exception_ptr error);
 
 // A byte count as the notices write it ("315.0 MB").
 QString byteCountText(qint64 bytes);
+
+// Two byte counts as byteCountText writes them, but with as many decimals as
+// tell two different counts apart ("2.05 MB" and "2.00 MB", not "2.0 MB"
+// twice), and in bytes when three decimals do not.
+std::pair<QString, QString> byteCountsApart(qint64 first, qint64 second);
 
 } // namespace qv::media

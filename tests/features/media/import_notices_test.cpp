@@ -33,6 +33,17 @@ TEST(ImportFailureNotices, EachFailureIsToldWithItsReason) {
          {failedWith(ImportStatus::notEnoughSpace, 315 * mb, 20 * mb)},
          {{"Not enough space", "\"Sermon.mp4\" was not added: not enough space on the disk of "
                                "the media folder (it needs 315.0 MB, 20.0 MB free)."}}},
+        {"just over the limit: the figures differ",
+         {"/d/Sermon.mp4"},
+         {failedWith(ImportStatus::notEnoughSpace, 2'089'500, 2'050'000)},
+         {{"Not enough space", "\"Sermon.mp4\" was not added: not enough space on the disk of "
+                               "the media folder (it needs 1.99 MB, 1.96 MB free)."}}},
+        {"a byte short",
+         {"/d/Sermon.mp4"},
+         {failedWith(ImportStatus::notEnoughSpace, 2'100'000, 2'099'999)},
+         {{"Not enough space", "\"Sermon.mp4\" was not added: not enough space on the disk of "
+                               "the media folder (it needs 2,100,000 bytes, 2,099,999 bytes "
+                               "free)."}}},
         {"no room, sizes unknown",
          {"/d/Sermon.mp4"},
          {failedWith(ImportStatus::notEnoughSpace)},
@@ -119,6 +130,39 @@ TEST_F(ImportNoticePanelTest, AVideoTooLargeForTheDiskSaysSoWithTheSizes) {
     EXPECT_EQ(shown[0].message, "\"Sermon.mp4\" was not added: not enough space on the disk of "
                                 "the media folder (it needs 315 KB, 20 KB free).");
     EXPECT_EQ(shown[0].kind, ui::ToastKind::error);
+    EXPECT_TRUE(QDir(mediaDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A video just over what the disk can spare: the notice's two figures differ,
+// so that it says why.
+TEST_F(ImportNoticePanelTest, AVideoJustOverTheSpareRoomGivesFiguresThatDiffer) {
+    serveLibrary();
+    auto* panel = new MediaPanel(container, &window);
+    panel->resize(1100, 460);
+    panel->show();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& v = container.read(backgrounds::backgroundLibraryProvider);
+        return !v.isLoading() && v.hasValue() && !container.read(mediaLibraryProvider).isLoading();
+    }));
+    QDir().mkpath(dir.filePath("Desktop"));
+    const QString video = dir.filePath("Desktop/Sermon.mp4");
+    {
+        QFile f(video);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2'000'000, 'v'));
+    }
+    // 1.05 times the video is 2,100,000 bytes: both round to 2.0 MB.
+    freeBytes = 2'090'000;
+    const auto collection =
+        *container.read(backgrounds::backgroundLibraryProvider).value().activeCollection();
+    qv::test::run(panel->handleDrop(collection, {DroppedFile::fromPath(video)}));
+    std::vector<ui::ToastSpec> shown;
+    for (auto* t : window.findChildren<ui::ToastCard*>())
+        shown.push_back(t->spec());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Not enough space");
+    EXPECT_EQ(shown[0].message, "\"Sermon.mp4\" was not added: not enough space on the disk of "
+                                "the media folder (it needs 2.00 MB, 1.99 MB free).");
     EXPECT_TRUE(QDir(mediaDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
