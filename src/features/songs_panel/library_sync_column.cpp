@@ -126,7 +126,9 @@ SourceRow::SourceRow(state::Container& container, SongSource source,
     texts->addWidget(name);
     caption_ = new ui::StyledLabel(QString(), ui::AppTypography::caption(), area_);
     caption_->setObjectName(QStringLiteral("caption"));
-    caption_->setElide(true);
+    // Wrapped, never cut: a failure's reason ("the song library is in use by
+    // another program") is longer than the column.
+    caption_->setWordWrap(true);
     texts->addWidget(caption_);
     row->addWidget(area_, 1);
 

@@ -23,18 +23,21 @@
 #include "features/songs/songs_db.h"
 #include "platform/db/database.h"
 #include "support/drawn_colour.h"
+#include "support/drawn_text_recorder.h"
 #include "support/look_scope.h"
 #include "support/small_disk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <sqlite3.h>
 
 namespace qv::songs_panel::test {
 namespace {
@@ -47,6 +50,28 @@ void press(QWidget* widget, Qt::Key key) {
     event.setAccepted(false);
     QCoreApplication::sendEvent(widget, &event);
 }
+
+// The songs tab's size in a console of 1280 by 720 and of 1920 by 1080
+// pixels (the bottom tabs under the deck, preview and live columns).
+constexpr QSize kSongsTabAt1280{940, 400};
+constexpr QSize kSongsTabAt1920{1420, 700};
+
+// Another program's connection to the song library.
+class LockingConnection {
+public:
+    explicit LockingConnection(const QString& path) {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~LockingConnection() { sqlite3_close(db_); }
+    LockingConnection(const LockingConnection&) = delete;
+    LockingConnection& operator=(const LockingConnection&) = delete;
+    bool exec(const char* sql) {
+        return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
 
 class SongsPanelTest : public SongsPanelFixture {
 protected:
@@ -415,6 +440,51 @@ TEST_F(SongsPanelTest, ASyncOnAFullDiskShowsTheFailureWithItsReason) {
     EXPECT_EQ(shown[0].message, "Sync failed — the disk is full");
     EXPECT_EQ(qv::test::run(repository->count()), 0);
     saveShot("songs-panel-disk-full.png");
+}
+
+// Another program holding the song library: the row's caption gives the whole
+// reason, wrapped where the library column is narrower than it, at the width
+// the panel has in a 1280 and in a 1920 pixel wide console.
+TEST_F(SongsPanelTest, ALockedLibraryCaptionIsDrawnWhole) {
+    const QString folder = dir.filePath(QStringLiteral("home/Documents/FreeShow"));
+    writeShow(folder, QStringLiteral("Hymn"), {QStringLiteral("Holy, holy, holy")});
+    makePanel();
+    SourceRow* row = panel->libraryColumn()->sourceRow(SongSource::freeshow);
+    ASSERT_TRUE(waitUntil([&] { return row->captionText() == "+1 song on disk"; }))
+        << row->captionText().toStdString();
+    {
+        LockingConnection other(dir.filePath(QStringLiteral("support/songs.db")));
+        ASSERT_TRUE(other.exec("BEGIN IMMEDIATE"));
+        qv::test::run(panel->sync(SongSource::freeshow, songs::SyncMode::add, false), 30'000);
+        ASSERT_TRUE(other.exec("ROLLBACK"));
+    }
+    settle();
+    const QString caption =
+        QStringLiteral("Sync failed — the song library is in use by another program (locked)");
+    ASSERT_EQ(row->captionText(), caption);
+    ASSERT_TRUE(row->captionIsFailure());
+
+    auto* label = row->findChild<QLabel*>(QStringLiteral("caption"));
+    ASSERT_TRUE(label);
+    // The songs tab's width in the console at 1280 and at 1920 pixels.
+    for (const QSize size : {kSongsTabAt1280, kSongsTabAt1920}) {
+        SCOPED_TRACE(size.width());
+        panel->resize(size);
+        settle();
+        std::vector<qv::test::DrawnText> texts;
+        qv::test::renderNotingTexts(panel.get(), texts);
+        QStringList lines;
+        for (const auto& text : texts) {
+            if (text.widget != label)
+                continue;
+            lines << text.text.trimmed();
+            EXPECT_EQ(text.shown, text.whole) << text.text.toStdString() << " is cut";
+        }
+        EXPECT_EQ(lines.join(u' '), caption) << lines.join(u'|').toStdString();
+        EXPECT_GE(lines.size(), 2) << "wrapped in the column";
+        EXPECT_LE(label->mapTo(panel.get(), QPoint(0, label->height())).y(), panel->height());
+    }
+    saveShot("songs-panel-locked.png");
 }
 
 // A long press searches every drive; when it finds nothing the offer to pick
