@@ -107,7 +107,7 @@ int ReverbClient::announcedActivityTimeoutMs(const Json& data, int currentMs) {
 int ReverbClient::reconnectDelayMs(int attempt) {
     if (attempt < 1)
         attempt = 1;
-    if (attempt <= 6)
+    if (attempt <= 3)
         return 1000 << (attempt - 1);
     return kLateReconnectDelayMs;
 }

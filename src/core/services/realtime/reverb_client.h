@@ -82,7 +82,10 @@ public:
     // connection would go unpinged for too long.
     static constexpr int kMaxActivityTimeoutS = 300;
     static constexpr int kWhenSubscribedTimeoutMs = 10'000;
-    static constexpr int kLateReconnectDelayMs = 30'000;
+    // Retries wait 1, 2 and 4 s, then this long each: one attempt every few
+    // seconds costs the server nothing, and a connection back within seconds
+    // of the server is what a staff page or a follower needs.
+    static constexpr int kLateReconnectDelayMs = 5'000;
     static constexpr const char* kClientName = "quorvantis-desktop";
     static constexpr const char* kClosedMessage = "ReverbClient is closed; create a new instance.";
 

@@ -322,13 +322,15 @@ TEST_F(ReverbClientTest, ServerDropIsAbnormalAndTheSameStreamKeepsReceivingAfter
     }
 }
 
-TEST_F(ReverbClientTest, ReconnectsBackOffOneTwoFourUpTo32ThenEvery30Seconds) {
+// A server back after a long outage is reached again within seconds: the
+// waits grow to 5 s and stay there (they grew to 32 s, then 30 s).
+TEST_F(ReverbClientTest, ReconnectsBackOffOneTwoFourThenEveryFiveSeconds) {
     auto client = makeClient();
     subscribed(*client, kPrivateChannel);
     server.setRefusing(true);
     server.drop(*client->socketId(), DropMode::Abort);
 
-    const QList<int> expected = {1'000, 2'000, 4'000, 8'000, 16'000, 32'000, 30'000, 30'000};
+    const QList<int> expected = {1'000, 2'000, 4'000, 5'000, 5'000, 5'000, 5'000, 5'000};
     QList<int> waits;
     for (int attempt = 1; attempt <= expected.size(); ++attempt) {
         ASSERT_TRUE(waitUntil([&] { return client->reconnectAttempts() == attempt; }))
