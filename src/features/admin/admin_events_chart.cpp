@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/time/time_source.h"
 #include "core/services/api/api_client_provider.h"
+#include "core/services/api/api_exception.h"
 #include "core/services/auth/auth_notifier.h"
 #include "core/services/auth/signed_in_session.h"
 #include "features/admin/admin_events_repository.h"
@@ -32,13 +33,32 @@ QSet<QString> toggled(QSet<QString> set, const QString& name) {
 template <typename T> struct Outcome {
     std::optional<T> value;
     QString failure;
+    std::exception_ptr error;
 };
 
 template <typename T> QCoro::Task<> capture(QCoro::Task<T> task, Outcome<T>& into) {
     try {
         into.value = co_await std::move(task);
     } catch (...) {
-        into.failure = events::failureInWords(std::current_exception());
+        into.error = std::current_exception();
+        into.failure = events::failureInWords(into.error);
+    }
+}
+
+// A failure the service gets over by itself (unreachable, no answer in time,
+// overloaded or failing): worth asking again soon. A refusal or an answer
+// that cannot be read comes back the same, and waits for the poll.
+bool passesWithTime(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException& e) {
+        return e.statusCode() >= 500 || e.statusCode() == 429;
+    } catch (const TimeoutError&) {
+        return true;
+    } catch (const NetworkError&) {
+        return true;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -52,6 +72,11 @@ struct AdminEventsChartNotifier::Run {
     quint64 started = 0;
     quint64 applied = 0;
     std::unique_ptr<Timer> poll;
+    // Fetching again after a failure: one wait at a time, longer with each
+    // failure in a row, until an answer.
+    std::unique_ptr<Timer> retry;
+    int failures = 0;
+    int refreshesOnTheirWay = 0;
 };
 
 AdminEventsChartState AdminEventsChartState::copyWith(Changes changes) const {
@@ -76,12 +101,33 @@ AdminEventsChartState AdminEventsChartState::copyWith(Changes changes) const {
         next.error.reset();
     else if (changes.error)
         next.error = changes.error;
+    if (changes.clearFailingSince)
+        next.failingSince.reset();
+    else if (changes.failingSince)
+        next.failingSince = changes.failingSince;
+    if (changes.retrying)
+        next.retrying = *changes.retrying;
+    if (changes.refreshing)
+        next.refreshing = *changes.refreshing;
+    if (changes.clearRefreshFailedAt)
+        next.refreshFailedAt.reset();
+    else if (changes.refreshFailedAt)
+        next.refreshFailedAt = changes.refreshFailedAt;
     return next;
 }
 
+int AdminEventsChartNotifier::retryDelayMs(int failures) {
+    if (failures <= 3)
+        return 1000 << std::max(0, failures - 1);
+    return kLateRetryMs;
+}
+
 AdminEventsChartNotifier::~AdminEventsChartNotifier() {
-    if (run_)
+    if (run_) {
         run_->live = false;
+        run_->poll.reset();
+        run_->retry.reset();
+    }
 }
 
 AdminEventsChartState AdminEventsChartNotifier::build(state::Ref& ref) {
@@ -92,6 +138,7 @@ AdminEventsChartState AdminEventsChartNotifier::build(state::Ref& ref) {
     ref.onDispose([run] {
         run->live = false;
         run->poll.reset();
+        run->retry.reset();
     });
     if (viewer.isEmpty())
         return AdminEventsChartState{}.copyWith({.loading = false});
@@ -130,16 +177,20 @@ void AdminEventsChartNotifier::toggleDetectLatencyLine(const QString& line) {
 }
 
 QCoro::Task<> AdminEventsChartNotifier::refresh() {
-    co_await _fetch();
+    co_await _fetch(true);
 }
 
-QCoro::Task<> AdminEventsChartNotifier::_fetch() {
+QCoro::Task<> AdminEventsChartNotifier::_fetch(bool byRefresh) {
     std::shared_ptr<Run> run = run_;
     if (!run || !run->live)
         co_return;
     const quint64 ticket = ++run->started;
     const QString range = state().range;
     const std::optional<QString> userId = state().userId;
+    if (byRefresh) {
+        ++run->refreshesOnTheirWay;
+        setState(state().copyWith({.refreshing = true}));
+    }
     auto api = ref().read(apiClientProvider);
     Outcome<AdminEventTimeseries> series;
     Outcome<DetectLatencyData> latency;
@@ -149,27 +200,71 @@ QCoro::Task<> AdminEventsChartNotifier::_fetch() {
     QCoro::Task<> latencyTask = capture(latencyRepo.detectLatency(range), latency);
     co_await seriesTask;
     co_await latencyTask;
-    if (!run->live || ticket < run->applied)
+    if (!run->live)
         co_return;
-    if (state().range != range || state().userId != userId)
+    if (byRefresh)
+        --run->refreshesOnTheirWay;
+    // Still refreshing while another press waits for its answer.
+    const bool refreshing = run->refreshesOnTheirWay > 0;
+    if (ticket < run->applied || state().range != range || state().userId != userId) {
+        if (state().refreshing != refreshing)
+            setState(state().copyWith({.refreshing = refreshing}));
         co_return;
+    }
     run->applied = ticket;
     if (series.value && latency.value) {
+        const bool afterOutage = state().failingSince.has_value();
+        run->failures = 0;
+        if (run->retry)
+            run->retry->stop();
         setState(state().copyWith({.data = std::move(series.value),
                                    .detectLatency = std::move(latency.value),
                                    .loading = false,
-                                   .clearError = true}));
-        retryFailedStats(range);
+                                   .clearError = true,
+                                   .clearFailingSince = true,
+                                   .retrying = false,
+                                   .refreshing = refreshing,
+                                   .clearRefreshFailedAt = true}));
+        refetchStats(range, afterOutage);
         co_return;
     }
     const QString failure = series.value ? latency.failure : series.failure;
-    setState(state().copyWith({.loading = false, .error = failure}));
+    const std::exception_ptr error = series.value ? latency.error : series.error;
+    if (passesWithTime(error))
+        scheduleRetry();
+    const QDateTime at = now();
+    AdminEventsChartState::Changes changes{
+        .loading = false,
+        .error = failure,
+        .failingSince = state().failingSince.value_or(at),
+        .retrying = run->retry && run->retry->isActive(),
+        .refreshing = refreshing,
+    };
+    if (byRefresh)
+        changes.refreshFailedAt = at;
+    setState(state().copyWith(std::move(changes)));
 }
 
-void AdminEventsChartNotifier::retryFailedStats(const QString& range) {
+void AdminEventsChartNotifier::scheduleRetry() {
+    std::shared_ptr<Run> run = run_;
+    if (run->retry && run->retry->isActive())
+        return;
+    if (!run->retry) {
+        run->retry = std::make_unique<Timer>();
+        run->retry->setSingleShot(true);
+        QObject::connect(run->retry.get(), &Timer::timeout, run->retry.get(),
+                         [this] { spawn(_fetch()); });
+    }
+    run->retry->start(retryDelayMs(++run->failures));
+}
+
+void AdminEventsChartNotifier::refetchStats(const QString& range, bool afterOutage) {
     state::Container& container = ref().container();
     const auto& stats = adminEventsStatsProvider(range);
-    if (container.exists(stats) && container.read(stats).hasError())
+    if (!container.exists(stats))
+        return;
+    const auto& current = container.read(stats);
+    if (current.hasError() || (afterOutage && !current.isLoading()))
         container.invalidate(stats);
 }
 

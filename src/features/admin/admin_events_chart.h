@@ -2,7 +2,8 @@
 
 // What the event charts show: the chosen window and user, the hidden lines,
 // and the service's last time series and detection latency answers, fetched
-// together at start, on every change, on request and every 60 s.
+// together at start, on every change, on request and every 60 s; while the
+// service fails, again by itself every few seconds, with since when it fails.
 
 #include "features/admin/admin_event.h"
 #include "features/admin/admin_user.h"
@@ -25,6 +26,16 @@ struct AdminEventsChartState {
     QSet<QString> hiddenDetectLatencyLines;
     bool loading = true;
     std::optional<QString> error;
+    // Since when the fetches fail: the first failure after the last answer;
+    // none while the service answers. What is shown is older than this.
+    std::optional<QDateTime> failingSince;
+    // The failure is of a kind that passes (the service unreachable, slow or
+    // failing): it is fetched again within seconds, not only at the poll.
+    bool retrying = false;
+    // A fetch of the refresh button is on its way.
+    bool refreshing = false;
+    // When the refresh button's last fetch failed; none once one answers.
+    std::optional<QDateTime> refreshFailedAt;
 
     struct Changes {
         std::optional<QString> range{};
@@ -37,6 +48,12 @@ struct AdminEventsChartState {
         std::optional<bool> loading{};
         std::optional<QString> error{};
         bool clearError = false;
+        std::optional<QDateTime> failingSince{};
+        bool clearFailingSince = false;
+        std::optional<bool> retrying{};
+        std::optional<bool> refreshing{};
+        std::optional<QDateTime> refreshFailedAt{};
+        bool clearRefreshFailedAt = false;
     };
     AdminEventsChartState copyWith(Changes changes) const;
 
@@ -46,6 +63,10 @@ struct AdminEventsChartState {
 class AdminEventsChartNotifier : public state::Notifier<AdminEventsChartState> {
 public:
     static constexpr int kPollMs = 60'000;
+    // The waits before fetching again after failures in a row: 1, 2 and 4 s,
+    // then this long each, until the service answers.
+    static constexpr int kLateRetryMs = 5'000;
+    static int retryDelayMs(int failures);
 
     ~AdminEventsChartNotifier() override;
 
@@ -59,17 +80,20 @@ public:
     QCoro::Task<> setUserId(std::optional<QString> userId);
     void toggleSeriesVisible(const QString& name);
     void toggleDetectLatencyLine(const QString& line);
+    // Fetches now; the state says while it runs and when it failed.
     QCoro::Task<> refresh();
 
 private:
     struct Run;
 
-    QCoro::Task<> _fetch();
+    QCoro::Task<> _fetch(bool byRefresh = false);
     void _restartPoll();
-    // The statistics of a range that failed are asked for again once the
-    // service answers the charts: they are otherwise fetched only when their
-    // range is chosen, and would say "unavailable" until the range changed.
-    void retryFailedStats(const QString& range);
+    void scheduleRetry();
+    // The statistics of a range are asked for again once the service answers
+    // the charts after failing, or when they had failed: they are otherwise
+    // fetched only when their range is chosen, and would stay "unavailable"
+    // (or the figures of before the outage) until the range changed.
+    void refetchStats(const QString& range, bool afterOutage);
 
     std::shared_ptr<Run> run_;
 };

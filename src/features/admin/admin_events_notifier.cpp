@@ -12,6 +12,7 @@
 #include "features/admin/admin_events_repository.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <algorithm>
 
 namespace qv::admin {
@@ -58,6 +59,10 @@ AdminEventsState AdminEventsState::copyWith(Changes changes) const {
         next.eventsPerSecond = *changes.eventsPerSecond;
     if (changes.paused)
         next.paused = *changes.paused;
+    if (changes.clearDisconnectedSince)
+        next.disconnectedSince.reset();
+    else if (changes.disconnectedSince)
+        next.disconnectedSince = changes.disconnectedSince;
     next.filter = AdminEventsFilter{};
     return next;
 }
@@ -137,11 +142,24 @@ QCoro::Task<> AdminEventsNotifier::_subscribe(std::shared_ptr<Feed> feed) {
             co_await state::future(ref().container(), realtimeClientProvider);
         if (!feed->live)
             co_return;
-        feed->stream = client->subscribe(QString::fromLatin1(kChannel));
+        const QString channel = QString::fromLatin1(kChannel);
+        feed->stream = client->subscribe(channel);
         feed->stream->listen(feed->context.get(),
                              [this, raw = feed.get()](const RealtimeEvent& event) {
                                  _onRealtime(*raw, event.data);
                              });
+        // The client tells of every connection, drop and confirmed channel;
+        // it goes before the feed's context only by closing, which ends the
+        // connection too.
+        QObject::connect(client.get(), &ReverbClient::changed, feed->context.get(),
+                         [this, weak = std::weak_ptr<Feed>(feed), raw = client.get(), channel] {
+                             if (auto f = weak.lock(); f && f->live)
+                                 _onConnection(f, raw->isSubscribed(channel),
+                                               raw->socketId().has_value());
+                         });
+        // Already waiting to connect again (the connection is shared).
+        if (!client->socketId() && client->reconnectAttempts() > 0)
+            _onConnection(feed, false, false);
     } catch (...) {
         if (feed->live)
             debugPrint(QStringLiteral("AdminEvents: subscribe failed: ") +
@@ -164,6 +182,47 @@ void AdminEventsNotifier::_onRealtime(Feed& feed, const Json& data) {
     ++feed.receivedThisSecond;
     if (!state().paused)
         feed.pending.append(std::move(*event));
+}
+
+void AdminEventsNotifier::_onConnection(const std::shared_ptr<Feed>& feed, bool subscribed,
+                                        bool connected) {
+    if (subscribed) {
+        // Back after a loss: what was made meanwhile never came on the channel.
+        if (state().disconnectedSince) {
+            setState(state().copyWith({.clearDisconnectedSince = true}));
+            spawn(_catchUp(feed));
+        }
+        return;
+    }
+    // Connected and not yet confirmed is the way back, not a loss.
+    if (!connected && !state().disconnectedSince)
+        setState(state().copyWith({.disconnectedSince = now()}));
+}
+
+QCoro::Task<> AdminEventsNotifier::_catchUp(std::shared_ptr<Feed> feed) {
+    std::optional<QList<AdminEvent>> newest;
+    try {
+        AdminEventsRepository repository(ref().read(apiClientProvider));
+        newest = co_await repository.list();
+    } catch (...) {
+        if (feed->live)
+            debugPrint(QStringLiteral("AdminEvents: catch-up failed: ") +
+                       describeException(std::current_exception()));
+    }
+    // A frozen list stays frozen: what came meanwhile is dropped as arrivals are.
+    if (!feed->live || !newest || state().paused)
+        co_return;
+    QSet<qint64> known;
+    for (const AdminEvent& e : state().events)
+        known.insert(e.id);
+    for (const AdminEvent& e : feed->pending)
+        known.insert(e.id);
+    QList<AdminEvent> missed;
+    for (AdminEvent& e : *newest)
+        if (!known.contains(e.id))
+            missed.append(std::move(e));
+    if (!missed.isEmpty())
+        setState(state().copyWith({.events = merged(std::move(missed), state().events)}));
 }
 
 QList<AdminEvent> AdminEventsNotifier::merged(QList<AdminEvent> arrivals,

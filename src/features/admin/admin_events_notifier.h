@@ -2,11 +2,14 @@
 
 // The live feed of the newest telemetry events of all clients: seeded from the
 // service, then fed by the admin channel of the realtime connection in batches
-// of 250 ms, and frozen when events arrive at 50 a second or more.
+// of 250 ms, and frozen when events arrive at 50 a second or more. When the
+// channel is lost the state says since when; once it is back, the events
+// created meanwhile are fetched and merged.
 
 #include "features/admin/admin_event.h"
 #include "platform/state/providers.h"
 
+#include <QDateTime>
 #include <QList>
 #include <memory>
 #include <optional>
@@ -26,6 +29,9 @@ struct AdminEventsState {
     AdminEventsFilter filter;
     int eventsPerSecond = 0;
     bool paused = false;
+    // Since when the admin channel is lost (the realtime connection dropped
+    // and is being made again); none while it delivers.
+    std::optional<QDateTime> disconnectedSince;
 
     struct Changes {
         std::optional<QList<AdminEvent>> events{};
@@ -34,6 +40,8 @@ struct AdminEventsState {
         bool clearError = false;
         std::optional<int> eventsPerSecond{};
         std::optional<bool> paused{};
+        std::optional<QDateTime> disconnectedSince{};
+        bool clearDisconnectedSince = false;
     };
     AdminEventsState copyWith(Changes changes) const;
 
@@ -67,6 +75,8 @@ private:
     QCoro::Task<> _loadSeed(std::shared_ptr<Feed> feed);
     QCoro::Task<> _subscribe(std::shared_ptr<Feed> feed);
     void _onRealtime(Feed& feed, const Json& data);
+    void _onConnection(const std::shared_ptr<Feed>& feed, bool subscribed, bool connected);
+    QCoro::Task<> _catchUp(std::shared_ptr<Feed> feed);
     void _flush(Feed& feed);
     void _rateTick(Feed& feed);
 

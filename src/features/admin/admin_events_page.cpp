@@ -8,6 +8,7 @@
 #include "core/ui/theme_host.h"
 #include "features/admin/admin_people.h"
 #include "features/admin/events/chart_views.h"
+#include "features/admin/events/events_format.h"
 #include "features/admin/events/events_panels.h"
 #include "features/admin/events/user_picker_sheet.h"
 
@@ -41,6 +42,7 @@ protected:
 const QStringList kRanges{"10m", "30m", "1h", "3h", "6h", "24h", "1w", "1m", "all"};
 constexpr auto kPersonIcon = "assets/images/icons/mingcute--user-3-fill.svg";
 constexpr auto kRefreshIcon = "assets/images/icons/mingcute--refresh-2-line.svg";
+const ui::Ink kEventsHeaderInk = ui::Ink::rgba(0xFFE2E8F0, 0xFF1E293B);
 
 } // namespace
 
@@ -63,7 +65,7 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
     updated_->setTextFormat(Qt::PlainText);
     header->addWidget(updated_);
     header->addStretch();
-    const ui::Ink iconColor = ui::Ink::rgba(0xFFE2E8F0, 0xFF1E293B);
+    const ui::Ink iconColor = kEventsHeaderInk;
     userButton_ = new QPushButton(body);
     userButton_->setObjectName(QStringLiteral("userFilterButton"));
     userButton_->setFlat(true);
@@ -105,6 +107,17 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
     pills->addStretch();
     col->addLayout(pills);
     col->addSpacing(12);
+
+    outage_ = new QLabel(body);
+    outage_->setObjectName(QStringLiteral("outageNotice"));
+    outage_->setTextFormat(Qt::PlainText);
+    outage_->setWordWrap(true);
+    outage_->setContentsMargins(0, 0, 0, 8);
+    ui::setLookStyleSheet(outage_, [] {
+        return QStringLiteral("color:%1;font-weight:600;").arg(events::errorTextInk().now().name());
+    });
+    outage_->hide();
+    col->addWidget(outage_);
 
     strip_ = new events::StatsStrip(container_, body);
     col->addWidget(strip_);
@@ -150,7 +163,7 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
                 previous.hiddenSeries != next.hiddenSeries ||
                 previous.hiddenDetectLatencyLines != next.hiddenDetectLatencyLines ||
                 previous.loading != next.loading || previous.error != next.error ||
-                charts_->layout()->count() == 0)
+                previous.retrying != next.retrying || charts_->layout()->count() == 0)
                 renderCharts(next);
         },
         true);
@@ -164,6 +177,27 @@ void AdminEventsPage::renderHeader(const AdminEventsChartState& state) {
     const auto& people = container_.read(adminPeopleProvider);
     userButton_->setText(displayUserName(people.users, state.userId));
     syncPills(state.range);
+    renderOutage(state);
+}
+
+void AdminEventsPage::renderOutage(const AdminEventsChartState& state) {
+    const QString notice = events::outageNotice(state);
+    outage_->setText(notice);
+    outage_->setVisible(!notice.isEmpty());
+    // The button says its own press is on its way, and stays marked while
+    // the service has not answered since a press failed.
+    refresh_->setEnabled(!state.refreshing);
+    const bool failed = state.refreshFailedAt.has_value();
+    if (failed != refreshShownFailed_) {
+        refreshShownFailed_ = failed;
+        ui::setInkIcon(refresh_, QString::fromLatin1(kRefreshIcon),
+                       failed ? events::errorTextInk() : kEventsHeaderInk);
+    }
+    refresh_->setToolTip(
+        failed ? QStringLiteral("Refresh at %1 failed: %2. Re-fetch timeseries from server")
+                     .arg(state.refreshFailedAt->toLocalTime().toString(QStringLiteral("HH:mm:ss")),
+                          state.error.value_or(QString()))
+               : QStringLiteral("Re-fetch timeseries from server"));
 }
 
 void AdminEventsPage::syncPills(const QString& range) {
@@ -190,10 +224,11 @@ void AdminEventsPage::renderCharts(const AdminEventsChartState& state) {
     if (state.error) {
         // What failed, in words: the cards and the feed above and below
         // still hold, and the charts come back with the next fetch.
-        auto* message =
-            new QLabel(QStringLiteral("Error: could not load the event charts: ") + *state.error +
-                           QStringLiteral(". They are fetched again every minute."),
-                       charts_);
+        auto* message = new QLabel(
+            QStringLiteral("Error: could not load the event charts: ") + *state.error +
+                (state.retrying ? QStringLiteral(". They are fetched again every few seconds.")
+                                : QStringLiteral(". They are fetched again every minute.")),
+            charts_);
         message->setObjectName(QStringLiteral("chartsMessage"));
         message->setTextFormat(Qt::PlainText);
         message->setAlignment(Qt::AlignCenter);

@@ -26,6 +26,9 @@ public:
     explicit AdminEventsPage(state::Container& container, QWidget* parent = nullptr);
 
     QString updatedText() const;
+    // Over the cards while the service fails: since when, that the figures
+    // are old, a refresh that failed. Empty (and hidden) while it answers.
+    QLabel* outageNotice() const { return outage_; }
     QPushButton* userButton() const { return userButton_; }
     QPushButton* refreshButton() const { return refresh_; }
     QPushButton* rangePill(const QString& code) const;
@@ -45,6 +48,7 @@ public:
 
 private:
     void renderHeader(const AdminEventsChartState& state);
+    void renderOutage(const AdminEventsChartState& state);
     void syncPills(const QString& range);
     void renderCharts(const AdminEventsChartState& state);
 
@@ -53,6 +57,8 @@ private:
     QPushButton* userButton_;
     QPushButton* refresh_;
     QList<QPushButton*> pills_;
+    QLabel* outage_;
+    bool refreshShownFailed_ = false;
     events::StatsStrip* strip_;
     QWidget* charts_ = nullptr;
     QVBoxLayout* chartsBox_;

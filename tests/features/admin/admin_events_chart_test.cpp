@@ -134,6 +134,91 @@ TEST_F(AdminEventsChartTest, AFailureKeepsTheDataAndSetsTheError) {
     EXPECT_EQ(chart().detectLatency->kpis.total, 9);
 }
 
+// A failure the service gets over (unavailable, failing, busy) is asked
+// again after 1, 2 and 4 s, then every 5 s, and said since when it lasts; a
+// refusal comes back the same and waits for the minute's poll.
+TEST_F(AdminEventsChartTest, AFailureThatPassesIsAskedAgainWithinSeconds) {
+    struct Case {
+        const char* name;
+        FakeResponse reply;
+        bool again;
+    };
+    const QList<Case> cases{
+        {"unavailable", FakeResponse::json(503, {{"message", "busy"}}), true},
+        {"failing", FakeResponse::json(500, {{"message", "series down"}}), true},
+        {"too many requests", FakeResponse::json(429, {{"message", "slow down"}}), true},
+        {"refused", FakeResponse::json(403, {{"message", "no"}}), false},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.on("GET", "/api/v1/admin/events/timeseries", c.reply);
+        // The minute's poll is the first to fail.
+        ASSERT_EQ(time.activeTimers(), 1) << "only the poll";
+        const QDateTime failedAt =
+            QDateTime::fromMSecsSinceEpoch(time.nowMs() + time.nextDueInMs());
+        time.advance(time.nextDueInMs());
+        ASSERT_TRUE(waitUntil([&] { return chart().error.has_value(); }));
+        EXPECT_EQ(chart().failingSince, failedAt);
+        EXPECT_EQ(chart().retrying, c.again);
+        if (c.again) {
+            const QList<int> waits{1'000, 2'000, 4'000, 5'000, 5'000, 5'000};
+            EXPECT_TRUE(time.hasTimerDueIn(waits[0]));
+            for (int i = 0; i + 1 < waits.size(); ++i) {
+                service.clearRequests();
+                time.advance(waits[i]);
+                ASSERT_TRUE(service.waitForRequests(2)) << "asked again after " << waits[i];
+                ASSERT_TRUE(waitUntil([&] { return time.hasTimerDueIn(waits[i + 1]); }))
+                    << "then waits " << waits[i + 1];
+                EXPECT_EQ(chart().failingSince, failedAt) << "since the first failure";
+                EXPECT_TRUE(chart().retrying);
+            }
+        } else {
+            EXPECT_EQ(time.activeTimers(), 1) << "only the poll";
+        }
+        // The service answers again: everything is current.
+        service.on("GET", "/api/v1/admin/events/timeseries",
+                   FakeResponse::json(seriesReply("1h", "back")));
+        time.advance(time.nextDueInMs());
+        ASSERT_TRUE(waitUntil([&] { return !chart().error; }));
+        EXPECT_FALSE(chart().failingSince);
+        EXPECT_FALSE(chart().retrying);
+        EXPECT_EQ(chart().data->series[0].name, "back");
+        EXPECT_EQ(time.activeTimers(), 1) << "the retry stopped";
+    }
+}
+
+// The refresh button's fetch is said while it is on its way, and its failure
+// stays said until the service answers.
+TEST_F(AdminEventsChartTest, ARefreshSaysItRunsAndThatItFailed) {
+    start();
+    service.on("GET", "/api/v1/admin/events/timeseries",
+               FakeResponse::json(seriesReply("1h", "slow")).delay(300));
+    auto pressed = qv::test::launch(notifier().refresh());
+    EXPECT_TRUE(chart().refreshing);
+    ASSERT_TRUE(pressed->wait());
+    EXPECT_FALSE(chart().refreshing);
+    EXPECT_FALSE(chart().refreshFailedAt);
+
+    service.on("GET", "/api/v1/admin/events/timeseries",
+               FakeResponse::json(503, {{"message", "busy"}}));
+    const QDateTime at = qv::now();
+    qv::test::run(notifier().refresh());
+    EXPECT_FALSE(chart().refreshing);
+    EXPECT_EQ(chart().refreshFailedAt, at);
+    service.clearRequests();
+    time.advance(1'000);
+    ASSERT_TRUE(service.waitForRequests(2));
+    ASSERT_TRUE(waitUntil([&] { return time.hasTimerDueIn(2'000); }));
+    EXPECT_EQ(chart().refreshFailedAt, at) << "a retry that fails too leaves it said";
+
+    service.on("GET", "/api/v1/admin/events/timeseries",
+               FakeResponse::json(seriesReply("1h", "back")));
+    time.advance(2'000);
+    ASSERT_TRUE(waitUntil([&] { return !chart().error; }));
+    EXPECT_FALSE(chart().refreshFailedAt);
+}
+
 TEST_F(AdminEventsChartTest, ASlowAnswerForThePreviousRangeNeverReplacesTheNewOne) {
     start();
     service.on("GET", "/api/v1/admin/events/timeseries?range=3h",

@@ -171,6 +171,51 @@ TEST_F(AdminEventsFeedTest, ASeedFailureShowsItsTextAndLiveEventsStillArrive) {
     EXPECT_EQ(ids(), QList<qint64>{7});
 }
 
+// The service (its API and its realtime server) away for two minutes, then
+// back: the feed says from when it stopped receiving, is subscribed again
+// within a few seconds of the return (not after a wait that grew to half a
+// minute), and takes in the events made while it was away, each once.
+TEST_F(AdminEventsFeedTest, AfterAnOutageTheFeedIsBackWithinSecondsWithWhatItMissed) {
+    startLive(seedOf(1, 3));
+    auto client = qv::test::run(state::future(*container, realtimeClientProvider));
+    const quint16 servicePort = service.port();
+    const quint16 realtimePort = realtime.port();
+    const QDateTime lost = qv::now();
+    service.shutdown();
+    realtime.stop();
+    ASSERT_TRUE(waitUntil([&] { return feed().disconnectedSince.has_value(); }));
+    EXPECT_EQ(*feed().disconnectedSince, lost);
+
+    // Every attempt finds nothing; each waits until the one before has failed.
+    qint64 away = 0;
+    int attempt = 1;
+    for (;; ++attempt) {
+        ASSERT_TRUE(waitUntil([&] { return client->reconnectAttempts() == attempt; }))
+            << "attempt " << attempt;
+        if (away >= 120'000)
+            break;
+        const int wait = ReverbClient::reconnectDelayMs(attempt);
+        time.advance(wait);
+        away += wait;
+    }
+    EXPECT_EQ(*feed().disconnectedSince, lost) << "said from the first loss on";
+
+    // Back, with two events made while the feed was away.
+    service.on("GET", "/api/v1/admin/events", FakeResponse::json(seedOf(1, 5)));
+    ASSERT_TRUE(service.listenOn(servicePort));
+    ASSERT_TRUE(realtime.listenOn(realtimePort));
+    time.advance(5'000);
+    ASSERT_TRUE(realtime.waitForSubscriber(kChannel))
+        << "not subscribed again 5 s after the service's return (attempt " << attempt << ")";
+    ASSERT_TRUE(waitUntil([&] { return !feed().disconnectedSince; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return ids() == (QList<qint64>{5, 4, 3, 2, 1});
+    })) << "what was made meanwhile is fetched once";
+    publishEvents(6, 6);
+    time.advance(AdminEventsNotifier::kFlushMs);
+    EXPECT_EQ(ids(), (QList<qint64>{6, 5, 4, 3, 2, 1}));
+}
+
 TEST_F(AdminEventsFeedTest, SignOutEndsTheFeed) {
     startLive();
     signOut();

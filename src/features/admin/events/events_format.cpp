@@ -2,7 +2,9 @@
 
 #include "base/errors.h"
 #include "core/services/api/api_exception.h"
+#include "core/ui/app_theme.h"
 #include "core/ui/ink.h"
+#include "features/admin/admin_events_chart.h"
 
 #include <QDateTime>
 #include <array>
@@ -52,6 +54,32 @@ QString failureInWords(std::exception_ptr error) {
     } catch (...) {
         return describeException(error);
     }
+}
+
+QString outageNotice(const AdminEventsChartState& state) {
+    if (!state.failingSince)
+        return {};
+    const auto clock = [](const QDateTime& at) {
+        return at.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+    };
+    QString notice = QStringLiteral("Since ") + clock(*state.failingSince) + QLatin1Char(' ') +
+                     state.error.value_or(QStringLiteral("the service could not be reached")) +
+                     QLatin1Char('.');
+    if (state.data)
+        notice += QStringLiteral(" The figures shown are not current.");
+    if (state.refreshFailedAt)
+        notice += QStringLiteral(" Refresh at ") + clock(*state.refreshFailedAt) +
+                  QStringLiteral(" failed.");
+    notice += state.retrying ? QStringLiteral(" Trying again every few seconds.")
+                             : QStringLiteral(" Trying again every minute.");
+    return notice;
+}
+
+ui::Ink errorTextInk() {
+    const auto readable = [](const ui::AppTheme& theme) {
+        return ui::readableOn(theme.scheme.error, theme.pageBackground, 4.5);
+    };
+    return ui::Ink(readable(ui::AppTheme::dark()), readable(ui::AppTheme::light()));
 }
 
 QString rangeLabel(const QString& code) {

@@ -2,10 +2,16 @@
 
 // Texts and colours every panel of the events page shares.
 
+#include "core/ui/ink.h"
+
 #include <QColor>
 #include <QString>
 #include <exception>
 #include <optional>
+
+namespace qv::admin {
+struct AdminEventsChartState;
+}
 
 namespace qv::admin::events {
 
@@ -13,6 +19,17 @@ namespace qv::admin::events {
 // "the service is unavailable (HTTP 503)", followed by the service's own
 // message when it gave one; "the service did not answer in time".
 QString failureInWords(std::exception_ptr error);
+
+// While the chart fetches fail, what the page says over its figures: since
+// when the service fails and how, that what is shown is older, a refresh that
+// failed, and when it is tried again ("Since 23:12:40 the service could not
+// be reached. The figures shown are not current. Trying again every few
+// seconds."). Empty while the service answers.
+QString outageNotice(const AdminEventsChartState& state);
+
+// Text in the look's error colour, made dark or light enough to read at
+// 4.5:1 on the page in each look.
+ui::Ink errorTextInk();
 
 // "last hour" for "1h"; an unknown code is shown as it is.
 QString rangeLabel(const QString& code);

@@ -141,9 +141,11 @@ void StatsStrip::render(const QString& range,
     delete body_;
     const QString label = rangeLabel(range);
     QString message;
+    // Asked for again (the service back after an outage), the cards keep
+    // their figures until the new ones come.
     if (stats.hasError())
         message = QStringLiteral("Stats unavailable: ") + statsErrorText(stats);
-    else if (stats.isLoading() || !stats.hasValue())
+    else if (!stats.hasValue())
         message = QStringLiteral("Loading ") + label + QStringLiteral("…");
     else if (stats.value().isEmpty())
         message = QStringLiteral("No events in the ") + label + QStringLiteral(" window");
@@ -384,7 +386,7 @@ void DistributionPanel::render() {
     }
     slider_ = nullptr;
     rows_.clear();
-    if (!stats_ || stats_->isLoading() || !stats_->hasValue() || stats_->hasError())
+    if (!stats_ || !stats_->hasValue() || stats_->hasError())
         return;
     const auto picked = distributionStats(stats_->value());
     if (picked.isEmpty()) {

@@ -64,6 +64,15 @@ LiveFeedSection::LiveFeedSection(state::Container& container, bool expanded,
     counts_->setTextFormat(Qt::PlainText);
     ui::setLookStyleSheet(counts_, ChartTheme::mutedRule);
     headRow->addWidget(counts_);
+    headRow->addSpacing(8);
+    lost_ = new QLabel(this);
+    lost_->setObjectName(QStringLiteral("feedConnection"));
+    lost_->setTextFormat(Qt::PlainText);
+    ui::setLookStyleSheet(lost_, [] {
+        return QStringLiteral("color:%1;font-weight:600;").arg(errorTextInk().now().name());
+    });
+    lost_->hide();
+    headRow->addWidget(lost_);
     headRow->addStretch();
     resume_ = new QPushButton(QStringLiteral("Resume"), this);
     resume_->setObjectName(QStringLiteral("resumeFeed"));
@@ -120,6 +129,12 @@ void LiveFeedSection::render(const AdminEventsState& s) {
     counts_->setText(QString::number(s.events.size()) + QStringLiteral(" shown · ") +
                      QString::number(s.eventsPerSecond) + QStringLiteral("/s"));
     resume_->setVisible(s.paused);
+    lost_->setText(s.disconnectedSince ? QStringLiteral("Not receiving since ") +
+                                             s.disconnectedSince->toLocalTime().toString(
+                                                 QStringLiteral("HH:mm:ss")) +
+                                             QStringLiteral(": reconnecting…")
+                                       : QString());
+    lost_->setVisible(s.disconnectedSince.has_value());
     const bool wasEmpty = model_->rowCount() == 0;
     model_->setEvents(s.events);
     if (wasEmpty != (model_->rowCount() == 0))

@@ -35,6 +35,9 @@ public:
     bool isExpanded() const { return expanded_; }
 
     QString headerText() const;
+    // "Not receiving since 23:12:40: reconnecting…" while the channel is
+    // lost; empty (and hidden) while it delivers.
+    QLabel* connectionNotice() const { return lost_; }
     QPushButton* resumeButton() const { return resume_; }
     QPushButton* headerButton() const { return header_; }
     LiveFeedView* list() const { return view_; }
@@ -56,6 +59,7 @@ private:
     bool expanded_;
     QPushButton* header_;
     QLabel* counts_;
+    QLabel* lost_;
     QPushButton* resume_;
     QWidget* body_;
     QLabel* empty_;

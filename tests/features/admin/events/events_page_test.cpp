@@ -337,6 +337,122 @@ TEST_F(EventsPageTest, TheCardsComeBackWithTheService) {
     }
 }
 
+// The local clock time of a moment on the test's clock, as the page writes it.
+QString clockAt(qint64 ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString("HH:mm:ss");
+}
+
+// The service goes away while the page is open and comes back: the figures
+// are marked as old (since when, and why) for as long as it is away, a
+// refresh then says that it failed and keeps saying so, and within a few
+// seconds of the service's return the charts and the cards, with the
+// service's new figures, are back and the marks gone.
+TEST_F(EventsPageTest, TheStatsThroughAnOutage) {
+    open(1280);
+    auto* notice = page->findChild<QLabel*>("outageNotice");
+    ASSERT_NE(notice, nullptr) << "nothing on the page can say that the figures are old";
+    EXPECT_TRUE(notice->isHidden());
+    const quint16 port = service.port();
+
+    // The service stops; the minute's poll finds it gone.
+    service.shutdown();
+    const QString since = clockAt(time.nowMs() + AdminEventsChartNotifier::kPollMs);
+    time.advance(AdminEventsChartNotifier::kPollMs);
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }));
+    EXPECT_EQ(notice->text(), "Since " + since +
+                                  " the service could not be reached. The figures shown are not "
+                                  "current. Trying again every few seconds.");
+    EXPECT_EQ(page->statsStrip()->cards().size(), 5) << "the old figures stay, marked";
+    EXPECT_TRUE(page->chartMessage().startsWith(
+        "Error: could not load the event charts: the service could not be reached."));
+
+    // The refresh button, pressed now, says that it failed.
+    const QString pressed = clockAt(time.nowMs());
+    page->refreshButton()->click();
+    const QString refreshFailed = "Refresh at " + pressed + " failed.";
+    ASSERT_TRUE(waitUntil([&] { return notice->text().contains(refreshFailed); }))
+        << notice->text().toStdString();
+    EXPECT_TRUE(page->refreshButton()->isEnabled());
+    EXPECT_TRUE(page->refreshButton()->toolTip().startsWith(
+        "Refresh at " + pressed + " failed: the service could not be reached."));
+
+    // The page asks again by itself, sooner each time at first, then every
+    // few seconds; the marks stay as long as nothing answers. (A retry is
+    // armed once the one before has failed: the test waits for that.)
+    const QList<int> waits{1'000, 2'000, 4'000, 5'000, 5'000, 5'000, 5'000, 5'000, 5'000};
+    for (int i = 0; i + 1 < waits.size(); ++i) {
+        time.advance(waits[i]);
+        ASSERT_TRUE(waitUntil([&] { return time.hasTimerDueIn(waits[i + 1]); }))
+            << "not asked again " << waits[i + 1] << " ms after failure " << i + 2;
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_TRUE(notice->text().startsWith("Since " + since + " the service could not be"));
+        EXPECT_TRUE(notice->text().contains(refreshFailed)) << "the failed refresh stays said";
+    }
+
+    // The service is back, with newer figures.
+    Json newer = stats();
+    newer["stats"][0]["count"] = 250;
+    service.on("GET", "/api/v1/admin/events/stats", FakeResponse::json(newer));
+    ASSERT_TRUE(service.listenOn(port));
+    time.advance(5'000);
+    ASSERT_TRUE(waitUntil([&] { return page->chartPanel("volumePanel") != nullptr; }))
+        << page->chartMessage().toStdString();
+    EXPECT_TRUE(page->chartMessage().isEmpty());
+    ASSERT_TRUE(waitUntil([&] {
+        const auto cards = page->statsStrip()->cards();
+        return cards.size() == 5 && cards[0]->model().value == "250";
+    })) << "the cards show the service's figures of now";
+    EXPECT_TRUE(notice->isHidden());
+    EXPECT_TRUE(notice->text().isEmpty());
+    EXPECT_EQ(page->refreshButton()->toolTip(), "Re-fetch timeseries from server");
+}
+
+// What says that the service is away stands out from the page at 4.5:1 in
+// the look's error colour, in both looks: the page's notice over the
+// figures and the live feed's, once its channel is lost too.
+TEST_F(EventsPageTest, TheOutageMarksReadInBothLooks) {
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        qv::test::LookScope look(dark);
+        const quint16 port = service.port();
+        const quint16 realtimePort = realtime.port();
+        open(1280);
+        page->resize(1280, 900);
+        ASSERT_TRUE(realtime.waitForSubscriber(QString::fromLatin1(AdminEventsNotifier::kChannel)));
+        service.shutdown();
+        realtime.stop();
+        time.advance(AdminEventsChartNotifier::kPollMs);
+        QLabel* notice = nullptr;
+        QLabel* lost = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            notice = page->findChild<QLabel*>("outageNotice");
+            lost = page->findChild<QLabel*>("feedConnection");
+            return notice && notice->isVisible() && lost && lost->isVisible();
+        }));
+        EXPECT_TRUE(lost->text().startsWith("Not receiving since ")) << lost->text().toStdString();
+        settle();
+        const QImage drawn = qv::test::renderLook(page->widget());
+        for (QLabel* label : {notice, lost}) {
+            const QRect box(label->mapTo(page->widget(), QPoint(0, 0)), label->size());
+            const auto measured = qv::test::measureDrawnContrast(drawn, box);
+            EXPECT_GE(measured.ratio, 4.5) << label->objectName().toStdString();
+            const int hue = measured.text.hslHue();
+            EXPECT_TRUE(hue <= 15 || hue >= 345)
+                << label->objectName().toStdString() << " drawn in "
+                << measured.text.name().toStdString();
+        }
+        const QString shot = dark ? "dark" : "light";
+        EXPECT_TRUE(qv::test::looksRight(notice, "events_outage_notice_" + shot));
+        EXPECT_TRUE(qv::test::looksRight(page->liveFeed(), "events_outage_feed_" + shot));
+        page.reset();
+        ASSERT_TRUE(service.listenOn(port));
+        ASSERT_TRUE(realtime.listenOn(realtimePort));
+        time.advance(5'000);
+        container->invalidate(adminEventsChartProvider);
+        container->invalidate(adminEventsProvider);
+    }
+}
+
 // The wheel turned over the latency slider as the pointer passes it scrolls
 // the page and leaves the threshold alone; once the slider is clicked (it has
 // the focus) the wheel moves it. Through the X server's own pointer.
@@ -425,7 +541,7 @@ TEST_F(EventsPageTest, FailedChartsAreToldInWordsAndTheCardsKeepTheirSize) {
     settle();
     EXPECT_EQ(page->chartMessage(),
               "Error: could not load the event charts: the service is unavailable (HTTP 503). They "
-              "are fetched again every minute.");
+              "are fetched again every few seconds.");
     EXPECT_FALSE(page->chartMessage().contains("ApiException"));
     for (events::StatCard* card : page->statsStrip()->cards())
         EXPECT_EQ(card->height(), height);
