@@ -80,8 +80,12 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
     ui::setInkIcon(refresh_, QString::fromLatin1(kRefreshIcon), iconColor);
     refresh_->setIconSize(QSize(24, 24));
     refresh_->setToolTip(QStringLiteral("Re-fetch timeseries from server"));
-    connect(refresh_, &QPushButton::clicked, this,
-            [this] { qv::spawn(container_.notifier(adminEventsChartProvider).refresh()); });
+    connect(refresh_, &QPushButton::clicked, this, [this] {
+        // One press at a time: a second one while the first waits for
+        // its answer would only ask the same again.
+        if (!container_.read(adminEventsChartProvider).refreshing)
+            qv::spawn(container_.notifier(adminEventsChartProvider).refresh());
+    });
     header->addWidget(refresh_);
     col->addLayout(header);
     col->addSpacing(8);
@@ -184,20 +188,27 @@ void AdminEventsPage::renderOutage(const AdminEventsChartState& state) {
     const QString notice = events::outageNotice(state);
     outage_->setText(notice);
     outage_->setVisible(!notice.isEmpty());
-    // The button says its own press is on its way, and stays marked while
+    // The button says its own press is on its way (faded; it keeps the
+    // focus, which a disabled button would pass on), and stays marked while
     // the service has not answered since a press failed.
-    refresh_->setEnabled(!state.refreshing);
     const bool failed = state.refreshFailedAt.has_value();
-    if (failed != refreshShownFailed_) {
-        refreshShownFailed_ = failed;
+    const int look = failed ? 2 : state.refreshing ? 1 : 0;
+    if (look != refreshLook_) {
+        refreshLook_ = look;
         ui::setInkIcon(refresh_, QString::fromLatin1(kRefreshIcon),
-                       failed ? events::errorTextInk() : kEventsHeaderInk);
+                       failed             ? events::errorTextInk()
+                       : state.refreshing ? kEventsHeaderInk.at(45)
+                                          : kEventsHeaderInk);
     }
-    refresh_->setToolTip(
-        failed ? QStringLiteral("Refresh at %1 failed: %2. Re-fetch timeseries from server")
-                     .arg(state.refreshFailedAt->toLocalTime().toString(QStringLiteral("HH:mm:ss")),
-                          state.error.value_or(QString()))
-               : QStringLiteral("Re-fetch timeseries from server"));
+    if (state.refreshing)
+        refresh_->setToolTip(QStringLiteral("Re-fetching timeseries from server…"));
+    else if (failed)
+        refresh_->setToolTip(
+            QStringLiteral("Refresh at %1 failed: %2. Re-fetch timeseries from server")
+                .arg(state.refreshFailedAt->toLocalTime().toString(QStringLiteral("HH:mm:ss")),
+                     state.error.value_or(QString())));
+    else
+        refresh_->setToolTip(QStringLiteral("Re-fetch timeseries from server"));
 }
 
 void AdminEventsPage::syncPills(const QString& range) {

@@ -58,7 +58,7 @@ private:
     QPushButton* refresh_;
     QList<QPushButton*> pills_;
     QLabel* outage_;
-    bool refreshShownFailed_ = false;
+    int refreshLook_ = 0; // 0 ready, 1 on its way, 2 failed
     events::StatsStrip* strip_;
     QWidget* charts_ = nullptr;
     QVBoxLayout* chartsBox_;
