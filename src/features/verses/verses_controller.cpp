@@ -705,7 +705,9 @@ void VersesController::clearLiveVideo() {
 void VersesController::setLiveBg(LiveBg bg) {
     if (bg == state().liveBg)
         return;
-    setState(state().copyWith({.liveBg = bg, .clearLiveLibraryImage = bg == LiveBg::clear}));
+    // The broom only hides what is live (every screen draws no content under
+    // it): a picture dropped here was gone when live came back.
+    setState(state().copyWith({.liveBg = bg}));
 }
 
 // ---------------------------------------------------------------- deck

@@ -67,11 +67,15 @@ TEST_F(FollowDisplayPageTest, BlackHidesTheVerseAndLiveShowsItAgain) {
     setLive({.liveBg = verses::LiveBg::white});
     EXPECT_EQ(inputs().backgroundOverride, QColor(Qt::white));
     EXPECT_EQ(page->grab().toImage().pixelColor(2, 2), QColor(Qt::white));
-    setLive({.liveBg = verses::LiveBg::clear});
+    // The broom hides a live picture too; it stays live for when live comes back.
+    const QString picture = QStringLiteral("https://cdn.example.org/a.jpg");
+    setLive({.liveBg = verses::LiveBg::clear, .liveLibraryImage = picture});
     EXPECT_FALSE(inputs().backgroundOverride);
     EXPECT_FALSE(inputs().verse);
+    EXPECT_FALSE(inputs().libraryImage);
     setLive({.liveBg = verses::LiveBg::live});
     EXPECT_EQ(inputs().verse, verse);
+    EXPECT_EQ(inputs().libraryImage, picture);
 }
 
 TEST_F(FollowDisplayPageTest, AStrongsEntryWithAWordShowsTheEntryPageAndWordPageZero) {

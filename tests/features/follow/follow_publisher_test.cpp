@@ -149,6 +149,28 @@ TEST_F(FollowPublisherTest, ALibraryImageNoteAndSongChunkAreCarriedWhenLive) {
     EXPECT_EQ(state["note"]["verticalAlign"], "middle");
 }
 
+// The broom hides a live picture on the followers and live shows it again:
+// the image stays live under the broom (followers draw nothing under
+// "clear"), so the event after it still carries the picture.
+TEST_F(FollowPublisherTest, ALivePictureHiddenByTheBroomComesBackWithLive) {
+    startPublisher();
+    const std::string picture = "https://cdn.example.org/a.jpg";
+    verses().sendLibraryImageToLive(QString::fromStdString(picture));
+    time.advance(100);
+    ASSERT_TRUE(realtime.waitForFrames(events::kLiveState, 1));
+    verses().setLiveBg(verses::LiveBg::clear);
+    time.advance(100);
+    ASSERT_TRUE(realtime.waitForFrames(events::kLiveState, 2));
+    verses().setLiveBg(verses::LiveBg::live);
+    time.advance(100);
+    ASSERT_TRUE(realtime.waitForFrames(events::kLiveState, 3));
+    const auto states = sent(events::kLiveState);
+    EXPECT_EQ(states[1]["liveBg"], "clear");
+    EXPECT_EQ(states[2]["liveBg"], "live");
+    EXPECT_EQ(states[2].value("liveLibraryImage", Json()), picture)
+        << "the followers lost the picture";
+}
+
 TEST_F(FollowPublisherTest, NewTranscriptLinesAndTheNewestDetectionGoOutOnTheirOwn) {
     startPublisher();
     auto& tx = controller();

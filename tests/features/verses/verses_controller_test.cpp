@@ -351,8 +351,12 @@ TEST_F(VersesControllerTest, BackgroundAndImages) {
     controller().setLiveBg(LiveBg::black);
     controller().sendLibraryImageToLive("https://img/b.jpg");
     EXPECT_EQ(state().liveBg, LiveBg::black) << "a black screen stays black";
+    // The broom hides the image; it does not take it off: live shows it again.
     controller().setLiveBg(LiveBg::clear);
-    EXPECT_FALSE(state().liveLibraryImage);
+    EXPECT_EQ(state().liveLibraryImage, "https://img/b.jpg");
+    controller().setLiveBg(LiveBg::live);
+    EXPECT_EQ(state().liveLibraryImage, "https://img/b.jpg");
+    controller().setLiveBg(LiveBg::clear);
     controller().sendLibraryImageToLive("https://img/c.jpg");
     EXPECT_EQ(state().liveBg, LiveBg::live);
     int states = 0;
@@ -608,7 +612,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](C& c, Ct&) { c.stageNoteText(qv::notes::NoteDisplay{.plainText = "Sermon notes"}); }},
         Row{"clearPreviewVideo", "KKKKC", "KKKKK", {}, "", [](C& c, Ct&) { c.clearPreviewVideo(); }},
         Row{"clearLiveVideo", "KKKKK", "KKKKC", {}, "", [](C& c, Ct&) { c.clearLiveVideo(); }},
-        Row{"setLiveBgClear", "KKKKK", "KKKCK", LiveBg::clear, "",
+        Row{"setLiveBgClear", "KKKKK", "KKKKK", LiveBg::clear, "",
             [](C& c, Ct&) { c.setLiveBg(LiveBg::clear); }},
         Row{"setPreviewWordPage", "KKKKK", "KKKKK", {}, "",
             [](C& c, Ct& container) {
