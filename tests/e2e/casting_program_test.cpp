@@ -9,6 +9,7 @@
 #include "features/casting/ndi_sender.h"
 #include "features/console_panels/go_live_panel.h"
 #include "features/console_panels/live_controls.h"
+#include "features/console_panels/screen_stack.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/live_output/display_screen.h"
 #include "features/live_output/display_screen_painter.h"
@@ -23,7 +24,10 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <dlfcn.h>
 
 namespace qv::test {
@@ -289,6 +293,167 @@ TEST_F(CastingProgramTest, TheProjectorShowsWhatTheLivePanelShowsThroughTheFourS
         window->grab().save(dir + QStringLiteral("/cast_window_after_squares.png"));
         panel->screen()->grab().save(dir + QStringLiteral("/live_panel_after_squares.png"));
     }
+    run(container().notifier(casting::castingProvider).stopAll());
+}
+
+// Mean colours (3 by 3 pixels each) at nine places of a screen's box, away
+// from its rounded rim: enough to tell a background, a picture and a video
+// apart on screens of any size.
+std::vector<QColor> nineColours(const QImage& image, const QRectF& box) {
+    std::vector<QColor> out;
+    if (image.isNull())
+        return out;
+    for (const double fy : {0.15, 0.5, 0.85})
+        for (const double fx : {0.15, 0.5, 0.85}) {
+            const QPoint at(int(box.left() + fx * box.width()), int(box.top() + fy * box.height()));
+            int sum[3] = {0, 0, 0};
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const QRgb px = image.pixel(at + QPoint(dx, dy));
+                    sum[0] += qRed(px);
+                    sum[1] += qGreen(px);
+                    sum[2] += qBlue(px);
+                }
+            out.emplace_back(sum[0] / 9, sum[1] / 9, sum[2] / 9);
+        }
+    return out;
+}
+
+bool closeColours(const std::vector<QColor>& a, const std::vector<QColor>& b) {
+    if (a.empty() || a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::abs(a[i].red() - b[i].red()) > 40 || std::abs(a[i].green() - b[i].green()) > 40 ||
+            std::abs(a[i].blue() - b[i].blue()) > 40)
+            return false;
+    return true;
+}
+
+QString nameColours(const std::vector<QColor>& colours) {
+    QStringList names;
+    for (const QColor& c : colours)
+        names << c.name();
+    return names.isEmpty() ? QStringLiteral("(nothing)") : names.join(u' ');
+}
+
+// The broom hides whatever is live on every output as it does on the
+// console, and live brings it back on all of them: a video (the projector
+// and NDI went on playing it beside the console's plain background) and a
+// library picture (broom and back left "Nothing live yet" everywhere).
+TEST_F(CastingProgramTest, TheBroomHidesAVideoOrPictureOnEveryOutputAndLiveBringsItBack) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "needs the second offscreen screen";
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg makes the test clip";
+    QTemporaryDir clips;
+    const QString clip = clips.filePath(QStringLiteral("green.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-f", "lavfi", "-i",
+                                            "color=c=0x20C040:duration=3:size=640x360:rate=25",
+                                            "-c:v", "libx264", "-pix_fmt", "yuv420p", clip});
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+
+    startProgram();
+    signIn();
+    const QColor maroon(0x8B, 0x1E, 0x3F);
+    auto settings = container().read(display_settings::displaySettingsNotifierProvider);
+    settings.bgMode = display_settings::BackgroundMode::solid;
+    settings.bgColor = maroon.rgba();
+    container().notifier(display_settings::displaySettingsNotifierProvider).update(settings);
+    cast_host::CastWindow* window = castTheVerse();
+    ASSERT_NE(window, nullptr);
+    auto* panel = program().root()->findChild<console_panels::GoLivePanel*>();
+    ASSERT_NE(panel, nullptr);
+    auto* selector = panel->findChild<console_panels::LiveBgSelector*>();
+    ASSERT_NE(selector, nullptr);
+    auto& verses = container().notifier(verses::versesControllerProvider);
+
+    const auto console = [&] {
+        live_output::DisplayScreen* screen = panel->screen();
+        return nineColours(screen->grab().toImage(),
+                           live_output::screenFrame(QRectF(screen->rect()), true));
+    };
+    const auto projector = [&] {
+        const QRect letterboxed = cast_host::letterbox(QSize(1920, 1080), window->rect());
+        const double rim = live_output::kFrameMargin * letterboxed.width() / 1920.0;
+        return nineColours(window->grab().toImage(),
+                           QRectF(letterboxed).adjusted(rim, rim, -rim, -rim));
+    };
+    const auto ndi = [&] {
+        const FakeNdiFrameRecord& f = runtime().lastFrame;
+        if (!f.data || f.xres <= 0 || f.yres <= 0)
+            return std::vector<QColor>{};
+        const QImage frame(f.data, f.xres, f.yres, f.stride, QImage::Format_RGBA8888);
+        const double rim = live_output::kFrameMargin;
+        return nineColours(frame.copy(), QRectF(frame.rect()).adjusted(rim, rim, -rim, -rim));
+    };
+    const auto consoleShowsTheScreen = [&] {
+        return panel->body()->front() == panel->screenStack();
+    };
+    const auto report = [&] {
+        return ("console: " + nameColours(console()) + "\nprojector: " + nameColours(projector()) +
+                "\nNDI: " + nameColours(ndi()))
+            .toStdString();
+    };
+    const std::vector<QColor> background(9, maroon);
+    // Every output shows these colours, the console's card too when given.
+    const auto everywhere = [&](const char* step, const std::vector<QColor>& colours,
+                                bool onTheConsole) {
+        SCOPED_TRACE(step);
+        const bool shown = waitUntil(
+            [&] {
+                return (!onTheConsole ||
+                        (consoleShowsTheScreen() && closeColours(console(), colours))) &&
+                       closeColours(projector(), colours) && closeColours(ndi(), colours);
+            },
+            30000);
+        EXPECT_TRUE(shown) << "expected " << nameColours(colours).toStdString() << "\n" << report();
+    };
+    const auto press = [&](verses::LiveBg bg) {
+        clickCentre(selector->square(bg));
+        ASSERT_EQ(container().read(verses::versesControllerProvider).liveBg, bg);
+    };
+
+    // A video live: the console shows its projector card, the outputs play it.
+    verses.sendVideoToLive(clip);
+    const std::vector<QColor> video(9, QColor(0x20, 0xC0, 0x40));
+    const auto videoLive = [&](const char* step) {
+        everywhere(step, video, false);
+        EXPECT_EQ(panel->body()->front(), panel->projectorVideo()) << step;
+    };
+    videoLive("the video live");
+    press(verses::LiveBg::clear);
+    everywhere("broom over the video", background, true);
+    press(verses::LiveBg::live);
+    videoLive("the video back");
+    press(verses::LiveBg::clear);
+    everywhere("broom over the video again", background, true);
+    press(verses::LiveBg::black);
+    everywhere("black over the video", std::vector<QColor>(9, Qt::black), true);
+    press(verses::LiveBg::clear);
+    everywhere("broom after black", background, true);
+    press(verses::LiveBg::live);
+    videoLive("the video back again");
+    if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR");
+        !dir.isEmpty() && QDir().mkpath(dir))
+        window->grab().save(dir + QStringLiteral("/cast_window_video_after_broom.png"));
+
+    // A library picture live.
+    verses.sendLibraryImageToLive(dev.baseUrl() + QStringLiteral("/dev-images/img-1.png?v=1"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return consoleShowsTheScreen() && !closeColours(console(), background); }, 30000))
+        << report();
+    const std::vector<QColor> picture = console();
+    everywhere("the picture live", picture, true);
+    press(verses::LiveBg::clear);
+    everywhere("broom over the picture", background, true);
+    press(verses::LiveBg::live);
+    everywhere("the picture back", picture, true);
+    press(verses::LiveBg::clear);
+    press(verses::LiveBg::white);
+    everywhere("white over the picture", std::vector<QColor>(9, Qt::white), true);
+    press(verses::LiveBg::live);
+    everywhere("the picture back after broom and white", picture, true);
     run(container().notifier(casting::castingProvider).stopAll());
 }
 

@@ -23,9 +23,12 @@ QString blackoutVariant(verses::LiveBg bg) {
         return QStringLiteral("white");
     case verses::LiveBg::black:
         return QStringLiteral("black");
-    default:
-        return QStringLiteral("live");
+    case verses::LiveBg::clear:
+        return QStringLiteral("clear");
+    case verses::LiveBg::live:
+        break;
     }
+    return QStringLiteral("live");
 }
 
 } // namespace
@@ -57,9 +60,9 @@ CastingState CastingNotifier::build(state::Ref& ref) {
     });
     ref.listen(state::select(verses::versesControllerProvider,
                              [](const verses::VersesState& s) { return s.liveBg; }),
-               [this, alive](verses::LiveBg bg) {
+               [this, alive](verses::LiveBg) {
                    if (*alive && currentVideo_)
-                       spawn(videoBlackout(blackoutVariant(bg)));
+                       spawn(_coverAll());
                });
     manager_->onVideoError = [this, alive](const QString&, const QString& message) {
         if (*alive)
@@ -105,6 +108,7 @@ QCoro::Task<> CastingNotifier::_refreshDisplays() {
         if (!*alive)
             co_return;
         pump_->stop(id);
+        showingLiveVideo_.removeAll(id);
     }
     QStringList kept;
     for (const QString& id : state().activeDisplayIds)
@@ -121,6 +125,7 @@ QCoro::Task<> CastingNotifier::toggleDisplay(DisplayInfo display) {
         if (!*alive)
             co_return;
         pump_->stop(id);
+        showingLiveVideo_.removeAll(id);
         co_await manager_->closeForDisplay(id);
         if (!*alive)
             co_return;
@@ -154,19 +159,50 @@ QCoro::Task<> CastingNotifier::_startVideoLater(QString displayId, media::VideoI
         co_return;
     const bool started =
         co_await manager_->videoGoLive(displayId, intent.path, intent.isBackground, intent.dimPct);
-    if (!*alive || !started)
+    if (!*alive)
         co_return;
-    if (!intent.isBackground)
-        pump_->pauseBitmap(displayId);
-    co_await _coverIfBlank(displayId);
+    co_await _started(displayId, intent, started);
 }
 
-QCoro::Task<> CastingNotifier::_coverIfBlank(QString displayId) {
-    // A window starts a video uncovered: on a white or black screen it is
-    // covered at once, as the console shows it.
+QCoro::Task<> CastingNotifier::_started(QString displayId, media::VideoIntent intent,
+                                        bool started) {
+    if (started && !intent.isBackground) {
+        if (!showingLiveVideo_.contains(displayId))
+            showingLiveVideo_.append(displayId);
+    } else {
+        showingLiveVideo_.removeAll(displayId);
+    }
+    if (!started) {
+        // No video there: its frames go on.
+        pump_->resumeBitmap(displayId);
+        co_return;
+    }
+    co_await _cover(displayId, true);
+}
+
+QCoro::Task<> CastingNotifier::_cover(QString displayId, bool starting) {
     const verses::LiveBg bg = container_->read(verses::versesControllerProvider).liveBg;
-    if (bg == verses::LiveBg::white || bg == verses::LiveBg::black)
-        co_await manager_->videoBlackout(displayId, blackoutVariant(bg));
+    // A live video is shown alone, without frames; under the broom the
+    // frames (the background alone) take its place, so they flow again.
+    if (showingLiveVideo_.contains(displayId) && bg != verses::LiveBg::clear)
+        pump_->pauseBitmap(displayId);
+    else
+        pump_->resumeBitmap(displayId);
+    // A window starts a video uncovered: on a white, black or swept screen it
+    // is covered at once, as the console shows it.
+    if (starting && bg == verses::LiveBg::live)
+        co_return;
+    co_await manager_->videoBlackout(displayId, blackoutVariant(bg));
+}
+
+QCoro::Task<> CastingNotifier::_coverAll() {
+    auto alive = alive_;
+    const QStringList ids = state().activeDisplayIds;
+    for (const QString& id : ids) {
+        co_await _cover(id, false);
+        if (!*alive)
+            co_return;
+    }
 }
 
 QCoro::Task<> CastingNotifier::stopAll() {
@@ -178,6 +214,7 @@ QCoro::Task<> CastingNotifier::stopAll() {
             co_return;
     }
     pump_->stopAll();
+    showingLiveVideo_.clear();
     co_await manager_->closeAll();
     if (!*alive)
         co_return;
@@ -274,6 +311,7 @@ QCoro::Task<> CastingNotifier::videoStop() {
     const QStringList ids = state().activeDisplayIds;
     for (const QString& id : ids) {
         pump_->resumeBitmap(id);
+        showingLiveVideo_.removeAll(id);
         co_await manager_->videoStop(id);
         if (!*alive)
             co_return;
@@ -331,13 +369,7 @@ QCoro::Task<> CastingNotifier::_goLiveOnAll(media::VideoIntent intent) {
             co_await manager_->videoGoLive(id, intent.path, intent.isBackground, intent.dimPct);
         if (!*alive)
             co_return;
-        if (!started)
-            continue;
-        if (intent.isBackground)
-            pump_->resumeBitmap(id);
-        else
-            pump_->pauseBitmap(id);
-        co_await _coverIfBlank(id);
+        co_await _started(id, intent, started);
         if (!*alive)
             co_return;
     }

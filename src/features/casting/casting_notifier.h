@@ -53,7 +53,11 @@ private:
     QCoro::Task<> _syncVideo();
     QCoro::Task<> _goLiveOnAll(media::VideoIntent intent);
     QCoro::Task<> _startVideoLater(QString displayId, media::VideoIntent intent);
-    QCoro::Task<> _coverIfBlank(QString displayId);
+    // What a window shows of its video on the live background, and whether
+    // frames flow to it; `starting` for a video that has just started.
+    QCoro::Task<> _started(QString displayId, media::VideoIntent intent, bool started);
+    QCoro::Task<> _cover(QString displayId, bool starting);
+    QCoro::Task<> _coverAll();
     QCoro::Task<> _goLiveLater(media::VideoIntent intent);
     QCoro::Task<> _allActive(QString method, Json extra);
     std::optional<media::VideoIntent> _desiredVideo();
@@ -70,6 +74,8 @@ private:
     std::shared_ptr<CastFramePump> pump_;
     std::unique_ptr<Timer> refreshTimer_;
     std::optional<media::VideoIntent> currentVideo_;
+    // The displays on which the current live video (not a background) plays.
+    QStringList showingLiveVideo_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -22,9 +22,17 @@ namespace qv::casting {
 namespace {
 
 cast_host::Blackout blackoutOf(verses::LiveBg bg) {
-    return bg == verses::LiveBg::white   ? cast_host::Blackout::white
-           : bg == verses::LiveBg::black ? cast_host::Blackout::black
-                                         : cast_host::Blackout::live;
+    switch (bg) {
+    case verses::LiveBg::white:
+        return cast_host::Blackout::white;
+    case verses::LiveBg::black:
+        return cast_host::Blackout::black;
+    case verses::LiveBg::clear:
+        return cast_host::Blackout::clear;
+    case verses::LiveBg::live:
+        break;
+    }
+    return cast_host::Blackout::live;
 }
 
 } // namespace
@@ -59,7 +67,8 @@ NdiState NdiNotifier::build(state::Ref& ref) {
     };
     ref.listen(media::videoIntentProvider,
                [this](const std::optional<media::VideoIntent>& intent) { _queueSync(intent); });
-    // White or black covers a live video on the output as on the cast windows.
+    // White or black covers a live video on the output, and the broom hides
+    // it, as on the cast windows.
     ref.listen(state::select(verses::versesControllerProvider,
                              [](const verses::VersesState& s) { return s.liveBg; }),
                [this](verses::LiveBg bg) {
@@ -120,8 +129,8 @@ void NdiNotifier::_syncFeeder(const std::optional<media::VideoIntent>& intent) {
             handleFrame(*lastFrame_);
         return;
     }
-    // A video that starts while the screen is white or black starts covered,
-    // as the console shows it.
+    // A video that starts while the screen is white, black or swept starts
+    // covered, as the console shows it.
     feeder_->setBlackout(blackoutOf(container_->read(verses::versesControllerProvider).liveBg));
     // One sound: the cast windows' while any of them plays the video too.
     if (!castWindowsWatch_)

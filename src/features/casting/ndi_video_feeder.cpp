@@ -58,6 +58,10 @@ QByteArray NdiVideoFeeder::compose(const QByteArray& rgba, int width, int height
     if (!video_ || video_->picture().isNull() || width <= 0 || height <= 0 ||
         rgba.size() != qsizetype(width) * height * 4)
         return rgba;
+    // The broom hides a live video: the screen (the background alone) goes
+    // out as it is. A background video is the background and stays.
+    if (blackout_ == cast_host::Blackout::clear && !video_->background())
+        return rgba;
     QImage out(width, height, QImage::Format_RGBA8888_Premultiplied);
     out.fill(Qt::black);
     {

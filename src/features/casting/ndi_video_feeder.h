@@ -4,7 +4,8 @@
 // the engine of the cast windows plays it into a picture of the output's size,
 // and every frame NDI sends is that picture with the captured live screen over
 // it (a background video, dimmed) or the picture alone (a live video, which
-// white or black covers as on the cast windows). Without a video the captured
+// white or black covers and the broom replaces by the captured screen, as on
+// the cast windows). Without a video the captured
 // frame goes out as it is. No sound is sent: a live video is heard on this
 // machine unless muted.
 

@@ -160,6 +160,9 @@ CaptureSurface::CaptureSurface(state::Container& container, QWidget* parent)
         rebuild);
     container.listenWhile(this, state::select(live, [](const VersesState& s) { return s.liveBg; }),
                           rebuild);
+    container.listenWhile(
+        this, state::select(live, [](const VersesState& s) { return s.liveVideo.has_value(); }),
+        rebuild);
     container.listenWhile(this, songs::liveSongProvider, rebuild);
     container.listenWhile(this, notes::liveNoteTextProvider, rebuild);
     container.listenWhile(this, display_settings::displaySettingsNotifierProvider,
@@ -192,7 +195,10 @@ void CaptureSurface::build(RenderCaptureService::Change change) {
     in.placeholder = QString();
     in.showPlaceholder = false;
     in.aspect16x9 = false;
-    in.transparentForVideo = true;
+    // See-through over the background video the outputs play under it; a
+    // live video wins over that one, which then plays nowhere, and what shows
+    // in the live video's place (under the broom) is the background whole.
+    in.transparentForVideo = !s.liveVideo;
     if (s.liveBg == verses::LiveBg::white)
         in.backgroundOverride = QColor(Qt::white);
     else if (s.liveBg == verses::LiveBg::black)

@@ -68,6 +68,10 @@ void CastWindow::startVideo(const QString& path, bool background, int dimPct) {
     video_ = new CastVideo(path, background, size() * devicePixelRatioF(), this);
     dimPct_ = std::clamp(dimPct, 0, 100);
     blackout_ = Blackout::live;
+    // The frame held is the screen from before a live video; frames pause
+    // while it plays, and the broom must not bring that screen back.
+    if (!background)
+        frame_.clear();
     connect(video_, &CastVideo::pictureChanged, this, qOverload<>(&QWidget::update));
     connect(video_, &CastVideo::failed, this,
             [this](const QString& message) { Q_EMIT videoFailed(displayId_, message); });
@@ -101,13 +105,18 @@ void CastWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
     paintVideo(painter);
-    // A live video is shown alone; frames go over a background video only.
-    if (!video_ || video_->background())
+    // A live video is shown alone; frames go over a background video only,
+    // or in place of a live video the broom hides.
+    if (!video_ || video_->background() || liveVideoCleared())
         paintFrame(painter);
 }
 
+bool CastWindow::liveVideoCleared() const {
+    return video_ && !video_->background() && blackout_ == Blackout::clear;
+}
+
 void CastWindow::paintVideo(QPainter& painter) {
-    if (!video_)
+    if (!video_ || liveVideoCleared())
         return;
     if (!video_->picture().isNull())
         painter.drawImage(rect(), video_->picture());

@@ -12,8 +12,10 @@ namespace qv::cast_host {
 
 class CastVideo;
 
-// What covers a playing video: nothing, white or black.
-enum class Blackout { live, white, black };
+// What covers a playing video: nothing, white or black; or, for the broom
+// (clear), the pushed frames, which then show the background alone in place
+// of a live video (a background video is the background and stays).
+enum class Blackout { live, white, black, clear };
 
 // The largest rectangle of the content's aspect ratio centred in the box.
 QRect letterbox(QSize content, QRect box);
@@ -57,6 +59,8 @@ protected:
 private:
     void paintVideo(QPainter& painter);
     void paintFrame(QPainter& painter);
+    // A live video hidden by the broom gives way to the frames.
+    bool liveVideoCleared() const;
 
     QString displayId_;
     QPointer<QScreen> screen_;

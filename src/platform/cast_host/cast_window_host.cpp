@@ -46,6 +46,8 @@ Blackout blackoutOf(const QString& variant) {
         return Blackout::black;
     if (variant == QLatin1String("live"))
         return Blackout::live;
+    if (variant == QLatin1String("clear"))
+        return Blackout::clear;
     throw ArgumentError(QStringLiteral("unknown blackout variant ") + variant);
 }
 

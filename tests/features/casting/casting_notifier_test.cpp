@@ -143,11 +143,54 @@ TEST_F(CastingNotifierTest, LiveBackgroundChangesCoverAPlayingVideoOnEveryDispla
     ASSERT_TRUE(waitUntil([&] { return host.of("videoBlackout").size() == 2; }));
     verses().setLiveBg(verses::LiveBg::clear);
     ASSERT_TRUE(waitUntil([&] { return host.of("videoBlackout").size() == 4; }));
+    verses().setLiveBg(verses::LiveBg::live);
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoBlackout").size() == 6; }));
     QStringList seen;
     for (const auto& c : host.of("videoBlackout"))
         seen << fromStd(c.arguments["displayId"].get<std::string>() + " " +
                         c.arguments["variant"].get<std::string>());
-    EXPECT_EQ(seen, (QStringList{"A white", "B white", "A live", "B live"}));
+    EXPECT_EQ(seen, (QStringList{"A white", "B white", "A clear", "B clear", "A live", "B live"}));
+}
+
+// The broom hides a live video on every display behind the frames of the
+// live screen, which show the background alone and so flow again while it
+// lasts (the projector played on beside the console's plain background);
+// live shows the video alone again. A display switched on meanwhile starts
+// the video hidden.
+TEST_F(CastingNotifierTest, TheBroomHidesALiveVideoBehindTheFramesUntilLiveComesBack) {
+    toggle("A");
+    verses().sendVideoToLive(QStringLiteral("/media/intro.mp4"));
+    ASSERT_TRUE(waitUntil([&] { return pump().pausedIds() == QStringList{"A"}; }));
+
+    verses().setLiveBg(verses::LiveBg::clear);
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoBlackout").size() == 1; }));
+    EXPECT_EQ(host.of("videoBlackout")[0].arguments.dump(),
+              R"({"displayId":"A","variant":"clear"})");
+    EXPECT_TRUE(pump().pausedIds().isEmpty()) << "the background must reach the window";
+    toggle("B");
+    time.advance(500);
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoBlackout").size() == 2; }));
+    EXPECT_EQ(host.of("videoBlackout")[1].arguments.dump(),
+              R"({"displayId":"B","variant":"clear"})");
+    EXPECT_TRUE(pump().pausedIds().isEmpty());
+
+    verses().setLiveBg(verses::LiveBg::live);
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoBlackout").size() == 4; }));
+    EXPECT_EQ(pump().pausedIds(), (QStringList{"A", "B"}));
+    // White covers it without frames; the broom again lets them through.
+    verses().setLiveBg(verses::LiveBg::white);
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoBlackout").size() == 6; }));
+    EXPECT_EQ(pump().pausedIds(), (QStringList{"A", "B"}));
+    verses().setLiveBg(verses::LiveBg::clear);
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoBlackout").size() == 8; }));
+    EXPECT_TRUE(pump().pausedIds().isEmpty());
+
+    // A display whose video could not start keeps its frames on live.
+    host.answer("videoGoLive", false);
+    verses().sendVideoToLive(QStringLiteral("/media/outro.mp4"));
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoGoLive").size() == 4; }));
+    settle();
+    EXPECT_TRUE(pump().pausedIds().isEmpty());
 }
 
 // A window starts its video uncovered: on a white or black screen the video
@@ -160,7 +203,8 @@ TEST_F(CastingNotifierTest, AVideoThatStartsOnABlankScreenStartsCovered) {
     verses().sendVideoToLive(QStringLiteral("/media/intro.mp4"));
     ASSERT_EQ(container.read(verses::versesControllerProvider).liveBg, verses::LiveBg::black);
     ASSERT_TRUE(waitUntil([&] { return host.of("videoBlackout").size() == 1; }));
-    EXPECT_EQ(host.of("videoBlackout")[0].arguments.dump(), R"({"displayId":"A","variant":"black"})");
+    EXPECT_EQ(host.of("videoBlackout")[0].arguments.dump(),
+              R"({"displayId":"A","variant":"black"})");
     const QStringList calls = host.trace();
     EXPECT_LT(calls.indexOf(QRegularExpression("^videoGoLive .*")),
               calls.indexOf(QRegularExpression("^videoBlackout .*")))
@@ -171,7 +215,8 @@ TEST_F(CastingNotifierTest, AVideoThatStartsOnABlankScreenStartsCovered) {
     toggle("B");
     time.advance(500);
     ASSERT_TRUE(waitUntil([&] { return host.of("videoBlackout").size() == 3; }));
-    EXPECT_EQ(host.of("videoBlackout")[2].arguments.dump(), R"({"displayId":"B","variant":"white"})");
+    EXPECT_EQ(host.of("videoBlackout")[2].arguments.dump(),
+              R"({"displayId":"B","variant":"white"})");
 
     // On the live screen nothing covers a new video.
     verses().setLiveBg(verses::LiveBg::live);

@@ -426,6 +426,20 @@ TEST_F(NdiTest, TheCurrentVideoGoesOutInPlaceOfOrUnderTheLiveScreen) {
     verses.setLiveBg(verses::LiveBg::white);
     ndi()._onFrame(red);
     EXPECT_EQ(sentPixel(), QColor(255, 255, 255));
+    // The broom hides it: the captured screen (the background alone) goes
+    // out as it is, also when the video's next picture comes; live shows the
+    // video again.
+    verses.setLiveBg(verses::LiveBg::clear);
+    ndi()._onFrame(red);
+    EXPECT_EQ(sentPixel(), QColor(255, 0, 0)) << "the video went out beside the console's broom";
+    run(casting.videoPlay());
+    const int clearedSent = runtime().sendVideoCalls;
+    ASSERT_TRUE(waitUntil([&] { return runtime().sendVideoCalls >= clearedSent + 2; }, 30000));
+    EXPECT_EQ(sentPixel(), QColor(255, 0, 0));
+    verses.setLiveBg(verses::LiveBg::live);
+    ndi()._onFrame(red);
+    EXPECT_GT(sentPixel().blue(), 200);
+    EXPECT_LT(sentPixel().red(), 50);
     // A video that starts while the screen is black starts covered.
     verses.setLiveBg(verses::LiveBg::black);
     verses.clearLiveVideo();

@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <cstring>
 
 namespace qv::test {
@@ -131,6 +132,38 @@ TEST_F(CaptureSurfaceTest, ALiveChangeIsCapturedInTheNextFrameARepaintWaitsOutTh
         manualFrames()->pumpFrame();
         EXPECT_EQ(frames.size(), before + 1); // and no second capture for it
     }
+}
+
+// While a live video is live the background video plays nowhere (the live
+// one wins), so the broom's background alone is drawn whole, with the
+// background video's poster as on the console, and not see-through over a
+// video that is not there; without a live video it is see-through again.
+TEST_F(CaptureSurfaceTest, UnderALiveVideoTheBroomDrawsTheBackgroundVideosPoster) {
+    QTemporaryDir dir;
+    const QString poster = dir.filePath(QStringLiteral("poster.png"));
+    QImage red(64, 36, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(red.save(poster));
+    auto settings = display_settings::DisplaySettings::defaults();
+    settings.bgMode = display_settings::BackgroundMode::video;
+    settings.bgVideoPath = QStringLiteral("/media/loop.mp4");
+    settings.bgVideoPosterPath = poster;
+    settings.bgVideoDimPct = 0;
+    container.notifier(display_settings::displaySettingsNotifierProvider).applyRemote(settings);
+    const auto centre = [&] {
+        settle();
+        return framePixel(frames.back(), 960, 540);
+    };
+    EXPECT_EQ(centre().alpha(), 0) << "over the playing background video";
+
+    controller().sendVideoToLive(QStringLiteral("/media/intro.mp4"));
+    controller().setLiveBg(LiveBg::clear);
+    EXPECT_TRUE(waitUntil([&] { return centre() == QColor(255, 0, 0); }, 30000))
+        << qPrintable(centre().name(QColor::HexArgb));
+
+    controller().clearLiveVideo();
+    EXPECT_TRUE(waitUntil([&] { return centre().alpha() == 0; }, 30000))
+        << qPrintable(centre().name(QColor::HexArgb));
 }
 
 TEST_F(CaptureSurfaceTest, APreviewChangeNeitherRebuildsNorCapturesALiveChangeDoes) {

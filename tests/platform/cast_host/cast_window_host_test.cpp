@@ -206,6 +206,39 @@ TEST_F(CastVideoTest, ALiveVideoPlaysAloneAndReportsItsPosition) {
     EXPECT_EQ(window->grab().toImage().pixelColor(640, 512), QColor(255, 0, 0));
 }
 
+// The broom hides a live video behind the pushed frames, which show the
+// background alone, never behind the screen that stood before the video; live
+// shows the video again. A background video is the background and stays.
+TEST_F(CastVideoTest, TheBroomHidesALiveVideoBehindTheFramesUntilLiveComesBack) {
+    push(kProjector, solidFrame(16, 9, qRgba(0, 200, 0, 255)), 16, 9);
+    const Json live{
+        {"displayId", kProjectorId}, {"path", toStd(clip)}, {"background", false}, {"dimPct", 0}};
+    ASSERT_EQ(call("videoGoLive", live), true);
+    ASSERT_TRUE(
+        waitUntil([&] { return window->video() && !window->video()->picture().isNull(); }, 30000));
+    const auto centre = [&] { return window->grab().toImage().pixelColor(640, 512); };
+
+    call("videoBlackout", {{"displayId", kProjectorId}, {"variant", "clear"}});
+    EXPECT_EQ(centre(), QColor(0, 0, 0)) << "the screen from before the video came back";
+    push(kProjector, solidFrame(16, 9, qRgba(255, 0, 0, 255)), 16, 9);
+    EXPECT_EQ(centre(), QColor(255, 0, 0));
+    // A see-through background shows black, not the video.
+    push(kProjector, solidFrame(16, 9, qRgba(0, 0, 0, 0)), 16, 9);
+    EXPECT_EQ(centre(), QColor(0, 0, 0));
+
+    call("videoBlackout", {{"displayId", kProjectorId}, {"variant", "live"}});
+    EXPECT_GT(centre().blue(), 200);
+    EXPECT_LT(centre().red(), 50);
+
+    const Json background{
+        {"displayId", kProjectorId}, {"path", toStd(clip)}, {"background", true}, {"dimPct", 0}};
+    ASSERT_EQ(call("videoGoLive", background), true);
+    ASSERT_TRUE(
+        waitUntil([&] { return window->video() && !window->video()->picture().isNull(); }, 30000));
+    call("videoBlackout", {{"displayId", kProjectorId}, {"variant", "clear"}});
+    EXPECT_GT(centre().blue(), 200) << "the background video is the background";
+}
+
 // The console shows every new live video with its repeat on: the projector
 // plays it again from the start at its end, until repeat is turned off.
 TEST_F(CastVideoTest, ALiveVideoRepeatsUntilRepeatIsTurnedOff) {
