@@ -63,11 +63,15 @@ void promotePreview(state::Container& container) {
         return;
     }
     if (!s.previewVerse && !s.previewLibraryImage) {
-        const auto chunk = container.read(songs::previewSongChunkProvider);
-        if (!chunk)
+        if (const auto chunk = container.read(songs::previewSongChunkProvider)) {
+            controller.clearLive();
+            container.notifier(songs::liveSongChunkProvider).set(chunk);
             return;
-        controller.clearLive();
-        container.notifier(songs::liveSongChunkProvider).set(chunk);
+        }
+        // The button reads "Send Preview to Live" over a video too: it goes
+        // live as its tile's double click sends it.
+        if (s.previewVideo)
+            controller.sendVideoToLive(*s.previewVideo);
         return;
     }
     spawn(controller.sendPreviewToLive());

@@ -15,8 +15,8 @@ namespace qv::presenter {
 void stepLive(state::Container& container, int step);
 
 // Sends what is in preview live, in this order: a Strong's entry, a word, a
-// song chunk standing alone (clearing everything live first), a verse or
-// library image. A preview video alone does nothing.
+// song chunk standing alone (clearing everything live first), a video
+// standing alone, a verse or library image.
 void promotePreview(state::Container& container);
 
 } // namespace qv::presenter

@@ -96,17 +96,22 @@ TEST_F(PreviewPanelTest, ANoteAloneIsDrawnButCannotBeSent) {
     EXPECT_EQ(panel->sendTooltip(), QStringLiteral("Nothing in Preview"));
 }
 
-TEST_F(PreviewPanelTest, APreviewVideoLeavesLiveUnchanged) {
+// The button reads "Send Preview to Live" over a video: it sends it, as the
+// video tile's double click does.
+TEST_F(PreviewPanelTest, AVideoInPreviewGoesLiveByTheSendButton) {
     PreviewPanel* panel = makePanel();
-    stage({.liveVerse = verseRef(16)});
-    const auto live = versesState().liveVerse;
-    verses().sendVideoToPreview(QStringLiteral("/nowhere/clip.mp4"));
+    stage({.liveVerse = verseRef(16), .liveBg = verses::LiveBg::clear});
+    const QString clip = QStringLiteral("/nowhere/clip.mp4");
+    verses().sendVideoToPreview(clip);
     QApplication::processEvents();
     EXPECT_TRUE(panel->hasContent());
-    panel->send();
-    QApplication::processEvents();
-    EXPECT_EQ(versesState().liveVerse, live);
-    EXPECT_FALSE(versesState().liveVideo);
+    EXPECT_EQ(panel->sendTooltip(), QStringLiteral("Send Preview to Live"));
+    clickMiddle(panel->sendButton());
+    EXPECT_TRUE(panel->sendButton()->isLit());
+    EXPECT_EQ(versesState().liveVideo, clip);
+    EXPECT_FALSE(versesState().liveVerse) << "the video replaces what was live";
+    EXPECT_EQ(versesState().liveBg, verses::LiveBg::live) << "a cleared screen shows it";
+    EXPECT_EQ(versesState().previewVideo, clip);
 }
 
 TEST_F(PreviewPanelTest, TheTransparentModeShowsTheCheckerboardUnderTheScreen) {

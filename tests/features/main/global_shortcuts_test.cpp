@@ -1,4 +1,7 @@
+#include "../console_panels/panels_fixture.h"
 #include "../presenter/console_fixture.h"
+#include "core/ui/flash_icon_action.h"
+#include "features/console_panels/preview_panel.h"
 #include "features/main/global_shortcuts.h"
 #include "features/presenter/active_search.h"
 #include "features/presenter/bottom_tabs.h"
@@ -6,10 +9,13 @@
 #include "features/verses/verses_controller.h"
 #include "features/verses/widgets/word_entry_view.h"
 #include "support/test_util.h"
+#include "support/x_display_run.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QVBoxLayout>
+#include <QWindow>
 
 namespace qv::main_shell {
 namespace {
@@ -176,6 +182,8 @@ TEST_P(PromotePreview, EnterSendsThePreviewByPrecedence) {
     EXPECT_EQ(bool(live().liveStrongs), expected == "strongs");
     EXPECT_EQ(bool(live().liveWord), expected == "word");
     EXPECT_EQ(bool(live().liveLibraryImage), expected == "image");
+    EXPECT_EQ(live().liveVideo,
+              expected == "video" ? std::optional<QString>("/tmp/clip.mp4") : std::nullopt);
     EXPECT_EQ(container.read(songs::liveSongChunkProvider).has_value(), expected == "chunk");
     if (expected == "chunk")
         EXPECT_FALSE(live().liveVerse) << "everything live was cleared first";
@@ -191,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         PromoteCase{"Verse", false, false, true, false, false, true, "verse"},
         PromoteCase{"Image", false, false, false, true, false, true, "image"},
         PromoteCase{"SongChunkAlone", false, false, false, false, false, true, "chunk"},
-        PromoteCase{"PreviewVideoAlone", false, false, false, false, true, false, "nothing"}),
+        PromoteCase{"PreviewVideoAlone", false, false, false, false, true, false, "video"},
+        PromoteCase{"NothingToSend", false, false, false, false, false, false, "nothing"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GlobalShortcutsTest, CtrlFFocusesTheOpenTabsSearchFieldOnKeyDownOnly) {
@@ -219,6 +228,75 @@ TEST_F(GlobalShortcutsTest, CtrlFFocusesTheOpenTabsSearchFieldOnKeyDownOnly) {
         << "only the field's own entry is removed";
     presenter::unregisterActiveSearch(container, presenter::BottomTab::notes, field);
     EXPECT_TRUE(container.read(presenter::activeSearchFocusProvider).empty());
+}
+
+// The preview panel under the shell's shortcut layer, in a window of its own.
+class PreviewSendTest : public console_panels::test::PanelsFixture {
+protected:
+    ~PreviewSendTest() override { shortcuts.reset(); }
+
+    console_panels::PreviewPanel* showPreview() {
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        auto* panel = new console_panels::PreviewPanel(container);
+        column->addWidget(panel);
+        shortcuts = std::make_unique<GlobalShortcuts>(container, content);
+        shortcuts->setGeometry(0, 0, 900, 560);
+        shortcuts->show();
+        shortcuts->activateWindow();
+        QApplication::setActiveWindow(shortcuts.get());
+        QApplication::processEvents();
+        return panel;
+    }
+
+    std::unique_ptr<GlobalShortcuts> shortcuts;
+};
+
+// Through the window system, as the operator clicks and types: a video alone
+// in preview goes live by the send button and by Enter, as its tile's double
+// click sends it. The button said "Send Preview to Live" and flashed, and
+// nothing went live.
+TEST_F(PreviewSendTest, ThroughTheWindowSystemAVideoInPreviewGoesLiveByTheButtonAndByEnter) {
+    if (!qv::test::runningUnderX()) {
+        const auto run = qv::test::runTestUnderX(
+            "PreviewSendTest.ThroughTheWindowSystemAVideoInPreviewGoesLiveByTheButtonAndByEnter");
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
+        return;
+    }
+    console_panels::PreviewPanel* panel = showPreview();
+    ASSERT_TRUE(qv::test::waitUntil([&] {
+        return shortcuts->windowHandle()->isExposed() &&
+               QApplication::activeWindow() == shortcuts.get();
+    }));
+    const QString clip = QStringLiteral("/nowhere/Welcome.mp4");
+    stage({.liveVerse = console_panels::test::verseRef(16)});
+    verses().sendVideoToPreview(clip);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return panel->hasContent(); }));
+    EXPECT_EQ(panel->sendTooltip(), QStringLiteral("Send Preview to Live"));
+
+    // The button is built anew for content: wait until it stands in the header.
+    ui::FlashOnTapIcon* send = nullptr;
+    ASSERT_TRUE(qv::test::waitUntil([&] {
+        send = panel->sendButton();
+        return send && send->isVisible() && send->width() >= 26;
+    }));
+    const QPoint at = send->mapToGlobal(send->rect().center());
+    ASSERT_TRUE(qv::test::xdotool(
+        {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return versesState().liveVideo == clip; }, 30000))
+        << "the send button sent nothing";
+    EXPECT_FALSE(versesState().liveVerse);
+    EXPECT_EQ(versesState().previewVideo, clip) << "the preview keeps it, as the tile's does";
+
+    // The verse live again; Enter, where no field has the focus.
+    stage({.liveVerse = console_panels::test::verseRef(16), .clearLiveVideo = true});
+    ASSERT_FALSE(versesState().liveVideo);
+    ASSERT_FALSE(GlobalShortcuts::textInputHasFocus());
+    ASSERT_TRUE(qv::test::xdotool({"key", "Return"}));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return versesState().liveVideo == clip; }, 30000))
+        << "Enter sent nothing";
+    EXPECT_FALSE(versesState().liveVerse);
 }
 
 } // namespace
