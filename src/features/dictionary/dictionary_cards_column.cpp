@@ -60,6 +60,11 @@ DictionaryCardsColumn::DictionaryCardsColumn(state::Container& container, QWidge
     refresh(false);
 }
 
+void DictionaryCardsColumn::toFirstPages() {
+    for (WordCard* card : cards_)
+        card->toFirstPage();
+}
+
 void DictionaryCardsColumn::refresh(bool animate) {
     const DictionarySearchState& s = container_.read(dictionarySearchProvider);
     const std::optional<DictionarySource> filter = container_.read(dictionarySourceFilterProvider);

@@ -36,6 +36,8 @@ public:
     QLabel* placeholder() const { return placeholder_; }
     QLabel* noResults() const { return noResults_; }
     QScrollArea* list() const { return scroll_; }
+    // Every card back to its first page.
+    void toFirstPages();
 
 private:
     static size_t index(DictionarySource source) { return static_cast<size_t>(source); }

@@ -9,6 +9,7 @@
 #include "features/dictionary/dictionary_search_column.h"
 #include "features/dictionary/dictionary_split.h"
 #include "features/presenter/active_search.h"
+#include "features/verses/verses_controller.h"
 #include "platform/state/container.h"
 
 #include <QEvent>
@@ -97,8 +98,29 @@ bool DictionaryPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DictionaryPanel::_lookup() {
-    container_.notifier(dictionarySearchProvider)
-        .startLookup(search_->input()->controller()->text());
+    const QString text = search_->input()->controller()->text();
+    container_.notifier(dictionarySearchProvider).startLookup(text);
+    _startAtFirstPage(DictionarySearch::normalise(text));
+}
+
+// A word typed again starts at its first page, as a word said again does: on
+// its cards, and in preview and live where it stands (a lookup of a word that
+// has results fetches nothing, and its cards kept the page they were left on).
+void DictionaryPanel::_startAtFirstPage(const QString& word) {
+    if (word.isEmpty())
+        return;
+    cards_->toFirstPages();
+    const verses::VersesState& s = container_.read(verses::versesControllerProvider);
+    const auto isWord = [&word](const verses::WordEntryPtr& entry) {
+        return entry && entry->word.compare(word, Qt::CaseInsensitive) == 0;
+    };
+    const bool preview = isWord(s.previewWord) && s.previewWordPage != 0;
+    const bool live = isWord(s.liveWord) && s.liveWordPage != 0;
+    auto& verses = container_.notifier(verses::versesControllerProvider);
+    if (live)
+        verses.setLiveWordPage(0);
+    if (preview)
+        verses.setPreviewWordPage(0);
 }
 
 void DictionaryPanel::_onEdited(const QString& text) {

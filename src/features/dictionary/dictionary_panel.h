@@ -48,6 +48,7 @@ protected:
 
 private:
     void _lookup();
+    void _startAtFirstPage(const QString& word);
     void _onEdited(const QString& text);
     void _followQuery();
     void _setHintHidden(bool hidden);

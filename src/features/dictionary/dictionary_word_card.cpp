@@ -126,6 +126,13 @@ void WordCard::setEntry(verses::WordEntryPtr entry) {
         view_->setEntry(*entry_);
 }
 
+void WordCard::toFirstPage() {
+    if (localPage_ == 0)
+        return;
+    localPage_ = 0;
+    refresh();
+}
+
 bool WordCard::inPreview() const {
     const verses::WordEntryPtr& preview = container_.read(versesControllerProvider).previewWord;
     return entry_ && preview && preview->word.compare(entry_->word, Qt::CaseInsensitive) == 0 &&

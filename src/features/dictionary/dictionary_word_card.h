@@ -58,6 +58,9 @@ public:
 
     // Another word (ignoring case) or source starts again at the first page.
     void setEntry(verses::WordEntryPtr entry);
+    // Back to the first page of the card's own (the preview's page is the
+    // verses controller's).
+    void toFirstPage();
     const verses::WordEntryPtr& entry() const { return entry_; }
     DictionarySource source() const { return source_; }
 

@@ -48,6 +48,17 @@ Json serviceEntry(const std::string& word) {
                          {"definitions", Json::array({{{"definition", "<b>favour</b>"}}})}}})}}}};
 }
 
+// A service answer of 45 definitions: several pages on a card and a slide.
+Json longServiceEntry(const std::string& word) {
+    Json definitions = Json::array();
+    for (int i = 1; i <= 45; ++i)
+        definitions.push_back({{"definition", "sense " + std::to_string(i) + " of " + word}});
+    return {
+        {"entry",
+         {{"word", word},
+          {"meanings", Json::array({{{"partOfSpeech", "verb"}, {"definitions", definitions}}})}}}};
+}
+
 class DictionaryPanelTest : public qv::test::PanelFixture {
 protected:
     DictionaryPanelTest() {
@@ -387,6 +398,92 @@ TEST_F(DictionaryPanelTest, EveryWordLookedUpElsewhereShowsInTheField) {
     settle();
     EXPECT_EQ(container.read(dictionarySearchProvider).query, "fruit");
     EXPECT_EQ(field()->text(), "Fruit of the Spirit");
+}
+
+// Typed again, a word starts at its first page, as the word said again does,
+// however the operator submits it: Enter, the arrow button, or after another
+// word. Card, Preview and Live stayed on the page they were left on (a word
+// that has results is not fetched again, and its card showed the preview's
+// page).
+TEST_F(DictionaryPanelTest, AWordTypedAgainStartsAtItsFirstPageOnTheCardsInPreviewAndLive) {
+    for (const char* path : {"/api/v1/define-mw", "/api/v1/define", "/api/v1/define-webster"})
+        service.on("POST", path, [](const qv::test::RecordedRequest& r) {
+            return qv::test::FakeResponse::json(
+                longServiceEntry(r.json()["word"].get<std::string>()));
+        });
+    open();
+    field()->setFocus();
+    WordCard* mw = cards()->card(DictionarySource::merriamWebster);
+    WordCard* webster = cards()->card(DictionarySource::webster1828);
+    auto submit = [&](const QString& word, bool arrow) {
+        field()->selectAll();
+        type(word);
+        if (arrow) {
+            click(panel->searchColumn()->lookupButton());
+        } else {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(field(), &enter);
+        }
+        settle();
+    };
+    auto cardsOf = [&](const QString& word) {
+        return qv::test::waitUntil([&] {
+            settle();
+            return shown(mw) && mw->entry()->word == word && shown(webster) &&
+                   webster->entry()->word == word;
+        });
+    };
+    submit(QStringLiteral("set"), false);
+    ASSERT_TRUE(cardsOf(QStringLiteral("set")));
+    const int pages = verses::WordEntryView::pageCount(*mw->entry());
+    ASSERT_GE(pages, 3);
+    ASSERT_EQ(verses::WordEntryView::pageCount(*webster->entry()), pages);
+    // Live by a double tap.
+    mw->handleTap();
+    mw->handleTap();
+    settle();
+    ASSERT_TRUE(vs().liveWord && vs().previewWord);
+    const verses::WordEntryPtr set = vs().liveWord;
+    auto& staging = container.notifier(verses::versesControllerProvider);
+
+    struct Road {
+        const char* name;
+        const char* wordBefore;
+        bool arrow;
+    };
+    for (const Road& road : {Road{"Enter", nullptr, false}, Road{"the arrow button", nullptr, true},
+                             Road{"another word first", "dog", false}}) {
+        SCOPED_TRACE(road.name);
+        // On the last page: live and preview as the go-live pager moves
+        // them, the other card by its own pager.
+        staging.setLiveWordPage(pages - 1);
+        staging.setPreviewWordPage(pages - 1);
+        for (int i = 0; i < pages - 1; ++i)
+            nextPage(webster->view());
+        settle();
+        ASSERT_EQ(mw->page(), pages - 1);
+        ASSERT_EQ(webster->page(), pages - 1);
+        if (road.wordBefore) {
+            submit(QString::fromLatin1(road.wordBefore), false);
+            ASSERT_TRUE(cardsOf(QString::fromLatin1(road.wordBefore)));
+        }
+        submit(QStringLiteral("set"), road.arrow);
+        ASSERT_TRUE(cardsOf(QStringLiteral("set")));
+        EXPECT_EQ(vs().previewWordPage, 0);
+        EXPECT_EQ(vs().liveWordPage, 0);
+        EXPECT_EQ(mw->page(), 0);
+        EXPECT_EQ(mw->view()->requestedPage(), 0);
+        EXPECT_EQ(webster->page(), 0);
+        EXPECT_EQ(webster->view()->requestedPage(), 0);
+        EXPECT_EQ(vs().liveWord, set) << "the word live stays, at its first page";
+        EXPECT_EQ(vs().previewWord, set);
+    }
+
+    // Another word typed leaves the staged word's pages alone.
+    staging.setLiveWordPage(2);
+    submit(QStringLiteral("dog"), false);
+    ASSERT_TRUE(cardsOf(QStringLiteral("dog")));
+    EXPECT_EQ(vs().liveWordPage, 2);
 }
 
 TEST_F(DictionaryPanelTest, DrawsTheSourceListAndTheCards) {
