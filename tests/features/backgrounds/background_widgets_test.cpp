@@ -7,19 +7,24 @@
 #include "features/backgrounds/widgets/image_drop_zone.h"
 #include "features/backgrounds/widgets/image_thumbnail_tile.h"
 #include "features/backgrounds/widgets/prompt_dialogs.h"
+#include "features/main/global_shortcuts.h"
+#include "features/verses/verses_controller.h"
 #include "support/dev_background_data.h"
 #include "support/fake_time_source.h"
 #include "support/task_probe.h"
+#include "support/x_display_run.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace qv::backgrounds::test {
@@ -320,13 +325,34 @@ TEST_F(CollectionPromptsTest, TheSharedActionsSelectAndOpenEachPromptOverTheWind
     EXPECT_EQ(data().collections.size(), 2u);
 }
 
-TEST_F(CollectionPromptsTest, CreateTrimsAndBlankCreatesNothing) {
+// A blank name keeps the dialog open and says what is missing (it closed
+// without a word, and the keys typed next went to the window behind).
+TEST_F(CollectionPromptsTest, CreateTrimsAndABlankNameKeepsTheDialogOpenSayingWhy) {
     service.on("POST", "/api/v1/image-collections",
                FakeResponse::json(201, {{"collection", collectionJson("N")}}));
     auto first = launch(showCreateCollection(&window, container));
-    dialog<NewCollectionPrompt>()->field()->setText("   ");
-    dialog<NewCollectionPrompt>()->confirmButton()->click();
+    auto* blank = dialog<NewCollectionPrompt>();
+    EXPECT_FALSE(blank->emptyNotice()->isVisible());
+    blank->field()->setText("   ");
+    blank->confirmButton()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(first->done) << "a blank name closed the dialog";
+    EXPECT_TRUE(blank->isVisible());
+    EXPECT_TRUE(blank->emptyNotice()->isVisible());
+    EXPECT_EQ(blank->emptyNotice()->text(), "Type a name for the collection.");
+    EXPECT_EQ(blank->focusWidget(), blank->field());
+    blank->field()->setText("");
+    emit blank->field()->returnPressed();
+    QApplication::processEvents();
+    EXPECT_FALSE(first->done) << "Enter on an empty name closed the dialog";
+    // Typing hides the line; Cancel still closes with nothing.
+    blank->field()->setText("E");
+    emit blank->field()->textEdited("E");
+    EXPECT_FALSE(blank->emptyNotice()->isVisible());
+    blank->cancelButton()->click();
     ASSERT_TRUE(first->wait());
+    EXPECT_TRUE(service.requests("POST", "/api/v1/image-collections").isEmpty());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto second = launch(showCreateCollection(&window, container));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto* prompt = dialog<NewCollectionPrompt>();
@@ -346,19 +372,91 @@ TEST_F(CollectionPromptsTest, CreateTrimsAndBlankCreatesNothing) {
     EXPECT_TRUE(toasts().empty());
 }
 
+// Through the window system, as the operator types, in a window under the
+// shell's shortcuts with an image in preview: Enter on the empty name keeps
+// the dialog open with its line, the name typed next lands in the field and
+// its Enter creates the collection, and nothing goes live. The dialog closed
+// on the first Enter; the name went nowhere and its Enter sent the preview
+// live.
+TEST_F(CollectionPromptsTest, ThroughTheWindowSystemEnterOnAnEmptyNameKeepsTheDialogOpen) {
+    if (!qv::test::runningUnderX()) {
+        const auto run = qv::test::runTestUnderX(
+            "CollectionPromptsTest.ThroughTheWindowSystemEnterOnAnEmptyNameKeepsTheDialogOpen");
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
+        return;
+    }
+    Json hymns = collectionJson("N");
+    hymns["name"] = "Hymns";
+    service.on("POST", "/api/v1/image-collections",
+               FakeResponse::json(201, {{"collection", hymns}}));
+    const QString image = QStringLiteral("https://example.org/psalm.png");
+    container.notifier(verses::versesControllerProvider).sendLibraryImageToPreview(image);
+    auto* content = new QWidget;
+    main_shell::GlobalShortcuts shortcuts(container, content);
+    auto* column = new CollectionListColumn(data(), collectionActions(content, container), content);
+    column->setGeometry(0, 0, 280, 400);
+    shortcuts.setGeometry(0, 0, 700, 500);
+    shortcuts.show();
+    shortcuts.activateWindow();
+    ASSERT_TRUE(waitUntil([&] {
+        return shortcuts.windowHandle()->isExposed() && QApplication::activeWindow() == &shortcuts;
+    }));
+    auto* create = column->findChild<QPushButton*>("newCollection");
+    const QPoint at = create->mapToGlobal(create->rect().center());
+    ASSERT_TRUE(qv::test::xdotool(
+        {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}));
+    QPointer<NewCollectionPrompt> prompt;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            prompt = shortcuts.findChild<NewCollectionPrompt*>();
+            return prompt && prompt->windowHandle() && prompt->windowHandle()->isExposed() &&
+                   QApplication::focusWidget() == prompt->field();
+        },
+        30000));
+
+    ASSERT_TRUE(qv::test::xdotool({"key", "Return"}));
+    ASSERT_TRUE(waitUntil([&] { return prompt && prompt->emptyNotice()->isVisible(); }, 30000))
+        << "Enter on the empty name closed the dialog without a word";
+    EXPECT_EQ(QApplication::focusWidget(), prompt->field());
+    ASSERT_TRUE(qv::test::xdotool({"type", "--delay", "20", "Hymns"}));
+    ASSERT_TRUE(waitUntil([&] { return prompt && prompt->field()->text() == "Hymns"; }, 30000))
+        << "the name went elsewhere";
+    EXPECT_FALSE(prompt->emptyNotice()->isVisible());
+    ASSERT_TRUE(qv::test::xdotool({"key", "Return"}));
+    ASSERT_TRUE(waitUntil(
+        [&] { return service.requests("POST", "/api/v1/image-collections").size() == 1; }, 30000));
+    EXPECT_EQ(service.requests("POST", "/api/v1/image-collections")[0].json(),
+              (Json{{"name", "Hymns"}}));
+    ASSERT_TRUE(waitUntil([&] { return data().collections.back().name == "Hymns"; }, 30000));
+    const verses::VersesState& s = container.read(verses::versesControllerProvider);
+    EXPECT_FALSE(s.liveLibraryImage) << "an Enter of the dialog sent the preview live";
+    EXPECT_EQ(s.previewLibraryImage, image);
+}
+
 TEST_F(CollectionPromptsTest, RenameSendsOnlyARealChange) {
     Json renamed = collectionJson("A");
     renamed["name"] = "Lent";
     service.on("PATCH", "/api/v1/image-collections/A",
                FakeResponse::json({{"collection", renamed}}));
     const ImageCollection a = data().collections[0];
-    for (const char* text : {"Name A", "  Name A ", ""}) {
+    for (const char* text : {"Name A", "  Name A "}) {
         auto same = launch(showRenameCollection(&window, container, a));
         dialog<RenameCollectionPrompt>()->field()->setText(text);
         dialog<RenameCollectionPrompt>()->confirmButton()->click();
         ASSERT_TRUE(same->wait());
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // A name emptied stays in the dialog, which says so; Cancel closes it.
+    auto emptied = launch(showRenameCollection(&window, container, a));
+    dialog<RenameCollectionPrompt>()->field()->setText("");
+    dialog<RenameCollectionPrompt>()->confirmButton()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(emptied->done);
+    EXPECT_TRUE(dialog<RenameCollectionPrompt>()->emptyNotice()->isVisible());
+    dialog<RenameCollectionPrompt>()->cancelButton()->click();
+    ASSERT_TRUE(emptied->wait());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto cancelled = launch(showRenameCollection(&window, container, a));
     EXPECT_EQ(dialog<RenameCollectionPrompt>()->field()->selectedText(), "Name A");
     dialog<RenameCollectionPrompt>()->reject();

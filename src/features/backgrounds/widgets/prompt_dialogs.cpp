@@ -1,12 +1,14 @@
 #include "features/backgrounds/widgets/prompt_dialogs.h"
 
 #include "base/async/deferred.h"
+#include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/look.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/theme_host.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -56,6 +58,18 @@ TextPromptDialog::TextPromptDialog(Options options, QWidget* parent) : QDialog(p
     if (options.selectAll)
         field_->selectAll();
     column->addWidget(field_);
+    emptyNotice_ = new ui::StyledLabel(
+        options.emptyMessage,
+        ui::AppTypography::caption(
+            {.color = ui::Ink::rgba(ui::AppColors::red400, ui::AppColors::red500)}),
+        this);
+    emptyNotice_->setObjectName(QStringLiteral("promptEmptyNotice"));
+    emptyNotice_->hide();
+    column->addWidget(emptyNotice_);
+    connect(field_, &QLineEdit::textEdited, emptyNotice_, [this](const QString& text) {
+        if (!text.trimmed().isEmpty())
+            emptyNotice_->hide();
+    });
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("promptCancel"));
     ui::styleButton(cancel_, ui::ButtonKind::text);
@@ -64,14 +78,33 @@ TextPromptDialog::TextPromptDialog(Options options, QWidget* parent) : QDialog(p
     ui::styleButton(confirm_, ui::ButtonKind::filled);
     column->addLayout(buttonRow(cancel_, confirm_));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    auto accept = [this] {
-        answer_ = field_->text();
-        QDialog::accept();
-    };
-    connect(confirm_, &QPushButton::clicked, this, accept);
-    connect(field_, &QLineEdit::returnPressed, this, accept);
+    connect(confirm_, &QPushButton::clicked, this, &TextPromptDialog::confirm);
+    connect(field_, &QLineEdit::returnPressed, this, &TextPromptDialog::confirm);
     setFocusProxy(field_);
     field_->setFocus();
+}
+
+void TextPromptDialog::confirm() {
+    // A blank name is no answer: closing on it would send the keys typed
+    // next to the window behind, whose Enter sends the preview live.
+    if (field_->text().trimmed().isEmpty()) {
+        emptyNotice_->show();
+        field_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    answer_ = field_->text();
+    QDialog::accept();
+}
+
+void TextPromptDialog::keyPressEvent(QKeyEvent* event) {
+    // The field has answered its Enter already; the key it lets through must
+    // not press a button of the dialog too (Cancel, where a blank name keeps
+    // the dialog open).
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && field_->hasFocus()) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TextPromptDialog::paintEvent(QPaintEvent*) {
@@ -82,7 +115,8 @@ void TextPromptDialog::paintEvent(QPaintEvent*) {
 NewCollectionPrompt::NewCollectionPrompt(QWidget* parent)
     : TextPromptDialog({.title = QStringLiteral("New collection"),
                         .hint = QStringLiteral("Collection name"),
-                        .confirmLabel = QStringLiteral("Create")},
+                        .confirmLabel = QStringLiteral("Create"),
+                        .emptyMessage = kEmptyMessage},
                        parent) {}
 
 RenameCollectionPrompt::RenameCollectionPrompt(const QString& currentName, QWidget* parent)
@@ -90,7 +124,8 @@ RenameCollectionPrompt::RenameCollectionPrompt(const QString& currentName, QWidg
                         .hint = QStringLiteral("Collection name"),
                         .initial = currentName,
                         .selectAll = true,
-                        .confirmLabel = QStringLiteral("Save")},
+                        .confirmLabel = QStringLiteral("Save"),
+                        .emptyMessage = NewCollectionPrompt::kEmptyMessage},
                        parent) {}
 
 ConfirmDialog::ConfirmDialog(QString title, QString text, QString confirmLabel, QWidget* parent)

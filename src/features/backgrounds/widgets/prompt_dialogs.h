@@ -5,13 +5,16 @@
 
 #include <qcoro/qcorotask.h>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace qv::backgrounds {
 
 // A small dialog with one text field; closes with the field's text (Enter
-// or the confirm button) or with nothing (Cancel, Escape, closing).
+// or the confirm button) or with nothing (Cancel, Escape, closing). A field
+// blank after trimming does not close it: the dialog says what is missing
+// under the field and keeps the focus there, so the next keys land in it.
 class TextPromptDialog : public QDialog {
     Q_OBJECT
 public:
@@ -23,20 +26,27 @@ public:
         bool selectAll = false;
         QString confirmLabel = QStringLiteral("Save");
         int maxLength = 0; // 0: no limit
+        QString emptyMessage = QStringLiteral("Type a name.");
     };
 
     explicit TextPromptDialog(Options options, QWidget* parent = nullptr);
     QLineEdit* field() const { return field_; }
     QPushButton* confirmButton() const { return confirm_; }
     QPushButton* cancelButton() const { return cancel_; }
+    // The line under the field that says a blank answer is missing.
+    QLabel* emptyNotice() const { return emptyNotice_; }
     // The text it closed with; none when cancelled.
     const std::optional<QString>& answer() const { return answer_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void confirm();
+
     QLineEdit* field_;
+    QLabel* emptyNotice_;
     QPushButton* confirm_;
     QPushButton* cancel_;
     std::optional<QString> answer_;
@@ -45,6 +55,8 @@ private:
 class NewCollectionPrompt : public TextPromptDialog {
     Q_OBJECT
 public:
+    static inline const QString kEmptyMessage = QStringLiteral("Type a name for the collection.");
+
     explicit NewCollectionPrompt(QWidget* parent = nullptr);
 };
 
