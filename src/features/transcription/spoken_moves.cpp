@@ -5,6 +5,7 @@
 #include "features/transcription/spoken_numbers.h"
 
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 
@@ -45,14 +46,21 @@ struct Vocabulary {
         "friends|everybody|everyone|please|just|lets|let s|let us|can we|could we|can you|"
         "could you|would you|will you|we ll|we will|we re going to|we are going to|"
         "were going to|i want to|i want us to|want to|going to|gonna|go ahead and|quickly|"
-        "together");
+        "together|no|sorry|oops|wait|actually|hold on|hang on|"
+        // The open chapter named as such: "back in our text, verse 7".
+        "back in our text|back in the text|back to our text|in our text|here in our text|"
+        "back in our passage|back in the passage|back to our passage|in our passage");
     // Verbs of showing.
     QList<Phrase> verbs = phrases(
         "go|go to|go on to|go back to|go down to|go up to|move|move to|move on to|move back to|"
         "step|jump|jump to|jump back to|jump down to|skip|skip to|skip down to|skip ahead to|"
         "turn to|turn back to|look at|take a look at|read|read with me|show|show me|show us|"
         "put up|bring up|pull up|give me|give us|see|on to|onto|down to|over to|up to|back to|"
-        "to|continue with|continue to|get");
+        "to|continue with|continue to|get|"
+        "go with me to|go back with me to|go down with me to|go on with me to|turn with me to|"
+        "turn back with me to|come with me to|come back with me to|come back to|come down to|"
+        "look with me at|jump back with me to|jump down with me to|skip down with me to|flip to|"
+        "flip back to|drop down to");
     QList<Target> targets = [] {
         QList<Target> list;
         const auto add = [&](const char* words, Move move, bool adjective) {
@@ -261,6 +269,33 @@ std::optional<SermonCommand> requestAt(const QStringList& tokens, qsizetype star
     return std::nullopt;
 }
 
+// A request may also start inside a line at a verb that tells the screen
+// where to go ("I love this. Go back a verse."; the sentence marks are gone),
+// but not where the verb has a subject or is said of something to come
+// ("where do we go next", "I want you to go back a verse someday").
+bool startsARequestInside(const QStringList& tokens, qsizetype at) {
+    static const QSet<QString> verbs = {"go",   "move", "jump", "skip",
+                                        "turn", "look", "take", "flip"};
+    static const QSet<QString> saidBefore = {"do",    "does",   "did",   "will",  "would", "can",
+                                             "could", "should", "shall", "must",  "might", "may",
+                                             "let",   "make",   "to",    "ll",    "d",     "s",
+                                             "re",    "ve",     "not",   "never", "always"};
+    static const QSet<QString> subjects = {"i",      "we",     "they", "he",    "she",
+                                           "who",    "people", "god",  "jesus", "lord",
+                                           "christ", "which",  "that"};
+    if (at == 0 || !verbs.contains(tokens[at]))
+        return false;
+    const QString& before = tokens[at - 1];
+    const QString twoBefore = at > 1 ? tokens[at - 2] : QString();
+    // "Read it. Look at verse 12." but "does it go next"; "Thank you. Go
+    // back a verse." but "if you go back a verse".
+    if (before == u"it")
+        return !saidBefore.contains(twoBefore);
+    if (before == u"you")
+        return twoBefore == u"thank";
+    return !subjects.contains(before) && !saidBefore.contains(before);
+}
+
 // Most lines hold none of these words and are no move.
 bool mayAskForAMove(const QStringList& tokens) {
     return std::any_of(tokens.cbegin(), tokens.cend(), [](const QString& t) {
@@ -282,7 +317,7 @@ std::optional<SermonCommand> spokenMove(const QString& normalizedLine) {
     if (auto move = requestAt(tokens, 0))
         return move;
     for (qsizetype i = 1; i < tokens.size(); ++i) {
-        bool opens = false;
+        bool opens = startsARequestInside(tokens, i);
         for (const Phrase& opener : vocabulary().openers)
             opens = opens || matchAt(tokens, i, opener);
         if (!opens)

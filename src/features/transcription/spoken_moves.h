@@ -21,7 +21,9 @@ namespace qv::transcription {
 // where Paul says"), but not into what they are a verse of ("the next verse
 // of that old hymn", "verse 3 of Amazing Grace"). A request after a
 // reference in the same line ("John 3:16, now look at verse 18") is the
-// reference's, which the line's detection shows.
+// reference's, which the line's detection shows. A request may also start
+// at a verb of moving inside the line ("I love this. Go back a verse."), not
+// where the verb has a subject ("where do we go next").
 std::optional<SermonCommand> spokenMove(const QString& normalizedLine);
 
 } // namespace qv::transcription

@@ -212,7 +212,23 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{
             "ARequestAfterAReferenceIsTheReferences", "John 3:16, now look at verse 18", {}, none},
         ClassifyCase{"BackInTheDay", "Back in the day we had no verse screens.", {}, none},
-        ClassifyCase{"TheVerseBeforeSays", "The verse before it tells us why.", {}, none}),
+        ClassifyCase{"TheVerseBeforeSays", "The verse before it tells us why.", {}, none},
+        // A verse said of a book and chapter is the detector's reference.
+        ClassifyCase{"AVerseOfABooksChapter", "That's verse 41 of Acts 2", {}, none},
+        ClassifyCase{"LookAtAVerseOfABooksChapter", "Look at verse 41 of Acts 2", {}, none},
+        ClassifyCase{"AChapterAndVerseJoinedByAnd", "Acts 2 and 4", {}, none},
+        ClassifyCase{"AHymnsVerses", "Let's sing hymn 23\u2026 verses 1, 2 and 4", {}, none},
+        ClassifyCase{"WhereDoWeGoNext", "So where do we go next?", {}, none},
+        ClassifyCase{"GodWillTakeUs", "God will take us to the next level.", {}, none},
+        ClassifyCase{"YouGoBackAVerseSomeday",
+                     "I want you to go back a verse someday and read it",
+                     {},
+                     none},
+        ClassifyCase{"NoVerseSays", "No verse in the Bible says that.", {}, none},
+        ClassifyCase{"WhereDoesItGoNext", "Where does it go next?", {}, none},
+        ClassifyCase{"IfYouGoBackAVerse", "If you go back a verse you will see it.", {}, none},
+        ClassifyCase{"APhoneNumber", "Call the office at 555 0123, verse by verse class", {}, none},
+        ClassifyCase{"AScore", "The final score was 21 to 14 in the next game.", {}, none}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What a preacher says to move the screen, with the words around it.
@@ -248,7 +264,29 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"VersesToInWords", "read verses four to six", {}, gotoVerses(4, 6)},
         ClassifyCase{"VersesAndTheNext", "verses eight and nine", {}, gotoVerses(8, 9)},
         ClassifyCase{"VersesAndAnother", "verses eight and ten", {}, gotoVerse(8)},
-        ClassifyCase{"AVerseNumberTooLarge", "go to verse one thousand", {}, none}),
+        ClassifyCase{"AVerseNumberTooLarge", "go to verse one thousand", {}, none},
+        // With the listener asked along, after a word that takes back what
+        // went before, in the open text, and after a sentence.
+        ClassifyCase{"GoBackWithMeToVerse", "Go back with me to verse 1.", {}, gotoVerse(1)},
+        ClassifyCase{"TurnWithMeToVerse", "Turn with me to verse 16.", {}, gotoVerse(16)},
+        ClassifyCase{"LookWithMeAtVerse", "Look with me at verse 5", {}, gotoVerse(5)},
+        ClassifyCase{"NoGoBackAVerse",
+                     "No, go back a verse. I want to stay on verse 9 a little longer.",
+                     {},
+                     previous},
+        ClassifyCase{"SorryGoBackOneVerse", "Sorry, go back one verse.", {}, previous},
+        ClassifyCase{"BackInOurText", "Back in our text, verse 7.", {}, gotoVerse(7)},
+        ClassifyCase{"InOurTextVerses", "In our text, verses 4 through 7.", {}, gotoVerses(4, 7)},
+        ClassifyCase{"AMoveAfterASentence", "I love this verse. Go back a verse.", {}, previous},
+        ClassifyCase{"AVerseAfterASentence",
+                     "That is the heart of it. Look at verse 12 with me.",
+                     {},
+                     gotoVerse(12)},
+        ClassifyCase{"AMoveAfterThanks", "Thank you. Go back a verse.", {}, previous},
+        ClassifyCase{"GoBackWithMeAfterASentence",
+                     "Hold that thought, go back with me to verse 1.",
+                     {},
+                     gotoVerse(1)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SermonCommandClassifierTest, NormalizeKeepsLettersDigitsAndSingleSpaces) {
