@@ -402,6 +402,41 @@ QList<SermonLine> sermonLines() {
         line({"Romans chapter eight"}, "Romans 8:1 (KJV)"),
         line({"proverbs three five and six"}, "Proverbs 3:5-6 (KJV)"),
         line({"ephesians two eight through ten"}, "Ephesians 2:8-10 (KJV)"),
+        // A chapter and the verse it starts at; moves within it, also inside
+        // a longer line.
+        line({"Mark chapter 4, starting in verse 35."}, "Mark 4:35 (KJV)"),
+        line({"Next verse."}, "Mark 4:36 (KJV)"),
+        line({"Back in our text, verse 7."}, "Mark 4:7 (KJV)"),
+        line({"No, go back a verse. I want to stay on verse 9 a little longer."}, "Mark 4:6 (KJV)"),
+        line({"Go back with me to verse 1."}, "Mark 4:1 (KJV)"),
+        line({"That is the storm. Go with me to verse 39."}, "Mark 4:39 (KJV)"),
+        line({"Mark chapter 4 beginning at verse 26"}, "Mark 4:26 (KJV)"),
+        // Names with numbers said of people, times and plays.
+        line({"John 3 times a week."}),
+        line({"Ruth 3 tomorrow."}),
+        line({"Daniel 6 pm."}),
+        line({"Acts 2 of the play."}),
+        line({"Mark scored 2 goals."}),
+        // A chapter the preacher sends people to, or of a book that can be
+        // nothing else, as its first verse; a psalm sung another time is a
+        // guess.
+        line({"We sang psalm 23 last week."}),
+        line({"Turn to 1 Corinthians 13."}, "1 Corinthians 13:1 (KJV)"),
+        line({"Let's go to Psalm 23."}, "Psalms 23:1 (KJV)"),
+        line({"Turn with me to Ephesians \u2026 chapter 2"}, "Ephesians 2:1 (KJV)"),
+        line({"Read Psalm 121 this week."}, "Psalms 121:1 (KJV)"),
+        line({"The story is in 1 Samuel 17."}, "1 Samuel 17:1 (KJV)"),
+        line({"You know Psalm 23 by heart."}, "Psalms 23:1 (KJV)"),
+        line({"first Corinthians 13"}, "1 Corinthians 13:1 (KJV)"),
+        // A verse said before its book, and a chapter and verse joined by "and".
+        line({"That's verse 41 of Acts 2."}, "Acts 2:41 (KJV)"),
+        line({"Acts 2 and 4"}, "Acts 2:4 (KJV)"),
+        line({"Let's sing hymn 23\u2026 verses 1, 2 and 4."}),
+        line({"Call the church office at 555 0123."}),
+        line({"The final score was 21 to 14."}),
+        // A numbered book said again a sentence later keeps its ordinal.
+        line({"First John 4 4. Greater is he that is in you, than he."}, "1 John 4:4 (KJV)"),
+        line({"Say it with me. 1st John 4 4. Greater is he!"}),
     };
 }
 

@@ -64,10 +64,24 @@ constexpr std::array<SpokenAlias, 38> kSpokenBookAliases = {{
 constexpr std::array<const char*, 5> kSingleChapterBooks = {"Obadiah", "Philemon", "2 John",
                                                             "3 John", "Jude"};
 
+// Books whose name no person bears and everyday speech does not use. Left
+// out: the names of people (John, Ruth, Daniel, Timothy, Samuel...), words
+// of everyday speech (Acts, Numbers, Exodus, Genesis, Revelation, Judges,
+// Kings, Chronicles, Proverbs, Job).
+constexpr std::array<const char*, 16> kOnlyBookNames = {
+    "Leviticus",       "Deuteronomy",     "Psalms",          "Ecclesiastes",
+    "Song of Solomon", "Lamentations",    "Romans",          "1 Corinthians",
+    "2 Corinthians",   "Galatians",       "Ephesians",       "Philippians",
+    "Colossians",      "1 Thessalonians", "2 Thessalonians", "Hebrews"};
+
+bool listed(const auto& names, const QString& name) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const char* one) { return name == QLatin1String(one); });
+}
+
 SpokenBook bookNamed(const QString& name) {
-    const bool single = std::any_of(kSingleChapterBooks.begin(), kSingleChapterBooks.end(),
-                                    [&](const char* one) { return name == QLatin1String(one); });
-    return {name, references::bookChapterCounts().value(name), single};
+    return {name, references::bookChapterCounts().value(name), listed(kSingleChapterBooks, name),
+            listed(kOnlyBookNames, name)};
 }
 
 QRegularExpression patternFor(const QList<std::pair<QString, SpokenBook>>& byForm) {

@@ -15,6 +15,10 @@ struct SpokenBook {
     int chapters = 0;
     // Obadiah, Philemon, 2 John, 3 John, Jude: the first number said is the verse.
     bool singleChapter = false;
+    // The name is nobody's name and no word of everyday speech ("Psalms",
+    // "Ephesians", "Deuteronomy"), so a number after it is its chapter; "John
+    // 3", "Acts 2", "Exodus 40" may be a person, a play or a count.
+    bool onlyABook = false;
 };
 
 // How books are named aloud: the 66 canonical names in lower case plus the

@@ -8,6 +8,7 @@
 #include "features/transcription/spoken_numbers.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace qv::transcription {
 
@@ -51,10 +52,15 @@ bool isAsciiDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }
 
+bool isDash(QChar c) {
+    return c == u'-' || c == u'\u2013' || c == u'\u2014';
+}
+
 // Sentence marks go. A recogniser writes a reference as "12:1" (some as
 // "12.1") and a range as "3:5-6": a colon or point between digits stays, it
 // tells where the chapter ends, and a dash between digits becomes a word of its
-// own ("3:5 - 6").
+// own ("3:5 - 6"). An ellipsis or a long dash elsewhere parts two words
+// ("Ephesians… chapter 2").
 QString dropSentenceMarks(const QString& text) {
     QString out;
     out.reserve(text.size() + 4);
@@ -64,9 +70,11 @@ QString dropSentenceMarks(const QString& text) {
             i > 0 && i + 1 < text.size() && isAsciiDigit(text[i - 1]) && isAsciiDigit(text[i + 1]);
         if (betweenDigits && (c == u':' || c == u'.')) {
             out.append(c);
-        } else if (betweenDigits && (c == u'-' || c == u'\u2013')) {
+        } else if (betweenDigits && isDash(c)) {
             out.append(u' ');
             out.append(c);
+            out.append(u' ');
+        } else if (c == u'\u2026' || c == u'\u2014') {
             out.append(u' ');
         } else if (!isPunct(c)) {
             out.append(c);
@@ -100,6 +108,30 @@ QString replaceOrdinals(const QString& text) {
     return out;
 }
 
+bool isNumberedBookName(QStringView word) {
+    return word == u"samuel" || word == u"kings" || word == u"chronicles" ||
+           word == u"corinthians" || word == u"thessalonians" || word == u"timothy" ||
+           word == u"peter" || word == u"john";
+}
+
+// "I John 4:4", "II Timothy": a Roman numeral before a numbered book is its
+// ordinal. "I" is also the pronoun ("and I John saw the holy city"), so it
+// counts only where a number or "chapter" follows the book.
+void replaceRomanOrdinals(QStringList& tokens) {
+    for (qsizetype i = 0; i + 1 < tokens.size(); ++i) {
+        const QString& word = tokens[i];
+        if ((word != u"i" && word != u"ii" && word != u"iii") || !isNumberedBookName(tokens[i + 1]))
+            continue;
+        if (word == u"i") {
+            const QString next = i + 2 < tokens.size() ? tokens[i + 2] : QString();
+            if (next.isEmpty() || !(isAsciiDigit(next[0]) || next == u"chapter" ||
+                                    references::numberWords().contains(next)))
+                continue;
+        }
+        tokens[i] = QString::number(word.size());
+    }
+}
+
 // One space between words, none around them.
 QString collapseBlanks(const QString& text) {
     QString out;
@@ -127,14 +159,18 @@ enum class Numbers {
     wordByWord,
 };
 
+enum class LeadIns { dropped, kept };
+
 // The words as the patterns expect them: lower case, no sentence marks, ordinals
 // and number words as digits, lead-ins such as "turn to" gone, single spaces.
-QString cleanWords(const QStringList& words, Numbers numbers) {
+QString cleanWords(const QStringList& words, Numbers numbers, LeadIns leadIns = LeadIns::dropped) {
     QStringList tokens = spokenNumberTokens(dropSentenceMarks(words.join(u' ').toLower()));
+    replaceRomanOrdinals(tokens);
     if (numbers == Numbers::folded)
         tokens = foldSpokenNumbers(tokens);
     QString text = references::replaceNumberWords(replaceOrdinals(tokens.join(u' ')));
-    text.remove(preamblePattern());
+    if (leadIns == LeadIns::dropped)
+        text.remove(preamblePattern());
     return collapseBlanks(text);
 }
 
@@ -143,7 +179,8 @@ bool isVerseWord(QStringView token) {
 }
 
 bool isRangeWord(QStringView token) {
-    return token == u"through" || token == u"to" || token == u"-" || token == u"\u2013";
+    return token == u"through" || token == u"to" || token == u"-" || token == u"\u2013" ||
+           token == u"\u2014";
 }
 
 // "verses eight and nine": "and" joins only the next verse to the range;
@@ -216,6 +253,29 @@ VerseReading readVerse(const QStringList& tokens, int at) {
     return {std::nullopt, at};
 }
 
+// "chapter 4, starting in verse 35", "chapter 4 from verse 35", "chapter 2
+// and verse 4": the words between a chapter and the word "verse" that lead
+// to it. The index of that word, or `at` when no such words come first.
+int skipVerseLeadIn(const QStringList& tokens, int at) {
+    static const QList<QStringList> leadIns = [] {
+        QList<QStringList> list;
+        for (const char* phrase :
+             {"starting in", "starting at", "starting with", "starting from", "beginning in",
+              "beginning at", "beginning with", "beginning from", "and in", "and at", "and from",
+              "starting", "beginning", "from", "at", "in", "and"})
+            list.append(QString::fromLatin1(phrase).split(u' '));
+        return list;
+    }();
+    for (const QStringList& leadIn : leadIns) {
+        const int verseAt = at + int(leadIn.size());
+        if (verseAt >= tokens.size() || !isVerseWord(tokens[verseAt]))
+            continue;
+        if (std::equal(leadIn.cbegin(), leadIn.cend(), tokens.cbegin() + at))
+            return verseAt;
+    }
+    return at;
+}
+
 // The connector is used even when no end greater than the verse follows it;
 // an "and" only when the next verse follows it.
 int readRangeEnd(const QStringList& tokens, int at, int verse, std::optional<int>& end) {
@@ -260,6 +320,129 @@ bool splitIsAGuess(int number) {
     return number < 100;
 }
 
+// A word after a number that says the number counts something or tells the
+// hour: "John 3 times a week", "Daniel 6 pm", "Ruth 2 kids", "40 families".
+bool countsSomething(const QStringList& tokens, int at) {
+    static const QSet<QString> words = {
+        "times",    "pm",      "am",       "oclock", "o'clock", "year",   "years",   "month",
+        "months",   "week",    "weeks",    "day",    "days",    "hour",   "hours",   "minute",
+        "minutes",  "kids",    "children", "people", "goals",   "points", "percent", "dollars",
+        "families", "members", "students", "miles",  "feet",    "pounds", "cents",   "inches"};
+    return at < tokens.size() && words.contains(tokens[at]);
+}
+
+// Words after a chapter said alone that put it at another time than now:
+// "we sang psalm 23 last week", "Ruth 3 tomorrow". "This week" and "today"
+// are now: "Read Psalm 121 this week" sends people to it.
+bool saysAnotherTime(const QStringList& tokens, int at) {
+    if (at >= tokens.size())
+        return false;
+    const QString& word = tokens[at];
+    if (word == u"last" || word == u"yesterday" || word == u"tomorrow" || word == u"ago" ||
+        word == u"earlier" || word == u"later")
+        return true;
+    const QString after = at + 1 < tokens.size() ? tokens[at + 1] : QString();
+    if (word == u"this" || word == u"that")
+        return after == u"past";
+    if (word == u"next")
+        return after == u"week" || after == u"sunday" || after == u"time" || after == u"month" ||
+               after == u"year" || after == u"weekend" || after == u"service";
+    return false;
+}
+
+// The words just before a book that send the listeners to it: "let's go
+// to", "turn with me to", "open your Bibles to", "read", "we read from",
+// "the story is in", "look at". Said of a chapter, they name the place to
+// read, whoever the book is named after.
+bool sendsThere(QStringList before) {
+    const auto endsWith = [&](std::initializer_list<const char16_t*> phrase) {
+        if (before.size() < qsizetype(phrase.size()))
+            return false;
+        qsizetype i = before.size() - qsizetype(phrase.size());
+        for (const char16_t* word : phrase)
+            if (before[i++] != QStringView(word))
+                return false;
+        return true;
+    };
+    if (endsWith({u"book", u"of"}))
+        before.resize(before.size() - (endsWith({u"the", u"book", u"of"}) ? 3 : 2));
+    if (before.isEmpty())
+        return false;
+    const QString& last = before.last();
+    const QString previous = before.size() > 1 ? before[before.size() - 2] : QString();
+    if (last == u"read" || last == u"reading")
+        return true;
+    if ((last == u"from" || last == u"in") && (previous == u"read" || previous == u"reading"))
+        return true;
+    if (endsWith({u"read", u"with", u"me"}) || endsWith({u"read", u"with", u"me", u"from"}) ||
+        endsWith({u"read", u"with", u"me", u"in"}))
+        return true;
+    if (last == u"at" && previous == u"look")
+        return true;
+    if (last == u"in")
+        return previous == u"is" || previous == u"are" || previous == u"it's" ||
+               previous == u"we're" || previous == u"that's" || previous == u"found";
+    if (last != u"to")
+        return false;
+    // "turn with me in your Bibles to": the verb a few words before the "to".
+    static const QSet<QString> verbs = {"go",   "turn", "open", "flip", "head",
+                                        "jump", "skip", "move", "come", "back"};
+    for (qsizetype i = before.size() - 2; i >= 0 && i >= before.size() - 7; --i)
+        if (verbs.contains(before[i]))
+            return true;
+    return false;
+}
+
+QRegularExpressionMatch lastBookName(const QString& cleaned);
+
+// Whether a chapter said alone (no verse, not the word "chapter") is a
+// guess: a name and a number are as often a person, an age or a count
+// ("James, 12", "John 3 times a week"). It is the chapter where the words
+// send the listeners to it ("turn to John 3") or the book's name can be
+// nothing else ("Psalm 23", "first Corinthians 13"), unless the number
+// counts something or the words put it at another time ("we sang psalm 23
+// last week").
+class ChapterAlone {
+public:
+    ChapterAlone(const QStringList& words, const SpokenBook& book, bool continuation)
+        : words_(words), book_(book), continuation_(continuation) {}
+
+    // `after`: the first token after the chapter's number.
+    bool isAGuess(const QStringList& tokens, int after) const {
+        if (continuation_ || countsSomething(tokens, after) || saysAnotherTime(tokens, after))
+            return true;
+        return !book_.onlyABook && !sentThere();
+    }
+
+private:
+    // Read again with the lead-ins kept: the detector drops them.
+    bool sentThere() const {
+        const QString spoken = cleanWords(words_, Numbers::folded, LeadIns::kept);
+        const QRegularExpressionMatch book = lastBookName(spoken);
+        if (!book.hasMatch())
+            return false;
+        const SpokenBook* named = spokenBookNames().find(book.capturedView(1));
+        if (!named || named->name != book_.name)
+            return false;
+        return sendsThere(spoken.left(book.capturedStart()).split(u' ', Qt::SkipEmptyParts));
+    }
+
+    const QStringList& words_;
+    const SpokenBook& book_;
+    bool continuation_;
+};
+
+// "Acts 2 and 4", as "Acts chapter 2 and verse 4" is said short: a verse of
+// that chapter. Two chapters one after the other ("Genesis 1 and 2") are
+// chapters.
+VerseReading verseAfterAnd(const QStringList& tokens, int at, const SpokenBook& book, int chapter) {
+    int verse = 0;
+    if (at + 1 >= tokens.size() || tokens[at] != u"and" || !parseInt(tokens[at + 1], verse) ||
+        verse < 1 || verse == chapter + 1 || verse > references::verseCount(book.name, chapter))
+        return {std::nullopt, at};
+    return {verse, at + 2};
+}
+
 // For the five one-chapter books the first number is the verse.
 std::optional<SpokenRefResult> parseSingleChapter(const SpokenBook& book, const Span& span,
                                                   bool continuation) {
@@ -273,7 +456,7 @@ std::optional<SpokenRefResult> parseSingleChapter(const SpokenBook& book, const 
     if (const auto written = at < tokens.size() ? chapterAndVerse(tokens[at]) : std::nullopt)
         reading = written->second >= 1 ? VerseReading{written->second, at + 1} : VerseReading{};
     else
-        reading = readVerse(tokens, at);
+        reading = readVerse(tokens, skipVerseLeadIn(tokens, at));
     if (!reading.verse)
         return std::nullopt;
     std::optional<int> end;
@@ -309,7 +492,7 @@ std::optional<SpokenRefResult> parseWrittenReference(const SpokenBook& book, con
 }
 
 std::optional<SpokenRefResult> parseReference(const SpokenBook& book, const Span& span,
-                                              bool continuation) {
+                                              bool continuation, const ChapterAlone& alone) {
     const QStringList& tokens = span.tokens;
     const bool chapterSaid = tokens[0] == u"chapter";
     const int chapterAt = chapterSaid ? 1 : 0;
@@ -348,16 +531,24 @@ std::optional<SpokenRefResult> parseReference(const SpokenBook& book, const Span
 
     // Words after the chapter name the verse, unless all that follows is the
     // word "verse" itself.
+    const int chapterEnd = at;
     const bool onlyVerseWordFollows = at + 1 == tokens.size() && isVerseWord(tokens[at]);
+    bool versesCount = false;
     if (at < tokens.size() && !onlyVerseWordFollows) {
-        const VerseReading reading = readVerse(tokens, at);
-        verse = reading.verse;
-        at = reading.next;
-        if (verse)
-            at = readRangeEnd(tokens, at, *verse, end);
+        VerseReading reading = readVerse(tokens, skipVerseLeadIn(tokens, at));
+        if (!reading.verse && !chapterSaid) {
+            reading = verseAfterAnd(tokens, at, book, chapter);
+            // "Ruth, 2 and 4 year olds".
+            versesCount = reading.verse && countsSomething(tokens, reading.next);
+        }
+        if (reading.verse) {
+            verse = reading.verse;
+            at = readRangeEnd(tokens, reading.next, *verse, end);
+        }
     }
     // "Romans chapter eight" names the chapter; "John 3 times a week" may not.
-    const bool guess = !verse && !chapterSaid;
+    const bool guess =
+        versesCount || (!verse && !chapterSaid && alone.isAGuess(tokens, chapterEnd));
     return SpokenRefResult{book.name,    chapter, verse, end, matchedText(span, at),
                            continuation, guess};
 }
@@ -386,6 +577,29 @@ QRegularExpressionMatch lastBookName(const QString& cleaned) {
             last = std::move(match);
     }
     return last;
+}
+
+// "that's verse 41 of Acts 2", "verses 4 through 7 of first Corinthians 13":
+// the verse said before the book and its chapter.
+void readVerseBeforeTheBook(const QString& cleaned, qsizetype bookStart, SpokenRefResult& result) {
+    const QStringList before = cleaned.left(bookStart).split(u' ', Qt::SkipEmptyParts);
+    const qsizetype n = before.size();
+    if (n < 3 || before[n - 1] != u"of")
+        return;
+    int verse = 0;
+    int last = 0;
+    if (isVerseWord(before[n - 3]) && parseInt(before[n - 2], verse) && verse >= 1) {
+        result.verse = verse;
+    } else if (n >= 5 && isVerseWord(before[n - 5]) && parseInt(before[n - 4], verse) &&
+               verse >= 1 && parseInt(before[n - 2], last) &&
+               ((isRangeWord(before[n - 3]) && last > verse) ||
+                (isNextVerseWord(before[n - 3]) && last == verse + 1))) {
+        result.verse = verse;
+        result.verseEnd = last;
+    } else {
+        return;
+    }
+    result.guess = false;
 }
 
 // The cleaned words and those after the book name (all of them when the book
@@ -479,10 +693,39 @@ std::optional<SpokenRefResult> SpokenReferenceDetector::detect(const QStringList
     const Span span{heard->cleaned, heard->restStart, heard->tokens};
     if (book.singleChapter)
         return parseSingleChapter(book, span, continuation);
-    std::optional<SpokenRefResult> result = parseReference(book, span, continuation);
+    std::optional<SpokenRefResult> result =
+        parseReference(book, span, continuation, ChapterAlone(words, book, continuation));
     if (result && cutInTwo)
         result->guess = true;
+    if (result && !result->verse && !continuation)
+        readVerseBeforeTheBook(heard->cleaned, last.capturedStart(), *result);
     return result;
+}
+
+QStringList SpokenReferenceDetector::window(const QStringList& words, qsizetype count) {
+    if (words.size() <= count)
+        return words;
+    qsizetype start = words.size() - count;
+    // A cut between "first" and "John" would leave the Gospel.
+    const auto form = [&](qsizetype from, qsizetype to) {
+        QStringList part = words.mid(from, to - from);
+        for (QString& word : part) {
+            word = dropSentenceMarks(word.toLower()).trimmed();
+            // Taken in whether "I" is the ordinal or the pronoun: one word more.
+            if (word == u"i" || word == u"ii" || word == u"iii")
+                word = QString::number(word.size());
+        }
+        return replaceOrdinals(part.join(u' '));
+    };
+    for (qsizetype before = 1; before <= 2 && start - before >= 0; ++before) {
+        for (qsizetype after = 1; after <= 2 && start + after <= words.size(); ++after) {
+            if (spokenBookNames().find(form(start - before, start + after))) {
+                start -= before;
+                return words.mid(start);
+            }
+        }
+    }
+    return words.mid(start);
 }
 
 void SpokenReferenceDetector::reset() {

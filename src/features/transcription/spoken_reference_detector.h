@@ -21,10 +21,13 @@ struct SpokenRefResult {
     QString matchedText;
     // The book was not in the words but carried over from recent speech.
     bool isContinuation = false;
-    // The words name neither a verse nor the word "chapter", or name the
-    // verse only by cutting one number in two: as often a name and a number
-    // ("James, 12, asked me", "John 3 times a week") as a reference, so
-    // nothing to put on screen by itself.
+    // As often a name and a number ("James, 12, asked me", "John 3 times a
+    // week") as a reference, so nothing to put on screen by itself: a verse
+    // named only by cutting one number in two, or a chapter said alone that
+    // the words do not send the listeners to ("turn to Mark 4") and whose
+    // book's name could be a person's or an everyday word ("Psalm 23" can be
+    // nothing else), or whose number counts something or is said of another
+    // time ("we sang psalm 23 last week").
     bool guess = false;
 
     bool operator==(const SpokenRefResult&) const = default;
@@ -47,6 +50,11 @@ public:
     std::optional<SpokenRefResult> detect(const QStringList& words);
     // Forgets the remembered book.
     void reset();
+
+    // The last `count` words, as detect() is given them: one or two more when
+    // the cut would fall inside a book's name, so "first | John 4 4" is not
+    // read as the Gospel.
+    static QStringList window(const QStringList& words, qsizetype count);
 
 private:
     std::optional<SpokenBook> lastBook_;

@@ -149,9 +149,7 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
 QStringList TranscriptionController::_spokenWindow(const QString& partial) const {
     QStringList window = recentWords_;
     window.append(whiteSpaceSeparated(partial));
-    if (window.size() > kLocalWindowWords)
-        window = window.mid(window.size() - kLocalWindowWords);
-    return window;
+    return SpokenReferenceDetector::window(window, kLocalWindowWords);
 }
 
 void TranscriptionController::_readAheadChapter(const QString& partial) {

@@ -211,7 +211,25 @@ INSTANTIATE_TEST_SUITE_P(
         HeardLine{"PsalmThreeDigits", "Psalm 119:105", "Psalms", 119, 105, 105},
         // A point where the colon belongs.
         HeardLine{"RomansWithAPoint", "Romans 12.1", "Romans", 12, 1, 1},
-        HeardLine{"GenesisWithAPoint", "And in Genesis 1.1 we read", "Genesis", 1, 1, 1}),
+        HeardLine{"GenesisWithAPoint", "And in Genesis 1.1 we read", "Genesis", 1, 1, 1},
+        // A chapter and the verse it starts at.
+        HeardLine{"StartingInVerse", "Mark chapter 4, starting in verse 35.", "Mark", 4, 35, 35},
+        HeardLine{"FromVerse", "Mark chapter 4, from verse 35", "Mark", 4, 35, 35},
+        HeardLine{"BeginningAtVerse", "Mark chapter 4 beginning at verse 35", "Mark", 4, 35, 35},
+        // A chapter the preacher sends people to, or of a book that can be
+        // nothing else: its first verse.
+        HeardLine{"LetsGoTo", "Let's go to Psalm 23.", "Psalms", 23, 1, 1},
+        HeardLine{"TurnWithMeTo", "Turn with me to Ephesians \u2026 chapter 2", "Ephesians", 2, 1,
+                  1},
+        HeardLine{"TurnTo", "Turn to 1 Corinthians 13.", "1 Corinthians", 13, 1, 1},
+        HeardLine{"ReadThisWeek", "Read Psalm 121 this week", "Psalms", 121, 1, 1},
+        HeardLine{"IsIn", "The story is in 1 Samuel 17.", "1 Samuel", 17, 1, 1},
+        HeardLine{"ByHeart", "You know Psalm 23 by heart", "Psalms", 23, 1, 1},
+        HeardLine{"FirstCorinthians", "first Corinthians 13", "1 Corinthians", 13, 1, 1},
+        // A verse said before its book, and "and" between chapter and verse.
+        HeardLine{"VerseOfActs", "That's verse 41 of Acts 2", "Acts", 2, 41, 41},
+        HeardLine{"ActsTwoAndFour", "Acts 2 and 4", "Acts", 2, 4, 4},
+        HeardLine{"RomanNumeral", "I John 4:4", "1 John", 4, 4, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 QStringList contextWords(const RecordedRequest& request) {
@@ -384,8 +402,12 @@ TEST_F(GuessTest, ANameAndANumberAreListedAndStagedNowhere) {
         {"There was an exodus, 40 families left", "Exodus", 40, 1},
         {"The Acts 29 church planting network", "Acts", 2, 9},
         {"joel two", "Joel", 2, 1},
-        {"psalms twenty three", "Psalms", 23, 1},
         {"john twenty five", "John", 20, 5},
+        {"John 3 times a week", "John", 3, 1},
+        {"Ruth 3 tomorrow", "Ruth", 3, 1},
+        {"Daniel 6 pm", "Daniel", 6, 1},
+        {"Acts 2 of the play", "Acts", 2, 1},
+        {"Genesis 1 and 2 of the series", "Genesis", 1, 1},
     };
     listenWithTheBuiltInText();
     for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
@@ -424,7 +446,8 @@ TEST_F(GuessTest, VerseOneNamedAfterItsChapterAloneIsStaged) {
         const char* book;
         int chapter;
     } cases[] = {
-        {"Turn with me to Romans 12", "verse one, I beseech you therefore, brethren", "Romans", 12},
+        {"the lions of Daniel 6", "verse one, it pleased Darius to set over the kingdom", "Daniel",
+         6},
         {"and the prophet says in joel two", "joel two one blow ye the trumpet in zion", "Joel", 2},
     };
     listenWithTheBuiltInText();
@@ -451,6 +474,67 @@ TEST_F(GuessTest, VerseOneNamedAfterItsChapterAloneIsStaged) {
             ASSERT_EQ(txState().detections.size(), 1);
             EXPECT_EQ(txState().detections[0]->value("confidence", 0.0), 1.0);
         }
+    }
+    run(controller().stop());
+}
+
+// "We sang psalm 23 last week" names the psalm, but as sung another time:
+// it is listed as a guess. Said as a place to read, it is staged.
+TEST_F(GuessTest, AChapterOfAnotherTimeIsAGuessUntilItIsAPlaceToRead) {
+    listenWithTheBuiltInText();
+    for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
+        controller().setAutoFireMode(mode);
+        controller().clearTranscript();
+        controller().clearDetections();
+        console->staged.clear();
+        sayLine(QStringLiteral("We sang psalm 23 last week at the retreat."));
+        ASSERT_TRUE(waitUntil([&] { return listed("Psalms", 23, 1); }, 20000));
+        EXPECT_EQ(txState().detections[0]->value("confidence", 0.0),
+                  TranscriptionController::kGuessConfidence);
+        sayLine(QStringLiteral("Luke, 15 today, happy birthday!"));
+        ASSERT_TRUE(waitUntil([&] { return listed("Luke", 15, 1); }, 20000));
+        EXPECT_TRUE(console->staged.empty());
+        sayLine(QStringLiteral("Let's go to Psalm 23."));
+        ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000));
+        ASSERT_EQ(console->staged.size(), 1u);
+        EXPECT_EQ(console->staged[0].first.book, "Psalms");
+        EXPECT_EQ(console->staged[0].first.chapter, 23);
+        EXPECT_EQ(console->staged[0].first.verse, 1);
+        EXPECT_EQ(console->staged[0].second, mode == AutoFireMode::auto_);
+    }
+    run(controller().stop());
+}
+
+using OrdinalTest = HeardReferencesFixture;
+
+// "First John 4 4", then the same said again a sentence later. The words
+// the device reads are the last fifteen: as the next line's words come in,
+// that window's first word is "John" of the line before, without its
+// "First". Nothing but the letter's verse goes on screen.
+TEST_F(OrdinalTest, ANumberedBookSaidAgainKeepsItsOrdinal) {
+    listenWithTheBuiltInText();
+    for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
+        SCOPED_TRACE(mode == AutoFireMode::auto_ ? "auto" : "hybrid");
+        controller().setAutoFireMode(mode);
+        controller().clearTranscript();
+        controller().clearDetections();
+        console->staged.clear();
+        for (const char* said : {"First John 4 4. Greater is he that is in you, than he.",
+                                 "Say it with me. 1st John 4 4. Greater is he!"}) {
+            const QStringList words = QString::fromUtf8(said).split(u' ');
+            for (qsizetype n = 1; n < words.size(); ++n)
+                stt.sendResult(words.mid(0, n).join(u' '), false);
+            sayLine(QString::fromUtf8(said));
+            ASSERT_TRUE(waitUntil([&] { return listed("1 John", 4, 4); }, 20000));
+        }
+        // A verse named next is looked up after every reading before it.
+        sayLine(QStringLiteral("Romans 12:1"));
+        ASSERT_TRUE(waitUntil([&] { return listed("Romans", 12, 1); }, 20000));
+        ASSERT_GE(console->staged.size(), 2u);
+        for (const auto& [verse, goLive] : console->staged)
+            EXPECT_TRUE(verse.book == "1 John" || verse.book == "Romans")
+                << verse.book.toStdString() << ' ' << verse.chapter << ':' << verse.verse;
+        EXPECT_FALSE(listed("John", 4, 4));
     }
     run(controller().stop());
 }

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"TensAndUnitsAreOneNumber",
                    {},
                    words("psalms twenty three"),
-                   guessed("Psalms", 23, nullopt, nullopt, "psalms 23")},
+                   ref("Psalms", 23, nullopt, nullopt, "psalms 23")},
         DetectCase{"ChapterWordFoldsTheCompound",
                    {},
                    words("psalms chapter twenty three"),
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"SingularPsalmNamesTheBook",
                    {},
                    words("psalm twenty three"),
-                   guessed("Psalms", 23, nullopt, nullopt, "psalm 23")},
+                   ref("Psalms", 23, nullopt, nullopt, "psalm 23")},
         DetectCase{"TwoTokensAreChapterAndVerse",
                    {},
                    words("romans twelve one"),
@@ -501,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"HundredAlone",
                    {},
                    words("psalms one hundred"),
-                   guessed("Psalms", 100, nullopt, nullopt, "psalms 100")},
+                   ref("Psalms", 100, nullopt, nullopt, "psalms 100")},
         DetectCase{"FoldBeyondTheBookReadsWordByWord",
                    {},
                    words("john twenty five"),
@@ -518,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"OrdinalAfterTens",
                    {},
                    words("psalms twenty third"),
-                   guessed("Psalms", 23, nullopt, nullopt, "psalms 23")},
+                   ref("Psalms", 23, nullopt, nullopt, "psalms 23")},
         DetectCase{"OrdinalOpeningABookStaysWithIt",
                    {},
                    words("revelation twenty first john four eight"),
@@ -534,6 +534,246 @@ INSTANTIATE_TEST_SUITE_P(
                    words("jude twenty four"),
                    ref("Jude", 1, 24, nullopt, "jude 24")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A chapter and the verse it starts at, said in one breath.
+INSTANTIATE_TEST_SUITE_P(
+    VerseAfterItsChapter, DetectTest,
+    ::testing::Values(
+        DetectCase{"StartingInVerse",
+                   {},
+                   words("Mark chapter 4, starting in verse 35."),
+                   ref("Mark", 4, 35, nullopt, "mark chapter 4 starting in verse 35")},
+        DetectCase{"FromVerse",
+                   {},
+                   words("Mark chapter 4, from verse 35"),
+                   ref("Mark", 4, 35, nullopt, "mark chapter 4 from verse 35")},
+        DetectCase{"BeginningAtVerse",
+                   {},
+                   words("Mark chapter 4 beginning at verse 35"),
+                   ref("Mark", 4, 35, nullopt, "mark chapter 4 beginning at verse 35")},
+        DetectCase{"ChapterOnlyInAContinuation",
+                   {"turn with me to the gospel of mark"},
+                   words("chapter 4, starting at verse thirty five"),
+                   carried("Mark", 4, 35, nullopt, "chapter 4 starting at verse 35")},
+        DetectCase{"AndVerse",
+                   {},
+                   words("Acts chapter 2 and verse 4"),
+                   ref("Acts", 2, 4, nullopt, "acts chapter 2 and verse 4")},
+        DetectCase{"StartingAtVerseOfARange",
+                   {},
+                   words("Mark 4, starting at verse 35 through 41"),
+                   ref("Mark", 4, 35, 41, "mark 4 starting at verse 35 through 41")},
+        DetectCase{"OneChapterBook",
+                   {},
+                   words("Jude, starting at verse 24"),
+                   ref("Jude", 1, 24, nullopt, "jude starting at verse 24")},
+        DetectCase{"VerseNotSaidYet",
+                   {},
+                   words("Mark chapter 4, starting in verse"),
+                   ref("Mark", 4, nullopt, nullopt, "mark chapter 4")},
+        DetectCase{"OtherWordsBeforeTheVerseWord",
+                   {},
+                   words("Mark chapter 4 where Jesus calms the storm in verse 39"),
+                   ref("Mark", 4, nullopt, nullopt, "mark chapter 4")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A chapter said alone is the place to read where the words send the
+// listeners there or the book's name is nothing but a book's; a name and a
+// number ("James, 12"), a count or another time than now stay a guess.
+INSTANTIATE_TEST_SUITE_P(
+    ChapterAlone, DetectTest,
+    ::testing::Values(
+        DetectCase{"GoTo",
+                   {},
+                   words("Let's go to Psalm 23."),
+                   ref("Psalms", 23, nullopt, nullopt, "let's psalm 23")},
+        DetectCase{"TurnWithMeTo",
+                   {},
+                   words("Turn with me to Mark 4"),
+                   ref("Mark", 4, nullopt, nullopt, "turn with me to mark 4")},
+        DetectCase{"TurnWithMeToAndAnEllipsis",
+                   {},
+                   words("Turn with me to Ephesians \u2026 chapter 2"),
+                   ref("Ephesians", 2, nullopt, nullopt, "turn with me to ephesians chapter 2")},
+        DetectCase{"EllipsisJoinedToTheBook",
+                   {},
+                   words("Turn with me to Ephesians\u2026 chapter 2"),
+                   ref("Ephesians", 2, nullopt, nullopt, "turn with me to ephesians chapter 2")},
+        DetectCase{"TurnTo",
+                   {},
+                   words("Turn to 1 Corinthians 13."),
+                   ref("1 Corinthians", 13, nullopt, nullopt, "1 corinthians 13")},
+        DetectCase{"OpenYourBiblesTo",
+                   {},
+                   words("Open your Bibles to Luke 15"),
+                   ref("Luke", 15, nullopt, nullopt, "open your bibles to luke 15")},
+        DetectCase{"Read",
+                   {},
+                   words("Read Psalm 121 this week"),
+                   ref("Psalms", 121, nullopt, nullopt, "read psalm 121")},
+        DetectCase{"ReadAPersonsBook",
+                   {},
+                   words("Read James 2 this week"),
+                   ref("James", 2, nullopt, nullopt, "read james 2")},
+        DetectCase{"WeReadFrom",
+                   {},
+                   words("we read from Daniel 6"),
+                   ref("Daniel", 6, nullopt, nullopt, "we daniel 6")},
+        DetectCase{"IsIn",
+                   {},
+                   words("The story is in 1 Samuel 17"),
+                   ref("1 Samuel", 17, nullopt, nullopt, "the story is in 1 samuel 17")},
+        DetectCase{"LookAtTheBookOf",
+                   {},
+                   words("look at the book of Ruth 3"),
+                   ref("Ruth", 3, nullopt, nullopt, "ruth 3")},
+        DetectCase{"OnlyABooksName",
+                   {},
+                   words("You know Psalm 23 by heart"),
+                   ref("Psalms", 23, nullopt, nullopt, "you know psalm 23")},
+        DetectCase{"OrdinalAndOnlyABooksName",
+                   {},
+                   words("first Corinthians 13"),
+                   ref("1 Corinthians", 13, nullopt, nullopt, "1 corinthians 13")},
+        DetectCase{"Deuteronomy",
+                   {},
+                   words("as Moses says in Deuteronomy 6"),
+                   ref("Deuteronomy", 6, nullopt, nullopt, "as moses says in deuteronomy 6")},
+        // Guesses.
+        DetectCase{"AnotherTime",
+                   {},
+                   words("We sang psalm 23 last week"),
+                   guessed("Psalms", 23, nullopt, nullopt, "we sang psalm 23")},
+        DetectCase{"AnotherTimeAfterALeadIn",
+                   {},
+                   words("we will read Psalm 23 tomorrow"),
+                   guessed("Psalms", 23, nullopt, nullopt, "we will read psalm 23")},
+        DetectCase{"ThisPastWeek",
+                   {},
+                   words("Hebrews 11 this past week"),
+                   guessed("Hebrews", 11, nullopt, nullopt, "hebrews 11")},
+        DetectCase{
+            "AName", {}, words("James, 12, asked me"), guessed("James", 1, 2, nullopt, "james 12")},
+        DetectCase{"ANameAndTimes",
+                   {},
+                   words("John 3 times a week"),
+                   guessed("John", 3, nullopt, nullopt, "john 3")},
+        DetectCase{"ANameTomorrow",
+                   {},
+                   words("Ruth 3 tomorrow"),
+                   guessed("Ruth", 3, nullopt, nullopt, "ruth 3")},
+        DetectCase{"ANameAndAnHour",
+                   {},
+                   words("Daniel 6 pm"),
+                   guessed("Daniel", 6, nullopt, nullopt, "daniel 6")},
+        DetectCase{"AnEverydayWord",
+                   {},
+                   words("Acts 2 of the play"),
+                   guessed("Acts", 2, nullopt, nullopt, "acts 2")},
+        DetectCase{"ANameAndAScore", {}, words("Mark scored 2 goals"), nothing},
+        DetectCase{"ACountAfterALeadIn",
+                   {},
+                   words("we go to John 3 times a week"),
+                   guessed("John", 3, nullopt, nullopt, "we john 3")},
+        DetectCase{"ACountAfterOnlyABooksName",
+                   {},
+                   words("Ephesians 2 years ago"),
+                   guessed("Ephesians", 2, nullopt, nullopt, "ephesians 2")},
+        DetectCase{"ANameNotSentTo",
+                   {},
+                   words("my friend Luke 15 is here"),
+                   guessed("Luke", 15, nullopt, nullopt, "my friend luke 15")},
+        DetectCase{"ALeadInBeforeAnotherBook",
+                   {},
+                   words("turn to Romans and John 3"),
+                   guessed("John", 3, nullopt, nullopt, "romans and john 3")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The verse said before its book and chapter, and a chapter and verse joined
+// by "and".
+INSTANTIATE_TEST_SUITE_P(
+    VerseSaidOtherwise, DetectTest,
+    ::testing::Values(
+        DetectCase{"VerseOfBookAndChapter",
+                   {},
+                   words("That's verse 41 of Acts 2"),
+                   ref("Acts", 2, 41, nullopt, "that's verse 41 of acts 2")},
+        DetectCase{"VersesOfBookAndChapter",
+                   {},
+                   words("verses four through seven of first Corinthians 13"),
+                   ref("1 Corinthians", 13, 4, 7, "verses 4 through 7 of 1 corinthians 13")},
+        DetectCase{"VerseOfTheBookOf",
+                   {},
+                   words("verse 41 of the book of Acts chapter 2"),
+                   ref("Acts", 2, 41, nullopt, "verse 41 of acts chapter 2")},
+        DetectCase{"VerseOfAHymnAndABook",
+                   {},
+                   words("verse 3 of the hymn and John 3"),
+                   guessed("John", 3, nullopt, nullopt, "verse 3 of the hymn and john 3")},
+        DetectCase{"ChapterAndVerseJoinedByAnd",
+                   {},
+                   words("Acts 2 and 4"),
+                   ref("Acts", 2, 4, nullopt, "acts 2 and 4")},
+        DetectCase{"TwoChaptersInARow",
+                   {},
+                   words("Genesis 1 and 2"),
+                   guessed("Genesis", 1, nullopt, nullopt, "genesis 1")},
+        DetectCase{"AndAVerseTheChapterLacks",
+                   {},
+                   words("John 3 and 40"),
+                   guessed("John", 3, nullopt, nullopt, "john 3")},
+        DetectCase{"AndACount",
+                   {},
+                   words("Ruth, 2 and 4 year olds"),
+                   guessed("Ruth", 2, 4, nullopt, "ruth 2 and 4")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The ordinal of a numbered book, however it is said, and wherever the
+// words before it end.
+INSTANTIATE_TEST_SUITE_P(
+    NumberedBooks, DetectTest,
+    ::testing::Values(
+        DetectCase{
+            "RomanNumeral", {}, words("I John 4:4"), ref("1 John", 4, 4, nullopt, "1 john 4:4")},
+        DetectCase{"RomanNumeralTwo",
+                   {},
+                   words("II Timothy 3 16"),
+                   ref("2 Timothy", 3, 16, nullopt, "2 timothy 3 16")},
+        DetectCase{"RomanNumeralBeforeAChapterWord",
+                   {},
+                   words("I Peter chapter five"),
+                   ref("1 Peter", 5, nullopt, nullopt, "1 peter chapter 5")},
+        DetectCase{"LeadInBeforeAPronoun",
+                   {},
+                   words("I go to John 3 times a week"),
+                   guessed("John", 3, nullopt, nullopt, "i john 3")},
+        DetectCase{"PronounBeforeAName", {}, words("and I John saw the holy city"), nothing},
+        DetectCase{"SaidAgainAfterASentence",
+                   {"First John 4 4. Greater is he"},
+                   words("Greater is he. Say it with me. 1st John 4 4. Greater is he!"),
+                   ref("1 John", 4, 4, nullopt, "greater is he say it with me 1 john 4 4")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The controller passes the last 15 words: a cut that falls between an
+// ordinal and its book takes the ordinal in.
+TEST(SpokenReferenceDetectorTest, AWindowKeepsTheOrdinalOfItsBook) {
+    const QStringList said =
+        words("so First John 4 4. Greater is he that is in you. Say it with me. 1st");
+    ASSERT_EQ(said.size(), 17);
+    const QStringList window = SpokenReferenceDetector::window(said, 15);
+    EXPECT_EQ(window, said.mid(1));
+    qv::test::FakeTimeSource time;
+    SpokenReferenceDetector detector;
+    EXPECT_EQ(detector.detect(window), ref("1 John", 4, 4, nullopt, "1 john 4 4"));
+
+    EXPECT_EQ(SpokenReferenceDetector::window(words("a b Song of Solomon 2 4"), 4),
+              words("Song of Solomon 2 4"));
+    EXPECT_EQ(SpokenReferenceDetector::window(words("a b Song of Solomon 2 4"), 3),
+              words("Song of Solomon 2 4"));
+    EXPECT_EQ(SpokenReferenceDetector::window(words("the gospel John 3 16"), 3),
+              words("John 3 16"));
+    EXPECT_EQ(SpokenReferenceDetector::window(words("John 3 16"), 15), words("John 3 16"));
+}
 
 // Every canonical name in lower case names its book aloud.
 TEST(SpokenReferenceDetectorTest, EveryCanonicalBookIsHeard) {
@@ -588,6 +828,23 @@ TEST(SpokenReferenceDetectorTest, SpokenFormsNameTheirBooks) {
         {"songs of solomon", "Song of Solomon"},
         {"proverb", "Proverbs"},
         {"psalm", "Psalms"},
+        {"i samuel", "1 Samuel"},
+        {"ii samuel", "2 Samuel"},
+        {"i kings", "1 Kings"},
+        {"ii kings", "2 Kings"},
+        {"i chronicles", "1 Chronicles"},
+        {"ii chronicles", "2 Chronicles"},
+        {"i corinthians", "1 Corinthians"},
+        {"ii corinthians", "2 Corinthians"},
+        {"i thessalonians", "1 Thessalonians"},
+        {"ii thessalonians", "2 Thessalonians"},
+        {"i timothy", "1 Timothy"},
+        {"ii timothy", "2 Timothy"},
+        {"i peter", "1 Peter"},
+        {"ii peter", "2 Peter"},
+        {"i john", "1 John"},
+        {"ii john", "2 John"},
+        {"iii john", "3 John"},
     };
     qv::test::FakeTimeSource time;
     for (const auto& [spoken, book] : forms) {
@@ -606,8 +863,7 @@ protected:
 };
 
 TEST_F(BookMemoryTest, LastsJustUnderFifteenSeconds) {
-    EXPECT_EQ(detector.detect(words("turn to john 3")),
-              guessed("John", 3, nullopt, nullopt, "john 3"));
+    EXPECT_EQ(detector.detect(words("turn to john 3")), ref("John", 3, nullopt, nullopt, "john 3"));
     time.advance(14'900);
     EXPECT_EQ(detector.detect(words("3 16")), carried("John", 3, 16, nullopt, "3 16"));
 }
