@@ -164,7 +164,7 @@ TEST_F(NotesKillProgramTest, DISABLED_TypingProcess) {
     ASSERT_TRUE(waitUntil(
         [&] {
             return notes.state().lifecycle == notes::NoteLifecycle::loaded && column.editing() &&
-                   column.editorNoteId() == notes.state().activeNoteId;
+                   column.editorNoteId() == notes.state().activeNoteId && !notes.state().onlyHere;
         },
         20000));
     appendLine(report, "note " + notes.state().activeNoteId->toUtf8());
@@ -240,12 +240,10 @@ TEST_F(NotesKillProgramTest, TypingWithoutAPauseKilledAndStartedAgainLosesOnlyTh
         killedAt = QDateTime::currentMSecsSinceEpoch();
         ASSERT_TRUE(typist.finished(20000));
     }
-    QFile reportFile(report);
-    ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly));
-    for (const QByteArray& line : reportFile.readAll().split('\n'))
-        if (line.startsWith("note "))
-            noteId = QString::fromUtf8(line.mid(5).trimmed());
-    ASSERT_FALSE(noteId.isEmpty());
+    // The note "+" made, as the service keeps it (the program names it by an
+    // id of its own).
+    ASSERT_EQ(qsizetype(dev.notes().notes().size()), notesBefore + 1);
+    noteId = fromStd(dev.notes().notes().back()["id"].get<std::string>());
     const std::vector<TypedWord> typed = readTypingReport(report);
     int mustHave = -1;
     for (const TypedWord& w : typed)

@@ -108,11 +108,16 @@ QCoro::Task<> NotesController::loadList() {
         report(report_codes::kNotesList, failure, QStringLiteral("load notes list"));
         next.list = ListValue::failure(failure);
     } else {
-        next.list = ListValue::data(std::move(items));
+        next.list = ListValue::data(_withNotesMadeHere(std::move(items)));
     }
     setState(std::move(next));
-    if (!failure)
-        spawn(_sendUnsentOfOtherNotes());
+    if (failure)
+        co_return;
+    // The service answers: what waits for it goes out, the open note made
+    // here among it.
+    if (state().activeNoteId && _madeHere(*state().activeNoteId))
+        spawn(flushSave());
+    spawn(_sendUnsentOfOtherNotes());
 }
 
 QCoro::Task<> NotesController::search(QString query) {
@@ -140,13 +145,20 @@ QCoro::Task<> NotesController::selectNote(QString id) {
     opening.lifecycle = NoteLifecycle::loadingContent;
     opening.dirty = false;
     opening.errorMessage.reset();
+    opening.onlyHere = false;
     setState(std::move(opening));
+    // The service has nothing to fetch of a note it has not got yet.
+    if (_madeHere(id)) {
+        _openMadeHere(id);
+        co_return;
+    }
 
     auto repository = _repository();
     std::optional<Note> note;
     std::exception_ptr failure;
     try {
-        note = co_await repository->get(id);
+        note = co_await repository->get(_serviceId(id));
+        note->id = id;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -231,12 +243,17 @@ QCoro::Task<> NotesController::flushSave() {
     if (state().lifecycle != NoteLifecycle::loaded || !state().activeNoteId)
         co_return;
     const QString id = *state().activeNoteId;
+    // Made here: the save creates it, and there is always that to send. Its
+    // creation already on its way is followed by a save of what came since.
+    const bool madeHere = _madeHere(id);
+    if (madeHere && creating_.count(id))
+        co_return;
     const std::optional<Json> baseline = state().baselineDelta;
     if (!pendingDelta_ && !baseline)
         co_return;
     const Json candidate = pendingDelta_ ? *pendingDelta_ : *baseline;
-    const bool changed = !delta::jsonEquals(candidate, baseline);
-    if (!changed && !titleDirty_) {
+    bool changed = !delta::jsonEquals(candidate, baseline);
+    if (!changed && !titleDirty_ && !madeHere) {
         if (state().dirty) {
             NotesState next = state();
             next.dirty = false;
@@ -265,7 +282,10 @@ QCoro::Task<> NotesController::flushSave() {
     std::exception_ptr failure;
     ++savesInFlight_;
     try {
-        note = co_await repository->update(id, content, title, sendTitle);
+        if (madeHere)
+            note = co_await _createOnService(id, candidate, title, sendTitle);
+        else
+            note = co_await repository->update(_serviceId(id), content, title, sendTitle);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -273,7 +293,10 @@ QCoro::Task<> NotesController::flushSave() {
     if (!*alive)
         co_return;
     if (failure) {
-        report(report_codes::kNotesSave, failure, QStringLiteral("save note ") + id);
+        if (madeHere)
+            report(report_codes::kNotesCreate, failure, QStringLiteral("create note"));
+        else
+            report(report_codes::kNotesSave, failure, QStringLiteral("save note ") + id);
         // The next try waits the longest autosave wait, not for every keystroke.
         if (state().activeNoteId == id)
             unsavedSinceMs_ = steadyMs();
@@ -281,10 +304,16 @@ QCoro::Task<> NotesController::flushSave() {
             NotesState next = state();
             next.lifecycle = NoteLifecycle::loaded;
             next.errorMessage = QString::fromUtf8(kSaveFailedMessage);
+            next.onlyHere = _madeHere(id);
             setState(std::move(next));
         }
         co_return;
     }
+    // Deleted by the operator while it was being created.
+    if (!note)
+        co_return;
+    if (madeHere)
+        changed = true;
     _afterSave(id, *note, candidate, changed, sendTitle, title, deltaGen, titleGen);
     spawn(_sendUnsentOfOtherNotes());
 }
@@ -319,6 +348,7 @@ void NotesController::_afterSave(const QString& id, const Note& note, const Json
     next.lifecycle = NoteLifecycle::loaded;
     next.dirty = remaining;
     next.errorMessage.reset();
+    next.onlyHere = false;
     if (!pendingDelta_)
         next.draftDelta.reset();
     setState(std::move(next));
@@ -348,60 +378,27 @@ void NotesController::renameTitle(const QString& id, const QString& text) {
     scheduleSave();
 }
 
-QCoro::Task<> NotesController::createNote() {
+QCoro::Task<> NotesController::deleteNote(QString id) {
     auto alive = alive_;
-    if (state().lifecycle == NoteLifecycle::loaded && state().dirty) {
-        co_await flushSave();
+    if (_madeHere(id)) {
+        // Nothing on the service yet; one on its way there is deleted when
+        // it arrives.
+        if (creating_.count(id))
+            deletedWhileCreating_.insert(id);
+        madeHere_.erase(id);
+    } else {
+        auto repository = _repository();
+        try {
+            co_await repository->remove(_serviceId(id));
+        } catch (...) {
+            if (*alive)
+                report(report_codes::kNotesDelete, std::current_exception(),
+                       QStringLiteral("delete note ") + id);
+            co_return;
+        }
         if (!*alive)
             co_return;
     }
-    const std::optional<QString> previous = state().activeNoteId;
-    _keepUnsentEdits();
-    _resetEditBuffers();
-    _journalSoon();
-    auto repository = _repository();
-    std::optional<Note> note;
-    try {
-        note = co_await repository->create(emptyNoteDelta());
-    } catch (...) {
-        if (*alive) {
-            report(report_codes::kNotesCreate, std::current_exception(),
-                   QStringLiteral("create note"));
-            // The open note stays open: its unsent edits go back to it.
-            if (previous && state().activeNoteId == previous)
-                _restoreUnsentEdits(*previous);
-        }
-    }
-    if (!*alive || !note)
-        co_return;
-    std::vector<NoteListItem> items =
-        state().items() ? *state().items() : std::vector<NoteListItem>{};
-    items.insert(items.begin(), NoteListItem::fromNote(*note));
-    NotesState next = state();
-    next.list = ListValue::data(std::move(items));
-    next.activeNoteId = note->id;
-    next.activeNote = note;
-    next.baselineDelta = emptyNoteDelta();
-    next.draftDelta.reset();
-    next.lifecycle = NoteLifecycle::loaded;
-    next.dirty = false;
-    next.errorMessage.reset();
-    setState(std::move(next));
-}
-
-QCoro::Task<> NotesController::deleteNote(QString id) {
-    auto alive = alive_;
-    auto repository = _repository();
-    try {
-        co_await repository->remove(id);
-    } catch (...) {
-        if (*alive)
-            report(report_codes::kNotesDelete, std::current_exception(),
-                   QStringLiteral("delete note ") + id);
-        co_return;
-    }
-    if (!*alive)
-        co_return;
     unsent_.erase(id);
     _journalSoon();
     std::vector<NoteListItem> remaining;
@@ -422,6 +419,7 @@ QCoro::Task<> NotesController::deleteNote(QString id) {
         next.lifecycle = NoteLifecycle::idle;
         next.dirty = false;
         next.errorMessage.reset();
+        next.onlyHere = false;
     }
     setState(std::move(next));
 }

@@ -5,7 +5,9 @@
 // records what the editor reports, saves 5 s after the last change (and at
 // least every 10 s while changes keep coming), renames, creates and deletes.
 // What the service does not have yet is also kept in the notes journal of the
-// profile, and sent from there after a crash. Bound to the signed-in user.
+// profile, and sent from there after a crash. A new note is made here at
+// once and goes to the service as its first save: the service being away
+// never keeps the operator from writing. Bound to the signed-in user.
 
 #include "features/notes/note.h"
 #include "features/notes/notes_journal.h"
@@ -16,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <set>
 #include <vector>
 
 class QObject;
@@ -44,6 +47,9 @@ struct NotesState {
     // Edits of this note that a failed save left unsent when another note was
     // opened: the editor opens with them instead of the baseline.
     std::optional<Json> draftDelta;
+    // The open note was made on this computer and the service has not got it
+    // yet.
+    bool onlyHere = false;
 
     // The items of the list whatever its state: data, the previous items while
     // loading, none after a failure.
@@ -76,6 +82,8 @@ public:
     void scheduleSave();
     QCoro::Task<> flushSave();
     void renameTitle(const QString& id, const QString& text);
+    // Makes an empty note here, opens it at once and sends it to the service
+    // (the service's own id is used for it from its answer on).
     QCoro::Task<> createNote();
     QCoro::Task<> deleteNote(QString id);
 
@@ -106,6 +114,19 @@ private:
                               bool sendTitle, const std::optional<QString>& title);
     QCoro::Task<> _sendUnsentOfOtherNotes();
     QCoro::Task<std::optional<Note>> _recreateGoneNote(Unsent sent);
+    // Notes made here: what the service does not have yet, and the service's
+    // id of those it has (the program goes on naming them by their own id).
+    bool _madeHere(const QString& id) const { return madeHere_.count(id) > 0; }
+    QString _serviceId(const QString& id) const;
+    QString _ownId(const QString& serviceId) const;
+    // The service's list in the program's ids, with the notes made here first.
+    std::vector<NoteListItem> _withNotesMadeHere(std::vector<NoteListItem> items) const;
+    void _openMadeHere(const QString& id);
+    // Creates a note made here on the service with this content (and title),
+    // one request at a time per note; none when the operator deleted it
+    // meanwhile (it is then deleted there too).
+    QCoro::Task<std::optional<Note>> _createOnService(QString id, Json content,
+                                                      std::optional<QString> title, bool sendTitle);
     void _removeListItem(const QString& id);
     QCoro::Task<> _flushEverything();
     void _watchQuit();
@@ -138,6 +159,10 @@ private:
     bool sendingUnsent_ = false;
     bool quitting_ = false;
     std::map<QString, Unsent> unsent_;
+    std::map<QString, Note> madeHere_;
+    std::map<QString, QString> serviceIds_;
+    std::set<QString> creating_;
+    std::set<QString> deletedWhileCreating_;
 };
 
 extern const state::NotifierProvider<NotesController> notesControllerProvider;

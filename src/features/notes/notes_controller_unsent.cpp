@@ -34,7 +34,8 @@ std::optional<NotesController::Unsent> NotesController::_activeUnsent() const {
     unsent.title = pendingTitle_;
     unsent.titleDirty = titleDirty_;
     unsent.userCleared = userCleared_;
-    if (!unsent.delta && !unsent.titleDirty)
+    // A note made here is unsent as a whole, edited or not.
+    if (!unsent.delta && !unsent.titleDirty && !_madeHere(*state().activeNoteId))
         return std::nullopt;
     return unsent;
 }
@@ -56,13 +57,17 @@ void NotesController::_restoreUnsentEdits(const QString& id) {
     userCleared_ = unsent.userCleared;
     ++deltaGeneration_;
     ++titleGeneration_;
+    // A note made here may come back with nothing typed into it yet.
+    const bool edited = unsent.delta || titleDirty_;
     if (titleDirty_)
         _patchListItemTitle(id, pendingTitle_);
     NotesState next = state();
-    next.dirty = true;
+    next.dirty = edited;
     if (unsent.delta)
         next.draftDelta = unsent.delta;
     setState(std::move(next));
+    if (!edited)
+        return;
     _markUnsaved();
     scheduleSave();
 }
@@ -87,22 +92,29 @@ QCoro::Task<> NotesController::_sendUnsentOfOtherNotes() {
     auto alive = alive_;
     auto repository = _repository();
     while (true) {
+        // A note whose creation is on its way waits for its answer.
         auto it = std::find_if(unsent_.begin(), unsent_.end(), [&](const auto& entry) {
-            return entry.first != state().activeNoteId;
+            return entry.first != state().activeNoteId && !creating_.count(entry.first);
         });
         if (it == unsent_.end())
             break;
         const QString id = it->first;
         const Unsent sent = it->second;
+        const bool madeHere = _madeHere(id);
         std::optional<Note> note;
         std::exception_ptr failure;
         bool gone = false;
         ++savesInFlight_;
         try {
-            note = co_await repository->update(id, sent.delta, sent.title, sent.titleDirty);
+            if (madeHere)
+                note = co_await _createOnService(id, sent.delta.value_or(emptyNoteDelta()),
+                                                 sent.title, sent.titleDirty);
+            else
+                note = co_await repository->update(_serviceId(id), sent.delta, sent.title,
+                                                   sent.titleDirty);
         } catch (const ApiException& error) {
             failure = std::current_exception();
-            gone = error.statusCode() == 404;
+            gone = error.statusCode() == 404 && !madeHere;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -120,9 +132,19 @@ QCoro::Task<> NotesController::_sendUnsentOfOtherNotes() {
         if (!*alive)
             co_return;
         if (failure) {
-            spawn(AppErrorHandler::report(QString::fromLatin1(report_codes::kNotesSave), failure,
-                                          QStringLiteral("save note ") + id));
+            if (madeHere)
+                spawn(AppErrorHandler::report(QString::fromLatin1(report_codes::kNotesCreate),
+                                              failure, QStringLiteral("create note")));
+            else
+                spawn(AppErrorHandler::report(QString::fromLatin1(report_codes::kNotesSave),
+                                              failure, QStringLiteral("save note ") + id));
             break;
+        }
+        // Deleted by the operator while it was being created.
+        if (madeHere && !note) {
+            unsent_.erase(id);
+            _journalSoon();
+            continue;
         }
         if (gone) {
             if (note)
@@ -169,7 +191,9 @@ QCoro::Task<> NotesController::_flushEverything() {
     quitting_ = true;
     // On disk first: the service may not answer within the quit's grace.
     _writeJournal();
-    if (state().lifecycle == NoteLifecycle::loaded && (state().dirty || titleDirty_)) {
+    const bool openMadeHere = state().activeNoteId && _madeHere(*state().activeNoteId);
+    if (state().lifecycle == NoteLifecycle::loaded &&
+        (state().dirty || titleDirty_ || openMadeHere)) {
         co_await flushSave();
         if (!*alive)
             co_return;
@@ -196,8 +220,18 @@ void NotesController::_openJournal(std::shared_ptr<NotesJournal> journal, const 
     journalKey_ = NotesJournal::accountKey(serviceUrl, userId);
     journalled_ = journal_->read(journalKey_);
     // Sent after the first list load that reaches the service.
-    for (const UnsentNote& kept : journalled_)
+    for (const UnsentNote& kept : journalled_) {
         unsent_[kept.noteId] = {kept.delta, kept.title, kept.titleDirty, kept.userCleared};
+        if (kept.madeHere) {
+            Note note;
+            note.id = kept.noteId;
+            note.title = kept.title;
+            note.content = emptyNoteDelta();
+            note.createdAt = QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC);
+            note.updatedAt = note.createdAt;
+            madeHere_[kept.noteId] = note;
+        }
+    }
 }
 
 void NotesController::_journalSoon() {
@@ -212,14 +246,17 @@ void NotesController::_writeJournal() {
     std::vector<UnsentNote> notes;
     const std::optional<Unsent> active = _activeUnsent();
     const std::optional<QString> activeId = state().activeNoteId;
+    // Under the service's id once it has one, so the next start sends them
+    // there.
     for (const auto& [id, unsent] : unsent_) {
         if (active && id == activeId)
             continue;
-        notes.push_back({id, unsent.delta, unsent.title, unsent.titleDirty, unsent.userCleared});
+        notes.push_back({_serviceId(id), unsent.delta, unsent.title, unsent.titleDirty,
+                         unsent.userCleared, _madeHere(id)});
     }
     if (active)
-        notes.push_back(
-            {*activeId, active->delta, active->title, active->titleDirty, active->userCleared});
+        notes.push_back({_serviceId(*activeId), active->delta, active->title, active->titleDirty,
+                         active->userCleared, _madeHere(*activeId)});
     if (notes == journalled_)
         return;
     journalled_ = notes;

@@ -113,6 +113,8 @@ QByteArray NotesJournal::encode(const QString& accountKey, const std::vector<Uns
         if (note.titleDirty)
             entry["title"] = note.title ? Json(toStd(*note.title)) : Json(nullptr);
         entry["user_cleared"] = note.userCleared;
+        if (note.madeHere)
+            entry["made_here"] = true;
         list.push_back(std::move(entry));
     }
     return dumpJson(
@@ -149,7 +151,8 @@ std::optional<std::vector<UnsentNote>> NotesJournal::decode(const QByteArray& by
                 note.title = fromStd(title.get<std::string>());
         }
         note.userCleared = jsonBool(entry, "user_cleared").value_or(false);
-        if (note.delta || note.titleDirty)
+        note.madeHere = jsonBool(entry, "made_here").value_or(false);
+        if (note.delta || note.titleDirty || note.madeHere)
             notes.push_back(std::move(note));
     }
     return notes;

@@ -26,6 +26,8 @@ struct UnsentNote {
     bool titleDirty = false;
     // The user emptied a note that had content (an empty document may go).
     bool userCleared = false;
+    // Made on this computer and not on the service yet: it is created there.
+    bool madeHere = false;
 
     bool operator==(const UnsentNote&) const = default;
 };

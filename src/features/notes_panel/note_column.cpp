@@ -99,6 +99,8 @@ SaveStateText saveStateOf(const notes::NotesState& state) {
         return {QStringLiteral("Save failed"), ui::accentText(ui::AppColors::red500)};
     if (state.dirty)
         return {QStringLiteral("Typing\u2026"), secondary};
+    if (state.onlyHere)
+        return {QStringLiteral("Not saved yet"), secondary};
     return {QStringLiteral("Saved"), ui::accentText(ui::AppColors::emerald500)};
 }
 

@@ -46,7 +46,8 @@ struct SaveStateText {
     QString text;
     ui::Ink color;
 };
-// "Saving…", "Save failed", "Typing…" or "Saved", first match wins.
+// "Saving…", "Save failed", "Typing…", "Not saved yet" (a note made here that
+// the service has not got) or "Saved", first match wins.
 SaveStateText saveStateOf(const notes::NotesState& state);
 
 class NoteColumn : public QWidget {

@@ -313,17 +313,141 @@ TEST_F(NotesControllerTest, CreatingPutsTheNewNoteFirstAndOpensIt) {
     addNote(kHello);
     startLoaded();
     run(controller().createNote());
-    EXPECT_EQ(state().lifecycle, NoteLifecycle::loaded);
     EXPECT_EQ(listIds().size(), 2);
     EXPECT_EQ(listIds().first(), state().activeNoteId);
     EXPECT_TRUE(delta::jsonEquals(*state().baselineDelta, ops(R"([{"insert": "\n"}])")));
+    ASSERT_TRUE(waitUntil([&] { return !state().onlyHere; }));
+    EXPECT_EQ(state().lifecycle, NoteLifecycle::loaded);
+    EXPECT_FALSE(state().errorMessage);
     EXPECT_EQ(dumpJson(service.requests("POST", "/api/v1/notes").first().json()),
               R"({"content":[{"insert":"\n"}]})");
-    service.on("POST", "/api/v1/notes", FakeResponse::json(500, {{"message", "x"}}));
-    const auto before = state().activeNoteId;
-    run(controller().createNote());
-    EXPECT_EQ(state().activeNoteId, before);
+    EXPECT_EQ(store.notes().size(), 2u);
+    EXPECT_EQ(listIds().first(), state().activeNoteId) << "named as it was made";
+}
+
+// What "+" meets when the service is away: refused at once, or holding the
+// request until the client gives up.
+struct CreateOutage {
+    const char* name;
+    std::function<FakeResponse()> answer;
+    // How long the failure takes to show, on the application's clock.
+    int failsAfterMs;
+};
+
+class NotesCreateOutageTest : public NotesControllerTest,
+                              public ::testing::WithParamInterface<CreateOutage> {};
+
+// "+" makes the note here at once and opens it for typing; the header says
+// it is not saved; nothing typed is lost, and the note with every word
+// reaches the service once it answers, under the id it was shown with.
+TEST_P(NotesCreateOutageTest, PlusMakesTheNoteAtOnceAndSendsItWhenTheServiceAnswers) {
+    const QString other = addNote(kHello);
+    startLoaded();
+    open(other);
+    type(other, R"([{"insert": "Hello there\n"}])");
+    service.on("POST", "/api/v1/notes", GetParam().answer());
+    service.on("PUT", "/api/v1/notes/*", GetParam().answer());
+    auto plus = launch(controller().createNote());
+    ASSERT_TRUE(plus->done) << "\"+\" waits for nothing";
+    ASSERT_TRUE(state().activeNoteId);
+    const QString id = *state().activeNoteId;
+    EXPECT_NE(id, other);
+    EXPECT_EQ(listIds(), (QStringList{id, other}));
+    EXPECT_TRUE(state().onlyHere);
+    ASSERT_TRUE(waitUntil([&] { return !service.requests("POST", "/api/v1/notes").isEmpty(); }));
+    // Typed while the service has not answered (the editor reports it).
+    type(id, R"([{"insert": "Points for Sunday\n"}])");
+    EXPECT_TRUE(state().dirty);
+    advance(GetParam().failsAfterMs);
+    ASSERT_TRUE(waitUntil([&] { return state().errorMessage.has_value(); }));
+    EXPECT_EQ(state().errorMessage, QString::fromUtf8(NotesController::kSaveFailedMessage));
+    EXPECT_EQ(state().lifecycle, NoteLifecycle::loaded);
+    EXPECT_EQ(state().activeNoteId, id);
+    EXPECT_TRUE(state().onlyHere);
     ASSERT_TRUE(waitUntil([&] { return reports("notes-create").size() == 1; }));
+    // Both notes' words are in the journal on disk meanwhile.
+    advance(NotesController::kJournalMs);
+    journal->waitForWrites();
+    const auto kept = journal->read(NotesJournal::accountKey(api->baseUrl(), "u1"));
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].noteId, other);
+    EXPECT_EQ(kept[1].noteId, id);
+    EXPECT_TRUE(kept[1].madeHere);
+    ASSERT_TRUE(kept[1].delta);
+    EXPECT_EQ(*kept[1].delta, ops(R"([{"insert": "Points for Sunday\n"}])"));
+    EXPECT_EQ(store.notes().size(), 1u);
+
+    service.releaseHeld();
+    store.install();
+    type(id, R"([{"insert": "Points for Sunday: grace\n"}])");
+    advance(NotesController::kAutosaveMaxWaitMs);
+    ASSERT_TRUE(waitUntil([&] { return !state().onlyHere && !state().dirty; }));
+    EXPECT_FALSE(state().errorMessage);
+    EXPECT_EQ(state().activeNoteId, id);
+    ASSERT_EQ(store.notes().size(), 2u);
+    const Json made = store.notes().back();
+    EXPECT_EQ(made["content"], ops(R"([{"insert": "Points for Sunday: grace\n"}])"));
+    // The other note's edits follow once the service took this one.
+    ASSERT_TRUE(waitUntil(
+        [&] { return store.note(other)["content"] == ops(R"([{"insert": "Hello there\n"}])"); }));
+    // Later edits go to the service's note, not to a new one.
+    type(id, R"([{"insert": "Points for Sunday: grace, faith\n"}])");
+    run(controller().flushSave());
+    EXPECT_EQ(store.notes().size(), 2u);
+    EXPECT_EQ(puts().last().path(),
+              "/api/v1/notes/" + QByteArray::fromStdString(made["id"].get<std::string>()));
+    EXPECT_EQ(store.note(fromStd(made["id"].get<std::string>()))["content"],
+              ops(R"([{"insert": "Points for Sunday: grace, faith\n"}])"));
+    run(controller().loadList());
+    EXPECT_EQ(listIds().size(), 2);
+    EXPECT_TRUE(listIds().contains(id)) << "the list names it as it was made";
+    advance(NotesController::kJournalMs);
+    journal->waitForWrites();
+    EXPECT_TRUE(journal->read(NotesJournal::accountKey(api->baseUrl(), "u1")).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotesCreateOutageTest,
+    ::testing::Values(CreateOutage{"ServiceDown", [] { return FakeResponse().drop(); }, 0},
+                      CreateOutage{"ServiceHanging",
+                                   [] { return FakeResponse::json(201, {}).hang(); },
+                                   int(ApiClient::kDefaultTimeout.count())}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A note made here that was never typed into and left for another one is
+// still sent to the service when it answers; one deleted before that is not.
+TEST_F(NotesControllerTest, NotesMadeHereAndLeftAreSentOrForgottenAsTheOperatorLeftThem) {
+    startLoaded();
+    service.on("POST", "/api/v1/notes", FakeResponse().drop());
+    run(controller().createNote());
+    ASSERT_TRUE(state().activeNoteId);
+    const QString kept = *state().activeNoteId;
+    ASSERT_TRUE(waitUntil([&] { return state().errorMessage.has_value(); }));
+    run(controller().createNote());
+    ASSERT_TRUE(state().activeNoteId);
+    const QString dropped = *state().activeNoteId;
+    ASSERT_TRUE(waitUntil([&] { return state().errorMessage.has_value(); }));
+    run(controller().deleteNote(dropped));
+    EXPECT_EQ(listIds(), QStringList{kept});
+    EXPECT_EQ(state().lifecycle, NoteLifecycle::idle);
+    // Shown again from here, with nothing to fetch.
+    run(controller().selectNote(kept));
+    EXPECT_EQ(state().activeNoteId, kept);
+    EXPECT_TRUE(state().onlyHere);
+    EXPECT_TRUE(service.requests("GET", "/api/v1/notes/*").isEmpty());
+    run(controller().createNote());
+    ASSERT_TRUE(waitUntil([&] { return state().errorMessage.has_value(); }));
+    const QString open = *state().activeNoteId;
+
+    store.install();
+    run(controller().loadList());
+    ASSERT_TRUE(waitUntil([&] { return store.notes().size() == 2 && !state().onlyHere; }));
+    EXPECT_EQ(state().activeNoteId, open);
+    EXPECT_EQ(listIds().size(), 2);
+    EXPECT_TRUE(listIds().contains(kept));
+    EXPECT_TRUE(listIds().contains(open));
+    EXPECT_FALSE(listIds().contains(dropped));
+    EXPECT_EQ(service.requests("DELETE", "/api/v1/notes/*").size(), 0);
 }
 
 TEST_F(NotesControllerTest, DeletingTheOpenNoteClearsItsDisplaysDeletingAnotherOnlyTheRow) {

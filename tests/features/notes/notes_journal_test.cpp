@@ -183,6 +183,44 @@ TEST_F(NotesJournalTest, EditsForANoteDeletedElsewhereBecomeANewNote) {
     EXPECT_TRUE(kept().empty());
 }
 
+// "+" while the service is away, words typed into the new note, and the
+// program dies: the next run creates the note on the service with them.
+TEST_F(NotesJournalTest, ANoteMadeHereThatNeverReachedTheServiceIsCreatedAfterACrash) {
+    startLoaded();
+    service.on("POST", "/api/v1/notes", FakeResponse().drop());
+    run(controller().createNote());
+    ASSERT_TRUE(state().activeNoteId);
+    const QString id = *state().activeNoteId;
+    ASSERT_TRUE(waitUntil([&] { return state().errorMessage.has_value(); }));
+    type(id, QStringLiteral("Written while the service was away"));
+    controller().renameTitle(id, QStringLiteral("Outage"));
+    advance(NotesController::kJournalMs);
+    const auto before = kept();
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_TRUE(before[0].madeHere);
+    const std::size_t notesBefore = store.notes().size();
+
+    store.install();
+    restart();
+    startLoaded();
+    ASSERT_TRUE(waitUntil([&] {
+        return store.notes().size() == notesBefore + 1 && store.notes().back()["title"] == "Outage";
+    }));
+    const Json made = store.notes().back();
+    EXPECT_EQ(made["content"], textOps("Written while the service was away"));
+    // Listed as the service keeps it.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* items = state().items();
+        return items && std::any_of(items->begin(), items->end(), [&](const NoteListItem& item) {
+                   return item.displayTitle() == QStringLiteral("Outage") &&
+                          item.preview == QStringLiteral("Written while the service was away");
+               });
+    }));
+    EXPECT_EQ(store.notes().size(), notesBefore + 1) << "created once";
+    advance(NotesController::kJournalMs);
+    EXPECT_TRUE(kept().empty());
+}
+
 TEST_F(NotesJournalTest, AnUnreadableJournalIsSetAsideAndNothingIsSent) {
     QDir().mkpath(QFileInfo(fileOf()).absolutePath());
     {
@@ -202,7 +240,8 @@ TEST(NotesJournalFormat, EntriesSurviveTheFileAndBadOnesRefuseIt) {
         {QStringLiteral("n1"), Json::parse(R"([{"insert": "Hi\n"}])"), std::nullopt, false, false},
         {QStringLiteral("n2"), std::nullopt, std::nullopt, true, false},
         {QStringLiteral("n3"), Json::parse(R"([{"insert": "\n"}])"), QStringLiteral("T"), true,
-         true}};
+         true},
+        {QStringLiteral("here-1"), std::nullopt, std::nullopt, false, false, true}};
     const auto back = NotesJournal::decode(NotesJournal::encode(QStringLiteral("k"), notes));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, notes);

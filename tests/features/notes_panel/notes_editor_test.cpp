@@ -12,6 +12,7 @@
 #include "features/notes_panel/note_editor_view.h"
 #include "features/notes_panel/note_staging.h"
 #include "features/notes_panel/note_verse_ops.h"
+#include "features/notes_panel/notes_list_column.h"
 #include "features/notes_panel/notes_panel.h"
 #include "features/notes_panel/notes_toolbar.h"
 #include "features/presenter/bottom_tabs.h"
@@ -32,7 +33,9 @@
 namespace qv::notes_panel {
 namespace {
 
+using notes::NotesController;
 using notes::test::ops;
+using qv::test::FakeResponse;
 using qv::test::run;
 
 // Counts a controller's content reports.
@@ -399,6 +402,43 @@ TEST_F(NotesEditorTest, ReopeningTheOpenNoteKeepsTheEditor) {
     EXPECT_EQ(column().editorNoteId(), other);
     EXPECT_EQ(column().titleField()->text(), QStringLiteral("Other"));
     EXPECT_EQ(editor().document().plainText(), QStringLiteral("z\n"));
+}
+
+// "+" while the service holds every request: the new note is in the list and
+// open for typing at once, the header says it is being saved, then that the
+// save failed; once the service answers, what was typed is on it.
+TEST_F(NotesEditorTest, PlusWhileTheServiceHangsOpensANoteToTypeIntoAtOnce) {
+    openInPanel(R"([{"insert":"a\n"}])", false);
+    service.on("POST", "/api/v1/notes", FakeResponse::json(201, {}).hang());
+    QToolButton* plus = nullptr;
+    for (auto* button : panel->listColumn()->findChildren<QToolButton*>())
+        if (button->toolTip() == QStringLiteral("New note"))
+            plus = button;
+    ASSERT_NE(plus, nullptr);
+    plus->click();
+    settle();
+    ASSERT_EQ(panel->listColumn()->rows().size(), 2);
+    EXPECT_EQ(column().shownPage(), QStringLiteral("note"));
+    EXPECT_TRUE(column().editing());
+    EXPECT_EQ(column().saveText(), QStringLiteral("Saving\u2026"));
+    const QString made = *state().activeNoteId;
+    EXPECT_EQ(column().editorNoteId(), made);
+    for (const char* letter : {"G", "o", "d"})
+        key(&view(), Qt::Key_A, Qt::NoModifier, QString::fromLatin1(letter));
+    EXPECT_EQ(editor().document().plainText(), QStringLiteral("God\n"));
+    advance(int(ApiClient::kDefaultTimeout.count()));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return state().errorMessage.has_value(); }));
+    EXPECT_EQ(column().saveText(), QStringLiteral("Save failed"));
+    EXPECT_EQ(column().editorNoteId(), made) << "the same editor, nothing typed lost";
+
+    service.releaseHeld();
+    store.install();
+    key(&view(), Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
+    advance(NotesController::kAutosaveMaxWaitMs);
+    ASSERT_TRUE(
+        qv::test::waitUntil([&] { return column().saveText() == QStringLiteral("Saved"); }));
+    EXPECT_EQ(column().editorNoteId(), made);
+    EXPECT_EQ(store.notes().back()["content"], ops(R"([{"insert":"Gods\n"}])"));
 }
 
 TEST(BlockDeltaTextTest, DrawsColoursAndFlagsOnly) {

@@ -138,9 +138,12 @@ protected:
         }
         return nullptr;
     }
-    // "+" in the list header; waits for the new note to open for editing.
+    // "+" in the list header; waits for the new note to open for editing and
+    // to reach the service. The id the service keeps it under (the program
+    // names a note it made by an id of its own).
     QString createWithPlus() {
         const QStringList before = listIds();
+        const std::size_t stored = store.notes().size();
         QToolButton* plus = nullptr;
         for (auto* b : panel->listColumn()->findChildren<QToolButton*>())
             if (b->toolTip() == QStringLiteral("New note"))
@@ -151,11 +154,14 @@ protected:
         clickCentre(plus);
         EXPECT_TRUE(qv::test::waitUntil([&] {
             return state().lifecycle == notes::NoteLifecycle::loaded && state().activeNoteId &&
-                   !before.contains(*state().activeNoteId) &&
+                   !before.contains(*state().activeNoteId) && !state().onlyHere &&
                    column().editorNoteId() == state().activeNoteId && column().editing();
         }));
         settle();
-        return state().activeNoteId.value_or(QString());
+        EXPECT_EQ(store.notes().size(), stored + 1);
+        if (store.notes().size() != stored + 1)
+            return {};
+        return fromStd(store.notes().back()["id"].get<std::string>());
     }
     // A click into the editor's text at a character offset, placing the caret.
     void clickIntoText(qsizetype offset) {
