@@ -52,6 +52,8 @@ protected:
     // Closes the program and starts it again on the same profile and keyring:
     // the stored session signs the operator in by itself.
     void restartProgram();
+    // Closes the program; its profile and keyring stay for the next start.
+    void closeProgram() { program_.reset(); }
 
     app::Program& program() { return *program_; }
     state::Container& container() { return *program_->container(); }

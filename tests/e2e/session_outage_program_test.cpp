@@ -7,6 +7,7 @@
 #include "features/transcription/transcription_controller.h"
 #include "features/transcription/widgets/session_control_button.h"
 #include "features/transcription/widgets/session_dialogs.h"
+#include "platform/router/router.h"
 #include "support/dev_session_log.h"
 #include "support/dropping_tcp_proxy.h"
 #include "support/fake_service.h"
@@ -16,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 
 namespace qv::test {
 namespace {
@@ -181,6 +183,42 @@ TEST_F(SessionOutageProgramTest, LinesNotSentBeforeTheProgramClosedGoOutAfterIts
     EXPECT_GE(session.lines.size(), 2u);
     EXPECT_EQ(storedLines(session), spoken.mid(0, qsizetype(session.lines.size())));
     EXPECT_EQ(dev.sessions().sessions().size(), 1u) << "no new session was started";
+}
+
+// Started while the service cannot be reached: the sign-in page says so and
+// keeps the stored session, tries it again by itself, and once the service
+// answers the operator is signed in without touching anything.
+TEST_F(SessionOutageProgramTest, AStartWhileTheServiceIsAwaySignsInByItselfOnceItAnswers) {
+    startProgram();
+    signIn();
+    api.setDropping(true);
+    closeProgram();
+    startProgram();
+    router::Router& router = program().root()->router();
+    auto noticeShown = [&] {
+        auto* notice = program().root()->findChild<QLabel*>(QStringLiteral("signInError"));
+        return router.path() == QLatin1String("/login") && notice && notice->isVisible()
+                   ? notice->text()
+                   : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !noticeShown().isEmpty(); }, 30000))
+        << router.path().toStdString();
+    EXPECT_EQ(noticeShown(), AuthNotifier::kServiceUnreachableNotice);
+    EXPECT_TRUE(keyring->value.has_value()) << "the stored session is kept";
+    const int refusedBefore = api.refusedConnections();
+    ASSERT_TRUE(waitUntil([&] { return api.refusedConnections() > refusedBefore; }, 30000))
+        << "tried again while the service is away";
+    EXPECT_EQ(router.path(), QStringLiteral("/login"));
+
+    api.setDropping(false);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return container().read(authNotifierProvider).isAuthenticated() &&
+                   router.path() == QLatin1String("/presenter");
+        },
+        30000))
+        << router.path().toStdString();
+    EXPECT_TRUE(shownConsole(*program().root()));
 }
 
 } // namespace

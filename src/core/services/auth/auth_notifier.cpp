@@ -2,6 +2,7 @@
 
 #include "base/async/spawn.h"
 #include "base/errors.h"
+#include "base/time/time_source.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_client_provider.h"
 #include "core/services/api/api_exception.h"
@@ -19,6 +20,8 @@
 #include "core/settings/app_settings.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <iterator>
 
 namespace qv {
 
@@ -48,6 +51,22 @@ bool tokenRefused(std::exception_ptr error) {
         return e.statusCode() == 401 || e.statusCode() == 403;
     } catch (...) {
         return false;
+    }
+}
+
+// Why the stored session could not be restored, when the service did not
+// refuse it: out of reach (no answer, no connection) or answering wrongly.
+QString restoreNotice(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException&) {
+        return AuthNotifier::kServiceFailingNotice;
+    } catch (const NetworkError&) {
+        return AuthNotifier::kServiceUnreachableNotice;
+    } catch (const TimeoutError&) {
+        return AuthNotifier::kServiceUnreachableNotice;
+    } catch (...) {
+        return AuthNotifier::kServiceFailingNotice;
     }
 }
 
@@ -176,14 +195,81 @@ QCoro::Task<> AuthNotifier::_initialize() {
 
     report(report_codes::kAuthRestoreSessionFetchUser, failure,
            QStringLiteral("session restore /user fetch"));
-    const bool refused = tokenRefused(failure);
-    if (refused) {
-        co_await service->clearToken();
-        if (!*alive)
-            co_return;
+    _propagateToken(std::nullopt);
+    if (!tokenRefused(failure)) {
+        _keepRestoring(*token, failure);
+        co_return;
+    }
+    co_await service->clearToken();
+    if (!*alive)
+        co_return;
+    setState(AuthState::signedOut(kSessionRefusedNotice));
+}
+
+void AuthNotifier::_keepRestoring(const QString& token, std::exception_ptr failure) {
+    restoreToken_ = token;
+    // Told after every try, also when it says the same again.
+    setState(AuthState::signedOut(restoreNotice(failure)));
+    _scheduleRestore();
+}
+
+void AuthNotifier::_scheduleRestore() {
+    if (!restoreTimer_) {
+        restoreTimer_ = std::make_unique<Timer>();
+        restoreTimer_->setSingleShot(true);
+        QObject::connect(restoreTimer_.get(), &Timer::timeout, [this, alive = alive_] {
+            if (*alive)
+                spawn(_retryRestore());
+        });
+    }
+    constexpr int kSteps = int(std::size(kRestoreRetryMs));
+    restoreTimer_->start(kRestoreRetryMs[std::min(restoreTries_, kSteps - 1)]);
+    ++restoreTries_;
+}
+
+QCoro::Task<> AuthNotifier::_retryRestore() {
+    if (!restoreToken_ || state().isAuthenticated())
+        co_return;
+    // The operator's own sign-in goes first; the stored session waits.
+    if (state().status == AuthStatus::loading) {
+        _scheduleRestore();
+        co_return;
+    }
+    auto alive = alive_;
+    const int generation = restoreGeneration_;
+    const QString token = *restoreToken_;
+    _propagateToken(token);
+    std::optional<User> user;
+    std::exception_ptr failure;
+    try {
+        user = co_await repository()->getCurrentUser();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive || state().isAuthenticated())
+        co_return;
+    // The operator's sign-in started meanwhile: this answer is not wanted.
+    if (generation != restoreGeneration_) {
+        _propagateToken(std::nullopt);
+        co_return;
+    }
+    if (user) {
+        restoreToken_.reset();
+        setState(AuthState::signedIn(*user));
+        co_return;
     }
     _propagateToken(std::nullopt);
-    setState(refused ? AuthState::signedOut(kSessionRefusedNotice) : AuthState::signedOut());
+    if (!tokenRefused(failure)) {
+        _keepRestoring(token, failure);
+        co_return;
+    }
+    restoreToken_.reset();
+    report(report_codes::kAuthRestoreSessionFetchUser, failure,
+           QStringLiteral("session restore /user fetch"));
+    co_await authService()->clearToken();
+    if (!*alive || state().isAuthenticated())
+        co_return;
+    setState(AuthState::signedOut(kSessionRefusedNotice));
 }
 
 void AuthNotifier::_onTokenRefused(const QString& token) {
@@ -260,6 +346,9 @@ void AuthNotifier::_onGoogleStreamError(const QString& error) {
 
 QCoro::Task<> AuthNotifier::signInWithGoogle() {
     auto alive = alive_;
+    ++restoreGeneration_;
+    if (restoreTimer_)
+        restoreTimer_->stop();
     setState(AuthState::signingIn());
     std::exception_ptr failure;
     try {
@@ -273,6 +362,7 @@ QCoro::Task<> AuthNotifier::signInWithGoogle() {
                QStringLiteral("loopback callback completed"));
         if (!result) {
             setState(AuthState::signedOut());
+            _resumeRestore();
             co_return;
         }
         auto [token, user] = co_await repository()->signInWithGoogleDesktop(
@@ -285,6 +375,7 @@ QCoro::Task<> AuthNotifier::signInWithGoogle() {
         if (!*alive)
             co_return;
         _propagateToken(token);
+        restoreToken_.reset();
         setState(AuthState::signedIn(user));
         report(report_codes::kAuthAuthenticated, QStringLiteral("state → authenticated"),
                QStringLiteral("router expected to move from /login to /presenter"));
@@ -299,6 +390,15 @@ QCoro::Task<> AuthNotifier::signInWithGoogle() {
         report(report_codes::kAuthDesktopSignIn, failure,
                QStringLiteral("desktop OAuth loopback flow"));
     setState(cancelled ? AuthState::signedOut() : AuthState::failed(text));
+    _resumeRestore();
+}
+
+void AuthNotifier::_resumeRestore() {
+    // A sign-in that did not succeed leaves the stored session to its tries.
+    if (!restoreToken_ || state().isAuthenticated())
+        return;
+    restoreTries_ = 0;
+    _scheduleRestore();
 }
 
 QCoro::Task<> AuthNotifier::signOut() {

@@ -14,6 +14,7 @@ namespace qv {
 
 class ApiClient;
 class AuthRepository;
+class Timer;
 class AuthService;
 class GoogleAuthService;
 enum class GoogleAuthEventKind;
@@ -36,6 +37,15 @@ public:
     // What the sign-in page says after the service refused the stored token.
     static inline const QString kSessionRefusedNotice =
         QStringLiteral("The service no longer accepts your session. Please sign in again.");
+    // What it says while the stored session waits for the service to answer.
+    static inline const QString kServiceUnreachableNotice =
+        QStringLiteral("The service cannot be reached. You will be signed in as soon as it "
+                       "answers.");
+    static inline const QString kServiceFailingNotice =
+        QStringLiteral("The service is not answering as it should. You will be signed in as soon "
+                       "as it does.");
+    // The waits between tries of the stored session, the last one repeated.
+    static constexpr int kRestoreRetryMs[] = {1'000, 2'000, 4'000, 8'000, 15'000};
 
     QCoro::Task<> signInWithGoogle();
     QCoro::Task<> signOut();
@@ -50,6 +60,12 @@ public:
 
 private:
     QCoro::Task<> _initialize();
+    // A stored session the service did not refuse: tried again by itself,
+    // with growing waits, until the service answers either way.
+    void _keepRestoring(const QString& token, std::exception_ptr failure);
+    void _scheduleRestore();
+    QCoro::Task<> _retryRestore();
+    void _resumeRestore();
     void _onGoogleAuthEvent(GoogleAuthEventKind kind);
     void _onGoogleStreamError(const QString& error);
     void _onTokenRefused(const QString& token);
@@ -73,6 +89,13 @@ private:
     // A sign-out (asked for, or of a refused token) is under way.
     bool signingOut_ = false;
     std::shared_ptr<bool> alive_;
+    // The stored token still waiting for the service, and the tries so far.
+    std::optional<QString> restoreToken_;
+    int restoreTries_ = 0;
+    // Grows when the operator starts a sign-in: a try of the stored session
+    // answering after it changes nothing.
+    int restoreGeneration_ = 0;
+    std::unique_ptr<Timer> restoreTimer_;
 };
 
 extern const state::NotifierProvider<AuthNotifier> authNotifierProvider;

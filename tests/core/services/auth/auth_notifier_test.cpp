@@ -63,6 +63,8 @@ struct RestoreCase {
     // What the user fetch meets.
     std::function<void(FakeService&)> script;
     bool tokenKept;
+    // What the sign-in page says meanwhile.
+    const QString& notice;
 };
 
 class RestoreFailureTest : public AuthFixture, public ::testing::WithParamInterface<RestoreCase> {};
@@ -74,14 +76,16 @@ TEST_P(RestoreFailureTest, ReportsAndEndsSignedOutKeepingTheTokenUnlessRefused) 
     EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
     EXPECT_TRUE(authState().initialized);
     EXPECT_EQ(api->token(), std::nullopt);
+    // The sign-in page says why the operator is there: to sign in again, or
+    // waiting for the service with the session kept.
+    EXPECT_EQ(authState().errorMessage, GetParam().notice);
     if (GetParam().tokenKept) {
         EXPECT_EQ(store->value, QStringLiteral("tok-stored"));
         EXPECT_EQ(store->removes, 0);
-        EXPECT_EQ(authState().errorMessage, std::nullopt) << "nothing to sign in again for";
+        EXPECT_TRUE(time.hasTimerDueIn(AuthNotifier::kRestoreRetryMs[0])) << "tried again";
     } else {
         EXPECT_EQ(store->value, std::nullopt);
-        // The sign-in page says why the operator has to sign in again.
-        EXPECT_EQ(authState().errorMessage, AuthNotifier::kSessionRefusedNotice);
+        EXPECT_FALSE(time.hasTimerDueIn(AuthNotifier::kRestoreRetryMs[0])) << "never tried again";
     }
     ASSERT_TRUE(waitForReport("auth-001"));
     EXPECT_EQ(lastReport("auth-001")["context"], "session restore /user fetch");
@@ -95,23 +99,23 @@ INSTANTIATE_TEST_SUITE_P(
                         s.on("GET", "/api/v1/user",
                              FakeResponse::json(401, {{"message", "Unauthenticated."}}));
                     },
-                    false},
+                    false, AuthNotifier::kSessionRefusedNotice},
         RestoreCase{"Refused403",
                     [](FakeService& s) {
                         s.on("GET", "/api/v1/user", FakeResponse::json(403, {{"message", "no"}}));
                     },
-                    false},
+                    false, AuthNotifier::kSessionRefusedNotice},
         RestoreCase{"ServiceError500",
                     [](FakeService& s) {
                         s.on("GET", "/api/v1/user", FakeResponse::json(500, {{"message", "x"}}));
                     },
-                    true},
+                    true, AuthNotifier::kServiceFailingNotice},
         RestoreCase{"ConnectionDropped",
                     [](FakeService& s) { s.on("GET", "/api/v1/user", FakeResponse().drop()); },
-                    true},
+                    true, AuthNotifier::kServiceUnreachableNotice},
         RestoreCase{"ReplyWithoutUser",
                     [](FakeService& s) { s.on("GET", "/api/v1/user", FakeResponse::json({})); },
-                    true},
+                    true, AuthNotifier::kServiceFailingNotice},
         // Display settings nested 100,000 deep once overflowed the stack when
         // the record was copied; now the reply is refused as unreadable.
         RestoreCase{"UserNestedTooDeep",
@@ -122,14 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
                         s.on("GET", "/api/v1/user",
                              FakeResponse::raw(200, deep, "application/json"));
                     },
-                    true},
+                    true, AuthNotifier::kServiceFailingNotice},
         RestoreCase{"UserIdThatWouldWrap",
                     [](FakeService& s) {
                         s.on("GET", "/api/v1/user",
                              FakeResponse::raw(200, R"({"user":{"id":18446744073709551615}})",
                                                "application/json"));
                     },
-                    true}),
+                    true, AuthNotifier::kServiceFailingNotice}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AuthNotifierTest, AnUnreachableServiceAtStartKeepsTheTokenForTheNextTry) {
@@ -140,6 +144,7 @@ TEST_F(AuthNotifierTest, AnUnreachableServiceAtStartKeepsTheTokenForTheNextTry) 
     gone.shutdown();
     ASSERT_TRUE(waitInitialized());
     EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
+    EXPECT_EQ(authState().errorMessage, AuthNotifier::kServiceUnreachableNotice);
     ASSERT_TRUE(waitForReport("auth-001"));
     EXPECT_EQ(store->value, QStringLiteral("tok-stored"));
 }
@@ -152,8 +157,103 @@ TEST_F(AuthNotifierTest, AServiceThatNeverAnswersTimesOutAndKeepsTheToken) {
     time.advance(ApiClient::kDefaultTimeout.count());
     ASSERT_TRUE(waitUntil([this] { return authState().initialized; }));
     EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
+    EXPECT_EQ(authState().errorMessage, AuthNotifier::kServiceUnreachableNotice);
     EXPECT_EQ(store->value, QStringLiteral("tok-stored"));
     service.releaseHeld();
+}
+
+class RestoreRetryTest : public AuthFixture {
+protected:
+    RestoreRetryTest() {
+        // Every state the sign-in page is told, a failed try's among them.
+        states_ = container.listen(authNotifierProvider, [this](const AuthState&) { ++told_; });
+    }
+    int userFetches() const { return int(service.requests("GET", "/api/v1/user").size()); }
+    // Once the try before has been told, the next one waits waitMs: none
+    // comes sooner, one comes then.
+    void nextTryAfter(int waitMs) {
+        ASSERT_TRUE(waitUntil([&] { return told_ > toldBefore_; }));
+        ASSERT_TRUE(time.hasTimerDueIn(waitMs));
+        const int before = userFetches();
+        time.advance(waitMs - 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(userFetches(), before) << "no try before the wait is over";
+        toldBefore_ = told_;
+        time.advance(1);
+        ASSERT_TRUE(waitUntil([&] { return userFetches() > before; }));
+    }
+
+private:
+    state::Subscription states_;
+    int told_ = 0;
+    int toldBefore_ = 0;
+};
+
+// Started while the service is out of reach: the sign-in page says so, the
+// stored session is tried again after 1, 2, 4 and 8 s and then every 15 s,
+// and the first try the service answers signs the operator in by itself.
+TEST_F(RestoreRetryTest, AStoredSessionIsTriedAgainUntilTheServiceAnswersAndThenSignsIn) {
+    store->value = QStringLiteral("tok-stored");
+    service.on("GET", "/api/v1/user", FakeResponse().drop());
+    ASSERT_TRUE(waitInitialized());
+    EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
+    EXPECT_EQ(authState().errorMessage, AuthNotifier::kServiceUnreachableNotice);
+    for (int waitMs : {1000, 2000, 4000, 8000, 15000, 15000}) {
+        SCOPED_TRACE(waitMs);
+        nextTryAfter(waitMs);
+        EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
+        EXPECT_EQ(authState().errorMessage, AuthNotifier::kServiceUnreachableNotice);
+    }
+    service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
+    nextTryAfter(15000);
+    ASSERT_TRUE(waitUntil([&] { return authState().isAuthenticated(); }));
+    EXPECT_EQ(authState().user->email, QStringLiteral("pastor@example.org"));
+    EXPECT_EQ(service.requests("GET", "/api/v1/user").last().header("Authorization"),
+              QByteArray("Bearer tok-stored"));
+    EXPECT_EQ(api->token(), QStringLiteral("tok-stored"));
+    EXPECT_EQ(store->value, QStringLiteral("tok-stored"));
+    EXPECT_EQ(reportCodes().count(QStringLiteral("auth-001")), 1) << "one report per outage";
+    const int fetches = userFetches();
+    time.advance(60'000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(userFetches(), fetches) << "no more tries once signed in";
+}
+
+// Refused on a later try (the session ended elsewhere meanwhile): signed out
+// as at start-up, the token forgotten, and no more tries.
+TEST_F(RestoreRetryTest, ASessionRefusedOnALaterTryIsSignedOutForGood) {
+    store->value = QStringLiteral("tok-stored");
+    service.on("GET", "/api/v1/user", FakeResponse::json(503, {{"message", "maintenance"}}));
+    ASSERT_TRUE(waitInitialized());
+    EXPECT_EQ(authState().errorMessage, AuthNotifier::kServiceFailingNotice);
+    service.on("GET", "/api/v1/user", FakeResponse::json(401, {{"message", "Unauthenticated."}}));
+    nextTryAfter(1000);
+    ASSERT_TRUE(
+        waitUntil([&] { return authState().errorMessage == AuthNotifier::kSessionRefusedNotice; }));
+    EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
+    ASSERT_TRUE(waitUntil([&] { return !store->value.has_value(); }));
+    time.advance(60'000);
+    EXPECT_EQ(userFetches(), 2);
+}
+
+// The operator signs in by hand meanwhile: the tries stop, and the stored
+// session's late answer changes nothing.
+TEST_F(RestoreRetryTest, ASignInByHandEndsTheTries) {
+    store->value = QStringLiteral("tok-stored");
+    service.on("GET", "/api/v1/user", FakeResponse().drop());
+    ASSERT_TRUE(waitInitialized());
+    service.on(
+        "POST", "/api/v1/auth/google-desktop",
+        FakeResponse::json({{"token", "tok-new"}, {"user", userJson("8", "new@example.org")}}));
+    test::run(auth().signInWithGoogle());
+    ASSERT_TRUE(authState().isAuthenticated());
+    service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
+    const int before = userFetches();
+    time.advance(60'000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(userFetches(), before);
+    EXPECT_EQ(authState().user->email, QStringLiteral("new@example.org"));
+    EXPECT_EQ(api->token(), QStringLiteral("tok-new"));
 }
 
 TEST_F(AuthNotifierTest, AFailedGoogleInitialisationIsReportedAndTheRestoreGoesOn) {
