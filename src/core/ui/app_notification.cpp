@@ -103,7 +103,8 @@ ToastCard::ToastCard(ToastSpec spec, QWidget* window)
     show();
     raise();
     entry_->forward(kEnterMs, QEasingCurve::OutCubic);
-    timer_->start(spec_.durationMs);
+    if (!spec_.untilDismissed)
+        timer_->start(spec_.durationMs);
 }
 
 double ToastCard::opacity() const {
@@ -120,6 +121,7 @@ void ToastCard::dismiss() {
     dismissing_ = true;
     timer_->stop();
     entry_->reverse(kExitMs, QEasingCurve::InCubic);
+    emit dismissed();
 }
 
 ToastCard::Layout ToastCard::computeLayout(double cardWidth) const {
@@ -306,6 +308,12 @@ ToastSpec AppNotification::errorSpec(const QString& message, const ErrorOptions&
     return s;
 }
 
+ToastSpec AppNotification::lastingErrorSpec(const QString& message, const QString& title) {
+    ToastSpec s = errorSpec(message, {.title = title});
+    s.untilDismissed = true;
+    return s;
+}
+
 ToastSpec AppNotification::infoSpec(const QString& message, const InfoOptions& o) {
     ToastSpec s;
     s.kind = ToastKind::info;
@@ -346,11 +354,16 @@ void AppNotification::warning(QWidget* context, const QString& message, WarningO
     show(context, warningSpec(message, options));
 }
 
-void AppNotification::show(QWidget* context, ToastSpec spec) {
+ToastCard* AppNotification::lastingError(QWidget* context, const QString& message,
+                                         const QString& title) {
+    return show(context, lastingErrorSpec(message, title));
+}
+
+ToastCard* AppNotification::show(QWidget* context, ToastSpec spec) {
     if (!context)
-        return;
+        return nullptr;
     // The window is the overlay: the toast lies on top of everything in it.
-    new ToastCard(std::move(spec), context->window());
+    return new ToastCard(std::move(spec), context->window());
 }
 
 } // namespace qv::ui

@@ -29,6 +29,9 @@ struct ToastSpec {
     QColor accent;
     QString iconAsset;
     int durationMs = 3000;
+    // Stays until the operator closes it (or its owner dismisses it): for what
+    // must not pass unseen while the operator looks elsewhere.
+    bool untilDismissed = false;
     std::optional<ToastAction> action;
     std::optional<ToastAction> secondaryAction;
 };
@@ -71,6 +74,11 @@ public:
     double scale() const;
     void dismiss();
 
+signals:
+    // The toast has begun to leave, by its time, a tap or dismiss().
+    void dismissed();
+
+public:
     // Areas in widget coordinates, for hit testing and tests.
     QRectF cardRect() const;
     QRectF closeButtonRect() const;
@@ -139,15 +147,19 @@ public:
     static void error(QWidget* context, const QString& message, ErrorOptions options = {});
     static void info(QWidget* context, const QString& message, InfoOptions options = {});
     static void warning(QWidget* context, const QString& message, WarningOptions options);
+    // An error that stays until it is closed; the caller may dismiss it when
+    // what it says no longer holds.
+    static ToastCard* lastingError(QWidget* context, const QString& message, const QString& title);
 
     // The toast that each kind makes (exposed for tests).
     static ToastSpec successSpec(const QString& message, const SuccessOptions& options);
     static ToastSpec errorSpec(const QString& message, const ErrorOptions& options);
     static ToastSpec infoSpec(const QString& message, const InfoOptions& options);
     static ToastSpec warningSpec(const QString& message, const WarningOptions& options);
+    static ToastSpec lastingErrorSpec(const QString& message, const QString& title);
 
 private:
-    static void show(QWidget* context, ToastSpec spec);
+    static ToastCard* show(QWidget* context, ToastSpec spec);
 };
 
 } // namespace qv::ui

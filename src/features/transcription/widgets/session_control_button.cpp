@@ -104,17 +104,21 @@ SessionControlButton::SessionControlButton(state::Container& container, Navigate
     container_.listenWhile(this,
                            state::select(transcriptionControllerProvider,
                                          [](const TranscriptionState& s) { return s.stopNotice; }),
-                           [this](const std::optional<QString>& notice) {
-                               if (notice)
-                                   showStopNotice();
-                           });
+                           [this](const std::optional<QString>&) { showStopNotice(); });
     refresh();
     // Said while this page was not showing: told now.
     if (container_.read(transcriptionControllerProvider).stopNotice)
         showStopNotice();
 }
 
-SessionControlButton::~SessionControlButton() = default;
+SessionControlButton::~SessionControlButton() {
+    // The notice belongs to the session this button controls (a sign-out
+    // takes both away); the window it lies on may outlive the button.
+    if (ui::ToastCard* shown = stopNotice_) {
+        stopNotice_.clear();
+        shown->dismiss();
+    }
+}
 
 bool SessionControlButton::tickerActive() const {
     return ticker_ && ticker_->isActive();
@@ -202,6 +206,8 @@ QCoro::Task<> SessionControlButton::onTapStartStop() {
         co_await controller.stop(QStringLiteral("manual"));
         co_return;
     }
+    // Start is the answer to "transcription stopped".
+    controller.acknowledgeStopNotice();
     co_await startWithChoices();
 }
 
@@ -253,17 +259,33 @@ void SessionControlButton::showStartError(const QString& message) {
 }
 
 void SessionControlButton::showStopNotice() {
-    // Acknowledged after the change that brought it has reached everyone.
+    // After the change that brought it has reached everyone, and once the
+    // button sits in the window the notice goes on.
     QPointer<SessionControlButton> self(this);
     Timer::singleShot(0, this, [self] {
-        if (!self)
+        if (self)
+            self->syncStopNotice();
+    });
+}
+
+void SessionControlButton::syncStopNotice() {
+    const std::optional<QString> notice =
+        container_.read(transcriptionControllerProvider).stopNotice;
+    if (stopNotice_ && (!notice || stopNotice_->spec().message != *notice)) {
+        ui::ToastCard* shown = stopNotice_;
+        stopNotice_.clear();
+        shown->dismiss();
+    }
+    if (!notice || stopNotice_)
+        return;
+    ui::ToastCard* card = ui::AppNotification::lastingError(this, *notice, kStoppedTitle);
+    stopNotice_ = card;
+    connect(card, &ui::ToastCard::dismissed, this, [this, card] {
+        // Closed by the operator: the notice has been seen.
+        if (stopNotice_ != card)
             return;
-        auto& controller = self->container_.notifier(transcriptionControllerProvider);
-        const std::optional<QString> notice = controller.state().stopNotice;
-        if (!notice)
-            return;
-        controller.acknowledgeStopNotice();
-        ui::AppNotification::error(self, *notice, {.title = kStoppedTitle});
+        stopNotice_.clear();
+        container_.notifier(transcriptionControllerProvider).acknowledgeStopNotice();
     });
 }
 

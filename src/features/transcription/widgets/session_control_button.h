@@ -23,6 +23,7 @@ class AppIcon;
 class BouncingDotsLoader;
 class QuorvantisTooltip;
 class StyledLabel;
+class ToastCard;
 } // namespace qv::ui
 
 namespace qv::transcription {
@@ -82,8 +83,10 @@ private:
     QCoro::Task<> startWithChoices();
     QCoro::Task<> resolveConflict(std::optional<QString> label, std::optional<QDateTime> at);
     void showStartError(const QString& message);
-    // Tells the operator once why the session stopped by itself.
+    // Why the session stopped by itself, on the window until the operator
+    // closes it or presses Start (the controller's notice is cleared then).
     void showStopNotice();
+    void syncStopNotice();
 
     state::Container& container_;
     Navigate navigate_;
@@ -102,6 +105,7 @@ private:
     ui::StyledLabel* time_;
     ui::QuorvantisTooltip* startStopTip_;
     ui::QuorvantisTooltip* timeTip_;
+    QPointer<ui::ToastCard> stopNotice_;
 };
 
 // "Reconnecting…" with busy dots, shown while a running session's speech

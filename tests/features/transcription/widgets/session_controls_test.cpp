@@ -8,6 +8,7 @@
 #include "features/transcription/widgets/session_dialogs.h"
 #include "features/transcription/widgets/session_pill.h"
 #include "features/transcription/widgets/session_toggles.h"
+#include "support/mouse_click.h"
 #include "support/task_probe.h"
 #include "support/test_util.h"
 
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -206,7 +208,7 @@ TEST_F(SessionControlsTest, AServiceErrorShowsCouldntStartSessionWithItsMessage)
 // (the clock runs on) and a tap on the left pill still stops; a session that
 // stopped by itself says why once, also when the button is made only
 // afterwards.
-TEST_F(SessionControlsTest, ReconnectingShowsItsNoteAndAStopNoticeOnce) {
+TEST_F(SessionControlsTest, ReconnectingShowsItsNoteAndTheStopNotice) {
     startListening();
     auto* button = makeButton();
     auto* note = new SessionReconnectingNote(container, &window);
@@ -241,19 +243,98 @@ TEST_F(SessionControlsTest, ReconnectingShowsItsNoteAndAStopNoticeOnce) {
     EXPECT_EQ(shown[0]->spec().kind, ui::ToastKind::error);
     EXPECT_EQ(shown[0]->spec().title, "Transcription stopped");
     EXPECT_EQ(shown[0]->spec().message, "The speech service could not be reached.");
-    EXPECT_FALSE(txState().stopNotice) << "told once";
+    EXPECT_TRUE(txState().stopNotice) << "kept until the operator has seen it";
 
+    // Said while no console was open: told when one opens.
+    QPointer<ui::ToastCard> first = shown[0];
     stopped.stopNotice = QStringLiteral("Said while no console was open.");
     controller().setState(stopped);
     delete button;
     QApplication::processEvents();
+    EXPECT_TRUE(!first || first->isDismissing()) << "the button's notice goes with it";
     makeButton();
     time.advance(0);
     QApplication::processEvents();
-    shown = toasts();
-    ASSERT_EQ(shown.size(), 2);
-    EXPECT_EQ(shown[1]->spec().message, "Said while no console was open.");
+    QList<ui::ToastCard*> standing;
+    for (ui::ToastCard* card : toasts())
+        if (!card->isDismissing())
+            standing << card;
+    ASSERT_EQ(standing.size(), 1);
+    EXPECT_EQ(standing[0]->spec().message, "Said while no console was open.");
+    EXPECT_TRUE(txState().stopNotice);
+}
+
+// The speech service out of reach for two minutes stops the session: the
+// notice that says so is still on the window long after (an operator
+// watching the projector must not miss it) and goes only when it is closed
+// or Start is pressed.
+TEST_F(SessionControlsTest, TheStoppedNoticeStaysUntilClosedOrStartIsPressed) {
+    window.show();
+    makeButton();
+    auto giveUp = [&] {
+        startListening();
+        time.advance(TranscriptionController::kShortLivedConnectionMs + 1000);
+        stt.setMode(FakeSttServer::Mode::RefuseHandshake);
+        service.on("GET", "/api/v1/config/stt-key", FakeResponse::json(503, {{"message", "down"}}));
+        stt.abortLatest();
+        ASSERT_TRUE(waitUntil([&] { return txState().reconnecting; }));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                time.advance(1000);
+                return !txState().isListening;
+            },
+            60000));
+        ASSERT_TRUE(txState().stopNotice);
+    };
+    auto standing = [&] {
+        QList<ui::ToastCard*> out;
+        for (ui::ToastCard* card : toasts())
+            if (!card->isDismissing() && card->spec().title == "Transcription stopped")
+                out << card;
+        return out;
+    };
+    giveUp();
+    ASSERT_TRUE(waitUntil([&] {
+        time.advance(0);
+        return standing().size() == 1;
+    }));
+    QPointer<ui::ToastCard> notice = standing()[0];
+    EXPECT_TRUE(notice->spec().message.contains("could not be reached"));
+    time.advance(10 * 60 * 1000);
+    QApplication::processEvents();
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isDismissing()) << "still there ten minutes later";
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(txState().stopNotice);
+
+    // Closed by the operator: gone, and not shown again.
+    clickAt(notice, notice->closeButtonRect().center());
+    EXPECT_TRUE(!notice || notice->isDismissing());
     EXPECT_FALSE(txState().stopNotice);
+    time.advance(1000);
+    QApplication::processEvents();
+    EXPECT_TRUE(standing().isEmpty());
+
+    // Stopped again; this time the operator presses Start once the service
+    // is back.
+    stt.setMode(FakeSttServer::Mode::Accept);
+    service.on("GET", "/api/v1/config/stt-key", FakeResponse::json({{"key", "abc123"}}));
+    giveUp();
+    ASSERT_TRUE(waitUntil([&] {
+        time.advance(0);
+        return standing().size() == 1;
+    }));
+    notice = standing()[0];
+    stt.setMode(FakeSttServer::Mode::Accept);
+    service.on("GET", "/api/v1/config/stt-key", FakeResponse::json({{"key", "abc123"}}));
+    auto* button = window.findChild<SessionControlButton*>();
+    clickMiddle(button->startStopPill());
+    time.advance(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(!notice || notice->isDismissing()) << "Start is the answer to it";
+    EXPECT_FALSE(txState().stopNotice);
+    ASSERT_TRUE(waitUntil([&] { return txState().isListening; }));
+    run(controller().stop());
 }
 
 TEST_F(SessionControlsTest, MicPickerListsDevicesAndSelectsTheUnnamedOneByItsLabel) {
