@@ -75,11 +75,29 @@ protected:
         }));
     }
 
+    // A line as the recogniser sends it: the words still coming, one more
+    // each time, then the final line.
+    void speak(const QString& line) {
+        const QStringList words = line.split(u' ');
+        for (qsizetype n = 1; n < words.size(); ++n) {
+            const QString interim = words.mid(0, n).join(u' ');
+            dev.speech().sendResult(interim, false);
+            ASSERT_TRUE(waitUntil([&] { return tx().currentPartial == interim; }));
+        }
+        say(line);
+    }
+
     static QString refOf(const verses::VerseRefPtr& ref) {
         return ref ? QStringLiteral("%1 %2:%3").arg(ref->book).arg(ref->chapter).arg(ref->verse)
                    : QStringLiteral("none");
     }
     QString preview() { return refOf(vs().previewVerse); }
+    // "Romans 8:28" or "Romans 8:28-30".
+    static QString rangeOf(const verses::VerseRefPtr& ref) {
+        if (!ref || !ref->verseEnd || *ref->verseEnd <= ref->verse)
+            return refOf(ref);
+        return refOf(ref) + QStringLiteral("-%1").arg(*ref->verseEnd);
+    }
     QString live() { return refOf(vs().liveVerse); }
     bool previewIs(const QString& ref) {
         return waitUntil([&] { return preview() == ref; }, 20000);
@@ -242,6 +260,74 @@ TEST_F(SpokenCommandsTest, InAutoVerseCommandsInWordsMoveTheLiveVerse) {
     ASSERT_TRUE(liveIs(QStringLiteral("John 3:5"))) << lives.join(", ").toStdString();
     stop();
 }
+
+// A sermon's lines as the recogniser sends them, in auto (live) and hybrid
+// (the preview): every verse move acts in the chapter the preacher named
+// last as a place to read, never in the one shown before it. A guess ("We
+// sang psalms twenty three", "James, 12") moves nothing and is no place; a
+// guess named again as a place to read goes up; a chapter named early in a
+// long line goes up when the line ends.
+class ReadingPlaceTest : public SpokenCommandsTest,
+                         public ::testing::WithParamInterface<AutoFireMode> {};
+
+TEST_P(ReadingPlaceTest, VerseMovesActInTheChapterNamedLast) {
+    const AutoFireMode mode = GetParam();
+    startListening(mode);
+    const auto side = [&] {
+        return rangeOf(mode == AutoFireMode::auto_ ? vs().liveVerse : vs().previewVerse);
+    };
+    QStringList shown;
+    const auto watch =
+        container().listen(verses::versesControllerProvider, [&](const verses::VersesState& s) {
+            const QString ref = rangeOf(mode == AutoFireMode::auto_ ? s.liveVerse : s.previewVerse);
+            if (shown.isEmpty() || shown.last() != ref)
+                shown << ref;
+        });
+    struct Said {
+        const char* line;
+        const char* shows;
+    };
+    const Said sermon[] = {
+        {"Our text is John chapter 3 verse 16.", "John 3:16"},
+        {"We sang psalms twenty three last week.", "John 3:16"},
+        {"Let's go to Psalms chapter 23.", "Psalms 23:1"},
+        {"Let's read verse 4.", "Psalms 23:4"},
+        {"James, 12, asked me after youth group.", "Psalms 23:4"},
+        {"Verse 6.", "Psalms 23:6"},
+        {"Romans chapter eight", "Romans 8:1"},
+        {"Go to verse 28.", "Romans 8:28"},
+        {"Mark chapter 4 verse 35.", "Mark 4:35"},
+        {"Next verse.", "Mark 4:36"},
+        {"The story is in 1 Samuel chapter 17, if you want to follow along on your phones or "
+         "in your Bibles.",
+         "1 Samuel 17:1"},
+        {"Look at verses 34 through 35.", "1 Samuel 17:34-35"},
+        {"Verse 37.", "1 Samuel 17:37"},
+        {"Previous verse.", "1 Samuel 17:36"},
+    };
+    QStringList expected;
+    for (const Said& said : sermon) {
+        SCOPED_TRACE(said.line);
+        speak(QString::fromUtf8(said.line));
+        const QString shows = QString::fromUtf8(said.shows);
+        ASSERT_TRUE(waitUntil([&] { return side() == shows; }, 20000))
+            << "shows " << side().toStdString() << "; shown: " << shown.join(", ").toStdString();
+        if (expected.isEmpty() || expected.last() != shows)
+            expected << shows;
+    }
+    EXPECT_EQ(shown.join(", ").toStdString(), expected.join(", ").toStdString())
+        << "nothing else went up";
+    if (mode == AutoFireMode::hybrid)
+        EXPECT_EQ(lives, QStringList{QStringLiteral("none")}) << "hybrid never goes live";
+    stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReadingPlaceTest,
+                         ::testing::Values(AutoFireMode::auto_, AutoFireMode::hybrid),
+                         [](const auto& info) {
+                             return info.param == AutoFireMode::auto_ ? std::string("Auto")
+                                                                      : std::string("Hybrid");
+                         });
 
 // The arrow keys step from the live verse, in its own chapter, whichever
 // chapter the reading column shows.

@@ -59,9 +59,40 @@ QCoro::Task<> ConsoleSpokenActions::_gotoVerse(int verse, std::optional<int> ver
         if (!*alive || !loaded)
             co_return;
     }
-    const verses::VersesState& state = container.read(verses::versesControllerProvider);
-    if (state.verses.isEmpty())
+    _sendLoaded(verse, verseEnd, goLive);
+}
+
+void ConsoleSpokenActions::showVerse(const TargetVerse& verse, bool goLive) {
+    spawn(_showVerse(verse, goLive));
+}
+
+QCoro::Task<> ConsoleSpokenActions::_showVerse(TargetVerse verse, bool goLive) {
+    const auto alive = alive_;
+    auto& container = container_;
+    // The chapter in the version a verse of it is shown in (a detection is
+    // staged in its own), else in the reading version.
+    const verses::VersesState& before = container.read(verses::versesControllerProvider);
+    std::optional<QString> version;
+    for (const verses::VerseRefPtr& shown :
+         {goLive ? before.liveVerse : before.previewVerse, before.previewVerse, before.liveVerse}) {
+        if (shown && shown->book == verse.book && shown->chapter == verse.chapter) {
+            version = shown->version;
+            break;
+        }
+    }
+    auto chapter = std::make_shared<const verses::VerseRef>(verses::VerseRef{
+        verse.book, verse.chapter, verse.verse, verse.verseEnd, QString(), version});
+    const bool loaded =
+        co_await container.notifier(verses::versesControllerProvider).loadChapterOf(chapter);
+    if (!*alive || !loaded)
         co_return;
+    _sendLoaded(verse.verse, verse.verseEnd, goLive);
+}
+
+void ConsoleSpokenActions::_sendLoaded(int verse, std::optional<int> verseEnd, bool goLive) {
+    const verses::VersesState& state = container_.read(verses::versesControllerProvider);
+    if (state.verses.isEmpty())
+        return;
     int first = state.verses.front().verse;
     int last = first;
     for (const verses::VerseEntry& entry : state.verses) {
@@ -69,14 +100,14 @@ QCoro::Task<> ConsoleSpokenActions::_gotoVerse(int verse, std::optional<int> ver
         last = std::max(last, entry.verse);
     }
     if (verse < first || verse > last)
-        co_return;
-    auto& controller = container.notifier(verses::versesControllerProvider);
+        return;
+    auto& controller = container_.notifier(verses::versesControllerProvider);
     controller.scrollToVerse(verse);
     if (verseEnd && *verseEnd > verse) {
         controller.sendRangeToPreview(verse, *verseEnd);
         if (goLive)
             controller.sendRangeToLive(verse, *verseEnd);
-        co_return;
+        return;
     }
     controller.sendToPreview(verse);
     if (goLive)

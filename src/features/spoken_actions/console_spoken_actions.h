@@ -26,6 +26,7 @@ public:
     void stageDetection(const transcription::StagedVerse& verse, bool goLive) override;
     void moveAdjacent(int delta, bool goLive) override;
     void gotoVerse(int verse, std::optional<int> verseEnd, bool goLive) override;
+    void showVerse(const transcription::TargetVerse& verse, bool goLive) override;
     QCoro::Task<> swapVersionAndRestage(QString abbreviation, bool goLive) override;
     void define(const QString& word, bool goLive) override;
 
@@ -36,6 +37,10 @@ private:
     };
     void _completeDefine(const dictionary::DictionarySearchState& search);
     QCoro::Task<> _gotoVerse(int verse, std::optional<int> verseEnd, bool goLive);
+    QCoro::Task<> _showVerse(transcription::TargetVerse verse, bool goLive);
+    // Verse (to verseEnd) of the loaded chapter into the preview, and live
+    // with goLive; nothing when the chapter has no such verse.
+    void _sendLoaded(int verse, std::optional<int> verseEnd, bool goLive);
 
     state::Container& container_;
     std::optional<PendingDefine> pendingDefine_;

@@ -26,6 +26,8 @@ struct TargetVerse {
 
     // Book, chapter and verse joined by ":" (the key of auto-fire's suppression).
     QString key() const;
+
+    bool operator==(const TargetVerse&) const = default;
 };
 
 // A detection to put on screen.
@@ -54,6 +56,10 @@ public:
     // (with goLive, the live verse's), when it has it; with nothing staged,
     // of the loaded chapter.
     virtual void gotoVerse(int verse, std::optional<int> verseEnd, bool goLive) = 0;
+    // That verse (or range) of its own chapter into the preview, and live
+    // too with goLive, whatever chapter is staged or loaded; the reading
+    // column follows. Nothing when the chapter has no such verse.
+    virtual void showVerse(const TargetVerse& verse, bool goLive) = 0;
     // Switches the reading version and stages the verse shown again in it.
     virtual QCoro::Task<> swapVersionAndRestage(QString abbreviation, bool goLive) = 0;
     // Looks the word up in the dictionary tab and stages its entry once the

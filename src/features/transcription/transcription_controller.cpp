@@ -894,6 +894,7 @@ void TranscriptionController::_forgetEarlierSessionsWords() {
     lastDetectContext_.clear();
     lastSpokenRef_.reset();
     spokenDetector_.reset();
+    readingPlace_.forget();
     sessionFirstLine_ = state().transcriptLines.size();
 }
 
@@ -908,6 +909,7 @@ void TranscriptionController::clearTranscript() {
     recentWords_.clear();
     lastSpokenRef_.reset();
     spokenDetector_.reset();
+    readingPlace_.forget();
     sessionFirstLine_ = 0;
     TranscriptionState next = state();
     next.transcriptLines.clear();

@@ -10,6 +10,7 @@
 #include "base/json/json.h"
 #include "core/services/auth/user.h"
 #include "features/transcription/detection_records.h"
+#include "features/transcription/reading_place.h"
 #include "features/transcription/sermon_command_classifier.h"
 #include "features/transcription/spoken_actions.h"
 #include "features/transcription/spoken_reference_detector.h"
@@ -245,13 +246,16 @@ private:
         // Listed from an interim text that named the chapter alone, and not
         // staged: the words still coming may name the verse.
         bool heldBack = false;
+        // As the record was listed: 1.0, a guess's or a continuation's.
+        double confidence = 1.0;
     };
     // `partial`: the interim text heard after the final lines, if any;
-    // `wordCount`: the words heard with it.
-    QCoro::Task<> _trySpokenDetection(QString partial, int wordCount);
+    // `wordCount`: the words heard with it; `line`: the final line just
+    // kept (with no partial).
+    QCoro::Task<> _trySpokenDetection(QString partial, int wordCount, QString line = {});
     // `mayStage`: auto-fire may put the verse on screen.
     QCoro::Task<> _fireSpokenDetection(SpokenRefResult result, int verse, bool chapterOnly,
-                                       int wordCount, bool mayStage);
+                                       double confidence, int wordCount, bool mayStage);
     // A verse, or the verses of a range as they are staged (at most three),
     // with the last verse they reach.
     struct SpokenPassage {
@@ -262,8 +266,9 @@ private:
     // such verse; at once when its chapter was the last one heard.
     QCoro::Task<std::optional<SpokenPassage>> _spokenPassage(QString book, int chapter, int verse,
                                                              std::optional<int> verseEnd);
-    // The last words heard, with the interim text after them.
-    QStringList _spokenWindow(const QString& partial) const;
+    // The last words heard, with the interim text after them; all of a
+    // final line longer than that, which is one utterance from its start.
+    QStringList _spokenWindow(const QString& partial, const QString& line = {}) const;
     // Reads the chapter an interim text names ahead of its verse, without
     // listing or staging anything: the verse the final line names is then
     // staged at once. Interim texts name the chapter between the detection
@@ -284,6 +289,10 @@ private:
     void _clearAutoFireMark(std::string referenceKey, QString stamp);
     bool _tryCommandRegex();
     void _dispatchCommand(const SermonCommand& command);
+    // A move to `to` (nothing when it leads out of the chapter), from the
+    // reading place; `shown` is what the side it acts on shows.
+    void _moveInReadingPlace(const std::optional<TargetVerse>& to,
+                             const std::optional<TargetVerse>& shown, bool goLive);
     SpokenActions* _actions();
     void _onSocketClosed(quint64 connection, bool isError, const QString& error);
     void _cancelOpening();
@@ -358,6 +367,8 @@ private:
     // text), may pass too.
     std::optional<TargetVerse> lastAutoFireReference_;
     std::map<QString, int> autoFireSuppressedUntil_;
+    // Where verse moves act: the chapter the preacher named last.
+    ReadingPlace readingPlace_;
     // Index of the first transcript line of the running session.
     qsizetype sessionFirstLine_ = 0;
     // The transcript line that gave the last command, by the transcript it

@@ -56,14 +56,15 @@ SpokenActions* TranscriptionController::_actions() {
 
 // ---------------------------------------------------------------- local
 
-QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int wordCount) {
+QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int wordCount,
+                                                           QString line) {
     if (!localKjvVersionId_)
         co_return;
     // "psalms forty" heard of "psalms forty six": no chapter yet, the next
     // words tell which.
     if (!partial.isEmpty() && mayStopInsideANumber(whiteSpaceSeparated(partial)))
         co_return;
-    std::optional<SpokenRefResult> result = spokenDetector_.detect(_spokenWindow(partial));
+    std::optional<SpokenRefResult> result = spokenDetector_.detect(_spokenWindow(partial, line));
     if (!result)
         co_return;
     const bool chapterOnly = !result->verse;
@@ -72,17 +73,28 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
     // a chapter alone is listed but puts nothing on screen; the verse, or the
     // final line, comes with the next words.
     const bool mayStage = partial.isEmpty() || !chapterOnly;
-    // A reference held back so is staged when the final line or a named
-    // verse says it again.
-    const bool heldBackBefore = lastSpokenRef_ && lastSpokenRef_->heldBack;
+    const double heardConfidence = result->isContinuation ? kContinuationConfidence
+                                   : result->guess        ? kGuessConfidence
+                                                          : 1.0;
+    double confidence = heardConfidence;
     // A range whose first verse was heard alone is another reference.
     if (lastSpokenRef_ && lastSpokenRef_->book == result->book &&
         lastSpokenRef_->chapter == result->chapter && lastSpokenRef_->verse == verse &&
-        lastSpokenRef_->verseEnd == result->verseEnd && !(heldBackBefore && mayStage)) {
+        lastSpokenRef_->verseEnd == result->verseEnd) {
+        // Heard while its line was coming and held back, confirmed by what
+        // follows (the final line, a named verse): one reference, put up now
+        // as sure as it was heard, also when the line's end reads it only as
+        // the book carried over.
+        const bool confirmsHeldBack = lastSpokenRef_->heldBack && mayStage;
+        // A guess said again as a place to read is no guess any more.
+        const bool surer = heardConfidence > lastSpokenRef_->confidence;
         // Verse 1 named after its chapter alone is named now: listed again
         // with a named verse's weight, where the chapter alone was a guess.
-        if (!lastSpokenRef_->chapterOnly || chapterOnly || result->guess)
+        const bool verseOneNamed = lastSpokenRef_->chapterOnly && !chapterOnly && !result->guess;
+        if (!confirmsHeldBack && !surer && !verseOneNamed)
             co_return;
+        if (confirmsHeldBack)
+            confidence = std::max(confidence, lastSpokenRef_->confidence);
     }
     std::optional<Json> guess;
     if (lastSpokenRef_ && lastSpokenRef_->listedByGuess && lastSpokenRef_->book == result->book &&
@@ -92,16 +104,16 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
                      {"verse_start", lastSpokenRef_->verse}};
     // The verse is asked for before the guess gives way: taking the guess
     // out of the list tells the console, and the lookup need not wait for it.
-    QCoro::Task<> fire =
-        _fireSpokenDetection(std::move(*result), verse, chapterOnly, wordCount, mayStage);
+    QCoro::Task<> fire = _fireSpokenDetection(std::move(*result), verse, chapterOnly, confidence,
+                                              wordCount, mayStage);
     if (guess)
         _removeDetection(*guess);
     co_await std::move(fire);
 }
 
 QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult result, int verse,
-                                                            bool chapterOnly, int wordCount,
-                                                            bool mayStage) {
+                                                            bool chapterOnly, double confidence,
+                                                            int wordCount, bool mayStage) {
     const auto gone = disposed_;
     // Nothing when the text could not be read: listed unverified, the
     // operator still sees what was heard.
@@ -109,9 +121,6 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
         co_await _spokenPassage(result.book, result.chapter, verse, result.verseEnd);
     if (*gone)
         co_return;
-    const double confidence = result.isContinuation ? kContinuationConfidence
-                              : result.guess        ? kGuessConfidence
-                                                    : 1.0;
     // A range reaches as far as its verses are shown, so every screen's
     // heading says what is under it.
     const int verseEnd = passage ? passage->verseEnd : result.verseEnd.value_or(verse);
@@ -140,13 +149,18 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
     _applyDetections({record}, wordCount, mayStage);
     lastSpokenRef_ = SpokenRef{result.book, result.chapter,  chapterOnly,
                                verse,       result.verseEnd, chapterOnly && (!listed || sameGuess),
-                               !mayStage};
+                               !mayStage,   confidence};
     // A named verse ends the reference; a chapter alone may still get one.
     if (!chapterOnly)
         spokenDetector_.reset();
 }
 
-QStringList TranscriptionController::_spokenWindow(const QString& partial) const {
+QStringList TranscriptionController::_spokenWindow(const QString& partial,
+                                                   const QString& line) const {
+    // "The story is in 1 Samuel chapter 17, if you want to follow along on
+    // your phones": a long line's reference stays in what is read of it.
+    if (const QStringList said = whiteSpaceSeparated(line); said.size() > kLocalWindowWords)
+        return said;
     QStringList window = recentWords_;
     window.append(whiteSpaceSeparated(partial));
     return SpokenReferenceDetector::window(window, kLocalWindowWords);
@@ -418,10 +432,16 @@ std::optional<QString> TranscriptionController::_autoFire(const Json& record, in
     if (!actions)
         return std::nullopt;
     // The verse already shown stays, and so does a range shown from it; a
-    // wider range from the same verse takes its place.
+    // wider range from the same verse takes its place. Either way the
+    // preacher is reading there now: verse moves act in that chapter.
     const std::optional<TargetVerse> target = actions->target(goLive);
-    if (target && sameStart(*target, heard) && end <= target->verseEnd.value_or(target->verse))
+    if (target && sameStart(*target, heard) && end <= target->verseEnd.value_or(target->verse)) {
+        readingPlace_.moveTo(*target, target);
         return std::nullopt;
+    }
+    readingPlace_.moveTo(TargetVerse{heard.book, heard.chapter, heard.verse,
+                                     end != heard.verse ? std::optional(end) : std::nullopt},
+                         target);
 
     StagedVerse verse{heard.book,
                       heard.chapter,
@@ -504,6 +524,9 @@ void TranscriptionController::_dispatchCommand(const SermonCommand& command) {
     commandLastRunMs_[key] = nowAt;
     SpokenActions* actions = _actions();
     const std::optional<TargetVerse> target = actions ? actions->target(goLive) : std::nullopt;
+    // Moves count within the chapter the preacher named last, which need not
+    // be the one on screen; with none named, within the verse shown.
+    const std::optional<TargetVerse> place = readingPlace_.current(target);
 
     bool moved = false;
     std::visit(Overloaded{
@@ -530,23 +553,43 @@ void TranscriptionController::_dispatchCommand(const SermonCommand& command) {
                    },
                    [&](const GotoVerseCommand& c) {
                        moved = true;
-                       if (c.verse > 0 && actions)
+                       if (c.verse <= 0 || !actions)
+                           return;
+                       if (place)
+                           _moveInReadingPlace(ReadingPlace::verseOf(*place, c.verse, c.verseEnd),
+                                               target, goLive);
+                       else
                            actions->gotoVerse(c.verse, c.verseEnd, goLive);
                    },
                    [&](const PreviousVerseCommand&) {
                        moved = true;
-                       if (actions)
+                       if (place)
+                           _moveInReadingPlace(ReadingPlace::step(*place, -1), target, goLive);
+                       else if (actions)
                            actions->moveAdjacent(-1, goLive);
                    },
                    [&](const NextVerseCommand&) {
                        moved = true;
-                       if (actions)
+                       if (place)
+                           _moveInReadingPlace(ReadingPlace::step(*place, 1), target, goLive);
+                       else if (actions)
                            actions->moveAdjacent(1, goLive);
                    },
                },
                command);
-    if (moved && target)
-        autoFireSuppressedUntil_[target->key()] = currentWordCount() + kSuppressAfterMoveWords;
+    // The verse left is not put back by an echo of it for a while.
+    if (const std::optional<TargetVerse> left = place ? place : target; moved && left)
+        autoFireSuppressedUntil_[left->key()] = currentWordCount() + kSuppressAfterMoveWords;
+}
+
+void TranscriptionController::_moveInReadingPlace(const std::optional<TargetVerse>& to,
+                                                  const std::optional<TargetVerse>& shown,
+                                                  bool goLive) {
+    SpokenActions* actions = _actions();
+    if (!to || !actions)
+        return;
+    actions->showVerse(*to, goLive);
+    readingPlace_.moveTo(*to, shown);
 }
 
 QString TargetVerse::key() const {

@@ -283,7 +283,7 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
         // The verse a final line names is looked up before the line is shown,
         // so the lookup's answer is back ahead of the console's repaint for
         // the line instead of waiting behind it.
-        spawn(_trySpokenDetection(QString(), wordCount_));
+        spawn(_trySpokenDetection(QString(), wordCount_, text));
         TranscriptionState next = state();
         next.transcriptLines.append(text);
         next.transcriptLineTimes.push_back(now());

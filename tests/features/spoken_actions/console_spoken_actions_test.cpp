@@ -162,6 +162,37 @@ TEST_F(ConsoleSpokenActionsTest, GoToAVerseOfTheStagedVersesChapter) {
     EXPECT_EQ(versesState().previewVerse->verse, 33);
 }
 
+// A verse of a chapter neither staged nor loaded (the chapter the preacher
+// named): its chapter is loaded and the verse, or range, staged; a verse the
+// chapter lacks stages nothing.
+TEST_F(ConsoleSpokenActionsTest, ShowAVerseOfTheChapterItNames) {
+    run(verses().loadChapter("John", 1));
+    actions->stageDetection(StagedVerse{"John", 2, 1, std::nullopt, "And the third day", "NIV"},
+                            true);
+    ASSERT_TRUE(waitUntil([&] { return versesState().loadedChapter == 2; }));
+
+    actions->showVerse(TargetVerse{"John", 3, 34, 35}, false);
+    ASSERT_TRUE(waitUntil(
+        [&] { return versesState().previewVerse && versesState().previewVerse->chapter == 3; }));
+    EXPECT_EQ(versesState().previewVerse->verse, 34);
+    EXPECT_EQ(versesState().previewVerse->verseEnd, 35);
+    EXPECT_EQ(versesState().loadedChapter, 3);
+    EXPECT_EQ(versesState().liveVerse->chapter, 2) << "the preview only";
+
+    actions->showVerse(TargetVerse{"John", 4, 4, std::nullopt}, true);
+    ASSERT_TRUE(waitUntil(
+        [&] { return versesState().liveVerse && versesState().liveVerse->chapter == 4; }));
+    EXPECT_EQ(versesState().liveVerse->verse, 4);
+    EXPECT_EQ(versesState().liveVerse->text, "John 4:4 in 5");
+    EXPECT_EQ(versesState().previewVerse->displayRef(), versesState().liveVerse->displayRef());
+    EXPECT_EQ(versesState().selectedVerse, 4);
+
+    actions->showVerse(TargetVerse{"John", 5, 21, std::nullopt}, true);
+    ASSERT_TRUE(waitUntil([&] { return versesState().loadedChapter == 5; }));
+    EXPECT_EQ(versesState().liveVerse->chapter, 4) << "John 5 has 20 verses here";
+    EXPECT_EQ(versesState().previewVerse->chapter, 4);
+}
+
 TEST_F(ConsoleSpokenActionsTest, ATranslationReloadsAndRestagesTheLiveRange) {
     run(verses().loadChapter("John", 3));
     verses().sendRangeToLive(3, 5);

@@ -30,6 +30,7 @@ struct HeardStaging final : SpokenActions {
     }
     void moveAdjacent(int, bool) override {}
     void gotoVerse(int, std::optional<int>, bool) override {}
+    void showVerse(const TargetVerse&, bool) override {}
     QCoro::Task<> swapVersionAndRestage(QString, bool) override { co_return; }
     void define(const QString&, bool) override {}
 };
@@ -535,6 +536,54 @@ TEST_F(OrdinalTest, ANumberedBookSaidAgainKeepsItsOrdinal) {
             EXPECT_TRUE(verse.book == "1 John" || verse.book == "Romans")
                 << verse.book.toStdString() << ' ' << verse.chapter << ':' << verse.verse;
         EXPECT_FALSE(listed("John", 4, 4));
+    }
+    run(controller().stop());
+}
+
+using HeardWhileComingTest = HeardReferencesFixture;
+
+// A chapter named early in a long line is listed from the words still
+// coming and held back; the final line confirms it, also when what it reads
+// last is only the book carried over, or nothing (the tail outgrew the words
+// read). What was heard and confirmed goes up once: live in auto, the
+// preview in hybrid.
+TEST_F(HeardWhileComingTest, AChapterHeardEarlyInALongLineGoesUpOnceItsLineEnds) {
+    const char* lines[] = {
+        "The story is in 1 Samuel chapter 17, if you want to follow along on your phones or in "
+        "your Bibles.",
+        "The story is in 1 Samuel chapter 17, if you want to follow along on your phones or in "
+        "your Bibles at home this morning, and we will read it together slowly.",
+    };
+    listenWithTheBuiltInText();
+    for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
+        controller().setAutoFireMode(mode);
+        for (const char* said : lines) {
+            SCOPED_TRACE(said);
+            controller().clearTranscript();
+            controller().clearDetections();
+            console->staged.clear();
+            const QString line = QString::fromUtf8(said);
+            const QStringList words = line.split(u' ');
+            for (qsizetype n = 1; n < words.size(); ++n)
+                stt.sendResult(words.mid(0, n).join(u' '), false);
+            ASSERT_TRUE(waitUntil([&] { return listed("1 Samuel", 17, 1); }, 20000))
+                << "listed from the words still coming";
+            EXPECT_TRUE(console->staged.empty()) << "held back while the line is coming";
+            sayLine(line);
+            ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000))
+                << "listed: " << txState().detections.size();
+            // Anything else would have been staged by the time a later line
+            // was heard.
+            sayLine(QStringLiteral("Amen."));
+            ASSERT_EQ(console->staged.size(), 1u);
+            const auto& [verse, goLive] = console->staged[0];
+            EXPECT_EQ(verse.book, "1 Samuel");
+            EXPECT_EQ(verse.chapter, 17);
+            EXPECT_EQ(verse.verse, 1);
+            EXPECT_EQ(goLive, mode == AutoFireMode::auto_);
+            ASSERT_EQ(txState().detections.size(), 1);
+            EXPECT_EQ(txState().detections[0]->value("confidence", 0.0), 1.0);
+        }
     }
     run(controller().stop());
 }

@@ -19,6 +19,7 @@ struct RecordingActions final : SpokenActions {
     std::vector<std::pair<StagedVerse, bool>> staged;
     std::vector<std::pair<int, bool>> moves;
     std::vector<std::pair<int, bool>> gotos;
+    std::vector<std::pair<TargetVerse, bool>> shownVerses;
     std::vector<std::pair<QString, bool>> swaps;
     std::vector<std::pair<QString, bool>> defines;
 
@@ -29,6 +30,9 @@ struct RecordingActions final : SpokenActions {
     void moveAdjacent(int delta, bool goLive) override { moves.emplace_back(delta, goLive); }
     void gotoVerse(int verse, std::optional<int>, bool goLive) override {
         gotos.emplace_back(verse, goLive);
+    }
+    void showVerse(const TargetVerse& verse, bool goLive) override {
+        shownVerses.emplace_back(verse, goLive);
     }
     QCoro::Task<> swapVersionAndRestage(QString abbreviation, bool goLive) override {
         swaps.emplace_back(abbreviation, goLive);
@@ -288,6 +292,45 @@ TEST_F(TranscriptionDetectionTest, SpokenNavigationIsDebouncedAndHoldsTheLeftVer
     say("again john three sixteen for god so loved");
     ASSERT_TRUE(waitUntil([&] { return !console().staged.empty(); }));
     EXPECT_EQ(console().staged[0].first.verse, 16);
+    run(controller().stop());
+}
+
+// Verse moves act in the chapter the preacher named last, also while the
+// screen still shows the chapter before it; a guess names no place; a verse
+// the operator put up since is where moves start again.
+TEST_F(TranscriptionDetectionTest, VerseMovesActInTheChapterNamedLast) {
+    using Shown = std::vector<std::pair<TargetVerse, bool>>;
+    startListening();
+    controller().setAutoFireMode(AutoFireMode::auto_);
+    console().live = TargetVerse{"John", 3, 16};
+    answerDetect({{"detections", {record("Psalms", 23, 1, 0.6)}}});
+    say("we sang psalm twenty three last week");
+    ASSERT_TRUE(waitUntil([&] { return txState().detections.size() == 1; }));
+    say("verse 4");
+    EXPECT_EQ(console().gotos, (std::vector<std::pair<int, bool>>{{4, true}}))
+        << "no place named: verse 4 of the verse shown";
+    EXPECT_TRUE(console().shownVerses.empty());
+
+    answerDetect({{"detections", {record("Psalms", 23, 1, 1.0)}}});
+    say("let us go to psalm twenty three");
+    ASSERT_TRUE(waitUntil([&] { return console().staged.size() == 1; }));
+    // The live side still says John 3:16: the console has not caught up.
+    time.advance(2000);
+    say("let us read verse 4");
+    EXPECT_EQ(console().shownVerses, (Shown{{TargetVerse{"Psalms", 23, 4}, true}}));
+    say("next verse");
+    say("verses 2 through 3");
+    EXPECT_EQ(console().shownVerses, (Shown{{TargetVerse{"Psalms", 23, 4}, true},
+                                            {TargetVerse{"Psalms", 23, 5}, true},
+                                            {TargetVerse{"Psalms", 23, 2, 3}, true}}));
+    EXPECT_EQ(console().gotos.size(), 1u);
+    EXPECT_TRUE(console().moves.empty());
+
+    // The operator puts Romans 8:28 up by hand.
+    console().live = TargetVerse{"Romans", 8, 28};
+    say("previous verse");
+    EXPECT_EQ(console().moves, (std::vector<std::pair<int, bool>>{{-1, true}}));
+    EXPECT_EQ(console().shownVerses.size(), 3u);
     run(controller().stop());
 }
 
