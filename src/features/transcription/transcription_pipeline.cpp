@@ -39,6 +39,21 @@ QStringList wordsOf(const QString& text) {
     return text.split(space, Qt::SkipEmptyParts);
 }
 
+// "Romans 8:28 through", "Proverbs 3 5 and": the words still coming end on
+// a word that joins the next verse of a range, which the next word names.
+bool endsOnARangeWord(const QString& text) {
+    QStringView last = QStringView(text).trimmed();
+    if (const qsizetype space = last.lastIndexOf(u' '); space >= 0)
+        last = last.sliced(space + 1);
+    while (!last.isEmpty() && !last.back().isLetterOrNumber() && last.back() != u'-' &&
+           last.back() != u'\u2013')
+        last.chop(1);
+    for (const char16_t* word : {u"through", u"thru", u"to", u"and", u"till", u"until"})
+        if (last.compare(QStringView(word), Qt::CaseInsensitive) == 0)
+            return true;
+    return last.endsWith(u'-') || last.endsWith(u'\u2013');
+}
+
 QCoro::Task<> stopAndDispose(std::unique_ptr<audio::AudioRecorder> recorder) {
     if (!recorder)
         co_return;
@@ -300,6 +315,10 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
     setState(std::move(next));
     _readAheadChapter(text);
     if (currentWordCount() - lastDetectWordCount_ < kDetectWordStep)
+        return;
+    // A range's first verse is not put up alone while its end is being said:
+    // the pass waits for the next word (its words still count as new).
+    if (endsOnARangeWord(text))
         return;
     _runDetection();
 }

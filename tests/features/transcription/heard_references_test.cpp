@@ -588,6 +588,69 @@ TEST_F(HeardWhileComingTest, AChapterHeardEarlyInALongLineGoesUpOnceItsLineEnds)
     run(controller().stop());
 }
 
+// "Romans 8:28 through 30" heard a word at a time: the words still coming
+// end on "through", "to" or "and" before the range's end is said. The first
+// verse is not put up alone meanwhile; the range is, once. A single verse
+// in the words still coming goes up before its line ends, as it always did.
+TEST_F(HeardWhileComingTest, ARangeGoesUpWholeNeverItsFirstVerseAlone) {
+    struct Case {
+        const char* line;
+        const char* book;
+        int chapter;
+        int verse;
+        int verseEnd;
+    } cases[] = {
+        // The detection passes run every three words: here one falls on the
+        // word that joins the range.
+        {"Romans 8:28 through 30", "Romans", 8, 28, 30},
+        {"So read Philippians 4 6 to 7", "Philippians", 4, 6, 7},
+        {"Trust in Proverbs 3 5 and 6", "Proverbs", 3, 5, 6},
+        {"Let's look at Romans 8:28 to 30", "Romans", 8, 28, 30},
+    };
+    listenWithTheBuiltInText();
+    for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
+        controller().setAutoFireMode(mode);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.line);
+            controller().clearTranscript();
+            controller().clearDetections();
+            console->staged.clear();
+            const QString line = QString::fromUtf8(c.line);
+            const QStringList words = line.split(u' ');
+            for (qsizetype n = 1; n < words.size(); ++n) {
+                const QString interim = words.mid(0, n).join(u' ');
+                stt.sendResult(interim, false);
+                ASSERT_TRUE(waitUntil([&] { return txState().currentPartial == interim; }));
+            }
+            sayLine(line);
+            ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000));
+            sayLine(QStringLiteral("Amen."));
+            ASSERT_EQ(console->staged.size(), 1u)
+                << "first staged: " << console->staged[0].first.verse << '-'
+                << console->staged[0].first.verseEnd.value_or(0);
+            const auto& [verse, goLive] = console->staged[0];
+            EXPECT_EQ(verse.book, QString::fromUtf8(c.book));
+            EXPECT_EQ(verse.chapter, c.chapter);
+            EXPECT_EQ(verse.verse, c.verse);
+            EXPECT_EQ(verse.verseEnd, c.verseEnd);
+            EXPECT_EQ(goLive, mode == AutoFireMode::auto_);
+        }
+
+        controller().clearTranscript();
+        controller().clearDetections();
+        console->staged.clear();
+        stt.sendResult(QStringLiteral("Now"), false);
+        stt.sendResult(QStringLiteral("Now Romans"), false);
+        stt.sendResult(QStringLiteral("Now Romans 12:1"), false);
+        ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000))
+            << "a single verse goes up from the words still coming";
+        EXPECT_EQ(console->staged[0].first.verse, 1);
+        EXPECT_EQ(console->staged[0].first.chapter, 12);
+        sayLine(QStringLiteral("Now Romans 12:1"));
+    }
+    run(controller().stop());
+}
+
 using SessionWordsTest = HeardReferencesFixture;
 
 // The last session ended on a book; the next one opens with a chapter and a
