@@ -520,6 +520,53 @@ INSTANTIATE_TEST_SUITE_P(Modes, SermonSentencesTest,
                                                                       : std::string("Hybrid");
                          });
 
+// Ranges said a word at a time, from the session's start: the detection
+// passes (every three words) fall on "through", "to" and "and", before the
+// range's end is said. Only the whole range goes up (live in auto, the
+// preview in hybrid), never its first verse alone.
+class RangesWordByWordTest : public SpokenReferencesTest,
+                             public ::testing::WithParamInterface<AutoFireMode> {};
+
+TEST_P(RangesWordByWordTest, OnlyTheWholeRangeGoesUp) {
+    const AutoFireMode mode = GetParam();
+    startListening();
+    container().notifier(transcriptionControllerProvider).setAutoFireMode(mode);
+    const auto staged = [&](const verses::VersesState& s) {
+        const verses::VerseRefPtr& ref = mode == AutoFireMode::auto_ ? s.liveVerse : s.previewVerse;
+        return ref ? ref->displayRef() : QString();
+    };
+    QStringList shown;
+    const auto watch =
+        container().listen(verses::versesControllerProvider, [&](const verses::VersesState& s) {
+            if (!staged(s).isEmpty() && (shown.isEmpty() || shown.last() != staged(s)))
+                shown << staged(s);
+        });
+    const QStringList ranges = {"Romans 8:28-30 (KJV)", "Philippians 4:6-7 (KJV)",
+                                "Proverbs 3:5-6 (KJV)"};
+    const QStringList lines = {"Romans 8:28 through 30", "So read Philippians 4 6 to 7",
+                               "Trust in Proverbs 3 5 and 6"};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i].toStdString());
+        const QStringList words = lines[i].split(u' ');
+        for (qsizetype n = 1; n < words.size(); ++n)
+            hear(words.mid(0, n).join(u' '));
+        say(lines[i]);
+        ASSERT_TRUE(waitUntil(
+            [&] { return staged(container().read(verses::versesControllerProvider)) == ranges[i]; },
+            20000))
+            << "shown: " << shown.join(", ").toStdString();
+    }
+    EXPECT_EQ(shown.join(", ").toStdString(), ranges.join(", ").toStdString());
+    run(container().notifier(transcriptionControllerProvider).stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RangesWordByWordTest,
+                         ::testing::Values(AutoFireMode::auto_, AutoFireMode::hybrid),
+                         [](const auto& info) {
+                             return info.param == AutoFireMode::auto_ ? std::string("Auto")
+                                                                      : std::string("Hybrid");
+                         });
+
 // How many pixels of two frames differ by more than a little in any channel.
 int pixelsApart(const QImage& a, const QImage& b) {
     int apart = 0;
