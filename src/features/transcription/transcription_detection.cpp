@@ -82,9 +82,9 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
         lastSpokenRef_->chapter == result->chapter && lastSpokenRef_->verse == verse &&
         lastSpokenRef_->verseEnd == result->verseEnd) {
         // Heard while its line was coming and held back, confirmed by what
-        // follows (the final line, a named verse): one reference, put up now
-        // as sure as it was heard, also when the line's end reads it only as
-        // the book carried over.
+        // follows (the final line, a named verse): one reference, put up now.
+        // Words read without the book (carried over) take the sureness it
+        // was heard with; words that make it a guess ("... last week") stand.
         const bool confirmsHeldBack = lastSpokenRef_->heldBack && mayStage;
         // A guess said again as a place to read is no guess any more.
         const bool surer = heardConfidence > lastSpokenRef_->confidence;
@@ -93,7 +93,7 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
         const bool verseOneNamed = lastSpokenRef_->chapterOnly && !chapterOnly && !result->guess;
         if (!confirmsHeldBack && !surer && !verseOneNamed)
             co_return;
-        if (confirmsHeldBack)
+        if (confirmsHeldBack && result->isContinuation)
             confidence = std::max(confidence, lastSpokenRef_->confidence);
     }
     std::optional<Json> guess;

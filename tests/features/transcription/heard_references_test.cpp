@@ -588,6 +588,36 @@ TEST_F(HeardWhileComingTest, AChapterHeardEarlyInALongLineGoesUpOnceItsLineEnds)
     run(controller().stop());
 }
 
+// "Go to verse 28." then "We sang psalm 121 last week.": the words still
+// coming, read with the request before them, take "psalm 121" for a place
+// to read (a detection pass falls on "121": they run every three words);
+// the whole line says it was sung last week. What the whole line says
+// stands: a guess, put up nowhere.
+TEST_F(HeardWhileComingTest, AChapterTheRestOfItsLineMakesAGuessStaysAGuess) {
+    listenWithTheBuiltInText();
+    for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
+        controller().setAutoFireMode(mode);
+        controller().clearTranscript();
+        controller().clearDetections();
+        console->staged.clear();
+        sayLine(QStringLiteral("Go to verse 28."));
+        const QString line = QStringLiteral("We sang psalm 121 last week.");
+        const QStringList words = line.split(u' ');
+        for (qsizetype n = 1; n < words.size(); ++n) {
+            stt.sendResult(words.mid(0, n).join(u' '), false);
+            if (n == 4)
+                ASSERT_TRUE(waitUntil([&] { return listed("Psalms", 121, 1); }, 20000));
+        }
+        sayLine(line);
+        sayLine(QStringLiteral("Romans 12:1"));
+        ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000));
+        EXPECT_EQ(console->staged[0].first.book.toStdString(), "Romans")
+            << "chapter " << console->staged[0].first.chapter;
+        time.advance(2000);
+    }
+    run(controller().stop());
+}
+
 // "Romans 8:28 through 30" heard a word at a time: the words still coming
 // end on "through", "to" or "and" before the range's end is said. The first
 // verse is not put up alone meanwhile; the range is, once. A single verse
