@@ -3,6 +3,7 @@
 #include "app/quorvantis_app.h"
 #include "core/ui/flash_icon_action.h"
 #include "fake_ndi_runtime.h"
+#include "features/backgrounds/widgets/image_thumbnail_tile.h"
 #include "features/backgrounds/widgets/tile_grid.h"
 #include "features/casting/casting_notifier.h"
 #include "features/casting/ndi_bindings.h"
@@ -10,6 +11,11 @@
 #include "features/casting/ndi_video_feeder.h"
 #include "features/console_panels/go_live_panel.h"
 #include "features/console_panels/preview_panel.h"
+#include "features/dictionary/dictionary_cards_column.h"
+#include "features/dictionary/dictionary_panel.h"
+#include "features/dictionary/dictionary_search.h"
+#include "features/dictionary/dictionary_word_card.h"
+#include "features/live_output/display_screen.h"
 #include "features/main/global_shortcuts.h"
 #include "features/media/media_panel.h"
 #include "features/media/widgets/library_body.h"
@@ -197,6 +203,99 @@ TEST_F(PreviewVideoProgramTest, TheSendButtonAndEnterPutItOnTheProjectorAndNdiAs
         window->grab().save(dir + QStringLiteral("/cast_window_preview_video.png"));
         page->window()->grab().save(dir + QStringLiteral("/console_preview_video.png"));
     }
+    run(casting.stopAll());
+}
+
+// A video (or a library image) in Preview, then a tap on a dictionary card:
+// the word takes its place in Preview, and the send button and Enter put the
+// word live, never the video, which the projector does not play. Preview went
+// on playing the video while both sent the word.
+TEST_F(PreviewVideoProgramTest, AWordTappedAfterAVideoOrImageIsWhatPreviewShowsAndWhatGoesLive) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "needs the second offscreen screen";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        << "ffmpeg makes the clip (scripts/install-deps.sh)";
+    ASSERT_FALSE(makeBlueClip().isEmpty());
+    startProgram();
+    signIn();
+    presenter::PresenterPage* page = shownConsole(*program().root());
+    ASSERT_NE(page, nullptr);
+    auto* preview = page->findChild<console_panels::PreviewPanel*>();
+    ASSERT_NE(preview, nullptr);
+    auto& casting = container().notifier(casting::castingProvider);
+    ASSERT_TRUE(waitUntil(
+        [&] { return container().read(casting::castingProvider).displays.size() == 1; }, 20000));
+    run(casting.toggleDisplay(container().read(casting::castingProvider).displays[0]));
+    cast_host::CastWindow* window =
+        projectorWindow(container().read(casting::castingProvider).displays[0].id);
+    ASSERT_NE(window, nullptr);
+    const auto state = [&]() -> const verses::VersesState& {
+        return container().read(verses::versesControllerProvider);
+    };
+    auto& tabs = container().notifier(presenter::bottomTabsProvider);
+
+    // The word's card, looked up once.
+    tabs.setActive(presenter::BottomTab::dictionary);
+    auto* dictionaryPanel = page->findChild<dictionary::DictionaryPanel*>();
+    ASSERT_NE(dictionaryPanel, nullptr);
+    ASSERT_TRUE(container().notifier(dictionary::dictionarySearchProvider).startLookup("grace"));
+    dictionary::WordCard* card =
+        dictionaryPanel->cardsColumn()->card(dictionary::DictionarySource::merriamWebster);
+    ASSERT_TRUE(waitUntil([&] { return card->isVisible() && card->entry(); }, 30000));
+
+    const auto mediaTile = [&](bool video) -> QWidget* {
+        auto* panel = page->findChild<media::MediaPanel*>();
+        if (!panel || !panel->isVisible() || !panel->body())
+            return nullptr;
+        for (QWidget* w : panel->body()->grid()->tiles()) {
+            const bool isVideo = qobject_cast<media::MediaVideoTile*>(w) != nullptr;
+            const bool isImage = qobject_cast<backgrounds::ImageThumbnailTile*>(w) != nullptr;
+            if (w->isVisible() && (video ? isVideo : isImage))
+                return w;
+        }
+        return nullptr;
+    };
+    enum class Road { sendButton, enter };
+    for (const bool video : {true, false})
+        for (const Road road : {Road::sendButton, Road::enter}) {
+            SCOPED_TRACE(std::string(video ? "a video" : "an image") + " in Preview, then " +
+                         (road == Road::sendButton ? "the send button" : "Enter"));
+            container().notifier(verses::versesControllerProvider).clearLive();
+            tabs.setActive(presenter::BottomTab::media);
+            ASSERT_TRUE(waitUntil([&] { return mediaTile(video) != nullptr; }, 30000));
+            clickMiddle(mediaTile(video));
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    return video ? state().previewVideo.has_value()
+                                 : state().previewLibraryImage.has_value();
+                },
+                30000));
+            if (video)
+                ASSERT_TRUE(waitUntil([&] { return preview->videoCard() != nullptr; }, 30000));
+
+            tabs.setActive(presenter::BottomTab::dictionary);
+            ASSERT_TRUE(waitUntil([&] { return card->isVisible(); }, 30000));
+            clickAt(card, QPointF(card->width() / 2.0, card->height() - 4.0));
+            ASSERT_TRUE(waitUntil([&] { return state().previewWord != nullptr; }, 30000));
+            EXPECT_EQ(preview->videoCard(), nullptr) << "Preview still plays the video";
+            EXPECT_FALSE(preview->screen()->inputs().libraryImage) << "the image covers the word";
+            EXPECT_EQ(preview->screen()->inputs().word, state().previewWord);
+            const verses::WordEntryPtr word = state().previewWord;
+
+            if (road == Road::sendButton) {
+                clickMiddle(preview->sendButton());
+            } else {
+                QWidget* top = page->window();
+                QWidget* target = top->focusWidget() ? top->focusWidget() : top;
+                ASSERT_FALSE(main_shell::GlobalShortcuts::insideTextInput(target));
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(target, &enter);
+            }
+            ASSERT_TRUE(waitUntil([&] { return state().liveWord == word; }, 30000))
+                << "the word did not go live";
+            EXPECT_FALSE(state().liveVideo);
+            EXPECT_FALSE(state().liveLibraryImage);
+            EXPECT_EQ(window->video(), nullptr) << "the projector plays the video";
+        }
     run(casting.stopAll());
 }
 

@@ -559,10 +559,14 @@ void VersesController::stageNoteText(const notes::NoteDisplay& note) {
 void VersesController::sendWordToPreview(WordEntryPtr word, int pageIndex) {
     if (!word)
         return;
+    // Preview shows one thing and the send sends that thing: a previewed
+    // image or video would cover the word while the send put the word live.
     _stage({.previewWord = std::move(word),
             .previewWordPage = pageIndex,
             .clearPreview = true,
-            .clearPreviewStrongs = true},
+            .clearPreviewStrongs = true,
+            .clearPreviewLibraryImage = true,
+            .clearPreviewVideo = true},
            kPreviewSide);
 }
 
@@ -603,7 +607,9 @@ void VersesController::sendStrongsToPreview(const StrongsEntry& entry,
     _stage({.previewStrongs = std::make_shared<const StagedStrongs>(StagedStrongs{entry, tag}),
             .previewStrongsPage = page,
             .clearPreview = true,
-            .clearPreviewWord = true},
+            .clearPreviewWord = true,
+            .clearPreviewLibraryImage = true,
+            .clearPreviewVideo = true},
            kPreviewSide);
 }
 

@@ -114,6 +114,58 @@ TEST_F(PreviewPanelTest, AVideoInPreviewGoesLiveByTheSendButton) {
     EXPECT_EQ(versesState().previewVideo, clip);
 }
 
+// A word or Strong's entry previewed after a video or a library image takes
+// its place: Preview draws it, and the send button puts it live and nothing
+// else. Preview went on showing the video (or the image) while the button
+// sent the word.
+TEST_F(PreviewPanelTest, AWordOrStrongsEntryAfterAVideoOrImageIsWhatShowsAndWhatGoesLive) {
+    PreviewPanel* panel = makePanel();
+    const QString clip = QStringLiteral("/nowhere/clip.mp4");
+    const QString picture = QStringLiteral("https://img.example/dawn.png");
+    const verses::StrongsEntry entry{.id = QStringLiteral("G26")};
+    const verses::SelectedStrongsTag tag{QStringLiteral("G26"), QStringLiteral("John 3:16"),
+                                         QStringLiteral("loved")};
+    for (const bool video : {true, false})
+        for (const bool strongs : {false, true}) {
+            SCOPED_TRACE(std::string(video ? "video" : "image") + " then " +
+                         (strongs ? "Strong's entry" : "word"));
+            verses().clearPreview();
+            verses().clearLive();
+            if (video)
+                verses().sendVideoToPreview(clip);
+            else
+                verses().sendLibraryImageToPreview(picture);
+            QApplication::processEvents();
+            ASSERT_EQ(panel->videoCard() != nullptr, video);
+            ASSERT_EQ(panel->screen()->inputs().libraryImage.has_value(), !video);
+
+            auto word = wordEntry(QStringLiteral("grace"));
+            if (strongs)
+                verses().sendStrongsToPreview(entry, tag, 0);
+            else
+                verses().sendWordToPreview(word);
+            QApplication::processEvents();
+            EXPECT_EQ(panel->videoCard(), nullptr) << "Preview still plays the video";
+            EXPECT_TRUE(panel->screenStack()->isVisible());
+            EXPECT_FALSE(panel->screen()->inputs().libraryImage) << "the image covers it";
+            if (strongs)
+                ASSERT_TRUE(panel->screen()->inputs().strongs);
+            else
+                EXPECT_EQ(panel->screen()->inputs().word, word);
+            EXPECT_EQ(panel->sendTooltip(), QStringLiteral("Send Preview to Live"));
+
+            clickMiddle(panel->sendButton());
+            if (strongs) {
+                ASSERT_TRUE(versesState().liveStrongs);
+                EXPECT_EQ(versesState().liveStrongs->entry.id, QStringLiteral("G26"));
+            } else {
+                EXPECT_EQ(versesState().liveWord, word);
+            }
+            EXPECT_FALSE(versesState().liveVideo);
+            EXPECT_FALSE(versesState().liveLibraryImage);
+        }
+}
+
 TEST_F(PreviewPanelTest, TheTransparentModeShowsTheCheckerboardUnderTheScreen) {
     PreviewPanel* panel = makePanel();
     EXPECT_FALSE(panel->screenStack()->checkerboard());

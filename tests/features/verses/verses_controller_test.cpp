@@ -584,14 +584,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Exception: a detection going live keeps a live video playing.
         Row{"stageDetectionRefGoLive", "SCCCC", "SCCCK", LiveBg::live, "PL",
             [](C& c, Ct&) { qv::test::run(c.stageDetectionRef(detected(), true)); }},
-        // Exception: a previewed word keeps the previewed image and video.
-        Row{"sendWordToPreview", "CSCKK", "KKKKK", {}, "P",
+        // A word or Strong's entry takes the place of a previewed image or
+        // video: Preview shows what its send puts live.
+        Row{"sendWordToPreview", "CSCCC", "KKKKK", {}, "P",
             [](C& c, Ct&) { c.sendWordToPreview(newWord(), 1); }},
         Row{"sendWordToLive", "KKKKK", "CSCCC", LiveBg::live, "L",
             [](C& c, Ct&) { c.sendWordToLive(newWord(), 1); }},
         Row{"presentWord", "CSCCC", "CSCCC", LiveBg::live, "PL",
             [](C& c, Ct&) { c.presentWord(newWord()); }},
-        Row{"sendStrongsToPreview", "CCSKK", "KKKKK", {}, "P",
+        Row{"sendStrongsToPreview", "CCSCC", "KKKKK", {}, "P",
             [](C& c, Ct&) { c.sendStrongsToPreview(kEntry, kTag, 1); }},
         Row{"sendStrongsToLive", "KKKKK", "CCSCC", LiveBg::live, "L",
             [](C& c, Ct&) { c.sendStrongsToLive(kEntry, kTag, 1); }},
