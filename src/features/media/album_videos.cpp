@@ -9,9 +9,23 @@ namespace qv::media {
 
 namespace {
 
-bool albumExists(const QString& id, const backgrounds::BackgroundLibraryState& library) {
+const backgrounds::ImageCollection* findAlbum(const QString& id,
+                                              const backgrounds::BackgroundLibraryState& library) {
     const auto& albums = library.collections;
-    return std::any_of(albums.begin(), albums.end(), [&](const auto& c) { return c.id == id; });
+    const auto it =
+        std::find_if(albums.begin(), albums.end(), [&](const auto& c) { return c.id == id; });
+    return it == albums.end() ? nullptr : &*it;
+}
+
+// Videos of no album show in the built-in albums: the library opens on one,
+// and the operator's own albums hold only what was put in them (a new one
+// starts empty). Without a built-in album they show in every album, or they
+// would be found by the search alone.
+bool showsLooseVideos(const backgrounds::ImageCollection& album,
+                      const backgrounds::BackgroundLibraryState& library) {
+    const auto& albums = library.collections;
+    return album.isSystem ||
+           std::none_of(albums.begin(), albums.end(), [](const auto& c) { return c.isSystem; });
 }
 
 } // namespace
@@ -19,9 +33,14 @@ bool albumExists(const QString& id, const backgrounds::BackgroundLibraryState& l
 bool showsInAlbum(const MediaItem& item, const std::optional<QString>& albumId,
                   const backgrounds::BackgroundLibraryState& library) {
     // With no album at all the grid is the one place left to see any video.
-    if (!item.collectionId || !albumId)
+    if (!albumId)
         return true;
-    return *albumId == *item.collectionId && albumExists(*albumId, library);
+    const backgrounds::ImageCollection* album = findAlbum(*albumId, library);
+    if (!album)
+        return false;
+    if (!item.collectionId)
+        return showsLooseVideos(*album, library);
+    return *albumId == *item.collectionId;
 }
 
 bool showsInActiveAlbum(const MediaItem& item, const backgrounds::BackgroundLibraryState& library) {
