@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/json/json.h"
 
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 namespace qv::transcription {
@@ -69,6 +70,38 @@ std::optional<SttResult> parseSttFrame(const QString& text) {
     if (result.start && duration != json.end() && duration->is_number())
         result.end = *result.start + duration->get<double>();
     return result;
+}
+
+QString sttConnectionFailure(QAbstractSocket::SocketError error, const QString& socketText) {
+    static const QRegularExpression statusCode(QStringLiteral("status code:? (\\d{3})"));
+    const QRegularExpressionMatch status = statusCode.match(socketText);
+    if (status.hasMatch()) {
+        const int code = status.captured(1).toInt();
+        if (code == 401 || code == 403)
+            return QStringLiteral("The speech service refused the connection (HTTP %1).").arg(code);
+        return QStringLiteral("The speech service answered HTTP %1 instead of opening the "
+                              "stream.")
+            .arg(code);
+    }
+    switch (error) {
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::SocketTimeoutError:
+    case QAbstractSocket::RemoteHostClosedError:
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyNotFoundError:
+    case QAbstractSocket::TemporaryError:
+        return QStringLiteral("The speech service could not be reached. Check the internet "
+                              "connection.");
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return QStringLiteral("No secure connection to the speech service could be made.");
+    default:
+        return QStringLiteral("The connection to the speech service failed (%1).")
+            .arg(socketText.isEmpty() ? QStringLiteral("no reason given") : socketText);
+    }
 }
 
 } // namespace qv::transcription

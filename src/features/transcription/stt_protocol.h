@@ -4,6 +4,7 @@
 // live stream, the authentication it reads from the subprotocol header and
 // the result frames it sends back.
 
+#include <QAbstractSocket>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -22,6 +23,11 @@ QStringList sttSubprotocols(const QString& key);
 // A subprotocol may hold only RFC 3986 unreserved characters; the socket drops
 // any other one silently and would connect without credentials.
 bool sttKeyFitsSubprotocol(const QString& key);
+
+// What the operator reads when the stream could not be opened, from the
+// socket's error and its own text (which names the HTTP status of a refused
+// handshake); the socket's text alone is a developer's sentence.
+QString sttConnectionFailure(QAbstractSocket::SocketError error, const QString& socketText);
 
 // One transcript result of the service.
 struct SttResult {

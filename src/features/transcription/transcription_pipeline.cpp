@@ -146,9 +146,11 @@ QCoro::Task<> TranscriptionController::_openStreamingPipeline(QString key) {
             NetworkError(QStringLiteral("speech-to-text connection refused"))));
     });
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket,
-                     [opened, socket](QAbstractSocket::SocketError) mutable {
-                         opened.reject(
-                             std::make_exception_ptr(NetworkError(socket->errorString())));
+                     [opened, socket](QAbstractSocket::SocketError error) mutable {
+                         debugPrint(QStringLiteral("[stt] cannot open the stream: ") +
+                                    socket->errorString());
+                         opened.reject(std::make_exception_ptr(
+                             NetworkError(sttConnectionFailure(error, socket->errorString()))));
                      });
     Timer openTimeout;
     openTimeout.setSingleShot(true);

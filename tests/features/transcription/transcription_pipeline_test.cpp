@@ -512,6 +512,48 @@ TEST_F(TranscriptionPipelineTest, StoppingWhileConnectingEndsTheStartAtOnce) {
     EXPECT_EQ(reportCodes(), QStringList());
 }
 
+// The operator reads why Start failed; the socket's own text is for the log.
+TEST_F(TranscriptionPipelineTest, AStreamTheServiceRefusesIsToldInWords) {
+    settleStartup();
+    stt.setMode(FakeSttServer::Mode::RefuseHandshake);
+    try {
+        run(controller().start());
+        ADD_FAILURE() << "a refused stream must not start";
+    } catch (const NetworkError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  "The speech service refused the connection (HTTP 401).");
+    }
+    EXPECT_FALSE(txState().isListening);
+}
+
+TEST(SttProtocolTest, AFailedOpenReadsInTheOperatorsWords) {
+    using E = QAbstractSocket::SocketError;
+    const struct {
+        E error;
+        const char* socketText;
+        const char* expected;
+    } cases[] = {
+        {E::ConnectionRefusedError,
+         "QWebSocketPrivate::processHandshake: Unhandled http status code: 403 (Forbidden).",
+         "The speech service refused the connection (HTTP 403)."},
+        {E::ConnectionRefusedError,
+         "QWebSocketPrivate::processHandshake: Unhandled http status code: 503 (Service "
+         "Unavailable).",
+         "The speech service answered HTTP 503 instead of opening the stream."},
+        {E::HostNotFoundError, "Host not found",
+         "The speech service could not be reached. Check the internet connection."},
+        {E::ConnectionRefusedError, "Connection refused",
+         "The speech service could not be reached. Check the internet connection."},
+        {E::SslHandshakeFailedError, "The issuer certificate could not be found",
+         "No secure connection to the speech service could be made."},
+        {E::UnknownSocketError, "Something odd",
+         "The connection to the speech service failed (Something odd)."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sttConnectionFailure(c.error, QString::fromUtf8(c.socketText)), c.expected)
+            << c.socketText;
+}
+
 TEST(AutoFireModeTest, StoredValuesReadAsTheirMode) {
     EXPECT_EQ(autoFireModeFromJson(true), AutoFireMode::auto_);
     EXPECT_EQ(autoFireModeFromJson(false), AutoFireMode::manual);

@@ -35,7 +35,8 @@ protected:
     SessionStartFailureTest() { window.resize(800, 600); }
 
     SessionControlButton* makeButton() {
-        auto* button = new SessionControlButton(container, [](const QString&) {}, &window);
+        auto* button = new SessionControlButton(
+            container, [](const QString&) {}, &window);
         window.show();
         return button;
     }
@@ -95,9 +96,7 @@ TEST_F(SessionStartFailureTest, ASpeechServiceThatRefusesLeavesNothingRunning) {
     clickStart(button);
     ASSERT_TRUE(waitUntil([&] { return toastShown(); }));
     EXPECT_EQ(stt.handshakes(), 1);
-    const QString message = toasts()[0]->spec().message;
-    EXPECT_FALSE(message.isEmpty());
-    expectNothingRuns(button, message);
+    expectNothingRuns(button, "The speech service refused the connection (HTTP 401).");
 }
 
 TEST_F(SessionStartFailureTest, AComputerWithoutAMicrophoneLeavesNothingRunning) {
