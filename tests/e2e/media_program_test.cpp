@@ -4,9 +4,7 @@
 #include "core/ui/modal_layer.h"
 #include "features/backgrounds/background_library.h"
 #include "features/backgrounds/widgets/bg_image_pill_button.h"
-#include "features/backgrounds/widgets/collection_list_column.h"
 #include "features/backgrounds/widgets/image_thumbnail_tile.h"
-#include "features/backgrounds/widgets/prompt_dialogs.h"
 #include "features/backgrounds/widgets/tile_grid.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/live_output/render_capture_service.h"
@@ -16,26 +14,19 @@
 #include "features/media/background_picker.h"
 #include "features/media/media_panel.h"
 #include "features/media/widgets/library_body.h"
-#include "features/media/widgets/media_video_tile.h"
 #include "features/presenter/bottom_tabs.h"
 #include "features/presenter/bottom_tabs_panel.h"
 #include "features/presenter/presenter_page.h"
 #include "features/settings/display_section.h"
 #include "features/settings/settings_dialog.h"
 #include "features/verses/verses_controller.h"
-#include "support/dev_background_data.h"
 #include "support/mouse_click.h"
 #include "support/test_util.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStandardPaths>
 
 namespace qv::test {
 namespace {
@@ -67,16 +58,6 @@ QColor meanColour(const live_output::CaptureFrame& f, QRectF part) {
             ++count;
         }
     return QColor(int(sum[0] / count), int(sum[1] / count), int(sum[2] / count));
-}
-
-// Types a name into a field key by key, then Enter, as the keyboard does.
-void typeNewCollectionName(QWidget* field, const QString& name) {
-    for (QChar c : name) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &press);
-    }
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QApplication::sendEvent(field, &enter);
 }
 
 const QRectF kWhole(0.1, 0.1, 0.8, 0.8);
@@ -212,77 +193,6 @@ TEST_F(MediaProgramTest, AnImagePickedInThePickerBecomesTheLiveBackground) {
             return c.green() > 80 && c.green() > c.red() + 20 && c.green() > c.blue() + 40;
         },
         20000));
-}
-
-// A video copied into the media folder by hand belongs to no album: it shows
-// in the built-in album the tab opens on, and "New collection" makes an empty
-// collection (the video showed inside the new one, counted 1).
-TEST_F(MediaProgramTest, ANewCollectionStartsEmptyBesideAVideoOfNoAlbum) {
-    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                               .filePath(QStringLiteral("QuorVantis/Media"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QFile loose(QDir(folder).filePath(QStringLiteral("Loose.mp4")));
-    ASSERT_TRUE(loose.open(QIODevice::WriteOnly));
-    loose.write("a video copied in by hand");
-    loose.close();
-    startProgram();
-    signIn();
-    presenter::BottomTabsPanel* tabs = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            tabs = program().root()->findChild<presenter::BottomTabsPanel*>();
-            return tabs && tabs->isVisible();
-        },
-        20000));
-    sendMouse(tabs->pill(presenter::BottomTab::media), QEvent::MouseButtonRelease);
-    auto* panel = program().root()->findChild<media::MediaPanel*>();
-    ASSERT_NE(panel, nullptr);
-    const auto videoTiles = [&] {
-        std::vector<media::MediaVideoTile*> out;
-        if (panel->body())
-            for (QWidget* w : panel->body()->grid()->tiles())
-                if (auto* t = qobject_cast<media::MediaVideoTile*>(w))
-                    out.push_back(t);
-        return out;
-    };
-    const auto library = [&] {
-        return container().read(backgrounds::backgroundLibraryProvider).valueOrNull();
-    };
-    ASSERT_TRUE(waitUntil([&] { return videoTiles().size() == 1; }, 30000))
-        << "the video does not show in the album the tab opens on";
-    ASSERT_EQ(library()->activeCollectionId, QString(DevBackgroundData::kSystemCollectionId));
-    EXPECT_EQ(videoTiles()[0]->item().displayName, QStringLiteral("Loose"));
-
-    auto* create = panel->body()->collections()->findChild<QPushButton*>("newCollection");
-    ASSERT_NE(create, nullptr);
-    clickMiddle(create);
-    backgrounds::NewCollectionPrompt* prompt = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            prompt = program().root()->window()->findChild<backgrounds::NewCollectionPrompt*>();
-            return prompt && prompt->isVisible();
-        },
-        30000));
-    typeNewCollectionName(prompt->field(), QStringLiteral("Hymns"));
-    QString hymns;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto* v = library();
-            if (!v || v->collections.empty() || v->collections.back().name != "Hymns")
-                return false;
-            hymns = v->collections.back().id;
-            return v->activeCollectionId == hymns && !v->loadingImages;
-        },
-        30000));
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-    EXPECT_TRUE(videoTiles().empty()) << "the new collection shows a video nobody put in it";
-    EXPECT_TRUE(panel->body()->noticeText().startsWith("Drag and drop images or videos here"));
-    QWidget* row = panel->body()->collections()->row(hymns);
-    ASSERT_NE(row, nullptr);
-    auto* count = row->findChild<QLabel*>("collectionCount");
-    ASSERT_NE(count, nullptr);
-    EXPECT_EQ(count->text(), QStringLiteral("0"));
 }
 
 } // namespace

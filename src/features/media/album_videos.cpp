@@ -9,23 +9,9 @@ namespace qv::media {
 
 namespace {
 
-const backgrounds::ImageCollection* findAlbum(const QString& id,
-                                              const backgrounds::BackgroundLibraryState& library) {
+bool albumExists(const QString& id, const backgrounds::BackgroundLibraryState& library) {
     const auto& albums = library.collections;
-    const auto it =
-        std::find_if(albums.begin(), albums.end(), [&](const auto& c) { return c.id == id; });
-    return it == albums.end() ? nullptr : &*it;
-}
-
-// Videos of no album show in the built-in albums: the library opens on one,
-// and the operator's own albums hold only what was put in them (a new one
-// starts empty). Without a built-in album they show in every album, or they
-// would be found by the search alone.
-bool showsLooseVideos(const backgrounds::ImageCollection& album,
-                      const backgrounds::BackgroundLibraryState& library) {
-    const auto& albums = library.collections;
-    return album.isSystem ||
-           std::none_of(albums.begin(), albums.end(), [](const auto& c) { return c.isSystem; });
+    return std::any_of(albums.begin(), albums.end(), [&](const auto& c) { return c.id == id; });
 }
 
 } // namespace
@@ -33,14 +19,9 @@ bool showsLooseVideos(const backgrounds::ImageCollection& album,
 bool showsInAlbum(const MediaItem& item, const std::optional<QString>& albumId,
                   const backgrounds::BackgroundLibraryState& library) {
     // With no album at all the grid is the one place left to see any video.
-    if (!albumId)
+    if (!item.collectionId || !albumId)
         return true;
-    const backgrounds::ImageCollection* album = findAlbum(*albumId, library);
-    if (!album)
-        return false;
-    if (!item.collectionId)
-        return showsLooseVideos(*album, library);
-    return *albumId == *item.collectionId;
+    return *albumId == *item.collectionId && albumExists(*albumId, library);
 }
 
 bool showsInActiveAlbum(const MediaItem& item, const backgrounds::BackgroundLibraryState& library) {

@@ -17,10 +17,8 @@ class Container;
 namespace qv::media {
 
 // Whether a local video belongs in the grid of the library's active album:
-// a video of an album shows only there; one of no album (found in the media
-// folder) shows in the built-in albums, never in the operator's own, which
-// hold what was put in them (in every album while there is no built-in one).
-// A video whose album is gone (deleted on another device, or one whose file
+// videos of no album show in every album, those of an album only there. A
+// video whose album is gone (deleted on another device, or one whose file
 // could not be deleted with its album) shows in no album's grid: it is no
 // video of theirs. The Media tab's search still finds it, and with no album
 // left at all every video shows.

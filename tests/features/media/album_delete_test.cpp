@@ -118,21 +118,21 @@ protected:
 
 TEST_F(AlbumDeleteTest, DeletingAnAlbumWithVideosChangesNoOtherAlbumsCount) {
     serveAlbums();
-    writeFile("Intro.mp4", "a video of no album"); // shows in the built-in album
+    writeFile("Intro.mp4", "a video of no album"); // shows in every album
     openPanel();
     activate("B");
     dropVideo("Walk in.mp4");
     dropVideo("Offering.mp4");
-    ASSERT_TRUE(waitUntil([&] { return videoTilesShown() == 2; }));
-    EXPECT_EQ(countOf("A"), "1");
-    EXPECT_EQ(countOf("B"), "2");
+    ASSERT_TRUE(waitUntil([&] { return videoTilesShown() == 3; }));
+    EXPECT_EQ(countOf("A"), "2");
+    EXPECT_EQ(countOf("B"), "3");
     EXPECT_EQ(countOf("S"), "3");
 
     const QString question = deleteAlbum("B");
     EXPECT_EQ(question, "Delete \"Album B\"? Every image and video in it will be removed too: 0 "
                         "images, and 2 videos from this computer.");
     ASSERT_TRUE(waitUntil([&] { return qv::test::run(repository->getAll()).size() == 1; }));
-    EXPECT_EQ(countOf("A"), "1");
+    EXPECT_EQ(countOf("A"), "2");
     EXPECT_EQ(countOf("S"), "3");
     EXPECT_EQ(QDir(mediaDir()).entryList(QDir::Files), QStringList{"Intro.mp4"});
     EXPECT_TRUE(waitUntil([&] {
@@ -140,13 +140,11 @@ TEST_F(AlbumDeleteTest, DeletingAnAlbumWithVideosChangesNoOtherAlbumsCount) {
         return std::find(ts.begin(), ts.end(), QStringLiteral("Collection deleted")) != ts.end();
     }));
 
-    // A new album starts empty; the video of no album stays in the built-in one.
+    // A new album holds only the video of no album.
     qv::test::run(container.notifier(backgrounds::backgroundLibraryProvider)
                       .createCollection(QStringLiteral("Album N")));
-    EXPECT_EQ(countOf("N"), "0");
+    EXPECT_EQ(countOf("N"), "1");
     activate("N");
-    EXPECT_EQ(videoTilesShown(), 0);
-    activate("S");
     EXPECT_EQ(videoTilesShown(), 1);
 }
 

@@ -141,8 +141,7 @@ TEST_F(BackgroundPickerTest, OpensOnTheFirstSystemCollectionWithVideosFirst) {
     select(d, "U");
     EXPECT_TRUE(d->uploadButton()->isVisible());
     EXPECT_TRUE(d->dropZone()->dropEnabled());
-    // The folder's video is in the built-in collection, not the user's own.
-    EXPECT_TRUE(d->grid()->tiles().empty());
+    ASSERT_EQ(d->grid()->tiles().size(), 1u); // the folder's video shows in every collection
     d->reject();
     ASSERT_TRUE(shown->wait());
     EXPECT_FALSE(shown->get());

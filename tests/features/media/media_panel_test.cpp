@@ -21,7 +21,6 @@
 #include "core/ui/app_colors.h"
 
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -38,16 +37,6 @@ using backgrounds::ImageCollection;
 using display_settings::BgFitMode;
 using qv::test::launch;
 using qv::test::waitUntil;
-
-// Types a name into a field key by key, then Enter, as the keyboard does.
-void typeCollectionName(QWidget* field, const QString& name) {
-    for (QChar c : name) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &press);
-    }
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QApplication::sendEvent(field, &enter);
-}
 
 class MediaPanelTest : public MediaWidgetTest {
 protected:
@@ -318,61 +307,6 @@ TEST_F(MediaPanelTest, VideosOfAGoneAlbumShowInNoAlbumAndAlbumCountsTakeInVideos
     const auto rows = qv::test::run(repository->getAll());
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].collectionId, QStringLiteral("B")) << "the video lost what it was";
-}
-
-// A video copied into the media folder by hand belongs to no album: it shows
-// in the built-in album, and a collection made through "New collection"
-// starts empty, as do the user's other albums. It showed in every album, the
-// new one included, and counted in each.
-TEST_F(MediaPanelTest, ANewCollectionStartsEmptyAndAVideoOfNoAlbumShowsInTheBuiltInOne) {
-    serveLibrary();
-    Json hymns = collection("N", false);
-    hymns["name"] = "Hymns";
-    service.on("POST", "/api/v1/image-collections",
-               FakeResponse::json(201, {{"collection", hymns}}));
-    service.on("GET", "/api/v1/image-collections/N/images",
-               FakeResponse::json({{"images", Json::array()}}));
-    writeFile("Loose.mp4", "loose");
-    open();
-    ASSERT_EQ(active().id, "S") << "the library opens on the built-in album";
-    ASSERT_TRUE(waitUntil([&] { return tiles<MediaVideoTile>(body()->grid()).size() == 1; }));
-    auto count = [&](const char* album) {
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // rows redrawn
-        auto* row = body()->collections()->row(album);
-        auto* label = row ? row->findChild<QLabel*>("collectionCount") : nullptr;
-        return label ? label->text() : QString();
-    };
-    EXPECT_EQ(count("S"), "1");
-    EXPECT_EQ(count("A"), "0");
-    EXPECT_EQ(count("U"), "0");
-
-    click(body()->collections()->findChild<QPushButton*>("newCollection"));
-    backgrounds::NewCollectionPrompt* prompt = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        prompt = window.findChild<backgrounds::NewCollectionPrompt*>();
-        return prompt && prompt->isVisible();
-    }));
-    typeCollectionName(prompt->field(), QStringLiteral("Hymns"));
-    ASSERT_TRUE(waitUntil([&] {
-        const auto* v = container.read(backgrounds::backgroundLibraryProvider).valueOrNull();
-        return v && v->activeCollectionId == "N" && !v->loadingImages;
-    }));
-    settle();
-    EXPECT_EQ(count("N"), "0");
-    EXPECT_TRUE(tiles<MediaVideoTile>(body()->grid()).empty()) << "the new collection shows it";
-    EXPECT_TRUE(body()->noticeText().startsWith("Drag and drop images or videos here"));
-    select("U");
-    EXPECT_TRUE(tiles<MediaVideoTile>(body()->grid()).empty());
-    select("S");
-    ASSERT_EQ(tiles<MediaVideoTile>(body()->grid()).size(), 1u);
-    EXPECT_EQ(tiles<MediaVideoTile>(body()->grid())[0]->item().displayName, "Loose");
-    // A video dropped on the new collection is its own.
-    select("N");
-    drop({DroppedFile::fromPath(desktopFile("Welcome.mp4", "welcome"))});
-    ASSERT_TRUE(waitUntil([&] { return tiles<MediaVideoTile>(body()->grid()).size() == 1; }));
-    EXPECT_EQ(tiles<MediaVideoTile>(body()->grid())[0]->item().displayName, "Welcome");
-    EXPECT_EQ(count("N"), "1");
-    EXPECT_EQ(count("S"), "1");
 }
 
 // A video on the screens is named so when it is deleted, and goes off them
