@@ -26,6 +26,7 @@
 #include "features/studio/state/studio_controller.h"
 #include "features/transcription/transcription_controller.h"
 #include "features/transcription/widgets/session_dialogs.h"
+#include "features/verse_context/bible_versions_column.h"
 #include "features/verses/providers/context_preferences.h"
 #include "features/verses/providers/strongs_provider.h"
 #include "features/verses/verses_controller.h"
@@ -40,6 +41,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QToolButton>
+#include <cmath>
 
 namespace qv::test {
 namespace {
@@ -51,7 +53,8 @@ const QStringList kIgnored{
 };
 
 // The whole program as an operator meets it, in both looks, at a full-HD
-// window, at the default one and at the narrowest the console allows: every
+// window, at 1280 x 720, at the default one and at the narrowest the console
+// allows (from 1280 x 720 up the console fits without scrolling): every
 // drawer page, every console tab, the studio's tabs, the settings sections
 // and the dialogs and messages, filled with content (a verse in preview and
 // live, detections, a note, a dictionary word, Strong's mode with a word
@@ -65,12 +68,13 @@ protected:
         waitUntil([] { return false; }, ms);
     }
 
-    void check(QWidget* root, const QString& name) {
+    void check(QWidget* root, const QString& name, LookCheckOptions options = {}) {
         ASSERT_NE(root, nullptr) << name.toStdString();
         settleLook(60);
         ASSERT_TRUE(waitForStillLook(root)) << name.toStdString();
-        const QString shot = QStringLiteral("program_%1_%2_%3").arg(look_, size_, name);
-        for (const LookFinding& f : lookCheck(root, {shot, kIgnored}))
+        options.shotName = QStringLiteral("program_%1_%2_%3").arg(look_, size_, name);
+        options.ignoredPaths = kIgnored;
+        for (const LookFinding& f : lookCheck(root, options))
             findings_ << QStringLiteral("[%1 %2 %3] %4: %5 \"%6\" (%7)")
                              .arg(look_, size_, name, f.path, f.what, f.text.left(80), f.detail);
     }
@@ -90,18 +94,76 @@ protected:
     }
 
     // Every page, console tab, settings section and dialog, at full HD, at
-    // the default window size and at the smallest.
+    // 1280 x 720 (the smallest window the console fills whole) and at the
+    // smallest; the console again at the default window size, 1280 x 800,
+    // whose pages and dialogs are those of 1280 x 720 with more room.
     void walkEverything() {
-        for (const auto& [size, name] : {std::pair{QSize(1920, 1080), QStringLiteral("full_hd")},
-                                         std::pair{QSize(1280, 800), QStringLiteral("default")},
-                                         std::pair{QSize(600, 600), QStringLiteral("smallest")}}) {
-            setSize(size, name);
-            checkPresenter();
+        struct Size {
+            QSize size;
+            QString name;
+            bool everything;
+        };
+        for (const Size& at : {Size{QSize(1920, 1080), QStringLiteral("full_hd"), true},
+                               Size{QSize(1280, 720), QStringLiteral("hd"), true},
+                               Size{QSize(1280, 800), QStringLiteral("default"), false},
+                               Size{QSize(600, 600), QStringLiteral("smallest"), true}}) {
+            setSize(at.size, at.name);
+            checkPresenter(at.size.width() >= 1280 && at.size.height() >= 720);
+            if (at.size.width() >= 1920)
+                checkStates();
+            if (!at.everything)
+                continue;
             checkDrawer();
             checkPages();
             checkSettings();
             checkDialogs();
         }
+    }
+
+    // From 1280 x 720 up the console fits the window: it does not scroll,
+    // and Start, the microphone and the preview and live controls are in
+    // view; on the context tab the Bible sync note too.
+    static LookCheckOptions consoleFits(presenter::BottomTab tab) {
+        LookCheckOptions options;
+        options.wholePages = {QStringLiteral("consoleScrollArea")};
+        options.inView = {
+            QStringLiteral("sessionControlButton"), QStringLiteral("micPickerSubHeader"),
+            QStringLiteral("previewSendButton"),    QStringLiteral("ndiToggleButton"),
+            QStringLiteral("castingMenuButton"),    QStringLiteral("autoFireToggle"),
+            QStringLiteral("bgImagePill"),          QStringLiteral("liveBgSelector"),
+            QStringLiteral("bottomTabPill_media")};
+        if (tab == presenter::BottomTab::context)
+            options.inView << QStringLiteral("ewbSyncStatus");
+        return options;
+    }
+
+    // States the walk does not otherwise show, each checked where it is
+    // drawn: the detections header at the thresholds whose percentage takes
+    // the gradient's amber and green hues, and the Bible sync row before any
+    // sync ("Tap to sync").
+    void checkStates() {
+        go(QStringLiteral("/presenter"));
+        container()
+            .notifier(presenter::bottomTabsProvider)
+            .setActive(presenter::BottomTab::context);
+        auto& ewb = container().notifier(bibles::ewbImportProvider);
+        const bibles::EwbImportStatus synced = container().read(bibles::ewbImportProvider);
+        ewb.setState({bibles::EwbImportPhase::idle, std::nullopt});
+        settleLook();
+        check(window()->findChild<verse_context::BibleVersionsColumn*>(),
+              QStringLiteral("versions_not_synced"));
+        ewb.setState(synced);
+        auto& controller = container().notifier(transcription::transcriptionControllerProvider);
+        const double kept =
+            container().read(transcription::transcriptionControllerProvider).threshold;
+        for (double threshold : {0.3, 0.6, 0.7}) {
+            controller.setThreshold(threshold);
+            settleLook();
+            check(window()->findChild<QWidget*>(QStringLiteral("detectionsPanel")),
+                  QStringLiteral("detections_%1").arg(std::lround(threshold * 100)));
+        }
+        controller.setThreshold(kept);
+        settleLook();
     }
 
     void expectNoFindings() {
@@ -121,14 +183,15 @@ protected:
         settleLook(400);
     }
 
-    void checkPresenter() {
+    void checkPresenter(bool fits) {
         go(QStringLiteral("/presenter"));
         for (presenter::BottomTab tab : presenter::kBottomTabs) {
             container().notifier(presenter::bottomTabsProvider).setActive(tab);
             settleLook();
             if (tab == presenter::BottomTab::songs)
                 searchSongs();
-            check(window(), QStringLiteral("presenter_") + presenter::bottomTabName(tab));
+            check(window(), QStringLiteral("presenter_") + presenter::bottomTabName(tab),
+                  fits ? consoleFits(tab) : LookCheckOptions{});
             if (tab == presenter::BottomTab::context)
                 checkStrongsColumns();
             if (tab == presenter::BottomTab::notes)

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontInfo>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -220,9 +222,15 @@ private:
         QRectF shown = whole & QRectF(image_.rect());
         if (const auto clip = effectiveClip())
             shown &= clip->boundingRect();
+        // A scaled drawing (the live screen in a console card) draws its
+        // glyphs at the font's size times the transform's vertical scale.
+        const QTransform& t = inner_.transform();
+        const double pixelSize = QFontInfo(item.font()).pixelSize() * std::hypot(t.m12(), t.m22());
+        const int weight = item.font().weight();
         if (!texts_.empty()) {
             // A line drawn in pieces (a symbol from a fallback face, a
-            // formatted word): one text.
+            // formatted word): one text, held to the smallest and lightest
+            // of its pieces.
             DrawnText& last = texts_.back();
             const bool sameLine = last.widget == watcher_.current &&
                                   std::abs(last.whole.top() - whole.top()) <= 1.5 &&
@@ -234,10 +242,13 @@ private:
                 last.shown = last.shown.isEmpty()
                                  ? shown
                                  : (shown.isEmpty() ? last.shown : last.shown | shown);
+                last.pixelSize = std::min(last.pixelSize, pixelSize);
+                last.weight = std::min(last.weight, weight);
                 return;
             }
         }
-        texts_.push_back({watcher_.current, text, whole, shown, inner_.pen().color()});
+        texts_.push_back(
+            {watcher_.current, text, whole, shown, inner_.pen().color(), pixelSize, weight});
     }
 
     QImage& image_;

@@ -27,6 +27,10 @@ struct DrawnText {
     QRectF whole; // the run's box (advance by ascent + descent) in the image
     QRectF shown; // what the painter's clip left of it
     QColor pen;
+    // The glyphs' size in the image's pixels (the font's, scaled by the
+    // painter's transform) and the font's weight.
+    double pixelSize = 0;
+    int weight = 400;
 };
 
 // Renders root as lookCheck does (children on the root's window colour) and

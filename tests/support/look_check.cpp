@@ -5,6 +5,7 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/paint_util.h"
+#include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/theme_host.h"
 #include "core/ui/wrapped_text.h"
@@ -194,24 +195,10 @@ double relativeLuminance(const QColor& c) {
     return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
-bool nearColour(QRgb a, QRgb b, int tolerance) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
-           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
-// The palette's filled look, white on the accent, measures 2.8:1 by the
-// formula; it is the one pairing the program's palette fixes for filled
-// buttons and selected pills, so it is not held against a text.
-bool isAccentFill(const DrawnContrast& c) {
-    return nearColour(c.background.rgb(), ui::AppColors::sky500, 6) &&
-           nearColour(c.text.rgb(), ui::AppColors::white, 6);
-}
-
 // How far a control drawn without a word (an icon, a swatch, a switch) must
 // stand from what is behind it to be seen at all: under 1.5:1 its shape is
-// lost (a white square on a pale band measures 1.1:1). The accent's own
-// pairings (white on sky, 2.8:1) and dimmed icons lie above it.
+// lost (a white square on a pale band measures 1.1:1). Dimmed icons lie
+// above it.
 constexpr double kLeastControlContrast = 1.5;
 
 // How far a dialog's edge must stand from the page it lies on: a line, not
@@ -312,6 +299,8 @@ public:
         walk(root_);
         collectDrawnTexts();
         checkContrast();
+        checkWholePages();
+        checkInView();
         std::vector<LookFinding> kept;
         QSet<QString> seen;
         for (LookFinding& f : findings_) {
@@ -375,6 +364,13 @@ private:
     // Another widget drawn over the text (an overlay's barrier, a sheet):
     // what lies beneath is not what the user reads now.
     bool covered(const QWidget* w, const QRect& box) const {
+        // A tooltip lets the pointer through, so no hit test finds it; the
+        // text under it (or under its shadow) is not what is read while it
+        // shows.
+        for (const ui::TooltipBubble* bubble : root_->findChildren<ui::TooltipBubble*>())
+            if (bubble != w && bubble->isVisibleTo(root_) && !bubble->isAncestorOf(w) &&
+                QRect(bubble->mapTo(root_, QPoint(0, 0)), bubble->size()).intersects(box))
+                return true;
         const QWidget* top = root_->childAt(box.center());
         if (!top || top == w)
             return false;
@@ -383,7 +379,8 @@ private:
 
     // A text drawn at `whole` (in the root's coordinates), of which `shown`
     // is left by the painter's clip.
-    void addText(const QWidget* w, const QRect& whole, QRect shown, const QString& text) {
+    void addText(const QWidget* w, const QRect& whole, QRect shown, const QString& text,
+                 double least) {
         if (!hasLetterOrDigit(text) || !w->isEnabled())
             return;
         shown &= shownBox(w, w->rect());
@@ -394,7 +391,7 @@ private:
         const qint64 area = qint64(whole.width()) * whole.height();
         if (2 * qint64(shown.width()) * shown.height() < area)
             return;
-        texts_.push_back({w, shown, text});
+        texts_.push_back({w, shown, text, least});
     }
 
     // Every text the rendering drew, by the widget whose paint event drew it:
@@ -409,7 +406,55 @@ private:
             QRect shown = t.shown.toAlignedRect();
             if (auto* edit = qobject_cast<QLineEdit*>(w))
                 shown = beside(shown, cursorBox(edit));
-            addText(w, t.whole.toAlignedRect(), shown, t.text);
+            addText(w, t.whole.toAlignedRect(), shown, t.text,
+                    leastContrastFor(t.pixelSize, t.weight));
+        }
+    }
+
+    // A page that must fit the window at this size and scrolls instead:
+    // what lies past its viewport is cut off until the operator scrolls.
+    void checkWholePages() {
+        for (const QString& name : options_.wholePages)
+            for (QAbstractScrollArea* area : root_->findChildren<QAbstractScrollArea*>(name)) {
+                if (!area->isVisibleTo(root_))
+                    continue;
+                const int down = area->verticalScrollBar()->maximum();
+                const int sideways = area->horizontalScrollBar()->maximum();
+                if (down <= 0 && sideways <= 0)
+                    continue;
+                const QWidget* content = area->viewport();
+                if (auto* scroll = qobject_cast<QScrollArea*>(area); scroll && scroll->widget())
+                    content = scroll->widget();
+                add(area, QStringLiteral("page scrolls"), QString(),
+                    QStringLiteral("content %1 in a viewport of %2: scrolls %3 px down and %4 px "
+                                   "sideways")
+                        .arg(sizeText(content->size()), sizeText(area->viewport()->size()))
+                        .arg(down)
+                        .arg(sideways));
+            }
+    }
+
+    // A control that must be in view whole: any part of it that a parent
+    // (a scrolled page, a too short panel) or the window cuts is out of
+    // the operator's reach.
+    void checkInView() {
+        for (const QString& name : options_.inView) {
+            const QList<QWidget*> found = root_->findChildren<QWidget*>(name);
+            bool shown = false;
+            for (QWidget* w : found) {
+                if (!w->isVisibleTo(root_))
+                    continue;
+                shown = true;
+                const QRect box = shownBox(w, w->rect());
+                if (box.size() != w->size())
+                    add(w, QStringLiteral("out of view"), textOf(w),
+                        QStringLiteral("shows %1 of %2 at %3")
+                            .arg(sizeText(box.size()), sizeText(w->size()),
+                                 rectText(QRectF(QRect(w->mapTo(root_, QPoint()), w->size())))));
+            }
+            if (!shown)
+                add(root_, QStringLiteral("out of view"), name,
+                    QStringLiteral("no shown widget of that name"));
         }
     }
 
@@ -441,16 +486,19 @@ private:
         for (const ShownText& t : texts_) {
             const DrawnContrast c = measureDrawnContrast(shot_, t.box);
             if (tracing && trace.match(t.text).hasMatch())
-                qInfo().noquote() << QStringLiteral("look trace: \"%1\" %2:1, %3 on %4 in %5 (%6)")
+                qInfo().noquote() << QStringLiteral(
+                                         "look trace: \"%1\" %2:1 (needs %3), %4 on %5 in %6 (%7)")
                                          .arg(t.text)
                                          .arg(c.ratio, 0, 'f', 2)
+                                         .arg(t.least, 0, 'f', 1)
                                          .arg(c.text.name(), c.background.name(), rectText(t.box),
                                               pathOf(t.widget, root_));
-            if (c.ratio >= kLeastContrast || isAccentFill(c))
+            if (c.ratio >= t.least)
                 continue;
             add(t.widget, QStringLiteral("text hard to read"), t.text,
-                QStringLiteral("contrast %1:1, %2 on %3 in %4")
+                QStringLiteral("contrast %1:1 (needs %2), %3 on %4 in %5")
                     .arg(c.ratio, 0, 'f', 2)
+                    .arg(t.least, 0, 'f', 1)
                     .arg(c.text.name(), c.background.name(), rectText(t.box)));
         }
     }
@@ -986,6 +1034,7 @@ private:
         const QWidget* widget;
         QRect box; // in the root's coordinates
         QString text;
+        double least; // the contrast it needs
     };
 
     QWidget* root_;
@@ -1040,6 +1089,12 @@ QString describe(const std::vector<LookFinding>& findings) {
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << findings.size() << " look finding(s):\n"
                                          << describe(findings).toStdString();
+}
+
+double leastContrastFor(double pixelSize, int weight) {
+    const bool large = pixelSize >= kLargeTextPixels ||
+                       (pixelSize >= kLargeBoldTextPixels && weight >= QFont::Bold);
+    return large ? kLeastLargeTextContrast : kLeastContrast;
 }
 
 double contrastRatio(const QColor& a, const QColor& b) {

@@ -22,14 +22,18 @@
 //   support/drawn_text_recorder.h) is measured, its own pixels (those
 //   furthest from the background inside its line box) against the background
 //   (the colour most of the box is drawn in), and needs a contrast ratio of
-//   at least 3:1 (QV_LOOK_TRACE=<pattern> tells the measure of matching texts);
+//   at least 4.5:1, or 3:1 when it is large (24 px, or 18.66 px and bold, as
+//   drawn); no pairing is let through, the accent's fills included
+//   (QV_LOOK_TRACE=<pattern> tells the measure of matching texts);
 // - a control drawn without a word (an icon, a swatch) under 1.5:1 against
 //   what is behind it ("control hard to see");
 // - a dialog window whose edge stands under 1.3:1 from the page it opens over
 //   ("dialog without an edge");
 // - a chart's own label cut by the chart or crossed by one of its curves;
 // - a wrapped text cut short by its line cap, and a column so narrow that it
-//   splits an everyday word.
+//   splits an everyday word;
+// - when asked (LookCheckOptions::wholePages, inView): a page that scrolls
+//   where it must fit, and a control cut off or out of view.
 // It renders the root once (the painted text reports itself while it draws) and
 // can keep that rendering as a PNG for a reviewer.
 //
@@ -63,10 +67,22 @@ struct LookCheckOptions {
     // Only the contrast of the texts (a test of colours in a fixture whose
     // sizes are not the point).
     bool contrastOnly = false;
+    // Scroll areas (object names) that must show their whole content at this
+    // size: one that scrolls is reported ("page scrolls", by how much).
+    QStringList wholePages;
+    // Widgets (object names) that must be wholly in view: one that a scroll
+    // area or a parent cuts, or that lies outside the root, is reported
+    // ("out of view").
+    QStringList inView;
 };
 
-// The least contrast a text needs against its background.
-inline constexpr double kLeastContrast = 3.0;
+// The least contrast a text needs against its background: 4.5:1, and 3:1
+// for large text (18 pt, or 14 pt bold: 24 px, or 18.66 px at weight 700).
+inline constexpr double kLeastContrast = 4.5;
+inline constexpr double kLeastLargeTextContrast = 3.0;
+inline constexpr double kLargeTextPixels = 24.0;
+inline constexpr double kLargeBoldTextPixels = 18.66;
+double leastContrastFor(double pixelSize, int weight);
 
 // The contrast ratio of two colours by their relative luminance,
 // (L1 + 0.05) / (L2 + 0.05) with L1 the lighter; 1 to 21.

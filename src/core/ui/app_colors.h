@@ -11,6 +11,8 @@ struct AppColors {
     static constexpr QRgb sky300 = 0xFF7DD3FC;
     static constexpr QRgb sky200 = 0xFFBAE6FD;
     static constexpr QRgb sky600 = 0xFF0284C7;
+    // The accent's fill behind white text: white on sky500 stands at 2.8:1.
+    static constexpr QRgb sky700 = 0xFF0369A1;
     static constexpr QRgb blue900 = 0xFF1E3A8A;
     static constexpr QRgb slate900 = 0xFF0F172A;
     static constexpr QRgb slate800 = 0xFF1E293B;
@@ -24,6 +26,8 @@ struct AppColors {
     static constexpr QRgb emerald500 = 0xFF10B981;
     static constexpr QRgb emerald600 = 0xFF059669;
     static constexpr QRgb red500 = 0xFFEF4444;
+    // The fill of a destructive button behind white text (red500: 3.8:1).
+    static constexpr QRgb red600 = 0xFFDC2626;
     static constexpr QRgb red400 = 0xFFF87171;
     static constexpr QRgb amber500 = 0xFFF59E0B;
     static constexpr QRgb amber300 = 0xFFFCD34D;

@@ -44,7 +44,7 @@ TextStyle secondaryStyle() {
     return AppTypography::label({.fontSize = 13, .fontWeight = 600});
 }
 QColor mutedColor() {
-    return QColor::fromRgba(dark() ? AppColors::slate400 : AppColors::slate500);
+    return mutedText().now();
 }
 
 } // namespace

@@ -60,8 +60,9 @@ AppTheme build(bool dark) {
     t.input.border = dark ? c(AppColors::slate600) : c(AppColors::slate300);
     t.input.focusedBorder = c(AppColors::sky500);
 
-    t.filledButton.background = c(AppColors::sky500);
-    t.filledButton.foreground = kWhite;
+    // White on sky500 reads at 2.8:1: the filled look is white on a deeper sky.
+    t.filledButton.background = accentFill().in(dark);
+    t.filledButton.foreground = onAccentFill().in(dark);
     t.filledButton.side = dark ? colorAt(AppColors::white, 18) : colorAt(AppColors::black, 15);
     t.filledButton.label = nunito(16, 600);
 
@@ -184,13 +185,13 @@ QPalette AppTheme::palette() const {
     p.setColor(QPalette::Base, input.fill);
     p.setColor(QPalette::AlternateBase, s.surfaceContainer);
     p.setColor(QPalette::Text, s.onSurface);
-    p.setColor(QPalette::PlaceholderText,
-               isDark() ? c(AppColors::slate400) : c(AppColors::slate500));
+    p.setColor(QPalette::PlaceholderText, mutedText().in(isDark()));
     p.setColor(QPalette::Button, s.surfaceContainer);
     p.setColor(QPalette::ButtonText, s.onSurface);
     p.setColor(QPalette::BrightText, s.onPrimary);
-    p.setColor(QPalette::Highlight, s.primary);
-    p.setColor(QPalette::HighlightedText, s.onPrimary);
+    // Selected text and rows: the filled look, which reads.
+    p.setColor(QPalette::Highlight, accentFill().in(isDark()));
+    p.setColor(QPalette::HighlightedText, onAccentFill().in(isDark()));
     p.setColor(QPalette::Link, s.primary);
     p.setColor(QPalette::ToolTipBase, tooltip.fill);
     p.setColor(QPalette::ToolTipText, tooltip.text);

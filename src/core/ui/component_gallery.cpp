@@ -271,11 +271,10 @@ QWidget* panelCards() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     auto* badge = new Pill(QStringLiteral("3"), QColor::fromRgba(AppColors::sky500));
-    auto* trailing =
-        new FlashIconAction({.iconAsset = icon("mingcute--delete-3-fill"),
-                             .tooltip = "Clear detections",
-                             .onTap = [] {},
-                             .color = Ink::rgba(AppColors::slate400, AppColors::slate500)});
+    auto* trailing = new FlashIconAction({.iconAsset = icon("mingcute--delete-3-fill"),
+                                          .tooltip = "Clear detections",
+                                          .onTap = [] {},
+                                          .color = mutedText()});
     auto* framed =
         new PanelCard({.title = "Detections with a rather long title that is cut",
                        .titleBadge = badge,

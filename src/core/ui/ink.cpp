@@ -44,15 +44,57 @@ double luminance(const QColor& c) {
 } // namespace
 
 Ink accentText(QRgb accent) {
-    const QColor dark = QColor::fromRgba(accent);
-    Hsl hsl = toHsl(dark);
-    QColor light = dark;
-    // White is 1.0: (1.05) / (L + 0.05) >= 4.5.
-    while (1.05 / (luminance(light) + 0.05) < 4.5 && hsl.lightness > 0.05) {
-        hsl.lightness -= 0.01;
-        light = fromHsl(hsl);
-    }
-    return Ink(dark, light);
+    const QColor colour = QColor::fromRgba(accent);
+    return Ink(readableOn(colour, AppColors::subheaderBg(true)),
+               readableOn(colour, AppColors::subheaderBg(false)));
+}
+
+Ink mutedText() {
+    return Ink::rgba(AppColors::slate400, AppColors::slate600);
+}
+
+Ink readableOn(const Ink& text, const Ink& fill, double least) {
+    const auto on = [&](bool dark) {
+        // A translucent fill is drawn over the look's card.
+        const QColor under = QColor::fromRgba(dark ? AppColors::slate800 : AppColors::slate50);
+        const QColor drawn =
+            fill.in(dark).alpha() == 255 ? fill.in(dark) : blendOver(fill.in(dark), under);
+        return readableOn(text.in(dark), drawn, least);
+    };
+    return Ink(on(true), on(false));
+}
+
+namespace {
+
+QColor tintedSurface(bool dark) {
+    return blendOver(colorAt(AppColors::sky500, dark ? 18 : 12),
+                     QColor::fromRgba(dark ? AppColors::slate800 : AppColors::slate50));
+}
+
+} // namespace
+
+Ink accentTint() {
+    return Ink(tintedSurface(true), tintedSurface(false));
+}
+
+Ink tintedPillText(const Ink& color, double tintPercent) {
+    const auto on = [&](bool dark) {
+        const QColor c = color.in(dark);
+        return readableOn(c, blendOver(colorAt(c, tintPercent), tintedSurface(dark)));
+    };
+    return Ink(on(true), on(false));
+}
+
+Ink accentFill() {
+    return Ink(QColor::fromRgba(AppColors::sky700));
+}
+
+Ink onAccentFill() {
+    return Ink(QColor::fromRgba(AppColors::white));
+}
+
+Ink dangerFill() {
+    return Ink(QColor::fromRgba(AppColors::red600));
 }
 
 QColor readableOn(const QColor& text, const QColor& background, double least) {
@@ -79,9 +121,8 @@ Ink confidencePillFill(double confidence) {
 Ink confidencePillText(double confidence) {
     const Ink fill = confidencePillFill(confidence);
     const auto on = [&](bool dark) {
-        const QColor card = QColor::fromRgba(dark ? AppColors::slate800 : AppColors::white);
         return readableOn(AppColors::confidenceGradientText(confidence, dark),
-                          blendOver(fill.in(dark), card));
+                          blendOver(fill.in(dark), tintedSurface(dark)));
     };
     return Ink(on(true), on(false));
 }

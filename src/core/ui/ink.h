@@ -46,17 +46,49 @@ private:
     QColor light_;
 };
 
-// An accent (sky, emerald, amber, red) used as a text colour: the accent
-// itself on the dark look's fills; on the light look's fills, which the
-// accents do not stand out from enough, the same hue darkened until it reads
-// at 4.5:1 or more against white.
+// What the program's own text colours are made to read at against their
+// fill: 4.5:1 as drawn, with room for the edges of small glyphs, whose
+// strongest drawn pixel seldom reaches the ink (a 12 px caption on the dark
+// look keeps about 86 % of its contrast on screen).
+inline constexpr double kReadableContrast = 5.5;
+
+// An accent (sky, emerald, amber, red) used as a text colour: the same hue
+// made lighter (dark look) or darker (light look) until it reads on the
+// look's tinted sub-header band, the least contrasting fill it is drawn on;
+// on the plain fills it reads better still.
 Ink accentText(QRgb accent);
+
+// Muted (secondary) text: slate 400 on the dark look, slate 600 on the light
+// one (slate 500, drawn at caption size, reads under 4.5:1 on the light
+// look's fills).
+Ink mutedText();
+
+// Text that must read on a tint (a selected row, a header band): the ink
+// moved in each look as far as it must to read on that look's fill.
+Ink readableOn(const Ink& text, const Ink& fill, double least = kReadableContrast);
+
+// A selected row or a band tinted with the accent, as drawn over the card:
+// sky500 at 18 % on the dark look, 12 % on the light one.
+Ink accentTint();
+
+// The text of a pill filled with its own colour at `tintPercent` (a status
+// or count badge): the colour moved until it reads on that fill laid over
+// the least contrasting surface a pill lies on, a selected row or a header
+// band tinted with the accent.
+Ink tintedPillText(const Ink& color, double tintPercent);
+
+// The fill of a selected pill or tab, a filled button and a count badge, and
+// the text drawn on it: white on a deep sky (5.9:1) in both looks.
+Ink accentFill();
+Ink onAccentFill();
+// The fill of a destructive button (white on it, 4.8:1).
+Ink dangerFill();
 
 // A text colour of the same hue as `text` that reads on `background`: its
 // lightness moved away from the background's (darker on a light fill,
 // lighter on a dark one) until the two stand at `least`:1 or more. A colour
 // that reads already is returned as it is.
-QColor readableOn(const QColor& text, const QColor& background, double least = 4.5);
+QColor readableOn(const QColor& text, const QColor& background, double least = kReadableContrast);
 
 // The fill of a confidence pill: the confidence colour at 20 % on the dark
 // look and 15 % on the light one.

@@ -152,6 +152,10 @@ QColor PanelCard::cardFill() const {
 Ink PanelCard::headerInk() const {
     if (options_.headerColor)
         return *options_.headerColor;
+    return titleBarInk();
+}
+
+Ink PanelCard::titleBarInk() {
     return Ink::of([](bool dark) {
         return lerpColor(QColor::fromRgba(dark ? AppColors::slate800 : AppColors::slate50),
                          QColor::fromRgba(dark ? AppColors::sky500 : AppColors::sky300), 0.18);
@@ -181,11 +185,8 @@ void PanelCard::paintEvent(QPaintEvent*) {
 }
 
 QLabel* placeholderText(const QString& text, QWidget* parent) {
-    auto* label = new StyledLabel(
-        text,
-        AppTypography::body(
-            {.color = Ink::rgba(AppColors::slate400, AppColors::slate500), .fontSize = 14}),
-        parent);
+    auto* label =
+        new StyledLabel(text, AppTypography::body({.color = mutedText(), .fontSize = 14}), parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setContentsMargins(16, 16, 16, 16);

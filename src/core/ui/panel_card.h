@@ -47,6 +47,9 @@ public:
     // The title bar's fill: headerColor, else the card fill 18 % of the way
     // to the accent (in the look on screen now).
     QColor headerFill() const;
+    // The title bar's own fill (the card fill 18 % of the way to the
+    // accent), for what is drawn on it.
+    static Ink titleBarInk();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

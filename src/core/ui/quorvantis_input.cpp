@@ -217,7 +217,7 @@ void QuorvantisInput::applyLook() {
         options_.style ? *options_.style : AppTypography::formInput({.color = textColor()});
     edit_->setFont(style.font(effectiveTextScale(this)));
     edit_->setTextColor(style.colorOr(textColor()));
-    edit_->setPlaceholderColor(lookColor(AppColors::slate400, AppColors::slate500));
+    edit_->setPlaceholderColor(mutedText().now());
     if (auto* icon = qobject_cast<AppIcon*>(prefix_))
         icon->setColor(textColor());
     update();

@@ -96,9 +96,12 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
         auto* pill = new QPushButton(code, body);
         pill->setCheckable(true);
         pill->setAutoExclusive(false);
-        pill->setStyleSheet(QStringLiteral(
-            "QPushButton{padding:3px 12px;border-radius:12px;border:1px solid #64748B;}"
-            "QPushButton:checked{background:#0EA5E9;color:white;border-color:#0EA5E9;}"));
+        // The chosen range in the filled look: white on the accent's deep fill.
+        pill->setStyleSheet(
+            QStringLiteral(
+                "QPushButton{padding:3px 12px;border-radius:12px;border:1px solid #64748B;}"
+                "QPushButton:checked{background:%1;color:%2;border-color:%1;}")
+                .arg(ui::accentFill().now().name(), ui::onAccentFill().now().name()));
         connect(pill, &QPushButton::clicked, this, [this, code] {
             qv::spawn(container_.notifier(adminEventsChartProvider).setRange(code));
             // A click toggles the button; the chart's range decides what is

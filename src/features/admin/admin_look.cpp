@@ -3,6 +3,7 @@
 #include "core/services/api/application_network.h"
 #include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/ink.h"
 #include "core/ui/theme_host.h"
 
 #include <QNetworkAccessManager>
@@ -40,7 +41,7 @@ QColor AdminColors::amber() {
     return QColor::fromRgba(ui::AppColors::amber500);
 }
 ui::Ink AdminColors::muted() {
-    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
+    return ui::mutedText();
 }
 QString AdminColors::textRule() {
     return QStringLiteral("color: %1;").arg(text().now().name());
@@ -80,9 +81,11 @@ void BadgeLabel::setColor(const ui::Ink& color) {
     color_ = color;
     ui::setLookStyleSheet(this, [color] {
         const QColor c = color.now();
+        // The colour on its own 12 % tint reads at under 4:1: the text is
+        // moved until it reads there.
         return QStringLiteral("QLabel#adminBadge { color: %1; background: %2; border: 1px "
                               "solid %3; border-radius: 9px; padding: 2px 8px; }")
-            .arg(c.name(), rgba(c, 0.12), rgba(c, 0.5));
+            .arg(ui::tintedPillText(color, 12).now().name(), rgba(c, 0.12), rgba(c, 0.5));
     });
 }
 
@@ -138,7 +141,7 @@ void AvatarCircle::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(AdminColors::accent());
+    p.setBrush(ui::accentFill().now());
     p.drawEllipse(rect());
     if (!picture_.isNull()) {
         QPainterPath circle;
@@ -156,7 +159,7 @@ void AvatarCircle::paintEvent(QPaintEvent*) {
     f.setPixelSize(13);
     f.setBold(true);
     p.setFont(f);
-    p.setPen(Qt::white);
+    p.setPen(ui::onAccentFill().now());
     p.drawText(rect(), Qt::AlignCenter, initial_);
 }
 

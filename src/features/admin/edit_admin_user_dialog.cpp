@@ -126,9 +126,9 @@ EditAdminUserDialog::EditAdminUserDialog(state::Container& container, AdminUser 
     cancel_->setCursor(Qt::PointingHandCursor);
     save_->setCursor(Qt::PointingHandCursor);
     save_->setMinimumSize(80, 40);
-    save_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+    save_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
                                         "border-radius: 8px; padding: 0 16px; font-weight: 600; }")
-                             .arg(AdminColors::accent().name()));
+                             .arg(ui::accentFill().now().name(), ui::onAccentFill().now().name()));
     spinner_->hide();
     connect(cancel_, &QPushButton::clicked, this, [this] { finish(false); });
     connect(save_, &QPushButton::clicked, this, [this] { _onSave(); });

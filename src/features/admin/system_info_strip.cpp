@@ -15,11 +15,6 @@ namespace qv::admin {
 
 namespace {
 
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(alpha);
-    return c;
-}
-
 QString colorRule(const QColor& c) {
     return QStringLiteral("color: rgba(%1,%2,%3,%4);")
         .arg(c.red())
@@ -55,8 +50,8 @@ SystemInfoPill::SystemInfoPill(QString label, QWidget* parent)
     row->addSpacing(6);
     row->addWidget(label_);
     row->addWidget(model_);
-    ui::setLookStyleSheet(label_,
-                          [] { return colorRule(withAlpha(AdminColors::muted().now(), 0.8)); });
+    // Not faded: the muted colour at 80 % read at 3.2:1 on the light look.
+    ui::setLookStyleSheet(label_, [] { return colorRule(AdminColors::muted().now()); });
     QFont bold = model_->font();
     bold.setWeight(QFont::DemiBold);
     model_->setFont(bold);
@@ -94,8 +89,7 @@ SystemInfoStrip::SystemInfoStrip(state::Container& container, QWidget* parent)
     auto* row = new WrapLayout(16, 4, pills_);
     row->addWidget(detection_);
     row->addWidget(transcription_);
-    ui::setLookStyleSheet(caption_,
-                          [] { return colorRule(withAlpha(AdminColors::muted().now(), 0.7)); });
+    ui::setLookStyleSheet(caption_, [] { return colorRule(AdminColors::muted().now()); });
 
     container.listenWhile(
         this, adminSystemInfoProvider,

@@ -31,7 +31,7 @@ QString icon(const char* name) {
 }
 
 ui::Ink mutedGrey() {
-    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
+    return ui::mutedText();
 }
 
 QIcon googleLogo() {

@@ -65,7 +65,7 @@ DeckRow::DeckRow(QWidget* parent) : QWidget(parent), glide_(new ui::Tween(this))
     subtitle_ = new ui::StyledLabel(
         QString(),
         ui::AppTypography::body(
-            {.color = ui::Ink::rgba(AppColors::slate400, AppColors::slate500), .fontSize = 13}));
+            {.color = ui::mutedText(), .fontSize = 13}));
     subtitle_->setElide(true);
     for (QLabel* label : {static_cast<QLabel*>(number_), static_cast<QLabel*>(title_),
                           static_cast<QLabel*>(subtitle_)})

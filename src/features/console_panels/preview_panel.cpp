@@ -120,7 +120,7 @@ void PreviewPanel::rebuildSend() {
     }
     const double opacity = hasContent_ ? 0.85 : 0.4;
     const ui::Ink color =
-        ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500).at(opacity * 100);
+        ui::mutedText().at(opacity * 100);
     auto* icon = new ui::AppIcon(kSendIcon, 26, color);
     auto* padded = new QWidget;
     auto* box = new QVBoxLayout(padded);

@@ -31,7 +31,7 @@ ui::Ink cardText() {
     return ui::Ink::rgba(ui::AppColors::slate200, ui::AppColors::slate800);
 }
 ui::Ink cardMuted() {
-    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
+    return ui::mutedText();
 }
 ui::Ink plainFill() {
     return ui::Ink::rgba(ui::AppColors::slate900, ui::AppColors::white);

@@ -47,7 +47,7 @@ ui::Ink onSurfaceInk() {
     return ui::Ink(ui::AppTheme::dark().scheme.onSurface, ui::AppTheme::light().scheme.onSurface);
 }
 ui::Ink mutedInk() {
-    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
+    return ui::mutedText();
 }
 
 } // namespace
@@ -163,10 +163,10 @@ void AvatarCircle::paintEvent(QPaintEvent*) {
         p.drawImage(circle, picture_, source);
         return;
     }
-    p.fillPath(clip, accent());
+    p.fillPath(clip, ui::accentFill().now());
     const ui::TextStyle style = ui::AppTypography::label({.fontSize = 18, .fontWeight = 700});
     p.setFont(style.font(ui::effectiveTextScale(this)));
-    p.setPen(Qt::white);
+    p.setPen(ui::onAccentFill().now());
     p.drawText(circle, Qt::AlignCenter, initial_);
 }
 

@@ -38,8 +38,11 @@ NoteListRow::NoteListRow(Options options, QWidget* parent)
     title->setElide(true);
     title->setObjectName(QStringLiteral("title"));
     texts->addWidget(title);
-    auto* date = new ui::StyledLabel(
-        dateText(), ui::AppTypography::caption({.color = notesMutedColor()}), this);
+    // On the selected row's tint the muted grey is moved until it reads.
+    const ui::Ink dateColor =
+        options_.active ? ui::readableOn(notesMutedColor(), ui::accentTint()) : notesMutedColor();
+    auto* date =
+        new ui::StyledLabel(dateText(), ui::AppTypography::caption({.color = dateColor}), this);
     date->setObjectName(QStringLiteral("date"));
     texts->addWidget(date);
     row->addLayout(texts, 1);

@@ -32,7 +32,7 @@ ui::Ink notesTextColor() {
 }
 
 ui::Ink notesMutedColor() {
-    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
+    return ui::mutedText();
 }
 
 Subheader::Subheader(QWidget* child, QWidget* parent) : QWidget(parent) {

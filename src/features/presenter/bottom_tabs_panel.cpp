@@ -92,14 +92,13 @@ void BottomTabPill::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const double t = fill_->value();
     if (t > 0) {
-        QColor fill = QColor::fromRgba(ui::AppColors::sky500);
+        QColor fill = ui::accentFill().now();
         fill.setAlphaF(t);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
-    const QColor idle = ui::lookColor(ui::AppColors::slate400, ui::AppColors::slate500);
-    p.setPen(ui::lerpColor(idle, Qt::white, t));
+    p.setPen(ui::lerpColor(ui::mutedText().now(), ui::onAccentFill().now(), t));
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, bottomTabLabel(tab_));
 }

@@ -15,9 +15,11 @@ using ColumnFlexes = std::array<int, 4>;
 
 inline constexpr ColumnWidths kColumnMinimums{340, 200, 200, 530};
 inline constexpr double kColumnMinimumSum = 1270;
-// The canvas never gets smaller than this; a smaller window scrolls.
+// The canvas never gets smaller than this; a smaller window scrolls. A
+// window of 1280 x 720 holds it whole: its height is what such a window
+// leaves under the shell's 56 px app bar.
 inline constexpr double kCanvasMinWidth = 1280;
-inline constexpr double kCanvasMinHeight = 720;
+inline constexpr double kCanvasMinHeight = 720 - 56;
 // 8 px of padding on both sides and three 8 px grips.
 inline constexpr double kCanvasChrome = 40;
 

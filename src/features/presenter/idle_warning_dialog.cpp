@@ -43,7 +43,11 @@ IdleWarningDialog::IdleWarningDialog(std::function<void()> onContinue, std::func
     auto* stop = new QPushButton(QStringLiteral("Stop"), this);
     stop->setObjectName(QStringLiteral("idleWarningStop"));
     ui::styleButton(stop, ui::ButtonKind::text);
-    stop->setStyleSheet(stop->styleSheet() + QStringLiteral(" QPushButton { color: #EF4444; }"));
+    // Red as a text colour: the accent's text colour of the look on screen.
+    ui::setLookStyleSheet(stop, [] {
+        return QStringLiteral("QPushButton { color: %1; }")
+            .arg(ui::accentText(ui::AppColors::red500).now().name());
+    });
     auto* keepGoing = new QPushButton(QStringLiteral("Continue"), this);
     keepGoing->setObjectName(QStringLiteral("idleWarningContinue"));
     ui::styleButton(keepGoing, ui::ButtonKind::filled);

@@ -50,8 +50,9 @@ QPushButton* signOutButton(state::Container& container, QWidget* parent) {
     button->setMinimumSize(160, 44);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(ui::AppTypography::buttonLabel(Qt::white).font());
-    button->setStyleSheet(QStringLiteral("QPushButton { background: #0EA5E9; color: white; "
-                                         "border: none; border-radius: 12px; padding: 0 20px; }"));
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; "
+                                         "border: none; border-radius: 12px; padding: 0 20px; }")
+                              .arg(ui::accentFill().now().name()));
     QObject::connect(button, &QPushButton::clicked, parent,
                      [&container] { spawn(container.notifier(authNotifierProvider).signOut()); });
     return button;
@@ -82,7 +83,7 @@ NarrowFallback::NarrowFallback(state::Container& container, QWidget* parent) : Q
     heading->setWordWrap(true);
     column->addWidget(heading);
     column->addSpacing(8);
-    const ui::Ink bodyColor = ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
+    const ui::Ink bodyColor = ui::mutedText();
     auto* body = new ui::StyledLabel(QString::fromUtf8(kBody),
                                      ui::AppTypography::body({.color = bodyColor}), this);
     body->setAlignment(Qt::AlignCenter);

@@ -24,7 +24,7 @@ namespace {
 constexpr int kAppBarHeight = 56;
 
 ui::Ink muted() {
-    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
+    return ui::mutedText();
 }
 
 // The page's own app bar on narrow windows: the title alone, centred.

@@ -31,7 +31,7 @@ ui::Ink textColor() {
 }
 
 ui::Ink mutedColor() {
-    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
+    return ui::mutedText();
 }
 
 // The badge: the confidence colour behind, the theme's text colour of it in front.

@@ -25,7 +25,7 @@ ui::Ink panelTextColor() {
 }
 
 ui::Ink panelMutedColor() {
-    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
+    return ui::mutedText();
 }
 
 QColor amberColor() {

@@ -92,7 +92,13 @@ public:
         texts->addWidget(title_);
         const QString sub = texts::transcriptRowSubtitle(t);
         if (!sub.isEmpty()) {
-            auto* subtitle = studioText(sub, pal.muted(), 12);
+            // On the selected row's tint the muted grey is moved until it reads.
+            const ui::Ink tint = ui::Ink::of([&](bool dark) {
+                return ui::blendOver(ui::colorAt(pal.accent().in(dark), 12),
+                                     pal.cardBg().in(dark));
+            });
+            auto* subtitle =
+                studioText(sub, selected ? ui::readableOn(pal.muted(), tint) : pal.muted(), 12);
             subtitle->setObjectName(QStringLiteral("subtitle"));
             subtitle->setWordWrap(false);
             texts->addWidget(subtitle);

@@ -4,6 +4,7 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/ink.h"
+#include "core/ui/panel_card.h"
 #include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/scaled_text.h"
 #include "features/transcription_panels/detection_texts.h"
@@ -173,12 +174,13 @@ void PillSegment::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     if (selected_) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(ui::AppColors::sky500));
+        p.setBrush(ui::accentFill().now());
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     }
     p.setFont(ui::AppTypography::caption({.fontWeight = selected_ ? 700 : 500}).font());
-    p.setPen(selected_ ? QColor(Qt::white)
-                       : ui::lookColor(ui::AppColors::slate400, ui::AppColors::slate500));
+    // The pill lies on the panel's tinted header band.
+    p.setPen(selected_ ? ui::onAccentFill().now()
+                       : ui::readableOn(ui::mutedText(), ui::PanelCard::titleBarInk()).now());
     p.drawText(rect(), Qt::AlignCenter, label_);
 }
 

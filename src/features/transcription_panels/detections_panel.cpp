@@ -62,8 +62,8 @@ ui::Ink iconColor() {
 DetectionsPanel::DetectionsPanel(state::Container& container, bool embedded, QWidget* parent)
     : QWidget(parent), container_(container), embedded_(embedded) {
     setObjectName(QStringLiteral("detectionsPanel"));
-    badge_ = new TintedPill(QString(), ui::AppTypography::badge().withColor(Qt::white),
-                            QColor::fromRgba(ui::AppColors::sky500));
+    badge_ = new TintedPill(QString(), ui::AppTypography::badge().withColor(ui::onAccentFill()),
+                            ui::accentFill().now());
     badge_->setObjectName(QStringLiteral("detectionsBadge"));
     badge_->setContentsMargins(8, 1, 8, 1);
     badge_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -192,11 +192,14 @@ void DetectionsPanel::rebuildHeader() {
     }
 
     percent_->setText(QStringLiteral("%1%").arg(std::lround(s.threshold * 100)));
-    percent_->setStyle(ui::AppTypography::caption({.color = ui::Ink::of([&](bool dark) {
-                                                       return ui::AppColors::confidenceGradientText(
-                                                           s.threshold, dark);
-                                                   }),
-                                                   .fontWeight = 700}));
+    // On the sub-header band the gradient's amber and green read at under
+    // 3:1 on the light look: the same hues, made to read there.
+    const ui::Ink percentInk = ui::Ink::of([&](bool dark) {
+        return ui::AppColors::confidenceGradientText(s.threshold, dark);
+    });
+    percent_->setStyle(ui::AppTypography::caption(
+        {.color = ui::readableOn(percentInk, ui::Ink::of(ui::AppColors::subheaderBg)),
+         .fontWeight = 700}));
     slider_->setValue(s.threshold);
     counter_->setValues(s.detectCallCount, s.lastDetectCallAt, s.isListening);
 

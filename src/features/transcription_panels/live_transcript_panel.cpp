@@ -141,7 +141,7 @@ QWidget* LiveTranscriptPanel::buildBody() {
     placeholder_ = ui::placeholderText(QString(), body);
     column->addWidget(placeholder_);
     ui::TextStyle interimStyle = ui::AppTypography::transcript(
-        ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500));
+        ui::mutedText());
     interimStyle.italic = true;
     const ui::Ink lineColor = ui::Ink::rgba(ui::AppColors::slate200, ui::AppColors::slate800);
     scroll_ = new TranscriptView(ui::AppTypography::transcript(lineColor), interimStyle, body);

@@ -57,7 +57,7 @@ QWidget* wrappingHeaderBand(std::initializer_list<QWidget*> children, QWidget* p
 }
 
 ui::Ink mutedText() {
-    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
+    return ui::mutedText();
 }
 
 ui::Ink strongText() {

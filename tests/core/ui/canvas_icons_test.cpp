@@ -309,8 +309,8 @@ TEST(PlaceholderTextTest, PlainCentredMutedBody14) {
     look.reset();
     qv::test::LookScope lightLook(false);
     std::unique_ptr<QLabel> light(placeholderText("Nothing yet"));
-    EXPECT_EQ(light->palette().color(QPalette::WindowText), QColor::fromRgba(0xFF64748B));
-    EXPECT_EQ(dark->palette().color(QPalette::WindowText), QColor::fromRgba(0xFF64748B))
+    EXPECT_EQ(light->palette().color(QPalette::WindowText), QColor::fromRgba(0xFF475569));
+    EXPECT_EQ(dark->palette().color(QPalette::WindowText), QColor::fromRgba(0xFF475569))
         << "a text made in one look follows the other";
     EXPECT_EQ(light->contentsMargins(), QMargins(16, 16, 16, 16));
 }

@@ -257,6 +257,11 @@ TEST(LookCheckTest, FindsPlaceholdersQtCuts) {
         window.resize(400, 100);
         auto* edit = new QLineEdit(&window);
         edit->setObjectName("edit");
+        // Qt's own placeholder grey stands at 4:1 on white: a darker one, so
+        // only the cut is judged here.
+        QPalette hintInk = edit->palette();
+        hintInk.setColor(QPalette::PlaceholderText, QColor(0x59, 0x59, 0x59));
+        edit->setPalette(hintInk);
         edit->setPlaceholderText(c.hint);
         edit->setText(c.text);
         int width = c.width;
@@ -518,6 +523,27 @@ TEST(LookCheckContrastTest, ATextUnderAnOverlayIsNotMeasured) {
     barrier->raise();
     const auto findings = lookCheck(&window, {.contrastOnly = true});
     EXPECT_FALSE(hasFinding(findings, "text hard to read", "beneath"))
+        << describe(findings).toStdString();
+}
+
+// A tooltip lets the pointer through, so no hit test finds it: a text under
+// it, or under its shadow, is not what is read while it shows.
+TEST(LookCheckContrastTest, ATextUnderATooltipIsNotMeasured) {
+    QWidget window;
+    window.setObjectName("window");
+    window.resize(300, 120);
+    auto* faint = new QLabel("Welcome", &window);
+    faint->setObjectName("faint");
+    faint->setStyleSheet("color: #F0F0F0;");
+    faint->setGeometry(10, 40, 100, 20);
+    window.show();
+    EXPECT_TRUE(
+        hasFinding(lookCheck(&window, {.contrastOnly = true}), "text hard to read", "#faint"));
+    auto* bubble = new qv::ui::TooltipBubble("Open navigation menu", 320, &window);
+    bubble->setGeometry(0, 10, 200, 60);
+    bubble->show();
+    const auto findings = lookCheck(&window, {.contrastOnly = true});
+    EXPECT_FALSE(hasFinding(findings, "text hard to read", "#faint"))
         << describe(findings).toStdString();
 }
 
@@ -805,6 +831,33 @@ TEST(LookCheckTest, FindsContentUnderTheScrollBar) {
     EXPECT_TRUE(looksRight(&window));
 }
 
+// A page that must fit its window and scrolls is found, with how far it
+// scrolls, and so is the control it pushes out of view; the same page with
+// room for its content is not.
+TEST(LookCheckTest, FindsAPageThatScrollsAndAControlItCutsOff) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* area = new QScrollArea(&window);
+    area->setObjectName("page");
+    area->setWidgetResizable(true);
+    area->setGeometry(window.rect());
+    auto* canvas = new QWidget;
+    canvas->setMinimumSize(400, 366);
+    auto* start = new QPushButton("Start", canvas);
+    start->setObjectName("start");
+    start->setGeometry(300, 320, 80, 30);
+    area->setWidget(canvas);
+    window.show();
+    const LookCheckOptions options{.wholePages = {"page"}, .inView = {"start"}};
+    auto findings = lookCheck(&window, options);
+    EXPECT_TRUE(hasFinding(findings, "page scrolls", "#page")) << describe(findings).toStdString();
+    EXPECT_TRUE(hasFinding(findings, "out of view", "#start")) << describe(findings).toStdString();
+    canvas->setMinimumSize(380, 280);
+    start->setGeometry(300, 240, 80, 30);
+    findings = lookCheck(&window, options);
+    EXPECT_TRUE(findings.empty()) << describe(findings).toStdString();
+}
+
 // A dialog opens over the program, not in a corner of the screen.
 TEST(LookCheckTest, FindsADialogPlacedAwayFromItsParent) {
     QWidget program;
@@ -970,6 +1023,122 @@ TEST(LookCheckContrastTest, TextsWidgetsPaintThemselvesAreMeasured) {
     EXPECT_FALSE(hasFinding(findings, "text hard to read", "#darkBadge"))
         << describe(findings).toStdString();
     EXPECT_TRUE(hasFinding(findings, "text hard to read", "#list"))
+        << describe(findings).toStdString();
+}
+
+namespace {
+
+// One word in one colour on one fill, at a pixel size and weight, drawn
+// through a transform of the given scale (1: as is).
+class PaintedWord : public QWidget {
+public:
+    struct Look {
+        int pixels;
+        int weight;
+        QColor fill;
+        QColor ink;
+        double scale = 1.0;
+    };
+    PaintedWord(Look look, QWidget* parent) : QWidget(parent), look_(look) {
+        setFixedSize(160, 40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), look_.fill);
+        p.scale(look_.scale, look_.scale);
+        QFont f = qv::ui::AppTypography::body().font();
+        f.setPixelSize(look_.pixels);
+        f.setWeight(QFont::Weight(look_.weight));
+        p.setFont(f);
+        p.setPen(look_.ink);
+        p.drawText(QRectF(0, 0, width() / look_.scale, height() / look_.scale), Qt::AlignCenter,
+                   QStringLiteral("Saved"));
+    }
+
+private:
+    Look look_;
+};
+
+} // namespace
+
+// What a text needs by its size and weight as drawn: 4.5:1, and 3:1 from
+// 24 px, or from 18.66 px when bold.
+TEST(LookCheckContrastTest, LeastContrastFollowsTheDrawnSizeAndWeight) {
+    struct Case {
+        double pixels;
+        int weight;
+        double least;
+    };
+    for (const Case& c :
+         {Case{11, 700, 4.5}, Case{13, 400, 4.5}, Case{18, 700, 4.5}, Case{19, 600, 4.5},
+          Case{19, 700, 3.0}, Case{23.9, 400, 4.5}, Case{24, 400, 3.0}, Case{40, 300, 3.0}})
+        EXPECT_EQ(leastContrastFor(c.pixels, c.weight), c.least)
+            << c.pixels << " px at weight " << c.weight;
+}
+
+// A grey of 3.5:1 on white reads as a heading, not as a caption: the small
+// texts are found, the large ones not; a 40 px word drawn into a card scaled
+// to 40 % is a 16 px word.
+TEST(LookCheckContrastTest, SmallTextNeedsFourAndAHalfToOneAndLargeTextThree) {
+    qv::ui::loadAppFonts();
+    QWidget window;
+    window.setObjectName("window");
+    window.resize(700, 120);
+    const QColor grey(0x8A, 0x8A, 0x8A); // 3.45:1 on white
+    struct Case {
+        const char* name;
+        PaintedWord::Look look;
+        bool found;
+    };
+    const Case cases[] = {
+        {"caption12", {12, 400, Qt::white, grey}, true},
+        {"boldBadge12", {12, 700, Qt::white, grey}, true},
+        {"regular19", {19, 400, Qt::white, grey}, true},
+        {"bold19", {19, 700, Qt::white, grey}, false},
+        {"heading24", {24, 400, Qt::white, grey}, false},
+        {"scaled40", {40, 400, Qt::white, grey, 0.4}, true},
+    };
+    int x = 0;
+    for (const Case& c : cases) {
+        auto* word = new PaintedWord(c.look, &window);
+        word->setObjectName(QString::fromLatin1(c.name));
+        word->move(x % 640, x / 640 * 50);
+        x += 160;
+    }
+    window.show();
+    const auto findings = lookCheck(&window, {.contrastOnly = true});
+    for (const Case& c : cases)
+        EXPECT_EQ(hasFinding(findings, "text hard to read", QStringLiteral("#") + c.name), c.found)
+            << c.name << "\n"
+            << describe(findings).toStdString();
+}
+
+// White on the sky accent (2.8:1) is measured as any pairing is: a selected
+// pill or filled button drawn so is found; white on a deeper sky is not.
+TEST(LookCheckContrastTest, WhiteOnTheSkyAccentIsFound) {
+    qv::ui::loadAppFonts();
+    QWidget window;
+    window.setObjectName("window");
+    window.resize(200, 60);
+    auto* sky = new PaintedBadge(QColor(0x0E, 0xA5, 0xE9), Qt::white, &window);
+    sky->setObjectName("skyBadge");
+    sky->move(10, 10);
+    auto* deep = new PaintedBadge(QColor(0x03, 0x69, 0xA1), Qt::white, &window);
+    deep->setObjectName("deepBadge");
+    deep->move(60, 10);
+    auto* tab = new PaintedWord({13, 600, QColor(0x0E, 0xA5, 0xE9), Qt::white}, &window);
+    tab->setObjectName("skyTab");
+    tab->move(10, 30);
+    tab->setFixedSize(160, 24);
+    window.show();
+    const auto findings = lookCheck(&window, {.contrastOnly = true});
+    EXPECT_TRUE(hasFinding(findings, "text hard to read", "#skyBadge"))
+        << describe(findings).toStdString();
+    EXPECT_TRUE(hasFinding(findings, "text hard to read", "#skyTab"))
+        << describe(findings).toStdString();
+    EXPECT_FALSE(hasFinding(findings, "text hard to read", "#deepBadge"))
         << describe(findings).toStdString();
 }
 

@@ -192,7 +192,7 @@ TEST(ThemeHostTest, PlaceholdersAndScrollBarsComeFromTheLook) {
     window.show();
     QApplication::processEvents();
     const auto placeholder = [&] { return field->palette().color(QPalette::PlaceholderText); };
-    EXPECT_EQ(placeholder(), rgb(AppColors::slate500)) << placeholder().name().toStdString();
+    EXPECT_EQ(placeholder(), rgb(AppColors::slate600)) << placeholder().name().toStdString();
     EXPECT_LE(area->verticalScrollBar()->width(), 10);
     QStyleOptionSlider bar;
     bar.initFrom(area->verticalScrollBar());

@@ -66,7 +66,8 @@ TEST_F(AdminShellTest, StripShowsLoadingThenPillsWithAMissingModelInAmber) {
     ASSERT_TRUE(waitUntil([&] { return strip.caption().isEmpty(); }));
     EXPECT_EQ(strip.detectionPill()->modelText(), "(missing)");
     EXPECT_EQ(strip.detectionPill()->dotColor(), AdminColors::amber());
-    EXPECT_EQ(strip.detectionPill()->modelColor(), AdminColors::amber());
+    EXPECT_EQ(strip.detectionPill()->modelColor(),
+              ui::accentText(AdminColors::amber().rgb()).now());
     EXPECT_EQ(strip.transcriptionPill()->modelText(), "dg-3");
     EXPECT_EQ(strip.transcriptionPill()->dotColor(), AdminColors::green());
     EXPECT_EQ(strip.pillsToolTip(), QStringLiteral("Env:  · SSM: "));
@@ -114,7 +115,7 @@ TEST_F(AvatarCircleTest, ShowsThePictureOfTheUrlAndKeepsTheLetterOtherwise) {
     EXPECT_FALSE(none.hasPicture());
     const QImage drawn = picture.grab().toImage();
     EXPECT_EQ(QColor(drawn.pixel(16, 16)), QColor(Qt::red));
-    EXPECT_EQ(QColor(broken.grab().toImage().pixel(2, 16)).rgb(), AdminColors::accent().rgb());
+    EXPECT_EQ(QColor(broken.grab().toImage().pixel(2, 16)).rgb(), ui::accentFill().now().rgb());
 }
 
 } // namespace

@@ -138,7 +138,7 @@ TEST_P(LoginPageStateTest, FollowsTheSignInState) {
     if (!c.error.isEmpty())
         EXPECT_EQ(page->errorLabel()->text(), c.error);
     EXPECT_EQ(page->errorLabel()->palette().color(QPalette::WindowText),
-              QColor::fromRgba(ui::AppColors::red500));
+              ui::accentText(ui::AppColors::red500).now());
     // Back to signed out: the plain page again.
     auth().setState(AuthState::signedOut());
     EXPECT_TRUE(shown(page->signInButton()));

@@ -1,6 +1,7 @@
 #include "panels_fixture.h"
 
 #include "core/registry/panel_slots.h"
+#include "core/ui/app_colors.h"
 #include "core/ui/icon_tap_button.h"
 #include "features/backgrounds/widgets/bg_image_pill_button.h"
 #include "features/console_panels/go_live_panel.h"
@@ -170,7 +171,7 @@ TEST_F(GoLivePanelTest, TheAutoFireToggleCyclesWithItsLabelsAndTooltips) {
     for (const auto& [label, tooltip, green] : expected) {
         EXPECT_EQ(toggle->label(), label);
         EXPECT_EQ(toggle->tooltip(), tooltip);
-        EXPECT_EQ(toggle->labelColor() == QColor::fromRgba(0xFF10B981), green)
+        EXPECT_EQ(toggle->labelColor() == ui::accentText(ui::AppColors::emerald500).now(), green)
             << label.toStdString();
         clickMiddle(toggle);
         QApplication::processEvents();

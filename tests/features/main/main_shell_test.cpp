@@ -217,7 +217,7 @@ TEST_F(ShellTest, DrawerHeaderShowsWhoIsSignedIn) {
     s->openDrawer();
     QApplication::processEvents();
     const QImage circle = grab(d->avatar());
-    EXPECT_GT(countColour(circle, circle.rect(), QColor::fromRgba(ui::AppColors::sky500)), 600);
+    EXPECT_GT(countColour(circle, circle.rect(), ui::accentFill().now()), 600);
     EXPECT_GT(countColour(circle, circle.rect(), Qt::white, 40), 10) << "the letter";
 }
 

@@ -161,8 +161,7 @@ TEST_F(MediaPanelTest, AThemeChangeRestylesTheLibraryInPlace) {
     ui::ThemeHost::instance().setDark(false, false);
     settle();
     footer->ensurePolished();
-    EXPECT_EQ(footer->palette().color(QPalette::WindowText),
-              QColor::fromRgba(ui::AppColors::slate500));
+    EXPECT_EQ(footer->palette().color(QPalette::WindowText), ui::mutedText().light());
     EXPECT_EQ(qv::test::iconInk(body()->refreshButton()->icon(), 20), QColor(Qt::black))
         << "no white icon on the light band";
     EXPECT_EQ(search->text(), QStringLiteral("sun"));

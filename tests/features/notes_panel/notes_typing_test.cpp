@@ -398,7 +398,7 @@ TEST_F(NotesTypingTest, AThemeChangeRestylesThePanelInPlace) {
     EXPECT_GT(qv::test::pixelsNear(font->grab().toImage(), light, 60), 10)
         << "the font name in dark ink";
     EXPECT_EQ(qv::test::iconInk(bold->icon()), light);
-    EXPECT_EQ(qv::test::iconInk(rename->icon()), QColor::fromRgba(ui::AppColors::slate500));
+    EXPECT_EQ(qv::test::iconInk(rename->icon()), ui::mutedText().light());
     EXPECT_GT(qv::test::pixelsNear(pill->grab().toImage(), light, 60), 5)
         << "the Block pill's text";
     // Kept: the same widgets, the typed search and its selection, the caret.

@@ -1,4 +1,6 @@
 #include "features/presenter/idle_warning_dialog.h"
+
+#include "core/ui/app_colors.h"
 #include "support/fake_time_source.h"
 
 #include <QApplication>
@@ -31,10 +33,12 @@ TEST(IdleWarningDialogTest, UntouchedItStopsOnceAfter120TicksAndTurnsRedAtThirty
     EXPECT_EQ(dialog->timeLabel()->text(), "02:00");
     time.advance(89 * 1000);
     EXPECT_EQ(dialog->timeLabel()->text(), "00:31");
-    EXPECT_EQ(IdleWarningDialog::timeColor(dialog->remaining()).dark(), QColor(0xFF0EA5E9));
+    EXPECT_EQ(IdleWarningDialog::timeColor(dialog->remaining()),
+              ui::accentText(ui::AppColors::sky500));
     time.advance(1000);
     EXPECT_EQ(dialog->timeLabel()->text(), "00:30");
-    EXPECT_EQ(IdleWarningDialog::timeColor(dialog->remaining()).dark(), QColor(0xFFEF4444));
+    EXPECT_EQ(IdleWarningDialog::timeColor(dialog->remaining()),
+              ui::accentText(ui::AppColors::red500));
     time.advance(29 * 1000);
     EXPECT_EQ(dialog->timeLabel()->text(), "00:01");
     EXPECT_EQ(calls.stops, 0);

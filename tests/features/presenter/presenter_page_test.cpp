@@ -167,9 +167,19 @@ TEST_F(PresenterPageTest, SmallWindowScrollsAFullSizeCanvas) {
     auto page = show(1000, 600);
     ASSERT_NE(page->console(), nullptr);
     ConsoleCanvas* canvas = page->console()->canvas();
-    EXPECT_EQ(canvas->size(), QSize(1280, 720));
+    EXPECT_EQ(canvas->size(), QSize(1280, 664));
     EXPECT_TRUE(page->console()->scrollArea()->horizontalScrollBar()->isVisible());
     EXPECT_TRUE(page->console()->scrollArea()->verticalScrollBar()->isVisible());
+}
+
+// A 1280 x 720 window leaves the page 1280 x 664 under the shell's app bar:
+// the console fills it whole, without a scroll bar either way.
+TEST_F(PresenterPageTest, TheAreaOfA1280By720WindowHoldsTheWholeCanvas) {
+    auto page = show(1280, 664);
+    ASSERT_NE(page->console(), nullptr);
+    EXPECT_EQ(page->console()->canvas()->size(), QSize(1280, 664));
+    EXPECT_FALSE(page->console()->scrollArea()->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(page->console()->scrollArea()->verticalScrollBar()->isVisible());
 }
 
 TEST_F(PresenterPageTest, ColumnsFollowTheLayoutAndEveryPlaceIsNamed) {

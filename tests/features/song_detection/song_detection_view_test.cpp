@@ -76,7 +76,7 @@ TEST_F(SongDetectionViewTest, CardsShowTheMatchAndALibraryMatchOpensTheSongsTab)
     EXPECT_EQ(soft->titleText(), "Be Thou My Vision");
     EXPECT_EQ(soft->badgeText(), "88%");
     EXPECT_EQ(soft->lineText(), "AI guess — song not in your library");
-    EXPECT_EQ(soft->lineColor(), QColor::fromRgba(ui::AppColors::amber500));
+    EXPECT_EQ(soft->lineColor(), ui::accentText(ui::AppColors::amber500).now());
     EXPECT_EQ(known->titleText(), "Song 4");
     EXPECT_EQ(known->badgeText(), "95%");
     EXPECT_EQ(known->lineText(), "\"how sweet the sound\"");

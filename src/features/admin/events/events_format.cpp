@@ -151,7 +151,9 @@ ChartTheme ChartTheme::of(bool dark) {
         tip.setAlphaF(0.87f);
         return {bg, QColor(0x33, 0x41, 0x55), QColor(0x94, 0xA3, 0xB8), tip};
     }
-    return {Qt::white, QColor(0xE2, 0xE8, 0xF0), QColor(0x64, 0x74, 0x8B), Qt::white};
+    // Muted text as the rest of the light look has it (slate 600): slate 500
+    // drawn at caption size read under 4.5:1.
+    return {Qt::white, QColor(0xE2, 0xE8, 0xF0), QColor(0x47, 0x55, 0x69), Qt::white};
 }
 
 ChartTheme ChartTheme::current() {

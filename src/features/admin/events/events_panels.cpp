@@ -98,9 +98,8 @@ StatCard::StatCard(const StatCardModel& model, QWidget* parent) : QFrame(parent)
         col->addWidget(second);
     }
     col->addSpacing(6);
-    // Faded on the dark look; on the light one a faded grey no longer reads.
-    const ui::Ink helpColor(mutedColor().at(75).dark(), mutedColor().light());
-    ui::TextStyle helpStyle = ui::AppTypography::caption({.color = helpColor, .fontSize = 10});
+    // The muted colour itself: faded, its 10 px italic read under 4.5:1.
+    ui::TextStyle helpStyle = ui::AppTypography::caption({.color = mutedColor(), .fontSize = 10});
     helpStyle.italic = true;
     // Whole: cut to four lines it stopped mid-word, and a card's help is
     // what tells what its figure means.

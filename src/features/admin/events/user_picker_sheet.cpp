@@ -92,7 +92,7 @@ void UserPickerRow::paintEvent(QPaintEvent*) {
                ui::elideForBox(p, QFontMetrics(titleFont_), text(), title));
     if (!subtitle_.isEmpty()) {
         p.setFont(subtitleFont_);
-        p.setPen(ui::lookColor(ui::AppColors::slate400, ui::AppColors::slate500));
+        p.setPen(ui::mutedText().now());
         const QRect sub = subtitleRect();
         p.drawText(sub, Qt::AlignLeft | Qt::AlignVCenter,
                    ui::elideForBox(p, QFontMetrics(subtitleFont_), subtitle_, sub));

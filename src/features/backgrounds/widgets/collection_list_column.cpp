@@ -31,7 +31,7 @@ ui::Ink textColour() {
 }
 
 ui::Ink mutedColour() {
-    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
+    return ui::mutedText();
 }
 
 QToolButton* iconButton(const QString& tooltip, const char* icon, QWidget* parent) {

@@ -3,6 +3,7 @@
 #include "base/async/deferred.h"
 #include "core/ui/app_colors.h"
 #include "core/ui/app_typography.h"
+#include "core/ui/ink.h"
 #include "core/ui/look.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/theme_host.h"
@@ -145,9 +146,11 @@ ConfirmDialog::ConfirmDialog(QString title, QString text, QString confirmLabel, 
     ui::styleButton(cancel_, ui::ButtonKind::text);
     confirm_ = new QPushButton(confirmLabel, this);
     confirm_->setObjectName(QStringLiteral("confirmYes"));
-    confirm_->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #EF4444; color: white; border: none; border-radius: 8px;"
-        " padding: 8px 18px; font-weight: 600; }"));
+    // White on red500 reads at 3.8:1: a deeper red behind it.
+    confirm_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                       "border-radius: 8px; padding: 8px 18px; font-weight: 600; }")
+            .arg(ui::dangerFill().now().name()));
     column->addLayout(buttonRow(cancel_, confirm_));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm_, &QPushButton::clicked, this, &QDialog::accept);

@@ -56,7 +56,7 @@ namespace {
 constexpr const char* kUploadIcon = "assets/images/icons/mingcute--upload-2-line.svg";
 
 ui::Ink muted() {
-    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
+    return ui::mutedText();
 }
 
 QString mutedRule() {

@@ -6,6 +6,7 @@
 #include "core/ui/app_icon.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/ink.h"
+#include "core/ui/panel_card.h"
 #include "core/ui/theme_host.h"
 #include "platform/state/providers.h"
 
@@ -79,10 +80,12 @@ ui::Ink StudioPalette::text() {
     return ui::Ink::rgba(ui::AppColors::slate200, ui::AppColors::slate800);
 }
 ui::Ink StudioPalette::muted() {
-    return ui::Ink::rgba(ui::AppColors::slate400, ui::AppColors::slate500);
+    return ui::mutedText();
 }
 ui::Ink StudioPalette::accent() {
-    return ui::Ink::rgba(ui::AppColors::sky300, ui::AppColors::sky600);
+    // sky600 reads at 3.9:1 on the light card: the accent's text colour.
+    return ui::Ink(QColor::fromRgba(ui::AppColors::sky300),
+                   ui::accentText(ui::AppColors::sky500).light());
 }
 ui::Ink StudioPalette::cardBg() {
     return ui::Ink::rgba(ui::AppColors::slate800, ui::AppColors::slate50);
@@ -91,7 +94,7 @@ ui::Ink StudioPalette::border() {
     return ui::Ink::rgba(ui::AppColors::slate700, ui::AppColors::slate200);
 }
 QColor StudioPalette::sky() {
-    return QColor::fromRgba(ui::AppColors::sky500);
+    return ui::accentFill().now();
 }
 QColor StudioPalette::success() {
     return QColor::fromRgba(ui::AppColors::emerald500);
@@ -197,7 +200,11 @@ StudioTabBar::StudioTabBar(StudioPanel active, QSet<StudioPanel> completed,
         ui::setLookStyleSheet(tab, [selected] {
             return QStringLiteral("QPushButton{border:none;border-radius:8px;padding:6px 12px;%3"
                                   "color:%1;background:%2;}")
-                .arg(selected ? QStringLiteral("white") : StudioPalette::muted().now().name(),
+                .arg(selected ? ui::onAccentFill().now().name()
+                              // The bar lies on a panel's tinted title band.
+                              : ui::readableOn(StudioPalette::muted(), ui::PanelCard::titleBarInk())
+                                    .now()
+                                    .name(),
                      selected ? StudioPalette::sky().name() : QStringLiteral("transparent"),
                      studioFontCss(ui::AppTypography::label({.fontSize = 13, .fontWeight = 600})));
         });

@@ -37,6 +37,7 @@ struct StudioPalette {
     static ui::Ink accent();
     static ui::Ink cardBg();
     static ui::Ink border();
+    // The fill behind white text (selected tabs, generate buttons, badges).
     static QColor sky();
     static QColor success();
     static QColor error();

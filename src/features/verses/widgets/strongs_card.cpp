@@ -75,9 +75,9 @@ QWidget* centred(QWidget* child, QWidget* parent) {
 
 StrongsCardColors StrongsCardColors::forLook() {
     StrongsCardColors c;
-    c.message = ui::Ink::rgba(0xFF94A3B8, 0xFF64748B);
+    c.message = ui::mutedText();
     c.text = ui::Ink::rgba(0xFFE2E8F0, 0xFF1E293B);
-    c.muted = ui::Ink::rgba(0xFF94A3B8, 0xFF64748B);
+    c.muted = ui::mutedText();
     c.fill = ui::Ink::rgba(0xFF1E293B, 0xFFF8FAFC);
     c.selectedFill = ui::Ink::rgba(0xFF0EA5E9, 0xFF7DD3FC).at(18);
     c.border = ui::Ink::rgba(0xFF334155, 0xFFE2E8F0).at(60);
