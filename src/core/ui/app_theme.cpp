@@ -231,6 +231,11 @@ QString AppTheme::styleSheet() const {
     button("filled", filledButton, {});
     button("outlined", outlinedButton, {});
     button("text", textButton, QStringLiteral("padding: 4px 8px;"));
+    // Focus shows in the button's own rounded edge, in the focused field's
+    // colour: the style's focus frame is a square with a pale fill, drawn
+    // inside the rounded outline.
+    css += QStringLiteral("QPushButton[qvButton]:focus { outline: none; border-color: %1; }\n")
+               .arg(rgba(input.focusedBorder));
     // No colour of their own: the palette's text and placeholder colours
     // stand. A sheet's colour makes Qt derive the placeholder from it (the
     // colour at half its alpha, under 3:1 on the light look's fields).

@@ -4,11 +4,15 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/bouncing_dots_loader.h"
+#include "core/ui/theme_host.h"
 #include "features/auth/feature_pill.h"
 #include "features/auth/login_page.h"
 #include "features/auth/product_badge.h"
+#include "support/drawn_colour.h"
+#include "support/look_scope.h"
 #include "support/task_probe.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -115,6 +119,32 @@ TEST_F(LoginPageTest, ItIsDrawnOnThePageBackgroundWithTheAccentBadge) {
             if (qAlpha(logo.pixel(x, y)) > 200 && QColor(logo.pixel(x, y)).saturation() > 100)
                 ++coloured;
     EXPECT_GT(coloured, 50);
+}
+
+// Reached with Tab, the outlined sign-in button marks its focus along its own
+// rounded outline, in the accent: the style's square focus frame (a pale
+// fill with a square edge) is not drawn inside it on the light page.
+TEST_F(LoginPageTest, AButtonReachedWithTabKeepsItsRoundedShapeOnTheLightPage) {
+    LookScope light(false);
+    auto page = signedOutPage();
+    QPushButton* button = page->signInButton();
+    QApplication::setActiveWindow(page.get());
+    button->setFocus(Qt::TabFocusReason);
+    page->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    ASSERT_TRUE(button->hasFocus());
+    const QImage image = render(*page, QSize(800, 760));
+    const QPoint at = button->mapTo(page.get(), QPoint(0, 0));
+    const int middle = at.y() + button->height() / 2;
+    const QColor page_ = QColor::fromRgba(ui::AppColors::white);
+    // Inside the outline, left of the logo and the label: the page itself.
+    for (int x = at.x() + 4; x < at.x() + 40; ++x)
+        EXPECT_EQ(QColor(image.pixel(x, middle)), page_) << "x " << x - at.x();
+    // Its corner stays round: the pixel in the very corner is the page.
+    EXPECT_EQ(QColor(image.pixel(at.x() + 1, at.y() + 1)), page_);
+    // The focus shows in the outline's own colour change, along its edge.
+    EXPECT_GT(qv::test::pixelsNear(image.copy(at.x(), at.y(), 3, button->height()),
+                                   ui::activeTheme().input.focusedBorder, 60),
+              button->height() / 2);
 }
 
 struct StateCase {
