@@ -205,6 +205,26 @@ void drawPlainText(QPainter& painter, const QString& text, const TextStyle& styl
     painter.restore();
 }
 
+void drawFittedText(QPainter& painter, const QString& text, const TextStyle& style,
+                    const QColor& color, const QRectF& box, double leastSize) {
+    constexpr int kFlags = Qt::AlignCenter | Qt::TextWordWrap;
+    TextStyle fitted = style;
+    QFont font = fitted.font();
+    QRectF needs = QFontMetricsF(font).boundingRect(box, kFlags, text);
+    while ((needs.height() > box.height() || needs.width() > box.width()) &&
+           fitted.fontSize > leastSize) {
+        fitted.fontSize = std::max(leastSize, fitted.fontSize - 1);
+        font = fitted.font();
+        needs = QFontMetricsF(font).boundingRect(box, kFlags, text);
+    }
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(box, kFlags, text);
+    painter.restore();
+    tellListener(painter, text, box, needs);
+}
+
 bool endsInSplitWord(const QTextLayout& layout, const QTextLine& line) {
     const QString text = layout.text();
     const int end = line.textStart() + line.textLength();

@@ -38,6 +38,12 @@ QSizeF measurePlainText(const QString& text, const TextStyle& style, double maxW
 void drawPlainText(QPainter& painter, const QString& text, const TextStyle& style,
                    const QColor& color, const QRectF& rect, double textScale);
 
+// Draws text centred and word-wrapped in box, its size taken down a pixel at
+// a time (not below leastSize) until it fits: a message in a box that can be
+// small (an empty screen's placeholder in a short console row).
+void drawFittedText(QPainter& painter, const QString& text, const TextStyle& style,
+                    const QColor& color, const QRectF& box, double leastSize);
+
 // Word wrap as a reader expects it, for a QTextLayout that wraps at word
 // boundaries (or anywhere): lines break between words, and a word is split only
 // when it alone is wider than the line, the split marked by a hyphen drawn

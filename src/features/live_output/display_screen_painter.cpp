@@ -1,6 +1,7 @@
 #include "features/live_output/display_screen_painter.h"
 
 #include "core/ui/app_typography.h"
+#include "core/ui/paint_util.h"
 #include "core/ui/virtual_canvas.h"
 #include "features/live_output/note_body.h"
 #include "features/live_output/song_body.h"
@@ -49,6 +50,9 @@ QRectF screenFrame(const QRectF& bounds, bool aspect16x9) {
 }
 
 namespace {
+
+// The smallest the placeholder's text is taken down to in a short screen.
+constexpr double kLeastPlaceholderSize = 11;
 
 // The device pixels inside the frame that its rounded corners cannot cut.
 QRect openArea(const QTransform& device, const QRectF& frame) {
@@ -317,13 +321,12 @@ void DisplayScreenPainter::paintNote(QPainter& p, const QRectF& area,
 
 void DisplayScreenPainter::paintPlaceholder(QPainter& p, const QRectF& frame,
                                             const DisplayScreenInputs& in, const ScreenLook& look) {
-    const ui::TextStyle style = ui::AppTypography::body();
-    p.save();
-    p.setFont(style.font());
-    p.setPen(look.transparent ? QColor(0, 0, 0, 138) : look.muted);
-    p.drawText(frame.adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap,
-               in.placeholder);
-    p.restore();
+    // A short console row gives the screen little height: the padding and
+    // then the text shrink so the message stays whole.
+    const double pad = std::min(20.0, frame.height() / 10.0);
+    ui::drawFittedText(p, in.placeholder, ui::AppTypography::body(),
+                       look.transparent ? QColor(0, 0, 0, 138) : look.muted,
+                       frame.adjusted(pad, pad, -pad, -pad), kLeastPlaceholderSize);
 }
 
 } // namespace qv::live_output

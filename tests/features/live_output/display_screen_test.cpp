@@ -1,9 +1,11 @@
+#include "core/ui/paint_util.h"
 #include "features/live_output/display_screen_painter.h"
 #include "features/live_output/screen_look.h"
 #include "features/live_output/song_body.h"
 #include "features/media/image_cache.h"
 #include "features/verses/widgets/auto_fit_verse_column.h"
 #include "screen_fixture.h"
+
 #include "support/fake_service.h"
 #include "support/test_util.h"
 
@@ -371,6 +373,30 @@ TEST_F(DisplayScreenTest, FramingTo16By9AndThePlaceholder) {
     EXPECT_EQ(pixelsUnlike(render(in, solid(0xFF000000), QSize(1000, 1000)), Qt::black,
                            QRect(20, 240, 960, 520)),
               0);
+}
+
+// In a screen as small as a short console row leaves the preview (186 by 105)
+// the placeholder shrinks until it stands whole inside the screen, and says
+// where it went, so the look check sees a cut one.
+TEST_F(DisplayScreenTest, ThePlaceholderStaysWholeInASmallScreen) {
+    DisplayScreenInputs in;
+    in.aspect16x9 = true;
+    in.showPlaceholder = true;
+    in.placeholder = QStringLiteral("Select a verse, word, or song to preview");
+    std::vector<ui::PaintedText> told;
+    const auto previous =
+        ui::setPaintedTextListener([&](const ui::PaintedText& t) { told.push_back(t); });
+    const QImage image = render(in, solid(0xFF000000), QSize(186, 105));
+    ui::setPaintedTextListener(previous);
+    keep(image, QStringLiteral("placeholder_small"));
+    const auto placeholder = std::find_if(told.begin(), told.end(), [&](const ui::PaintedText& t) {
+        return t.text == in.placeholder;
+    });
+    ASSERT_NE(placeholder, told.end());
+    EXPECT_TRUE(placeholder->box.adjusted(-0.5, -0.5, 0.5, 0.5).contains(placeholder->drawn))
+        << "drawn " << placeholder->drawn.height() << " high in a box of "
+        << placeholder->box.height();
+    EXPECT_TRUE(QRectF(0, 0, 186, 105).contains(placeholder->box));
 }
 
 } // namespace
