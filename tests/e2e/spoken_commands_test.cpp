@@ -307,6 +307,8 @@ TEST_P(ReadingPlaceTest, VerseMovesActInTheChapterNamedLast) {
         {"The story is in 1 Samuel chapter 17, if you want to follow along on your phones or "
          "in your Bibles.",
          "1 Samuel 17:1"},
+        {"It says in verse 16.", "1 Samuel 17:16"},
+        {"In verse 3 of Amazing Grace we sing of grace.", "1 Samuel 17:16"},
         {"Look at verses 34 through 35.", "1 Samuel 17:34-35"},
         {"Verse 37.", "1 Samuel 17:37"},
         {"Previous verse.", "1 Samuel 17:36"},

@@ -207,7 +207,7 @@ std::optional<Verses> versesAt(const QStringList& tokens, qsizetype at) {
 }
 
 // "verse 3 of Amazing Grace" is a hymn's; "verse 12 of chapter 3", "verse
-// 176 of the psalm" are the open chapter's.
+// 176 of the psalm" are the open chapter's, "verse 5 of psalm 91" is not.
 bool goesOnAboutAnotherText(const QStringList& tokens, qsizetype at) {
     if (oneOf(tokens, at, {u"in", u"from"}))
         return true;
@@ -216,7 +216,9 @@ bool goesOnAboutAnotherText(const QStringList& tokens, qsizetype at) {
     qsizetype word = at + 1;
     if (oneOf(tokens, word, {u"the", u"this", u"that", u"our", u"your"}))
         ++word;
-    return !oneOf(tokens, word, {u"chapter", u"psalm", u"passage", u"text", u"reading"});
+    if (oneOf(tokens, word, {u"psalm"}))
+        return word + 1 < tokens.size() && verseNumber(tokens[word + 1]).has_value();
+    return !oneOf(tokens, word, {u"chapter", u"passage", u"text", u"reading"});
 }
 
 bool isNumberToken(const QString& token) {
@@ -296,6 +298,69 @@ bool startsARequestInside(const QStringList& tokens, qsizetype at) {
     return !subjects.contains(before) && !saidBefore.contains(before);
 }
 
+bool holdsAnyOf(const QStringList& tokens, const QSet<QString>& words) {
+    return std::any_of(tokens.cbegin(), tokens.cend(),
+                       [&](const QString& t) { return words.contains(t); });
+}
+
+// A verse of a song or a poem: "we sang it in verse 2", "in verse 3 the
+// hymn writer says".
+bool speaksOfASong(const QStringList& tokens) {
+    static const QSet<QString> words = {
+        "hymn",   "hymns",   "hymnal", "song",   "songs",      "sing",   "sings",  "sang",
+        "sung",   "singing", "singer", "chorus", "choir",      "carol",  "carols", "anthem",
+        "poem",   "poems",   "poet",   "poetry", "lyric",      "lyrics", "stanza", "rhyme",
+        "ballad", "tune",    "album",  "band",   "songwriter", "refrain"};
+    return holdsAnyOf(tokens, words);
+}
+
+// Said of another time than now: "next week we will look in verse 17",
+// "last week we saw in verse 3", "we will see that in verse 17".
+bool saidOfAnotherTimeThanNow(const QStringList& tokens, qsizetype end) {
+    static const QSet<QString> times = {"week", "sunday", "time", "year", "month", "night"};
+    for (qsizetype i = 0; i < end; ++i) {
+        const QString& word = tokens[i];
+        if (word == u"yesterday" || word == u"tomorrow" || word == u"ago" || word == u"will" ||
+            word == u"ll" || word == u"shall" || word == u"gonna")
+            return true;
+        if ((word == u"last" || word == u"next") && i + 1 < tokens.size() &&
+            times.contains(tokens[i + 1]))
+            return true;
+        if (word == u"going" && oneOf(tokens, i + 1, {u"to"}))
+            return true;
+    }
+    return false;
+}
+
+// A number that counts: "written in verse 400 years ago".
+bool verseNumberCounts(const QStringList& tokens, qsizetype at) {
+    return oneOf(tokens, at,
+                 {u"years", u"year", u"times", u"days", u"weeks", u"months", u"people", u"hours",
+                  u"minutes", u"percent", u"dollars", u"pages", u"lines"});
+}
+
+// A line that points the listeners at a verse of the open chapter, as the
+// preacher reads on: "it says in verse 16", "in verse 16 he says", "down
+// in verse 20", "Paul tells us in verse 3". Not a verse of a song or a poem,
+// of another text ("in verse 3 of Amazing Grace", "in verse 16 of John 3"),
+// of a reference named before it, or of another time.
+std::optional<SermonCommand> verseInTheText(const QStringList& tokens) {
+    if (speaksOfASong(tokens))
+        return std::nullopt;
+    for (qsizetype i = 0; i + 2 < tokens.size(); ++i) {
+        if (tokens[i] != u"in")
+            continue;
+        const std::optional<Verses> verses = versesAt(tokens, i + 1);
+        if (!verses || goesOnAboutAnotherText(tokens, verses->next) ||
+            verseNumberCounts(tokens, verses->next))
+            continue;
+        if (namesAReferenceBefore(tokens, i) || saidOfAnotherTimeThanNow(tokens, i))
+            return std::nullopt;
+        return verses->command;
+    }
+    return std::nullopt;
+}
+
 // Most lines hold none of these words and are no move.
 bool mayAskForAMove(const QStringList& tokens) {
     return std::any_of(tokens.cbegin(), tokens.cend(), [](const QString& t) {
@@ -327,7 +392,7 @@ std::optional<SermonCommand> spokenMove(const QString& normalizedLine) {
         if (auto move = requestAt(tokens, i))
             return move;
     }
-    return std::nullopt;
+    return verseInTheText(tokens);
 }
 
 } // namespace qv::transcription

@@ -23,7 +23,11 @@ namespace qv::transcription {
 // reference in the same line ("John 3:16, now look at verse 18") is the
 // reference's, which the line's detection shows. A request may also start
 // at a verb of moving inside the line ("I love this. Go back a verse."), not
-// where the verb has a subject ("where do we go next").
+// where the verb has a subject ("where do we go next"). A line that points
+// the listeners at a verse as the preacher reads on ("it says in verse 16",
+// "in verse 16 he says", "down in verse 20") asks for it too, unless the
+// verse is a song's or a poem's or the line speaks of another time ("next
+// week we will see in verse 17").
 std::optional<SermonCommand> spokenMove(const QString& normalizedLine);
 
 } // namespace qv::transcription

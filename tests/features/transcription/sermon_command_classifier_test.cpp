@@ -228,7 +228,23 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"WhereDoesItGoNext", "Where does it go next?", {}, none},
         ClassifyCase{"IfYouGoBackAVerse", "If you go back a verse you will see it.", {}, none},
         ClassifyCase{"APhoneNumber", "Call the office at 555 0123, verse by verse class", {}, none},
-        ClassifyCase{"AScore", "The final score was 21 to 14 in the next game.", {}, none}),
+        ClassifyCase{"AScore", "The final score was 21 to 14 in the next game.", {}, none},
+        // "In verse N" said of something else than the open chapter.
+        ClassifyCase{"InAVerseOfAHymn", "In verse 3 of Amazing Grace we sing of grace.", {}, none},
+        ClassifyCase{
+            "InAVerseOfASongNamedInTheLine", "My favourite hymn says it in verse 3.", {}, none},
+        ClassifyCase{"InAVerseTheChoirSings", "In verse 2 the choir comes in.", {}, none},
+        ClassifyCase{"InAVerseOfAPoem", "The poem turns in verse 4, it says.", {}, none},
+        ClassifyCase{"InAVerseOfABookAndChapter", "It says in verse 16 of 1 Samuel 17", {}, none},
+        ClassifyCase{"InAVerseOfAPsalmNamed", "It says in verse 5 of Psalm 91", {}, none},
+        ClassifyCase{"InAVerseInAnotherBook", "It says in verse 3 in Romans", {}, none},
+        ClassifyCase{"InAVerseOfAReferenceNamedFirst", "Romans 8, in verse 28 Paul says", {}, none},
+        ClassifyCase{
+            "InAVerseNextWeek", "Next week we will look at what happens in verse 17.", {}, none},
+        ClassifyCase{"InAVerseStillToCome", "We will see that in verse 17.", {}, none},
+        ClassifyCase{"InAVerseLastWeek", "Last week we saw in verse 3 what he did.", {}, none},
+        ClassifyCase{"WrittenInVerseYearsAgo", "It was written in verse 400 years ago.", {}, none},
+        ClassifyCase{"InVerseForm", "Some of it is written in verse, some in prose.", {}, none}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What a preacher says to move the screen, with the words around it.
@@ -286,7 +302,22 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"GoBackWithMeAfterASentence",
                      "Hold that thought, go back with me to verse 1.",
                      {},
-                     gotoVerse(1)}),
+                     gotoVerse(1)},
+        // Pointing at a verse of the open chapter as the preacher reads on.
+        ClassifyCase{"ItSaysInVerse", "It says in verse 16.", {}, gotoVerse(16)},
+        ClassifyCase{"InVerseHeSays", "In verse 16 he says, I will go.", {}, gotoVerse(16)},
+        ClassifyCase{"DownInVerse", "Down in verse 20.", {}, gotoVerse(20)},
+        ClassifyCase{"PaulTellsUsInVerse", "Paul tells us in verse 3 why.", {}, gotoVerse(3)},
+        ClassifyCase{"ANarrativeThenInVerse",
+                     "Goliath came out forty days, it says in verse 16.",
+                     {},
+                     gotoVerse(16)},
+        ClassifyCase{
+            "InVersesThrough", "In verses 34 through 35 David says", {}, gotoVerses(34, 35)},
+        ClassifyCase{"InVerseInWords", "And in verse thirty seven he says", {}, gotoVerse(37)},
+        ClassifyCase{
+            "InVerseOfThisChapter", "it says in verse 12 of this chapter", {}, gotoVerse(12)},
+        ClassifyCase{"LookAtVerseFive", "Look at verse 5.", {}, gotoVerse(5)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SermonCommandClassifierTest, NormalizeKeepsLettersDigitsAndSingleSpaces) {
