@@ -308,6 +308,7 @@ TEST_P(ReadingPlaceTest, VerseMovesActInTheChapterNamedLast) {
          "in your Bibles.",
          "1 Samuel 17:1"},
         {"It says in verse 16.", "1 Samuel 17:16"},
+        {"Last year we sang Psalm 23 at the retreat.", "1 Samuel 17:16"},
         {"In verse 3 of Amazing Grace we sing of grace.", "1 Samuel 17:16"},
         {"Look at verses 34 through 35.", "1 Samuel 17:34-35"},
         {"Verse 37.", "1 Samuel 17:37"},

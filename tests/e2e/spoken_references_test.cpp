@@ -427,13 +427,16 @@ QList<SermonLine> sermonLines() {
         line({"Read Psalm 121 this week."}, "Psalms 121:1 (KJV)"),
         line({"The story is in 1 Samuel 17."}, "1 Samuel 17:1 (KJV)"),
         // Pointing at a verse of that chapter as the preacher reads on; a
-        // verse of a song, or of another time, moves nothing.
+        // verse of a song, or of another time, moves nothing; a psalm sung
+        // another time is a guess.
         line({"It says in verse 16."}, "1 Samuel 17:16 (KJV)"),
         line({"In verse 20 David rose up early in the morning."}, "1 Samuel 17:20 (KJV)"),
         line({"Down in verse 34."}, "1 Samuel 17:34 (KJV)"),
         line({"In verse 3 of Amazing Grace we sing of grace."}),
         line({"My favourite hymn says it best in verse 3."}),
         line({"Next week we will see what happens in verse 40."}),
+        line({"Last year we sang Psalm 23 at the retreat."}),
+        line({"When I was a boy, my mother read me Psalm 23 every night."}),
         line({"You know Psalm 23 by heart."}, "Psalms 23:1 (KJV)"),
         line({"first Corinthians 13"}, "1 Corinthians 13:1 (KJV)"),
         // A verse said before its book, and a chapter and verse joined by "and".

@@ -393,6 +393,107 @@ bool sendsThere(QStringList before) {
     return false;
 }
 
+// A word that ends a sentence: "23.", "week!", "me?”".
+bool endsASentence(QStringView word) {
+    while (!word.isEmpty() &&
+           (word.back() == u'"' || word.back() == u'\u201d' || word.back() == u'\'' ||
+            word.back() == u'\u2019' || word.back() == u')'))
+        word.chop(1);
+    return !word.isEmpty() && (word.back() == u'.' || word.back() == u'!' || word.back() == u'?');
+}
+
+// Words of a sentence that say when, before its book. Scanned back from the
+// book, the nearest says it: "Last year we sang Psalm 23", "When I was a
+// boy my mother read me Psalm 23", "Years ago we read Psalm 23" are said of
+// another time; "Last week we read Psalm 22, and today turn to Psalm 23" and
+// "Let's go to Psalm 23" send people there now.
+class WhenSaid {
+public:
+    explicit WhenSaid(const QStringList& before) : words_(before) {}
+
+    bool anotherTime() const {
+        for (qsizetype i = words_.size() - 1; i >= 0; --i) {
+            if (saysNow(i) || asksNow(i))
+                return false;
+            if (anotherTimeAt(i))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether any of the words may say another time, wherever it stands.
+    bool mentionsAnotherTime() const {
+        for (qsizetype i = 0; i < words_.size(); ++i)
+            if (anotherTimeAt(i))
+                return true;
+        return false;
+    }
+
+private:
+    QString at(qsizetype i) const { return i >= 0 && i < words_.size() ? words_[i] : QString(); }
+
+    bool saysNow(qsizetype i) const {
+        static const QSet<QString> words = {"now", "today", "tonight", "let's", "lets", "please"};
+        static const QSet<QString> thisWhat = {"morning", "evening", "afternoon", "week",
+                                               "sunday",  "service", "hour"};
+        const QString& word = words_[i];
+        return words.contains(word) || (word == u"us" && at(i - 1) == u"let") ||
+               (word == u"this" && thisWhat.contains(at(i + 1)));
+    }
+
+    // "Turn to Psalm 23", "Today, read Psalm 23": a verb that sends people
+    // to a book, said as a request (first in the sentence, or after "let's",
+    // "now"), not of what someone did ("we read", "I would turn to").
+    bool asksNow(qsizetype i) const {
+        static const QSet<QString> verbs = {"go",   "turn", "open", "flip", "head",
+                                            "come", "read", "look", "find", "jump"};
+        static const QSet<QString> fillers = {"and",      "so",       "then",   "now",
+                                              "just",     "please",   "church", "friends",
+                                              "everyone", "everybody"};
+        if (!verbs.contains(words_[i]))
+            return false;
+        qsizetype before = i - 1;
+        while (before >= 0 && fillers.contains(words_[before]))
+            --before;
+        return before < 0 || saysNow(before);
+    }
+
+    bool anotherTimeAt(qsizetype i) const {
+        static const QSet<QString> words = {"yesterday", "ago",     "tomorrow", "earlier",
+                                            "later",     "someday", "sang",     "sung"};
+        static const QSet<QString> times = {
+            "week",    "weeks",    "year",    "month",     "sunday",  "night",    "time",
+            "summer",  "winter",   "spring",  "fall",      "autumn",  "weekend",  "christmas",
+            "easter",  "service",  "monday",  "tuesday",   "friday",  "saturday", "evening",
+            "morning", "semester", "retreat", "wednesday", "thursday"};
+        static const QSet<QString> people = {"i", "we", "he", "she", "they", "you"};
+        static const QSet<QString> young = {"boy",      "girl",  "child",  "kid",
+                                            "teenager", "young", "student"};
+        const QString& word = words_[i];
+        if (words.contains(word))
+            return true;
+        if ((word == u"last" || word == u"next") && times.contains(at(i + 1)))
+            return true;
+        // "when I was a boy", "when we were kids".
+        if (word == u"when" && people.contains(at(i + 1)) &&
+            (at(i + 2) == u"was" || at(i + 2) == u"were"))
+            return true;
+        // "as a boy", "used to", "growing up", "back then", "back in the day".
+        if (word == u"as" && at(i + 1) == u"a" && young.contains(at(i + 2)))
+            return true;
+        if ((word == u"used" && at(i + 1) == u"to") || (word == u"growing" && at(i + 1) == u"up"))
+            return true;
+        if (word == u"back" && (at(i + 1) == u"then" ||
+                                (at(i + 1) == u"in" && at(i + 2) == u"the" && at(i + 3) == u"day")))
+            return true;
+        // "in 1998".
+        int year = 0;
+        return word == u"in" && parseInt(at(i + 1), year) && year >= 1900 && year <= 2099;
+    }
+
+    const QStringList& words_;
+};
+
 QRegularExpressionMatch lastBookName(const QString& cleaned);
 
 // Whether a chapter said alone (no verse, not the word "chapter") is a
@@ -409,12 +510,47 @@ public:
 
     // `after`: the first token after the chapter's number.
     bool isAGuess(const QStringList& tokens, int after) const {
-        if (continuation_ || countsSomething(tokens, after) || saysAnotherTime(tokens, after))
+        if (continuation_ || countsSomething(tokens, after) || saidOfAnotherTime(tokens, after))
             return true;
         return !book_.onlyABook && !sentThere();
     }
 
+    // "We sang psalm 23 last week", "Last year we sang Psalm 23", "Last week
+    // we finished Romans chapter 7": no place to read now.
+    bool saidOfAnotherTime(const QStringList& tokens, int after) const {
+        if (continuation_)
+            return false;
+        if (saysAnotherTime(tokens, after))
+            return true;
+        // Most words say nothing of when: the words as said are looked over
+        // before the book's sentence is read again.
+        const QStringList said =
+            dropSentenceMarks(words_.join(u' ').toLower()).split(u' ', Qt::SkipEmptyParts);
+        return WhenSaid(said).mentionsAnotherTime() && WhenSaid(sentenceBefore()).anotherTime();
+    }
+
 private:
+    // The words of the book's sentence before it, cleaned with the lead-ins
+    // kept: what an earlier sentence said of its own time is not said of
+    // this book.
+    QStringList sentenceBefore() const {
+        qsizetype end = words_.size();
+        while (end > 0) {
+            qsizetype start = end - 1;
+            while (start > 0 && !endsASentence(words_[start - 1]))
+                --start;
+            const QString spoken =
+                cleanWords(words_.mid(start, end - start), Numbers::folded, LeadIns::kept);
+            const QRegularExpressionMatch book = lastBookName(spoken);
+            const SpokenBook* named =
+                book.hasMatch() ? spokenBookNames().find(book.capturedView(1)) : nullptr;
+            if (named && named->name == book_.name)
+                return spoken.left(book.capturedStart()).split(u' ', Qt::SkipEmptyParts);
+            end = start;
+        }
+        return {};
+    }
+
     // Read again with the lead-ins kept: the detector drops them.
     bool sentThere() const {
         const QString spoken = cleanWords(words_, Numbers::folded, LeadIns::kept);
@@ -546,9 +682,11 @@ std::optional<SpokenRefResult> parseReference(const SpokenBook& book, const Span
             at = readRangeEnd(tokens, reading.next, *verse, end);
         }
     }
-    // "Romans chapter eight" names the chapter; "John 3 times a week" may not.
+    // "Romans chapter eight" names the chapter, unless it is said of another
+    // time; "John 3 times a week" may not.
     const bool guess =
-        versesCount || (!verse && !chapterSaid && alone.isAGuess(tokens, chapterEnd));
+        versesCount || (!verse && (chapterSaid ? alone.saidOfAnotherTime(tokens, chapterEnd)
+                                               : alone.isAGuess(tokens, chapterEnd)));
     return SpokenRefResult{book.name,    chapter, verse, end, matchedText(span, at),
                            continuation, guess};
 }
@@ -726,6 +864,17 @@ QStringList SpokenReferenceDetector::window(const QStringList& words, qsizetype 
         }
     }
     return words.mid(start);
+}
+
+bool SpokenReferenceDetector::namesBook(const QStringList& words, const QString& book) {
+    const QString cleaned = cleanWords(words, Numbers::folded, LeadIns::kept);
+    for (auto it = spokenBookNames().pattern.globalMatch(cleaned); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const SpokenBook* named = spokenBookNames().find(match.capturedView(1));
+        if (named && named->name == book && namesABook(cleaned, match))
+            return true;
+    }
+    return false;
 }
 
 void SpokenReferenceDetector::reset() {

@@ -56,6 +56,10 @@ public:
     // read as the Gospel.
     static QStringList window(const QStringList& words, qsizetype count);
 
+    // Whether the words name the book (a canonical name): said in them, not
+    // carried over.
+    static bool namesBook(const QStringList& words, const QString& book);
+
 private:
     std::optional<SpokenBook> lastBook_;
     qint64 lastBookAt_ = 0;

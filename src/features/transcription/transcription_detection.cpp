@@ -86,8 +86,13 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
         // Words read without the book (carried over) take the sureness it
         // was heard with; words that make it a guess ("... last week") stand.
         const bool confirmsHeldBack = lastSpokenRef_->heldBack && mayStage;
-        // A guess said again as a place to read is no guess any more.
-        const bool surer = heardConfidence > lastSpokenRef_->confidence;
+        // A guess said again as a place to read is no guess any more. Said
+        // again: words read before, that the window now cuts from what was
+        // said with them ("Last year we sang | Psalm 23"), say nothing new.
+        const bool surer =
+            heardConfidence > lastSpokenRef_->confidence &&
+            SpokenReferenceDetector::namesBook(
+                whiteSpaceSeparated(partial.isEmpty() ? line : partial), result->book);
         // Verse 1 named after its chapter alone is named now: listed again
         // with a named verse's weight, where the chapter alone was a guess.
         const bool verseOneNamed = lastSpokenRef_->chapterOnly && !chapterOnly && !result->guess;

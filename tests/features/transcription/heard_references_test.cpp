@@ -409,6 +409,11 @@ TEST_F(GuessTest, ANameAndANumberAreListedAndStagedNowhere) {
         {"Daniel 6 pm", "Daniel", 6, 1},
         {"Acts 2 of the play", "Acts", 2, 1},
         {"Genesis 1 and 2 of the series", "Genesis", 1, 1},
+        // Said of another time before the chapter.
+        {"Last year we sang Psalm 23 at the retreat.", "Psalms", 23, 1},
+        {"When I was a boy, my mother read me Psalm 23 every night.", "Psalms", 23, 1},
+        {"Years ago we read Psalm 23 at a funeral.", "Psalms", 23, 1},
+        {"Last week we finished Romans chapter 7.", "Romans", 7, 1},
     };
     listenWithTheBuiltInText();
     for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
@@ -502,6 +507,38 @@ TEST_F(GuessTest, AChapterOfAnotherTimeIsAGuessUntilItIsAPlaceToRead) {
         EXPECT_EQ(console->staged[0].first.chapter, 23);
         EXPECT_EQ(console->staged[0].first.verse, 1);
         EXPECT_EQ(console->staged[0].second, mode == AutoFireMode::auto_);
+    }
+    run(controller().stop());
+}
+
+// "Last year we sang Psalm 23 at the retreat." is a guess by the words
+// before the psalm. The lines after it are read with its last words, and
+// soon the fifteen words read no longer hold "Last year we sang": read
+// again without them, the psalm is no surer, and nothing goes up.
+TEST_F(GuessTest, AGuessReadAgainWithoutTheWordsThatMadeItOneStaysAGuess) {
+    listenWithTheBuiltInText();
+    for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
+        controller().setAutoFireMode(mode);
+        controller().clearTranscript();
+        controller().clearDetections();
+        console->staged.clear();
+        for (const char* said : {"Last year we sang Psalm 23 at the retreat.",
+                                 "In verse 3 of Amazing Grace we sing of grace.",
+                                 "And the grace of God is new every morning for us."}) {
+            const QStringList words = QString::fromUtf8(said).split(u' ');
+            for (qsizetype n = 1; n < words.size(); ++n)
+                stt.sendResult(words.mid(0, n).join(u' '), false);
+            sayLine(QString::fromUtf8(said));
+            ASSERT_TRUE(waitUntil([&] { return listed("Psalms", 23, 1); }, 20000));
+        }
+        sayLine(QStringLiteral("Romans 12:1"));
+        ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000));
+        EXPECT_EQ(console->staged[0].first.book.toStdString(), "Romans")
+            << "chapter " << console->staged[0].first.chapter;
+        for (const Json& d : txState().detections)
+            if (d.value("book", std::string()) == "Psalms")
+                EXPECT_EQ(d.value("confidence", 0.0), TranscriptionController::kGuessConfidence);
+        time.advance(2000);
     }
     run(controller().stop());
 }
