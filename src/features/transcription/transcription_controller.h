@@ -253,9 +253,12 @@ private:
     // `wordCount`: the words heard with it; `line`: the final line just
     // kept (with no partial).
     QCoro::Task<> _trySpokenDetection(QString partial, int wordCount, QString line = {});
-    // `mayStage`: auto-fire may put the verse on screen.
+    // `mayStage`: auto-fire may put the verse on screen; `restates`: the
+    // record is what the whole line says of one listed from its words still
+    // coming, and its confidence stands on the card.
     QCoro::Task<> _fireSpokenDetection(SpokenRefResult result, int verse, bool chapterOnly,
-                                       double confidence, int wordCount, bool mayStage);
+                                       double confidence, int wordCount, bool mayStage,
+                                       bool restates = false);
     // A verse, or the verses of a range as they are staged (at most three),
     // with the last verse they reach.
     struct SpokenPassage {
@@ -281,8 +284,11 @@ private:
     QCoro::Task<std::optional<Json>> _postDetectGeminiWithRetry(QString context);
     void _applyDetectionsFromResponse(const Json& reply, int wordCount);
     // The first record's verse is staged first when auto-fire allows it (and
-    // `mayStage`), and its entry marked in the same update.
-    void _applyDetections(const std::vector<Json>& records, int wordCount, bool mayStage = true);
+    // `mayStage`), and its entry marked in the same update. `restates`: the
+    // first record's confidence replaces that of its entry listed by this
+    // device alone.
+    void _applyDetections(const std::vector<Json>& records, int wordCount, bool mayStage = true,
+                          bool restates = false);
     void _removeDetection(const Json& reference);
     // Stages the record's verse when auto-fire allows it; the moment it did.
     std::optional<QString> _autoFire(const Json& record, int wordCount);

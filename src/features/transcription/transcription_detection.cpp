@@ -107,10 +107,16 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
         guess = Json{{"book", toStd(lastSpokenRef_->book)},
                      {"chapter", lastSpokenRef_->chapter},
                      {"verse_start", lastSpokenRef_->verse}};
+    // What the whole line says of a reference listed from its words still
+    // coming stands on its card, also where it is less sure.
+    const bool restates = lastSpokenRef_ && lastSpokenRef_->heldBack && mayStage &&
+                          lastSpokenRef_->book == result->book &&
+                          lastSpokenRef_->chapter == result->chapter &&
+                          lastSpokenRef_->verse == verse;
     // The verse is asked for before the guess gives way: taking the guess
     // out of the list tells the console, and the lookup need not wait for it.
     QCoro::Task<> fire = _fireSpokenDetection(std::move(*result), verse, chapterOnly, confidence,
-                                              wordCount, mayStage);
+                                              wordCount, mayStage, restates);
     if (guess)
         _removeDetection(*guess);
     co_await std::move(fire);
@@ -118,7 +124,8 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
 
 QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult result, int verse,
                                                             bool chapterOnly, double confidence,
-                                                            int wordCount, bool mayStage) {
+                                                            int wordCount, bool mayStage,
+                                                            bool restates) {
     const auto gone = disposed_;
     // Nothing when the text could not be read: listed unverified, the
     // operator still sees what was heard.
@@ -151,7 +158,7 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
     const bool sameGuess =
         lastSpokenRef_ && lastSpokenRef_->listedByGuess && lastSpokenRef_->book == result.book &&
         lastSpokenRef_->chapter == result.chapter && lastSpokenRef_->verse == verse;
-    _applyDetections({record}, wordCount, mayStage);
+    _applyDetections({record}, wordCount, mayStage, restates);
     lastSpokenRef_ = SpokenRef{result.book, result.chapter,  chapterOnly,
                                verse,       result.verseEnd, chapterOnly && (!listed || sameGuess),
                                !mayStage,   confidence};
@@ -356,7 +363,7 @@ void TranscriptionController::_applyDetectionsFromResponse(const Json& reply, in
 }
 
 void TranscriptionController::_applyDetections(const std::vector<Json>& records, int wordCount,
-                                               bool mayStage) {
+                                               bool mayStage, bool restates) {
     // The verse goes to preview before the list changes, and the list
     // changes once: marking the entry afterwards copied every record again
     // and told every listener twice.
@@ -365,6 +372,12 @@ void TranscriptionController::_applyDetections(const std::vector<Json>& records,
         firedAt = _autoFire(records.front(), wordCount);
     TranscriptionState next = state();
     next.detections = applyDetections(next.detections, records, localTimestamp(nowMs()));
+    // The merge keeps the higher confidence; a record this device listed
+    // from words still coming gives way to the line's. One the service
+    // found too keeps the service's.
+    if (restates && !records.empty() && !next.detections.isEmpty() &&
+        stringOf(next.detections.front(), "source") == QStringLiteral("local"))
+        next.detections.front().edit()["confidence"] = confidenceOf(records.front());
     if (!firedAt) {
         setState(std::move(next));
         return;

@@ -655,6 +655,42 @@ TEST_F(HeardWhileComingTest, AChapterTheRestOfItsLineMakesAGuessStaysAGuess) {
     run(controller().stop());
 }
 
+// "We read Psalm 121" is a place to read, heard while the line is coming
+// and listed as sure; the whole line, "We read Psalm 121 last week.", says
+// it was read another time. The card says what the whole line says: a
+// guess, sure enough for neither mode.
+TEST_F(HeardWhileComingTest, ACardSaysWhatTheWholeLineSays) {
+    listenWithTheBuiltInText();
+    for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
+        controller().setAutoFireMode(mode);
+        controller().clearTranscript();
+        controller().clearDetections();
+        console->staged.clear();
+        // After a command line, every interim text has its detection pass.
+        sayLine(QStringLiteral("Go to verse 28."));
+        const QString line = QStringLiteral("We read Psalm 121 last week.");
+        const QStringList words = line.split(u' ');
+        for (qsizetype n = 1; n < words.size(); ++n) {
+            stt.sendResult(words.mid(0, n).join(u' '), false);
+            if (n == 4) {
+                ASSERT_TRUE(waitUntil([&] { return listed("Psalms", 121, 1); }, 20000));
+                EXPECT_EQ(txState().detections[0]->value("confidence", 0.0), 1.0)
+                    << "the words heard so far send people there";
+            }
+        }
+        sayLine(line);
+        sayLine(QStringLiteral("Romans 12:1"));
+        ASSERT_TRUE(waitUntil([&] { return listed("Romans", 12, 1); }, 20000));
+        for (const Json& d : txState().detections)
+            if (d.value("book", std::string()) == "Psalms")
+                EXPECT_EQ(d.value("confidence", 0.0), TranscriptionController::kGuessConfidence);
+        ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000));
+        EXPECT_EQ(console->staged[0].first.book.toStdString(), "Romans");
+        time.advance(2000);
+    }
+    run(controller().stop());
+}
+
 // "Romans 8:28 through 30" heard a word at a time: the words still coming
 // end on "through", "to" or "and" before the range's end is said. The first
 // verse is not put up alone meanwhile; the range is, once. A single verse
