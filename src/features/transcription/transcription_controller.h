@@ -256,9 +256,10 @@ private:
     // `mayStage`: auto-fire may put the verse on screen; `restates`: the
     // record is what the whole line says of one listed from its words still
     // coming, and its confidence stands on the card.
+    // `pass`: the detection pass's number, in the order the passes started.
     QCoro::Task<> _fireSpokenDetection(SpokenRefResult result, int verse, bool chapterOnly,
                                        double confidence, int wordCount, bool mayStage,
-                                       bool restates = false);
+                                       bool restates, quint64 pass);
     // A verse, or the verses of a range as they are staged (at most three),
     // with the last verse they reach.
     struct SpokenPassage {
@@ -356,6 +357,10 @@ private:
     bool detectRerunQueued_ = false;
     QString lastDetectContext_;
     std::optional<SpokenRef> lastSpokenRef_;
+    // Local detection passes started, and the newest one whose reading was
+    // applied: an older one that answers later applies nothing.
+    quint64 spokenPasses_ = 0;
+    quint64 spokenPassApplied_ = 0;
     // The chapter of the last reference heard, read whole: a verse named
     // after its chapter is staged the moment it is heard, with no lookup to
     // wait for on the database thread.

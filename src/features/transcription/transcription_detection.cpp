@@ -60,6 +60,7 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
                                                            QString line) {
     if (!localKjvVersionId_)
         co_return;
+    const quint64 pass = ++spokenPasses_;
     // "psalms forty" heard of "psalms forty six": no chapter yet, the next
     // words tell which.
     if (!partial.isEmpty() && mayStopInsideANumber(whiteSpaceSeparated(partial)))
@@ -116,7 +117,7 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
     // The verse is asked for before the guess gives way: taking the guess
     // out of the list tells the console, and the lookup need not wait for it.
     QCoro::Task<> fire = _fireSpokenDetection(std::move(*result), verse, chapterOnly, confidence,
-                                              wordCount, mayStage, restates);
+                                              wordCount, mayStage, restates, pass);
     if (guess)
         _removeDetection(*guess);
     co_await std::move(fire);
@@ -125,7 +126,7 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
 QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult result, int verse,
                                                             bool chapterOnly, double confidence,
                                                             int wordCount, bool mayStage,
-                                                            bool restates) {
+                                                            bool restates, quint64 pass) {
     const auto gone = disposed_;
     // Nothing when the text could not be read: listed unverified, the
     // operator still sees what was heard.
@@ -133,6 +134,12 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
         co_await _spokenPassage(result.book, result.chapter, verse, result.verseEnd);
     if (*gone)
         co_return;
+    // A pass that waited for the database may answer after a newer one that
+    // had its chapter at hand: what the newer words said stands, and the
+    // older reading is neither listed nor put up over it.
+    if (pass < spokenPassApplied_)
+        co_return;
+    spokenPassApplied_ = pass;
     // A range reaches as far as its verses are shown, so every screen's
     // heading says what is under it.
     const int verseEnd = passage ? passage->verseEnd : result.verseEnd.value_or(verse);

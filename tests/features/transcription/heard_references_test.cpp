@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <ostream>
 
 namespace qv::test {
@@ -117,6 +118,94 @@ protected:
         "builtInVersions", [](state::Ref&) -> QCoro::Task<bibles::BibleVersionList> {
             co_return co_await bibles::LocalBiblesRepository().listVersions();
         }};
+};
+
+// The chapter reads of the Bible database, answered when the test says:
+// each read runs, and its answer waits its turn.
+class ChapterReadGate {
+public:
+    bool holds(const QString& sql) const {
+        return closed_ && sql.contains(QLatin1String("SELECT verse, content FROM bible_verses"));
+    }
+    QCoro::Task<> waitTurn() {
+        Deferred<void> turn;
+        waiting_.push_back(turn);
+        co_await turn;
+    }
+    qsizetype waiting() const { return waiting_.size(); }
+    // The oldest read waiting gets its answer now.
+    void releaseOne() {
+        Deferred<void> turn = waiting_.front();
+        waiting_.pop_front();
+        turn.resolve();
+    }
+    void open() {
+        closed_ = false;
+        while (!waiting_.empty())
+            releaseOne();
+    }
+
+private:
+    bool closed_ = true;
+    std::deque<Deferred<void>> waiting_;
+};
+
+// The executor's own steps, reached from a database that wraps another.
+struct DatabaseSteps : db::Database {
+    using db::Database::batchCommitter;
+    using db::Database::run;
+    using db::Database::runTransaction;
+};
+
+class GatedBibleDatabase final : public db::Database {
+public:
+    GatedBibleDatabase(std::shared_ptr<db::Database> inner, std::shared_ptr<ChapterReadGate> gate)
+        : inner_(std::move(inner)), gate_(std::move(gate)) {}
+
+    QString path() const override { return inner_->path(); }
+    bool isOpen() const override { return inner_->isOpen(); }
+    QCoro::Task<> close() override { co_await inner_->close(); }
+
+protected:
+    QCoro::Task<Result> run(db::Statement statement, bool collectRows) override {
+        auto inner = inner_;
+        auto gate = gate_;
+        const bool held = gate->holds(statement.sql);
+        Result result =
+            co_await (inner.get()->*&DatabaseSteps::run)(std::move(statement), collectRows);
+        if (held)
+            co_await gate->waitTurn();
+        co_return result;
+    }
+    db::Batch::Committer batchCommitter() override {
+        return (inner_.get()->*&DatabaseSteps::batchCommitter)();
+    }
+    QCoro::Task<> runTransaction(std::function<QCoro::Task<>(db::Transaction&)> fn) override {
+        auto inner = inner_;
+        co_await (inner.get()->*&DatabaseSteps::runTransaction)(std::move(fn));
+    }
+
+private:
+    std::shared_ptr<db::Database> inner_;
+    std::shared_ptr<ChapterReadGate> gate_;
+};
+
+class GatedBibleDatabases final : public db::DatabaseFactory {
+public:
+    explicit GatedBibleDatabases(std::shared_ptr<ChapterReadGate> gate)
+        : inner_(db::createSqliteFactory()), gate_(std::move(gate)) {}
+
+    QCoro::Task<std::shared_ptr<db::Database>> open(QString path,
+                                                    db::OpenOptions options) override {
+        auto inner = inner_;
+        auto gate = gate_;
+        std::shared_ptr<db::Database> opened = co_await inner->open(path, std::move(options));
+        co_return std::make_shared<GatedBibleDatabase>(std::move(opened), std::move(gate));
+    }
+
+private:
+    std::shared_ptr<db::DatabaseFactory> inner_;
+    std::shared_ptr<ChapterReadGate> gate_;
 };
 
 struct HeardLine {
@@ -751,6 +840,56 @@ TEST_F(HeardWhileComingTest, ARangeGoesUpWholeNeverItsFirstVerseAlone) {
         EXPECT_EQ(console->staged[0].first.chapter, 12);
         sayLine(QStringLiteral("Now Romans 12:1"));
     }
+    run(controller().stop());
+}
+
+class PassOrderTest : public HeardReferencesFixture {
+protected:
+    // The Bible database is opened afresh through the gate.
+    PassOrderTest() {
+        db::setDatabaseFactory(std::make_shared<GatedBibleDatabases>(gate));
+        bibles::BiblesDb::resetForTests();
+    }
+    ~PassOrderTest() override {
+        gate->open();
+        db::setDatabaseFactory(db::createSqliteFactory());
+        bibles::BiblesDb::resetForTests();
+    }
+
+    std::shared_ptr<ChapterReadGate> gate = std::make_shared<ChapterReadGate>();
+};
+
+// While the newest line is a command, every interim text has its own
+// detection pass. "Turn to Romans 8 2" (the recogniser's words still
+// coming) waits for its chapter, read from the database; meanwhile the
+// chapter read ahead for the same words comes in, and the final line "Turn
+// to Romans 8:28." is read at once from it and goes up. The older pass
+// answers last: it must not put its verse up over the newer one, nor list
+// it as the newest.
+TEST_F(PassOrderTest, AnOlderPassThatAnswersLastChangesNothing) {
+    gate->open();
+    listenWithTheBuiltInText();
+    controller().setAutoFireMode(AutoFireMode::auto_);
+    sayLine(QStringLiteral("Next verse."));
+    *gate = ChapterReadGate();
+
+    stt.sendResult(QStringLiteral("Turn to Romans 8 2"), false);
+    // The chapter read ahead, then the pass's own read.
+    ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 2; }, 20000));
+    gate->releaseOne();
+    ASSERT_TRUE(waitUntil([&] { return controller().holdsChapter(QStringLiteral("Romans"), 8); }));
+    sayLine(QStringLiteral("Turn to Romans 8:28."));
+    ASSERT_EQ(console->staged.size(), 1u) << "read from the chapter held";
+    EXPECT_EQ(console->staged[0].first.verse, 28);
+
+    gate->open();
+    sayLine(QStringLiteral("Amen."));
+    ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 0; }));
+    EXPECT_EQ(console->staged.size(), 1u)
+        << "then staged Romans " << console->staged.back().first.chapter << ':'
+        << console->staged.back().first.verse;
+    ASSERT_FALSE(txState().detections.isEmpty());
+    EXPECT_EQ(txState().detections[0]->value("verse_start", 0), 28) << "the newest card first";
     run(controller().stop());
 }
 
