@@ -65,9 +65,14 @@ protected:
                d.value("verse_start", 0) == verse;
     }
 
+    // Each word waits for the service's detection: one answered late runs
+    // again on the words then heard and moves the word the next pass falls on.
     void hear(const QString& interim) {
         dev.speech().sendResult(interim, false);
-        ASSERT_TRUE(waitUntil([&] { return state().currentPartial == interim; }));
+        ASSERT_TRUE(waitUntil([&] {
+            return state().currentPartial == interim &&
+                   container().notifier(transcriptionControllerProvider).serviceDetectionIdle();
+        }));
     }
 
     void say(const QString& line) {

@@ -158,6 +158,8 @@ public:
 
     int currentWordCount() const;
     int lastDetectWordCount() const { return lastDetectWordCount_; }
+    // No service detection is waiting for its answer or queued to run again.
+    bool serviceDetectionIdle() const { return detectInFlight_ == 0 && !detectRerunQueued_; }
     const QStringList& recentWords() const { return recentWords_; }
     std::optional<qint64> localKjvVersionId() const { return localKjvVersionId_; }
     // The chapter of the last reference heard is held, its verses at hand.

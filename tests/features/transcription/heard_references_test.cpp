@@ -804,6 +804,10 @@ TEST_F(HeardWhileComingTest, ARangeGoesUpWholeNeverItsFirstVerseAlone) {
         controller().setAutoFireMode(mode);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.line);
+            // A service detection answered late runs again on the words then
+            // heard, which moves the word the next pass falls on: each word
+            // waits for the service, so the passes fall where the comment says.
+            ASSERT_TRUE(waitUntil([&] { return controller().serviceDetectionIdle(); }));
             controller().clearTranscript();
             controller().clearDetections();
             console->staged.clear();
@@ -812,7 +816,10 @@ TEST_F(HeardWhileComingTest, ARangeGoesUpWholeNeverItsFirstVerseAlone) {
             for (qsizetype n = 1; n < words.size(); ++n) {
                 const QString interim = words.mid(0, n).join(u' ');
                 stt.sendResult(interim, false);
-                ASSERT_TRUE(waitUntil([&] { return txState().currentPartial == interim; }));
+                ASSERT_TRUE(waitUntil([&] {
+                    return txState().currentPartial == interim &&
+                           controller().serviceDetectionIdle();
+                }));
             }
             sayLine(line);
             ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000));
