@@ -250,6 +250,8 @@ private:
         bool heldBack = false;
         // As the record was listed: 1.0, a guess's or a continuation's.
         double confidence = 1.0;
+        // The line it was heard in: only that line's words confirm it.
+        quint64 line = 0;
     };
     // `partial`: the interim text heard after the final lines, if any;
     // `wordCount`: the words heard with it; `line`: the final line just
@@ -258,10 +260,11 @@ private:
     // `mayStage`: auto-fire may put the verse on screen; `restates`: the
     // record is what the whole line says of one listed from its words still
     // coming, and its confidence stands on the card.
-    // `pass`: the detection pass's number, in the order the passes started.
+    // `pass`: the detection pass's number, in the order the passes started;
+    // `line`: the transcript line its words belong to.
     QCoro::Task<> _fireSpokenDetection(SpokenRefResult result, int verse, bool chapterOnly,
                                        double confidence, int wordCount, bool mayStage,
-                                       bool restates, quint64 pass);
+                                       bool restates, quint64 pass, quint64 line);
     // A verse, or the verses of a range as they are staged (at most three),
     // with the last verse they reach.
     struct SpokenPassage {
@@ -363,6 +366,8 @@ private:
     // applied: an older one that answers later applies nothing.
     quint64 spokenPasses_ = 0;
     quint64 spokenPassApplied_ = 0;
+    // Final lines kept so far: the number of the line still coming.
+    quint64 linesHeard_ = 0;
     // The chapter of the last reference heard, read whole: a verse named
     // after its chapter is staged the moment it is heard, with no lookup to
     // wait for on the database thread.

@@ -58,6 +58,8 @@ SpokenActions* TranscriptionController::_actions() {
 
 QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int wordCount,
                                                            QString line) {
+    // The line these words belong to: the one coming, or the one just kept.
+    const quint64 heardIn = line.isEmpty() ? linesHeard_ : linesHeard_++;
     if (!localKjvVersionId_)
         co_return;
     const quint64 pass = ++spokenPasses_;
@@ -86,7 +88,11 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
         // follows (the final line, a named verse): one reference, put up now.
         // Words read without the book (carried over) take the sureness it
         // was heard with; words that make it a guess ("... last week") stand.
-        const bool confirmsHeldBack = lastSpokenRef_->heldBack && mayStage;
+        // A later line read with the older words is none of them: its
+        // window may have cut what made the reading a guess, while the
+        // line's own pass still waits for the chapter.
+        const bool confirmsHeldBack =
+            lastSpokenRef_->heldBack && mayStage && lastSpokenRef_->line == heardIn;
         // A guess said again as a place to read is no guess any more. Said
         // again: words read before, that the window now cuts from what was
         // said with them ("Last year we sang | Psalm 23"), say nothing new.
@@ -111,13 +117,13 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
     // What the whole line says of a reference listed from its words still
     // coming stands on its card, also where it is less sure.
     const bool restates = lastSpokenRef_ && lastSpokenRef_->heldBack && mayStage &&
-                          lastSpokenRef_->book == result->book &&
+                          lastSpokenRef_->line == heardIn && lastSpokenRef_->book == result->book &&
                           lastSpokenRef_->chapter == result->chapter &&
                           lastSpokenRef_->verse == verse;
     // The verse is asked for before the guess gives way: taking the guess
     // out of the list tells the console, and the lookup need not wait for it.
     QCoro::Task<> fire = _fireSpokenDetection(std::move(*result), verse, chapterOnly, confidence,
-                                              wordCount, mayStage, restates, pass);
+                                              wordCount, mayStage, restates, pass, heardIn);
     if (guess)
         _removeDetection(*guess);
     co_await std::move(fire);
@@ -126,7 +132,8 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
 QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult result, int verse,
                                                             bool chapterOnly, double confidence,
                                                             int wordCount, bool mayStage,
-                                                            bool restates, quint64 pass) {
+                                                            bool restates, quint64 pass,
+                                                            quint64 line) {
     const auto gone = disposed_;
     // Nothing when the text could not be read: listed unverified, the
     // operator still sees what was heard.
@@ -168,7 +175,7 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
     _applyDetections({record}, wordCount, mayStage, restates);
     lastSpokenRef_ = SpokenRef{result.book, result.chapter,  chapterOnly,
                                verse,       result.verseEnd, chapterOnly && (!listed || sameGuess),
-                               !mayStage,   confidence};
+                               !mayStage,   confidence,      line};
     // A named verse ends the reference; a chapter alone may still get one.
     if (!chapterOnly)
         spokenDetector_.reset();
