@@ -880,6 +880,7 @@ void TranscriptionController::dismissIdleWarning() {
 
 void TranscriptionController::clearDetections() {
     lastSpokenRef_.reset();
+    heardRef_.reset();
     spokenDetector_.reset();
     TranscriptionState next = state();
     next.detections.clear();
@@ -893,6 +894,7 @@ void TranscriptionController::_forgetEarlierSessionsWords() {
     recentWords_.clear();
     lastDetectContext_.clear();
     lastSpokenRef_.reset();
+    heardRef_.reset();
     spokenDetector_.reset();
     readingPlace_.forget();
     sessionFirstLine_ = state().transcriptLines.size();
@@ -908,6 +910,7 @@ void TranscriptionController::clearTranscript() {
     ++transcriptGeneration_;
     recentWords_.clear();
     lastSpokenRef_.reset();
+    heardRef_.reset();
     spokenDetector_.reset();
     readingPlace_.forget();
     sessionFirstLine_ = 0;

@@ -362,6 +362,9 @@ private:
     bool detectRerunQueued_ = false;
     QString lastDetectContext_;
     std::optional<SpokenRef> lastSpokenRef_;
+    // The reading of the newest pass that went on to list one, set as it
+    // starts its lookup: what a newer line says is measured against it.
+    std::optional<SpokenRef> heardRef_;
     // Local detection passes started, and the newest one whose reading was
     // applied: an older one that answers later applies nothing.
     quint64 spokenPasses_ = 0;

@@ -80,10 +80,13 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
                                    : result->guess        ? kGuessConfidence
                                                           : 1.0;
     double confidence = heardConfidence;
+    // The newest reading a pass went on to list, as that pass decided it:
+    // an older pass still waiting for its chapter says nothing the newer
+    // words are measured against.
+    const std::optional<SpokenRef> heard = heardRef_;
     // A range whose first verse was heard alone is another reference.
-    if (lastSpokenRef_ && lastSpokenRef_->book == result->book &&
-        lastSpokenRef_->chapter == result->chapter && lastSpokenRef_->verse == verse &&
-        lastSpokenRef_->verseEnd == result->verseEnd) {
+    if (heard && heard->book == result->book && heard->chapter == result->chapter &&
+        heard->verse == verse && heard->verseEnd == result->verseEnd) {
         // Heard while its line was coming and held back, confirmed by what
         // follows (the final line, a named verse): one reference, put up now.
         // Words read without the book (carried over) take the sureness it
@@ -91,22 +94,21 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
         // A later line read with the older words is none of them: its
         // window may have cut what made the reading a guess, while the
         // line's own pass still waits for the chapter.
-        const bool confirmsHeldBack =
-            lastSpokenRef_->heldBack && mayStage && lastSpokenRef_->line == heardIn;
+        const bool confirmsHeldBack = heard->heldBack && mayStage && heard->line == heardIn;
         // A guess said again as a place to read is no guess any more. Said
         // again: words read before, that the window now cuts from what was
         // said with them ("Last year we sang | Psalm 23"), say nothing new.
         const bool surer =
-            heardConfidence > lastSpokenRef_->confidence &&
+            heardConfidence > heard->confidence &&
             SpokenReferenceDetector::namesBook(
                 whiteSpaceSeparated(partial.isEmpty() ? line : partial), result->book);
         // Verse 1 named after its chapter alone is named now: listed again
         // with a named verse's weight, where the chapter alone was a guess.
-        const bool verseOneNamed = lastSpokenRef_->chapterOnly && !chapterOnly && !result->guess;
+        const bool verseOneNamed = heard->chapterOnly && !chapterOnly && !result->guess;
         if (!confirmsHeldBack && !surer && !verseOneNamed)
             co_return;
         if (confirmsHeldBack && result->isContinuation)
-            confidence = std::max(confidence, lastSpokenRef_->confidence);
+            confidence = std::max(confidence, heard->confidence);
     }
     std::optional<Json> guess;
     if (lastSpokenRef_ && lastSpokenRef_->listedByGuess && lastSpokenRef_->book == result->book &&
@@ -116,10 +118,11 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
                      {"verse_start", lastSpokenRef_->verse}};
     // What the whole line says of a reference listed from its words still
     // coming stands on its card, also where it is less sure.
-    const bool restates = lastSpokenRef_ && lastSpokenRef_->heldBack && mayStage &&
-                          lastSpokenRef_->line == heardIn && lastSpokenRef_->book == result->book &&
-                          lastSpokenRef_->chapter == result->chapter &&
-                          lastSpokenRef_->verse == verse;
+    const bool restates = heard && heard->heldBack && mayStage && heard->line == heardIn &&
+                          heard->book == result->book && heard->chapter == result->chapter &&
+                          heard->verse == verse;
+    heardRef_ = SpokenRef{result->book, result->chapter, chapterOnly, verse,  result->verseEnd,
+                          false,        !mayStage,       confidence,  heardIn};
     // The verse is asked for before the guess gives way: taking the guess
     // out of the list tells the console, and the lookup need not wait for it.
     QCoro::Task<> fire = _fireSpokenDetection(std::move(*result), verse, chapterOnly, confidence,

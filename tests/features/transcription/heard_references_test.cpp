@@ -902,37 +902,52 @@ TEST_F(PassOrderTest, AnOlderPassThatAnswersLastChangesNothing) {
 
 // "Last year we sang Psalm 23" is heard while its line is coming and listed
 // as a guess, held back; the final line's own pass waits for the chapter.
-// The next line, read with the psalm but without "Last year we", answers
-// first: it is no word of the line that held the psalm back, and cannot put
-// it up for that line. The line's own pass, answering late, says it.
+// The next line, read with the psalm but without "Last year we", is no word
+// of the line that held the psalm back and says nothing new of it, whether
+// it answers first (the chapter held) or after the line's own passes (the
+// database busy with all of them).
 TEST_F(PassOrderTest, OnlyItsOwnLineConfirmsAReadingHeldBack) {
-    gate->open();
-    listenWithTheBuiltInText();
-    controller().setAutoFireMode(AutoFireMode::auto_);
-    sayLine(QStringLiteral("Amen."));
-    *gate = ChapterReadGate();
+    for (const bool chapterHeld : {true, false}) {
+        SCOPED_TRACE(chapterHeld ? "the next line answers first" : "every pass waits");
+        if (chapterHeld) {
+            gate->open();
+            listenWithTheBuiltInText();
+            controller().setAutoFireMode(AutoFireMode::auto_);
+        } else {
+            gate->open();
+            controller().clearTranscript();
+            controller().clearDetections();
+            console->staged.clear();
+            ASSERT_FALSE(controller().holdsChapter(QStringLiteral("Psalms"), 23));
+        }
+        sayLine(QStringLiteral("Amen."));
+        *gate = ChapterReadGate();
 
-    stt.sendResult(QStringLiteral("Last year we sang Psalm 23"), false);
-    // The chapter read ahead, then the pass's own read.
-    ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 2; }, 20000));
-    stt.sendResult(QStringLiteral("Last year we sang Psalm 23 at the retreat."), true);
-    ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 3; }, 20000));
-    gate->releaseOne();
-    gate->releaseOne();
-    ASSERT_TRUE(waitUntil([&] { return listed("Psalms", 23, 1); }, 20000));
-    ASSERT_TRUE(controller().holdsChapter(QStringLiteral("Psalms"), 23));
-
-    sayLine(QStringLiteral("In verse 3 of Amazing Grace we sing of grace."));
-    gate->open();
-    sayLine(QStringLiteral("And the grace of God is new."));
-    ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 0; }));
-    sayLine(QStringLiteral("Romans 12:1"));
-    ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000));
-    EXPECT_EQ(console->staged[0].first.book.toStdString(), "Romans")
-        << "chapter " << console->staged[0].first.chapter;
-    for (const Json& d : txState().detections)
-        if (d.value("book", std::string()) == "Psalms")
-            EXPECT_EQ(d.value("confidence", 0.0), TranscriptionController::kGuessConfidence);
+        stt.sendResult(QStringLiteral("Last year we sang Psalm 23"), false);
+        // The chapter read ahead, then the pass's own read.
+        ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 2; }, 20000));
+        stt.sendResult(QStringLiteral("Last year we sang Psalm 23 at the retreat."), true);
+        ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 3; }, 20000));
+        if (chapterHeld) {
+            gate->releaseOne();
+            gate->releaseOne();
+            ASSERT_TRUE(waitUntil([&] { return listed("Psalms", 23, 1); }, 20000));
+            ASSERT_TRUE(controller().holdsChapter(QStringLiteral("Psalms"), 23));
+        }
+        // Its pass starts as the line is kept.
+        sayLine(QStringLiteral("In verse 3 of Amazing Grace we sing of grace."));
+        gate->open();
+        sayLine(QStringLiteral("And the grace of God is new."));
+        ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 0; }));
+        sayLine(QStringLiteral("Romans 12:1"));
+        ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000));
+        EXPECT_EQ(console->staged[0].first.book.toStdString(), "Romans")
+            << "chapter " << console->staged[0].first.chapter;
+        ASSERT_TRUE(listed("Psalms", 23, 1));
+        for (const Json& d : txState().detections)
+            if (d.value("book", std::string()) == "Psalms")
+                EXPECT_EQ(d.value("confidence", 0.0), TranscriptionController::kGuessConfidence);
+    }
     run(controller().stop());
 }
 
