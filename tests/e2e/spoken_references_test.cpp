@@ -447,6 +447,7 @@ QList<SermonLine> sermonLines() {
         // A verse said before its book, and a chapter and verse joined by "and".
         line({"That's verse 41 of Acts 2."}, "Acts 2:41 (KJV)"),
         line({"Acts 2 and 4"}, "Acts 2:4 (KJV)"),
+        line({"Romans 8 and 12 are my favourite chapters."}),
         line({"Let's sing hymn 23\u2026 verses 1, 2 and 4."}),
         line({"Call the church office at 555 0123."}),
         line({"The final score was 21 to 14."}),

@@ -579,6 +579,15 @@ VerseReading verseAfterAnd(const QStringList& tokens, int at, const SpokenBook& 
     return {verse, at + 2};
 }
 
+// "Romans 8 and 12 are my favourite chapters": the second number is a
+// chapter too, said of within a few words.
+bool chaptersFollow(const QStringList& tokens, int at) {
+    for (int i = at; i < tokens.size() && i < at + 6; ++i)
+        if (tokens[i] == u"chapters")
+            return true;
+    return false;
+}
+
 // For the five one-chapter books the first number is the verse.
 std::optional<SpokenRefResult> parseSingleChapter(const SpokenBook& book, const Span& span,
                                                   bool continuation) {
@@ -670,12 +679,19 @@ std::optional<SpokenRefResult> parseReference(const SpokenBook& book, const Span
     const int chapterEnd = at;
     const bool onlyVerseWordFollows = at + 1 == tokens.size() && isVerseWord(tokens[at]);
     bool versesCount = false;
+    bool chaptersListed = false;
+    bool joinedByAnd = false;
     if (at < tokens.size() && !onlyVerseWordFollows) {
         VerseReading reading = readVerse(tokens, skipVerseLeadIn(tokens, at));
         if (!reading.verse && !chapterSaid) {
             reading = verseAfterAnd(tokens, at, book, chapter);
             // "Ruth, 2 and 4 year olds".
             versesCount = reading.verse && countsSomething(tokens, reading.next);
+            if (reading.verse && chaptersFollow(tokens, reading.next)) {
+                reading = {};
+                chaptersListed = true;
+            }
+            joinedByAnd = reading.verse.has_value();
         }
         if (reading.verse) {
             verse = reading.verse;
@@ -684,11 +700,11 @@ std::optional<SpokenRefResult> parseReference(const SpokenBook& book, const Span
     }
     // "Romans chapter eight" names the chapter, unless it is said of another
     // time; "John 3 times a week" may not.
-    const bool guess =
-        versesCount || (!verse && (chapterSaid ? alone.saidOfAnotherTime(tokens, chapterEnd)
+    const bool guess = versesCount || chaptersListed ||
+                       (!verse && (chapterSaid ? alone.saidOfAnotherTime(tokens, chapterEnd)
                                                : alone.isAGuess(tokens, chapterEnd)));
-    return SpokenRefResult{book.name,    chapter, verse, end, matchedText(span, at),
-                           continuation, guess};
+    return SpokenRefResult{book.name,    chapter, verse,      end, matchedText(span, at),
+                           continuation, guess,   joinedByAnd};
 }
 
 // "psalm 23", "psalm 23:1", "psalm chapter 23" name the book; the singular

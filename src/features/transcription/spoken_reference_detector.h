@@ -29,6 +29,10 @@ struct SpokenRefResult {
     // nothing else), or whose number counts something or is said of another
     // time ("we sang psalm 23 last week").
     bool guess = false;
+    // The verse was joined to its chapter by "and" ("Acts 2 and 4"): the
+    // words after it may make both numbers chapters ("Romans 8 and 12 are my
+    // favourite chapters"), so only its whole line names it.
+    bool joinedByAnd = false;
 
     bool operator==(const SpokenRefResult&) const = default;
 };

@@ -20,6 +20,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -365,6 +366,10 @@ private:
     // The reading of the newest pass that went on to list one, set as it
     // starts its lookup: what a newer line says is measured against it.
     std::optional<SpokenRef> heardRef_;
+    // The readings listed and held back from the words of line `heldLine_`
+    // while it was coming.
+    quint64 heldLine_ = 0;
+    QSet<QString> heldThisLine_;
     // Local detection passes started, and the newest one whose reading was
     // applied: an older one that answers later applies nothing.
     quint64 spokenPasses_ = 0;

@@ -75,10 +75,13 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
     // "joel two" heard of "joel two twenty eight": an interim text that names
     // a chapter alone is listed but puts nothing on screen; the verse, or the
     // final line, comes with the next words.
-    const bool mayStage = partial.isEmpty() || !chapterOnly;
-    const double heardConfidence = result->isContinuation ? kContinuationConfidence
-                                   : result->guess        ? kGuessConfidence
-                                                          : 1.0;
+    // "Acts 2 and 4" heard of "Romans 8 and 12 are my favourite chapters"
+    // likewise, listed as a guess until its line ends.
+    const bool waitsForTheLine = !partial.isEmpty() && result->joinedByAnd;
+    const bool mayStage = partial.isEmpty() || (!chapterOnly && !waitsForTheLine);
+    const double heardConfidence = result->isContinuation             ? kContinuationConfidence
+                                   : result->guess || waitsForTheLine ? kGuessConfidence
+                                                                      : 1.0;
     double confidence = heardConfidence;
     // The newest reading a pass went on to list, as that pass decided it:
     // an older pass still waiting for its chapter says nothing the newer
@@ -118,9 +121,21 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
                      {"verse_start", lastSpokenRef_->verse}};
     // What the whole line says of a reference listed from its words still
     // coming stands on its card, also where it is less sure.
-    const bool restates = heard && heard->heldBack && mayStage && heard->line == heardIn &&
-                          heard->book == result->book && heard->chapter == result->chapter &&
-                          heard->verse == verse;
+    // So does the line's end of one listed earlier in the line than the
+    // newest ("Romans 8", then "Romans 8 and 12", then "... chapters").
+    const QString heldKey =
+        QStringLiteral("%1 %2:%3").arg(result->book).arg(result->chapter).arg(verse);
+    const bool restates =
+        (heard && heard->heldBack && mayStage && heard->line == heardIn &&
+         heard->book == result->book && heard->chapter == result->chapter &&
+         heard->verse == verse) ||
+        (!line.isEmpty() && heldLine_ == heardIn && heldThisLine_.contains(heldKey));
+    if (!mayStage) {
+        if (heldLine_ != heardIn)
+            heldThisLine_.clear();
+        heldLine_ = heardIn;
+        heldThisLine_.insert(heldKey);
+    }
     heardRef_ = SpokenRef{result->book, result->chapter, chapterOnly, verse,  result->verseEnd,
                           false,        !mayStage,       confidence,  heardIn};
     // The verse is asked for before the guess gives way: taking the guess

@@ -780,6 +780,57 @@ TEST_F(HeardWhileComingTest, ACardSaysWhatTheWholeLineSays) {
     run(controller().stop());
 }
 
+// "Acts 2 and 4" names a verse of that chapter, but "Romans 8 and 12",
+// heard while its line is coming, may go on "are my favourite chapters": a
+// verse joined to its chapter by "and" is listed as a guess and waits for
+// its line's end, which puts it up or makes it a chapter.
+TEST_F(HeardWhileComingTest, AVerseJoinedByAndWaitsForItsLine) {
+    listenWithTheBuiltInText();
+    for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
+        controller().setAutoFireMode(mode);
+        for (const bool aVerse : {false, true}) {
+            const QString line = aVerse
+                                     ? QStringLiteral("Acts 2 and 4, the Spirit came.")
+                                     : QStringLiteral("Romans 8 and 12 are my favourite chapters.");
+            SCOPED_TRACE(line.toStdString());
+            controller().clearTranscript();
+            controller().clearDetections();
+            console->staged.clear();
+            // After a command line, every interim text has its detection pass.
+            sayLine(QStringLiteral("Go to verse 28."));
+            const QStringList words = line.split(u' ');
+            for (qsizetype n = 1; n < words.size(); ++n) {
+                stt.sendResult(words.mid(0, n).join(u' '), false);
+                if (n == 4) {
+                    ASSERT_TRUE(waitUntil(
+                        [&] { return aVerse ? listed("Acts", 2, 4) : listed("Romans", 8, 12); }));
+                    EXPECT_EQ(txState().detections[0]->value("confidence", 0.0),
+                              TranscriptionController::kGuessConfidence);
+                }
+            }
+            EXPECT_TRUE(console->staged.empty()) << "put up from the words still coming";
+            sayLine(line);
+            sayLine(QStringLiteral("Amen."));
+            if (!aVerse) {
+                EXPECT_TRUE(console->staged.empty())
+                    << "staged " << console->staged[0].first.chapter << ':'
+                    << console->staged[0].first.verse;
+                for (const Json& d : txState().detections)
+                    EXPECT_LT(d.value("confidence", 0.0),
+                              TranscriptionController::kHybridThreshold)
+                        << d.dump();
+                continue;
+            }
+            ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000));
+            ASSERT_EQ(console->staged.size(), 1u);
+            EXPECT_EQ(console->staged[0].first.book, "Acts");
+            EXPECT_EQ(console->staged[0].first.verse, 4);
+            EXPECT_EQ(console->staged[0].second, mode == AutoFireMode::auto_);
+        }
+    }
+    run(controller().stop());
+}
+
 // "Romans 8:28 through 30" heard a word at a time: the words still coming
 // end on "through", "to" or "and" before the range's end is said. The first
 // verse is not put up alone meanwhile; the range is, once. A single verse

@@ -15,7 +15,8 @@ void PrintTo(const SpokenRefResult& r, std::ostream* os) {
     *os << r.book.toStdString() << ' ' << r.chapter << ':'
         << (r.verse ? std::to_string(*r.verse) : "-") << '-'
         << (r.verseEnd ? std::to_string(*r.verseEnd) : "-") << " '" << r.matchedText.toStdString()
-        << '\'' << (r.isContinuation ? " continuation" : "") << (r.guess ? " guess" : "");
+        << '\'' << (r.isContinuation ? " continuation" : "") << (r.guess ? " guess" : "")
+        << (r.joinedByAnd ? " joined by and" : "");
 }
 
 } // namespace qv::transcription
@@ -48,6 +49,11 @@ SpokenRefResult guessed(const char* book, int chapter, std::optional<int> verse,
                         std::optional<int> end, const char* matched) {
     SpokenRefResult r = ref(book, chapter, verse, end, matched);
     r.guess = true;
+    return r;
+}
+
+SpokenRefResult joinedByAnd(SpokenRefResult r) {
+    r.joinedByAnd = true;
     return r;
 }
 
@@ -775,11 +781,15 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"ChapterAndVerseJoinedByAnd",
                    {},
                    words("Acts 2 and 4"),
-                   ref("Acts", 2, 4, nullopt, "acts 2 and 4")},
+                   joinedByAnd(ref("Acts", 2, 4, nullopt, "acts 2 and 4"))},
         DetectCase{"TwoChaptersInARow",
                    {},
                    words("Genesis 1 and 2"),
                    guessed("Genesis", 1, nullopt, nullopt, "genesis 1")},
+        DetectCase{"TwoChaptersSpokenOf",
+                   {},
+                   words("Romans 8 and 12 are my favourite chapters"),
+                   guessed("Romans", 8, nullopt, nullopt, "romans 8")},
         DetectCase{"AndAVerseTheChapterLacks",
                    {},
                    words("John 3 and 40"),
@@ -787,7 +797,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"AndACount",
                    {},
                    words("Ruth, 2 and 4 year olds"),
-                   guessed("Ruth", 2, 4, nullopt, "ruth 2 and 4")}),
+                   joinedByAnd(guessed("Ruth", 2, 4, nullopt, "ruth 2 and 4"))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The ordinal of a numbered book, however it is said, and wherever the
