@@ -230,6 +230,11 @@ QList<AdminEvent> AdminEventsNotifier::merged(QList<AdminEvent> arrivals,
     arrivals.append(events);
     std::stable_sort(arrivals.begin(), arrivals.end(),
                      [](const AdminEvent& a, const AdminEvent& b) { return a.id > b.id; });
+    // An event fetched after a reconnect can still arrive on the channel.
+    arrivals.erase(
+        std::unique(arrivals.begin(), arrivals.end(),
+                    [](const AdminEvent& a, const AdminEvent& b) { return a.id == b.id; }),
+        arrivals.end());
     if (arrivals.size() > kMaxEvents)
         arrivals.resize(kMaxEvents);
     return arrivals;

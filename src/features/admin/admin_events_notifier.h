@@ -65,7 +65,7 @@ public:
     // Lets arrivals into the list again; those dropped while paused stay lost.
     void resumeLive();
 
-    // The merge of a batch into the list (newest first, capped).
+    // The merge of a batch into the list (newest first, each id once, capped).
     static QList<AdminEvent> merged(QList<AdminEvent> arrivals, const QList<AdminEvent>& events);
 
 private:

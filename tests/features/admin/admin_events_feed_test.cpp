@@ -216,6 +216,25 @@ TEST_F(AdminEventsFeedTest, AfterAnOutageTheFeedIsBackWithinSecondsWithWhatItMis
     EXPECT_EQ(ids(), (QList<qint64>{6, 5, 4, 3, 2, 1}));
 }
 
+// An event made as the channel came back is both in the list fetched then
+// and heard on the channel after it: it is listed once.
+TEST_F(AdminEventsFeedTest, AnEventFetchedOnTheWayBackAndThenHeardIsListedOnce) {
+    startLive(seedOf(1, 3));
+    auto client = qv::test::run(state::future(*container, realtimeClientProvider));
+    const quint16 realtimePort = realtime.port();
+    realtime.stop();
+    ASSERT_TRUE(waitUntil([&] { return feed().disconnectedSince.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return client->reconnectAttempts() == 1; }));
+    service.on("GET", "/api/v1/admin/events", FakeResponse::json(seedOf(1, 4)));
+    ASSERT_TRUE(realtime.listenOn(realtimePort));
+    time.advance(5'000);
+    ASSERT_TRUE(realtime.waitForSubscriber(kChannel));
+    ASSERT_TRUE(waitUntil([&] { return ids() == (QList<qint64>{4, 3, 2, 1}); }));
+    publishEvents(4, 5);
+    time.advance(AdminEventsNotifier::kFlushMs);
+    EXPECT_EQ(ids(), (QList<qint64>{5, 4, 3, 2, 1}));
+}
+
 TEST_F(AdminEventsFeedTest, SignOutEndsTheFeed) {
     startLive();
     signOut();
