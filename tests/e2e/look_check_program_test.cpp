@@ -40,6 +40,7 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QToolButton>
 #include <cmath>
 
@@ -334,6 +335,10 @@ protected:
         checkDialog(new presenter::IdleWarningDialog([] {}, [] {}, parent),
                     QStringLiteral("idle_warning"));
         checkDialog(new backgrounds::NewCollectionPrompt(parent), QStringLiteral("new_collection"));
+        auto* blankName = new backgrounds::NewCollectionPrompt(parent);
+        blankName->show();
+        blankName->confirmButton()->click(); // says under the field what is missing
+        checkDialog(blankName, QStringLiteral("new_collection_blank"));
         checkDialog(new backgrounds::RenameCollectionPrompt(
                         QStringLiteral("Easter and Resurrection Sunday"), parent),
                     QStringLiteral("rename_collection"));

@@ -61,9 +61,7 @@ TextPromptDialog::TextPromptDialog(Options options, QWidget* parent) : QDialog(p
     column->addWidget(field_);
     emptyNotice_ = new ui::StyledLabel(
         options.emptyMessage,
-        ui::AppTypography::caption(
-            {.color = ui::Ink::rgba(ui::AppColors::red400, ui::AppColors::red500)}),
-        this);
+        ui::AppTypography::caption({.color = ui::accentText(ui::AppColors::red500)}), this);
     emptyNotice_->setObjectName(QStringLiteral("promptEmptyNotice"));
     emptyNotice_->hide();
     column->addWidget(emptyNotice_);
