@@ -1,6 +1,7 @@
 #include "features/admin/admin_events_page.h"
 
 #include "base/async/spawn.h"
+#include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_typography.h"
 #include "core/ui/ink.h"
@@ -121,7 +122,8 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
     outage_->setWordWrap(true);
     outage_->setContentsMargins(0, 0, 0, 8);
     ui::setLookStyleSheet(outage_, [] {
-        return QStringLiteral("color:%1;font-weight:600;").arg(events::errorTextInk().now().name());
+        return QStringLiteral("color:%1;font-weight:600;")
+            .arg(ui::accentText(ui::AppColors::red500).now().name());
     });
     outage_->hide();
     col->addWidget(outage_);
@@ -199,7 +201,7 @@ void AdminEventsPage::renderOutage(const AdminEventsChartState& state) {
     if (look != refreshLook_) {
         refreshLook_ = look;
         ui::setInkIcon(refresh_, QString::fromLatin1(kRefreshIcon),
-                       failed             ? events::errorTextInk()
+                       failed             ? ui::accentText(ui::AppColors::red500)
                        : state.refreshing ? kEventsHeaderInk.at(45)
                                           : kEventsHeaderInk);
     }

@@ -2,7 +2,6 @@
 
 #include "base/errors.h"
 #include "core/services/api/api_exception.h"
-#include "core/ui/app_theme.h"
 #include "core/ui/ink.h"
 #include "features/admin/admin_events_chart.h"
 
@@ -73,13 +72,6 @@ QString outageNotice(const AdminEventsChartState& state) {
     notice += state.retrying ? QStringLiteral(" Trying again every few seconds.")
                              : QStringLiteral(" Trying again every minute.");
     return notice;
-}
-
-ui::Ink errorTextInk() {
-    const auto readable = [](const ui::AppTheme& theme) {
-        return ui::readableOn(theme.scheme.error, theme.pageBackground, 4.5);
-    };
-    return ui::Ink(readable(ui::AppTheme::dark()), readable(ui::AppTheme::light()));
 }
 
 QString rangeLabel(const QString& code) {

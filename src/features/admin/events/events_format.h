@@ -27,10 +27,6 @@ QString failureInWords(std::exception_ptr error);
 // seconds."). Empty while the service answers.
 QString outageNotice(const AdminEventsChartState& state);
 
-// Text in the look's error colour, made dark or light enough to read at
-// 4.5:1 on the page in each look.
-ui::Ink errorTextInk();
-
 // "last hour" for "1h"; an unknown code is shown as it is.
 QString rangeLabel(const QString& code);
 

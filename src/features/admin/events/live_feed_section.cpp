@@ -2,6 +2,7 @@
 
 #include "base/log/debug_print.h"
 #include "core/services/clipboard/clipboard.h"
+#include "core/ui/app_colors.h"
 #include "core/ui/app_icon.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/ink.h"
@@ -69,7 +70,8 @@ LiveFeedSection::LiveFeedSection(state::Container& container, bool expanded,
     lost_->setObjectName(QStringLiteral("feedConnection"));
     lost_->setTextFormat(Qt::PlainText);
     ui::setLookStyleSheet(lost_, [] {
-        return QStringLiteral("color:%1;font-weight:600;").arg(errorTextInk().now().name());
+        return QStringLiteral("color:%1;font-weight:600;")
+            .arg(ui::accentText(ui::AppColors::red500).now().name());
     });
     lost_->hide();
     headRow->addWidget(lost_);
