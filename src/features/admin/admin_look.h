@@ -19,7 +19,7 @@ struct AdminColors {
     static QColor red();    // #EF4444
     static QColor green();  // #10B981
     static QColor amber();  // #F59E0B
-    static ui::Ink muted(); // #94A3B8 dark, #64748B light
+    static ui::Ink muted(); // the muted text ink: #94A3B8 dark, #475569 light
     static ui::Ink text();
     static ui::Ink border();
     // Style sheet rules giving text the text or muted colour of the look on
