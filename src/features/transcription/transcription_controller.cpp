@@ -879,7 +879,7 @@ void TranscriptionController::dismissIdleWarning() {
 }
 
 void TranscriptionController::clearDetections() {
-    lastSpokenRef_.reset();
+    ownGuess_.reset();
     heardRef_.reset();
     spokenDetector_.reset();
     TranscriptionState next = state();
@@ -893,7 +893,7 @@ void TranscriptionController::_forgetEarlierSessionsWords() {
     // nor as the newest line that might be a command.
     recentWords_.clear();
     lastDetectContext_.clear();
-    lastSpokenRef_.reset();
+    ownGuess_.reset();
     heardRef_.reset();
     spokenDetector_.reset();
     readingPlace_.forget();
@@ -909,7 +909,7 @@ void TranscriptionController::clearTranscript() {
     autoFireSuppressedUntil_.clear();
     ++transcriptGeneration_;
     recentWords_.clear();
-    lastSpokenRef_.reset();
+    ownGuess_.reset();
     heardRef_.reset();
     spokenDetector_.reset();
     readingPlace_.forget();

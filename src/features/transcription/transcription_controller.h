@@ -243,9 +243,6 @@ private:
         int verse = 0;
         // The end of a range as heard.
         std::optional<int> verseEnd;
-        // A chapter-only guess that put its record in the list itself; only
-        // such a record gives way when the verse is named.
-        bool listedByGuess = false;
         // Listed from an interim text that named the chapter alone, and not
         // staged: the words still coming may name the verse.
         bool heldBack = false;
@@ -261,11 +258,10 @@ private:
     // `mayStage`: auto-fire may put the verse on screen; `restates`: the
     // record is what the whole line says of one listed from its words still
     // coming, and its confidence stands on the card.
-    // `pass`: the detection pass's number, in the order the passes started;
-    // `line`: the transcript line its words belong to.
+    // `pass`: the detection pass's number, in the order the passes started.
     QCoro::Task<> _fireSpokenDetection(SpokenRefResult result, int verse, bool chapterOnly,
                                        double confidence, int wordCount, bool mayStage,
-                                       bool restates, quint64 pass, quint64 line);
+                                       bool restates, quint64 pass);
     // A verse, or the verses of a range as they are staged (at most three),
     // with the last verse they reach.
     struct SpokenPassage {
@@ -362,7 +358,9 @@ private:
     int detectInFlight_ = 0;
     bool detectRerunQueued_ = false;
     QString lastDetectContext_;
-    std::optional<SpokenRef> lastSpokenRef_;
+    // The chapter-only guess whose record this device put in the list
+    // itself; only such a record gives way when its verse is named.
+    std::optional<TargetVerse> ownGuess_;
     // The reading of the newest pass that went on to list one, set as it
     // starts its lookup: what a newer line says is measured against it.
     std::optional<SpokenRef> heardRef_;

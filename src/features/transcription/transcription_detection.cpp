@@ -114,34 +114,29 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
             confidence = std::max(confidence, heard->confidence);
     }
     std::optional<Json> guess;
-    if (lastSpokenRef_ && lastSpokenRef_->listedByGuess && lastSpokenRef_->book == result->book &&
-        lastSpokenRef_->chapter == result->chapter && lastSpokenRef_->verse != verse)
-        guess = Json{{"book", toStd(lastSpokenRef_->book)},
-                     {"chapter", lastSpokenRef_->chapter},
-                     {"verse_start", lastSpokenRef_->verse}};
+    if (ownGuess_ && ownGuess_->book == result->book && ownGuess_->chapter == result->chapter &&
+        ownGuess_->verse != verse)
+        guess = Json{{"book", toStd(ownGuess_->book)},
+                     {"chapter", ownGuess_->chapter},
+                     {"verse_start", ownGuess_->verse}};
     // What the whole line says of a reference listed from its words still
-    // coming stands on its card, also where it is less sure.
-    // So does the line's end of one listed earlier in the line than the
-    // newest ("Romans 8", then "Romans 8 and 12", then "... chapters").
-    const QString heldKey =
-        QStringLiteral("%1 %2:%3").arg(result->book).arg(result->chapter).arg(verse);
-    const bool restates =
-        (heard && heard->heldBack && mayStage && heard->line == heardIn &&
-         heard->book == result->book && heard->chapter == result->chapter &&
-         heard->verse == verse) ||
-        (!line.isEmpty() && heldLine_ == heardIn && heldThisLine_.contains(heldKey));
+    // coming stands on its card, also where it is less sure; so it does of
+    // one listed earlier in the line than the newest ("Romans 8", then
+    // "Romans 8 and 12", then "... chapters").
+    const QString heldKey = TargetVerse{result->book, result->chapter, verse, std::nullopt}.key();
+    const bool restates = mayStage && heldLine_ == heardIn && heldThisLine_.contains(heldKey);
     if (!mayStage) {
         if (heldLine_ != heardIn)
             heldThisLine_.clear();
         heldLine_ = heardIn;
         heldThisLine_.insert(heldKey);
     }
-    heardRef_ = SpokenRef{result->book, result->chapter, chapterOnly, verse,  result->verseEnd,
-                          false,        !mayStage,       confidence,  heardIn};
+    heardRef_ = SpokenRef{result->book,     result->chapter, chapterOnly, verse,
+                          result->verseEnd, !mayStage,       confidence,  heardIn};
     // The verse is asked for before the guess gives way: taking the guess
     // out of the list tells the console, and the lookup need not wait for it.
     QCoro::Task<> fire = _fireSpokenDetection(std::move(*result), verse, chapterOnly, confidence,
-                                              wordCount, mayStage, restates, pass, heardIn);
+                                              wordCount, mayStage, restates, pass);
     if (guess)
         _removeDetection(*guess);
     co_await std::move(fire);
@@ -150,8 +145,7 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
 QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult result, int verse,
                                                             bool chapterOnly, double confidence,
                                                             int wordCount, bool mayStage,
-                                                            bool restates, quint64 pass,
-                                                            quint64 line) {
+                                                            bool restates, quint64 pass) {
     const auto gone = disposed_;
     // Nothing when the text could not be read: listed unverified, the
     // operator still sees what was heard.
@@ -187,13 +181,13 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
         listed = std::any_of(state().detections.begin(), state().detections.end(),
                              [&](const Json& d) { return referenceKey(d) == key; });
     }
-    const bool sameGuess =
-        lastSpokenRef_ && lastSpokenRef_->listedByGuess && lastSpokenRef_->book == result.book &&
-        lastSpokenRef_->chapter == result.chapter && lastSpokenRef_->verse == verse;
+    const TargetVerse heard{result.book, result.chapter, verse, std::nullopt};
+    const bool sameGuess = ownGuess_ && sameStart(*ownGuess_, heard);
     _applyDetections({record}, wordCount, mayStage, restates);
-    lastSpokenRef_ = SpokenRef{result.book, result.chapter,  chapterOnly,
-                               verse,       result.verseEnd, chapterOnly && (!listed || sameGuess),
-                               !mayStage,   confidence,      line};
+    if (chapterOnly && (!listed || sameGuess))
+        ownGuess_ = heard;
+    else
+        ownGuess_.reset();
     // A named verse ends the reference; a chapter alone may still get one.
     if (!chapterOnly)
         spokenDetector_.reset();
