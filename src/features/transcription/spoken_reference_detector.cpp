@@ -331,6 +331,17 @@ bool countsSomething(const QStringList& tokens, int at) {
     return at < tokens.size() && words.contains(tokens[at]);
 }
 
+// The times a "last" or "next" before them puts at another time than now:
+// "last week", "next Sunday".
+const QSet<QString>& timesOfDayWeekOrYear() {
+    static const QSet<QString> times = {
+        "week",    "weeks",    "year",    "month",     "sunday",  "night",    "time",
+        "summer",  "winter",   "spring",  "fall",      "autumn",  "weekend",  "christmas",
+        "easter",  "service",  "monday",  "tuesday",   "friday",  "saturday", "evening",
+        "morning", "semester", "retreat", "wednesday", "thursday"};
+    return times;
+}
+
 // Words after a chapter said alone that put it at another time than now:
 // "we sang psalm 23 last week", "Ruth 3 tomorrow". "This week" and "today"
 // are now: "Read Psalm 121 this week" sends people to it.
@@ -344,10 +355,7 @@ bool saysAnotherTime(const QStringList& tokens, int at) {
     const QString after = at + 1 < tokens.size() ? tokens[at + 1] : QString();
     if (word == u"this" || word == u"that")
         return after == u"past";
-    if (word == u"next")
-        return after == u"week" || after == u"sunday" || after == u"time" || after == u"month" ||
-               after == u"year" || after == u"weekend" || after == u"service";
-    return false;
+    return word == u"next" && timesOfDayWeekOrYear().contains(after);
 }
 
 // The words just before a book that send the listeners to it: "let's go
@@ -461,18 +469,13 @@ private:
     bool anotherTimeAt(qsizetype i) const {
         static const QSet<QString> words = {"yesterday", "ago",     "tomorrow", "earlier",
                                             "later",     "someday", "sang",     "sung"};
-        static const QSet<QString> times = {
-            "week",    "weeks",    "year",    "month",     "sunday",  "night",    "time",
-            "summer",  "winter",   "spring",  "fall",      "autumn",  "weekend",  "christmas",
-            "easter",  "service",  "monday",  "tuesday",   "friday",  "saturday", "evening",
-            "morning", "semester", "retreat", "wednesday", "thursday"};
         static const QSet<QString> people = {"i", "we", "he", "she", "they", "you"};
         static const QSet<QString> young = {"boy",      "girl",  "child",  "kid",
                                             "teenager", "young", "student"};
         const QString& word = words_[i];
         if (words.contains(word))
             return true;
-        if ((word == u"last" || word == u"next") && times.contains(at(i + 1)))
+        if ((word == u"last" || word == u"next") && timesOfDayWeekOrYear().contains(at(i + 1)))
             return true;
         // "when I was a boy", "when we were kids".
         if (word == u"when" && people.contains(at(i + 1)) &&
@@ -539,13 +542,8 @@ private:
             qsizetype start = end - 1;
             while (start > 0 && !endsASentence(words_[start - 1]))
                 --start;
-            const QString spoken =
-                cleanWords(words_.mid(start, end - start), Numbers::folded, LeadIns::kept);
-            const QRegularExpressionMatch book = lastBookName(spoken);
-            const SpokenBook* named =
-                book.hasMatch() ? spokenBookNames().find(book.capturedView(1)) : nullptr;
-            if (named && named->name == book_.name)
-                return spoken.left(book.capturedStart()).split(u' ', Qt::SkipEmptyParts);
+            if (const auto before = wordsBeforeTheBook(words_.mid(start, end - start)))
+                return *before;
             end = start;
         }
         return {};
@@ -553,14 +551,20 @@ private:
 
     // Read again with the lead-ins kept: the detector drops them.
     bool sentThere() const {
-        const QString spoken = cleanWords(words_, Numbers::folded, LeadIns::kept);
+        const auto before = wordsBeforeTheBook(words_);
+        return before && sendsThere(*before);
+    }
+
+    // The cleaned words, lead-ins kept, before the last book `words` name,
+    // when that book is this one.
+    std::optional<QStringList> wordsBeforeTheBook(const QStringList& words) const {
+        const QString spoken = cleanWords(words, Numbers::folded, LeadIns::kept);
         const QRegularExpressionMatch book = lastBookName(spoken);
-        if (!book.hasMatch())
-            return false;
-        const SpokenBook* named = spokenBookNames().find(book.capturedView(1));
+        const SpokenBook* named =
+            book.hasMatch() ? spokenBookNames().find(book.capturedView(1)) : nullptr;
         if (!named || named->name != book_.name)
-            return false;
-        return sendsThere(spoken.left(book.capturedStart()).split(u' ', Qt::SkipEmptyParts));
+            return std::nullopt;
+        return spoken.left(book.capturedStart()).split(u' ', Qt::SkipEmptyParts);
     }
 
     const QStringList& words_;
