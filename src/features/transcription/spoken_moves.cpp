@@ -3,6 +3,7 @@
 #include "features/references/bible_book_maps.h"
 #include "features/transcription/spoken_book_names.h"
 #include "features/transcription/spoken_numbers.h"
+#include "features/transcription/spoken_reference_detector.h"
 
 #include <QList>
 #include <QSet>
@@ -195,10 +196,9 @@ std::optional<Verses> versesAt(const QStringList& tokens, qsizetype at) {
     if (connector + 1 < tokens.size()) {
         const QString& word = tokens[connector];
         const auto last = verseNumber(tokens[connector + 1]);
-        const bool range = word == u"through" || word == u"thru" || word == u"to" ||
-                           word == u"till" || word == u"until";
         // "and" joins the next verse alone: "verses 4 and 7" are two verses.
-        if (last && ((range && *last > *first) || (word == u"and" && *last == *first + 1))) {
+        if (last && ((joinsARange(word) && *last > *first) ||
+                     (joinsTheNextVerse(word) && *last == *first + 1))) {
             verses.command.verseEnd = *last;
             verses.next = connector + 2;
         }

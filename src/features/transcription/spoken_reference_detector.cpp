@@ -179,14 +179,12 @@ bool isVerseWord(QStringView token) {
 }
 
 bool isRangeWord(QStringView token) {
-    return token == u"through" || token == u"to" || token == u"-" || token == u"\u2013" ||
-           token == u"\u2014";
+    return joinsARange(token);
 }
 
-// "verses eight and nine": "and" joins only the next verse to the range;
 // "John 3:16 and 18" names two verses, not the three between.
 bool isNextVerseWord(QStringView token) {
-    return token == u"and";
+    return joinsTheNextVerse(token);
 }
 
 // "12:1" or "12.1" as a recogniser writes chapter 12, verse 1. The verse may
@@ -858,6 +856,15 @@ std::optional<SpokenRefResult> SpokenReferenceDetector::detect(const QStringList
     if (result && !result->verse && !continuation)
         readVerseBeforeTheBook(heard->cleaned, last.capturedStart(), *result);
     return result;
+}
+
+bool joinsARange(QStringView word) {
+    return word == u"through" || word == u"thru" || word == u"to" || word == u"till" ||
+           word == u"until" || (word.size() == 1 && isDash(word[0]));
+}
+
+bool joinsTheNextVerse(QStringView word) {
+    return word == u"and";
 }
 
 QStringList SpokenReferenceDetector::window(const QStringList& words, qsizetype count) {

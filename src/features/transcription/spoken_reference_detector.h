@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <optional>
 
 namespace qv::transcription {
@@ -36,6 +37,12 @@ struct SpokenRefResult {
 
     bool operator==(const SpokenRefResult&) const = default;
 };
+
+// A word, lower case, that joins a verse to the end of its range: "through",
+// "to", "till", a dash ("Romans 8:28 through 30", "3:5-6").
+bool joinsARange(QStringView word);
+// "and", which joins only the next verse ("verses eight and nine").
+bool joinsTheNextVerse(QStringView word);
 
 // Finds a reference in the last words a preacher said, on this device and
 // without the network. Knows canonical book names, a few spoken forms, chapter

@@ -45,13 +45,13 @@ bool endsOnARangeWord(const QString& text) {
     QStringView last = QStringView(text).trimmed();
     if (const qsizetype space = last.lastIndexOf(u' '); space >= 0)
         last = last.sliced(space + 1);
-    while (!last.isEmpty() && !last.back().isLetterOrNumber() && last.back() != u'-' &&
-           last.back() != u'\u2013')
+    // "3:5-": the dash stays, other marks after the word go.
+    if (!last.isEmpty() && joinsARange(last.right(1)))
+        return true;
+    while (!last.isEmpty() && !last.back().isLetterOrNumber())
         last.chop(1);
-    for (const char16_t* word : {u"through", u"thru", u"to", u"and", u"till", u"until"})
-        if (last.compare(QStringView(word), Qt::CaseInsensitive) == 0)
-            return true;
-    return last.endsWith(u'-') || last.endsWith(u'\u2013');
+    const QString word = last.toString().toLower();
+    return joinsARange(word) || joinsTheNextVerse(word);
 }
 
 QCoro::Task<> stopAndDispose(std::unique_ptr<audio::AudioRecorder> recorder) {
