@@ -1,4 +1,5 @@
 #include "features/bibles/ewb_import_notifier.h"
+#include "base/text/thousands.h"
 
 #include "base/async/spawn.h"
 #include "base/log/debug_print.h"
@@ -155,13 +156,6 @@ bool dirHasEwb(const QString& folder) {
             return true;
     }
     return false;
-}
-
-QString formatThousands(qint64 value) {
-    QString digits = QString::number(value);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, u',');
-    return digits;
 }
 
 const state::NotifierProvider<EwbImportNotifier> ewbImportProvider("ewbImportProvider");

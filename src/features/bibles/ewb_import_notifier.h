@@ -103,8 +103,6 @@ extern const state::NotifierProvider<EwbImportNotifier> ewbImportProvider;
 bool dirHasEwb(const QString& folder);
 // True when the lower-cased path contains "easyworship" or "softouch".
 bool isEwTreePath(const QString& path);
-// Digits with a comma before every group of three from the right.
-QString formatThousands(qint64 value);
 // A diagnostics text as it is sent: at most its last 3,500 characters behind
 // "[clipped]…".
 QString clipEwbDiagnostics(const QString& text);

@@ -5,9 +5,8 @@
 // and every frame NDI sends is that picture with the captured live screen over
 // it (a background video, dimmed) or the picture alone (a live video, which
 // white or black covers and the broom replaces by the captured screen, as on
-// the cast windows). Without a video the captured
-// frame goes out as it is. No sound is sent: a live video is heard on this
-// machine unless muted.
+// the cast windows). Without a video the captured frame goes out as it is.
+// No sound is sent: a live video is heard on this machine unless muted.
 
 #include "features/media/video_intent.h"
 #include "platform/cast_host/cast_window.h"

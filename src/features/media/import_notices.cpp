@@ -1,4 +1,5 @@
 #include "features/media/import_notices.h"
+#include "base/text/thousands.h"
 
 #include "base/errors.h"
 #include "platform/db/database_exception.h"
@@ -56,10 +57,7 @@ QString roomText(std::optional<qint64> needed, std::optional<qint64> free, bool 
 
 // "2,097,152 bytes".
 QString exactBytesText(qint64 bytes) {
-    QString digits = QString::number(bytes);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, u',');
-    return digits + QStringLiteral(" bytes");
+    return formatThousands(bytes) + QStringLiteral(" bytes");
 }
 
 } // namespace

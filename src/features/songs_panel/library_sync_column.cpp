@@ -156,8 +156,7 @@ SourceRow::SourceRow(state::Container& container, SongSource source,
         this, songs::songImportProvider(source),
         [this](const songs::SongImportStatus& previous, const songs::SongImportStatus& next) {
             refresh();
-            // A run that failed says so, with its reason, once and whole: the
-            // caption may be cut at the column's width.
+            // A run that failed says so once in a notice too, with its reason.
             if (next.phase == songs::SongImportPhase::fail && next.at != previous.at && next.path &&
                 next.message)
                 ui::AppNotification::error(

@@ -1,3 +1,4 @@
+#include "base/text/thousands.h"
 #include "core/services/auth/signed_in_session.h"
 #include "core/services/persistence/preferences.h"
 #include "core/services/persistence/preferences_provider.h"
@@ -687,11 +688,11 @@ TEST_F(EwbImportNotifierTest, QuietLookNamesASingleNewBible) {
 }
 
 TEST(EwbImportTextsTest, ThousandsAndClippedDiagnostics) {
-    EXPECT_EQ(formatThousands(0), "0");
-    EXPECT_EQ(formatThousands(999), "999");
-    EXPECT_EQ(formatThousands(1000), "1,000");
-    EXPECT_EQ(formatThousands(31102), "31,102");
-    EXPECT_EQ(formatThousands(1234567), "1,234,567");
+    EXPECT_EQ(qv::formatThousands(0), "0");
+    EXPECT_EQ(qv::formatThousands(999), "999");
+    EXPECT_EQ(qv::formatThousands(1000), "1,000");
+    EXPECT_EQ(qv::formatThousands(31102), "31,102");
+    EXPECT_EQ(qv::formatThousands(1234567), "1,234,567");
     const QString long_ = QString(1000, u'a') + QString(3500, u'b');
     EXPECT_EQ(clipEwbDiagnostics(long_), QStringLiteral("[clipped]…") + QString(3500, u'b'));
     EXPECT_EQ(clipEwbDiagnostics(QStringLiteral("short")), "short");

@@ -1,4 +1,5 @@
 #include "features/songs/import/song_import_notifier.h"
+#include "base/text/thousands.h"
 
 #include "base/log/debug_print.h"
 #include "base/time/time_source.h"
@@ -46,13 +47,6 @@ QString syncModeText(SyncMode mode) {
 QString songImportPhaseText(SongImportPhase phase) {
     static const char* const names[] = {"idle", "scanning", "importing", "success", "fail"};
     return QStringLiteral("SongImportPhase.") + QLatin1String(names[int(phase)]);
-}
-
-QString formatThousands(qint64 value) {
-    QString digits = QString::number(value < 0 ? -value : value);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, u',');
-    return value < 0 ? u'-' + digits : digits;
 }
 
 QString skippedFilesText(const std::vector<SkippedFile>& skipped) {

@@ -57,8 +57,6 @@ int differingFiles(const std::vector<LibraryFile>& now, const QHash<QString, QSt
 inline const QString kLastSkippedKey = QStringLiteral("quorvantis_songs_last_skipped_");
 inline const QString kLastFoundPathKey = QStringLiteral("quorvantis_songs_last_found_path_");
 
-// "12,300".
-QString formatThousands(qint64 value);
 // The notice of a run's skipped files: one line per file (its name, ": "
 // and the reason), at most three, then "and N more".
 QString skippedFilesText(const std::vector<SkippedFile>& skipped);

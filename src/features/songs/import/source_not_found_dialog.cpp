@@ -1,4 +1,5 @@
 #include "features/songs/import/source_not_found_dialog.h"
+#include "base/text/thousands.h"
 
 #include "core/ui/app_typography.h"
 #include "core/ui/look.h"

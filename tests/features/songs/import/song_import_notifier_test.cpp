@@ -1,3 +1,4 @@
+#include "base/text/thousands.h"
 #include "core/services/persistence/preferences.h"
 #include "core/services/persistence/preferences_provider.h"
 #include "features/songs/import/freeshow_importer.h"
