@@ -178,6 +178,12 @@ QCoro::Task<> AuthNotifier::_initialize() {
         co_return;
     }
 
+    co_await _tryStoredToken(*token, true);
+}
+
+QCoro::Task<> AuthNotifier::_tryStoredToken(QString token, bool reportFailure) {
+    auto alive = alive_;
+    const int generation = restoreGeneration_;
     _propagateToken(token);
     std::optional<User> user;
     std::exception_ptr failure;
@@ -188,20 +194,31 @@ QCoro::Task<> AuthNotifier::_initialize() {
     }
     if (!*alive)
         co_return;
+    if (state().isAuthenticated())
+        co_return;
+    // The operator's sign-in started meanwhile: this answer is not wanted.
+    if (generation != restoreGeneration_) {
+        _propagateToken(std::nullopt);
+        co_return;
+    }
     if (user) {
+        restoreToken_.reset();
         setState(AuthState::signedIn(*user));
         co_return;
     }
-
-    report(report_codes::kAuthRestoreSessionFetchUser, failure,
-           QStringLiteral("session restore /user fetch"));
     _propagateToken(std::nullopt);
-    if (!tokenRefused(failure)) {
-        _keepRestoring(*token, failure);
+    const bool refused = tokenRefused(failure);
+    // Once per outage: the tries after the first report only a refusal.
+    if (reportFailure || refused)
+        report(report_codes::kAuthRestoreSessionFetchUser, failure,
+               QStringLiteral("session restore /user fetch"));
+    if (!refused) {
+        _keepRestoring(token, failure);
         co_return;
     }
-    co_await service->clearToken();
-    if (!*alive)
+    restoreToken_.reset();
+    co_await authService()->clearToken();
+    if (!*alive || state().isAuthenticated())
         co_return;
     setState(AuthState::signedOut(kSessionRefusedNotice));
 }
@@ -230,46 +247,7 @@ void AuthNotifier::_scheduleRestore() {
 QCoro::Task<> AuthNotifier::_retryRestore() {
     if (!restoreToken_ || state().isAuthenticated())
         co_return;
-    // The operator's own sign-in goes first; the stored session waits.
-    if (state().status == AuthStatus::loading) {
-        _scheduleRestore();
-        co_return;
-    }
-    auto alive = alive_;
-    const int generation = restoreGeneration_;
-    const QString token = *restoreToken_;
-    _propagateToken(token);
-    std::optional<User> user;
-    std::exception_ptr failure;
-    try {
-        user = co_await repository()->getCurrentUser();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!*alive || state().isAuthenticated())
-        co_return;
-    // The operator's sign-in started meanwhile: this answer is not wanted.
-    if (generation != restoreGeneration_) {
-        _propagateToken(std::nullopt);
-        co_return;
-    }
-    if (user) {
-        restoreToken_.reset();
-        setState(AuthState::signedIn(*user));
-        co_return;
-    }
-    _propagateToken(std::nullopt);
-    if (!tokenRefused(failure)) {
-        _keepRestoring(token, failure);
-        co_return;
-    }
-    restoreToken_.reset();
-    report(report_codes::kAuthRestoreSessionFetchUser, failure,
-           QStringLiteral("session restore /user fetch"));
-    co_await authService()->clearToken();
-    if (!*alive || state().isAuthenticated())
-        co_return;
-    setState(AuthState::signedOut(kSessionRefusedNotice));
+    co_await _tryStoredToken(*restoreToken_, false);
 }
 
 void AuthNotifier::_onTokenRefused(const QString& token) {

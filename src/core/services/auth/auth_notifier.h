@@ -64,6 +64,10 @@ private:
     // with growing waits, until the service answers either way.
     void _keepRestoring(const QString& token, std::exception_ptr failure);
     void _scheduleRestore();
+    // One try of the stored token: on the client for the /user fetch, signed
+    // in, tried again later or forgotten after a refusal. Only the first
+    // try reports a failure that is no refusal.
+    QCoro::Task<> _tryStoredToken(QString token, bool reportFailure);
     QCoro::Task<> _retryRestore();
     void _resumeRestore();
     void _onGoogleAuthEvent(GoogleAuthEventKind kind);
