@@ -184,6 +184,7 @@ QCoro::Task<> AuthNotifier::_initialize() {
 QCoro::Task<> AuthNotifier::_tryStoredToken(QString token, bool reportFailure) {
     auto alive = alive_;
     const int generation = restoreGeneration_;
+    restoreInFlight_ = true;
     _propagateToken(token);
     std::optional<User> user;
     std::exception_ptr failure;
@@ -194,15 +195,23 @@ QCoro::Task<> AuthNotifier::_tryStoredToken(QString token, bool reportFailure) {
     }
     if (!*alive)
         co_return;
+    restoreInFlight_ = false;
     if (state().isAuthenticated())
         co_return;
     // The operator's sign-in started meanwhile: this answer is not wanted.
+    // The stored session waits for that sign-in, and its next try follows
+    // here when the sign-in already ended without success.
     if (generation != restoreGeneration_) {
         _propagateToken(std::nullopt);
+        restoreToken_ = token;
+        if (state().status != AuthStatus::loading)
+            _resumeRestore();
         co_return;
     }
     if (user) {
         restoreToken_.reset();
+        // Whatever ran meanwhile, the session signs in with its own token.
+        _propagateToken(token);
         setState(AuthState::signedIn(*user));
         co_return;
     }
@@ -245,7 +254,7 @@ void AuthNotifier::_scheduleRestore() {
 }
 
 QCoro::Task<> AuthNotifier::_retryRestore() {
-    if (!restoreToken_ || state().isAuthenticated())
+    if (!restoreToken_ || state().isAuthenticated() || restoreInFlight_)
         co_return;
     co_await _tryStoredToken(*restoreToken_, false);
 }
@@ -376,6 +385,10 @@ void AuthNotifier::_resumeRestore() {
     if (!restoreToken_ || state().isAuthenticated())
         return;
     restoreTries_ = 0;
+    // A try still waiting for the service schedules the next itself: two at
+    // once would take the token off each other's requests.
+    if (restoreInFlight_)
+        return;
     _scheduleRestore();
 }
 

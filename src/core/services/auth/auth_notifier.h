@@ -96,6 +96,8 @@ private:
     // The stored token still waiting for the service, and the tries so far.
     std::optional<QString> restoreToken_;
     int restoreTries_ = 0;
+    // A try of the stored session is waiting for the service's answer.
+    bool restoreInFlight_ = false;
     // Grows when the operator starts a sign-in: a try of the stored session
     // answering after it changes nothing.
     int restoreGeneration_ = 0;

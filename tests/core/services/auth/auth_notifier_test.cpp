@@ -256,6 +256,37 @@ TEST_F(RestoreRetryTest, ASignInByHandEndsTheTries) {
     EXPECT_EQ(api->token(), QStringLiteral("tok-new"));
 }
 
+// A try held by a hanging service is still out when a sign-in by hand is
+// cancelled: the next try waits for it rather than running beside it, so
+// its late answer cannot take the token off the try that signs in.
+TEST_F(RestoreRetryTest, ATryStillWaitingIsNotJoinedByAnotherAfterACancelledSignIn) {
+    store->value = QStringLiteral("tok-stored");
+    service.on("GET", "/api/v1/user", FakeResponse().drop());
+    ASSERT_TRUE(waitInitialized());
+    service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}).hang());
+    nextTryAfter(AuthNotifier::kRestoreRetryMs[0]);
+    const int held = userFetches();
+    service.on("POST", "/api/v1/auth/google-desktop",
+               FakeResponse::json(400, {{"message", "USER_CANCELED by the user"}}));
+    test::run(auth().signInWithGoogle());
+    ASSERT_EQ(authState().status, AuthStatus::unauthenticated);
+    EXPECT_FALSE(time.hasTimerDueIn(AuthNotifier::kRestoreRetryMs[0]))
+        << "no next try while one is out";
+    time.advance(AuthNotifier::kRestoreRetryMs[0]);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(userFetches(), held) << "one try at a time";
+    // The held try answers after the sign-in by hand had started: that
+    // answer is not used, and the next try follows it.
+    service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
+    service.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return time.hasTimerDueIn(AuthNotifier::kRestoreRetryMs[0]); }));
+    time.advance(AuthNotifier::kRestoreRetryMs[0]);
+    ASSERT_TRUE(waitUntil([&] { return authState().isAuthenticated(); }));
+    EXPECT_EQ(api->token(), QStringLiteral("tok-stored"));
+    EXPECT_EQ(service.requests("GET", "/api/v1/user").last().header("Authorization"),
+              QByteArray("Bearer tok-stored"));
+}
+
 TEST_F(AuthNotifierTest, AFailedGoogleInitialisationIsReportedAndTheRestoreGoesOn) {
     google->failInitialize = true;
     store->value = QStringLiteral("tok-stored");
