@@ -141,6 +141,16 @@ QCoro::Task<std::optional<Note>> NotesController::_createOnService(QString id, J
         }(repository, serviceId));
         co_return std::nullopt;
     }
+    // Opened again while it was sent from the notes left unsent: its save
+    // was put off for the creation and is due now.
+    if (state().activeNoteId == id && state().lifecycle == NoteLifecycle::loaded &&
+        state().onlyHere) {
+        NotesState next = state();
+        next.onlyHere = false;
+        setState(std::move(next));
+        if (state().dirty || titleDirty_)
+            scheduleSave();
+    }
     if (sendTitle)
         note = co_await repository->update(serviceId, std::nullopt, title, true);
     note->id = id;

@@ -450,6 +450,45 @@ TEST_F(NotesControllerTest, NotesMadeHereAndLeftAreSentOrForgottenAsTheOperatorL
     EXPECT_EQ(service.requests("DELETE", "/api/v1/notes/*").size(), 0);
 }
 
+// A note made here is opened again while it is being sent from the notes
+// left unsent, and its autosave comes and goes meanwhile: once the service
+// has it, it is no longer shown as only here, and its words are saved
+// without waiting for another keystroke.
+TEST_F(NotesControllerTest, ANoteMadeHereOpenedWhileItsCreationIsOutIsSavedWhenItArrives) {
+    const QString other = addNote(kHello);
+    startLoaded();
+    service.on("POST", "/api/v1/notes", FakeResponse().drop());
+    run(controller().createNote());
+    ASSERT_TRUE(state().activeNoteId);
+    const QString id = *state().activeNoteId;
+    ASSERT_TRUE(waitUntil([&] { return state().errorMessage.has_value(); }));
+    type(id, R"([{"insert": "Points for Sunday\n"}])");
+    open(other);
+    service.on("POST", "/api/v1/notes", [&](const RecordedRequest& request) {
+        // Kept by the service at once, its answer held back.
+        const QString made = store.add(std::nullopt, request.json()["content"]);
+        FakeResponse held = FakeResponse::json(201, {{"note", store.note(made)}});
+        held.hang();
+        return held;
+    });
+    const auto creates = [&] { return service.requests("POST", "/api/v1/notes").size(); };
+    const auto before = creates();
+    run(controller().loadList());
+    ASSERT_TRUE(waitUntil([&] { return creates() == before + 1; }));
+    open(id);
+    EXPECT_TRUE(state().onlyHere);
+    EXPECT_TRUE(state().dirty);
+    advance(NotesController::kAutosaveMaxWaitMs);
+    EXPECT_EQ(creates(), before + 1);
+    service.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return !state().onlyHere; }));
+    advance(NotesController::kAutosaveMaxWaitMs);
+    ASSERT_TRUE(waitUntil([&] { return !state().dirty; }));
+    EXPECT_FALSE(state().errorMessage);
+    ASSERT_EQ(store.notes().size(), 2u);
+    EXPECT_EQ(store.notes().back()["content"], ops(R"([{"insert": "Points for Sunday\n"}])"));
+}
+
 TEST_F(NotesControllerTest, DeletingTheOpenNoteClearsItsDisplaysDeletingAnotherOnlyTheRow) {
     const QString a = addNote(kHello);
     const QString b = addNote(R"([{"insert": "B\n"}])");
