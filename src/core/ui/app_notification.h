@@ -132,8 +132,9 @@ struct WarningToastOptions {
     std::function<void()> onSecondaryAction{};
 };
 
-// Short-lived toasts on top of the window of the calling context. There is
-// no queue: each call adds one independent toast.
+// Toasts on top of the window of the calling context, gone after a while but
+// for the lasting error, which stays until it is closed. There is no queue:
+// each call adds one independent toast.
 class AppNotification {
 public:
     using SuccessOptions = SuccessToastOptions;
@@ -156,9 +157,9 @@ public:
     static ToastSpec errorSpec(const QString& message, const ErrorOptions& options);
     static ToastSpec infoSpec(const QString& message, const InfoOptions& options);
     static ToastSpec warningSpec(const QString& message, const WarningOptions& options);
-    static ToastSpec lastingErrorSpec(const QString& message, const QString& title);
 
 private:
+    static ToastSpec lastingErrorSpec(const QString& message, const QString& title);
     static ToastCard* show(QWidget* context, ToastSpec spec);
 };
 

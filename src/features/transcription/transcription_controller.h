@@ -78,7 +78,7 @@ struct TranscriptionState {
     // and its clock go on meanwhile.
     bool reconnecting = false;
     // Why the session stopped by itself (the speech service stayed out of
-    // reach), until the operator has been told.
+    // reach), kept until the operator closes its notice or starts again.
     std::optional<QString> stopNotice;
     bool permissionsReady = false;
     double threshold = 0.5;
