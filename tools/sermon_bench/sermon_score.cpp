@@ -359,6 +359,7 @@ Score score(const Replay& replay, const std::map<int, Expectation>* expect) {
     Score s;
     const Side side = scoredSide(replay.mode);
     std::optional<Passage> standing;
+    std::optional<Passage> standingElsewhere;
     size_t next = 0;
     for (int i = 0; i < replay.script.size(); ++i) {
         LineVerdict v;
@@ -366,7 +367,20 @@ Score score(const Replay& replay, const std::map<int, Expectation>* expect) {
         v.before = standing;
         while (next < replay.events.size() && replay.events[next].line <= i) {
             const ShownEvent& e = replay.events[next++];
-            if (e.side != side || sameShown(e.passage, standing))
+            if (e.side != side) {
+                if (sameShown(e.passage, standingElsewhere))
+                    continue;
+                standingElsewhere = e.passage;
+                const bool alike = std::any_of(replay.events.begin(), replay.events.end(),
+                                               [&](const ShownEvent& o) {
+                                                   return o.side == side && o.line == e.line &&
+                                                          o.at == e.at && o.passage == e.passage;
+                                               });
+                if (!alike)
+                    v.otherSide.push_back(e);
+                continue;
+            }
+            if (sameShown(e.passage, standing))
                 continue;
             v.shown.push_back(e);
             standing = e.passage;
@@ -501,6 +515,11 @@ QString report(const Replay& replay, const Score& s, bool everyLine) {
                 o << "  FLASH";
             o << "\n";
         }
+        const QString otherName = scoredSide(replay.mode) == Side::live ? QStringLiteral("Preview")
+                                                                        : QStringLiteral("Live");
+        for (const ShownEvent& e : v.otherSide)
+            o << "               " << otherName << " " << shownText(e.passage) << "  "
+              << seconds(e.at - line.at) << " from the line's end\n";
         if (v.scored && !v.right)
             o << "               expected " << (v.expected.isEmpty() ? "nothing" : v.expected)
               << "\n";

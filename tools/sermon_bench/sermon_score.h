@@ -105,6 +105,9 @@ struct LineVerdict {
     QString expected;
     // The passages that went up on the scored side, in order, with their times.
     std::vector<ShownEvent> shown;
+    // What went up on the other side meanwhile, where it differs from the
+    // scored side (Live and Preview change together in Auto).
+    std::vector<ShownEvent> otherSide;
     // What stood there as the line began.
     std::optional<Passage> before;
     bool scored = false;
