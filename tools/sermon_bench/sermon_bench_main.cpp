@@ -62,9 +62,13 @@ int main(int argc, char** argv) {
         QStringLiteral("Where the program's and the development service's own prints go (by "
                        "default a file in the scratch profile, named on a failure)."),
         QStringLiteral("file"));
+    const QCommandLineOption shownOption(
+        QStringLiteral("shown"),
+        QStringLiteral("Keep the program's window shown (off screen) while it listens; hidden, "
+                       "a run takes half the time."));
     const QCommandLineOption quietOption(
         QStringLiteral("summary"), QStringLiteral("Print only the wrong lines and the summaries."));
-    parser.addOptions({modeOption, acceptedOption, allOption, quietOption, logOption});
+    parser.addOptions({modeOption, acceptedOption, allOption, quietOption, logOption, shownOption});
     parser.process(app);
 
     QStringList scripts;
@@ -135,7 +139,9 @@ int main(int argc, char** argv) {
         for (const QString& m : modes) {
             Replay result;
             try {
-                result = replay({sermon, m, *script}, home.path());
+                ReplayOptions options{sermon, m, *script};
+                options.shown = parser.isSet(shownOption);
+                result = replay(options, home.path());
             } catch (const std::exception& e) {
                 print(QStringLiteral("%1 %2: %3\n").arg(sermon, m, QString::fromUtf8(e.what())));
                 if (!parser.isSet(logOption)) {

@@ -31,7 +31,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QPushButton>
-#include <QThread>
+#include <QTimer>
 #include <cmath>
 
 namespace qv::sermon_bench {
@@ -134,17 +134,22 @@ private:
                 throw TimeoutError(
                     QStringLiteral("%1 %2: the program did not come to this: %3")
                         .arg(options_.sermon, options_.mode, QString::fromUtf8(what)));
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (done())
-                break;
-            if (clockRuns)
-                time_.advance(5);
-            else
-                QThread::usleep(200);
+            if (clockRuns) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                if (!done())
+                    time_.advance(5);
+                continue;
+            }
+            QCoreApplication::processEvents();
+            // Sleeps until something arrives (a socket, a database answer, a
+            // posted event), or the real wake-up lets the deadline be looked at.
+            if (!done())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
 
     void start() {
+        wakeUp_.start(50);
         app::StartupSeams seams;
         seams.prepareContainer = [this](state::Container& c) {
             c.overrideWith(authServiceProvider, keyringOverride_);
@@ -192,6 +197,10 @@ private:
         controller().setAutoFireMode(
             options_.mode == QLatin1String("Hybrid") ? AutoFireMode::hybrid : AutoFireMode::auto_);
         settle();
+        // Drawing the console for every frame of the virtual clock took half
+        // the run, and nothing the bench measures hangs on it.
+        if (!options_.shown)
+            program_->root()->hide();
 
         watch_ = container().listen(verses::versesControllerProvider,
                                     [this](const verses::VersesState& s) {
@@ -301,6 +310,8 @@ private:
     }
 
     ReplayOptions options_;
+    // Real time, only to look at the deadline of a wait.
+    QTimer wakeUp_;
     test::FakeTimeSource time_;
     test::DevService dev_;
     test::FakeAudioSystem audio_;
@@ -313,6 +324,7 @@ private:
     state::Subscription watch_;
     state::Subscription transcriptWatch_;
     qint64 startMs_ = 0;
+
     int line_ = 0;
     quint64 changes_ = 0;
     std::optional<Passage> live_;

@@ -20,6 +20,8 @@ struct ReplayOptions {
     QList<ScriptLine> script;
     // Virtual seconds the bench waits after the last line.
     double tail = 5.0;
+    // The window stays shown during the replay (it is hidden by default).
+    bool shown = false;
     // A wait for the program longer than this (real time) is a hang.
     int stuckAfterMs = 60'000;
 };
