@@ -431,6 +431,12 @@ Score score(const Replay& replay, const std::map<int, Expectation>* expect) {
                     for (const SpokenNumber& n : numbers)
                         if (n.value == target && !anchor)
                             anchor = n.word;
+                // A request that names no number ("Next verse, please.", "The
+                // next verse: ...") ends with its first sentence.
+                if (!anchor && v.kind == u'C')
+                    for (int w = 0; w < words.size() && !anchor; ++w)
+                        if (QStringLiteral(".:;!?").contains(words[w].back()))
+                            anchor = w;
                 if (anchor && !v.shown.empty()) {
                     v.fromAnchor = v.shown.back().at - times[size_t(*anchor)];
                     v.anchorWord = words[*anchor];

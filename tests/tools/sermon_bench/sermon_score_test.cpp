@@ -141,26 +141,31 @@ TEST_F(SermonScoreTest, HybridIsJudgedOnThePreview) {
 // Latency runs from the word that completes the number: digits after a
 // colon, a compound said as two words, an ordinal, the end of a range.
 TEST_F(SermonScoreTest, LatencyRunsFromTheSpokenNumber) {
-    Replay r = replayOf({"romans 8:28 says it", "joel two twenty eight", "the sixth verse then",
-                         "verses 8 and 9", "first corinthians 13 today"});
+    Replay r =
+        replayOf({"romans 8:28 says it", "joel two twenty eight", "the sixth verse then",
+                  "verses 8 and 9", "first corinthians 13 today", "the next verse: by grace"});
     up(r, 1, 2.5, "Romans 8:28");
     up(r, 2, 8.6, "Joel 2:28");
     up(r, 3, 9.5, "Ephesians 2:6");
     up(r, 4, 16.2, "Ephesians 2:8-9");
     up(r, 5, 20.1, "1 Corinthians 13:1");
+    up(r, 6, 24.0, "Ephesians 2:10");
     const auto e = expect(QStringLiteral("1\t4\tR\tRomans 8:28\t\n"
                                          "2\t8\tR\tJoel 2:28\t\n"
                                          "3\t12\tC\tEphesians 2:6\t\n"
                                          "4\t16\tC\tEphesians 2:8-9\t\n"
-                                         "5\t20\tR\t1 Corinthians 13\t\n"));
+                                         "5\t20\tR\t1 Corinthians 13\t\n"
+                                         "6\t24\tC\tEphesians 2:10\t\n"));
     const Score s = score(r, &e);
     ASSERT_EQ(s.referenceLatencies.size(), 3u);
     EXPECT_NEAR(s.referenceLatencies[0], 0.5, 1e-9) << "\"8:28\" is the second word, at 2 s";
     EXPECT_NEAR(s.referenceLatencies[1], 0.6, 1e-9) << "\"eight\" ends the line at 8 s";
     EXPECT_NEAR(s.referenceLatencies[2], 1.1, 1e-9) << "the chapter named alone, \"13\" at 19 s";
-    ASSERT_EQ(s.requestLatencies.size(), 2u);
+    ASSERT_EQ(s.requestLatencies.size(), 3u);
     EXPECT_NEAR(s.requestLatencies[0], -0.5, 1e-9) << "\"sixth\" at 10 s";
     EXPECT_NEAR(s.requestLatencies[1], 0.2, 1e-9) << "\"9\" at 16 s";
+    EXPECT_NEAR(s.requestLatencies[2], 1.6, 1e-9)
+        << "\"verse:\", its sentence's end, the third of five words from 20 to 24 s";
     EXPECT_EQ(s.lines[0].anchorWord, QStringLiteral("8:28"));
     EXPECT_NEAR(*median(s.referenceLatencies), 0.6, 1e-9);
 }
