@@ -118,6 +118,8 @@ int main(int argc, char** argv) {
     bool pass = true;
     QStringList verdicts;
     QStringList summaries;
+    std::map<QString, Score> totals;
+    int scored = 0;
     for (const QString& path : scripts) {
         QString why;
         const std::optional<QList<ScriptLine>> script = readScript(path, &why);
@@ -163,11 +165,18 @@ int main(int argc, char** argv) {
                 text = kept.join(u'\n') + u'\n';
             }
             print(text + u'\n');
-            summaries << text.split(u'\n', Qt::SkipEmptyParts).last();
+            summaries << summary(sermon, m, s);
+            if (expect) {
+                add(totals[m], s);
+                ++scored;
+            }
             if (accepted && expect)
                 pass = checkAccepted(result, s, *accepted, verdicts) && pass;
         }
     }
+    if (scored > int(totals.size()))
+        for (const auto& [m, total] : totals)
+            summaries << summary(QStringLiteral("all"), m, total);
     print(QStringLiteral("== summary\n") + summaries.join(u'\n') + u'\n');
     if (accepted) {
         if (!verdicts.isEmpty())

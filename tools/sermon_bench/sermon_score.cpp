@@ -536,17 +536,44 @@ QString report(const Replay& replay, const Score& s, bool everyLine) {
             o << "   " << replay.sermon << ":" << i.line << "  " << i.what << "  \""
               << replay.script[i.line - 1].text << "\"\n";
     }
+    o << summary(replay.sermon, replay.mode, s) << "\n";
+    return out;
+}
+
+QString summary(const QString& label, const QString& mode, const Score& s) {
+    const QString sideName =
+        scoredSide(mode) == Side::live ? QStringLiteral("Live") : QStringLiteral("Preview");
     const auto med = [](const std::vector<double>& v) {
         const std::optional<double> m = median(v);
         return m ? QString::asprintf("%.2f s (%zu)", *m, v.size()) : QStringLiteral("-");
     };
-    o << "-- " << replay.sermon << " " << replay.mode << ": R " << s.referencesRight << "/"
-      << s.references << " right, C " << s.requestsRight << "/" << s.requests << " right, N "
-      << s.ordinaryWrong << "/" << s.ordinary << " wrong, A " << s.mentionsWrong << "/"
-      << s.mentions << " wrong, " << s.wrong << " wrong up, " << s.missed << " missed, "
-      << s.flashes << " flashes; median number->" << sideName << " " << med(s.referenceLatencies)
-      << ", request->" << sideName << " " << med(s.requestLatencies) << "\n";
+    QString out;
+    QTextStream o(&out);
+    o << "-- " << label << " " << mode << ": R " << s.referencesRight << "/" << s.references
+      << " right, C " << s.requestsRight << "/" << s.requests << " right, N " << s.ordinaryWrong
+      << "/" << s.ordinary << " wrong, A " << s.mentionsWrong << "/" << s.mentions << " wrong, "
+      << s.wrong << " wrong up, " << s.missed << " missed, " << s.flashes
+      << " flashes; median number->" << sideName << " " << med(s.referenceLatencies)
+      << ", request->" << sideName << " " << med(s.requestLatencies);
     return out;
+}
+
+void add(Score& total, const Score& s) {
+    total.references += s.references;
+    total.referencesRight += s.referencesRight;
+    total.requests += s.requests;
+    total.requestsRight += s.requestsRight;
+    total.ordinary += s.ordinary;
+    total.ordinaryWrong += s.ordinaryWrong;
+    total.mentions += s.mentions;
+    total.mentionsWrong += s.mentionsWrong;
+    total.wrong += s.wrong;
+    total.missed += s.missed;
+    total.flashes += s.flashes;
+    total.referenceLatencies.insert(total.referenceLatencies.end(), s.referenceLatencies.begin(),
+                                    s.referenceLatencies.end());
+    total.requestLatencies.insert(total.requestLatencies.end(), s.requestLatencies.begin(),
+                                  s.requestLatencies.end());
 }
 
 bool checkAccepted(const Replay& replay, const Score& s, const QList<AcceptedMiss>& accepted,

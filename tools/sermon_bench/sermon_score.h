@@ -149,6 +149,11 @@ std::optional<double> median(std::vector<double> values);
 // a summary.
 QString report(const Replay& replay, const Score& score, bool everyLine);
 
+// "-- E1 Auto: R 20/21 right, ...": the counts and the median latencies.
+QString summary(const QString& label, const QString& mode, const Score& score);
+// Adds a replay's counts and latencies to a total over several.
+void add(Score& total, const Score& score);
+
 // The issues not in the accepted list ("FAIL ...") and the accepted ones now
 // right ("now right ..."); true when nothing fails.
 bool checkAccepted(const Replay& replay, const Score& score, const QList<AcceptedMiss>& accepted,
