@@ -30,6 +30,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QHash>
 #include <QPushButton>
 #include <QTimer>
 #include <cmath>
@@ -62,10 +63,37 @@ QCoro::Task<> closeBibleDatabase() {
     co_await database->close();
 }
 
+// Variables set for a run, put back as they were after it.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment() = default;
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+    ~ScopedEnvironment() {
+        for (auto it = saved_.begin(); it != saved_.end(); ++it) {
+            if (it.value())
+                qputenv(it.key().constData(), *it.value());
+            else
+                qunsetenv(it.key().constData());
+        }
+    }
+    void set(const QByteArray& name, const QString& value) {
+        if (!saved_.contains(name))
+            saved_.insert(name, qEnvironmentVariableIsSet(name.constData())
+                                    ? std::optional(qgetenv(name.constData()))
+                                    : std::nullopt);
+        qputenv(name.constData(), value.toUtf8());
+    }
+
+private:
+    QHash<QByteArray, std::optional<QByteArray>> saved_;
+};
+
 class Bench {
 public:
     Bench(const ReplayOptions& options, const QString& home)
-        : options_(options), time_(QDateTime::currentMSecsSinceEpoch()), dev_(0, 0),
+        : options_(options), savedSettings_(appSettings()),
+          time_(QDateTime::currentMSecsSinceEpoch()), dev_(0, 0),
           keyring_(std::make_shared<test::MemoryTokenStore>()),
           browser_(std::make_shared<test::RedirectFollowingLauncher>()),
           keyringOverride_("benchKeyring",
@@ -79,14 +107,14 @@ public:
                            }),
           recorders_("benchRecorders", [this](state::Ref&) { return audio_.factory(); }) {
         browser_->mode = test::RedirectFollowingLauncher::Mode::Browse;
-        qputenv("HOME", home.toUtf8());
-        qputenv("XDG_CONFIG_HOME", QDir(home).filePath(QStringLiteral(".config")).toUtf8());
-        qputenv("XDG_DATA_HOME", QDir(home).filePath(QStringLiteral(".local/share")).toUtf8());
-        qputenv("XDG_CACHE_HOME", QDir(home).filePath(QStringLiteral(".cache")).toUtf8());
+        environment_.set("HOME", home);
+        environment_.set("XDG_CONFIG_HOME", QDir(home).filePath(QStringLiteral(".config")));
+        environment_.set("XDG_DATA_HOME", QDir(home).filePath(QStringLiteral(".local/share")));
+        environment_.set("XDG_CACHE_HOME", QDir(home).filePath(QStringLiteral(".cache")));
         if (!dev_.isListening())
             throw Error("the development service could not listen");
         for (const auto& [name, value] : dev_.environment())
-            qputenv(name.toUtf8().constData(), value.toUtf8());
+            environment_.set(name.toUtf8(), value);
         setAppSettings(AppSettings::load());
         AppErrorHandler::resetForTests();
     }
@@ -102,6 +130,7 @@ public:
         songs::SongsDb::resetForTests();
         db::setDatabaseFactory(nullptr);
         AppErrorHandler::resetForTests();
+        setAppSettings(savedSettings_);
     }
 
     Replay run() {
@@ -309,7 +338,9 @@ private:
         settle();
     }
 
+    ScopedEnvironment environment_;
     ReplayOptions options_;
+    AppSettings savedSettings_;
     // Real time, only to look at the deadline of a wait.
     QTimer wakeUp_;
     test::FakeTimeSource time_;
