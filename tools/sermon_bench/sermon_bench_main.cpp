@@ -66,9 +66,16 @@ int main(int argc, char** argv) {
         QStringLiteral("shown"),
         QStringLiteral("Keep the program's window shown (off screen) while it listens; hidden, "
                        "a run takes half the time."));
+    const QCommandLineOption paceOption(
+        QStringLiteral("word-ms"),
+        QStringLiteral("Say the words this many milliseconds apart, each line ending at its "
+                       "time (by default a line's words are spread from the end of the line "
+                       "before, as the development service says them)."),
+        QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption quietOption(
         QStringLiteral("summary"), QStringLiteral("Print only the wrong lines and the summaries."));
-    parser.addOptions({modeOption, acceptedOption, allOption, quietOption, logOption, shownOption});
+    parser.addOptions(
+        {modeOption, acceptedOption, allOption, quietOption, logOption, shownOption, paceOption});
     parser.process(app);
 
     QStringList scripts;
@@ -143,6 +150,7 @@ int main(int argc, char** argv) {
             try {
                 ReplayOptions options{sermon, m, *script};
                 options.shown = parser.isSet(shownOption);
+                options.wordSeconds = parser.value(paceOption).toDouble() / 1000.0;
                 result = replay(options, home.path());
             } catch (const std::exception& e) {
                 print(QStringLiteral("%1 %2: %3\n").arg(sermon, m, QString::fromUtf8(e.what())));

@@ -135,7 +135,7 @@ public:
 
     Replay run() {
         start();
-        Replay result{options_.sermon, options_.mode, options_.script, {}};
+        Replay result{options_.sermon, options_.mode, options_.script, {}, options_.wordSeconds};
         startMs_ = time_.nowMs();
         for (int i = 0; i < options_.script.size(); ++i)
             say(i);
@@ -312,7 +312,7 @@ private:
         stopHiddenAnimations();
         const ScriptLine& line = options_.script[index];
         const QStringList words = line.text.split(u' ', Qt::SkipEmptyParts);
-        const std::vector<double> times = wordTimes(options_.script, index);
+        const std::vector<double> times = wordTimes(options_.script, index, options_.wordSeconds);
         const double from = index == 0 ? 0.0 : options_.script[index - 1].at;
         for (qsizetype k = 1; k < words.size(); ++k) {
             advanceTo(times[size_t(k - 1)]);

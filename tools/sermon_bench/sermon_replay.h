@@ -18,6 +18,9 @@ struct ReplayOptions {
     QString sermon;
     QString mode; // "Auto" or "Hybrid"
     QList<ScriptLine> script;
+    // Seconds between words; 0 spreads a line's words from the end of the
+    // line before to its own (wordTimes).
+    double wordSeconds = 0;
     // Virtual seconds the bench waits after the last line.
     double tail = 5.0;
     // The window stays shown during the replay (it is hidden by default).

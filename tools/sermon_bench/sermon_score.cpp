@@ -208,13 +208,14 @@ std::optional<QList<ScriptLine>> readScript(const QString& path, QString* whyNot
     return lines;
 }
 
-std::vector<double> wordTimes(const QList<ScriptLine>& script, int line) {
+std::vector<double> wordTimes(const QList<ScriptLine>& script, int line, double wordSeconds) {
     const double from = line == 0 ? 0.0 : script[line - 1].at;
-    const double span = script[line].at - from;
+    const double at = script[line].at;
     const qsizetype n = wordsOf(script[line].text).size();
     std::vector<double> times;
     for (qsizetype k = 1; k <= n; ++k)
-        times.push_back(from + span * double(k) / double(n));
+        times.push_back(wordSeconds > 0 ? std::max(from, at - double(n - k) * wordSeconds)
+                                        : from + (at - from) * double(k) / double(n));
     return times;
 }
 
@@ -398,7 +399,7 @@ Score score(const Replay& replay, const std::map<int, Expectation>* expect) {
             v.kind = u'?';
         }
         const QStringList words = wordsOf(replay.script[i].text);
-        const std::vector<double> times = wordTimes(replay.script, i);
+        const std::vector<double> times = wordTimes(replay.script, i, replay.wordSeconds);
         const std::optional<Passage> last = v.shown.empty() ? std::nullopt : v.shown.back().passage;
         if (!v.shown.empty()) {
             v.fromEnd = v.shown.back().at - replay.script[i].at;

@@ -39,9 +39,11 @@ struct ScriptLine {
 // A script in the development service's format; nothing, with the reason, on a fault.
 std::optional<QList<ScriptLine>> readScript(const QString& path, QString* whyNot);
 
-// When each word of a line is said: the words are spread evenly from the end
-// of the line before to the line's own end, its last word at its end.
-std::vector<double> wordTimes(const QList<ScriptLine>& script, int line);
+// When each word of a line is said, its last word at the line's end: spread
+// evenly from the end of the line before (as the development service says
+// them), or `wordSeconds` apart (a steady pace, the line starting no earlier
+// than the end of the one before).
+std::vector<double> wordTimes(const QList<ScriptLine>& script, int line, double wordSeconds = 0);
 
 enum class Side { live, preview };
 
@@ -59,6 +61,8 @@ struct Replay {
     QString mode;   // "Auto" or "Hybrid"
     QList<ScriptLine> script;
     std::vector<ShownEvent> events;
+    // The pace the words were said at (wordTimes).
+    double wordSeconds = 0;
 };
 
 // One line of an expect file.

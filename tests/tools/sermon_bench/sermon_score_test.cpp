@@ -219,6 +219,12 @@ TEST_F(SermonScoreTest, ScriptsReadAsTheDevelopmentServiceReadsThem) {
     ASSERT_EQ(times.size(), 2u);
     EXPECT_DOUBLE_EQ(times[0], 2.5 + 62.5 / 2);
     EXPECT_DOUBLE_EQ(times[1], 65.0);
+    // At a steady pace, the line ending at its time, starting no earlier
+    // than the line before ends.
+    const std::vector<double> paced = wordTimes(*script, 1, 0.4);
+    EXPECT_DOUBLE_EQ(paced[0], 64.6);
+    EXPECT_DOUBLE_EQ(paced[1], 65.0);
+    EXPECT_EQ(wordTimes(*script, 0, 1.0), (std::vector<double>{0.0, 0.5, 1.5, 2.5}));
     const QString back = writeFile(dir, "back.script", QStringLiteral("5 a\n4 b\n"));
     EXPECT_FALSE(readScript(back, &why));
 }
