@@ -121,6 +121,7 @@ public:
 
     ~Bench() {
         watch_ = {};
+        transcriptWatch_ = {};
         program_.reset();
         try {
             test::run(closeBibleDatabase());
