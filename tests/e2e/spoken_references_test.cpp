@@ -503,21 +503,25 @@ TEST_P(SermonSentencesTest, OnlyTheReferencesGoOnScreen) {
         EXPECT_TRUE(allowed.contains(ref))
             << ref.toStdString() << " of " << shown.join(", ").toStdString();
 
-    // The guesses are listed, none of them as sure as a reference.
+    // The guesses are listed, none of them as sure as a reference; ages and
+    // counts are not.
     QStringList named;
     for (const SermonLine& said : sermonLines())
         if (!said.shows.isEmpty())
             named << said.shows.section(u' ', 0, -2).section(u'-', 0, 0);
-    for (const char* guess : {"James 1:2", "John 3:1", "Luke 15:1", "Exodus 40:1", "Acts 2:9"})
-        EXPECT_TRUE(std::any_of(state().detections.begin(), state().detections.end(),
-                                [&](const Json& d) {
-                                    return QStringLiteral("%1 %2:%3")
-                                               .arg(fromStd(d.value("book", std::string())))
-                                               .arg(d.value("chapter", 0))
-                                               .arg(d.value("verse_start", 0)) ==
-                                           QLatin1String(guess);
-                                }))
-            << guess << " is listed";
+    const auto listedAs = [&](const char* reference) {
+        return std::any_of(
+            state().detections.begin(), state().detections.end(), [&](const Json& d) {
+                return QStringLiteral("%1 %2:%3")
+                           .arg(fromStd(d.value("book", std::string())))
+                           .arg(d.value("chapter", 0))
+                           .arg(d.value("verse_start", 0)) == QLatin1String(reference);
+            });
+    };
+    EXPECT_TRUE(listedAs("Acts 2:9")) << "the church's name is listed as a guess";
+    // An age or a count after a name is no reference at all.
+    for (const char* age : {"James 1:2", "John 3:1", "Luke 15:1", "Exodus 40:1"})
+        EXPECT_FALSE(listedAs(age)) << age << " is listed";
     for (const Json& d : state().detections) {
         const QString ref = QStringLiteral("%1 %2:%3")
                                 .arg(fromStd(d.value("book", std::string())))
@@ -531,6 +535,99 @@ TEST_P(SermonSentencesTest, OnlyTheReferencesGoOnScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SermonSentencesTest,
+                         ::testing::Values(AutoFireMode::auto_, AutoFireMode::hybrid),
+                         [](const auto& info) {
+                             return info.param == AutoFireMode::auto_ ? std::string("Auto")
+                                                                      : std::string("Hybrid");
+                         });
+
+// Forms of speech through a live session: ordinals, books as a lectionary
+// names them, chapters without their book, reading on, a hymn's verses,
+// mentions, ages, and lines that end a sentence without a mark. Each line
+// puts up what it names (live in auto, the preview in hybrid) or nothing.
+QList<SermonLine> spokenFormLines() {
+    const auto line = [](QStringList finals, const char* shows = "") {
+        return SermonLine{std::move(finals), QString::fromUtf8(shows)};
+    };
+    return {
+        line({"A reading from the book of the prophet Isaiah, chapter 55, beginning at the 6th "
+              "verse."},
+             "Isaiah 55:6 (KJV)"),
+        line({"then the eighth verse"}, "Isaiah 55:8 (KJV)"),
+        line({"I must have read Romans 12 a thousand times."}),
+        line({"The second verse is for the choir, and all of us join at verse 3."}),
+        line({"The Holy Gospel according to Mark, chapter 1, beginning at verse 9."},
+             "Mark 1:9 (KJV)"),
+        // (One request to read on: a command said again within a second is
+        // not run twice, and these lines come faster than speech.)
+        line({"verse ten"}, "Mark 1:10 (KJV)"),
+        line({"and on into the following chapter, chapter 2 verses 1 and 2"}, "Mark 2:1-2 (KJV)"),
+        line({"verse four"}, "Mark 2:4 (KJV)"),
+        line({"The chapter before."}, "Mark 1:1 (KJV)"),
+        line({"Jude, 13, and Titus, 11, are in the play."}),
+        line({"a reading from the first letter of paul to the thessalonians chapter four verse "
+              "thirteen"},
+             "1 Thessalonians 4:13 (KJV)"),
+        line({"the next chapter"}, "1 Thessalonians 5:1 (KJV)"),
+        line({"and the people cried out when they were afraid", "you find it in exodus fourteen"},
+             "Exodus 14:1 (KJV)"),
+        line({"I remember hearing a choir sing Psalm 121 decades ago."}),
+        line({"What does the following verse say?"}, "Exodus 14:2 (KJV)"),
+    };
+}
+
+class SpokenFormsTest : public SpokenReferencesTest,
+                        public ::testing::WithParamInterface<AutoFireMode> {};
+
+TEST_P(SpokenFormsTest, EachFormPutsUpWhatItNamesOrNothing) {
+    const AutoFireMode mode = GetParam();
+    startListening();
+    container().notifier(transcriptionControllerProvider).setAutoFireMode(mode);
+    const auto staged = [&](const verses::VersesState& s) {
+        const verses::VerseRefPtr& ref = mode == AutoFireMode::auto_ ? s.liveVerse : s.previewVerse;
+        return ref ? ref->displayRef() : QString();
+    };
+    QStringList shown;
+    const auto watch =
+        container().listen(verses::versesControllerProvider, [&](const verses::VersesState& s) {
+            if (!staged(s).isEmpty() && (shown.isEmpty() || shown.last() != staged(s)))
+                shown << staged(s);
+        });
+    const auto onScreen = [&] {
+        return staged(container().read(verses::versesControllerProvider));
+    };
+    QStringList allowed;
+    for (const SermonLine& said : spokenFormLines()) {
+        SCOPED_TRACE(said.finals.join(u' ').toStdString());
+        for (const QString& final : said.finals) {
+            const QStringList words = final.split(u' ');
+            for (qsizetype n = 1; n < words.size(); ++n)
+                hear(words.mid(0, n).join(u' '));
+            say(final);
+        }
+        if (said.shows.isEmpty()) {
+            // Nothing new: what is up stays.
+            EXPECT_TRUE(shown.isEmpty() || allowed.contains(shown.last()))
+                << "shown: " << shown.join(", ").toStdString();
+            continue;
+        }
+        allowed << said.shows;
+        ASSERT_TRUE(waitUntil([&] { return onScreen() == said.shows; }, 20000))
+            << "on screen: " << onScreen().toStdString()
+            << "; shown: " << shown.join(", ").toStdString();
+    }
+    for (const QString& ref : shown)
+        EXPECT_TRUE(allowed.contains(ref))
+            << ref.toStdString() << " of " << shown.join(", ").toStdString();
+    // No card for a line that names nothing.
+    for (const Json& d : state().detections)
+        EXPECT_FALSE(d.value("book", std::string()) == "Jude" ||
+                     d.value("book", std::string()) == "Titus")
+            << d.dump();
+    run(container().notifier(transcriptionControllerProvider).stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SpokenFormsTest,
                          ::testing::Values(AutoFireMode::auto_, AutoFireMode::hybrid),
                          [](const auto& info) {
                              return info.param == AutoFireMode::auto_ ? std::string("Auto")

@@ -1,6 +1,7 @@
 #include "features/transcription/reading_place.h"
 
 #include "features/bibles/passage_lines.h"
+#include "features/references/bible_book_maps.h"
 #include "features/references/verse_counts.h"
 
 #include <algorithm>
@@ -57,6 +58,14 @@ std::optional<TargetVerse> ReadingPlace::verseOf(const TargetVerse& place, int v
     if (to.verseEnd == verse)
         to.verseEnd.reset();
     return to;
+}
+
+std::optional<TargetVerse> ReadingPlace::chapterOf(const TargetVerse& place, int chapter, int verse,
+                                                   std::optional<int> verseEnd) {
+    const int chapters = references::bookChapterCounts().value(place.book);
+    if (chapter < 1 || (chapters > 0 && chapter > chapters))
+        return std::nullopt;
+    return verseOf(TargetVerse{place.book, chapter, 1, std::nullopt}, verse, verseEnd);
 }
 
 std::optional<TargetVerse> ReadingPlace::step(const TargetVerse& place, int delta) {

@@ -36,6 +36,10 @@ public:
     // dropped.
     static std::optional<TargetVerse> verseOf(const TargetVerse& place, int verse,
                                               std::optional<int> verseEnd = std::nullopt);
+    // Verse `verse` (to `verseEnd`) of chapter `chapter` of the place's
+    // book; nothing when the book has no such chapter or verse.
+    static std::optional<TargetVerse> chapterOf(const TargetVerse& place, int chapter, int verse,
+                                                std::optional<int> verseEnd = std::nullopt);
     // One verse on (+1) or back (-1) from the place within its chapter: on
     // from a range is the verse after its end, back from it the verse before
     // its start. Nothing past the chapter's first or last verse.

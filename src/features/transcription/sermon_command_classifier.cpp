@@ -214,7 +214,7 @@ SermonCommandClassifier::classify(const QString& line,
         return std::nullopt;
     // "verse 0", or a verse of a spoken reference, is no move and lets the
     // later rules have the line.
-    if (auto move = spokenMove(normalized))
+    if (auto move = spokenMoveInLine(line))
         return move;
     if (auto define = wordToDefine(normalized))
         return define;

@@ -31,6 +31,20 @@ struct GotoVerseCommand {
     bool operator==(const GotoVerseCommand&) const = default;
 };
 
+// Show a chapter of the book being read: a chapter named without its book
+// ("chapter 6, verses 1 and 2"), or the one after or before it ("the next
+// chapter", "the chapter before").
+struct GotoChapterCommand {
+    // The chapter named; 0 when `step` says which.
+    int chapter = 0;
+    // +1 for the next chapter, -1 for the one before; 0 when one is named.
+    int step = 0;
+    // The verse it starts at (its first when absent), and the range's end.
+    std::optional<int> verse;
+    std::optional<int> verseEnd;
+    bool operator==(const GotoChapterCommand&) const = default;
+};
+
 // Look a word up in the dictionary.
 struct DefineCommand {
     QString word; // one word, lower case
@@ -45,7 +59,7 @@ struct TranslationCommand {
 
 // What a preacher asked of the display in one spoken line, told apart by type.
 using SermonCommand = std::variant<NextVerseCommand, PreviousVerseCommand, GotoVerseCommand,
-                                   DefineCommand, TranslationCommand>;
+                                   DefineCommand, TranslationCommand, GotoChapterCommand>;
 
 // The 56 spoken version names (lower case, no apostrophes) with their
 // abbreviations, in their listed order.

@@ -20,7 +20,7 @@ struct SpokenAlias {
 // preachers say the book and recognisers write it ("Psalm 23:1"); as an
 // ordinary word ("a psalm of David") it is no book, so the detector takes it
 // as one only where a chapter follows.
-constexpr std::array<SpokenAlias, 38> kSpokenBookAliases = {{
+constexpr SpokenAlias kSpokenBookAliases[] = {
     {"first samuel", "1 Samuel"},
     {"1st samuel", "1 Samuel"},
     {"second samuel", "2 Samuel"},
@@ -59,7 +59,47 @@ constexpr std::array<SpokenAlias, 38> kSpokenBookAliases = {{
     {"songs of solomon", "Song of Solomon"},
     {"proverb", "Proverbs"},
     {"psalm", "Psalms"},
-}};
+    // As a lectionary names them. "{a|b}" is either; "{a |}" may be left out.
+    {"{first|1st|1} {letter|epistle} {of paul |of saint paul |of st paul |}to the thessalonians",
+     "1 Thessalonians"},
+    {"{second|2nd|2} {letter|epistle} {of paul |of saint paul |of st paul |}to the thessalonians",
+     "2 Thessalonians"},
+    {"{first|1st|1} {letter|epistle} {of paul |of saint paul |of st paul |}to the corinthians",
+     "1 Corinthians"},
+    {"{second|2nd|2} {letter|epistle} {of paul |of saint paul |of st paul |}to the corinthians",
+     "2 Corinthians"},
+    {"{first|1st|1} {letter|epistle} {of paul |of saint paul |of st paul |}to timothy",
+     "1 Timothy"},
+    {"{second|2nd|2} {letter|epistle} {of paul |of saint paul |of st paul |}to timothy",
+     "2 Timothy"},
+    {"{letter|epistle} {of paul |of saint paul |of st paul |}to {the romans|romans}", "Romans"},
+    {"{letter|epistle} {of paul |of saint paul |of st paul |}to the galatians", "Galatians"},
+    {"{letter|epistle} {of paul |of saint paul |of st paul |}to the ephesians", "Ephesians"},
+    {"{letter|epistle} {of paul |of saint paul |of st paul |}to the philippians", "Philippians"},
+    {"{letter|epistle} {of paul |of saint paul |of st paul |}to the colossians", "Colossians"},
+    {"{letter|epistle} {of paul |of saint paul |of st paul |}to titus", "Titus"},
+    {"{letter|epistle} {of paul |of saint paul |of st paul |}to philemon", "Philemon"},
+    {"{letter|epistle} to the hebrews", "Hebrews"},
+    {"{letter|epistle} of {saint |st |}james", "James"},
+    {"{letter|epistle} of {saint |st |}jude", "Jude"},
+    {"{first|1st|1} {letter|epistle} of {saint |st |}peter", "1 Peter"},
+    {"{second|2nd|2} {letter|epistle} of {saint |st |}peter", "2 Peter"},
+    {"{first|1st|1} {letter|epistle} of {saint |st |}john", "1 John"},
+    {"{second|2nd|2} {letter|epistle} of {saint |st |}john", "2 John"},
+    {"{third|3rd|3} {letter|epistle} of {saint |st |}john", "3 John"},
+    {"{first|1st|1} book of samuel", "1 Samuel"},
+    {"{second|2nd|2} book of samuel", "2 Samuel"},
+    {"{first|1st|1} book of {the |}kings", "1 Kings"},
+    {"{second|2nd|2} book of {the |}kings", "2 Kings"},
+    {"{first|1st|1} book of {the |}chronicles", "1 Chronicles"},
+    {"{second|2nd|2} book of {the |}chronicles", "2 Chronicles"},
+    {"acts of the apostles", "Acts"},
+    {"revelation {to|of} {saint |st |}john", "Revelation"},
+    {"gospel {according to|of} {saint |st |}matthew", "Matthew"},
+    {"gospel {according to|of} {saint |st |}mark", "Mark"},
+    {"gospel {according to|of} {saint |st |}luke", "Luke"},
+    {"gospel {according to|of} {saint |st |}john", "John"},
+};
 
 constexpr std::array<const char*, 5> kSingleChapterBooks = {"Obadiah", "Philemon", "2 John",
                                                             "3 John", "Jude"};
@@ -77,6 +117,18 @@ constexpr std::array<const char*, 16> kOnlyBookNames = {
 bool listed(const auto& names, const QString& name) {
     return std::any_of(names.begin(), names.end(),
                        [&](const char* one) { return name == QLatin1String(one); });
+}
+
+// Every form a row stands for: "{a|b} c" is "a c" and "b c".
+QStringList expandForms(const QString& row) {
+    const qsizetype open = row.indexOf(u'{');
+    if (open < 0)
+        return {row};
+    const qsizetype close = row.indexOf(u'}', open);
+    QStringList out;
+    for (const QString& choice : row.mid(open + 1, close - open - 1).split(u'|'))
+        out << expandForms(row.left(open) + choice + row.mid(close + 1));
+    return out;
 }
 
 SpokenBook bookNamed(const QString& name) {
@@ -116,10 +168,14 @@ const SpokenBookNames& spokenBookNames() {
         for (const QString& book : references::bibleBooks())
             n.byForm.append({book.toLower(), bookNamed(book)});
         for (const auto& alias : kSpokenBookAliases)
-            n.byForm.append(
-                {QString::fromLatin1(alias.spoken), bookNamed(QString::fromLatin1(alias.book))});
+            for (const QString& form : expandForms(QString::fromLatin1(alias.spoken)))
+                n.byForm.append({form, bookNamed(QString::fromLatin1(alias.book))});
         std::sort(n.byForm.begin(), n.byForm.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
+        // A form two rows give once.
+        n.byForm.erase(std::unique(n.byForm.begin(), n.byForm.end(),
+                                   [](const auto& a, const auto& b) { return a.first == b.first; }),
+                       n.byForm.end());
         n.pattern = patternFor(n.byForm);
         return n;
     }();

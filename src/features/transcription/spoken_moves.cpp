@@ -2,6 +2,7 @@
 
 #include "features/references/bible_book_maps.h"
 #include "features/transcription/spoken_book_names.h"
+#include "features/transcription/spoken_line.h"
 #include "features/transcription/spoken_numbers.h"
 #include "features/transcription/spoken_reference_detector.h"
 
@@ -61,7 +62,8 @@ struct Vocabulary {
         "go with me to|go back with me to|go down with me to|go on with me to|turn with me to|"
         "turn back with me to|come with me to|come back with me to|come back to|come down to|"
         "look with me at|jump back with me to|jump down with me to|skip down with me to|flip to|"
-        "flip back to|drop down to");
+        "flip back to|drop down to|on into|into|over in|turn over to|over into|go on into|"
+        "read on to|read on into");
     QList<Target> targets = [] {
         QList<Target> list;
         const auto add = [&](const char* words, Move move, bool adjective) {
@@ -73,7 +75,10 @@ struct Vocabulary {
         add("next verse|the next verse|next one|the next one|next scripture|the next scripture|"
             "the following verse|following verse|the verse after|the verse after that|"
             "forward a verse|forward one verse|forward 1 verse|ahead a verse|ahead one verse|"
-            "on a verse|on one verse|one verse forward|a verse forward|one verse on",
+            "on a verse|on one verse|one verse forward|a verse forward|one verse on|"
+            // Reading on.
+            "keep going|keep reading|keep on reading|read on|carry on|carry on reading|"
+            "continue|continue reading|go on reading|read the next verse|read the next one",
             Move::next, false);
         add("previous verse|the previous verse|previous one|the previous one|the verse before|"
             "the verse before that|back a verse|back one verse|back 1 verse|back one|back 1|"
@@ -239,6 +244,82 @@ bool namesAReferenceBefore(const QStringList& tokens, qsizetype end) {
     return false;
 }
 
+struct Chapter {
+    GotoChapterCommand command;
+    qsizetype next = 0;
+};
+
+// "starting at", "beginning with", "from": words between a chapter and the
+// verse it starts at.
+qsizetype skipToTheVerse(const QStringList& tokens, qsizetype at) {
+    static const QList<Phrase> leadIns =
+        phrases("starting at|starting in|starting with|starting from|beginning at|beginning in|"
+                "beginning with|beginning from|from|at|and|in");
+    const qsizetype after = skipAll(tokens, at, leadIns);
+    if (after < tokens.size() && (tokens[after] == u"verse" || tokens[after] == u"verses"))
+        return after;
+    return at;
+}
+
+// "chapter 6 verses 1 and 2", "the next chapter", "the chapter before", "the
+// following chapter, chapter 6": a chapter of the book being read.
+std::optional<Chapter> chapterAt(const QStringList& tokens, qsizetype at) {
+    static const QList<Phrase> after =
+        phrases("the next chapter|next chapter|the following chapter|following chapter|"
+                "the chapter after|the chapter after that|the chapter after this");
+    static const QList<Phrase> before =
+        phrases("the previous chapter|previous chapter|the chapter before|"
+                "the chapter before that|the chapter before this");
+    Chapter chapter;
+    qsizetype next = at;
+    for (const Phrase& p : after)
+        if (next == at && matchAt(tokens, at, p)) {
+            chapter.command.step = 1;
+            next = at + p.size();
+        }
+    for (const Phrase& p : before)
+        if (next == at && matchAt(tokens, at, p)) {
+            chapter.command.step = -1;
+            next = at + p.size();
+        }
+    // The chapter itself, said after the words that lead to it.
+    if (next + 1 < tokens.size() && tokens[next] == u"chapter") {
+        const auto number = verseNumber(tokens[next + 1]);
+        if (!number || oneOf(tokens, next + 2, {u"hundred", u"thousand"}))
+            return std::nullopt;
+        chapter.command.chapter = *number;
+        chapter.command.step = 0;
+        next += 2;
+    }
+    if (next == at)
+        return std::nullopt;
+    if (const auto verses = versesAt(tokens, skipToTheVerse(tokens, next))) {
+        chapter.command.verse = verses->command.verse;
+        chapter.command.verseEnd = verses->command.verseEnd;
+        next = verses->next;
+    }
+    chapter.next = next;
+    return chapter;
+}
+
+// "what does the next verse say", "what does the following verse say".
+std::optional<SermonCommand> askedWhatItSays(const QStringList& tokens, qsizetype at) {
+    if (!matchAt(tokens, at, {QStringLiteral("what"), QStringLiteral("does")}))
+        return std::nullopt;
+    at += 2;
+    for (const Target& target : vocabulary().targets) {
+        if (target.endsInAdjective || !matchAt(tokens, at, target.words))
+            continue;
+        const qsizetype said = at + target.words.size();
+        if (!oneOf(tokens, said, {u"say"}) || !closes(tokens, said + 1))
+            return std::nullopt;
+        if (target.move == Move::next)
+            return NextVerseCommand{};
+        return PreviousVerseCommand{};
+    }
+    return std::nullopt;
+}
+
 std::optional<SermonCommand> requestAt(const QStringList& tokens, qsizetype start) {
     const Vocabulary& v = vocabulary();
     const qsizetype afterFillers = skipAll(tokens, start, v.fillers);
@@ -248,7 +329,14 @@ std::optional<SermonCommand> requestAt(const QStringList& tokens, qsizetype star
             verbEnds.append({afterFillers + verb.size(), true});
     verbEnds.append({afterFillers, false});
 
+    if (auto asked = askedWhatItSays(tokens, afterFillers))
+        return asked;
     for (const auto& [at, hasVerb] : verbEnds) {
+        if (const auto chapter = chapterAt(tokens, at)) {
+            if (closes(tokens, chapter->next))
+                return chapter->command;
+            continue;
+        }
         if (const auto verses = versesAt(tokens, at)) {
             if (closes(tokens, verses->next) || !goesOnAboutAnotherText(tokens, verses->next))
                 return verses->command;
@@ -350,6 +438,17 @@ std::optional<SermonCommand> verseInTheText(const QStringList& tokens) {
     for (qsizetype i = 0; i + 2 < tokens.size(); ++i) {
         if (tokens[i] != u"in")
             continue;
+        // "back in chapter 1, verse 7, he told them": a verse of another
+        // chapter of the book being read, named whole.
+        if (const std::optional<Chapter> chapter = chapterAt(tokens, i + 1);
+            chapter && chapter->command.chapter > 0 && chapter->command.verse) {
+            if (goesOnAboutAnotherText(tokens, chapter->next) ||
+                verseNumberCounts(tokens, chapter->next))
+                continue;
+            if (namesAReferenceBefore(tokens, i) || saidOfAnotherTimeThanNow(tokens, i))
+                return std::nullopt;
+            return chapter->command;
+        }
         const std::optional<Verses> verses = versesAt(tokens, i + 1);
         if (!verses || goesOnAboutAnotherText(tokens, verses->next) ||
             verseNumberCounts(tokens, verses->next))
@@ -366,7 +465,8 @@ bool mayAskForAMove(const QStringList& tokens) {
     return std::any_of(tokens.cbegin(), tokens.cend(), [](const QString& t) {
         return t == u"next" || t == u"previous" || t == u"verse" || t == u"verses" ||
                t == u"back" || t == u"forward" || t == u"ahead" || t == u"following" ||
-               t == u"before";
+               t == u"before" || t == u"chapter" || t == u"keep" || t == u"on" ||
+               t == u"continue" || t == u"carry";
     });
 }
 
@@ -375,8 +475,11 @@ bool mayAskForAMove(const QStringList& tokens) {
 std::optional<SermonCommand> spokenMove(const QString& normalizedLine) {
     if (normalizedLine.isEmpty())
         return std::nullopt;
-    // Compounds ("twenty five") as one number.
-    const QStringList tokens = foldSpokenNumbers(normalizedLine.split(u' '));
+    // Compounds ("twenty five") as one number, ordinals as places ("the
+    // 21st verse" is verse 21).
+    QStringList tokens = normalizedLine.split(u' ');
+    placeOrdinals(tokens);
+    tokens = foldSpokenNumbers(tokens);
     if (!mayAskForAMove(tokens))
         return std::nullopt;
     if (auto move = requestAt(tokens, 0))
@@ -393,6 +496,40 @@ std::optional<SermonCommand> spokenMove(const QString& normalizedLine) {
             return move;
     }
     return verseInTheText(tokens);
+}
+
+std::optional<SermonCommand> spokenMoveInLine(const QString& line) {
+    QStringList said;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= line.size(); ++i) {
+        const bool blank = i == line.size() || line[i].isSpace();
+        if (!blank && start < 0)
+            start = i;
+        if (blank && start >= 0) {
+            said.append(line.sliced(start, i - start));
+            start = -1;
+        }
+    }
+    const SpokenLine reading = SpokenLine::read(said);
+    for (const SpokenSentence& sentence : reading.sentences()) {
+        const QString normalized =
+            SermonCommandClassifier::normalize(said.mid(sentence.first, sentence.size).join(u' '));
+        if (normalized.isEmpty())
+            continue;
+        const QStringList tokens = normalized.split(u' ');
+        // A verse of a song, or one told of, counted or of another time, is
+        // asked of nobody.
+        const bool asks = !(sentence.cues & SentenceCue::song) && !sentence.mentions;
+        if (asks) {
+            if (auto move = spokenMove(normalized))
+                return move;
+        }
+        // A request in a later sentence is the reference's, which the line's
+        // detection shows.
+        if (namesAReferenceBefore(tokens, tokens.size()))
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace qv::transcription

@@ -30,4 +30,12 @@ namespace qv::transcription {
 // week we will see in verse 17").
 std::optional<SermonCommand> spokenMove(const QString& normalizedLine);
 
+// The move a line asks for, sentence by sentence (marks end them; a line
+// without any is one sentence): the first sentence that asks for one, unless
+// its cues say the verse is a song's or only mentioned (another time, a
+// count, someone telling of it). A move is also a chapter of the book being
+// read ("chapter 6 verses 1 and 2", "the next chapter"). Nothing once a
+// sentence names a reference.
+std::optional<SermonCommand> spokenMoveInLine(const QString& line);
+
 } // namespace qv::transcription

@@ -39,13 +39,33 @@ std::optional<int> cardinalValue(QStringView word) {
     return found->second;
 }
 
+// Ordinal words, one row each; a tens word before a units ordinal makes the
+// rest ("twenty first").
+struct OrdinalWord {
+    const char16_t* word;
+    int value;
+};
+constexpr OrdinalWord kOrdinalWords[] = {
+    {u"first", 1},        {u"second", 2},      {u"third", 3},       {u"fourth", 4},
+    {u"fifth", 5},        {u"sixth", 6},       {u"seventh", 7},     {u"eighth", 8},
+    {u"ninth", 9},        {u"tenth", 10},      {u"eleventh", 11},   {u"twelfth", 12},
+    {u"thirteenth", 13},  {u"fourteenth", 14}, {u"fifteenth", 15},  {u"sixteenth", 16},
+    {u"seventeenth", 17}, {u"eighteenth", 18}, {u"nineteenth", 19}, {u"twentieth", 20},
+    {u"thirtieth", 30},   {u"fortieth", 40},   {u"fiftieth", 50},   {u"sixtieth", 60},
+    {u"seventieth", 70},  {u"eightieth", 80},  {u"ninetieth", 90},  {u"hundredth", 100},
+};
+
+std::optional<int> ordinalWordValue(QStringView word) {
+    for (const OrdinalWord& row : kOrdinalWords)
+        if (word == QStringView(row.word))
+            return row.value;
+    return std::nullopt;
+}
+
 std::optional<int> unitOrdinalValue(QStringView word) {
-    if (word == u"first")
-        return 1;
-    if (word == u"second")
-        return 2;
-    if (word == u"third")
-        return 3;
+    const auto value = ordinalWordValue(word);
+    if (value && *value <= 9)
+        return value;
     return std::nullopt;
 }
 
@@ -113,7 +133,109 @@ std::optional<SpokenNumber> compoundAt(const QStringList& tokens, qsizetype at) 
     return number;
 }
 
+// "21st", "105th", "2nd": digits and the ending that goes with them.
+std::optional<int> ordinalFigureValue(QStringView word) {
+    if (word.size() < 3)
+        return std::nullopt;
+    const QStringView ending = word.right(2);
+    const QStringView digits = word.chopped(2);
+    int value = 0;
+    if (!references::detail::parseInt(digits, value) || value < 1)
+        return std::nullopt;
+    const int lastTwo = value % 100;
+    const int last = value % 10;
+    const QStringView wanted = (lastTwo >= 11 && lastTwo <= 13) ? QStringView(u"th")
+                               : last == 1                      ? QStringView(u"st")
+                               : last == 2                      ? QStringView(u"nd")
+                               : last == 3                      ? QStringView(u"rd")
+                                                                : QStringView(u"th");
+    // A recogniser's "22th" or "3th" is still meant as the number.
+    if (ending != wanted && ending != u"th")
+        return std::nullopt;
+    return value;
+}
+
+struct PlaceNumber {
+    int value = 0;
+    qsizetype words = 0;
+};
+
+// An ordinal at `at`: one word ("fifth", "21st") or a tens word and a units
+// ordinal ("twenty first", as "twenty-first" is split); with `cardinals`, a
+// number of either kind ("the 3rd to the 5th", "the fifth and six").
+std::optional<PlaceNumber> placeNumberAt(const QStringList& tokens, qsizetype at, bool cardinals) {
+    if (at >= tokens.size())
+        return std::nullopt;
+    if (at + 1 < tokens.size() && isTensWord(tokens[at])) {
+        if (const auto unit = unitOrdinalValue(tokens[at + 1]))
+            return PlaceNumber{*cardinalValue(tokens[at]) + *unit, 2};
+        if (cardinals)
+            if (const auto unit = unitsValue(tokens[at + 1]))
+                return PlaceNumber{*cardinalValue(tokens[at]) + *unit, 2};
+    }
+    if (const auto ordinal = ordinalValue(tokens[at]))
+        return PlaceNumber{*ordinal, 1};
+    if (!cardinals)
+        return std::nullopt;
+    int value = 0;
+    if (references::detail::parseInt(tokens[at], value) && value >= 1)
+        return PlaceNumber{value, 1};
+    if (const auto cardinal = cardinalValue(tokens[at]))
+        return PlaceNumber{*cardinal, 1};
+    return std::nullopt;
+}
+
+bool isPlaceWord(QStringView word) {
+    return word == u"verse" || word == u"verses" || word == u"chapter" || word == u"psalm";
+}
+
 } // namespace
+
+std::optional<int> ordinalValue(QStringView word) {
+    if (const auto value = ordinalWordValue(word))
+        return value;
+    return ordinalFigureValue(word);
+}
+
+void placeOrdinals(QStringList& tokens) {
+    // Most lines hold no "the" before an ordinal; those are left alone.
+    for (qsizetype i = 0; i + 2 < tokens.size(); ++i) {
+        if (tokens[i] != u"the")
+            continue;
+        const auto first = placeNumberAt(tokens, i + 1, false);
+        if (!first)
+            continue;
+        // "the fifth and sixth verses", "the 3rd to the 5th verse".
+        qsizetype at = i + 1 + first->words;
+        std::optional<int> last;
+        QString joiner;
+        if (at + 1 < tokens.size() &&
+            (tokens[at] == u"and" || tokens[at] == u"to" || tokens[at] == u"through")) {
+            qsizetype second = at + 1;
+            if (tokens[second] == u"the" && second + 1 < tokens.size())
+                ++second;
+            if (const auto value = placeNumberAt(tokens, second, true);
+                value && second + value->words < tokens.size() &&
+                isPlaceWord(tokens[second + value->words])) {
+                last = value->value;
+                joiner = tokens[at];
+                at = second + value->words;
+            }
+        }
+        if (at >= tokens.size() || !isPlaceWord(tokens[at]))
+            continue;
+        QString place = tokens[at];
+        if (place == u"verse" && last)
+            place = QStringLiteral("verses");
+        QStringList spoken{place, QString::number(first->value)};
+        if (last)
+            spoken << joiner << QString::number(*last);
+        tokens.remove(i, at - i + 1);
+        for (qsizetype k = 0; k < spoken.size(); ++k)
+            tokens.insert(i + k, spoken[k]);
+        i += spoken.size() - 1;
+    }
+}
 
 QStringList spokenNumberTokens(const QString& text) {
     QStringList tokens;

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <optional>
 
 namespace qv::transcription {
 
@@ -17,6 +19,16 @@ QStringList spokenNumberTokens(const QString& text);
 // becomes "three 22". An ordinal that opens a book name ("first john") is not
 // taken into a number.
 QStringList foldSpokenNumbers(const QStringList& tokens);
+
+// The value of an ordinal, in words ("fifth", "twentieth") or in figures
+// ("21st", "105th"); nullopt for any other word.
+std::optional<int> ordinalValue(QStringView word);
+
+// "the 6th verse", "the fifth chapter", "the twenty-third psalm", "the fifth
+// and sixth verses" as the detector and the moves read a place: "verse 6",
+// "chapter 5", "psalm 23", "verses 5 and 6". Compounds folded first ("the 21
+// verse" is "verse 21").
+void placeOrdinals(QStringList& tokens);
 
 // Whether the words stop where a number may still go on: "forty" may yet be
 // "forty six", "one" "one hundred", "hundred and" "hundred and five".

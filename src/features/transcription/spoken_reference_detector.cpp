@@ -5,6 +5,7 @@
 #include "features/references/reference_text.h"
 #include "features/references/verse_counts.h"
 #include "features/transcription/spoken_book_names.h"
+#include "features/transcription/spoken_line.h"
 #include "features/transcription/spoken_numbers.h"
 
 #include <QRegularExpression>
@@ -150,6 +151,46 @@ QString collapseBlanks(const QString& text) {
     return out;
 }
 
+// The spoken form of a book (one to seven words) that starts at `at`, longest
+// first; 0 when none does.
+qsizetype bookFormAt(const QStringList& tokens, qsizetype at) {
+    QString form;
+    qsizetype found = 0;
+    for (qsizetype n = 0; n < 7 && at + n < tokens.size(); ++n) {
+        if (n > 0)
+            form += u' ';
+        form += tokens[at + n];
+        if (spokenBookNames().find(form))
+            found = n + 1;
+    }
+    return found;
+}
+
+// "the 2nd chapter of Acts, the 38th verse", "chapter 5 of the book of
+// Romans": the book is moved before its chapter, as it is said most often.
+void putTheBookFirst(QStringList& tokens) {
+    for (qsizetype i = 0; i + 3 < tokens.size(); ++i) {
+        int chapter = 0;
+        if (tokens[i] != u"chapter" || !parseInt(tokens[i + 1], chapter) || tokens[i + 2] != u"of")
+            continue;
+        qsizetype at = i + 3;
+        if (at + 2 < tokens.size() && tokens[at] == u"the" && tokens[at + 1] == u"book" &&
+            tokens[at + 2] == u"of")
+            at += 3;
+        else if (at + 1 < tokens.size() && tokens[at] == u"book" && tokens[at + 1] == u"of")
+            at += 2;
+        const qsizetype length = bookFormAt(tokens, at);
+        if (length == 0)
+            continue;
+        QStringList moved = tokens.mid(at, length);
+        moved << tokens[i] << tokens[i + 1];
+        tokens.remove(i, at + length - i);
+        for (qsizetype k = 0; k < moved.size(); ++k)
+            tokens.insert(i + k, moved[k]);
+        i += moved.size() - 1;
+    }
+}
+
 // How numbers said in several words are read.
 enum class Numbers {
     // "forty six" is 46 wherever it stands.
@@ -166,8 +207,10 @@ enum class LeadIns { dropped, kept };
 QString cleanWords(const QStringList& words, Numbers numbers, LeadIns leadIns = LeadIns::dropped) {
     QStringList tokens = spokenNumberTokens(dropSentenceMarks(words.join(u' ').toLower()));
     replaceRomanOrdinals(tokens);
+    placeOrdinals(tokens);
     if (numbers == Numbers::folded)
         tokens = foldSpokenNumbers(tokens);
+    putTheBookFirst(tokens);
     QString text = references::replaceNumberWords(replaceOrdinals(tokens.join(u' ')));
     if (leadIns == LeadIns::dropped)
         text.remove(preamblePattern());
@@ -385,9 +428,18 @@ bool sendsThere(QStringList before) {
         return true;
     if (last == u"at" && previous == u"look")
         return true;
-    if (last == u"in")
+    if (last == u"in") {
+        // "you find it in", "you'll find him in", "its in" as a recogniser
+        // writes "it's in".
+        const QString third = before.size() > 2 ? before[before.size() - 3] : QString();
+        if ((third == u"find" || third == u"found") &&
+            (previous == u"it" || previous == u"him" || previous == u"her" || previous == u"them" ||
+             previous == u"that" || previous == u"this"))
+            return true;
         return previous == u"is" || previous == u"are" || previous == u"it's" ||
-               previous == u"we're" || previous == u"that's" || previous == u"found";
+               previous == u"its" || previous == u"we're" || previous == u"that's" ||
+               previous == u"found";
+    }
     if (last != u"to")
         return false;
     // "turn with me in your Bibles to": the verb a few words before the "to".
@@ -467,7 +519,8 @@ private:
     bool anotherTimeAt(qsizetype i) const {
         static const QSet<QString> words = {"yesterday", "ago",     "tomorrow", "earlier",
                                             "later",     "someday", "sang",     "sung"};
-        static const QSet<QString> people = {"i", "we", "he", "she", "they", "you"};
+        // Of the speaker's own life: "when they were afraid" tells a story.
+        static const QSet<QString> people = {"i", "we"};
         static const QSet<QString> young = {"boy",      "girl",  "child",  "kid",
                                             "teenager", "young", "student"};
         const QString& word = words_[i];
@@ -712,7 +765,20 @@ std::optional<SpokenRefResult> parseReference(const SpokenBook& book, const Span
 // "psalm 23", "psalm 23:1", "psalm chapter 23" name the book; the singular
 // alone is an ordinary word ("as the psalm says") and must not take the place
 // of a book named before it.
+// Books named by a word of everyday speech that "the" before makes that word
+// again: "the numbers 7 and 12", "the judges 3 of them", "the kings 2".
+bool everydayWordAfterThe(const QString& cleaned, const QRegularExpressionMatch& match) {
+    static const QStringList words = {"numbers", "judges",  "kings",       "chronicles",
+                                      "exodus",  "genesis", "lamentations"};
+    if (!words.contains(match.capturedView(1)))
+        return false;
+    const QStringView before = QStringView(cleaned).left(match.capturedStart());
+    return before == u"the " || before.endsWith(u" the ");
+}
+
 bool namesABook(const QString& cleaned, const QRegularExpressionMatch& match) {
+    if (everydayWordAfterThe(cleaned, match))
+        return false;
     if (match.capturedView(1) != u"psalm")
         return true;
     const qsizetype end = match.capturedEnd();
@@ -802,7 +868,146 @@ std::optional<Heard> readWordByWord(const QStringList& words, const SpokenBook& 
 
 } // namespace
 
-std::optional<SpokenRefResult> SpokenReferenceDetector::detect(const QStringList& words) {
+namespace {
+
+// The sentence that names the last book of the words; nullptr when none does.
+const SpokenSentence* sentenceOfTheLastBook(const SpokenLine& line, const QStringList& words) {
+    const QList<SpokenSentence>& sentences = line.sentences();
+    // One sentence (most windows of a recogniser's text) holds the book, if
+    // any: a result without one is a continuation, which is not judged.
+    if (sentences.size() == 1)
+        return &sentences.first();
+    for (qsizetype s = sentences.size() - 1; s >= 0; --s) {
+        const SpokenSentence& sentence = sentences[s];
+        const QRegularExpressionMatch named =
+            spokenBookNames().pattern.match(sentence.words.join(u' '));
+        if (!named.hasMatch())
+            continue;
+        // "as the psalm says" names no book.
+        if (named.capturedView(1) != u"psalm" ||
+            lastBookName(cleanWords(words.mid(sentence.first, sentence.size), Numbers::folded))
+                .hasMatch())
+            return &sentence;
+    }
+    return nullptr;
+}
+
+// A word as said, lower case, without the marks around it.
+QString bare(const QString& word) {
+    QString out;
+    for (QChar c : word.toLower())
+        if (c.isLetterOrNumber())
+            out.append(c);
+    return out;
+}
+
+bool endsWithComma(const QString& word) {
+    return word.endsWith(u',');
+}
+
+bool isSpokenNumber(const QString& word) {
+    int value = 0;
+    return (parseInt(word, value) && value > 0) || references::numberWords().contains(word);
+}
+
+// Words after a number said of a person: "Luke, 15 today", "Mark, 40 next
+// month", "Jude, 4 months", "Jude 15 years old".
+bool saysAnAge(const QStringList& said, qsizetype after) {
+    const QString next = after < said.size() ? bare(said[after]) : QString();
+    const QString then = after + 1 < said.size() ? bare(said[after + 1]) : QString();
+    if (then == u"old" && (next == u"years" || next == u"year" || next == u"months"))
+        return true;
+    return next == u"today" || next == u"tomorrow" || next == u"next" || next == u"years" ||
+           next == u"months" || next == u"year" || next == u"month";
+}
+
+// A name said with an age, a count or a score after it, never a passage:
+// "Jude, 13, and Titus, 11, are in the play", "James, 12, asked me", "Luke,
+// 15 today", "John 3 times a week", "an exodus, 40 families", "jude thirteen
+// and titus eleven are in the play". `said`: the sentence as said.
+bool namedWithAnAgeOrCount(const QStringList& said, const SpokenBook& book) {
+    if (book.onlyABook)
+        return false;
+    const QString name = book.name.section(u' ', -1).toLower();
+    for (qsizetype i = 0; i + 1 < said.size(); ++i) {
+        if (!said[i].startsWith(name, Qt::CaseInsensitive) || bare(said[i]) != name)
+            continue;
+        const QString number = bare(said[i + 1]);
+        if (!isSpokenNumber(number))
+            continue;
+        // Set off by commas, as an age is written.
+        if (endsWithComma(said[i]) && (endsWithComma(said[i + 1]) || saysAnAge(said, i + 2)))
+            return true;
+        if (saysAnAge(said, i + 2) ||
+            (i + 2 < said.size() && countsSomething({bare(said[i + 2])}, 0)))
+            return true;
+        // Two names each with a number, and a verb of people after them.
+        if (i >= 3 && bare(said[i - 1]) == u"and" && isSpokenNumber(bare(said[i - 2])) &&
+            spokenBookNames().find(bare(said[i - 3])) && i + 2 < said.size()) {
+            const QString verb = bare(said[i + 2]);
+            if (verb == u"are" || verb == u"were" || verb == u"have" || verb == u"both")
+                return true;
+        }
+        if (i + 4 < said.size() && bare(said[i + 2]) == u"and" &&
+            spokenBookNames().find(bare(said[i + 3])) && isSpokenNumber(bare(said[i + 4]))) {
+            const QString verb = i + 5 < said.size() ? bare(said[i + 5]) : QString();
+            if (verb == u"are" || verb == u"were" || verb == u"have" || verb == u"both")
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<SpokenRefResult> SpokenReferenceDetector::detect(const QStringList& allWords,
+                                                               const QList<qsizetype>& lineStarts) {
+    if (allWords.size() < 2)
+        return std::nullopt;
+    // The sentence that names the book is read on its own: what the words
+    // before it said is not said of it.
+    const SpokenLine line = SpokenLine::read(allWords, lineStarts);
+    const SpokenSentence* sentence = sentenceOfTheLastBook(line, allWords);
+    QStringList words = sentence ? allWords.mid(sentence->first) : allWords;
+    // "How many of you have read Revelation? 21 of them": what answers a
+    // question, or follows an exclamation, is not the book's chapter.
+    if (sentence && sentence->size > 0 && sentence->size < words.size()) {
+        QStringView last = words[sentence->size - 1];
+        while (!last.isEmpty() && !last.back().isLetterOrNumber() && last.back() != u'?' &&
+               last.back() != u'!')
+            last.chop(1);
+        if (last.endsWith(u'?') || last.endsWith(u'!'))
+            words.resize(sentence->size);
+    }
+    const std::optional<SpokenBook> bookBefore = lastBook_;
+    const qint64 heardBefore = lastBookAt_;
+    std::optional<SpokenRefResult> result = detectIn(words);
+    if (!result || result->isContinuation || !sentence)
+        return result;
+    // The words heard show from their start.
+    if (const QString before = cleanWords(allWords.mid(0, sentence->first), Numbers::folded);
+        !before.isEmpty())
+        result->matchedText = before + u' ' + result->matchedText;
+    const QStringList said = allWords.mid(sentence->first, sentence->size);
+    if (const SpokenBook* book = spokenBookNames().find(result->book.toLower());
+        book && namedWithAnAgeOrCount(said, *book)) {
+        // A person is no book being read: later words do not go on in it.
+        // (Words still coming may have named it already, "Jude, 13, and
+        // Titus,": then no book is remembered.)
+        if (bookBefore && bookBefore->name != book->name) {
+            lastBook_ = bookBefore;
+            lastBookAt_ = heardBefore;
+        } else {
+            reset();
+        }
+        return std::nullopt;
+    }
+    if (sentence->mentions)
+        result->guess = true;
+    return result;
+}
+
+std::optional<SpokenRefResult> SpokenReferenceDetector::detectIn(const QStringList& words) {
     if (words.size() < 2)
         return std::nullopt;
     QString cleaned = cleanWords(words, Numbers::folded);

@@ -38,6 +38,13 @@ struct SpokenRefResult {
     bool operator==(const SpokenRefResult&) const = default;
 };
 
+// Words handed to the detector, with where each of the lines they come from
+// starts among them.
+struct SpokenWindow {
+    QStringList words;
+    QList<qsizetype> lineStarts;
+};
+
 // A word, lower case, that joins a verse to the end of its range: "through",
 // "to", "till", a dash ("Romans 8:28 through 30", "3:5-6").
 bool joinsARange(QStringView word);
@@ -57,8 +64,14 @@ public:
 
     // The reference after the last book name in the words (or opening them,
     // for a continuation); nullopt when there is none. Remembers any book it
-    // sees, also when the words after it are no reference.
-    std::optional<SpokenRefResult> detect(const QStringList& words);
+    // sees, also when the words after it are no reference. `lineStarts`:
+    // where each line of the words starts, when they span several (a line
+    // without any punctuation ends its sentence). The reference is judged
+    // by its whole sentence: one mentioned (another time, a count, someone
+    // telling of it) is a guess; a name with an age or a count after it is
+    // none.
+    std::optional<SpokenRefResult> detect(const QStringList& words,
+                                          const QList<qsizetype>& lineStarts = {});
     // Forgets the remembered book.
     void reset();
 
@@ -72,6 +85,9 @@ public:
     static bool namesBook(const QStringList& words, const QString& book);
 
 private:
+    // The reading of words that start at the sentence naming the book.
+    std::optional<SpokenRefResult> detectIn(const QStringList& words);
+
     std::optional<SpokenBook> lastBook_;
     qint64 lastBookAt_ = 0;
 };

@@ -274,7 +274,7 @@ private:
                                                              std::optional<int> verseEnd);
     // The last words heard, with the interim text after them; all of a
     // final line longer than that, which is one utterance from its start.
-    QStringList _spokenWindow(const QString& partial, const QString& line = {}) const;
+    SpokenWindow _spokenWindow(const QString& partial, const QString& line = {}) const;
     // Reads the chapter an interim text names ahead of its verse, without
     // listing or staging anything: the verse the final line names is then
     // staged at once. Interim texts name the chapter between the detection

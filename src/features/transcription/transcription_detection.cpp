@@ -67,7 +67,8 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
     // words tell which.
     if (!partial.isEmpty() && mayStopInsideANumber(whiteSpaceSeparated(partial)))
         co_return;
-    std::optional<SpokenRefResult> result = spokenDetector_.detect(_spokenWindow(partial, line));
+    const SpokenWindow window = _spokenWindow(partial, line);
+    std::optional<SpokenRefResult> result = spokenDetector_.detect(window.words, window.lineStarts);
     if (!result)
         co_return;
     const bool chapterOnly = !result->verse;
@@ -193,15 +194,43 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
         spokenDetector_.reset();
 }
 
-QStringList TranscriptionController::_spokenWindow(const QString& partial,
-                                                   const QString& line) const {
+SpokenWindow TranscriptionController::_spokenWindow(const QString& partial,
+                                                    const QString& line) const {
     // "The story is in 1 Samuel chapter 17, if you want to follow along on
     // your phones": a long line's reference stays in what is read of it.
     if (const QStringList said = whiteSpaceSeparated(line); said.size() > kLocalWindowWords)
-        return said;
-    QStringList window = recentWords_;
-    window.append(whiteSpaceSeparated(partial));
-    return SpokenReferenceDetector::window(window, kLocalWindowWords);
+        return {said, {0}};
+    QStringList all = recentWords_;
+    // Where the kept lines start among the recent words: without a mark, a
+    // line's end is a sentence's end.
+    QList<qsizetype> starts;
+    qsizetype end = all.size();
+    // A line just kept is in the words before it is in the state.
+    const auto& lines = state().transcriptLines;
+    const qsizetype kept = lines.size() + (line.isEmpty() ? 0 : 1);
+    for (qsizetype l = kept - 1; l >= 0 && end > 0; --l) {
+        const QStringList words = whiteSpaceSeparated(l < lines.size() ? lines[l] : line);
+        if (words.isEmpty())
+            continue;
+        const qsizetype start = end - words.size();
+        if (start < 0 || all[end - 1] != words.last())
+            break;
+        starts.prepend(start);
+        end = start;
+    }
+    const QStringList coming = whiteSpaceSeparated(partial);
+    if (!coming.isEmpty())
+        starts.append(all.size());
+    all.append(coming);
+    QStringList window = SpokenReferenceDetector::window(all, kLocalWindowWords);
+    const qsizetype cut = all.size() - window.size();
+    QList<qsizetype> lineStarts;
+    for (qsizetype start : starts)
+        if (start - cut > 0)
+            lineStarts.append(start - cut);
+    if (!lineStarts.isEmpty() || !window.isEmpty())
+        lineStarts.prepend(0);
+    return {std::move(window), std::move(lineStarts)};
 }
 
 void TranscriptionController::_readAheadChapter(const QString& partial) {
@@ -212,7 +241,8 @@ void TranscriptionController::_readAheadChapter(const QString& partial) {
     // A copy: the detector's memory of the last book is the detection
     // passes' own.
     SpokenReferenceDetector lookahead = spokenDetector_;
-    const std::optional<SpokenRefResult> result = lookahead.detect(_spokenWindow(partial));
+    const SpokenWindow window = _spokenWindow(partial);
+    const std::optional<SpokenRefResult> result = lookahead.detect(window.words, window.lineStarts);
     if (!result)
         return;
     const std::pair<QString, int> chapter{result->book, result->chapter};
@@ -532,7 +562,8 @@ bool TranscriptionController::_tryCommandRegex() {
     if (const auto& merged = ref().read(bibles::mergedBibleVersionsProvider); merged.hasValue())
         for (const bibles::BibleVersion& version : merged.value())
             versions.append(version);
-    const std::optional<SermonCommand> command = classifier_.classify(normalized, versions);
+    // The line as said: its marks tell where its sentences end.
+    const std::optional<SermonCommand> command = classifier_.classify(lines.last(), versions);
     if (!command)
         return false;
     lastCommandLine_ = newest;
@@ -559,6 +590,13 @@ void TranscriptionController::_dispatchCommand(const SermonCommand& command) {
             },
             [](const PreviousVerseCommand&) { return QStringLiteral("previous"); },
             [](const NextVerseCommand&) { return QStringLiteral("next"); },
+            [](const GotoChapterCommand& c) {
+                return QStringLiteral("chapter:%1:%2:%3:%4")
+                    .arg(c.chapter)
+                    .arg(c.step)
+                    .arg(c.verse.value_or(0))
+                    .arg(c.verseEnd.value_or(0));
+            },
         },
         command);
     const qint64 nowAt = nowMs();
@@ -618,6 +656,17 @@ void TranscriptionController::_dispatchCommand(const SermonCommand& command) {
                            _moveInReadingPlace(ReadingPlace::step(*place, 1), target, goLive);
                        else if (actions)
                            actions->moveAdjacent(1, goLive);
+                   },
+                   [&](const GotoChapterCommand& c) {
+                       // In the book being read, or the one shown.
+                       moved = true;
+                       const std::optional<TargetVerse> from = place ? place : target;
+                       if (!from)
+                           return;
+                       const int chapter = c.chapter > 0 ? c.chapter : from->chapter + c.step;
+                       _moveInReadingPlace(
+                           ReadingPlace::chapterOf(*from, chapter, c.verse.value_or(1), c.verseEnd),
+                           target, goLive);
                    },
                },
                command);

@@ -475,9 +475,9 @@ TEST_F(InterimChapterTest, AChapterNamedAloneInAFinalLineIsStaged) {
 
 using GuessTest = HeardReferencesFixture;
 
-// A book's name with a number that names no verse ("James, 12", "John 3
-// times a week", "joel two") is listed as a guess below both modes'
-// thresholds and put on screen in neither; named verses after it are.
+// A book's name with a number that names no verse ("The Acts 29 church",
+// "joel two") is listed as a guess below both modes' thresholds and put on
+// screen in neither; named verses after it are.
 TEST_F(GuessTest, ANameAndANumberAreListedAndStagedNowhere) {
     struct Case {
         const char* line;
@@ -485,17 +485,9 @@ TEST_F(GuessTest, ANameAndANumberAreListedAndStagedNowhere) {
         int chapter;
         int verse;
     } cases[] = {
-        {"James, 12, asked me after youth group", "James", 1, 2},
-        {"My brother John 3 times a week", "John", 3, 1},
-        {"Luke, 15 today, happy birthday", "Luke", 15, 1},
-        {"That was a revelation 21 years ago", "Revelation", 21, 1},
-        {"There was an exodus, 40 families left", "Exodus", 40, 1},
         {"The Acts 29 church planting network", "Acts", 2, 9},
         {"joel two", "Joel", 2, 1},
         {"john twenty five", "John", 20, 5},
-        {"John 3 times a week", "John", 3, 1},
-        {"Ruth 3 tomorrow", "Ruth", 3, 1},
-        {"Daniel 6 pm", "Daniel", 6, 1},
         {"Acts 2 of the play", "Acts", 2, 1},
         {"Genesis 1 and 2 of the series", "Genesis", 1, 1},
         // Said of another time before the chapter.
@@ -527,6 +519,48 @@ TEST_F(GuessTest, ANameAndANumberAreListedAndStagedNowhere) {
             ASSERT_EQ(console->staged.size(), 1u) << console->staged[0].first.book.toStdString();
             EXPECT_EQ(console->staged[0].first.book, "Romans");
             console->staged.clear();
+        }
+    }
+    run(controller().stop());
+}
+
+// An age, a count or an hour after a name is no reference: no card, nothing
+// on screen; a named verse after it goes up.
+TEST_F(GuessTest, AnAgeOrACountAfterANameIsListedNowhere) {
+    const char* lines[] = {
+        "James, 12, asked me after youth group",
+        "My brother John 3 times a week",
+        "Luke, 15 today, happy birthday",
+        "There was an exodus, 40 families left",
+        "Ruth 3 tomorrow",
+        "Daniel 6 pm",
+        "Jude, 13, and Titus, 11, are in the play",
+        "jude thirteen and titus eleven are in the play",
+    };
+    listenWithTheBuiltInText();
+    for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
+        controller().setAutoFireMode(mode);
+        int verse = 0;
+        for (const char* said : lines) {
+            SCOPED_TRACE(said);
+            ++verse;
+            controller().clearTranscript();
+            controller().clearDetections();
+            const QString line = QString::fromUtf8(said);
+            const QStringList words = line.split(u' ');
+            for (qsizetype n = 1; n < words.size(); ++n)
+                stt.sendResult(words.mid(0, n).join(u' '), false);
+            sayLine(line);
+            // Passes apply in the order they start: once the verse after it
+            // is listed, the line's own pass has long answered.
+            sayLine(QStringLiteral("Romans 12:%1").arg(verse));
+            ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000));
+            ASSERT_EQ(console->staged.size(), 1u) << console->staged[0].first.book.toStdString();
+            EXPECT_EQ(console->staged[0].first.book, "Romans");
+            EXPECT_EQ(console->staged[0].first.verse, verse);
+            ASSERT_EQ(txState().detections.size(), 1) << txState().detections[1]->dump();
+            console->staged.clear();
+            time.advance(2000);
         }
     }
     run(controller().stop());
@@ -587,8 +621,6 @@ TEST_F(GuessTest, AChapterOfAnotherTimeIsAGuessUntilItIsAPlaceToRead) {
         EXPECT_EQ(txState().detections[0]->value("confidence", 0.0),
                   TranscriptionController::kGuessConfidence);
         sayLine(QStringLiteral("Luke, 15 today, happy birthday!"));
-        ASSERT_TRUE(waitUntil([&] { return listed("Luke", 15, 1); }, 20000));
-        EXPECT_TRUE(console->staged.empty());
         sayLine(QStringLiteral("Let's go to Psalm 23."));
         ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000));
         ASSERT_EQ(console->staged.size(), 1u);
@@ -596,6 +628,7 @@ TEST_F(GuessTest, AChapterOfAnotherTimeIsAGuessUntilItIsAPlaceToRead) {
         EXPECT_EQ(console->staged[0].first.chapter, 23);
         EXPECT_EQ(console->staged[0].first.verse, 1);
         EXPECT_EQ(console->staged[0].second, mode == AutoFireMode::auto_);
+        EXPECT_FALSE(listed("Luke", 15, 1));
     }
     run(controller().stop());
 }
@@ -683,8 +716,10 @@ TEST_F(HeardWhileComingTest, AChapterHeardEarlyInALongLineGoesUpOnceItsLineEnds)
     listenWithTheBuiltInText();
     for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
         controller().setAutoFireMode(mode);
+        int verse = 0;
         for (const char* said : lines) {
             SCOPED_TRACE(said);
+            ++verse;
             controller().clearTranscript();
             controller().clearDetections();
             console->staged.clear();
@@ -816,8 +851,7 @@ TEST_F(HeardWhileComingTest, AVerseJoinedByAndWaitsForItsLine) {
                     << "staged " << console->staged[0].first.chapter << ':'
                     << console->staged[0].first.verse;
                 for (const Json& d : txState().detections)
-                    EXPECT_LT(d.value("confidence", 0.0),
-                              TranscriptionController::kHybridThreshold)
+                    EXPECT_LT(d.value("confidence", 0.0), TranscriptionController::kHybridThreshold)
                         << d.dump();
                 continue;
             }

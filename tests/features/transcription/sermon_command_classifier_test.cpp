@@ -23,6 +23,10 @@ void PrintTo(const SermonCommand& command, std::ostream* os) {
                 *os << "goto " << c.verse << (c.verseEnd ? "-" + std::to_string(*c.verseEnd) : "");
             else if constexpr (std::is_same_v<T, DefineCommand>)
                 *os << "define " << c.word.toStdString();
+            else if constexpr (std::is_same_v<T, GotoChapterCommand>)
+                *os << "chapter " << c.chapter << " step " << c.step << " verse "
+                    << (c.verse ? std::to_string(*c.verse) : "-") << '-'
+                    << (c.verseEnd ? std::to_string(*c.verseEnd) : "-");
             else
                 *os << "translation " << c.abbreviation.toStdString();
         },
@@ -76,6 +80,12 @@ SermonCommand gotoVerse(int verse) {
 SermonCommand gotoVerses(int verse, int verseEnd) {
     return GotoVerseCommand{verse, verseEnd};
 }
+SermonCommand chapter(int number, std::optional<int> verse = std::nullopt,
+                      std::optional<int> verseEnd = std::nullopt) {
+    return GotoChapterCommand{number, 0, verse, verseEnd};
+}
+const SermonCommand nextChapter = GotoChapterCommand{0, 1, std::nullopt, std::nullopt};
+const SermonCommand chapterBefore = GotoChapterCommand{0, -1, std::nullopt, std::nullopt};
 SermonCommand define(const char* word) {
     return DefineCommand{QString::fromUtf8(word)};
 }
@@ -118,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{
             "BookChapterVerseInASentence", "Turn with me to John chapter 3 verse 16", {}, none},
         ClassifyCase{"BookNumberVerse", "John 3, verse 16.", {}, none},
-        ClassifyCase{"ChapterVerseWithoutBook", "chapter 3 verse 16", {}, none},
+        ClassifyCase{"ChapterVerseWithoutBook", "chapter 3 verse 16", {}, chapter(3, 16)},
         ClassifyCase{"ChapterInWordsVerseInDigits", "john chapter three verse 16", {}, none},
         ClassifyCase{"CompoundChapterInWords", "psalms chapter twenty three verse 4", {}, none},
         ClassifyCase{"ThreeDigitChapter", "psalms 119 verse 105", {}, none},
@@ -435,6 +445,144 @@ QString sourceFile(const char* relative) {
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << relative;
     return QString::fromUtf8(file.readAll());
 }
+
+// A chapter named without its book acts in the book being read.
+INSTANTIATE_TEST_SUITE_P(
+    ChaptersWithoutTheirBook, ClassifyTest,
+    ::testing::Values(
+        ClassifyCase{"OnIntoTheFollowingChapter",
+                     "and on into the following chapter, chapter 6 verses 1 and 2",
+                     {},
+                     chapter(6, 1, 2)},
+        ClassifyCase{"ChapterAndVerseAlone", "Chapter 12 verse 1.", {}, chapter(12, 1)},
+        ClassifyCase{"TheNextChapter", "the next chapter", {}, nextChapter},
+        ClassifyCase{"TheChapterBefore", "The chapter before.", {}, chapterBefore},
+        ClassifyCase{"LetsGoOnToChapter", "Let's go on to chapter 3.", {}, chapter(3)},
+        ClassifyCase{
+            "NowChapterAndVerseInWords", "now chapter five verse three", {}, chapter(5, 3)},
+        ClassifyCase{
+            "TurnOverToTheNextChapter", "turn over to the next chapter please", {}, nextChapter},
+        ClassifyCase{
+            "GoBackToThePreviousChapter", "Go back to the previous chapter.", {}, chapterBefore},
+        ClassifyCase{
+            "ChapterStartingAtVerse", "Chapter 4, starting at verse 7.", {}, chapter(4, 7)},
+        ClassifyCase{"OverInChapter", "over in chapter 9 verse 23", {}, chapter(9, 23)},
+        ClassifyCase{"ChapterBeginningWithTheNthVerse",
+                     "then look at chapter two beginning with the 5th verse",
+                     {},
+                     chapter(2, 5)},
+        ClassifyCase{"SkipAheadToChapter", "skip ahead to chapter 10", {}, chapter(10)},
+        ClassifyCase{"OnToTheNextChapterVerse",
+                     "On to the next chapter, verse 4.",
+                     {},
+                     GotoChapterCommand{0, 1, 4, std::nullopt}},
+        ClassifyCase{"InAChapterAndVerseHeWrote",
+                     "Earlier, in chapter 3, verse 16, he wrote that all scripture is inspired.",
+                     {},
+                     chapter(3, 16)},
+        ClassifyCase{"InAChapterAndVersePaulSays",
+                     "and in chapter 5 verse 8 paul says walk as children of light",
+                     {},
+                     chapter(5, 8)},
+        ClassifyCase{"InAChapterAndVerseOfAnotherBook", "in chapter 2 verse 4 of Acts", {}, none},
+        ClassifyCase{"InAChapterAndVerseLastWeek",
+                     "Last week in chapter 4 verse 2 we saw his patience.",
+                     {},
+                     none},
+        ClassifyCase{"ThePreviousChapterSaid", "the previous chapter said", {}, none},
+        ClassifyCase{"LastWeekWeStudiedChapter", "Last week we studied chapter 4.", {}, none},
+        ClassifyCase{"InChapterPaulTold", "In chapter 3 Paul told us about faith.", {}, none},
+        ClassifyCase{"ChapterNextWeek", "We will get to chapter 5 next week.", {}, none},
+        ClassifyCase{"ChaptersInABook", "This book has 16 chapters.", {}, none},
+        ClassifyCase{"ChapterAHundredTimes", "I read chapter 3 a hundred times.", {}, none},
+        ClassifyCase{"TheNextChapterOfMyLife", "That began the next chapter of my life.", {}, none},
+        ClassifyCase{
+            "WhatHappensInTheNextChapter", "what happens in the next chapter is amazing", {}, none},
+        ClassifyCase{"ABookNamedWithItsChapter", "Romans chapter 8", {}, none},
+        ClassifyCase{"ChapterOfANovel", "I read chapter 2 of that novel on holiday", {}, none}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Natural ways of asking to read on.
+INSTANTIATE_TEST_SUITE_P(
+    ReadingOn, ClassifyTest,
+    ::testing::Values(
+        ClassifyCase{"LetsKeepGoing", "let's keep going", {}, next},
+        ClassifyCase{
+            "WhatDoesTheFollowingVerseSay", "What does the following verse say?", {}, next},
+        ClassifyCase{"TheNextVerseThenItsWords",
+                     "The next verse: And be not conformed to this world.",
+                     {},
+                     next},
+        ClassifyCase{"ReadOn", "Read on.", {}, next},
+        ClassifyCase{"AndTheNextOne", "and the next one", {}, next},
+        ClassifyCase{"KeepReading", "keep reading", {}, next},
+        ClassifyCase{"LetsReadOn", "Let's read on.", {}, next},
+        ClassifyCase{"CarryOnReadingWithMe", "carry on reading with me", {}, next},
+        ClassifyCase{"LetsContinue", "Let's continue.", {}, next},
+        ClassifyCase{"AndTheFollowingVerse", "and the following verse", {}, next},
+        ClassifyCase{"WhatDoesTheNextVerseSay", "so what does the next verse say", {}, next},
+        ClassifyCase{
+            "KeepGoingInYourFaith", "keep going in your faith even when it hurts", {}, none},
+        ClassifyCase{"WeJustKeepGoing", "we just have to keep going", {}, none},
+        ClassifyCase{"SheReadOn", "She read on and on into the night.", {}, none},
+        ClassifyCase{"TheFollowingStory", "What does the following story tell us?", {}, none},
+        ClassifyCase{"ReadOnNextWeek", "I will read on next week.", {}, none},
+        ClassifyCase{"IfYouReadOn", "If you read on you will find the answer.", {}, none},
+        ClassifyCase{"TheFollowingVerseOfTheHymn", "the following verse of the hymn", {}, none}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Song words anywhere in the sentence make a verse a song's.
+INSTANTIATE_TEST_SUITE_P(
+    SongVerses, ClassifyTest,
+    ::testing::Values(
+        ClassifyCase{"ChoirThenAllJoin",
+                     "The second verse is for the choir, and all of us join at verse 3.",
+                     {},
+                     none},
+        ClassifyCase{"ChoirOnVerse", "choir on verse 2 please", {}, none},
+        ClassifyCase{"EveryoneJoinsAt", "everyone joins in at verse four", {}, none},
+        ClassifyCase{"VersesOfAHymn", "we'll sing verses 1 and 4 of hymn 220", {}, none},
+        ClassifyCase{"ThenTheChorus", "verse 3 and then the chorus twice", {}, none},
+        ClassifyCase{"StandAndSing", "Let's stand and sing verse 2 again.", {}, none},
+        ClassifyCase{"TheBandTakesIt", "the band will take verse 2 a little slower", {}, none},
+        ClassifyCase{"AfterTheChorus", "After the chorus, go to verse 2.", {}, none},
+        ClassifyCase{"TheOrganistPlays",
+                     "the organist plays verse 1 alone then everyone joins at verse 2",
+                     {},
+                     none},
+        ClassifyCase{"ThirdStanza", "In the hymn, the third verse says it best.", {}, none},
+        ClassifyCase{"SingTheLastVerse", "Let's sing the last verse once more", {}, none},
+        ClassifyCase{"AVerseOfTheText", "Let's go to verse 3.", {}, gotoVerse(3)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A verse told of, counted or set at another time is no request, wherever
+// those words stand; the ordinals ask like numbers.
+INSTANTIATE_TEST_SUITE_P(
+    MentionsAndOrdinals, ClassifyTest,
+    ::testing::Values(
+        ClassifyCase{"HeardAChoirYearsAgo",
+                     "I heard a choir sing verse 3 of that psalm years ago.",
+                     {},
+                     none},
+        ClassifyCase{"SangAtMyWedding", "we sang verse 2 at my wedding", {}, none},
+        ClassifyCase{"AThousandTimes", "I must have read verse 5 a thousand times.", {}, none},
+        ClassifyCase{"UsedToQuote", "my grandmother used to quote verse 8 every morning", {}, none},
+        ClassifyCase{"OnceAsAStudent", "Once, as a student, I memorised verse 12.", {}, none},
+        ClassifyCase{"ForTwentyYears", "for twenty years verse 9 has been my favourite", {}, none},
+        ClassifyCase{"LookAgain", "Look at verse 5 again.", {}, gotoVerse(5)},
+        ClassifyCase{"ThenTheNthVerse", "then the 21st verse", {}, gotoVerse(21)},
+        ClassifyCase{"BackToTheNthVerseOfThatPsalm",
+                     "go back to the 9th verse of that psalm",
+                     {},
+                     gotoVerse(9)},
+        ClassifyCase{"TheFifthVerse", "The fifth verse.", {}, gotoVerse(5)},
+        ClassifyCase{
+            "LookAtTheHyphenatedOrdinal", "look at the twenty-third verse", {}, gotoVerse(23)},
+        ClassifyCase{
+            "TwoOrdinalVerses", "read the 3rd and 4th verses with me", {}, gotoVerses(3, 4)},
+        ClassifyCase{"TheFirstVerseOfTheHymn", "the 1st verse of the hymn", {}, none},
+        ClassifyCase{"ADate", "on the 5th of May", {}, none}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The development service's script for trying spoken commands by hand says
 // each command in a form the classifier acts on, and its references are no

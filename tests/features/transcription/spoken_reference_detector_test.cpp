@@ -151,10 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                    words("jeremiah 2911 to 13"),
                    ref("Jeremiah", 29, 11, 13, "jeremiah 2911 to 13")},
         // Two digits cut in two are as likely a number said for itself.
-        DetectCase{"TwoDigitsCutInTwoAreAGuess",
-                   {},
-                   words("James, 12, asked me"),
-                   guessed("James", 1, 2, nullopt, "james 12")},
+        // An age after a name is no reference at all.
+        DetectCase{"AnAgeAfterANameIsNone", {}, words("James, 12, asked me"), nothing},
         DetectCase{"TwoDigitsOfAChurchsName",
                    {},
                    words("the Acts 29 church planting network"),
@@ -182,18 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
                    words("john 3 and then"),
                    guessed("John", 3, nullopt, nullopt, "john 3")},
         // A name and a number, as said of people, ages and counts.
-        DetectCase{"ANameAndATimesCount",
-                   {},
-                   words("My brother John 3 times a week"),
-                   guessed("John", 3, nullopt, nullopt, "my brother john 3")},
-        DetectCase{"ANameAndAnAge",
-                   {},
-                   words("Luke, 15 today, happy birthday"),
-                   guessed("Luke", 15, nullopt, nullopt, "luke 15")},
-        DetectCase{"ABookLikeWordAndACount",
-                   {},
-                   words("There was an exodus, 40 families left"),
-                   guessed("Exodus", 40, nullopt, nullopt, "there was an exodus 40")},
+        DetectCase{"ANameAndATimesCount", {}, words("My brother John 3 times a week"), nothing},
+        DetectCase{"ANameAndAnAge", {}, words("Luke, 15 today, happy birthday"), nothing},
+        DetectCase{
+            "ABookLikeWordAndACount", {}, words("There was an exodus, 40 families left"), nothing},
         DetectCase{"TheWordChapterNamesTheChapter",
                    {},
                    words("Romans chapter eight"),
@@ -589,7 +579,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A chapter said alone is the place to read where the words send the
 // listeners there or the book's name is nothing but a book's; a name and a
-// number ("James, 12"), a count or another time than now stay a guess.
+// number ("James 12") or another time than now stay a guess; an age or a count
+// after a name is none.
 INSTANTIATE_TEST_SUITE_P(
     ChapterAlone, DetectTest,
     ::testing::Values(
@@ -662,29 +653,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    words("Hebrews 11 this past week"),
                    guessed("Hebrews", 11, nullopt, nullopt, "hebrews 11")},
-        DetectCase{
-            "AName", {}, words("James, 12, asked me"), guessed("James", 1, 2, nullopt, "james 12")},
-        DetectCase{"ANameAndTimes",
-                   {},
-                   words("John 3 times a week"),
-                   guessed("John", 3, nullopt, nullopt, "john 3")},
-        DetectCase{"ANameTomorrow",
-                   {},
-                   words("Ruth 3 tomorrow"),
-                   guessed("Ruth", 3, nullopt, nullopt, "ruth 3")},
-        DetectCase{"ANameAndAnHour",
-                   {},
-                   words("Daniel 6 pm"),
-                   guessed("Daniel", 6, nullopt, nullopt, "daniel 6")},
+        DetectCase{"AName", {}, words("James, 12, asked me"), nothing},
+        DetectCase{"ANameAndTimes", {}, words("John 3 times a week"), nothing},
+        DetectCase{"ANameTomorrow", {}, words("Ruth 3 tomorrow"), nothing},
+        DetectCase{"ANameAndAnHour", {}, words("Daniel 6 pm"), nothing},
         DetectCase{"AnEverydayWord",
                    {},
                    words("Acts 2 of the play"),
                    guessed("Acts", 2, nullopt, nullopt, "acts 2")},
         DetectCase{"ANameAndAScore", {}, words("Mark scored 2 goals"), nothing},
-        DetectCase{"ACountAfterALeadIn",
-                   {},
-                   words("we go to John 3 times a week"),
-                   guessed("John", 3, nullopt, nullopt, "we john 3")},
+        DetectCase{"ACountAfterALeadIn", {}, words("we go to John 3 times a week"), nothing},
         DetectCase{"ACountAfterOnlyABooksName",
                    {},
                    words("Ephesians 2 years ago"),
@@ -819,16 +797,31 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    words("I Peter chapter five"),
                    ref("1 Peter", 5, nullopt, nullopt, "1 peter chapter 5")},
-        DetectCase{"LeadInBeforeAPronoun",
-                   {},
-                   words("I go to John 3 times a week"),
-                   guessed("John", 3, nullopt, nullopt, "i john 3")},
+        DetectCase{"LeadInBeforeAPronoun", {}, words("I go to John 3 times a week"), nothing},
         DetectCase{"PronounBeforeAName", {}, words("and I John saw the holy city"), nothing},
         DetectCase{"SaidAgainAfterASentence",
                    {"First John 4 4. Greater is he"},
                    words("Greater is he. Say it with me. 1st John 4 4. Greater is he!"),
                    ref("1 John", 4, 4, nullopt, "greater is he say it with me 1 john 4 4")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A name said with an age is nobody's book: words after it that name no book
+// do not go on in it; the book read before still does.
+TEST(SpokenReferenceDetectorTest, ANameWithAnAgeIsNoBookToGoOnIn) {
+    qv::test::FakeTimeSource time;
+    SpokenReferenceDetector detector;
+    EXPECT_EQ(detector.detect(words("Jude, 13, and Titus, 11, are in the play.")), nothing);
+    time.advance(1000);
+    EXPECT_EQ(detector.detect(words("11 are in the play a reading from the first")), nothing);
+    detector.detect(words("turn to Romans"));
+    time.advance(1000);
+    EXPECT_EQ(detector.detect(words("Luke, 15 today, happy birthday")), nothing);
+    time.advance(1000);
+    const auto carried = detector.detect(words("chapter 8 verse 28"));
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(carried->book, "Romans");
+    EXPECT_TRUE(carried->isContinuation);
+}
 
 // The controller passes the last 15 words: a cut that falls between an
 // ordinal and its book takes the ordinal in.
@@ -978,5 +971,237 @@ TEST_F(BookMemoryTest, ClockSetBackCountsAsExpired) {
     time.setNowMs(time.nowMs() - 60'000);
     EXPECT_EQ(detector.detect(words("3 16")), nothing);
 }
+
+} // namespace
+
+namespace {
+
+// What a form must come to: a reference sure enough to go on screen, one that
+// must not go up by itself (nothing, or a guess), or nothing at all.
+enum class FormReading { sure, notSure, nothingAtAll };
+
+struct FormCase {
+    const char* name;
+    // Earlier lines, in order; the last of `lines` is the newest.
+    std::vector<const char*> lines;
+    FormReading reading;
+    const char* book = "";
+    int chapter = 0;
+    std::optional<int> verse = nullopt;
+    std::optional<int> verseEnd = nullopt;
+};
+
+void PrintTo(const FormCase& c, std::ostream* os) {
+    for (const char* line : c.lines)
+        *os << '"' << line << "\" ";
+}
+
+FormCase sure(const char* name, std::vector<const char*> lines, const char* book, int chapter,
+              std::optional<int> verse = nullopt, std::optional<int> verseEnd = nullopt) {
+    return {name, std::move(lines), FormReading::sure, book, chapter, verse, verseEnd};
+}
+FormCase notSure(const char* name, std::vector<const char*> lines) {
+    return {name, std::move(lines), FormReading::notSure};
+}
+FormCase noReference(const char* name, std::vector<const char*> lines) {
+    return {name, std::move(lines), FormReading::nothingAtAll};
+}
+
+class SpokenFormTest : public ::testing::TestWithParam<FormCase> {};
+
+// The lines are heard as the controller hands them over: the words of the
+// earlier lines and of the newest one, with where each line starts.
+TEST_P(SpokenFormTest, ReadsTheForm) {
+    const FormCase& c = GetParam();
+    QStringList said;
+    QList<qsizetype> lineStarts;
+    for (const char* line : c.lines) {
+        lineStarts.append(said.size());
+        said.append(words(QString::fromUtf8(line)));
+    }
+    SpokenReferenceDetector detector;
+    const std::optional<SpokenRefResult> heard = detector.detect(said, lineStarts);
+    switch (c.reading) {
+    case FormReading::nothingAtAll:
+        EXPECT_EQ(heard, nothing);
+        break;
+    case FormReading::notSure:
+        EXPECT_TRUE(!heard || heard->guess) << ::testing::PrintToString(heard);
+        break;
+    case FormReading::sure:
+        ASSERT_TRUE(heard);
+        EXPECT_FALSE(heard->guess) << ::testing::PrintToString(*heard);
+        EXPECT_FALSE(heard->isContinuation);
+        EXPECT_EQ(heard->book, QString::fromUtf8(c.book));
+        EXPECT_EQ(heard->chapter, c.chapter);
+        EXPECT_EQ(heard->verse, c.verse);
+        EXPECT_EQ(heard->verseEnd, c.verseEnd);
+        break;
+    }
+}
+
+// Every ordinal, in figures and in words, is a number: "the Nth verse", "the
+// Nth chapter", "the Nth psalm".
+INSTANTIATE_TEST_SUITE_P(
+    Ordinals, SpokenFormTest,
+    ::testing::Values(
+        sure("BeginningAtTheNthVerse",
+             {"A reading from the prophet Isaiah, chapter 55, beginning at the 6th verse."},
+             "Isaiah", 55, 6),
+        sure("TheNthChapterVersesToM", {"Romans, the 5th chapter, verses 12 to 14."}, "Romans", 5,
+             12, 14),
+        sure("OrdinalWordsForChapterAndVerse",
+             {"Hebrews, the tenth chapter, beginning at the fourteenth verse"}, "Hebrews", 10, 14),
+        sure("LowerCaseOrdinalWords",
+             {"hear the word of god from luke the fifteenth chapter beginning with the eleventh "
+              "verse"},
+             "Luke", 15, 11),
+        sure("ThreeDigitOrdinal", {"psalm 119 the 105th verse"}, "Psalms", 119, 105),
+        sure("TheNthPsalm", {"Let us pray the twenty-third psalm together."}, "Psalms", 23),
+        sure("HyphenatedOrdinalVerse", {"genesis chapter one the twenty-eighth verse"}, "Genesis",
+             1, 28),
+        sure("SpacedOrdinalVerse", {"john fifteen the fifth verse"}, "John", 15, 5),
+        sure("ChapterOfTheBookThenTheVerse", {"the 2nd chapter of Acts, the 38th verse"}, "Acts", 2,
+             38),
+        sure("TwoOrdinalVerses", {"proverbs the third chapter the fifth and sixth verses"},
+             "Proverbs", 3, 5, 6),
+        sure("TwentyFirstVerse", {"Revelation chapter 21, the twenty first verse"}, "Revelation",
+             21, 21),
+        noReference("ADateIsNoVerse", {"On the 4th of July we had a picnic."}),
+        notSure("APlaceInARace", {"Mark finished 5th in the race."})),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Books as a lectionary names them.
+INSTANTIATE_TEST_SUITE_P(
+    LiturgicalBooks, SpokenFormTest,
+    ::testing::Values(
+        sure("FirstLetterOfPaulToThe",
+             {"A reading from the first letter of Paul to the Thessalonians, chapter 4, verse 13."},
+             "1 Thessalonians", 4, 13),
+        sure("HolyGospelAccordingTo",
+             {"The Holy Gospel according to Mark, chapter 1, beginning at verse 9."}, "Mark", 1, 9),
+        sure("LetterToTheHebrews",
+             {"a reading from the letter to the hebrews chapter eleven verse one"}, "Hebrews", 11,
+             1),
+        sure("FirstBookOfKings", {"the first book of kings chapter 19 verse 11"}, "1 Kings", 19,
+             11),
+        sure("ActsOfTheApostles", {"The Acts of the Apostles, chapter 2, verse 42."}, "Acts", 2,
+             42),
+        sure("BookOfTheProphet",
+             {"A reading from the book of the prophet Jeremiah, chapter 31, verses 31 to 34."},
+             "Jeremiah", 31, 31, 34),
+        sure("FirstLetterOfPeter", {"the first letter of Peter, chapter 2, verse 9"}, "1 Peter", 2,
+             9),
+        sure("RevelationToJohn", {"the revelation to john chapter 21 verse 4"}, "Revelation", 21,
+             4),
+        sure("SecondLetterOfPaulToTimothy",
+             {"The second letter of Paul to Timothy, chapter 3, verse 16."}, "2 Timothy", 3, 16),
+        sure("GospelAccordingToSaint", {"the gospel according to saint john chapter one verse one"},
+             "John", 1, 1),
+        sure("LetterOfPaulToTheRomans", {"the letter of paul to the romans chapter 8 verse 28"},
+             "Romans", 8, 28),
+        sure("SecondBookOfSamuel", {"the second book of samuel chapter 7 verse 12"}, "2 Samuel", 7,
+             12),
+        sure("ProphetWithOrdinals",
+             {"the book of the prophet isaiah the 40th chapter beginning at the 28th verse"},
+             "Isaiah", 40, 28),
+        sure("EpistleToThe", {"The epistle to the Ephesians, chapter 6, verse 10."}, "Ephesians", 6,
+             10),
+        sure("SecondLetterToTheCorinthians",
+             {"the second letter of paul to the corinthians chapter 5 verse 17"}, "2 Corinthians",
+             5, 17),
+        noReference("ALetterToTheChurch", {"The letter to the church was read aloud."})),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without punctuation a line's end is a sentence's end: what the line before
+// said of its own time is not said of the reference.
+INSTANTIATE_TEST_SUITE_P(
+    LineEnds, SpokenFormTest,
+    ::testing::Values(
+        sure("WhenTheyWereAfraid",
+             {"and the people cried out when they were afraid", "you find it in exodus fourteen"},
+             "Exodus", 14),
+        sure("AsABoy", {"as a boy david kept his fathers sheep", "turn to first samuel seventeen"},
+             "1 Samuel", 17),
+        sure("LastWeekOnTheLineBefore",
+             {"we talked about the furnace last week", "the story is in daniel three"}, "Daniel",
+             3),
+        sure("YearsAgoOnTheLineBefore",
+             {"years ago they rebuilt that wall", "its in nehemiah four"}, "Nehemiah", 4),
+        sure("WhenWeWereYoung",
+             {"when we were young they taught us the creation story", "go to genesis one"},
+             "Genesis", 1),
+        sure("GrowingUpOnTheLineBefore",
+             {"i learned it growing up", "lets go to lamentations three"}, "Lamentations", 3),
+        sure("AgoTwoLinesBefore",
+             {"a long time ago", "there was a king", "you find him in second kings five"},
+             "2 Kings", 5),
+        sure("WhenTheyWereInTheLine", {"when they were afraid you find it in exodus fourteen"},
+             "Exodus", 14),
+        notSure("AnotherTimeInTheSameLine", {"years ago i read lamentations three"}),
+        notSure("PunctuatedSentenceGoesOnOverTheLine",
+                {"Years ago, my grandmother", "read me Psalm 23 every night."}),
+        notSure("UnpunctuatedLineSaysAnotherTime",
+                {"we sang psalm twenty three last week at the retreat"})),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A passage mentioned rather than read: when, how often and who told of it,
+// anywhere in the sentence.
+INSTANTIATE_TEST_SUITE_P(
+    Mentions, SpokenFormTest,
+    ::testing::Values(
+        notSure("AThousandTimes", {"I must have read Romans 12 a thousand times."}),
+        notSure("AChoirDecadesAgo", {"I remember hearing a choir sing Psalm 121 decades ago."}),
+        notSure("OnTheRadioOnce",
+                {"i heard a preacher on the radio once talk about ephesians two"}),
+        notSure("AtAFuneralYearsAgo",
+                {"we sang psalm twenty three at my grandfathers funeral years ago"}),
+        notSure("OverAndOver", {"My mother quoted Philippians 4 to me over and over."}),
+        notSure("AHundredTimes", {"I have preached Romans 8 maybe a hundred times"}),
+        notSure("BackInCollege", {"back in college we memorised galatians five"}),
+        notSure("OnceOnATrain", {"Once, on a train, a stranger read me Lamentations 3."}),
+        notSure("EveryMorningForYears",
+                {"every morning for twenty years my dad read proverbs three"}),
+        notSure("AVerseHeardSung", {"I heard a soloist sing Psalm 121 verse 1 years ago."}),
+        sure("OnceMoreIsNow", {"Let's read Romans 12 together once more."}, "Romans", 12),
+        sure("TurnTo", {"Turn to Psalm 121."}, "Psalms", 121),
+        sure("TodayWeRead", {"Today we read Hebrews 11, the hall of faith."}, "Hebrews", 11)),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An everyday word after "the", and what answers a question, are no book's
+// chapter.
+INSTANTIATE_TEST_SUITE_P(
+    EverydayWordsAndAnswers, SpokenFormTest,
+    ::testing::Values(
+        noReference("TheNumbersAsNumbers", {"The numbers 3 and 40 keep coming back in scripture."}),
+        noReference("TheNumbersInWords",
+                    {"the numbers seven and twelve mean a lot to the writers"}),
+        sure("TheBookOfNumbers", {"the book of Numbers 6 24"}, "Numbers", 6, 24),
+        noReference("AnAnswerIsNoChapter", {"Who has read Lamentations? 5 of you, I think."}),
+        noReference("AnExclamationThenACount", {"We finished Ecclesiastes! 12 weeks of it."}),
+        sure("AQuestionThenItsReference", {"Where do we find that? Romans 8:28."}, "Romans", 8,
+             28)),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An age, a score or a count after a name is no reference at all.
+INSTANTIATE_TEST_SUITE_P(
+    AgesAndCounts, SpokenFormTest,
+    ::testing::Values(
+        noReference("TwoAgesInThePlay", {"Jude, 13, and Titus, 11, are in the play."}),
+        noReference("AnAgeThenAVerb", {"Our grandson Mark, 9, scored twice."}),
+        noReference("TwoAgesLightingCandles", {"Daniel, 7, and Samuel, 9, lit the candles."}),
+        noReference("AgesInWords", {"jude thirteen and titus eleven are in the play"}),
+        noReference("ThreeAges", {"Timothy, 11, Philemon, 8, and James, 6, sang a song."}),
+        noReference("AnAgeNextMonth", {"Mark, 40 next month, is planning the party."}),
+        noReference("LittleRuth", {"little ruth, 3, is our youngest"}),
+        noReference("AnAgeInMonths", {"Titus, 2, and Jude, 4 months, came with their mum."}),
+        noReference("YearsOld", {"Esther is our director and Jude 15 years old helps her"}),
+        noReference("TimesAWeek", {"My brother John 3 times a week."}),
+        noReference("ABirthday", {"Luke, 15 today, happy birthday"}),
+        notSure("AScore", {"The final was Mark 2 Luke 1."}),
+        sure("JudeVerse", {"Jude 24, now unto him that is able to keep you."}, "Jude", 1, 24),
+        sure("JudeCommaVerse", {"Jude, verse 24."}, "Jude", 1, 24),
+        sure("TitusWritten", {"Titus 2:11, for the grace of God hath appeared."}, "Titus", 2, 11)),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

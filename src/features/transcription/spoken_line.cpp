@@ -1,0 +1,334 @@
+#include "features/transcription/spoken_line.h"
+
+#include "features/references/bible_book_maps.h"
+#include "features/references/reference_text.h"
+#include "features/transcription/spoken_numbers.h"
+
+#include <algorithm>
+
+namespace qv::transcription {
+
+namespace {
+
+// One row per form. "#" stands for any number (digits or a number word). A
+// row without cues is a form that would otherwise read as one ("once more"
+// asks again now, "at once" is no other time). Longer rows win where two
+// start at the same word.
+struct CueRow {
+    const char* words;
+    unsigned cues;
+};
+
+constexpr unsigned kRequest = unsigned(SentenceCue::request);
+constexpr unsigned kDestination = unsigned(SentenceCue::destination);
+constexpr unsigned kTime = unsigned(SentenceCue::time);
+constexpr unsigned kCount = unsigned(SentenceCue::count);
+constexpr unsigned kTelling = unsigned(SentenceCue::telling);
+constexpr unsigned kSong = unsigned(SentenceCue::song);
+
+constexpr CueRow kCueRows[] = {
+    // Asking now.
+    {"let s", kRequest},
+    {"lets", kRequest},
+    {"let us", kRequest},
+    {"please", kRequest},
+    {"now", kRequest},
+    {"today", kRequest},
+    {"tonight", kRequest},
+    {"this morning", kRequest},
+    {"this evening", kRequest},
+    {"open your bibles", kRequest | kDestination},
+    {"turn to", kRequest | kDestination},
+    {"turn with me", kRequest | kDestination},
+    {"go to", kDestination},
+    {"go with me", kRequest | kDestination},
+    {"come with me", kRequest | kDestination},
+    {"look at", kDestination},
+    {"find it in", kDestination},
+    {"find him in", kDestination},
+    {"find her in", kDestination},
+    {"find them in", kDestination},
+    {"it s in", kDestination},
+    {"its in", kDestination},
+    {"the story is in", kDestination},
+    {"is found in", kDestination},
+    {"read with me", kRequest},
+    {"follow along", kRequest},
+    // Another time than now.
+    {"ago", kTime},
+    {"once", kTime},
+    {"once more", 0},
+    {"once again", 0},
+    {"at once", 0},
+    {"all at once", 0},
+    {"once and for all", 0},
+    {"yesterday", kTime},
+    {"last week", kTime},
+    {"last year", kTime},
+    {"last month", kTime},
+    {"last sunday", kTime},
+    {"last night", kTime},
+    {"last time", kTime},
+    {"next week", kTime},
+    {"next sunday", kTime},
+    {"next year", kTime},
+    {"next month", kTime},
+    {"someday", kTime},
+    {"decades", kTime},
+    {"back in college", kTime},
+    {"back in school", kTime},
+    {"back in the day", kTime},
+    {"back then", kTime},
+    {"used to", kTime},
+    {"growing up", kTime},
+    {"when i was", kTime},
+    {"when we were", kTime},
+    {"as a boy", kTime},
+    {"as a girl", kTime},
+    {"as a child", kTime},
+    {"as a kid", kTime},
+    {"as a student", kTime},
+    {"as a teenager", kTime},
+    {"as a young man", kTime},
+    {"as a young woman", kTime},
+    {"for # years", kTime | kCount},
+    {"for years", kTime | kCount},
+    // How often.
+    {"# times", kCount},
+    {"a hundred times", kCount},
+    {"a thousand times", kCount},
+    {"a million times", kCount},
+    {"many times", kCount},
+    {"so often", kCount},
+    {"over and over", kCount},
+    {"again and again", kCount},
+    {"every morning", kCount},
+    {"every night", kCount},
+    {"every day", kCount},
+    {"every week", kCount},
+    {"every sunday", kCount},
+    {"every year", kCount},
+    // Telling of it.
+    {"i heard", kTelling},
+    {"we heard", kTelling},
+    {"hearing", kTelling},
+    {"i remember", kTelling},
+    {"we remember", kTelling},
+    {"quoted", kTelling},
+    {"memorised", kTelling},
+    {"memorized", kTelling},
+    {"read me", kTelling},
+    {"told me", kTelling},
+    {"taught us", kTelling},
+    {"preached", kTelling},
+    {"i must have read", kTelling},
+    // A song.
+    {"hymn", kSong},
+    {"hymns", kSong},
+    {"hymnal", kSong},
+    {"song", kSong},
+    {"songs", kSong},
+    {"sing", kSong | kTelling},
+    {"sings", kSong | kTelling},
+    {"sang", kSong | kTelling},
+    {"sung", kSong | kTelling},
+    {"singing", kSong | kTelling},
+    {"singer", kSong},
+    {"soloist", kSong},
+    {"chorus", kSong},
+    {"choir", kSong},
+    {"carol", kSong},
+    {"anthem", kSong},
+    {"stanza", kSong},
+    {"refrain", kSong},
+    {"lyrics", kSong},
+    {"band", kSong},
+    {"organ", kSong},
+    {"organist", kSong},
+    {"pianist", kSong},
+    {"worship team", kSong},
+    {"everyone joins", kSong},
+    {"everybody joins", kSong},
+    {"all join", kSong},
+    {"join in", kSong},
+    {"joins in", kSong},
+    {"join at", kSong},
+    {"join us at", kSong},
+};
+
+struct CueTableRow {
+    QStringList words;
+    unsigned cues = 0;
+};
+
+// The rows by their first word, longest first among those of one word, for a
+// binary search: most words of a sermon start no row.
+struct CueTable {
+    QList<CueTableRow> rows;
+    QList<std::pair<QString, qsizetype>> byFirstWord;
+    // Rows that start with a number.
+    QList<qsizetype> numberFirst;
+};
+
+const CueTable& cueTable() {
+    static const CueTable table = [] {
+        CueTable t;
+        for (const CueRow& row : kCueRows)
+            t.rows.append({QString::fromLatin1(row.words).split(u' '), row.cues});
+        std::stable_sort(t.rows.begin(), t.rows.end(),
+                         [](const CueTableRow& a, const CueTableRow& b) {
+                             return a.words.size() > b.words.size();
+                         });
+        for (qsizetype i = 0; i < t.rows.size(); ++i) {
+            if (t.rows[i].words.first() == u"#")
+                t.numberFirst.append(i);
+            else
+                t.byFirstWord.append({t.rows[i].words.first(), i});
+        }
+        std::stable_sort(t.byFirstWord.begin(), t.byFirstWord.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        return t;
+    }();
+    return table;
+}
+
+bool isCueNumber(const QString& word) {
+    int value = 0;
+    return (references::detail::parseInt(word, value) && value > 0) ||
+           references::numberWords().contains(word) || word == u"hundred";
+}
+
+bool cueRowAt(const QStringList& words, qsizetype at, const QStringList& row) {
+    if (at + row.size() > words.size())
+        return false;
+    // The words first: a number is the dearer test, and most rows fail on
+    // a word.
+    for (qsizetype i = 0; i < row.size(); ++i)
+        if (row[i] != u"#" && words[at + i] != row[i])
+            return false;
+    for (qsizetype i = 0; i < row.size(); ++i)
+        if (row[i] == u"#" && !isCueNumber(words[at + i]))
+            return false;
+    return true;
+}
+
+bool isSentenceMark(QChar c) {
+    return c == u'.' || c == u'!' || c == u'?' || c == u':' || c == u';';
+}
+
+bool isAnyMark(QChar c) {
+    return isSentenceMark(c) || c == u',' || c == u'\u2026' || c == u'\u2014';
+}
+
+// A word ends its sentence: "23.", "week!", "me?”", "verse:".
+bool closesASentence(QStringView word) {
+    while (!word.isEmpty() &&
+           (word.back() == u'"' || word.back() == u'\u201d' || word.back() == u'\'' ||
+            word.back() == u'\u2019' || word.back() == u')'))
+        word.chop(1);
+    // An ellipsis is a pause: "hymn 23… verses 1, 2 and 4" goes on.
+    return !word.isEmpty() && isSentenceMark(word.back());
+}
+
+// Lower case, marks and quotes gone, "let's" as "let s" like the moves read it.
+QStringList plainSentenceWords(const QStringList& words) {
+    QStringList out;
+    out.reserve(words.size());
+    for (const QString& word : words) {
+        // Most words are plain already.
+        if (std::all_of(word.cbegin(), word.cend(), [](QChar c) {
+                return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+            })) {
+            out.append(word);
+            continue;
+        }
+        QString plain;
+        plain.reserve(word.size());
+        for (QChar c : word.toLower())
+            plain.append(c.isLetterOrNumber() ? c : QChar(u' '));
+        for (const QString& part : plain.split(u' ', Qt::SkipEmptyParts))
+            out.append(part);
+    }
+    return out;
+}
+
+} // namespace
+
+SentenceCues cuesOf(const QStringList& words, bool* mentions) {
+    SentenceCues cues;
+    bool mentioned = false;
+    const CueTable& table = cueTable();
+    for (qsizetype i = 0; i < words.size();) {
+        const CueTableRow* found = nullptr;
+        auto it = std::lower_bound(table.byFirstWord.cbegin(), table.byFirstWord.cend(), words[i],
+                                   [](const std::pair<QString, qsizetype>& entry,
+                                      const QString& w) { return entry.first < w; });
+        for (; !found && it != table.byFirstWord.cend() && it->first == words[i]; ++it)
+            if (cueRowAt(words, i, table.rows[it->second].words))
+                found = &table.rows[it->second];
+        for (qsizetype r : table.numberFirst)
+            if (!found && cueRowAt(words, i, table.rows[r].words))
+                found = &table.rows[r];
+        if (!found) {
+            ++i;
+            continue;
+        }
+        const SentenceCues here = SentenceCues::fromInt(found->cues);
+        cues |= here;
+        if (here & (SentenceCue::time | SentenceCue::count | SentenceCue::telling))
+            mentioned = true;
+        // "Last week we read Psalm 22, and today turn to Psalm 23": a request
+        // after the words of another time asks now.
+        else if (here & SentenceCue::request)
+            mentioned = false;
+        i += found->words.size();
+    }
+    if (mentions)
+        *mentions = mentioned;
+    return cues;
+}
+
+SpokenLine SpokenLine::read(const QStringList& words, const QList<qsizetype>& lineStarts) {
+    SpokenLine line;
+    // Where a line ends without any mark, its end ends a sentence.
+    QList<qsizetype> unmarkedLineEnds;
+    for (qsizetype l = 0; l < lineStarts.size(); ++l) {
+        const qsizetype start = lineStarts[l];
+        const qsizetype end = l + 1 < lineStarts.size() ? lineStarts[l + 1] : words.size();
+        bool marked = false;
+        for (qsizetype i = start; i < end && !marked; ++i)
+            marked = std::any_of(words[i].cbegin(), words[i].cend(), isAnyMark);
+        if (!marked && end > start)
+            unmarkedLineEnds.append(end);
+    }
+    qsizetype start = 0;
+    const auto close = [&](qsizetype end) {
+        if (end <= start)
+            return;
+        SpokenSentence sentence;
+        sentence.first = start;
+        sentence.size = end - start;
+        sentence.words = plainSentenceWords(words.mid(start, end - start));
+        sentence.cues = cuesOf(sentence.words, &sentence.mentions);
+        line.sentences_.append(std::move(sentence));
+        start = end;
+    };
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (closesASentence(words[i]) || unmarkedLineEnds.contains(i + 1))
+            close(i + 1);
+    }
+    close(words.size());
+    return line;
+}
+
+const SpokenSentence& SpokenLine::sentenceAt(qsizetype index) const {
+    static const SpokenSentence none;
+    if (sentences_.isEmpty())
+        return none;
+    for (qsizetype s = sentences_.size() - 1; s >= 0; --s)
+        if (sentences_[s].first <= index)
+            return sentences_[s];
+    return sentences_.first();
+}
+
+} // namespace qv::transcription
