@@ -7,6 +7,7 @@
 #include "features/casting/ndi_bindings.h"
 #include "features/casting/ndi_notifier.h"
 #include "features/casting/ndi_sender.h"
+#include "features/casting/ndi_video_feeder.h"
 #include "features/console_panels/go_live_panel.h"
 #include "features/console_panels/live_controls.h"
 #include "features/console_panels/screen_stack.h"
@@ -15,7 +16,11 @@
 #include "features/live_output/display_screen_painter.h"
 #include "features/main/main_shell.h"
 #include "features/main/nav_drawer.h"
+#include "features/media/image_cache.h"
+#include "features/media/image_cache_provider.h"
+#include "features/notes/note_display_providers.h"
 #include "features/verses/verses_controller.h"
+#include "platform/cast_host/cast_video.h"
 #include "platform/cast_host/cast_window.h"
 #include "platform/router/router.h"
 #include "support/test_util.h"
@@ -104,6 +109,21 @@ private:
         "fakeNdiCandidates",
         [](state::Ref&) { return QStringList{QStringLiteral(QV_FAKE_NDI_RUNTIME)}; }};
 };
+
+// A clip of one colour made by ffmpeg; empty when it could not be made.
+QString makeClip(const QTemporaryDir& dir, const char* colour, int seconds) {
+    const QString clip = dir.filePath(QString::fromLatin1(colour) + QStringLiteral(".mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-loglevel", "error", "-f", "lavfi", "-i",
+                  QStringLiteral("color=c=%1:duration=%2:size=640x360:rate=25")
+                      .arg(QString::fromLatin1(colour))
+                      .arg(seconds),
+                  "-c:v", "libx264", "-pix_fmt", "yuv420p", clip});
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+        return {};
+    return clip;
+}
 
 // Casting to the second screen shows the live verse in a frameless window
 // there; NDI sends the same frames through the runtime.
@@ -454,6 +474,190 @@ TEST_F(CastingProgramTest, TheBroomHidesAVideoOrPictureOnEveryOutputAndLiveBring
     everywhere("white over the picture", std::vector<QColor>(9, Qt::white), true);
     press(verses::LiveBg::live);
     everywhere("the picture back after broom and white", picture, true);
+    run(container().notifier(casting::castingProvider).stopAll());
+}
+
+// The kinds of frame NDI sent, from its small picture: the green clip, a
+// frame of the maroon background or black alone (nothing of what is live),
+// or anything else (text, a picture).
+enum class SentKind { video, bare, content };
+
+SentKind kindOf(const FakeNdiSentFrame& frame, QColor background) {
+    int green = 0;
+    bool bare = frame.litPixels < 50;
+    for (const auto& row : frame.samples)
+        for (const auto& px : row) {
+            const QColor c(px[0], px[1], px[2]);
+            if (c.green() > 150 && c.red() < 80)
+                ++green;
+            const bool black = px[3] == 0 || std::max({c.red(), c.green(), c.blue()}) < 30;
+            const bool ground = std::abs(c.red() - background.red()) < 40 &&
+                                std::abs(c.green() - background.green()) < 40 &&
+                                std::abs(c.blue() - background.blue()) < 40;
+            bare = bare && (black || ground);
+        }
+    if (green > kFakeNdiSampleColumns * kFakeNdiSampleRows / 2)
+        return SentKind::video;
+    return bare ? SentKind::bare : SentKind::content;
+}
+
+// A live video replaced by a verse, a word, a picture or a note: the stream
+// goes from the video's last frame to the new content, never through a
+// frame of the bare background (black by default). It sent the screen
+// captured under the video again, and held it until the next capture came.
+TEST_F(CastingProgramTest, NdiGoesFromALiveVideoStraightToWhatReplacesIt) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "needs the second offscreen screen";
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg makes the test clip";
+    QTemporaryDir clips;
+    const QString clip = makeClip(clips, "0x20C040", 3);
+    ASSERT_FALSE(clip.isEmpty());
+
+    startProgram();
+    signIn();
+    const QColor maroon(0x8B, 0x1E, 0x3F);
+    auto settings = container().read(display_settings::displaySettingsNotifierProvider);
+    settings.bgMode = display_settings::BackgroundMode::solid;
+    settings.bgColor = maroon.rgba();
+    container().notifier(display_settings::displaySettingsNotifierProvider).update(settings);
+    ASSERT_NE(castTheVerse(), nullptr);
+    auto& verses = container().notifier(verses::versesControllerProvider);
+    const auto lastKind = [&] {
+        const int n = runtime().sendVideoCalls;
+        return n > 0 ? kindOf(runtime().history[(n - 1) % kFakeNdiHistory], maroon)
+                     : SentKind::bare;
+    };
+    const QString picture = dev.baseUrl() + QStringLiteral("/dev-images/img-1.png?v=1");
+    // The picture has been shown once, as an operator's would have been.
+    verses.sendLibraryImageToLive(picture);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return container().read(media::imageCacheProvider)->status(picture) ==
+                   media::ImageCache::Status::ready;
+        },
+        30000));
+
+    auto word = std::make_shared<verses::WordEntry>();
+    word->word = QStringLiteral("grace");
+    word->source = QStringLiteral("Open Dictionary");
+    notes::NoteDisplay note;
+    note.plainText = QStringLiteral("Welcome to the family of God");
+    const std::vector<std::pair<const char*, std::function<void()>>> replacements = {
+        {"a verse", [&] { verses.sendToLive(16); }},
+        {"a word", [&] { verses.sendWordToLive(word); }},
+        {"a picture", [&] { verses.sendLibraryImageToLive(picture); }},
+        {"a note", [&] { verses.stageNoteText(note); }},
+    };
+    for (int change = 0; change < 10; ++change) {
+        const auto& [what, replace] = replacements[size_t(change) % replacements.size()];
+        SCOPED_TRACE(what);
+        verses.sendVideoToLive(clip);
+        ASSERT_TRUE(waitUntil([&] { return lastKind() == SentKind::video; }, 30000));
+        const int from = runtime().sendVideoCalls;
+        replace();
+        ASSERT_TRUE(waitUntil([&] { return lastKind() == SentKind::content; }, 30000));
+        const int to = runtime().sendVideoCalls;
+        ASSERT_LT(to - from, kFakeNdiHistory);
+        for (int n = from; n < to; ++n)
+            EXPECT_NE(kindOf(runtime().history[n % kFakeNdiHistory], maroon), SentKind::bare)
+                << "frame " << n - from << " of " << to - from << " after the change was bare";
+    }
+    run(container().notifier(casting::castingProvider).stopAll());
+}
+
+// White with a verse live fills the projector window and the NDI frame to
+// the edge: no black band or rounded corner around the white.
+TEST_F(CastingProgramTest, WhiteFillsTheProjectorAndNdiToEveryEdge) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "needs the second offscreen screen";
+    startProgram();
+    signIn();
+    cast_host::CastWindow* window = castTheVerse();
+    ASSERT_NE(window, nullptr);
+    container().notifier(verses::versesControllerProvider).setLiveBg(verses::LiveBg::white);
+    // Pixels of the edges that are not white.
+    const auto darkEdge = [](const QImage& image) {
+        int dark = 0;
+        const auto check = [&](int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            dark += c.alpha() < 255 || c.red() < 250 || c.green() < 250 || c.blue() < 250;
+        };
+        for (int x = 0; x < image.width(); ++x) {
+            check(x, 0);
+            check(x, image.height() - 1);
+        }
+        for (int y = 0; y < image.height(); ++y) {
+            check(0, y);
+            check(image.width() - 1, y);
+        }
+        return dark;
+    };
+    const auto ndiFrame = [] {
+        const FakeNdiFrameRecord& f = runtime().lastFrame;
+        return QImage(f.data, f.xres, f.yres, f.stride, QImage::Format_RGBA8888).copy();
+    };
+    // White has arrived once the middle is white on both.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QImage projector = window->grab().toImage();
+            const QImage ndi = ndiFrame();
+            return projector.pixelColor(projector.rect().center()) == QColor(Qt::white) &&
+                   !ndi.isNull() && ndi.pixelColor(ndi.rect().center()) == QColor(Qt::white);
+        },
+        30000));
+    const QImage projector = window->grab().toImage();
+    EXPECT_EQ(darkEdge(projector), 0) << "of " << 2 * (projector.width() + projector.height());
+    const QImage ndi = ndiFrame();
+    EXPECT_EQ(darkEdge(ndi), 0) << "of " << 2 * (ndi.width() + ndi.height());
+    run(container().notifier(casting::castingProvider).stopAll());
+}
+
+// A live video plays on the projector and on NDI at the same point of the
+// clip: a video previewed first went to the cast window half a second after
+// NDI started it, and the two played a second apart from then on.
+TEST_F(CastingProgramTest, TheProjectorAndNdiPlayALiveVideoInStep) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "needs the second offscreen screen";
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg makes the test clip";
+    QTemporaryDir clips;
+    constexpr int kClipMs = 6000;
+    const QString clip = makeClip(clips, "0x20C040", kClipMs / 1000);
+    ASSERT_FALSE(clip.isEmpty());
+
+    startProgram();
+    signIn();
+    cast_host::CastWindow* window = castTheVerse();
+    ASSERT_NE(window, nullptr);
+    auto& verses = container().notifier(verses::versesControllerProvider);
+    verses.sendVideoToPreview(clip);
+    verses.sendVideoToLive(clip);
+    auto& ndi = container().notifier(casting::ndiNotifierProvider);
+    // The two clocks, each read from the picture it showed last; the clip
+    // loops, so the distance is taken around its length.
+    std::vector<qint64> apart;
+    qint64 lastProjector = -1;
+    qint64 lastNdi = -1;
+    const auto sample = [&] {
+        if (!window->video() || !ndi.feeder() || !ndi.feeder()->video())
+            return;
+        window->grab();
+        const qint64 projector = window->paintedVideoTimeMs();
+        const qint64 stream = ndi.feeder()->composedVideoTimeMs();
+        if (projector <= 0 || stream <= 0 || (projector == lastProjector && stream == lastNdi))
+            return;
+        lastProjector = projector;
+        lastNdi = stream;
+        const qint64 d = std::abs(projector - stream) % kClipMs;
+        apart.push_back(std::min(d, kClipMs - d));
+    };
+    const bool sampled = waitUntil(
+        [&] {
+            sample();
+            return apart.size() >= 40;
+        },
+        60000);
+    ASSERT_TRUE(sampled) << apart.size() << " samples";
+    EXPECT_LE(*std::max_element(apart.begin(), apart.end()), 100)
+        << "median " << apart[apart.size() / 2] << " ms";
     run(container().notifier(casting::castingProvider).stopAll());
 }
 

@@ -67,6 +67,7 @@ __attribute__((visibility("default"))) void
 NDIlib_send_send_video_v2(void* instance, const NdiVideoFrameV2T* frame) {
     if (instance != &g_instanceToken || !frame)
         return;
+    FakeNdiSentFrame& kept = g_state.history[g_state.sendVideoCalls % kFakeNdiHistory];
     ++g_state.sendVideoCalls;
     FakeNdiFrameRecord& r = g_state.lastFrame;
     r.xres = frame->xres;
@@ -91,7 +92,18 @@ NDIlib_send_send_video_v2(void* instance, const NdiVideoFrameV2T* frame) {
                 if (row[x * 4] > 200 && row[x * 4 + 3] > 0)
                     ++r.litPixels;
         }
+        for (int gy = 0; gy < kFakeNdiSampleRows; ++gy)
+            for (int gx = 0; gx < kFakeNdiSampleColumns; ++gx) {
+                const int x = (2 * gx + 1) * frame->xres / (2 * kFakeNdiSampleColumns);
+                const int y = (2 * gy + 1) * frame->yres / (2 * kFakeNdiSampleRows);
+                std::memcpy(kept.samples[gy][gx],
+                            frame->p_data + std::int64_t(y) * frame->line_stride_in_bytes + x * 4,
+                            4);
+            }
+    } else {
+        std::memset(kept.samples, 0, sizeof kept.samples);
     }
+    kept.litPixels = r.litPixels;
 }
 
 __attribute__((visibility("default"))) void

@@ -27,6 +27,15 @@ struct FakeNdiFrameRecord {
     int litPixels;
 };
 
+// What is kept of every frame sent, in order: its lit pixels (counted as
+// above) and a small picture of it, the pixel at the centre of each cell of a
+// grid of kFakeNdiSampleColumns by kFakeNdiSampleRows (R, G, B, A).
+enum { kFakeNdiSampleColumns = 16, kFakeNdiSampleRows = 9, kFakeNdiHistory = 1024 };
+struct FakeNdiSentFrame {
+    int litPixels;
+    std::uint8_t samples[kFakeNdiSampleRows][kFakeNdiSampleColumns][4];
+};
+
 struct FakeNdiState {
     // Steering.
     bool initializeResult;
@@ -46,6 +55,9 @@ struct FakeNdiState {
     char createdNames[8][96];
     int createdNameCount;
     FakeNdiFrameRecord lastFrame;
+    // The last kFakeNdiHistory frames sent: frame n (counted from 0 since the
+    // reset) at history[n % kFakeNdiHistory].
+    FakeNdiSentFrame history[kFakeNdiHistory];
 };
 
 // The runtime's own state, shared with whoever opened it.

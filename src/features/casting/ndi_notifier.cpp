@@ -49,7 +49,6 @@ NdiState NdiNotifier::build(state::Ref& ref) {
     ref.onDispose([this, alive = alive_] {
         if (*alive) {
             cancelSubscription();
-            castWindowsWatch_.reset();
             syncQueue_.clear();
             feeder_.reset();
         }
@@ -109,44 +108,34 @@ void NdiNotifier::_syncFeeder(const std::optional<media::VideoIntent>& intent) {
     // Nothing plays while the output is off; a start syncs the current intent.
     if (!state().isActive) {
         feeder_->stop();
-        castWindowsWatch_.reset();
         return;
     }
     const bool another = intent != feeder_->intent();
-    if (another)
+    if (another) {
         // Another video starts with its sound on, as the live card shows it.
         videoMuted_ = false;
-    try {
-        feeder_->sync(intent);
-    } catch (...) {
-        castWindowsWatch_.reset();
-        throw;
+        // The frame captured while the old video played is not what comes
+        // next: under a live video it holds no content (the bare background,
+        // often black), under a background video it is see-through. The last
+        // picture sent stands until the capture of what replaced the video;
+        // every change of the intent is a change of the live screen or of
+        // its look, so that capture is on its way.
+        lastFrame_.reset();
     }
-    if (!feeder_->video()) {
-        castWindowsWatch_.reset();
-        // The last captured frame goes out again without the video.
-        if (another && lastFrame_)
-            handleFrame(*lastFrame_);
+    feeder_->sync(intent);
+    if (!feeder_->video())
         return;
-    }
     // A video that starts while the screen is white, black or swept starts
     // covered, as the console shows it.
     feeder_->setBlackout(blackoutOf(container_->read(verses::versesControllerProvider).liveBg));
-    // One sound: the cast windows' while any of them plays the video too.
-    if (!castWindowsWatch_)
-        castWindowsWatch_ = container_->listen(
-            state::select(castingProvider,
-                          [](const CastingState& s) { return s.activeDisplayIds.isEmpty(); }),
-            [this](bool) { _applyMute(); });
     _applyMute();
 }
 
 void NdiNotifier::_applyMute() {
-    if (!feeder_)
-        return;
-    feeder_->setMuted(
-        videoMuted_ ||
-        (feeder_->video() && !container_->read(castingProvider).activeDisplayIds.isEmpty()));
+    // The cast windows play the file on this same engine: one sound, the
+    // operator's mute alone decides it.
+    if (feeder_)
+        feeder_->setMuted(videoMuted_);
 }
 
 void NdiNotifier::setVideoMuted(bool muted) {

@@ -75,8 +75,8 @@ public:
     void videoPause();
     void videoSetLoop(bool loop);
     void videoSeek(qint64 positionMs, bool exact);
-    // The operator's mute of the live video. It is heard here only while no
-    // cast window plays it too.
+    // The operator's mute of the live video (the cast windows play it on the
+    // same engine, so it is heard once).
     void setVideoMuted(bool muted);
     bool videoMuted() const { return videoMuted_; }
     NdiVideoFeeder* feeder() const { return feeder_.get(); }
@@ -102,7 +102,6 @@ private:
     // The intents of the changes not yet applied to the feeder, oldest first.
     std::deque<std::optional<media::VideoIntent>> syncQueue_;
     bool syncing_ = false;
-    std::optional<state::Subscription> castWindowsWatch_;
     // The last captured frame, drawn over the next pictures of the video.
     std::optional<live_output::CaptureFrame> lastFrame_;
     bool videoMuted_ = false;

@@ -20,30 +20,36 @@ void NdiVideoFeeder::sync(const std::optional<media::VideoIntent>& intent) {
     if (!intent)
         return;
     // Throws before anything is kept: a video that cannot start leaves none.
-    auto video = std::make_unique<cast_host::CastVideo>(intent->path, intent->isBackground,
-                                                        QSize(kWidth, kHeight));
+    // The cast windows that play the file share this engine, so the stream
+    // and the projector show the same picture.
+    auto video = cast_host::sharedCastVideo(intent->path, intent->isBackground);
     intent_ = intent;
     video_ = std::move(video);
-    video_->setMuted(muted_ || intent->isBackground);
+    if (!intent->isBackground)
+        video_->setMuted(muted_);
     cast_host::CastVideo* raw = video_.get();
-    QObject::connect(raw, &cast_host::CastVideo::pictureChanged, raw, [this] {
+    listening_ = std::make_unique<QObject>();
+    QObject::connect(raw, &cast_host::CastVideo::pictureChanged, listening_.get(), [this] {
         if (onPicture)
             onPicture();
     });
-    QObject::connect(raw, &cast_host::CastVideo::positionChanged, raw,
+    QObject::connect(raw, &cast_host::CastVideo::positionChanged, listening_.get(),
                      [this](qint64 positionMs, qint64 durationMs, bool playing) {
                          if (onPosition)
                              onPosition(positionMs, durationMs, playing);
                      });
-    QObject::connect(raw, &cast_host::CastVideo::failed, raw, [this](const QString& message) {
-        if (onFailed)
-            onFailed(message);
-    });
+    QObject::connect(raw, &cast_host::CastVideo::failed, listening_.get(),
+                     [this](const QString& message) {
+                         if (onFailed)
+                             onFailed(message);
+                     });
 }
 
 void NdiVideoFeeder::stop() {
+    listening_.reset();
     video_.reset();
     intent_.reset();
+    composedVideoTimeMs_ = -1;
     blackout_ = cast_host::Blackout::live;
 }
 
@@ -67,7 +73,8 @@ QByteArray NdiVideoFeeder::compose(const QByteArray& rgba, int width, int height
     {
         QPainter p(&out);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(out.rect(), video_->picture());
+        p.drawImage(cast_host::letterbox(video_->picture().size(), out.rect()), video_->picture());
+        composedVideoTimeMs_ = video_->pictureTimeMs();
         if (video_->background()) {
             const int dim = std::clamp(intent_ ? intent_->dimPct : 0, 0, 100);
             if (dim > 0)

@@ -12,6 +12,7 @@
 #include "platform/cast_host/cast_window.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -46,7 +47,11 @@ public:
     void sync(const std::optional<media::VideoIntent>& intent);
     void stop();
     const std::optional<media::VideoIntent>& intent() const { return intent_; }
+    // The engine is the cast windows' own when they play the same file.
     cast_host::CastVideo* video() const { return video_.get(); }
+    // The position of the video picture in the frame composed last, in ms
+    // (none composed: -1).
+    qint64 composedVideoTimeMs() const { return composedVideoTimeMs_; }
 
     void setMuted(bool muted);
     bool muted() const { return muted_; }
@@ -57,7 +62,10 @@ public:
 
 private:
     std::optional<media::VideoIntent> intent_;
-    std::unique_ptr<cast_host::CastVideo> video_;
+    std::shared_ptr<cast_host::CastVideo> video_;
+    // Holds the connections to the shared engine.
+    std::unique_ptr<QObject> listening_;
+    mutable qint64 composedVideoTimeMs_ = -1;
     bool muted_ = false;
     cast_host::Blackout blackout_ = cast_host::Blackout::live;
 };

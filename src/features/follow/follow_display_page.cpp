@@ -21,9 +21,11 @@ using verses::VersesState;
 
 live_output::DisplayScreenInputs inputsFor(const VersesState& s,
                                            const std::optional<display_settings::LiveSong>& song,
-                                           const std::optional<notes::NoteDisplay>& note) {
+                                           const std::optional<notes::NoteDisplay>& note,
+                                           bool videoLive) {
     live_output::DisplayScreenInputs in;
-    in.placeholder = QString::fromUtf8(FollowDisplayPage::kWaiting);
+    in.placeholder = QString::fromUtf8(videoLive ? FollowDisplayPage::kVideoPlaying
+                                                 : FollowDisplayPage::kWaiting);
     if (s.liveBg == LiveBg::white)
         in.backgroundOverride = QColor(Qt::white);
     else if (s.liveBg == LiveBg::black)
@@ -41,6 +43,7 @@ live_output::DisplayScreenInputs inputsFor(const VersesState& s,
     in.wordPage = s.liveStrongs ? 0 : s.liveWordPage;
     in.strongsPage = s.liveStrongs ? s.liveStrongsPage : 0;
     in.aspect16x9 = false;
+    in.edgeToEdge = true;
     in.transparentForVideo = false;
     return in;
 }
@@ -79,6 +82,7 @@ FollowDisplayPage::FollowDisplayPage(router::Router& router, state::Container& c
                           redraw);
     container.listenWhile(this, followerLiveSongProvider, redraw);
     container.listenWhile(this, followerLiveNoteProvider, redraw);
+    container.listenWhile(this, followerLiveVideoProvider, redraw);
     container.listenWhile(this, display_settings::displaySettingsNotifierProvider,
                           [this](const auto&) { update(); });
     container.listenWhile(this, followFrameRequestsProvider, [this](const auto&) {
@@ -95,7 +99,8 @@ FollowDisplayPage::~FollowDisplayPage() = default;
 void FollowDisplayPage::rebuild() {
     screen_->setInputs(inputsFor(container_.read(verses::versesControllerProvider),
                                  container_.read(followerLiveSongProvider),
-                                 container_.read(followerLiveNoteProvider)));
+                                 container_.read(followerLiveNoteProvider),
+                                 container_.read(followerLiveVideoProvider).has_value()));
     update();
 }
 

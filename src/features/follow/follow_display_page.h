@@ -26,6 +26,9 @@ class FollowDisplayPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr const char* kWaiting = "Waiting for the presenter to go live…";
+    // In its place while a video plays on the presenter's outputs, which a
+    // follower cannot show.
+    static constexpr const char* kVideoPlaying = "A video is playing on the projector";
     static constexpr const char* kTitle = "QuorVantis LIVE";
 
     FollowDisplayPage(router::Router& router, state::Container& container,

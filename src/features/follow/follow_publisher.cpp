@@ -20,6 +20,7 @@
 #include "features/transcription/transcription_timer.h"
 #include "features/verses/verses_controller.h"
 
+#include <QFileInfo>
 #include <QObject>
 
 namespace qv::follow {
@@ -38,13 +39,14 @@ struct LiveRecord {
     int strongsPage;
     verses::LiveBg liveBg;
     std::optional<QString> libraryImage;
+    std::optional<QString> video;
 
     bool operator==(const LiveRecord&) const = default;
 };
 
 LiveRecord liveRecordOf(const VersesState& s) {
-    return {s.liveVerse.get(), s.liveWord.get(), s.liveWordPage,    s.liveStrongs.get(),
-            s.liveStrongsPage, s.liveBg,         s.liveLibraryImage};
+    return {s.liveVerse.get(), s.liveWord.get(), s.liveWordPage,     s.liveStrongs.get(),
+            s.liveStrongsPage, s.liveBg,         s.liveLibraryImage, s.liveVideo};
 }
 
 struct ChunkCut {
@@ -103,6 +105,7 @@ void FollowPublisher::dispose() {
     *disposed_ = true;
     pending_ = false;
     timer_.reset();
+    claimTimer_.reset();
     eventContext_.reset();
     stream_.reset();
     listeners_.clear();
@@ -146,6 +149,26 @@ void FollowPublisher::_onSubscribed(bool again) {
         return;
     _emit(events::kRequestState, Json::object());
     _emit(events::kRequestPrefs, Json::object());
+    if (!again)
+        _awaitPresenter();
+}
+
+void FollowPublisher::_awaitPresenter() {
+    claimTimer_ = std::make_unique<Timer>();
+    claimTimer_->setSingleShot(true);
+    QObject::connect(claimTimer_.get(), &Timer::timeout, [this] {
+        claimTimer_.release()->deleteLater();
+        // Another console that presents has answered by now, and a change
+        // made here has gone out by itself.
+        if (stamps_->live.newest() || quietForSignOut_ || _following())
+            return;
+        debugPrint(QStringLiteral("FollowPublisher: no other console presents, presenting"));
+        stamps_->change(stamps_->live);
+        timer_.reset();
+        pending_ = false;
+        _emitLiveState();
+    });
+    claimTimer_->start(kPresenterAnswerMs);
 }
 
 void FollowPublisher::_see(const RealtimeEvent& event) {
@@ -301,6 +324,8 @@ void FollowPublisher::_emitLiveState() {
                            .libraryImage = s.liveLibraryImage,
                            .song = container_.read(songs::liveSongProvider),
                            .note = container_.read(notes::liveNoteTextProvider)};
+    if (s.liveVideo)
+        live.videoName = QFileInfo(*s.liveVideo).fileName();
     Json state = liveStateToJson(live);
     state[kStampKey] = changeStampToJson(stamps_->ownStamp(stamps_->live));
     _emit(events::kLiveState, state);

@@ -33,6 +33,9 @@ class FollowPublisher {
 public:
     // Live-state changes within this window go out as one event.
     static constexpr int kCoalesceMs = 100;
+    // How long a console that starts waits for an answer from one that
+    // presents before it presents itself.
+    static constexpr int kPresenterAnswerMs = 3000;
 
     explicit FollowPublisher(state::Container& container);
     ~FollowPublisher();
@@ -66,6 +69,12 @@ private:
     // made here afterwards orders after theirs.
     void _watchSubscriptions();
     void _onSubscribed(bool again);
+    // A console that starts takes over the followers when no other console
+    // presents, with what it shows (nothing live, after a restart): they
+    // kept the screen of a console that is gone. One that presents answers
+    // the start's request for state with a newer change, and the followers
+    // stay with it.
+    void _awaitPresenter();
     // A stamped event from another device: this device learns of newer
     // changes (and stops presenting when a newer live state comes).
     void _see(const RealtimeEvent& event);
@@ -88,6 +97,7 @@ private:
     bool subscribed_ = false;
     bool everSubscribed_ = false;
     std::unique_ptr<Timer> timer_;
+    std::unique_ptr<Timer> claimTimer_;
     std::shared_ptr<FollowStamps> stamps_;
     std::shared_ptr<SignOutScreens> signOutScreens_;
     std::vector<int> signOutKeys_;

@@ -21,13 +21,14 @@ struct LiveParts {
     int strongsPage;
     verses::LiveBg liveBg;
     std::optional<QString> libraryImage;
+    std::optional<QString> video;
 
     bool operator==(const LiveParts&) const = default;
 };
 
 LiveParts livePartsOf(const verses::VersesState& s) {
-    return {s.liveVerse.get(), s.liveWord.get(), s.liveWordPage,    s.liveStrongs.get(),
-            s.liveStrongsPage, s.liveBg,         s.liveLibraryImage};
+    return {s.liveVerse.get(), s.liveWord.get(), s.liveWordPage,     s.liveStrongs.get(),
+            s.liveStrongsPage, s.liveBg,         s.liveLibraryImage, s.liveVideo};
 }
 
 } // namespace

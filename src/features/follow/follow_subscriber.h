@@ -98,6 +98,8 @@ extern const state::Provider<std::shared_ptr<FollowSubscriber>> followSubscriber
 extern const state::StateProvider<std::optional<display_settings::LiveSong>>
     followerLiveSongProvider;
 extern const state::StateProvider<std::optional<notes::NoteDisplay>> followerLiveNoteProvider;
+// The file name of the video live on the followed device, while one is.
+extern const state::StateProvider<std::optional<QString>> followerLiveVideoProvider;
 
 // Counts the frames asked for: after every event handled without error the
 // follow display draws at once, also when it is in the background.

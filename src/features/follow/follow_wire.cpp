@@ -86,6 +86,8 @@ Json liveStateToJson(const LiveStateSnapshot& live) {
         json["song"] = live.song->toJson();
     if (live.note)
         json["note"] = live.note->toJson();
+    if (live.videoName)
+        json[kLiveVideoKey] = Json{{"name", toStd(*live.videoName)}};
     return json;
 }
 
@@ -138,6 +140,12 @@ ReceivedLiveState readLiveState(const Json& data) {
     if (const std::optional<QString> bg = optionalTextAt(data, "liveBg"))
         live.liveBg = verses::liveBgFromName(*bg).value_or(LiveBg::live);
     live.libraryImage = optionalTextAt(data, "liveLibraryImage");
+    if (!absent(data, kLiveVideoKey)) {
+        const Json& video = data.at(kLiveVideoKey);
+        if (!video.is_object())
+            throw FormatError(QStringLiteral("follow: \"liveVideo\" is not an object"));
+        live.videoName = optionalTextAt(video, "name").value_or(QString());
+    }
     return live;
 }
 

@@ -41,7 +41,15 @@ struct LiveStateSnapshot {
     std::optional<QString> libraryImage;
     std::optional<display_settings::LiveSong> song;
     std::optional<notes::NoteDisplay> note;
+    // The file name of the live video, when one plays on this device's outputs.
+    std::optional<QString> videoName;
 };
+
+// The key of the live video in "client-live-state": {"name": <file name>},
+// only while one is live. A follower cannot play a file of the presenting
+// computer, but it can say that one plays; followers that do not know the key
+// pass it by.
+inline constexpr const char* kLiveVideoKey = "liveVideo";
 
 // The "client-live-state" object, keys in their fixed order; the optional
 // ones only when present.
@@ -67,6 +75,8 @@ struct ReceivedLiveState {
     int strongsPage = 0;
     verses::LiveBg liveBg = verses::LiveBg::live;
     std::optional<QString> libraryImage;
+    // A video is live: its file name ("" when the presenter gave none).
+    std::optional<QString> videoName;
 };
 ReceivedLiveState readLiveState(const Json& data);
 

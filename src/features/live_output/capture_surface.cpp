@@ -61,9 +61,10 @@ namespace {
 
 // The pixels of an opaque screen's frame that are opaque whatever is drawn:
 // inside the rounded corners, whole pixels only.
-QRect opaqueInside(const QRectF& bounds, bool aspect16x9) {
-    const double inset = kFrameRadius + 2;
-    const QRectF inner = screenFrame(bounds, aspect16x9).adjusted(inset, inset, -inset, -inset);
+QRect opaqueInside(const QRectF& bounds, bool aspect16x9, bool edgeToEdge) {
+    const double inset = edgeToEdge ? 0.0 : kFrameRadius + 2;
+    const QRectF inner =
+        screenFrame(bounds, aspect16x9, edgeToEdge).adjusted(inset, inset, -inset, -inset);
     return QRect(QPoint(int(std::ceil(inner.left())), int(std::ceil(inner.top()))),
                  QPoint(int(std::floor(inner.right())) - 1, int(std::floor(inner.bottom())) - 1));
 }
@@ -195,6 +196,7 @@ void CaptureSurface::build(RenderCaptureService::Change change) {
     in.placeholder = QString();
     in.showPlaceholder = false;
     in.aspect16x9 = false;
+    in.edgeToEdge = true;
     // See-through over the background video the outputs play under it; a
     // live video wins over that one, which then plays nowhere, and what shows
     // in the live video's place (under the broom) is the background whole.
@@ -242,7 +244,7 @@ const CaptureSurface::Backdrop& CaptureSurface::currentBackdrop() {
     backdrop_.straight =
         QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
     unpremultiplyRgba(backdrop_.straight);
-    backdrop_.inside = opaqueInside(bounds, inputs_.aspect16x9);
+    backdrop_.inside = opaqueInside(bounds, inputs_.aspect16x9, inputs_.edgeToEdge);
     backdrop_.inner = innerPixels(image, backdrop_.inside);
     backdrop_.premultiplied = std::move(image);
     backdrop_.key = key;

@@ -31,6 +31,10 @@ struct DisplayScreenInputs {
     // The capture: a video background is drawn transparent, the video goes
     // to the cast windows by its own path.
     bool transparentForVideo = false;
+    // The screen fills its bounds: no rim and no rounded corners. What the
+    // room sees (cast windows, NDI, a follower) is a projector's picture; the
+    // console's cards keep their framed look.
+    bool edgeToEdge = false;
 
     // Staged values compare by identity: a newly staged verse is a change.
     bool operator==(const DisplayScreenInputs& other) const;

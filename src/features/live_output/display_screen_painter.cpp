@@ -36,7 +36,11 @@ ScreenContent screenContent(const DisplayScreenInputs& in) {
     return ScreenContent::none;
 }
 
-QRectF screenFrame(const QRectF& bounds, bool aspect16x9) {
+double screenRadius(bool edgeToEdge) {
+    return edgeToEdge ? 0.0 : kFrameRadius;
+}
+
+QRectF screenFrame(const QRectF& bounds, bool aspect16x9, bool edgeToEdge) {
     QRectF box = bounds;
     if (aspect16x9) {
         const double ratio = 16.0 / 9.0;
@@ -45,7 +49,8 @@ QRectF screenFrame(const QRectF& bounds, bool aspect16x9) {
             size = QSizeF(bounds.height() * ratio, bounds.height());
         box = QRectF(bounds.center() - QPointF(size.width() / 2, size.height() / 2), size);
     }
-    const QRectF frame = box.adjusted(kFrameMargin, kFrameMargin, -kFrameMargin, -kFrameMargin);
+    const double margin = edgeToEdge ? 0.0 : kFrameMargin;
+    const QRectF frame = box.adjusted(margin, margin, -margin, -margin);
     return frame.isValid() ? frame : QRectF(box.center(), QSizeF(0, 0));
 }
 
@@ -55,9 +60,8 @@ namespace {
 constexpr double kLeastPlaceholderSize = 11;
 
 // The device pixels inside the frame that its rounded corners cannot cut.
-QRect openArea(const QTransform& device, const QRectF& frame) {
-    const QRectF inner =
-        device.mapRect(frame.adjusted(kFrameRadius, kFrameRadius, -kFrameRadius, -kFrameRadius));
+QRect openArea(const QTransform& device, const QRectF& frame, double radius) {
+    const QRectF inner = device.mapRect(frame.adjusted(radius, radius, -radius, -radius));
     const QPoint topLeft(int(std::ceil(inner.left())), int(std::ceil(inner.top())));
     const QPoint bottomRight(int(std::floor(inner.right())) - 1,
                              int(std::floor(inner.bottom())) - 1);
@@ -82,9 +86,12 @@ bool showsLibraryOnly(const DisplayScreenInputs& in) {
     return !in.backgroundOverride && in.libraryImage && !in.libraryImage->isEmpty();
 }
 
-QPainterPath frameShape(const QRectF& frame) {
+QPainterPath frameShape(const QRectF& frame, bool edgeToEdge) {
     QPainterPath shape;
-    shape.addRoundedRect(frame, kFrameRadius, kFrameRadius);
+    if (edgeToEdge)
+        shape.addRect(frame);
+    else
+        shape.addRoundedRect(frame, kFrameRadius, kFrameRadius);
     return shape;
 }
 
@@ -104,31 +111,32 @@ BackdropKey backdropKey(const DisplayScreenInputs& in, const DisplaySettings& s)
     key.bgVideoDimPct = s.bgVideoDimPct;
     key.transparentForVideo = in.transparentForVideo;
     key.aspect16x9 = in.aspect16x9;
+    key.edgeToEdge = in.edgeToEdge;
     return key;
 }
 
 void DisplayScreenPainter::paint(QPainter& p, const QRectF& bounds, const DisplayScreenInputs& in,
                                  const DisplaySettings& s) {
-    const QRectF frame = screenFrame(bounds, in.aspect16x9);
+    const QRectF frame = screenFrame(bounds, in.aspect16x9, in.edgeToEdge);
     if (frame.isEmpty())
         return;
-    paintBox(p, frame, frameShape(frame), in, s);
+    paintBox(p, frame, frameShape(frame, in.edgeToEdge), in, s);
 }
 
 void DisplayScreenPainter::paintBackdrop(QPainter& p, const QRectF& bounds,
                                          const DisplayScreenInputs& in, const DisplaySettings& s) {
-    const QRectF frame = screenFrame(bounds, in.aspect16x9);
+    const QRectF frame = screenFrame(bounds, in.aspect16x9, in.edgeToEdge);
     if (!frame.isEmpty())
-        paintBackdropIn(p, frame, frameShape(frame), in, s, screenLook(in, s));
+        paintBackdropIn(p, frame, frameShape(frame, in.edgeToEdge), in, s, screenLook(in, s));
 }
 
 QRect DisplayScreenPainter::paintContentLayer(QPainter& p, const QRectF& bounds,
                                               const DisplayScreenInputs& in,
                                               const DisplaySettings& s) {
-    const QRectF frame = screenFrame(bounds, in.aspect16x9);
+    const QRectF frame = screenFrame(bounds, in.aspect16x9, in.edgeToEdge);
     if (frame.isEmpty() || showsLibraryOnly(in))
         return {};
-    return paintContentIn(p, frame, frameShape(frame), in, s, screenLook(in, s));
+    return paintContentIn(p, frame, frameShape(frame, in.edgeToEdge), in, s, screenLook(in, s));
 }
 
 void DisplayScreenPainter::paintBox(QPainter& p, const QRectF& frame, const QPainterPath& shape,
@@ -172,7 +180,7 @@ QRect DisplayScreenPainter::paintContentIn(QPainter& p, const QRectF& frame,
     if (content != ScreenContent::none) {
         const ui::CanvasPlacement placed = ui::VirtualCanvas::placeInBox(frame.size());
         if (ownClipOnly)
-            glyphs_.setOpenArea(openArea(p.transform(), frame));
+            glyphs_.setOpenArea(openArea(p.transform(), frame, screenRadius(in.edgeToEdge)));
         glyphs_.resetTouched();
         p.save();
         p.translate(frame.topLeft() + placed.offset);
@@ -212,9 +220,10 @@ void DisplayScreenPainter::paintBackground(QPainter& p, const QPainterPath& shap
         return;
     const QImage poster = images_->localFile(*s.bgVideoPosterPath);
     if (!poster.isNull()) {
-        // Natural size, scaled down (never up) to fit, centred.
+        // Fitted whole and centred, scaled up as well: the outputs play the
+        // video itself across the screen, and its still stands in for it.
         const double scale =
-            std::min({1.0, frame.width() / poster.width(), frame.height() / poster.height()});
+            std::min(frame.width() / poster.width(), frame.height() / poster.height());
         const QSizeF size = QSizeF(poster.size()) * scale;
         const QRectF at(frame.center() - QPointF(size.width() / 2, size.height() / 2), size);
         p.save();

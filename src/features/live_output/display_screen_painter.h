@@ -42,8 +42,10 @@ enum class ScreenContent { none, strongs, word, verse, song, note };
 ScreenContent screenContent(const DisplayScreenInputs& inputs);
 
 // The box the layers lie in: the bounds (or their largest centred 16:9
-// part) less a margin of 10 on every side.
-QRectF screenFrame(const QRectF& bounds, bool aspect16x9);
+// part) less a margin of 10 on every side; edge to edge, the whole of it.
+QRectF screenFrame(const QRectF& bounds, bool aspect16x9, bool edgeToEdge = false);
+// The corner radius of a screen: none edge to edge.
+double screenRadius(bool edgeToEdge);
 inline constexpr double kFrameMargin = 10;
 inline constexpr double kFrameRadius = 8;
 
@@ -64,6 +66,7 @@ struct BackdropKey {
     int bgVideoDimPct = 0;
     bool transparentForVideo = false;
     bool aspect16x9 = false;
+    bool edgeToEdge = false;
     bool operator==(const BackdropKey&) const = default;
 };
 BackdropKey backdropKey(const DisplayScreenInputs& inputs,

@@ -12,7 +12,8 @@ bool DisplayScreenInputs::operator==(const DisplayScreenInputs& o) const {
            showPlaceholder == o.showPlaceholder && verse == o.verse && word == o.word &&
            wordPage == o.wordPage && strongs == o.strongs && strongsPage == o.strongsPage &&
            libraryImage == o.libraryImage && song == o.song && note == o.note &&
-           aspect16x9 == o.aspect16x9 && transparentForVideo == o.transparentForVideo;
+           aspect16x9 == o.aspect16x9 && transparentForVideo == o.transparentForVideo &&
+           edgeToEdge == o.edgeToEdge;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "platform/video/safe_mpv.h"
 
 #include "platform/video/mpv_api.h"
+#include <QHash>
 #include <QMetaObject>
 #include <QTimer>
 #include <cmath>
@@ -130,6 +131,7 @@ void CastVideo::renderUpdate() {
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     if (mpv_render_context_render(render_, params) < 0)
         return;
+    pictureTimeMs_ = msOf(mpv_, "time-pos");
     // The engine leaves the padding byte at 0; the picture's format promises
     // 255 there, and whoever paints it with alpha (the NDI output) reads it.
     for (int y = 0; y < picture_.height(); ++y) {
@@ -203,6 +205,19 @@ bool CastVideo::playing() const {
     mpv_get_property(mpv_, "pause", MPV_FORMAT_FLAG, &paused);
     mpv_get_property(mpv_, "eof-reached", MPV_FORMAT_FLAG, &ended);
     return !paused && !ended && !failed_;
+}
+
+std::shared_ptr<CastVideo> sharedCastVideo(const QString& path, bool background) {
+    static QHash<QPair<QString, bool>, std::weak_ptr<CastVideo>> playing;
+    const QPair<QString, bool> key(path, background);
+    if (const auto held = playing.value(key).lock(); held && !held->hasFailed())
+        return held;
+    auto video = std::make_shared<CastVideo>(path, background, kSharedVideoSize);
+    playing.insert(key, video);
+    // Forget the ones nobody holds any longer.
+    for (auto it = playing.begin(); it != playing.end();)
+        it = it->expired() ? playing.erase(it) : std::next(it);
+    return video;
 }
 
 } // namespace qv::cast_host

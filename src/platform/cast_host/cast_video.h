@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <memory>
 
 struct mpv_handle;
 struct mpv_render_context;
@@ -30,9 +31,12 @@ public:
     CastVideo& operator=(const CastVideo&) = delete;
 
     bool background() const { return background_; }
-    // The latest picture (null before the first one).
+    // The latest picture (null before the first one) and the position of the
+    // video it shows, in ms.
     const QImage& picture() const { return picture_; }
+    qint64 pictureTimeMs() const { return pictureTimeMs_; }
     void setSize(QSize size);
+    bool hasFailed() const { return failed_; }
 
     void play();
     void pause();
@@ -62,9 +66,22 @@ private:
     MpvRelay* relay_ = nullptr;
     QTimer* positionTimer_ = nullptr;
     QImage picture_;
+    qint64 pictureTimeMs_ = 0;
     QSize size_;
     bool background_ = false;
     bool failed_ = false;
 };
+
+// The size of the pictures of a shared video: the capture's. Each output
+// scales them to its own screen.
+inline constexpr QSize kSharedVideoSize{1920, 1080};
+
+// The one engine that plays a file for every output that shows it: the cast
+// windows and the NDI output take the same picture at the same moment. Two
+// engines started apart stay apart for as long as they play (the cast
+// windows start theirs up to half a second and more after NDI), so a file
+// plays once, for as long as anyone holds it. UI thread only. Throws as the
+// constructor does.
+std::shared_ptr<CastVideo> sharedCastVideo(const QString& path, bool background);
 
 } // namespace qv::cast_host

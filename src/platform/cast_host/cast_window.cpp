@@ -65,17 +65,17 @@ void CastWindow::pushFrame(QByteArray rgba, int width, int height) {
 
 void CastWindow::startVideo(const QString& path, bool background, int dimPct) {
     stopVideo();
-    video_ = new CastVideo(path, background, size() * devicePixelRatioF(), this);
+    video_ = sharedCastVideo(path, background);
     dimPct_ = std::clamp(dimPct, 0, 100);
     blackout_ = Blackout::live;
     // The frame held is the screen from before a live video; frames pause
     // while it plays, and the broom must not bring that screen back.
     if (!background)
         frame_.clear();
-    connect(video_, &CastVideo::pictureChanged, this, qOverload<>(&QWidget::update));
-    connect(video_, &CastVideo::failed, this,
+    connect(video_.get(), &CastVideo::pictureChanged, this, qOverload<>(&QWidget::update));
+    connect(video_.get(), &CastVideo::failed, this,
             [this](const QString& message) { Q_EMIT videoFailed(displayId_, message); });
-    connect(video_, &CastVideo::positionChanged, this,
+    connect(video_.get(), &CastVideo::positionChanged, this,
             [this](qint64 position, qint64 duration, bool playing) {
                 Q_EMIT videoPosition(displayId_, position, duration, playing);
             });
@@ -83,8 +83,10 @@ void CastWindow::startVideo(const QString& path, bool background, int dimPct) {
 }
 
 void CastWindow::stopVideo() {
-    delete video_;
-    video_ = nullptr;
+    if (video_)
+        disconnect(video_.get(), nullptr, this, nullptr);
+    video_.reset();
+    paintedVideoTimeMs_ = -1;
     blackout_ = Blackout::live;
     dimPct_ = 0;
     update();
@@ -97,8 +99,6 @@ void CastWindow::setBlackout(Blackout blackout) {
 
 void CastWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (video_)
-        video_->setSize(size() * devicePixelRatioF());
 }
 
 void CastWindow::paintEvent(QPaintEvent*) {
@@ -118,8 +118,10 @@ bool CastWindow::liveVideoCleared() const {
 void CastWindow::paintVideo(QPainter& painter) {
     if (!video_ || liveVideoCleared())
         return;
-    if (!video_->picture().isNull())
-        painter.drawImage(rect(), video_->picture());
+    if (!video_->picture().isNull()) {
+        painter.drawImage(letterbox(video_->picture().size(), rect()), video_->picture());
+        paintedVideoTimeMs_ = video_->pictureTimeMs();
+    }
     if (video_->background() && dimPct_ > 0)
         painter.fillRect(rect(), QColor(0, 0, 0, dimPct_ * 255 / 100));
     if (blackout_ == Blackout::white)

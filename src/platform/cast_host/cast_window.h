@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <QScreen>
+#include <memory>
 
 namespace qv::cast_host {
 
@@ -41,7 +42,9 @@ public:
     // Replaces any video; throws Error when the file cannot be played.
     void startVideo(const QString& path, bool background, int dimPct);
     void stopVideo();
-    CastVideo* video() const { return video_; }
+    CastVideo* video() const { return video_.get(); }
+    // The position of the video picture painted last, in ms (none painted: -1).
+    qint64 paintedVideoTimeMs() const { return paintedVideoTimeMs_; }
     void setBlackout(Blackout blackout);
 
     // The buffer of the latest pushed frame (shared with the sender).
@@ -67,7 +70,9 @@ private:
     QByteArray frame_;
     int frameWidth_ = 0;
     int frameHeight_ = 0;
-    CastVideo* video_ = nullptr;
+    // Shared with every other output that plays the same file.
+    std::shared_ptr<CastVideo> video_;
+    qint64 paintedVideoTimeMs_ = -1;
     int dimPct_ = 0;
     Blackout blackout_ = Blackout::live;
 };

@@ -3,6 +3,7 @@
 #include "app/router_provider.h"
 #include "core/services/wakelock/wakelock_manager.h"
 #include "core/ui/theme_host.h"
+#include "features/display_settings/display_settings_notifier.h"
 #include "features/follow/follow_display_page.h"
 #include "features/follow/follow_subscriber.h"
 #include "features/live_output/display_screen.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -131,6 +133,71 @@ TEST_F(FollowDisplayPageTest, EscapeGoesToTheConsoleAndComingBackStartsNoSecondS
     waitUntil([] { return false; }, 200);
     EXPECT_EQ(realtime.frames(follow::events::kRequestState).size(), 1);
     EXPECT_EQ(realtime.subscribers(kSessionChannel).size(), 1);
+}
+
+// A background video shows on a follower as its poster frame across the
+// whole screen, as the cast windows play the video: it was a small still in
+// the middle of black.
+TEST_F(FollowDisplayPageTest, ABackgroundVideoShowsItsPosterAcrossTheWholeScreen) {
+    QTemporaryDir dir;
+    const QString poster = dir.filePath(QStringLiteral("poster.png"));
+    QImage still(640, 360, QImage::Format_ARGB32);
+    still.fill(QColor(0x20, 0xC0, 0x40));
+    ASSERT_TRUE(still.save(poster));
+    auto& look = container.notifier(display_settings::displaySettingsNotifierProvider);
+    display_settings::DisplaySettings settings = look.state();
+    settings.bgMode = display_settings::BackgroundMode::video;
+    settings.bgVideoPath = dir.filePath(QStringLiteral("loop.mp4"));
+    settings.bgVideoPosterPath = poster;
+    settings.bgVideoDimPct = 0;
+    settings.bgColor = 0xFF000000;
+    look.applyRemote(settings);
+    open();
+    const auto corners = [&] {
+        const QImage shot = page->grab().toImage();
+        const int w = shot.width() - 1;
+        const int h = shot.height() - 1;
+        return std::vector<QColor>{shot.pixelColor(0, 0), shot.pixelColor(w, 0),
+                                   shot.pixelColor(0, h), shot.pixelColor(w, h),
+                                   shot.pixelColor(w / 2, h / 5)};
+    };
+    const bool whole = waitUntil(
+        [&] {
+            for (const QColor& c : corners())
+                if (c != QColor(0x20, 0xC0, 0x40))
+                    return false;
+            return true;
+        },
+        20000);
+    QStringList seen;
+    for (const QColor& c : corners())
+        seen << c.name();
+    EXPECT_TRUE(whole) << "corners and top middle: " << seen.join(u' ').toStdString();
+}
+
+// While the presenter plays a video, which a follower cannot show, the
+// follower says so instead of waiting for something to go live; a live
+// state without the video key (an older presenter) reads as before.
+TEST_F(FollowDisplayPageTest, AVideoLiveOnThePresenterIsToldInWords) {
+    open();
+    ASSERT_TRUE(realtime.waitForFrames(follow::events::kRequestState, 1));
+    auto peer = peerClient();
+    joinAsPeer(*peer);
+    Json state = {{"verse", nullptr},   {"word", nullptr},  {"wordPage", 0},
+                  {"strongs", nullptr}, {"strongsPage", 0}, {"liveBg", "live"}};
+    Json withVideo = state;
+    withVideo["liveVideo"] = {{"name", "welcome.mp4"}};
+    peer->emitEvent(kSessionChannel, follow::events::kLiveState, withVideo);
+    ASSERT_TRUE(waitUntil([&] {
+        return inputs().placeholder == QStringLiteral("A video is playing on the projector");
+    }));
+    EXPECT_TRUE(inputs().showPlaceholder);
+    EXPECT_EQ(container.read(follow::followerLiveVideoProvider), QStringLiteral("welcome.mp4"));
+    peer->emitEvent(kSessionChannel, follow::events::kLiveState, state);
+    ASSERT_TRUE(waitUntil([&] {
+        return inputs().placeholder == QStringLiteral("Waiting for the presenter to go live…");
+    }));
+    EXPECT_FALSE(container.read(follow::followerLiveVideoProvider));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/services/auth/sign_out_screens.h"
 #include "features/follow/follow_publisher.h"
+#include "features/follow/follow_stamps.h"
 #include "features/follow/follow_subscriber.h"
 #include "features/notes/note_display_providers.h"
 #include "features/songs/song_chunk_providers.h"
@@ -220,6 +221,60 @@ TEST_F(FollowPublisherTest, ARequestForStateIsAnsweredAtOnceAndThePendingEmitSti
 // A device that follows another one shows a copy, maybe an old one: it leaves
 // a joining device's request for the state to the presenting device. Once it
 // follows no more, it answers again.
+// A console that starts while another one presents hears that one's answer
+// to its request for state and leaves the followers with it; one that hears
+// nothing presents what it shows, nothing live included.
+TEST_F(FollowPublisherTest, AStartingConsolePresentsOnlyWhenNoOtherOneAnswers) {
+    auto presenter = peerClient();
+    auto received = joinAsPeer(*presenter);
+    auto answering = std::make_unique<QObject>();
+    auto stream = presenter->subscribe(kSessionChannel);
+    stream->listen(answering.get(), [&](const RealtimeEvent& e) {
+        if (e.event == events::kRequestState)
+            presenter->emitEvent(kSessionChannel, events::kLiveState,
+                                 stamped(Json{{"verse", nullptr},
+                                              {"word", nullptr},
+                                              {"wordPage", 0},
+                                              {"strongs", nullptr},
+                                              {"strongsPage", 0},
+                                              {"liveBg", "live"},
+                                              {"liveLibraryImage", "https://example.org/a.png"}},
+                                         1, "presenter"));
+    });
+    startPublisher();
+    ASSERT_TRUE(realtime.waitForFrames(events::kLiveState, 1)) << "the presenter's answer";
+    ASSERT_TRUE(delivered({container.read(realtimeClientProvider).value().get()}));
+    time.advance(FollowPublisher::kPresenterAnswerMs);
+    settleFrames();
+    for (const RealtimeEvent& e : *received)
+        EXPECT_NE(e.event, events::kLiveState) << "the starting console took over";
+
+    // Without an answer it presents, once.
+    answering.reset();
+    publisher.reset();
+    container.invalidate(follow::followStampsProvider);
+    received->clear();
+    publisher = std::make_unique<FollowPublisher>(container);
+    spawn(publisher->start());
+    ASSERT_TRUE(waitUntil([&] { return publisher->wired(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return std::count_if(received->begin(), received->end(), [](const RealtimeEvent& e) {
+                   return e.event == events::kRequestState;
+               }) == 1;
+    }));
+    time.advance(FollowPublisher::kPresenterAnswerMs - 1);
+    settleFrames();
+    EXPECT_TRUE(told(*received).isEmpty());
+    time.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return told(*received).size() == 1; }));
+    EXPECT_EQ(told(*received)[0].event, events::kLiveState);
+    EXPECT_TRUE(told(*received)[0].data["verse"].is_null());
+    EXPECT_GT(told(*received)[0].data["stamp"]["counter"].get<qint64>(), 1);
+    time.advance(FollowPublisher::kPresenterAnswerMs);
+    settleFrames();
+    EXPECT_EQ(told(*received).size(), 1u);
+}
+
 TEST_F(FollowPublisherTest, AFollowingDeviceLeavesRequestsForStateToThePresenter) {
     startPublisher();
     setLiveVerse("John", 3, 16, "For God so loved the world");

@@ -7,6 +7,7 @@
 #include "core/services/preferences/display_settings_writer.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/follow/follow_publisher.h"
+#include "features/follow/follow_stamps.h"
 #include "features/follow/follow_subscriber.h"
 #include "features/follow/user_prefs_publisher.h"
 
@@ -136,6 +137,41 @@ TEST_F(FollowTwoDevicesTest, ARangeLiveOnAShowsOnBUnderTheRangesHeading) {
     const verses::VerseRefPtr shown = other.read(verses::versesControllerProvider).liveVerse;
     EXPECT_EQ(shown->displayRef(), "Proverbs 3:5-6 (KJV)");
     EXPECT_EQ(shown->text, text);
+}
+
+// The presenting console restarts: it shows nothing live, and so does its
+// follower once the console finds that no other one presents. The follower
+// kept the verse of the console that had gone, also under a video sent live
+// afterwards.
+TEST_F(FollowTwoDevicesTest, AfterThePresentingConsoleRestartsTheFollowerShowsWhatItShows) {
+    startBoth();
+    setLiveVerse("Psalms", 23, 5, "Thou preparest a table before me");
+    time.advance(100);
+    ASSERT_TRUE(waitUntil([&] {
+        auto v = other.read(verses::versesControllerProvider).liveVerse;
+        return v && v->verse == 5;
+    }));
+
+    // Ended and started again: a new session of the same account, nothing live.
+    publisher.reset();
+    verses().setState(verses().state().copyWith({.clearLive = true}));
+    container.invalidate(follow::followStampsProvider);
+    realtime.clearFrames();
+    publisher = std::make_unique<follow::FollowPublisher>(container);
+    spawn(publisher->start());
+    ASSERT_TRUE(waitUntil([&] { return publisher->wired(); }));
+    ASSERT_TRUE(realtime.waitForFrames(events::kRequestState, 1));
+    time.advance(follow::FollowPublisher::kPresenterAnswerMs);
+    ASSERT_TRUE(waitUntil([&] {
+        return other.read(verses::versesControllerProvider).liveVerse == nullptr;
+    })) << "the follower kept the verse of the console that had gone";
+
+    // A video sent live afterwards: the follower hears of it.
+    verses().sendVideoToLive(QStringLiteral("/media/welcome.mp4"));
+    time.advance(100);
+    ASSERT_TRUE(
+        waitUntil([&] { return other.read(follow::followerLiveVideoProvider).has_value(); }));
+    EXPECT_EQ(*other.read(follow::followerLiveVideoProvider), QStringLiteral("welcome.mp4"));
 }
 
 TEST_F(FollowTwoDevicesTest, AThemeChangeOnAReachesBAsOneFiveKeyEventWithoutEchoOrSave) {

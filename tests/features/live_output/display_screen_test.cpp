@@ -239,8 +239,9 @@ TEST_F(DisplayScreenTest, APosterIsDimmedByTheClampedPercentage) {
     DisplaySettings s = DisplaySettings::defaults().copyWith(
         {.bgMode = BackgroundMode::video, .bgColor = 0xFF0000FFu});
     s.bgVideoPath = QStringLiteral("/media/loop.mp4");
-    // Smaller than the screen: drawn at its natural size, centred.
-    s.bgVideoPosterPath = posterFile(Qt::white, QSize(640, 360));
+    // Smaller than the screen, and narrower: scaled up to the screen's
+    // height, as the video plays across it, and centred.
+    s.bgVideoPosterPath = posterFile(Qt::white, QSize(360, 640));
     struct Case {
         int dim;
         int centre;
@@ -253,6 +254,8 @@ TEST_F(DisplayScreenTest, APosterIsDimmedByTheClampedPercentage) {
         const QColor centre = image.pixelColor(960, 540);
         EXPECT_NEAR(centre.red(), c.centre, 1) << c.dim;
         EXPECT_EQ(centre.red(), centre.blue()) << c.dim;
+        for (const QPoint at : {QPoint(960, 16), QPoint(960, 1063), QPoint(680, 540)})
+            EXPECT_EQ(image.pixelColor(at), centre) << c.dim << " at " << at.x() << "," << at.y();
         // Beside the poster the background colour shows, under the same dim.
         const QColor beside = image.pixelColor(300, 540);
         EXPECT_EQ(beside.red(), 0);
