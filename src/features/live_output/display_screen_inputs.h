@@ -1,6 +1,6 @@
 #pragma once
 
-// The thirteen inputs of the one renderer of the projected screen. Preview,
+// The inputs of the one renderer of the projected screen. Preview,
 // go-live, the capture surface and the follow display differ only in these.
 
 #include "features/display_settings/live_song.h"
