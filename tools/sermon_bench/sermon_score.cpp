@@ -546,7 +546,9 @@ QString summary(const QString& label, const QString& mode, const Score& s) {
         scoredSide(mode) == Side::live ? QStringLiteral("Live") : QStringLiteral("Preview");
     const auto med = [](const std::vector<double>& v) {
         const std::optional<double> m = median(v);
-        return m ? QString::asprintf("%.2f s (%zu)", *m, v.size()) : QStringLiteral("-");
+        return m ? QString::asprintf("%.2f s (%zu, longest %.2f s)", *m, v.size(),
+                                     *std::max_element(v.begin(), v.end()))
+                 : QStringLiteral("-");
     };
     QString out;
     QTextStream o(&out);
