@@ -30,6 +30,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPushButton>
 #include <QTimer>
@@ -155,31 +156,31 @@ private:
         return container().read(transcriptionControllerProvider);
     }
 
-    // Waits for a state with the virtual clock running along with real time
-    // (start-up and sign-in, where nothing is measured), or standing still.
+    // Waits for a state with the virtual clock following real time (start-up
+    // and sign-in, where nothing is measured and the program's time-outs must
+    // mean what they say on a slow machine), or standing still.
     void waitFor(const std::function<bool()>& done, const char* what, bool clockRuns) {
         QDeadlineTimer deadline(options_.stuckAfterMs);
+        QElapsedTimer sinceAdvance;
+        sinceAdvance.start();
         while (!done()) {
             if (deadline.hasExpired())
                 throw TimeoutError(
                     QStringLiteral("%1 %2: the program did not come to this: %3")
                         .arg(options_.sermon, options_.mode, QString::fromUtf8(what)));
-            if (clockRuns) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                if (!done())
-                    time_.advance(5);
-                continue;
-            }
             QCoreApplication::processEvents();
             // Sleeps until something arrives (a socket, a database answer, a
-            // posted event), or the real wake-up lets the deadline be looked at.
+            // posted event), or the real wake-up lets the clock and the
+            // deadline be looked at.
             if (!done())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (clockRuns && !done())
+                time_.advance(sinceAdvance.restart());
         }
     }
 
     void start() {
-        wakeUp_.start(50);
+        wakeUp_.start(5);
         app::StartupSeams seams;
         seams.prepareContainer = [this](state::Container& c) {
             c.overrideWith(authServiceProvider, keyringOverride_);
@@ -241,6 +242,7 @@ private:
         transcriptWatch_ =
             container().listen(transcriptionControllerProvider,
                                [this](const transcription::TranscriptionState&) { ++changes_; });
+        wakeUp_.start(50);
         const verses::VersesState& now = container().read(verses::versesControllerProvider);
         live_ = passageOf(now.liveVerse);
         preview_ = passageOf(now.previewVerse);
