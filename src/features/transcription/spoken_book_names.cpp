@@ -59,7 +59,12 @@ constexpr SpokenAlias kSpokenBookAliases[] = {
     {"songs of solomon", "Song of Solomon"},
     {"proverb", "Proverbs"},
     {"psalm", "Psalms"},
-    // As a lectionary names them. "{a|b}" is either; "{a |}" may be left out.
+};
+
+// Books as a lectionary names them, read into the book's name before any
+// pattern runs (a few hundred forms in the book pattern made every window
+// slower). "{a|b}" is either; "{a |}" may be left out.
+constexpr SpokenAlias kBookDescriptions[] = {
     {"{first|1st|1} {letter|epistle} {of paul |of saint paul |of st paul |}to the thessalonians",
      "1 Thessalonians"},
     {"{second|2nd|2} {letter|epistle} {of paul |of saint paul |of st paul |}to the thessalonians",
@@ -162,20 +167,54 @@ const SpokenBook* SpokenBookNames::find(QStringView form) const {
     return it != byForm.cend() && it->first == form ? &it->second : nullptr;
 }
 
+void nameDescribedBooks(QStringList& tokens) {
+    // Most lines describe no book: none of these words is in them.
+    const auto describes = [](const QString& t) {
+        return t == u"letter" || t == u"epistle" || t == u"book" || t == u"acts" ||
+               t == u"revelation" || t == u"gospel";
+    };
+    if (std::none_of(tokens.cbegin(), tokens.cend(), describes))
+        return;
+    const auto& descriptions = spokenBookNames().descriptions;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        auto it = std::lower_bound(descriptions.cbegin(), descriptions.cend(), tokens[i],
+                                   [](const std::pair<QStringList, QString>& d,
+                                      const QString& word) { return d.first.first() < word; });
+        for (; it != descriptions.cend() && it->first.first() == tokens[i]; ++it) {
+            const QStringList& form = it->first;
+            if (i + form.size() > tokens.size() ||
+                !std::equal(form.cbegin(), form.cend(), tokens.cbegin() + i))
+                continue;
+            const QStringList named = it->second.split(u' ');
+            tokens.remove(i, form.size());
+            for (qsizetype k = 0; k < named.size(); ++k)
+                tokens.insert(i + k, named[k]);
+            i += named.size() - 1;
+            break;
+        }
+    }
+}
+
 const SpokenBookNames& spokenBookNames() {
     static const SpokenBookNames names = [] {
         SpokenBookNames n;
         for (const QString& book : references::bibleBooks())
             n.byForm.append({book.toLower(), bookNamed(book)});
         for (const auto& alias : kSpokenBookAliases)
-            for (const QString& form : expandForms(QString::fromLatin1(alias.spoken)))
-                n.byForm.append({form, bookNamed(QString::fromLatin1(alias.book))});
+            n.byForm.append(
+                {QString::fromLatin1(alias.spoken), bookNamed(QString::fromLatin1(alias.book))});
+        for (const auto& description : kBookDescriptions)
+            for (const QString& form : expandForms(QString::fromLatin1(description.spoken)))
+                n.descriptions.append(
+                    {form.split(u' '), QString::fromLatin1(description.book).toLower()});
+        // By first word, the longest first among those of one word.
+        std::sort(n.descriptions.begin(), n.descriptions.end(), [](const auto& a, const auto& b) {
+            if (a.first.first() != b.first.first())
+                return a.first.first() < b.first.first();
+            return a.first.size() > b.first.size();
+        });
         std::sort(n.byForm.begin(), n.byForm.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
-        // A form two rows give once.
-        n.byForm.erase(std::unique(n.byForm.begin(), n.byForm.end(),
-                                   [](const auto& a, const auto& b) { return a.first == b.first; }),
-                       n.byForm.end());
         n.pattern = patternFor(n.byForm);
         return n;
     }();

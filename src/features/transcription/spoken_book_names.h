@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <utility>
 
@@ -31,9 +32,19 @@ struct SpokenBookNames {
     // "1 john" wins over "john" where both start.
     QRegularExpression pattern;
 
+    // Books as a lectionary describes them ("first letter of paul to the
+    // thessalonians", "holy gospel according to mark"), each form's words
+    // with the book's name in lower case, longest first.
+    QList<std::pair<QStringList, QString>> descriptions;
+
     // The book a spoken form names; nullptr for none.
     const SpokenBook* find(QStringView form) const;
 };
+
+// Each description of a book in the words (lower case) replaced by the
+// book's name ("the first letter of paul to the thessalonians" → "the 1
+// thessalonians"), so the book pattern finds it.
+void nameDescribedBooks(QStringList& tokens);
 
 // Built once on first use.
 const SpokenBookNames& spokenBookNames();

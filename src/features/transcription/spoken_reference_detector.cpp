@@ -207,6 +207,7 @@ enum class LeadIns { dropped, kept };
 QString cleanWords(const QStringList& words, Numbers numbers, LeadIns leadIns = LeadIns::dropped) {
     QStringList tokens = spokenNumberTokens(dropSentenceMarks(words.join(u' ').toLower()));
     replaceRomanOrdinals(tokens);
+    nameDescribedBooks(tokens);
     placeOrdinals(tokens);
     if (numbers == Numbers::folded)
         tokens = foldSpokenNumbers(tokens);
@@ -879,8 +880,9 @@ const SpokenSentence* sentenceOfTheLastBook(const SpokenLine& line, const QStrin
         return &sentences.first();
     for (qsizetype s = sentences.size() - 1; s >= 0; --s) {
         const SpokenSentence& sentence = sentences[s];
-        const QRegularExpressionMatch named =
-            spokenBookNames().pattern.match(sentence.words.join(u' '));
+        QStringList plain = sentence.words;
+        nameDescribedBooks(plain);
+        const QRegularExpressionMatch named = spokenBookNames().pattern.match(plain.join(u' '));
         if (!named.hasMatch())
             continue;
         // "as the psalm says" names no book.
