@@ -548,6 +548,20 @@ TEST_F(CastingProgramTest, NdiGoesFromALiveVideoStraightToWhatReplacesIt) {
         {"a picture", [&] { verses.sendLibraryImageToLive(picture); }},
         {"a note", [&] { verses.stageNoteText(note); }},
     };
+    // A picture the program has not loaded yet: the last frame of the video
+    // stands until the picture is there.
+    {
+        SCOPED_TRACE("a picture not loaded yet");
+        verses.sendVideoToLive(clip);
+        ASSERT_TRUE(waitUntil([&] { return lastKind() == SentKind::video; }, 30000));
+        const int from = runtime().sendVideoCalls;
+        verses.sendLibraryImageToLive(dev.baseUrl() +
+                                      QStringLiteral("/dev-images/img-2.png?v=fresh"));
+        ASSERT_TRUE(waitUntil([&] { return lastKind() == SentKind::content; }, 30000));
+        for (int n = from; n < runtime().sendVideoCalls; ++n)
+            EXPECT_NE(kindOf(runtime().history[n % kFakeNdiHistory], maroon), SentKind::bare)
+                << "frame " << n - from << " after the change was bare";
+    }
     for (int change = 0; change < 10; ++change) {
         const auto& [what, replace] = replacements[size_t(change) % replacements.size()];
         SCOPED_TRACE(what);

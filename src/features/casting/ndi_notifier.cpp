@@ -3,6 +3,7 @@
 #include "base/async/spawn.h"
 #include "base/errors.h"
 #include "base/log/debug_print.h"
+#include "base/time/steady_clock.h"
 #include "base/time/time_source.h"
 #include "core/services/error/app_error_handler.h"
 #include "core/services/error/report_codes.h"
@@ -119,8 +120,10 @@ void NdiNotifier::_syncFeeder(const std::optional<media::VideoIntent>& intent) {
         // often black), under a background video it is see-through. The last
         // picture sent stands until the capture of what replaced the video;
         // every change of the intent is a change of the live screen or of
-        // its look, so that capture is on its way.
+        // its look, so that capture is on its way; one that shows a picture
+        // still loading waits for it (within a limit).
         lastFrame_.reset();
+        awaitingContentSince_ = steadyMs();
     }
     feeder_->sync(intent);
     if (!feeder_->video())
@@ -221,6 +224,11 @@ QCoro::Task<> NdiNotifier::stopBroadcast() {
 }
 
 void NdiNotifier::_onFrame(const live_output::CaptureFrame& frame) {
+    if (awaitingContentSince_) {
+        if (frame.picturesPending && steadyMs() - *awaitingContentSince_ < kHoldForPicturesMs)
+            return;
+        awaitingContentSince_.reset();
+    }
     lastFrame_ = frame;
     if (feeder_ && feeder_->video()) {
         _sendComposed();

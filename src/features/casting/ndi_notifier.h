@@ -57,6 +57,9 @@ public:
     static constexpr int kSlowSendMs = 20;
     static constexpr qint64 kBaselineEveryMs = 60'000;
     static constexpr qint64 kLogEveryMs = 1'000;
+    // After the video changes, how long a capture whose picture is still
+    // loading is held back (the last frame sent stands meanwhile).
+    static constexpr qint64 kHoldForPicturesMs = 2'000;
 
     NdiNotifier();
     ~NdiNotifier() override;
@@ -104,6 +107,8 @@ private:
     bool syncing_ = false;
     // The last captured frame, drawn over the next pictures of the video.
     std::optional<live_output::CaptureFrame> lastFrame_;
+    // Since the video changed, no capture has gone out yet.
+    std::optional<qint64> awaitingContentSince_;
     bool videoMuted_ = false;
     std::optional<qint64> lastLogAt_;
     std::optional<qint64> lastBaselineAt_;

@@ -309,6 +309,25 @@ bool CaptureSurface::renderStraight(StraightFrame& frame) {
     return true;
 }
 
+bool CaptureSurface::picturesPending() const {
+    if (inputs_.backgroundOverride)
+        return false;
+    const media::ImageCache& images = painter_.images();
+    const auto loading = [&](const QString& key) {
+        return images.status(key) == media::ImageCache::Status::loading;
+    };
+    if (inputs_.libraryImage && !inputs_.libraryImage->isEmpty())
+        return loading(*inputs_.libraryImage);
+    using display_settings::BackgroundMode;
+    if (settings_.bgMode == BackgroundMode::image && settings_.bgImageUrl &&
+        !settings_.bgImageUrl->isEmpty())
+        return loading(*settings_.bgImageUrl);
+    if (settings_.bgMode == BackgroundMode::video && !inputs_.transparentForVideo &&
+        settings_.bgVideoPosterPath && !settings_.bgVideoPosterPath->isEmpty())
+        return loading(media::localFileKey(*settings_.bgVideoPosterPath));
+    return false;
+}
+
 void CaptureSurface::renderInto(QPainter& painter) {
     painter_.paint(painter, QRectF(QPointF(0, 0), QSizeF(kLogicalSize)), inputs_, settings_);
 }

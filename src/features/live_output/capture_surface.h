@@ -49,6 +49,7 @@ public:
     QSize logicalSize() const override { return kLogicalSize; }
     void renderInto(QPainter& painter) override;
     quint64 contentVersion() const override { return version_; }
+    bool picturesPending() const override;
     // An opaque screen starts each frame from a kept copy of its backdrop,
     // puts back only what the last frame in that buffer drew over it, and
     // reads back only the rim, where straight and premultiplied pixels differ.

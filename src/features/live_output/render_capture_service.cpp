@@ -175,6 +175,7 @@ bool RenderCaptureService::renderFrame(Surface& surface, CaptureFrame& frame) {
         frame = surface.lastFrame;
         frame.toImageSyncMs = 0;
         frame.toByteDataMs = 0;
+        frame.picturesPending = target->picturesPending();
         return true;
     }
     QElapsedTimer watch;
@@ -210,6 +211,7 @@ bool RenderCaptureService::renderFrame(Surface& surface, CaptureFrame& frame) {
     frame.rgba = pixels;
     frame.width = size.width();
     frame.height = size.height();
+    frame.picturesPending = target->picturesPending();
     surface.lastVersion = version;
     surface.lastFrame = frame;
     return true;

@@ -41,6 +41,9 @@ struct CaptureFrame {
     int height = 0;
     int toImageSyncMs = 0; // rasterising the surface into an image
     int toByteDataMs = 0;  // reading that image back as RGBA bytes
+    // A picture the screen shows (library image, background image, poster)
+    // was still loading: the frame holds the background without it.
+    bool picturesPending = false;
 };
 
 // A buffer the service hands a target to draw a frame straight into.
@@ -64,6 +67,8 @@ public:
     // Changes whenever what renderInto draws may have changed; an equal value
     // means the same pixels as the last time.
     virtual quint64 contentVersion() const = 0;
+    // A picture of what renderInto draws is still loading.
+    virtual bool picturesPending() const { return false; }
     // Draws the frame as straight R, G, B, A bytes when the target keeps
     // layers that make that cheaper than a whole redraw. False leaves it to
     // renderInto and a read-back of every pixel.
