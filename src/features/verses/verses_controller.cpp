@@ -12,6 +12,7 @@
 #include "features/bibles/passage_lines.h"
 #include "features/bibles/selected_bible_version_notifier.h"
 #include "features/notes/note_display_providers.h"
+#include "features/references/verse_counts.h"
 #include "features/songs/song_chunk_providers.h"
 #include "features/verses/providers/last_passage_store.h"
 
@@ -27,6 +28,17 @@ const QString VersesController::kNetworkError =
     QStringLiteral("Could not reach the server — check your connection.");
 const QString VersesController::kLocalReadError =
     QStringLiteral("Could not read this bible from local storage.");
+
+QString VersesController::missingChapterText(const QString& book, int chapter,
+                                             const QString& version) {
+    // A chapter the Bible has but this version lacks (a partial or service
+    // version) is no wrong number: the operator needs another version.
+    if (references::verseCount(book, chapter) > 0)
+        return book + QLatin1Char(' ') + QString::number(chapter) + QStringLiteral(" is not in ") +
+               version + QStringLiteral(" — choose another version.");
+    return book + QStringLiteral(" has no chapter ") + QString::number(chapter) +
+           QStringLiteral(" — try a different number.");
+}
 
 VersesController::~VersesController() {
     *alive_ = false;
@@ -261,14 +273,13 @@ QCoro::Task<> VersesController::_loadChapter(QString book, int chapter, bool yie
         co_return;
     }
     if (verses.isEmpty()) {
-        setState(state().copyWith({.loadedBook = book,
-                                   .loadedChapter = chapter,
-                                   .loadedVersion = version->abbreviation,
-                                   .verses = QList<VerseEntry>{},
-                                   .loading = false,
-                                   .error = book + QStringLiteral(" has no chapter ") +
-                                            QString::number(chapter) +
-                                            QStringLiteral(" — try a different number.")}));
+        setState(
+            state().copyWith({.loadedBook = book,
+                              .loadedChapter = chapter,
+                              .loadedVersion = version->abbreviation,
+                              .verses = QList<VerseEntry>{},
+                              .loading = false,
+                              .error = missingChapterText(book, chapter, version->abbreviation)}));
         co_return;
     }
     setState(state().copyWith({.loadedBook = book,

@@ -117,6 +117,9 @@ public:
 
     static const QString kNetworkError;
     static const QString kLocalReadError;
+    // What an empty chapter says: a number the book does not have, or a
+    // passage the version does not hold.
+    static QString missingChapterText(const QString& book, int chapter, const QString& version);
 
 private:
     using Changes = VersesState::Changes;

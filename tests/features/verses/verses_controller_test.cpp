@@ -132,6 +132,12 @@ TEST_F(VersesControllerTest, MissingChapterAndUnreachableServiceShowTheirTexts) 
     EXPECT_EQ(state().error, "John has no chapter 99 — try a different number.");
     EXPECT_EQ(state().loadedChapter, 99);
     EXPECT_TRUE(state().verses.isEmpty());
+    // The service's NIV here holds John only: Ephesians 2 exists, but not in it.
+    load("Ephesians", 2);
+    EXPECT_EQ(state().error, "Ephesians 2 is not in NIV — choose another version.");
+    EXPECT_TRUE(state().verses.isEmpty());
+    load("Ephesians", 7);
+    EXPECT_EQ(state().error, "Ephesians has no chapter 7 — try a different number.");
     load("John", 2);
     EXPECT_FALSE(state().error);
 
