@@ -168,6 +168,42 @@ TEST_F(StudioExportRunTest, AllPanelsWithQuotesAndApplicationWriteTwoSectionsQuo
     EXPECT_TRUE(page2.contains("Apply it"));
 }
 
+// The tab is titled for both lists: its export holds both, quotes first, in
+// either format; a list not yet complete stays out.
+TEST_F(StudioExportRunTest, TheQuotesAndApplicationTabExportsBothListsQuotesFirst) {
+    StudioState s = selecting({"a1"});
+    s.activeTab = StudioPanel::application;
+    store(s, StudioPanel::quotes,
+          generation("quotes", Json::array({item("q1", "quote", "Grace is free"),
+                                            item("q2", "quote", "Faith hears")})));
+    store(s, StudioPanel::application,
+          generation("application", Json::array({item("a1", "application", "Call one friend"),
+                                                 item("a2", "application", "Pray daily")})));
+
+    const auto pdf = runExport(s, nullptr, ExportFormat::pdf, ExportMode::panel, "a1", service());
+    ASSERT_TRUE(pdf);
+    EXPECT_TRUE(pdf->endsWith("quorvantis-studio-a1-quotes-20260301.pdf"));
+    const QString pdfText = test::pdfText(*pdf);
+    for (const char* text : {"Grace is free", "Faith hears", "Call one friend", "Pray daily"})
+        EXPECT_TRUE(pdfText.contains(text)) << text << " in\n" << pdfText.toStdString();
+    EXPECT_LT(pdfText.indexOf("Faith hears"), pdfText.indexOf("Call one friend"));
+
+    const auto word = runExport(s, nullptr, ExportFormat::docx, ExportMode::panel, "a1", service());
+    ASSERT_TRUE(word);
+    const QString xml = test::runTool("unzip", {"-p", *word, "word/document.xml"}).out;
+    for (const char* text : {"Grace is free", "Faith hears", "Call one friend", "Pray daily"})
+        EXPECT_TRUE(xml.contains(text)) << text;
+    EXPECT_LT(xml.indexOf("Faith hears"), xml.indexOf("Call one friend"));
+    EXPECT_EQ(xml.count("Quotes &amp; Application"), 3) << "the title and both sections";
+
+    store(s, StudioPanel::application, generation("application", Json::array(), "running"));
+    const auto quotesOnly =
+        runExport(s, nullptr, ExportFormat::docx, ExportMode::panel, "a1", service());
+    ASSERT_TRUE(quotesOnly);
+    EXPECT_FALSE(test::runTool("unzip", {"-p", *quotesOnly, "word/document.xml"})
+                     .out.contains("Pray daily"));
+}
+
 TEST_F(StudioExportRunTest, NothingToExportWritesNothing) {
     StudioState s = selecting({"a1"});
     store(s, StudioPanel::summary, generation("summary", Json::array(), "running"));

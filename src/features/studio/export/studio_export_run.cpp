@@ -56,6 +56,18 @@ std::optional<StudioGeneration> activeGeneration(const StudioState& state) {
     return state.generationFor(tab);
 }
 
+QList<StudioGeneration> tabGenerations(const StudioState& state) {
+    const std::optional<StudioGeneration> active = activeGeneration(state);
+    if (!active)
+        return {};
+    QList<StudioGeneration> out{*active};
+    if (panelOf(*active) == StudioPanel::quotes)
+        if (auto application = state.generationFor(StudioPanel::application);
+            application && application->isComplete())
+            out.append(*application);
+    return out;
+}
+
 QList<StudioGeneration> completeGenerations(const StudioState& state) {
     QList<StudioGeneration> out;
     for (StudioPanel panel : kStudioPanels)
@@ -69,13 +81,13 @@ std::optional<QString> runExport(const StudioState& state, LoadedTranscripts tra
                                  const StudioExportService& service) {
     const std::optional<QString> subtitle = exportSubtitle(state, transcripts);
     if (mode == ExportMode::panel) {
-        const std::optional<StudioGeneration> generation = activeGeneration(state);
-        if (!generation)
+        const QList<StudioGeneration> generations = tabGenerations(state);
+        if (generations.isEmpty())
             return std::nullopt;
-        const StudioPanel panel = panelOf(*generation);
+        const StudioPanel panel = panelOf(generations.first());
         return format == ExportFormat::pdf
-                   ? service.exportPdfPanel(*generation, panel, subtitle, slug)
-                   : service.exportWordPanel(*generation, panel, subtitle, slug);
+                   ? service.exportPdfPanel(generations, panel, subtitle, slug)
+                   : service.exportWordPanel(generations, panel, subtitle, slug);
     }
     const QList<StudioGeneration> generations = completeGenerations(state);
     if (generations.isEmpty())

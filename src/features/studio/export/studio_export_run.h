@@ -34,6 +34,11 @@ std::optional<QString> exportSubtitle(const StudioState& state, LoadedTranscript
 // tab the quotes one, else the application one; whatever its status.
 std::optional<StudioGeneration> activeGeneration(const StudioState& state);
 
+// What the active tab's export holds: its generation, and on the quotes and
+// application tab the complete application list after the quotes, since the
+// file is titled for both.
+QList<StudioGeneration> tabGenerations(const StudioState& state);
+
 // The complete generations of the selection, quotes, application,
 // devotional, summary, then Bible study.
 QList<StudioGeneration> completeGenerations(const StudioState& state);

@@ -99,16 +99,35 @@ pdf::Section StudioExportService::pdfSection(StudioPanel panel, const StudioGene
 QString StudioExportService::exportPdfPanel(const StudioGeneration& generation, StudioPanel panel,
                                             const std::optional<QString>& subtitle,
                                             const QString& slug) const {
-    const QByteArray bytes = pdf::writePdf(
-        pdfTitle(slug, panel), {pdfSection(panel, generation, subtitle.value_or(slug))});
+    return exportPdfPanel(QList<StudioGeneration>{generation}, panel, subtitle, slug);
+}
+
+QString StudioExportService::exportPdfPanel(const QList<StudioGeneration>& generations,
+                                            StudioPanel panel,
+                                            const std::optional<QString>& subtitle,
+                                            const QString& slug) const {
+    QList<pdf::Section> sections;
+    for (const StudioGeneration& g : generations)
+        sections.append(pdfSection(panel, g, subtitle.value_or(slug)));
+    const QByteArray bytes = pdf::writePdf(pdfTitle(slug, panel), sections);
     return saveFile(bytes, QStringLiteral("pdf"), panelSlug(panel), slug);
 }
 
 QString StudioExportService::exportWordPanel(const StudioGeneration& generation, StudioPanel panel,
                                              const std::optional<QString>& subtitle,
                                              const QString& slug) const {
+    return exportWordPanel(QList<StudioGeneration>{generation}, panel, subtitle, slug);
+}
+
+QString StudioExportService::exportWordPanel(const QList<StudioGeneration>& generations,
+                                             StudioPanel panel,
+                                             const std::optional<QString>& subtitle,
+                                             const QString& slug) const {
     const QString title = panelLabel(panel) + QStringLiteral(" — ") + subtitle.value_or(slug);
-    const QByteArray bytes = docx::build(title, {docx::sectionForPanel(panel, generation)});
+    QList<QString> sections;
+    for (const StudioGeneration& g : generations)
+        sections.append(docx::sectionForPanel(panel, g));
+    const QByteArray bytes = docx::build(title, sections);
     return saveFile(bytes, QStringLiteral("docx"), panelSlug(panel), slug);
 }
 

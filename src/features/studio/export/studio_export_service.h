@@ -35,6 +35,12 @@ public:
                            const std::optional<QString>& subtitle, const QString& slug) const;
     QString exportWordPanel(const StudioGeneration& generation, StudioPanel panel,
                             const std::optional<QString>& subtitle, const QString& slug) const;
+    // One panel's file holding several generations, one section each: the
+    // quotes and the application lists share a tab and its file.
+    QString exportPdfPanel(const QList<StudioGeneration>& generations, StudioPanel panel,
+                           const std::optional<QString>& subtitle, const QString& slug) const;
+    QString exportWordPanel(const QList<StudioGeneration>& generations, StudioPanel panel,
+                            const std::optional<QString>& subtitle, const QString& slug) const;
     QString exportPdfAll(const QList<StudioGeneration>& generations,
                          const std::optional<QString>& subtitle, const QString& slug) const;
     QString exportWordAll(const QList<StudioGeneration>& generations,
