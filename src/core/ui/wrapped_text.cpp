@@ -119,7 +119,11 @@ WrappedText::Laid WrappedText::layOut(double width) const {
 }
 
 bool WrappedText::isCapped() const {
-    return maxLines_ > 0 && !text_.isEmpty() && !layOut(width()).rest.isEmpty();
+    return isCappedAt(width());
+}
+
+bool WrappedText::isCappedAt(int width) const {
+    return maxLines_ > 0 && !text_.isEmpty() && !layOut(width).rest.isEmpty();
 }
 
 int WrappedText::heightForWidth(int width) const {

@@ -27,6 +27,8 @@ public:
     // Whether the text needs more lines than it may show at its width, so
     // that its last line is cut with an ellipsis.
     bool isCapped() const;
+    // The same at another width.
+    bool isCappedAt(int width) const;
     void setAlignment(Qt::Alignment alignment);
     // The text scale in force changed (ScaledText calls it).
     void refreshScale();

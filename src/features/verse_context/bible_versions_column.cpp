@@ -10,6 +10,7 @@
 #include "core/ui/ink.h"
 #include "core/ui/ink_widgets.h"
 #include "core/ui/panel_card.h"
+#include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/wrapped_text.h"
 #include "features/bibles/bible_versions_providers.h"
@@ -42,6 +43,9 @@ constexpr int kTitleSide = 4;
 // its status (the versions column's own most).
 constexpr int kSyncRowSide = 4;
 constexpr int kWidestSyncRow = 200;
+// The status's most lines; a failure's reason widens the column until it
+// stands whole in them (up to the column's most width).
+constexpr int kStatusLines = 4;
 
 const QString kSyncIcon = QStringLiteral("assets/images/icons/mingcute--refresh-2-line.svg");
 const QString kOverrideIcon =
@@ -264,6 +268,7 @@ void EwbSyncRow::refresh() {
                            : s.phase == EwbImportPhase::idle ? QStringLiteral("Tap to sync")
                                                              : QString();
     status_ = nullptr;
+    reasonShown_ = false;
     if (!status.isEmpty()) {
         const bool failed = s.phase == EwbImportPhase::fail;
         const bool note = s.phase == EwbImportPhase::diff;
@@ -278,8 +283,10 @@ void EwbSyncRow::refresh() {
                                         .fontSize = 11,
                                         .fontWeight = failed || note ? 600 : 400}));
         status_->setObjectName(QStringLiteral("ewbSyncStatus"));
-        status_->setMaxLines(4);
-        status_->setToolTip(status);
+        status_->setMaxLines(kStatusLines);
+        // The app's bubble: wrapped, and kept inside the window.
+        ui::QuorvantisTooltip::attach(status_, status);
+        reasonShown_ = failed;
         column->addWidget(status_);
     }
     // The line may be cut at the column's width: the whole notice (every
@@ -339,6 +346,11 @@ int EwbSyncRow::leastWidth() const {
         widest = std::max(widest, title_ ? title_->fontMetrics().horizontalAdvance(word) : 0);
     if (status_)
         widest = std::max(widest, status_->widestWord());
+    // A failure's reason gets the room to stand in a few lines rather than a
+    // word a line down the narrow column.
+    if (status_ && reasonShown_)
+        while (widest + 2 * kSyncRowSide < kWidestSyncRow && status_->isCappedAt(widest))
+            widest += 4;
     // A word wider than the column can grow is split instead.
     return std::min(widest + 2 * kSyncRowSide, kWidestSyncRow);
 }

@@ -77,6 +77,8 @@ private:
     QWidget* content_ = nullptr;
     QLabel* title_ = nullptr;
     ui::WrappedText* status_ = nullptr;
+    // The status is a failure: the column widens for its reason.
+    bool reasonShown_ = false;
     QLabel* details_ = nullptr;
 };
 

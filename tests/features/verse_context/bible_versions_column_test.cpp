@@ -1,6 +1,7 @@
 #include "core/ui/app_colors.h"
 #include "core/ui/ink.h"
 #include "core/ui/look.h"
+#include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/wrapped_text.h"
 #include "features/bibles/ewb_import_notifier.h"
 #include "features/bibles/selected_bible_version_notifier.h"
@@ -161,6 +162,40 @@ TEST_F(VersionsColumnTest, LookCheckNoBiblesFoundReadsWholeUnderTheButtons) {
                   sync->mapTo(column, QPoint(0, sync->height())).y())
             << "the status under the buttons";
     }
+}
+
+// A failed file's reason reads whole in the column, which widens for it from
+// its narrow default, without opening Details; its tooltip is the app's
+// wrapped bubble, inside the window even with the column at its right edge.
+TEST_F(VersionsColumnTest, AFailureReasonReadsWholeAndItsTooltipStaysInTheWindow) {
+    const QString reason =
+        QStringLiteral("DDD.ewb could not be read: the file is damaged or cut short");
+    bibles::EwbImportStatus s;
+    s.phase = bibles::EwbImportPhase::fail;
+    s.message = reason;
+    s.details = {reason};
+    s.finishedAt = QDateTime::currentDateTime();
+    container.notifier(bibles::ewbImportProvider).setState(s);
+    settle();
+    window.resize(1280, 800);
+    // The context tab never lays the column out below its least width.
+    const int width = std::max(70, column->leastWidth());
+    column->setGeometry(1280 - width, 0, width, 500);
+    settle();
+    auto* status = column->findChild<ui::WrappedText*>("ewbSyncStatus");
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->isCapped()) << status->linesAt(status->width()).join('|').toStdString();
+    EXPECT_EQ(status->linesAt(status->width()).join(QString()).simplified(), reason);
+
+    auto* tip = status->findChild<ui::QuorvantisTooltip*>();
+    ASSERT_TRUE(tip) << "a system tooltip runs past the window's edge, one line long";
+    EXPECT_EQ(tip->message(), reason);
+    tip->showNow();
+    ASSERT_TRUE(tip->bubble());
+    const QRect bubble = tip->bubble()->geometry();
+    EXPECT_TRUE(QRect(QPoint(0, 0), window.size()).contains(bubble))
+        << bubble.x() << "," << bubble.y() << " " << bubble.width() << "x" << bubble.height();
+    tip->hide();
 }
 
 // A failed sync's notice can be far longer than the column: the line is in
