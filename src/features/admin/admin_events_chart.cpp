@@ -191,6 +191,17 @@ QCoro::Task<> AdminEventsChartNotifier::_fetch(bool byRefresh) {
         ++run->refreshesOnTheirWay;
         setState(state().copyWith({.refreshing = true}));
     }
+    // The first fetch that fails dates the outage from when it was sent; one
+    // that has no answer after a few seconds already marks the figures, so a
+    // hanging service is not left unmarked until the time-out.
+    const QDateTime startedAt = now();
+    Timer noAnswer;
+    noAnswer.setSingleShot(true);
+    QObject::connect(&noAnswer, &Timer::timeout, &noAnswer, [this, run, ticket, startedAt] {
+        if (run->live && ticket == run->started && !state().failingSince)
+            setState(state().copyWith({.failingSince = startedAt}));
+    });
+    noAnswer.start(kNoAnswerMs);
     auto api = ref().read(apiClientProvider);
     Outcome<AdminEventTimeseries> series;
     Outcome<DetectLatencyData> latency;
@@ -200,6 +211,7 @@ QCoro::Task<> AdminEventsChartNotifier::_fetch(bool byRefresh) {
     QCoro::Task<> latencyTask = capture(latencyRepo.detectLatency(range), latency);
     co_await seriesTask;
     co_await latencyTask;
+    noAnswer.stop();
     if (!run->live)
         co_return;
     if (byRefresh)
@@ -236,7 +248,7 @@ QCoro::Task<> AdminEventsChartNotifier::_fetch(bool byRefresh) {
     AdminEventsChartState::Changes changes{
         .loading = false,
         .error = failure,
-        .failingSince = state().failingSince.value_or(at),
+        .failingSince = state().failingSince.value_or(startedAt),
         .retrying = run->retry && run->retry->isActive(),
         .refreshing = refreshing,
     };

@@ -26,8 +26,10 @@ struct AdminEventsChartState {
     QSet<QString> hiddenDetectLatencyLines;
     bool loading = true;
     std::optional<QString> error;
-    // Since when the fetches fail: the first failure after the last answer;
-    // none while the service answers. What is shown is older than this.
+    // Since when the fetches fail: when the first fetch that failed (or that
+    // has long had no answer) was sent after the last answer; none while the
+    // service answers. What is shown is older than this. Without an error,
+    // that fetch is still waiting.
     std::optional<QDateTime> failingSince;
     // The failure is of a kind that passes (the service unreachable, slow or
     // failing): it is fetched again within seconds, not only at the poll.
@@ -66,6 +68,9 @@ public:
     // The waits before fetching again after failures in a row: 1, 2 and 4 s,
     // then this long each, until the service answers.
     static constexpr int kLateRetryMs = 5'000;
+    // A fetch without an answer this long marks the figures as old, from
+    // when it was sent, while it still waits.
+    static constexpr int kNoAnswerMs = 6'000;
     static int retryDelayMs(int failures);
 
     ~AdminEventsChartNotifier() override;

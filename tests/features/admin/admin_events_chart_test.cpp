@@ -188,6 +188,30 @@ TEST_F(AdminEventsChartTest, AFailureThatPassesIsAskedAgainWithinSeconds) {
     }
 }
 
+// A service that takes the request and never answers: the figures are marked
+// old a few seconds after the fetch was sent, dated from its sending, and the
+// time-out's failure keeps that date.
+TEST_F(AdminEventsChartTest, AHangingServiceIsMarkedFromTheFetchThatGotNoAnswer) {
+    start();
+    service.on("GET", "/api/v1/admin/events/timeseries", FakeResponse::json({}).hang());
+    const QDateTime sentAt = QDateTime::fromMSecsSinceEpoch(time.nowMs() + time.nextDueInMs());
+    time.advance(time.nextDueInMs());
+    ASSERT_TRUE(service.waitForRequests(2));
+    settle();
+    EXPECT_FALSE(chart().failingSince) << "no mark while an answer may still come quickly";
+
+    time.advance(AdminEventsChartNotifier::kNoAnswerMs);
+    ASSERT_TRUE(waitUntil([&] { return chart().failingSince.has_value(); }));
+    EXPECT_EQ(chart().failingSince, sentAt);
+    EXPECT_FALSE(chart().error) << "the charts stay while the answer is awaited";
+    EXPECT_TRUE(chart().data);
+
+    time.advance(ApiClient::kDefaultTimeout.count());
+    ASSERT_TRUE(waitUntil([&] { return chart().error.has_value(); }));
+    EXPECT_EQ(chart().failingSince, sentAt) << "the outage began when the fetch was sent";
+    service.releaseHeld();
+}
+
 // The refresh button's fetch is said while it is on its way, and its failure
 // stays said until the service answers.
 TEST_F(AdminEventsChartTest, ARefreshSaysItRunsAndThatItFailed) {

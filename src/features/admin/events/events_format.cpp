@@ -62,15 +62,18 @@ QString outageNotice(const AdminEventsChartState& state) {
         return at.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
     };
     QString notice = QStringLiteral("Since ") + clock(*state.failingSince) + QLatin1Char(' ') +
-                     state.error.value_or(QStringLiteral("the service could not be reached")) +
+                     state.error.value_or(QStringLiteral("the service has not answered")) +
                      QLatin1Char('.');
     if (state.data)
         notice += QStringLiteral(" The figures shown are not current.");
     if (state.refreshFailedAt)
         notice += QStringLiteral(" Refresh at ") + clock(*state.refreshFailedAt) +
                   QStringLiteral(" failed.");
-    notice += state.retrying ? QStringLiteral(" Trying again every few seconds.")
-                             : QStringLiteral(" Trying again every minute.");
+    if (!state.error)
+        notice += QStringLiteral(" Still waiting for its answer.");
+    else
+        notice += state.retrying ? QStringLiteral(" Trying again every few seconds.")
+                                 : QStringLiteral(" Trying again every minute.");
     return notice;
 }
 

@@ -7,6 +7,7 @@
 #include "core/ui/app_notification.h"
 #include "core/ui/ink.h"
 #include "core/ui/theme_host.h"
+#include "features/admin/admin_events_chart.h"
 #include "features/admin/admin_events_notifier.h"
 #include "features/admin/admin_people.h"
 #include "features/admin/events/event_text.h"
@@ -106,6 +107,15 @@ LiveFeedSection::LiveFeedSection(state::Container& container, bool expanded,
 
     container_.listenWhile(
         this, adminEventsProvider, [this](const AdminEventsState& s) { render(s); }, true);
+    container_.listenWhile(
+        this, adminEventsChartProvider,
+        [this](const AdminEventsChartState& chart) {
+            if (chart.failingSince == unansweredSince_)
+                return;
+            unansweredSince_ = chart.failingSince;
+            showConnection();
+        },
+        true);
     // Watching the accounts also loads them when nothing has yet.
     container_.listenWhile(
         this, adminPeopleProvider,
@@ -131,16 +141,27 @@ void LiveFeedSection::render(const AdminEventsState& s) {
     counts_->setText(QString::number(s.events.size()) + QStringLiteral(" shown · ") +
                      QString::number(s.eventsPerSecond) + QStringLiteral("/s"));
     resume_->setVisible(s.paused);
-    lost_->setText(s.disconnectedSince ? QStringLiteral("Not receiving since ") +
-                                             s.disconnectedSince->toLocalTime().toString(
-                                                 QStringLiteral("HH:mm:ss")) +
-                                             QStringLiteral(": reconnecting…")
-                                       : QString());
-    lost_->setVisible(s.disconnectedSince.has_value());
+    disconnectedSince_ = s.disconnectedSince;
+    showConnection();
     const bool wasEmpty = model_->rowCount() == 0;
     model_->setEvents(s.events);
     if (wasEmpty != (model_->rowCount() == 0))
         showBody();
+}
+
+void LiveFeedSection::showConnection() {
+    const auto clock = [](const QDateTime& at) {
+        return at.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+    };
+    QString text;
+    if (disconnectedSince_)
+        text = QStringLiteral("Not receiving since ") + clock(*disconnectedSince_) +
+               QStringLiteral(": reconnecting…");
+    else if (unansweredSince_)
+        text = QStringLiteral("No answer from the service since ") + clock(*unansweredSince_) +
+               QStringLiteral(": events may be missing");
+    lost_->setText(text);
+    lost_->setVisible(!text.isEmpty());
 }
 
 QString LiveFeedSection::headerText() const {

@@ -7,9 +7,11 @@
 #include "features/admin/admin_event.h"
 #include "platform/state/providers.h"
 
+#include <QDateTime>
 #include <QFrame>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -36,7 +38,8 @@ public:
 
     QString headerText() const;
     // "Not receiving since 23:12:40: reconnecting…" while the channel is
-    // lost; empty (and hidden) while it delivers.
+    // lost, "No answer from the service since …" while the page's fetches get
+    // none; empty (and hidden) while it delivers.
     QLabel* connectionNotice() const { return lost_; }
     QPushButton* resumeButton() const { return resume_; }
     QPushButton* headerButton() const { return header_; }
@@ -53,6 +56,9 @@ public:
 
 private:
     void render(const AdminEventsState& state);
+    // The channel lost, or the service not answering the page's fetches: a
+    // quiet channel then says nothing, so the rate of 0 is no news.
+    void showConnection();
     void showBody();
 
     state::Container& container_;
@@ -66,6 +72,8 @@ private:
     LiveFeedModel* model_;
     LiveFeedView* view_;
     QPointer<EventDetailsDialog> details_;
+    std::optional<QDateTime> disconnectedSince_;
+    std::optional<QDateTime> unansweredSince_;
 };
 
 // Puts the event on the clipboard as JSON and logs it.

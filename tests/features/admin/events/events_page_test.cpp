@@ -407,6 +407,34 @@ TEST_F(EventsPageTest, TheStatsThroughAnOutage) {
     EXPECT_EQ(page->refreshButton()->toolTip(), "Re-fetch timeseries from server");
 }
 
+// A service that hangs keeps the realtime channel open and quiet: a few
+// seconds after the minute's fetch got no answer, the page and the live feed
+// say since when, dated from that fetch; the time-out's failure keeps the date.
+TEST_F(EventsPageTest, AHangingServiceIsMarkedOnTheFiguresAndTheFeed) {
+    open(1280);
+    ASSERT_TRUE(realtime.waitForSubscriber(QString::fromLatin1(AdminEventsNotifier::kChannel)));
+    auto* notice = page->findChild<QLabel*>("outageNotice");
+    auto* lost = page->findChild<QLabel*>("feedConnection");
+    ASSERT_TRUE(notice && lost);
+    service.on("GET", "/api/v1/admin/events/timeseries", FakeResponse::json({}).hang());
+    const QString sent = clockAt(time.nowMs() + AdminEventsChartNotifier::kPollMs);
+    time.advance(AdminEventsChartNotifier::kPollMs);
+    ASSERT_TRUE(service.waitForRequests(1));
+    time.advance(AdminEventsChartNotifier::kNoAnswerMs);
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible() && lost->isVisible(); }));
+    EXPECT_EQ(notice->text(), "Since " + sent +
+                                  " the service has not answered. The figures shown are not "
+                                  "current. Still waiting for its answer.");
+    EXPECT_EQ(lost->text(), "No answer from the service since " + sent + ": events may be missing");
+
+    time.advance(ApiClient::kDefaultTimeout.count());
+    ASSERT_TRUE(waitUntil([&] { return notice->text().contains("did not answer in time"); }))
+        << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().startsWith("Since " + sent + " ")) << notice->text().toStdString();
+    EXPECT_EQ(lost->text(), "No answer from the service since " + sent + ": events may be missing");
+    service.releaseHeld();
+}
+
 // What says that the service is away stands out from the page at 4.5:1 in
 // the look's error colour, in both looks: the page's notice over the
 // figures and the live feed's, once its channel is lost too.
