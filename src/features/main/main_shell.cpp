@@ -180,6 +180,16 @@ MainShell::MainShell(router::Router& router, state::Container& container, QWidge
         },
         true);
     container_.listenWhile(
+        this, authNotifierProvider,
+        [this](const AuthState& auth) {
+            if (!auth.isAuthenticated())
+                toldThisRunOnly_ = false;
+            tellSessionThisRunOnly();
+        },
+        true);
+    container_.listenWhile(
+        this, sessionStorageProvider, [this](SessionStorage) { tellSessionThisRunOnly(); }, true);
+    container_.listenWhile(
         this, appVersionProvider,
         [this](const state::AsyncValue<QString>& version) {
             std::optional<QString> known;
@@ -197,6 +207,20 @@ MainShell::MainShell(router::Router& router, state::Container& container, QWidge
 }
 
 MainShell::~MainShell() = default;
+
+void MainShell::tellSessionThisRunOnly() {
+    // A toast needs the shown window; showEvent comes back here.
+    if (toldThisRunOnly_ || !isVisible() ||
+        !container_.read(authNotifierProvider).isAuthenticated() ||
+        container_.read(sessionStorageProvider) != SessionStorage::thisRunOnly)
+        return;
+    toldThisRunOnly_ = true;
+    ui::AppNotification::warning(
+        this,
+        QStringLiteral("No keyring could be used on this computer, so your session lasts until "
+                       "QuorVantis closes: you will sign in again at the next start."),
+        {.title = QStringLiteral("Signed in for this run only"), .durationMs = kThisRunOnlyMs});
+}
 
 void MainShell::connectActions() {
     connect(appBar_->menuButton(), &QAbstractButton::clicked, this, &MainShell::openDrawer);
@@ -320,6 +344,7 @@ void MainShell::resizeEvent(QResizeEvent*) {
 void MainShell::showEvent(QShowEvent*) {
     windowWatch_->follow();
     rebuild();
+    tellSessionThisRunOnly();
 }
 
 } // namespace qv::main_shell

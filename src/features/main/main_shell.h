@@ -80,6 +80,9 @@ private:
     void _wrapWithNdiCapture();
     void placeCaptureSurface();
     void connectActions();
+    // Once per sign-in, when no keyring keeps the session: it ends with the
+    // program, and the operator signs in again at the next start.
+    void tellSessionThisRunOnly();
 
     router::Router& router_;
     state::Container& container_;
@@ -98,6 +101,9 @@ private:
     // The keyboard shortcut layer that wraps the whole content in every mode
     // (empty until it is built).
     QObject* globalShortcuts_ = nullptr;
+    bool toldThisRunOnly_ = false;
+    // Long enough to read; it needs no answer.
+    static constexpr int kThisRunOnlyMs = 10'000;
 };
 
 } // namespace qv::main_shell

@@ -481,6 +481,39 @@ TEST_F(ShellTest, ResetButtonResetsLayoutAndScaleThenRefreshes) {
     EXPECT_EQ(toasts.first()->spec().title, "Refreshed");
 }
 
+// Signed in where no keyring keeps the session: the console says once that it
+// lasts until the program closes; a session the keyring keeps says nothing.
+TEST_F(ShellTest, ASessionNoKeyringKeepsIsSaidOnceAfterSigningIn) {
+    container.notifier(sessionStorageProvider).set(SessionStorage::kept);
+    signIn(user("Ada", "Obi"));
+    MainShell* s = open();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->window()->findChildren<ui::ToastCard*>().isEmpty());
+
+    auth().put(AuthState::signedOut());
+    QApplication::processEvents();
+    container.notifier(sessionStorageProvider).set(SessionStorage::thisRunOnly);
+    signIn(user("Ada", "Obi"));
+    QApplication::processEvents();
+    s = shell();
+    ASSERT_TRUE(s);
+    QList<ui::ToastCard*> toasts;
+    ASSERT_TRUE(qv::test::waitUntil([&] {
+        QApplication::processEvents();
+        toasts = s->window()->findChildren<ui::ToastCard*>();
+        return !toasts.isEmpty();
+    }));
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.first()->spec().title, "Signed in for this run only");
+    EXPECT_TRUE(toasts.first()->spec().message.contains("lasts until QuorVantis closes"));
+    EXPECT_GE(toasts.first()->spec().durationMs, 8000) << "long enough to read";
+
+    container.notifier(sessionStorageProvider).set(SessionStorage::thisRunOnly);
+    resizeWindow(1300);
+    QApplication::processEvents();
+    EXPECT_EQ(s->window()->findChildren<ui::ToastCard*>().size(), 1) << "said once";
+}
+
 // While a sign-out waits for the service (a running session's end), the
 // shell says it is signing out over the whole window, closes the drawer and
 // lets no click through to the page under it.

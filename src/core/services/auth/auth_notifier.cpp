@@ -72,6 +72,9 @@ QString restoreNotice(std::exception_ptr error) {
 
 } // namespace
 
+const state::StateProvider<SessionStorage> sessionStorageProvider("sessionStorageProvider",
+                                                                  SessionStorage::unknown);
+
 const state::Provider<std::shared_ptr<AuthRepository>>
     authRepositoryProvider("authRepositoryProvider", [](state::Ref& ref) {
         return std::make_shared<AuthRepository>(ref.watch(apiClientProvider));
@@ -170,15 +173,82 @@ QCoro::Task<> AuthNotifier::_initialize() {
                                              }));
 
     auto service = authService();
-    const std::optional<QString> token = co_await service->readToken();
+    const StoredTokenRead read = co_await service->readStoredToken();
     if (!*alive)
         co_return;
-    if (!token) {
+    if (read.problem == SecureStorageProblem::locked) {
+        _setStorage(SessionStorage::locked);
+        setState(AuthState::signedOut(kKeyringLockedNotice));
+        co_await _waitForUnlock();
+        co_return;
+    }
+    if (read.problem) {
+        _setStorage(SessionStorage::thisRunOnly);
+        setState(AuthState::signedOut(kNoKeyringNotice));
+        co_return;
+    }
+    _setStorage(SessionStorage::kept);
+    if (!read.token) {
         setState(AuthState::signedOut());
         co_return;
     }
 
-    co_await _tryStoredToken(*token, true);
+    co_await _tryStoredToken(*read.token, true);
+}
+
+QCoro::Task<> AuthNotifier::_waitForUnlock() {
+    auto alive = alive_;
+    awaitingUnlock_ = true;
+    // A sign-in by hand meanwhile ends the wait; one still running lets
+    // the stored session wait for it (_tryStoredToken).
+    const auto wanted = [&] { return *alive && !state().isAuthenticated(); };
+    for (;;) {
+        const StoredTokenRead read = co_await authService()->awaitUnlock();
+        if (!*alive)
+            co_return;
+        if (!wanted() || read.problem != SecureStorageProblem::locked)
+            awaitingUnlock_ = false;
+        if (!wanted())
+            co_return;
+        if (read.problem == SecureStorageProblem::unavailable) {
+            _setStorage(SessionStorage::thisRunOnly);
+            if (state().status != AuthStatus::loading)
+                setState(AuthState::signedOut(kNoKeyringNotice));
+            co_return;
+        }
+        if (!read.problem) {
+            _setStorage(SessionStorage::kept);
+            if (read.token)
+                co_await _tryStoredToken(*read.token, true);
+            else if (state().status != AuthStatus::loading)
+                setState(AuthState::signedOut());
+            co_return;
+        }
+        // Refused to open: asked again after a while, not at once, since
+        // every ask may put the keyring's prompt on the screen again.
+        co_await delay(kUnlockRetryMs);
+        if (!*alive)
+            co_return;
+        if (!wanted()) {
+            awaitingUnlock_ = false;
+            co_return;
+        }
+    }
+}
+
+std::optional<QString> AuthNotifier::_storageNotice() {
+    switch (ref().read(sessionStorageProvider)) {
+    case SessionStorage::thisRunOnly:
+        return kNoKeyringNotice;
+    case SessionStorage::locked:
+        return awaitingUnlock_ ? std::optional(kKeyringLockedNotice) : std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+void AuthNotifier::_setStorage(SessionStorage storage) {
+    ref().notifier(sessionStorageProvider).set(storage);
 }
 
 QCoro::Task<> AuthNotifier::_tryStoredToken(QString token, bool reportFailure) {
@@ -348,7 +418,7 @@ QCoro::Task<> AuthNotifier::signInWithGoogle() {
                    (result ? QStringLiteral("got code") : QStringLiteral("cancelled/failed")),
                QStringLiteral("loopback callback completed"));
         if (!result) {
-            setState(AuthState::signedOut());
+            setState(AuthState::signedOut(_storageNotice()));
             _resumeRestore();
             co_return;
         }
@@ -358,9 +428,14 @@ QCoro::Task<> AuthNotifier::signInWithGoogle() {
             co_return;
         report(report_codes::kAuthCodeExchanged, QStringLiteral("/auth/google-desktop success"),
                QStringLiteral("user=") + user.email);
-        co_await authService()->writeToken(token);
+        const std::optional<SecureStorageProblem> unstored =
+            co_await authService()->writeToken(token);
         if (!*alive)
             co_return;
+        // A locked keyring finishes the write once it opens.
+        _setStorage(!unstored                                  ? SessionStorage::kept
+                    : unstored == SecureStorageProblem::locked ? SessionStorage::locked
+                                                               : SessionStorage::thisRunOnly);
         _propagateToken(token);
         restoreToken_.reset();
         setState(AuthState::signedIn(user));
@@ -376,7 +451,7 @@ QCoro::Task<> AuthNotifier::signInWithGoogle() {
     if (!cancelled)
         report(report_codes::kAuthDesktopSignIn, failure,
                QStringLiteral("desktop OAuth loopback flow"));
-    setState(cancelled ? AuthState::signedOut() : AuthState::failed(text));
+    setState(cancelled ? AuthState::signedOut(_storageNotice()) : AuthState::failed(text));
     _resumeRestore();
 }
 
@@ -418,7 +493,7 @@ QCoro::Task<> AuthNotifier::signOut() {
         co_return;
     signingOut_ = false;
     _propagateToken(std::nullopt);
-    setState(AuthState::signedOut());
+    setState(AuthState::signedOut(_storageNotice()));
     ref().notifier(signOutProgressProvider).set(false);
 }
 

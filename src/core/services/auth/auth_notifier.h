@@ -19,6 +19,12 @@ class AuthService;
 class GoogleAuthService;
 enum class GoogleAuthEventKind;
 
+// Where the signed-in session is kept: in the keyring (from the next start
+// on too), for this run only (no keyring could be used), or not yet known
+// because the keyring is locked.
+enum class SessionStorage { unknown, kept, thisRunOnly, locked };
+extern const state::StateProvider<SessionStorage> sessionStorageProvider;
+
 extern const state::Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider;
 extern const state::Provider<std::shared_ptr<AuthService>> authServiceProvider;
 extern const state::Provider<std::shared_ptr<GoogleAuthService>> googleAuthServiceProvider;
@@ -44,6 +50,16 @@ public:
     static inline const QString kServiceFailingNotice =
         QStringLiteral("The service is not answering as it should. You will be signed in as soon "
                        "as it does.");
+    // What the sign-in page says when the keyring cannot keep the session,
+    // and when a locked keyring holds the stored one.
+    static inline const QString kNoKeyringNotice =
+        QStringLiteral("No keyring could be used on this computer: once you sign in, your "
+                       "session lasts until QuorVantis closes.");
+    static inline const QString kKeyringLockedNotice =
+        QStringLiteral("Your keyring is locked, so your saved session cannot be read. Unlock it "
+                       "and you will be signed in by yourself.");
+    // After a locked keyring refused to open, the wait before asking again.
+    static constexpr int kUnlockRetryMs = 15'000;
     // The waits between tries of the stored session, the last one repeated.
     static constexpr int kRestoreRetryMs[] = {1'000, 2'000, 4'000, 8'000, 15'000};
 
@@ -60,6 +76,13 @@ public:
 
 private:
     QCoro::Task<> _initialize();
+    // A locked keyring holds the stored session: waits for it to open (asking
+    // again now and then after a refusal) and then restores the session.
+    QCoro::Task<> _waitForUnlock();
+    void _setStorage(SessionStorage storage);
+    // What the sign-in page keeps saying of the keyring after a sign-in that
+    // did not succeed or a sign-out.
+    std::optional<QString> _storageNotice();
     // A stored session the service did not refuse: tried again by itself,
     // with growing waits, until the service answers either way.
     void _keepRestoring(const QString& token, std::exception_ptr failure);
@@ -101,6 +124,8 @@ private:
     // Grows when the operator starts a sign-in: a try of the stored session
     // answering after it changes nothing.
     int restoreGeneration_ = 0;
+    // A locked keyring holding the stored session is awaited.
+    bool awaitingUnlock_ = false;
     std::unique_ptr<Timer> restoreTimer_;
 };
 

@@ -5,61 +5,131 @@
 #include "base/errors.h"
 #include "base/log/debug_print.h"
 #include "base/time/time_source.h"
-#include "core/services/auth/token_store.h"
 
 namespace qv {
 
 namespace {
 
-QCoro::Task<> forward(std::shared_ptr<TokenStore> store, Deferred<std::optional<QString>> outcome) {
+std::optional<SecureStorageProblem> problemOf(std::exception_ptr error) {
     try {
-        outcome.resolve(co_await store->read());
+        std::rethrow_exception(error);
+    } catch (const SecureStorageError& e) {
+        return e.problem();
     } catch (...) {
-        outcome.reject(std::current_exception());
     }
+    return SecureStorageProblem::unavailable;
+}
+
+// The store's own answer, whenever it comes; never fails.
+QCoro::Task<> readFromStore(std::shared_ptr<TokenStore> store, Deferred<StoredTokenRead> outcome) {
+    StoredTokenRead read;
+    try {
+        read.token = co_await store->read();
+    } catch (...) {
+        debugPrint(QStringLiteral("Secure storage read failed: ") +
+                   describeException(std::current_exception()));
+        read.problem = problemOf(std::current_exception());
+    }
+    outcome.resolve(std::move(read));
+}
+
+template <typename T> QCoro::Task<> passOn(Deferred<T> from, Deferred<T> to) {
+    to.resolve(co_await from);
+}
+
+QCoro::Task<> writeToStore(std::shared_ptr<TokenStore> store, QString token,
+                           Deferred<std::optional<SecureStorageProblem>> outcome) {
+    std::optional<SecureStorageProblem> problem;
+    try {
+        co_await store->write(std::move(token));
+    } catch (...) {
+        debugPrint(QStringLiteral("Secure storage write failed: ") +
+                   describeException(std::current_exception()));
+        problem = problemOf(std::current_exception());
+    }
+    outcome.resolve(problem);
+}
+
+// Resolves the outcome with the given value after ms unless it is done by then.
+template <typename T> Timer* giveUpAfter(int ms, Deferred<T> outcome, T value, QString log) {
+    // Deleted later: the time-out resumes its waiter from inside its signal.
+    auto* timer = new Timer();
+    timer->setSingleShot(true);
+    QObject::connect(timer, &Timer::timeout, timer,
+                     [outcome, value = std::move(value), log]() mutable {
+                         if (!outcome.isDone())
+                             debugPrint(log);
+                         outcome.resolve(std::move(value));
+                     });
+    timer->start(ms);
+    return timer;
 }
 
 } // namespace
 
+struct AuthService::PendingRead {
+    Deferred<StoredTokenRead> answer;
+};
+
 AuthService::AuthService(std::shared_ptr<TokenStore> store) : store_(std::move(store)) {}
 
 QCoro::Task<std::optional<QString>> AuthService::readToken() {
-    Deferred<std::optional<QString>> outcome;
-    // Deleted later: the time-out resumes this coroutine from inside its signal.
-    auto* timer = new Timer();
-    timer->setSingleShot(true);
-    QObject::connect(timer, &Timer::timeout, timer, [outcome]() mutable {
-        outcome.reject(std::make_exception_ptr(
-            TimeoutError(QStringLiteral("secure storage did not answer within 5 s"))));
-    });
-    timer->start(kReadTimeoutMs);
-    spawn(forward(store_, outcome));
-    std::optional<QString> token;
-    try {
-        token = co_await outcome;
-    } catch (...) {
-        debugPrint(QStringLiteral("Secure storage read failed: ") +
-                   describeException(std::current_exception()));
-    }
-    timer->stop();
-    timer->deleteLater();
-    co_return token;
+    const StoredTokenRead read = co_await readStoredToken();
+    co_return read.token;
 }
 
-QCoro::Task<> AuthService::writeToken(QString token) {
-    try {
-        co_await store_->write(std::move(token));
-    } catch (...) {
-        debugPrint(QStringLiteral("Secure storage write failed: ") +
-                   describeException(std::current_exception()));
+QCoro::Task<StoredTokenRead> AuthService::readStoredToken() {
+    Deferred<StoredTokenRead> answer;
+    pendingRead_ = std::make_shared<PendingRead>(PendingRead{answer});
+    spawn(readFromStore(store_, answer));
+    Deferred<StoredTokenRead> bounded;
+    spawn(passOn(answer, bounded));
+    Timer* timer = giveUpAfter(
+        kReadTimeoutMs, bounded, StoredTokenRead{std::nullopt, SecureStorageProblem::locked},
+        QStringLiteral("Secure storage read failed: no answer within 5 s (a locked keyring)"));
+    const StoredTokenRead read = co_await bounded;
+    timer->stop();
+    timer->deleteLater();
+    co_return read;
+}
+
+QCoro::Task<StoredTokenRead> AuthService::awaitUnlock() {
+    if (!pendingRead_ || pendingRead_->answer.isDone()) {
+        Deferred<StoredTokenRead> answer;
+        pendingRead_ = std::make_shared<PendingRead>(PendingRead{answer});
+        spawn(readFromStore(store_, answer));
     }
+    const Deferred<StoredTokenRead> pending = pendingRead_->answer;
+    co_return co_await pending;
+}
+
+QCoro::Task<std::optional<SecureStorageProblem>> AuthService::writeToken(QString token) {
+    Deferred<std::optional<SecureStorageProblem>> outcome;
+    spawn(writeToStore(store_, std::move(token), outcome));
+    Timer* timer = giveUpAfter(
+        kWriteTimeoutMs, outcome, std::optional<SecureStorageProblem>(SecureStorageProblem::locked),
+        QStringLiteral("Secure storage write failed: no answer within 5 s (a locked keyring)"));
+    const std::optional<SecureStorageProblem> problem = co_await outcome;
+    timer->stop();
+    timer->deleteLater();
+    co_return problem;
 }
 
 QCoro::Task<> AuthService::clearToken() {
-    try {
-        co_await store_->remove();
-    } catch (...) {
-    }
+    // Bounded like the others: a locked keyring must not hold up a sign-out.
+    Deferred<bool> outcome;
+    spawn([](std::shared_ptr<TokenStore> store, Deferred<bool> done) -> QCoro::Task<> {
+        try {
+            co_await store->remove();
+        } catch (...) {
+        }
+        done.resolve(true);
+    }(store_, outcome));
+    Timer* timer = giveUpAfter(kWriteTimeoutMs, outcome, false,
+                               QStringLiteral("Secure storage delete: no answer within 5 s"));
+    co_await outcome;
+    timer->stop();
+    timer->deleteLater();
 }
 
 } // namespace qv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/services/auth/token_store.h"
+
 #include <QString>
 #include <memory>
 #include <optional>
@@ -8,26 +10,44 @@
 
 namespace qv {
 
-class TokenStore;
+// What a read of the stored token found: the token (or none), and why the
+// storage could not be used when it could not.
+struct StoredTokenRead {
+    std::optional<QString> token;
+    std::optional<SecureStorageProblem> problem;
+};
 
-// Keeps the session token in secure storage. Storage failures never surface:
-// a failed read counts as no token, a failed write leaves the session working
-// for this run only. The token itself is never printed.
+// Keeps the session token in secure storage. Storage failures never stop a
+// sign-in: a failed read counts as no token, a failed write leaves the session
+// working for this run only; both say why. The token itself is never printed.
 class AuthService {
 public:
     static constexpr const char* kTokenKey = "teauiplcsa_xask_yabfe";
     static constexpr const char* kStorageService = "QuorVantis";
     static constexpr int kReadTimeoutMs = 5'000;
+    static constexpr int kWriteTimeoutMs = 5'000;
 
     explicit AuthService(std::shared_ptr<TokenStore> store);
 
     // The stored token or nothing; bounded by 5 s.
     QCoro::Task<std::optional<QString>> readToken();
-    QCoro::Task<> writeToken(QString token);
+    // The same with the storage's trouble. A read still unanswered after 5 s
+    // is waiting for a locked keyring to be opened: it counts as locked and
+    // goes on (awaitUnlock).
+    QCoro::Task<StoredTokenRead> readStoredToken();
+    // After a locked read: its own answer once the keyring opens or refuses;
+    // when it has already answered, a new read, unbounded.
+    QCoro::Task<StoredTokenRead> awaitUnlock();
+    // Stores the token; bounded by 5 s (a locked keyring finishes the write
+    // once it is opened). Nothing when stored, else why not.
+    QCoro::Task<std::optional<SecureStorageProblem>> writeToken(QString token);
     QCoro::Task<> clearToken();
 
 private:
     std::shared_ptr<TokenStore> store_;
+    // The read that a locked keyring holds (its answer, whenever it comes).
+    struct PendingRead;
+    std::shared_ptr<PendingRead> pendingRead_;
 };
 
 } // namespace qv

@@ -18,6 +18,18 @@ template <typename JobT> QCoro::Task<> finish(JobT* job) {
     co_await qCoro(job, &QKeychain::Job::finished);
 }
 
+// A locked keyring that refused to open, or no keyring to use at all.
+[[noreturn]] void throwKeychainFailure(const char* what, QKeychain::Error error,
+                                       const QString& message) {
+    const QString text = QStringLiteral("keychain %1 (%2): %3")
+                             .arg(QLatin1String(what))
+                             .arg(int(error))
+                             .arg(message);
+    const bool locked = error == QKeychain::AccessDenied || error == QKeychain::AccessDeniedByUser;
+    throw SecureStorageError(
+        locked ? SecureStorageProblem::locked : SecureStorageProblem::unavailable, text);
+}
+
 } // namespace
 
 KeychainTokenStore::KeychainTokenStore(QString service, QString key)
@@ -34,7 +46,7 @@ QCoro::Task<std::optional<QString>> KeychainTokenStore::read() {
     if (error == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (error != QKeychain::NoError)
-        throw Error(QStringLiteral("keychain read (%1): %2").arg(int(error)).arg(message));
+        throwKeychainFailure("read", error, message);
     co_return value;
 }
 
@@ -47,7 +59,7 @@ QCoro::Task<> KeychainTokenStore::write(QString value) {
     const QString message = job->errorString();
     job->deleteLater();
     if (error != QKeychain::NoError)
-        throw Error(QStringLiteral("keychain write (%1): %2").arg(int(error)).arg(message));
+        throwKeychainFailure("write", error, message);
 }
 
 QCoro::Task<> KeychainTokenStore::remove() {
@@ -58,7 +70,7 @@ QCoro::Task<> KeychainTokenStore::remove() {
     const QString message = job->errorString();
     job->deleteLater();
     if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
-        throw Error(QStringLiteral("keychain delete (%1): %2").arg(int(error)).arg(message));
+        throwKeychainFailure("delete", error, message);
 }
 
 } // namespace qv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/errors.h"
+
 #include <QString>
 #include <optional>
 
@@ -7,7 +9,22 @@
 
 namespace qv {
 
-// One secret text in the operating system's secure storage. Failures raise.
+// Why secure storage could not be used: there is none (or it fails), or it
+// is locked and refused to open.
+enum class SecureStorageProblem { unavailable, locked };
+
+class SecureStorageError : public Error {
+public:
+    SecureStorageError(SecureStorageProblem problem, const QString& message)
+        : Error(message), problem_(problem) {}
+    SecureStorageProblem problem() const { return problem_; }
+
+private:
+    SecureStorageProblem problem_;
+};
+
+// One secret text in the operating system's secure storage. Failures raise
+// (a SecureStorageError where the storage itself is the trouble).
 class TokenStore {
 public:
     virtual ~TokenStore() = default;

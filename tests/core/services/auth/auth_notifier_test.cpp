@@ -58,6 +58,114 @@ TEST_F(AuthNotifierTest, AStorageReadThatNeverAnswersCountsAsNoTokenAfterFiveSec
     EXPECT_EQ(probe->get(), std::nullopt);
 }
 
+// A keyring as the operating system gives it: each read waits until the
+// test answers it (a locked keyring holds it while its prompt is up), and
+// writes fail as the storage is set up to.
+struct ScriptedKeyring final : TokenStore {
+    QCoro::Task<std::optional<QString>> read() override {
+        reads.append(Deferred<std::optional<QString>>());
+        const Deferred<std::optional<QString>> answer = reads.last();
+        co_return co_await answer;
+    }
+    QCoro::Task<> write(QString value) override {
+        if (writeProblem)
+            throw SecureStorageError(*writeProblem, QStringLiteral("cannot store"));
+        stored = std::move(value);
+        co_return;
+    }
+    QCoro::Task<> remove() override { co_return; }
+    void answer(std::optional<QString> token) { reads.last().resolve(std::move(token)); }
+    void refuse(SecureStorageProblem problem) {
+        reads.last().reject(std::make_exception_ptr(
+            SecureStorageError(problem, QStringLiteral("keyring says no"))));
+    }
+    QList<Deferred<std::optional<QString>>> reads;
+    std::optional<SecureStorageProblem> writeProblem;
+    std::optional<QString> stored;
+};
+
+class KeyringTest : public AuthFixture {
+protected:
+    KeyringTest() { container.overrideWith(authServiceProvider, keyringService); }
+    SessionStorage storage() { return container.read(sessionStorageProvider); }
+    static void drain() {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    std::shared_ptr<ScriptedKeyring> keyring = std::make_shared<ScriptedKeyring>();
+    state::Provider<std::shared_ptr<AuthService>> keyringService{
+        "keyringService", [this](state::Ref&) { return std::make_shared<AuthService>(keyring); }};
+};
+
+// No keyring to use: the sign-in page says that a session will last for this
+// run only, and signing in works and keeps saying where the session is.
+TEST_F(KeyringTest, WithoutAKeyringTheSignInPageSaysTheSessionLastsThisRunOnly) {
+    keyring->writeProblem = SecureStorageProblem::unavailable;
+    container.read(authNotifierProvider);
+    ASSERT_TRUE(waitUntil([&] { return keyring->reads.size() == 1; }));
+    keyring->refuse(SecureStorageProblem::unavailable);
+    ASSERT_TRUE(waitInitialized());
+    EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
+    EXPECT_EQ(authState().errorMessage, AuthNotifier::kNoKeyringNotice);
+    EXPECT_EQ(storage(), SessionStorage::thisRunOnly);
+
+    service.on("POST", "/api/v1/auth/google-desktop",
+               FakeResponse::json({{"token", "tok-new"}, {"user", userJson()}}));
+    auto signingIn = launch(auth().signInWithGoogle());
+    ASSERT_TRUE(signingIn->wait());
+    EXPECT_EQ(authState().status, AuthStatus::authenticated);
+    EXPECT_EQ(api->token(), QStringLiteral("tok-new"));
+    EXPECT_EQ(storage(), SessionStorage::thisRunOnly) << "what the console tells after sign-in";
+
+    auto signingOut = launch(auth().signOut());
+    ASSERT_TRUE(signingOut->wait());
+    EXPECT_EQ(authState().errorMessage, AuthNotifier::kNoKeyringNotice) << "and after sign-out";
+}
+
+// A locked keyring holds the read while its prompt is up: after 5 s the
+// sign-in page says that it is locked, and once it is unlocked the stored
+// session signs in by itself, without a restart.
+TEST_F(KeyringTest, ALockedKeyringIsSaidAndTheSessionSignsInOnceUnlocked) {
+    service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
+    container.read(authNotifierProvider);
+    ASSERT_TRUE(waitUntil([&] { return keyring->reads.size() == 1; }));
+    time.advance(AuthService::kReadTimeoutMs);
+    ASSERT_TRUE(waitInitialized());
+    EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
+    EXPECT_EQ(authState().errorMessage, AuthNotifier::kKeyringLockedNotice);
+    EXPECT_EQ(storage(), SessionStorage::locked);
+
+    keyring->answer(QStringLiteral("tok-stored"));
+    ASSERT_TRUE(waitUntil([&] { return authState().isAuthenticated(); }));
+    EXPECT_EQ(service.requests("GET", "/api/v1/user").value(0).header("Authorization"),
+              QByteArray("Bearer tok-stored"));
+    EXPECT_EQ(storage(), SessionStorage::kept);
+    EXPECT_EQ(keyring->reads.size(), 1) << "the unlock answered the first read";
+}
+
+// The keyring refuses to open (its prompt dismissed): it is asked again after
+// a while, and the session signs in once it opens.
+TEST_F(KeyringTest, AKeyringThatRefusedIsAskedAgainUntilItOpens) {
+    service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
+    container.read(authNotifierProvider);
+    ASSERT_TRUE(waitUntil([&] { return keyring->reads.size() == 1; }));
+    keyring->refuse(SecureStorageProblem::locked);
+    ASSERT_TRUE(waitInitialized());
+    EXPECT_EQ(authState().errorMessage, AuthNotifier::kKeyringLockedNotice);
+    ASSERT_TRUE(waitUntil([&] { return keyring->reads.size() == 2; }))
+        << "the wait for the unlock asks once more at once";
+    keyring->refuse(SecureStorageProblem::locked);
+    drain();
+    time.advance(AuthNotifier::kUnlockRetryMs - 1);
+    drain();
+    EXPECT_EQ(keyring->reads.size(), 2) << "not asked again at once";
+    time.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return keyring->reads.size() == 3; }));
+    EXPECT_EQ(authState().errorMessage, AuthNotifier::kKeyringLockedNotice);
+    keyring->answer(QStringLiteral("tok-stored"));
+    ASSERT_TRUE(waitUntil([&] { return authState().isAuthenticated(); }));
+}
+
 struct RestoreCase {
     const char* name;
     // What the user fetch meets.

@@ -3,10 +3,14 @@
 #include "core/services/wakelock/platform_wake_lock.h"
 #include "support/test_util.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -39,6 +43,48 @@ TEST(SecretService, TheSessionTokenRoundTripsThroughTheRealKeyring) {
     test::run(service.clearToken());
     EXPECT_EQ(test::run(service.readToken()), std::nullopt);
     EXPECT_NO_THROW(test::run(store->remove()));
+}
+
+// With no keyring to reach (no session bus at all), the store says that
+// secure storage cannot be used, at once: the sign-in page then says that a
+// session lasts for this run only. Run in a copy of this program whose bus
+// address leads nowhere.
+TEST(SecretService, WithoutAKeyringTheStoreSaysItCannotBeUsed) {
+    if (qEnvironmentVariable("QV_NO_KEYRING_COPY") == QLatin1String("1")) {
+        auto store =
+            std::make_shared<KeychainTokenStore>(QString::fromLatin1(AuthService::kStorageService),
+                                                 QString::fromLatin1(AuthService::kTokenKey));
+        try {
+            test::run(store->read());
+            ADD_FAILURE() << "a read without a keyring succeeded";
+        } catch (const SecureStorageError& e) {
+            EXPECT_EQ(e.problem(), SecureStorageProblem::unavailable) << e.what();
+        }
+        AuthService service(store);
+        const StoredTokenRead read = test::run(service.readStoredToken());
+        EXPECT_EQ(read.problem, SecureStorageProblem::unavailable);
+        EXPECT_EQ(test::run(service.writeToken(QStringLiteral("tok"))),
+                  SecureStorageProblem::unavailable);
+        return;
+    }
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QV_NO_KEYRING_COPY"), QStringLiteral("1"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + scratch.filePath(QStringLiteral("no-bus")));
+    env.insert(QStringLiteral("HOME"), scratch.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch.path());
+    QProcess copy;
+    copy.setProcessEnvironment(env);
+    copy.setProcessChannelMode(QProcess::MergedChannels);
+    copy.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=SecretService.WithoutAKeyringTheStoreSaysItCannotBeUsed")});
+    ASSERT_TRUE(copy.waitForFinished(60'000));
+    const QString output = QString::fromUtf8(copy.readAll());
+    EXPECT_EQ(copy.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
 // A desktop's screensaver service, on a connection of its own. The suite's
