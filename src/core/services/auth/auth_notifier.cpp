@@ -432,10 +432,18 @@ QCoro::Task<> AuthNotifier::signInWithGoogle() {
             co_await authService()->writeToken(token);
         if (!*alive)
             co_return;
-        // A locked keyring finishes the write once it opens.
         _setStorage(!unstored                                  ? SessionStorage::kept
                     : unstored == SecureStorageProblem::locked ? SessionStorage::locked
                                                                : SessionStorage::thisRunOnly);
+        // A keyring still asking to be unlocked or created finishes the write
+        // once it is; refused, the session lasts for this run only.
+        if (unstored == SecureStorageProblem::locked)
+            spawn([](AuthNotifier* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+                const std::optional<SecureStorageProblem> late =
+                    co_await self->authService()->awaitLastWrite();
+                if (*alive && self->ref().read(sessionStorageProvider) == SessionStorage::locked)
+                    self->_setStorage(late ? SessionStorage::thisRunOnly : SessionStorage::kept);
+            }(this, alive));
         _propagateToken(token);
         restoreToken_.reset();
         setState(AuthState::signedIn(user));

@@ -57,7 +57,7 @@ public:
                        "session lasts until QuorVantis closes.");
     static inline const QString kKeyringLockedNotice =
         QStringLiteral("Your keyring is locked, so your saved session cannot be read. Unlock it "
-                       "and you will be signed in by yourself.");
+                       "and QuorVantis signs you in by itself.");
     // After a locked keyring refused to open, the wait before asking again.
     static constexpr int kUnlockRetryMs = 15'000;
     // The waits between tries of the stored session, the last one repeated.

@@ -71,6 +71,10 @@ struct AuthService::PendingRead {
     Deferred<StoredTokenRead> answer;
 };
 
+struct AuthService::PendingWrite {
+    Deferred<std::optional<SecureStorageProblem>> answer;
+};
+
 AuthService::AuthService(std::shared_ptr<TokenStore> store) : store_(std::move(store)) {}
 
 QCoro::Task<std::optional<QString>> AuthService::readToken() {
@@ -104,8 +108,11 @@ QCoro::Task<StoredTokenRead> AuthService::awaitUnlock() {
 }
 
 QCoro::Task<std::optional<SecureStorageProblem>> AuthService::writeToken(QString token) {
+    Deferred<std::optional<SecureStorageProblem>> answer;
+    pendingWrite_ = std::make_shared<PendingWrite>(PendingWrite{answer});
+    spawn(writeToStore(store_, std::move(token), answer));
     Deferred<std::optional<SecureStorageProblem>> outcome;
-    spawn(writeToStore(store_, std::move(token), outcome));
+    spawn(passOn(answer, outcome));
     Timer* timer = giveUpAfter(
         kWriteTimeoutMs, outcome, std::optional<SecureStorageProblem>(SecureStorageProblem::locked),
         QStringLiteral("Secure storage write failed: no answer within 5 s (a locked keyring)"));
@@ -113,6 +120,13 @@ QCoro::Task<std::optional<SecureStorageProblem>> AuthService::writeToken(QString
     timer->stop();
     timer->deleteLater();
     co_return problem;
+}
+
+QCoro::Task<std::optional<SecureStorageProblem>> AuthService::awaitLastWrite() {
+    if (!pendingWrite_)
+        co_return std::nullopt;
+    const Deferred<std::optional<SecureStorageProblem>> answer = pendingWrite_->answer;
+    co_return co_await answer;
 }
 
 QCoro::Task<> AuthService::clearToken() {

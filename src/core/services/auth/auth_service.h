@@ -41,6 +41,9 @@ public:
     // Stores the token; bounded by 5 s (a locked keyring finishes the write
     // once it is opened). Nothing when stored, else why not.
     QCoro::Task<std::optional<SecureStorageProblem>> writeToken(QString token);
+    // The last write's own answer, also when writeToken gave up waiting (a
+    // keyring that asks to be unlocked or created first).
+    QCoro::Task<std::optional<SecureStorageProblem>> awaitLastWrite();
     QCoro::Task<> clearToken();
 
 private:
@@ -48,6 +51,8 @@ private:
     // The read that a locked keyring holds (its answer, whenever it comes).
     struct PendingRead;
     std::shared_ptr<PendingRead> pendingRead_;
+    struct PendingWrite;
+    std::shared_ptr<PendingWrite> pendingWrite_;
 };
 
 } // namespace qv

@@ -68,6 +68,11 @@ struct ScriptedKeyring final : TokenStore {
         co_return co_await answer;
     }
     QCoro::Task<> write(QString value) override {
+        if (holdWrites) {
+            writes.append(Deferred<void>());
+            const Deferred<void> answer = writes.last();
+            co_await answer;
+        }
         if (writeProblem)
             throw SecureStorageError(*writeProblem, QStringLiteral("cannot store"));
         stored = std::move(value);
@@ -82,6 +87,9 @@ struct ScriptedKeyring final : TokenStore {
     QList<Deferred<std::optional<QString>>> reads;
     std::optional<SecureStorageProblem> writeProblem;
     std::optional<QString> stored;
+    // Writes wait for the test (a keyring asking to be created or unlocked).
+    bool holdWrites = false;
+    QList<Deferred<void>> writes;
 };
 
 class KeyringTest : public AuthFixture {
@@ -120,6 +128,31 @@ TEST_F(KeyringTest, WithoutAKeyringTheSignInPageSaysTheSessionLastsThisRunOnly) 
     auto signingOut = launch(auth().signOut());
     ASSERT_TRUE(signingOut->wait());
     EXPECT_EQ(authState().errorMessage, AuthNotifier::kNoKeyringNotice) << "and after sign-out";
+}
+
+// A keyring that asks first (to be created or unlocked) holds the token's
+// write: the sign-in does not wait for it beyond 5 s, and when the operator
+// then refuses it, the session is one for this run only, which the console
+// says.
+TEST_F(KeyringTest, AWriteTheKeyringRefusesLaterMakesTheSessionThisRunOnly) {
+    container.read(authNotifierProvider);
+    ASSERT_TRUE(waitUntil([&] { return keyring->reads.size() == 1; }));
+    keyring->answer(std::nullopt);
+    ASSERT_TRUE(waitInitialized());
+    keyring->holdWrites = true;
+    service.on("POST", "/api/v1/auth/google-desktop",
+               FakeResponse::json({{"token", "tok-new"}, {"user", userJson()}}));
+    auto signingIn = launch(auth().signInWithGoogle());
+    ASSERT_TRUE(waitUntil([&] { return keyring->writes.size() == 1; }));
+    time.advance(AuthService::kWriteTimeoutMs);
+    ASSERT_TRUE(signingIn->wait());
+    EXPECT_EQ(authState().status, AuthStatus::authenticated);
+    EXPECT_EQ(storage(), SessionStorage::locked);
+
+    keyring->writeProblem = SecureStorageProblem::locked;
+    keyring->writes.last().resolve();
+    ASSERT_TRUE(waitUntil([&] { return storage() == SessionStorage::thisRunOnly; }));
+    EXPECT_EQ(authState().status, AuthStatus::authenticated);
 }
 
 // A locked keyring holds the read while its prompt is up: after 5 s the
