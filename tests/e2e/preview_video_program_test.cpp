@@ -8,6 +8,7 @@
 #include "features/casting/casting_notifier.h"
 #include "features/casting/ndi_bindings.h"
 #include "features/casting/ndi_notifier.h"
+#include "features/casting/ndi_sender.h"
 #include "features/casting/ndi_video_feeder.h"
 #include "features/console_panels/go_live_panel.h"
 #include "features/console_panels/preview_panel.h"

@@ -15,21 +15,19 @@ namespace qv::test {
 
 namespace {
 
-constexpr const char* kScreen = "1280x800x24";
-
 bool socketExists(const QString& display) {
     return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + display.mid(1));
 }
 
 // The display Xvfb serves, or "" when it could not start.
-QString startXvfb(QProcess& xvfb) {
+QString startXvfb(QProcess& xvfb, const QString& screen) {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (program.isEmpty()) {
         ADD_FAILURE() << "Xvfb is missing (scripts/install-deps.sh installs it)";
         return {};
     }
     const QString wanted = qEnvironmentVariable("QV_TEST_DISPLAY");
-    QStringList args{QStringLiteral("-screen"), QStringLiteral("0"), QString::fromLatin1(kScreen),
+    QStringList args{QStringLiteral("-screen"), QStringLiteral("0"), screen,
                      QStringLiteral("-nolisten"), QStringLiteral("tcp")};
     if (!wanted.isEmpty())
         args.prepend(wanted);
@@ -61,10 +59,10 @@ bool runningUnderX() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-XRunResult runTestUnderX(const QString& testName, int timeoutMs) {
+XRunResult runTestUnderX(const QString& testName, int timeoutMs, const QString& screen) {
     XRunResult result;
     QProcess xvfb;
-    const QString display = startXvfb(xvfb);
+    const QString display = startXvfb(xvfb, screen);
     if (display.isEmpty()) {
         ADD_FAILURE() << "Xvfb did not start: " << xvfb.readAllStandardError().toStdString();
         return result;

@@ -21,7 +21,9 @@ bool runningUnderX();
 // Starts Xvfb (on the display named by QV_TEST_DISPLAY when set, else on a
 // free one), runs this program with only `testName` there and gives its exit
 // code and output. A missing Xvfb fails the caller's test.
-XRunResult runTestUnderX(const QString& testName, int timeoutMs = 120000);
+// `screen` is Xvfb's screen, width x height x depth.
+XRunResult runTestUnderX(const QString& testName, int timeoutMs = 120000,
+                         const QString& screen = QStringLiteral("1280x800x24"));
 
 // xdotool against the display this process runs on; true when it succeeded.
 bool xdotool(const QStringList& args);

@@ -11,10 +11,14 @@
 #include "core/ui/theme_host.h"
 #include "core/ui/tween.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QRegularExpression>
 #include <algorithm>
+#include <vector>
 
 namespace qv::ui {
 
@@ -64,20 +68,82 @@ ToastPlacement toastPlacement(double windowWidth, double topInset) {
 
 namespace {
 constexpr char kToastHeader[] = "qvToastHeader";
+constexpr double kToastGap = 16;
+
+// A popup menu open over window (a separate window of its own, which a toast
+// inside window cannot lie above).
+QWidget* openPopupOver(const QWidget* window) {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup || !popup->isVisible())
+        return nullptr;
+    for (const QWidget* w = popup->parentWidget(); w; w = w->parentWidget())
+        if (w->window() == window)
+            return popup;
+    return nullptr;
+}
+} // namespace
+
+namespace {
+// A band that moves, changes size, shows or hides (a panel laid out anew
+// after the window changed size) sends the toasts of its window to their
+// places again.
+class ToastBandWatch : public QObject {
+public:
+    static ToastBandWatch& instance() {
+        // Never deleted: bands may outlive any order of static destruction.
+        static auto* watch = new ToastBandWatch;
+        return *watch;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (QWidget* window = static_cast<QWidget*>(watched)->window())
+                for (ToastCard* toast :
+                     window->findChildren<ToastCard*>(Qt::FindDirectChildrenOnly))
+                    toast->placeSoon();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+} // namespace
+
+void keepToastsClearOf(QWidget* band) {
+    band->setProperty(kToastHeader, true);
+    band->installEventFilter(&ToastBandWatch::instance());
 }
 
-void keepToastsClearOf(QWidget* header) {
-    header->setProperty(kToastHeader, true);
-}
-
-double toastTopInset(const QWidget* window) {
-    double inset = 0;
+double toastTop(const QWidget* window, double left, double width, double height) {
+    std::vector<QRectF> bands;
     for (const QWidget* w : window->findChildren<QWidget*>()) {
         if (!w->property(kToastHeader).toBool() || !w->isVisibleTo(window) || w->window() != window)
             continue;
-        inset = std::max(inset, double(w->mapTo(window, QPoint(0, w->height())).y()));
+        bands.emplace_back(QPointF(w->mapTo(window, QPoint(0, 0))), QSizeF(w->size()));
     }
-    return inset;
+    if (const QWidget* popup = openPopupOver(window))
+        bands.emplace_back(QPointF(window->mapFromGlobal(popup->geometry().topLeft())),
+                           QSizeF(popup->size()));
+    // Down past every band the box meets, until it meets none (each step
+    // moves below one more band, so this ends).
+    double top = kToastGap;
+    for (std::size_t step = 0; step <= bands.size(); ++step) {
+        const QRectF box(left, top, width, height);
+        double below = top;
+        for (const QRectF& band : bands)
+            if (band.intersects(box))
+                below = std::max(below, band.bottom() + kToastGap);
+        if (below == top)
+            break;
+        top = below;
+    }
+    return top;
 }
 
 std::optional<ToastAction> toastAction(const QString& label, std::function<void()> handler) {
@@ -99,6 +165,7 @@ ToastCard::ToastCard(ToastSpec spec, QWidget* window)
     connect(timer_, &Timer::timeout, this, &ToastCard::dismiss);
     connect(&ThemeHost::instance(), &ThemeHost::themeChanged, this, qOverload<>(&QWidget::update));
     window->installEventFilter(this);
+    watchOpenPopup();
     place();
     show();
     raise();
@@ -161,9 +228,34 @@ ToastCard::Layout ToastCard::computeLayout(double cardWidth) const {
 
 void ToastCard::place() {
     QWidget* window = parentWidget();
-    const ToastPlacement p = toastPlacement(window->width(), toastTopInset(window));
+    const ToastPlacement p = toastPlacement(window->width());
     layout_ = computeLayout(p.cardWidth);
-    setGeometry(QRectF(p.left, p.top, p.width, layout_.card.height() + kShadowRoom).toRect());
+    const double height = layout_.card.height() + kShadowRoom;
+    // The shadow's room takes clicks too: it keeps clear as the card does.
+    const double top = toastTop(window, p.left, p.width, height);
+    setGeometry(QRectF(p.left, top, p.width, height).toRect());
+}
+
+void ToastCard::placeSoon() {
+    if (placePending_)
+        return;
+    placePending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            placePending_ = false;
+            place();
+        },
+        Qt::QueuedConnection);
+}
+
+void ToastCard::watchOpenPopup() {
+    // A menu open when the toast came keeps it below itself; when the menu
+    // changes size or goes, the toast takes its place again.
+    if (QWidget* popup = openPopupOver(parentWidget())) {
+        popup->installEventFilter(this);
+        watchedPopup_ = popup;
+    }
 }
 
 QRectF ToastCard::cardRect() const {
@@ -182,6 +274,12 @@ QRectF ToastCard::secondaryActionRect() const {
 bool ToastCard::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         place();
+    if (watched == watchedPopup_ &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move ||
+         event->type() == QEvent::Hide)) {
+        // After the popup has taken its new place (or gone).
+        placeSoon();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -304,8 +402,15 @@ ToastSpec AppNotification::errorSpec(const QString& message, const ErrorOptions&
     s.message = message;
     s.accent = QColor::fromRgba(AppColors::red500);
     s.iconAsset = QStringLiteral("assets/images/icons/mingcute--alert-octagon-line.svg");
-    s.durationMs = kErrorDurationMs;
+    s.durationMs = errorDurationMs(s.title, s.message);
     return s;
+}
+
+int AppNotification::errorDurationMs(const QString& title, const QString& message) {
+    // About three words a second, with a moment to notice the toast first.
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    const qsizetype words = (title + u' ' + message).split(space, Qt::SkipEmptyParts).size();
+    return int(std::max<qint64>(kErrorDurationMs, 2000 + qint64(words) * 330));
 }
 
 ToastSpec AppNotification::lastingErrorSpec(const QString& message, const QString& title) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -48,12 +49,14 @@ struct ToastPlacement {
 };
 ToastPlacement toastPlacement(double windowWidth, double topInset = 0);
 
-// Marks a band along the top of a window (the shell's app bar) whose
-// controls toasts keep clear of: while it shows, a toast in its window starts
-// below it rather than over its buttons.
-void keepToastsClearOf(QWidget* header);
-// Where toasts in window start from: the bottom of its shown header band, else 0.
-double toastTopInset(const QWidget* window);
+// Marks a band of controls (the shell's app bar, a panel's title bar) that
+// toasts keep clear of: while it shows, a toast in its window that would lie
+// over it moves down below it rather than cover its buttons.
+void keepToastsClearOf(QWidget* band);
+// The top of a toast box at `left`, `width` wide and `height` high in
+// window: 16 below the lowest of the shown marked bands (and open popup
+// menus) it would otherwise overlap, as high as that allows; 16 when none.
+double toastTop(const QWidget* window, double left, double width, double height);
 
 // An action pair counts only when both its label and handler are given.
 std::optional<ToastAction> toastAction(const QString& label, std::function<void()> handler);
@@ -100,12 +103,22 @@ private:
     void place();
     Hit hitAt(QPointF pos) const;
 
+public:
+    // Takes its place again once the events in the queue have run (a band
+    // it keeps clear of has moved, or a menu has closed).
+    void placeSoon();
+
+private:
+    void watchOpenPopup();
+
     ToastSpec spec_;
     Tween* entry_;
     Timer* timer_;
     Layout layout_;
     bool dismissing_ = false;
     Hit pressed_ = Hit::none;
+    QPointer<QWidget> watchedPopup_;
+    bool placePending_ = false;
 };
 
 struct SuccessToastOptions {
@@ -116,7 +129,7 @@ struct SuccessToastOptions {
 };
 struct ErrorToastOptions {
     QString title{};
-    // A wish that is never granted: errors always stay 5 s.
+    // A wish that is never granted: errors stay 5 s, or their reading time.
     std::optional<int> durationMs{};
 };
 struct InfoToastOptions {
@@ -143,6 +156,9 @@ public:
     using WarningOptions = WarningToastOptions;
 
     static constexpr int kErrorDurationMs = 5000;
+    // An error stays 5 s, or as long as its words take to read when that is
+    // longer.
+    static int errorDurationMs(const QString& title, const QString& message);
 
     static void success(QWidget* context, const QString& message, SuccessOptions options = {});
     static void error(QWidget* context, const QString& message, ErrorOptions options = {});

@@ -1,6 +1,7 @@
 #include "core/ui/panel_card.h"
 
 #include "core/ui/app_colors.h"
+#include "core/ui/app_notification.h"
 #include "core/ui/flow_row_layout.h"
 #include "core/ui/ink.h"
 #include "core/ui/scaled_text.h"
@@ -129,10 +130,13 @@ PanelCard::PanelCard(Options options, QWidget* parent)
         }
         barLayout->addWidget(new ScaledText(content));
         column->addWidget(titleBar_);
+        // A panel's bars carry its controls: notices stay off them.
+        keepToastsClearOf(titleBar_);
     }
     if (options_.subheader) {
         subheaderBand_ = subheaderBandFor(options_.subheader, this);
         column->addWidget(subheaderBand_);
+        keepToastsClearOf(subheaderBand_);
     }
     if (options_.child)
         column->addWidget(options_.child, 1);

@@ -1,9 +1,12 @@
 #include "core/ui/app_notification.h"
 #include "core/ui/tween.h"
 #include "support/fake_time_source.h"
+#include "support/test_util.h"
 #include "ui_test_util.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QWidgetAction>
 #include <gtest/gtest.h>
 
 using namespace qv::ui;
@@ -176,6 +179,84 @@ TEST_F(NotificationTest, CloseButtonDismissesAndCardDrawsItsAccent) {
     EXPECT_TRUE(red);
     qv::test::click(toast, toast->closeButtonRect().center());
     EXPECT_TRUE(toast->isDismissing());
+}
+
+// Bands of controls (a bar across the top, a panel's title bar at the right)
+// keep toasts off them: a toast that would lie over one starts below it; a
+// band beside the toast's column does not move it.
+TEST_F(NotificationTest, AToastLiesBelowEveryBandOfControlsItWouldCover) {
+    window.resize(1280, 800);
+    auto band = [&](QRect at) {
+        auto* w = new QWidget(&window);
+        w->setGeometry(at);
+        w->show();
+        keepToastsClearOf(w);
+        return w;
+    };
+    band({0, 0, 1280, 56});
+    QWidget* liveHeader = band({960, 62, 312, 66});
+    band({0, 62, 320, 300}); // left of the toast's column
+    AppNotification::error(&window, QStringLiteral("Transcription stopped."));
+    ToastCard* toast = toasts(&window).last();
+    EXPECT_EQ(toast->y(), 62 + 66 + 16);
+    EXPECT_EQ(toast->geometry().right(), 1279);
+
+    // A band that goes away gives its room back (the toast follows its window).
+    liveHeader->hide();
+    window.resize(1281, 800);
+    EXPECT_EQ(toast->y(), 56 + 16);
+    // A toast too wide for any column (a narrow window) keeps below them all.
+    liveHeader->show();
+    window.resize(700, 800);
+    EXPECT_EQ(toast->y(), 62 + 300 + 16);
+}
+
+// A popup menu is a window of its own above the console: a toast raised
+// while one is open lies clear of it, where it can be read, and takes its
+// usual place once the menu has closed.
+TEST_F(NotificationTest, AToastRaisedFromAnOpenMenuLiesClearOfIt) {
+    // Inside the test screen, so the menu opens where it is asked to.
+    window.resize(780, 560);
+    window.move(0, 0);
+    auto* anchor = new QWidget(&window);
+    anchor->setGeometry(560, 70, 24, 24);
+    anchor->show();
+    auto* menu = new QMenu(anchor);
+    auto* content = new QWidget;
+    content->setFixedSize(180, 200);
+    auto* entry = new QWidgetAction(menu);
+    entry->setDefaultWidget(content);
+    menu->addAction(entry);
+    menu->popup(anchor->mapToGlobal(QPoint(28, 0)));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return menu->isVisible(); }));
+    ASSERT_EQ(QApplication::activePopupWidget(), menu);
+
+    AppNotification::error(&window, QStringLiteral("NDI could not start."));
+    ToastCard* toast = toasts(&window).last();
+    const QRect onScreen(toast->mapToGlobal(QPoint(0, 0)), toast->size());
+    EXPECT_FALSE(onScreen.intersects(menu->geometry()))
+        << "toast " << onScreen.y() << "-" << onScreen.bottom() << ", menu " << menu->geometry().y()
+        << "-" << menu->geometry().bottom();
+    EXPECT_GE(onScreen.top(), menu->geometry().bottom());
+
+    menu->close();
+    EXPECT_TRUE(qv::test::waitUntil([&] { return toast->y() == 16; }));
+}
+
+// An error stays 5 s, or as long as it takes to read when it says more.
+TEST_F(NotificationTest, ALongErrorStaysLongEnoughToRead) {
+    const QString longer = QStringLiteral(
+        "The NDI runtime is not installed on this computer. Install the NDI Runtime (it comes "
+        "with NDI Tools), then switch NDI on again. Looked for libndi.so.6, libndi.so.5, "
+        "libndi.so in the system's library folders.");
+    AppNotification::error(&window, longer, {.title = QStringLiteral("NDI could not start")});
+    ToastCard* toast = toasts(&window).last();
+    EXPECT_GE(toast->spec().durationMs, 8000);
+    clock.advance(8000);
+    EXPECT_FALSE(toast->isDismissing()) << "still there to read after 8 s";
+    clock.advance(toast->spec().durationMs - 8000);
+    EXPECT_TRUE(toast->isDismissing());
+    EXPECT_EQ(AppNotification::errorSpec(QStringLiteral("Upload failed"), {}).durationMs, 5000);
 }
 
 } // namespace
