@@ -1,7 +1,10 @@
 #include "features/casting/ndi_sender.h"
 
 #include "base/errors.h"
+#include "base/log/debug_print.h"
 #include "base/time/time_source.h"
+
+#include <algorithm>
 
 namespace qv::casting {
 
@@ -24,16 +27,19 @@ void NdiSender::start() {
     if (instance_)
         return;
     auto bindings = NdiBindings::tryLoad(candidates_);
-    if (!bindings)
-        throw Error(QStringLiteral("%1 could not be loaded (tried %2). Last attempt: %3")
-                        .arg(NdiBindings::runtimeName(), candidates_.join(QStringLiteral(", ")),
-                             NdiBindings::lastFailure()));
+    if (!bindings) {
+        // The loader's own words are for a developer, not the operator.
+        debugPrint(QStringLiteral("[ndi] no runtime; last attempt: ") + NdiBindings::lastFailure());
+        throw Error(runtimeMissingText(candidates_));
+    }
     bindings_ = bindings;
     bindings_->destroy();
     initialized_ = false;
     if (!bindings_->initialize())
-        throw Error(QStringLiteral("NDIlib_initialize() returned false. This usually means the "
-                                   "CPU does not support the NDI runtime."));
+        throw Error(QStringLiteral("The NDI runtime on this computer would not start; this "
+                                   "usually means the processor does not support it. Use "
+                                   "another computer for NDI. Detail: NDIlib_initialize() "
+                                   "returned false."));
     initialized_ = true;
     for (const QString& name : candidateNames(nowMs() / 1000)) {
         const QByteArray utf8 = name.toUtf8();
@@ -45,9 +51,37 @@ void NdiSender::start() {
         }
     }
     throw Error(QStringLiteral(
-        "NDIlib_send_create returned null even with timestamp-suffixed fallback. libndi may be "
-        "unable to bind a port (port exhaustion or kernel state corruption); fully quit "
-        "QuorVantis + relaunch."));
+        "The NDI runtime could not open a source under any name; it may have run out of network "
+        "ports. Quit QuorVantis fully and open it again. Detail: NDIlib_send_create returned "
+        "null for every name."));
+}
+
+QString NdiSender::runtimeMissingText(const QStringList& candidates) {
+    QStringList names;
+    QStringList folders;
+    bool searched = false;
+    for (const QString& path : candidates) {
+        // Split by hand: the Windows paths keep their own separators anywhere.
+        const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+        const QString name = path.mid(cut + 1);
+        if (!names.contains(name))
+            names << name;
+        // A bare name is looked up where the system keeps its libraries.
+        if (cut < 0)
+            searched = true;
+        else if (const QString folder = path.left(cut); !folders.contains(folder))
+            folders << folder;
+    }
+    QString where;
+    if (searched)
+        where = QStringLiteral(" in the system's library folders");
+    if (!folders.isEmpty())
+        where += (searched ? QStringLiteral(" and in ") : QStringLiteral(" in ")) +
+                 folders.join(QStringLiteral(", "));
+    return QStringLiteral("The NDI runtime is not installed on this computer. Install the NDI "
+                          "Runtime (it comes with NDI Tools), then switch NDI on again. Looked "
+                          "for %1%2.")
+        .arg(names.join(QStringLiteral(", ")), where);
 }
 
 void NdiSender::sendFrame(const QByteArray& rgba, int width, int height) {

@@ -11,9 +11,10 @@
 
 namespace qv::casting {
 
-// One NDI source sending RGBA frames. Throws Error with the text the toggle
-// button shows when the runtime is missing, refuses to start or accepts no
-// source name, and for a frame whose size does not match its buffer.
+// One NDI source sending RGBA frames. Throws Error with the text the operator
+// reads (what failed, what to do) when the runtime is missing, refuses to
+// start or accepts no source name, and for a frame whose size does not match
+// its buffer.
 class NdiSender {
 public:
     static constexpr const char* kBaseName = "QuorVantis Live Verse";
@@ -36,6 +37,9 @@ public:
     // The six names tried in order ("QuorVantis Live Verse", " (#2)" to
     // " (#5)", then the Unix time in seconds in brackets).
     static QStringList candidateNames(qint64 unixSeconds);
+    // What the operator reads when no candidate opened: what is missing,
+    // what to do and where it was looked for.
+    static QString runtimeMissingText(const QStringList& candidates);
 
 private:
     QStringList candidates_;

@@ -71,7 +71,8 @@ QCoro::Task<> startNdiFromTap(QPointer<QWidget> tapped, state::Container& contai
     QWidget* window = tapped->window();
     while (window->parentWidget())
         window = window->parentWidget()->window();
-    ui::AppNotification::error(window, ndiFailureText(*now.lastError));
+    ui::AppNotification::error(window, *now.lastError,
+                               {.title = QString::fromLatin1(kNdiFailedTitle)});
 }
 
 void NdiToggleButton::mouseReleaseEvent(QMouseEvent* event) {

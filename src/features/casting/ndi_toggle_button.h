@@ -44,9 +44,12 @@ private:
     ui::QuorvantisTooltip* tooltip_;
 };
 
+inline constexpr const char* kNdiFailedTitle = "NDI could not start";
+
 // Starts NDI for a tap on its button or its menu row. A start that fails
-// says why in a notification over the console, where the operator looks; the
-// button's tooltip keeps the reason too.
+// says why and what to do in a notification over the console, where the
+// operator looks (clear of the casting menu when it is open); the button's
+// tooltip keeps the reason too.
 QCoro::Task<> startNdiFromTap(QPointer<QWidget> tapped, state::Container& container);
 // "NDI broadcast failed: " and the failure's text.
 QString ndiFailureText(const QString& error);

@@ -143,19 +143,54 @@ TEST_F(NdiTest, WithoutARuntimeNdiStaysOffWithTheErrorAndOneReport) {
     run(ndi().startBroadcast());
     EXPECT_FALSE(state().isActive);
     ASSERT_TRUE(state().lastError);
-    EXPECT_TRUE(state().lastError->startsWith(
-        QStringLiteral("libndi.so could not be loaded (tried libndi.so.6, libndi.so.5, "
-                       "libndi.so). Last attempt: libndi.so → ")))
-        << state().lastError->toStdString();
+    EXPECT_EQ(*state().lastError,
+              QStringLiteral("The NDI runtime is not installed on this computer. Install the NDI "
+                             "Runtime (it comes with NDI Tools), then switch NDI on again. Looked "
+                             "for libndi.so.6, libndi.so.5, libndi.so in the system's library "
+                             "folders."));
     const auto reports = sink.awaitReports(1);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0]["error_code"], "presenter-001");
     EXPECT_EQ(reports[0]["context"], "NDI startBroadcast (sender + capture subscribe)");
 }
 
-// Switching NDI on without its runtime says why where the operator looks: a
-// notification over the console, whether the tap was on the go-live panel's
-// button or on the casting menu's row (a popup of its own).
+// Where the runtime was looked for, in the words the operator reads: names
+// the system looks up in its library folders, and the folders of full paths.
+TEST_F(NdiTest, TheMissingRuntimeNoticeSaysWhereItWasLookedFor) {
+    struct Case {
+        QStringList candidates;
+        const char* where;
+    } cases[] = {
+        {NdiBindings::linuxCandidates(QProcessEnvironment()),
+         "Looked for libndi.so.6, libndi.so.5, libndi.so in the system's library folders."},
+        {[] {
+             QProcessEnvironment env;
+             env.insert(QStringLiteral("NDI_RUNTIME_DIR_V6"), QStringLiteral("/opt/ndi/lib"));
+             return NdiBindings::linuxCandidates(env);
+         }(),
+         "Looked for libndi.so.6, libndi.so, libndi.so.5 in the system's library folders and in "
+         "/opt/ndi/lib."},
+        {{QStringLiteral("/opt/a/libndi.so"), QStringLiteral("/opt/b/libndi.so")},
+         "Looked for libndi.so in /opt/a, /opt/b."},
+    };
+    for (const Case& c : cases) {
+        const QString text = NdiSender::runtimeMissingText(c.candidates);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The NDI runtime is not installed on this "
+                                                   "computer. Install the NDI Runtime")))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QString::fromUtf8(c.where))) << text.toStdString();
+    }
+    const QString windows = NdiSender::runtimeMissingText(NdiBindings::windowsCandidates());
+    EXPECT_TRUE(windows.contains(QStringLiteral(
+        "Looked for Processing.NDI.Lib.x64.dll in the system's library folders and in "
+        "C:\\Program Files\\NDI\\NDI 5 Runtime\\v5, ")))
+        << windows.toStdString();
+}
+
+// Switching NDI on without its runtime says what is missing and what to do
+// where the operator looks: a notification over the console that stays long
+// enough to read, whether the tap was on the go-live panel's button or on the
+// casting menu's row (a popup of its own, which the notice keeps clear of).
 TEST_F(NdiTest, AFailedStartFromATapSaysWhyInANotificationOverTheConsole) {
     candidates = NdiBindings::linuxCandidates(QProcessEnvironment());
     QWidget console;
@@ -164,7 +199,11 @@ TEST_F(NdiTest, AFailedStartFromATapSaysWhyInANotificationOverTheConsole) {
     auto* menuButton = new casting::CastingMenuButton(container);
     row->addWidget(toggle);
     row->addWidget(menuButton);
-    console.resize(400, 300);
+    // Inside the test screen, with the menu button at the right as in the
+    // go-live panel's header.
+    row->insertStretch(0, 1);
+    console.resize(780, 560);
+    console.move(0, 0);
     console.show();
     const auto toasts = [&] {
         QStringList out;
@@ -177,10 +216,16 @@ TEST_F(NdiTest, AFailedStartFromATapSaysWhyInANotificationOverTheConsole) {
     ASSERT_TRUE(waitUntil([&] { return !toasts().isEmpty(); }));
     ASSERT_TRUE(state().lastError);
     EXPECT_FALSE(state().isActive);
-    EXPECT_EQ(toasts(), QStringList{"NDI broadcast failed: " + *state().lastError});
+    EXPECT_EQ(toasts(), QStringList{*state().lastError});
+    EXPECT_TRUE(toasts().first().contains(QLatin1String("NDI runtime is not installed")));
+    EXPECT_TRUE(toasts().first().contains(QLatin1String("Install the NDI Runtime")));
     EXPECT_TRUE(toasts().first().contains(QLatin1String("libndi.so")))
         << "it names the runtime it looked for";
-    EXPECT_EQ(console.findChildren<ui::ToastCard*>().first()->spec().kind, ui::ToastKind::error);
+    ui::ToastCard* first = console.findChildren<ui::ToastCard*>().first();
+    EXPECT_EQ(first->spec().kind, ui::ToastKind::error);
+    EXPECT_EQ(first->spec().title, QStringLiteral("NDI could not start"));
+    for (ui::ToastCard* t : console.findChildren<ui::ToastCard*>())
+        t->dismiss();
 
     menuButton->showMenu();
     ASSERT_NE(menuButton->menu(), nullptr);
@@ -192,9 +237,25 @@ TEST_F(NdiTest, AFailedStartFromATapSaysWhyInANotificationOverTheConsole) {
             ndiRow = r;
     ASSERT_NE(ndiRow, nullptr);
     ndiRow->tap();
-    ASSERT_TRUE(waitUntil([&] { return toasts().size() == 2; }));
+    ui::ToastCard* notice = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (ui::ToastCard* t : console.findChildren<ui::ToastCard*>())
+            if (!t->isDismissing())
+                notice = t;
+        return notice != nullptr;
+    }));
     EXPECT_TRUE(menuButton->menu()->findChildren<ui::ToastCard*>().isEmpty())
         << "not inside the popup";
+    EXPECT_EQ(notice->spec().title, QStringLiteral("NDI could not start"));
+    const QRect menuAt = menuButton->menu()->geometry();
+    const QRect noticeAt(notice->mapToGlobal(QPoint(0, 0)), notice->size());
+    EXPECT_FALSE(noticeAt.intersects(menuAt))
+        << "the menu would hide it: notice " << noticeAt.x() << "," << noticeAt.y() << " "
+        << noticeAt.width() << "x" << noticeAt.height() << ", menu " << menuAt.x() << ","
+        << menuAt.y() << " " << menuAt.width() << "x" << menuAt.height();
+    time.advance(8000);
+    EXPECT_FALSE(notice->isDismissing()) << "still there to read 8 s later";
+    EXPECT_TRUE(menuButton->menu()->isVisible());
     menuButton->menu()->close();
 }
 
