@@ -6,6 +6,7 @@
 #include "core/ui/look.h"
 #include "core/ui/scaled_text.h"
 #include "core/ui/theme_host.h"
+#include "features/transcription/transcription_controller.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -74,6 +75,16 @@ QString IdleWarningDialog::formatTime(int seconds) {
         .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
+QString IdleWarningDialog::unattendedStopText(const QDateTime& stoppedAt) {
+    const qint64 silentMinutes =
+        (transcription::TranscriptionController::kIdleWarningMs + qint64(kSeconds) * 1000) / 60000;
+    return QStringLiteral("No speech was heard for %1 minutes and nobody answered \u201c%2\u201d, "
+                          "so transcription stopped at %3. The transcript so far is kept. Press "
+                          "Start to go on.")
+        .arg(silentMinutes)
+        .arg(QLatin1String(kTitle), stoppedAt.toLocalTime().toString(QStringLiteral("HH:mm")));
+}
+
 ui::Ink IdleWarningDialog::timeColor(int seconds) {
     return ui::accentText(seconds > kRedFrom ? ui::AppColors::sky500 : ui::AppColors::red500);
 }
@@ -92,7 +103,7 @@ void IdleWarningDialog::tick() {
         return;
     }
     timer_->stop();
-    finish(onStop_);
+    finish(onTimeout_ ? onTimeout_ : onStop_);
 }
 
 void IdleWarningDialog::pressContinue() {

@@ -2,6 +2,7 @@
 
 #include "core/ui/ink.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <functional>
 
@@ -28,10 +29,16 @@ public:
     IdleWarningDialog(std::function<void()> onContinue, std::function<void()> onStop,
                       QWidget* parent = nullptr);
 
+    // What the end of the countdown runs instead of the stop callback: a
+    // stop nobody pressed, which must be told to whoever comes back.
+    void setOnTimeout(std::function<void()> onTimeout) { onTimeout_ = std::move(onTimeout); }
+
     int remaining() const { return remaining_; }
     QLabel* timeLabel() const { return time_; }
     // 120 -> "02:00", 59 -> "00:59".
     static QString formatTime(int seconds);
+    // What the notice left by a countdown that ran out at `stoppedAt` says.
+    static QString unattendedStopText(const QDateTime& stoppedAt);
     // Sky while there is time, red in the last half minute.
     static ui::Ink timeColor(int seconds);
 
@@ -54,6 +61,7 @@ private:
 
     std::function<void()> onContinue_;
     std::function<void()> onStop_;
+    std::function<void()> onTimeout_;
     int remaining_ = kSeconds;
     Timer* timer_;
     QLabel* time_;

@@ -1,6 +1,7 @@
 #include "features/presenter/presenter_page.h"
 
 #include "base/async/spawn.h"
+#include "base/time/time_source.h"
 #include "core/ui/breakpoints.h"
 #include "core/ui/theme_host.h"
 #include "core/ui/window_resize_watch.h"
@@ -152,6 +153,10 @@ void PresenterConsole::showIdleWarningDialog() {
             spawn(container.notifier(transcription::transcriptionControllerProvider).stop());
         },
         window());
+    dialog->setOnTimeout([&container] {
+        spawn(container.notifier(transcription::transcriptionControllerProvider)
+                  .stopUnattended(IdleWarningDialog::unattendedStopText(qv::now())));
+    });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     idleDialog_ = dialog;

@@ -72,16 +72,33 @@ std::optional<SttResult> parseSttFrame(const QString& text) {
     return result;
 }
 
-QString sttConnectionFailure(QAbstractSocket::SocketError error, const QString& socketText) {
+std::optional<int> sttHandshakeStatus(const QString& socketText) {
     static const QRegularExpression statusCode(QStringLiteral("status code:? (\\d{3})"));
     const QRegularExpressionMatch status = statusCode.match(socketText);
-    if (status.hasMatch()) {
-        const int code = status.captured(1).toInt();
-        if (code == 401 || code == 403)
-            return QStringLiteral("The speech service refused the connection (HTTP %1).").arg(code);
+    if (!status.hasMatch())
+        return std::nullopt;
+    return status.captured(1).toInt();
+}
+
+namespace {
+QString refusalText(int status) {
+    return QStringLiteral("The speech service did not accept this account, so transcription "
+                          "cannot run. Sign out and sign in again; if it still refuses, check "
+                          "that the account may use transcription. Detail: HTTP %1.")
+        .arg(status);
+}
+} // namespace
+
+SpeechServiceRefused::SpeechServiceRefused(int status)
+    : NetworkError(refusalText(status)), status_(status) {}
+
+QString sttConnectionFailure(QAbstractSocket::SocketError error, const QString& socketText) {
+    if (const std::optional<int> code = sttHandshakeStatus(socketText)) {
+        if (*code == 401 || *code == 403)
+            return refusalText(*code);
         return QStringLiteral("The speech service answered HTTP %1 instead of opening the "
                               "stream.")
-            .arg(code);
+            .arg(*code);
     }
     switch (error) {
     case QAbstractSocket::HostNotFoundError:

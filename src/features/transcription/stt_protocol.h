@@ -4,6 +4,8 @@
 // live stream, the authentication it reads from the subprotocol header and
 // the result frames it sends back.
 
+#include "base/errors.h"
+
 #include <QAbstractSocket>
 #include <QString>
 #include <QStringList>
@@ -28,6 +30,20 @@ bool sttKeyFitsSubprotocol(const QString& key);
 // socket's error and its own text (which names the HTTP status of a refused
 // handshake); the socket's text alone is a developer's sentence.
 QString sttConnectionFailure(QAbstractSocket::SocketError error, const QString& socketText);
+
+// The HTTP status of a refused handshake, as the socket's text names it.
+std::optional<int> sttHandshakeStatus(const QString& socketText);
+
+// The speech service turned this account's key away (HTTP 401 or 403): no
+// retry helps until the operator signs in again or the account is put right.
+class SpeechServiceRefused : public NetworkError {
+public:
+    explicit SpeechServiceRefused(int status);
+    int status() const { return status_; }
+
+private:
+    int status_;
+};
 
 // One transcript result of the service.
 struct SttResult {

@@ -24,6 +24,7 @@
 #include "features/transcription/mic_selector.h"
 #include "features/transcription/session_repository.h"
 #include "features/transcription/session_usage_notifier.h"
+#include "features/transcription/stt_protocol.h"
 #include "features/transcription/transcript_save_buffer.h"
 #include "features/transcription/transcription_timer.h"
 #include "platform/audio/audio_recorder.h"
@@ -471,9 +472,24 @@ QCoro::Task<> TranscriptionController::start(bool forceTakeover) {
     if (!*gone) {
         starting_ = false;
         _setStarting(false);
+        if (failure)
+            _noteRefusedStart(failure);
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+// A refusal no retry mends stays on screen (also for the start that resumes
+// a session at launch, whose errors nobody else shows) until it is read.
+void TranscriptionController::_noteRefusedStart(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SpeechServiceRefused& refused) {
+        TranscriptionState next = state();
+        next.stopNotice = SessionNotice{QString::fromLatin1(kNotStartedTitle), refused.message()};
+        setState(std::move(next));
+    } catch (...) {
+    }
 }
 
 QCoro::Task<> TranscriptionController::_startSession(bool forceTakeover, StartProgress& progress) {
@@ -951,6 +967,15 @@ void TranscriptionController::setThreshold(double threshold) {
     TranscriptionState next = state();
     next.threshold = threshold;
     setState(std::move(next));
+}
+
+QCoro::Task<> TranscriptionController::stopUnattended(QString message) {
+    if (!state().isListening)
+        co_return;
+    TranscriptionState next = state();
+    next.stopNotice = SessionNotice{QString::fromLatin1(kStoppedTitle), std::move(message)};
+    setState(std::move(next));
+    co_await stop(kEndReasonManual);
 }
 
 void TranscriptionController::acknowledgeStopNotice() {

@@ -23,6 +23,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -63,6 +64,15 @@ AutoFireMode nextAutoFireMode(AutoFireMode mode);
 AutoFireMode storedAutoFireMode(const std::optional<User>& user);
 bool storedSaveTranscript(const std::optional<User>& user);
 
+// What the operator is told when a session stopped, or never began, without
+// being asked: it stays until it is closed or Start is pressed.
+struct SessionNotice {
+    QString title;
+    QString message;
+
+    bool operator==(const SessionNotice&) const = default;
+};
+
 struct TranscriptionState {
     // Shared lists: an update copies and compares them in constant time,
     // however long the session, also one that keeps another line.
@@ -78,8 +88,9 @@ struct TranscriptionState {
     // and its clock go on meanwhile.
     bool reconnecting = false;
     // Why the session stopped by itself (the speech service stayed out of
-    // reach), kept until the operator closes its notice or starts again.
-    std::optional<QString> stopNotice;
+    // reach, nobody answered after a long silence) or a start was refused,
+    // kept until the operator closes its notice or starts again.
+    std::optional<SessionNotice> stopNotice;
     bool permissionsReady = false;
     double threshold = 0.5;
     bool showSourceText = false;
@@ -133,6 +144,10 @@ public:
     // How long a sign-out waits for the running session's end.
     static constexpr int kSignOutWaitMs = 60'000;
 
+    // The titles of the notices that stay until they are closed or Start.
+    static constexpr const char* kStoppedTitle = "Transcription stopped";
+    static constexpr const char* kNotStartedTitle = "Transcription didn't start";
+
     TranscriptionController();
     ~TranscriptionController() override;
 
@@ -153,6 +168,9 @@ public:
     void setShowSourceText(bool show);
     // The operator has seen why the session stopped.
     void acknowledgeStopNotice();
+    // Stops a running session that nobody attends (silence, then no answer)
+    // and leaves a notice of it.
+    QCoro::Task<> stopUnattended(QString message);
 
     // Raised while a follow-mode change is applied, so it is not published back.
     bool applyingRemote = false;
@@ -310,6 +328,7 @@ private:
     void _setReconnecting(bool reconnecting);
     // Stops the session that could not be reconnected, and says why.
     QCoro::Task<> _giveUpReconnecting();
+    void _noteRefusedStart(const std::exception_ptr& failure);
 
     std::shared_ptr<ApiClient> _api();
     std::shared_ptr<Preferences> _prefs();

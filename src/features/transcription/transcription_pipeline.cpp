@@ -145,13 +145,18 @@ QCoro::Task<> TranscriptionController::_openStreamingPipeline(QString key) {
         opened.reject(std::make_exception_ptr(
             NetworkError(QStringLiteral("speech-to-text connection refused"))));
     });
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket,
-                     [opened, socket](QAbstractSocket::SocketError error) mutable {
-                         debugPrint(QStringLiteral("[stt] cannot open the stream: ") +
-                                    socket->errorString());
-                         opened.reject(std::make_exception_ptr(
-                             NetworkError(sttConnectionFailure(error, socket->errorString()))));
-                     });
+    QObject::connect(
+        socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket,
+        [opened, socket](QAbstractSocket::SocketError error) mutable {
+            debugPrint(QStringLiteral("[stt] cannot open the stream: ") + socket->errorString());
+            const QString text = socket->errorString();
+            const std::optional<int> status = sttHandshakeStatus(text);
+            if (status == 401 || status == 403)
+                opened.reject(std::make_exception_ptr(SpeechServiceRefused(*status)));
+            else
+                opened.reject(
+                    std::make_exception_ptr(NetworkError(sttConnectionFailure(error, text))));
+        });
     Timer openTimeout;
     openTimeout.setSingleShot(true);
     QObject::connect(&openTimeout, &Timer::timeout, [opened]() mutable {
@@ -438,9 +443,10 @@ QCoro::Task<> TranscriptionController::_checkAndReconnect() {
 QCoro::Task<> TranscriptionController::_giveUpReconnecting() {
     debugPrint(QStringLiteral("Reconnect aborted: the speech service stayed out of reach"));
     TranscriptionState next = state();
-    next.stopNotice =
+    next.stopNotice = SessionNotice{
+        QString::fromLatin1(kStoppedTitle),
         QStringLiteral("The speech service could not be reached for two minutes, so transcription "
-                       "stopped. The transcript so far is kept. Press Start to go on.");
+                       "stopped. The transcript so far is kept. Press Start to go on.")};
     setState(std::move(next));
     co_await stop(kEndReasonManual);
 }

@@ -295,6 +295,36 @@ TEST_F(PresenterPageTest, IdleWarningOpensTheDialogAndClosesItWhenSpeechReturns)
     EXPECT_TRUE(openDialogs("idleWarningDialog").isEmpty());
 }
 
+// Nobody answers "Are you still there?": the countdown's stop leaves a notice
+// that says transcription stopped, why and when (it stays like the other
+// "Transcription stopped"); a Stop the operator presses leaves none.
+TEST_F(PresenterPageTest, AStopAfterTheSilenceWarningLeavesANoticeSayingWhy) {
+    time.setNowMs(QDateTime(QDate(2026, 12, 20), QTime(10, 42, 5)).toMSecsSinceEpoch());
+    auto page = show(1600, 900);
+    auto tx = [&] { return container.read(transcription::transcriptionControllerProvider); };
+
+    setIdle(true);
+    ASSERT_EQ(openDialogs("idleWarningDialog").size(), 1);
+    static_cast<IdleWarningDialog*>(openDialogs("idleWarningDialog").front())->pressStop();
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !tx().isListening; }));
+    EXPECT_FALSE(tx().stopNotice) << "the operator stopped it: nothing to tell";
+
+    setIdle(true);
+    ASSERT_EQ(openDialogs("idleWarningDialog").size(), 1);
+    for (int s = 0; s < IdleWarningDialog::kSeconds && !openDialogs("idleWarningDialog").isEmpty();
+         ++s)
+        time.advance(1000);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !tx().isListening; }));
+    ASSERT_TRUE(tx().stopNotice);
+    EXPECT_EQ(tx().stopNotice->title, "Transcription stopped");
+    const QString stoppedAt = qv::now().toLocalTime().toString(QStringLiteral("HH:mm"));
+    EXPECT_EQ(tx().stopNotice->message,
+              QStringLiteral("No speech was heard for 5 minutes and nobody answered \u201cAre you "
+                             "still there?\u201d, so transcription stopped at ") +
+                  stoppedAt +
+                  QStringLiteral(". The transcript so far is kept. Press Start to go on."));
+}
+
 TEST_F(PresenterPageTest, KickOpensItsDialogAndClosingItAcknowledges) {
     auto page = show(1600, 900);
     auto& usage = container.notifier(transcription::sessionUsageProvider);

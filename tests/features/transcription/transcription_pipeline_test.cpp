@@ -373,8 +373,9 @@ TEST_F(TranscriptionPipelineTest, ASpeechServiceOutOfReachForTwoMinutesStopsTheS
     ASSERT_TRUE(waitUntil([&] { return !txState().isListening; }));
     EXPECT_EQ(stt.handshakes(), 13) << "the start, then twelve tries over two minutes";
     ASSERT_TRUE(txState().stopNotice);
-    EXPECT_TRUE(txState().stopNotice->contains("could not be reached"))
-        << txState().stopNotice->toStdString();
+    EXPECT_EQ(txState().stopNotice->title, "Transcription stopped");
+    EXPECT_TRUE(txState().stopNotice->message.contains("could not be reached"))
+        << txState().stopNotice->message.toStdString();
     EXPECT_FALSE(txState().reconnecting);
     ASSERT_TRUE(waitUntil([&] { return ends().size() == 1; }));
     ASSERT_TRUE(waitForReport("stt-003"));
@@ -519,11 +520,17 @@ TEST_F(TranscriptionPipelineTest, AStreamTheServiceRefusesIsToldInWords) {
     try {
         run(controller().start());
         ADD_FAILURE() << "a refused stream must not start";
-    } catch (const NetworkError& e) {
+    } catch (const SpeechServiceRefused& e) {
+        EXPECT_EQ(e.status(), 401);
         EXPECT_EQ(QString::fromUtf8(e.what()),
-                  "The speech service refused the connection (HTTP 401).");
+                  "The speech service did not accept this account, so transcription cannot run. "
+                  "Sign out and sign in again; if it still refuses, check that the account may use "
+                  "transcription. Detail: HTTP 401.");
     }
     EXPECT_FALSE(txState().isListening);
+    // No retry mends it: it stays said until the operator has read it.
+    ASSERT_TRUE(txState().stopNotice);
+    EXPECT_EQ(txState().stopNotice->title, "Transcription didn't start");
 }
 
 TEST(SttProtocolTest, AFailedOpenReadsInTheOperatorsWords) {
@@ -535,7 +542,9 @@ TEST(SttProtocolTest, AFailedOpenReadsInTheOperatorsWords) {
     } cases[] = {
         {E::ConnectionRefusedError,
          "QWebSocketPrivate::processHandshake: Unhandled http status code: 403 (Forbidden).",
-         "The speech service refused the connection (HTTP 403)."},
+         "The speech service did not accept this account, so transcription cannot run. Sign out "
+         "and sign in again; if it still refuses, check that the account may use transcription. "
+         "Detail: HTTP 403."},
         {E::ConnectionRefusedError,
          "QWebSocketPrivate::processHandshake: Unhandled http status code: 503 (Service "
          "Unavailable).",

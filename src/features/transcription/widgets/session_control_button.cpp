@@ -12,6 +12,7 @@
 #include "core/ui/scaled_text.h"
 #include "core/ui/text_scale.h"
 #include "features/transcription/multi_device_conflict.h"
+#include "features/transcription/stt_protocol.h"
 #include "features/transcription/transcription_controller.h"
 #include "features/transcription/transcription_timer.h"
 #include "features/transcription/widgets/session_dialogs.h"
@@ -32,7 +33,6 @@ const QString kStopTip = QStringLiteral("Stop transcription");
 const QString kStartingTip = QStringLiteral("Starting transcription\u2026");
 const QString kReconnectingTip =
     QStringLiteral("Reconnecting to the speech service \u2014 tap to stop transcription");
-const QString kStoppedTitle = QStringLiteral("Transcription stopped");
 const QString kHideTip = QStringLiteral("Hide seconds");
 const QString kShowTip = QStringLiteral("Show seconds");
 const QString kStartFailedTitle = QStringLiteral("Couldn't start session");
@@ -104,7 +104,7 @@ SessionControlButton::SessionControlButton(state::Container& container, Navigate
     container_.listenWhile(this,
                            state::select(transcriptionControllerProvider,
                                          [](const TranscriptionState& s) { return s.stopNotice; }),
-                           [this](const std::optional<QString>&) { showStopNotice(); });
+                           [this](const std::optional<SessionNotice>&) { showStopNotice(); });
     refresh();
     // Said while this page was not showing: told now.
     if (container_.read(transcriptionControllerProvider).stopNotice)
@@ -222,6 +222,8 @@ QCoro::Task<> SessionControlButton::startWithChoices() {
         conflict = true;
         label = e.deviceLabel();
         at = e.startedAt();
+    } catch (const SpeechServiceRefused&) {
+        // The controller keeps it as a notice that stays until it is read.
     } catch (const ApiException& e) {
         if (self)
             showStartError(e.message());
@@ -269,16 +271,17 @@ void SessionControlButton::showStopNotice() {
 }
 
 void SessionControlButton::syncStopNotice() {
-    const std::optional<QString> notice =
+    const std::optional<SessionNotice> notice =
         container_.read(transcriptionControllerProvider).stopNotice;
-    if (stopNotice_ && (!notice || stopNotice_->spec().message != *notice)) {
+    if (stopNotice_ && (!notice || stopNotice_->spec().message != notice->message ||
+                        stopNotice_->spec().title != notice->title)) {
         ui::ToastCard* shown = stopNotice_;
         stopNotice_.clear();
         shown->dismiss();
     }
     if (!notice || stopNotice_)
         return;
-    ui::ToastCard* card = ui::AppNotification::lastingError(this, *notice, kStoppedTitle);
+    ui::ToastCard* card = ui::AppNotification::lastingError(this, notice->message, notice->title);
     stopNotice_ = card;
     connect(card, &ui::ToastCard::dismissed, this, [this, card] {
         // Closed by the operator: the notice has been seen.

@@ -234,7 +234,8 @@ TEST_F(SessionControlsTest, ReconnectingShowsItsNoteAndTheStopNotice) {
     EXPECT_FALSE(note->isVisible()) << "no session, nothing to reconnect";
 
     TranscriptionState stopped = txState();
-    stopped.stopNotice = QStringLiteral("The speech service could not be reached.");
+    stopped.stopNotice = SessionNotice{"Transcription stopped",
+                                       QStringLiteral("The speech service could not be reached.")};
     controller().setState(stopped);
     time.advance(0);
     QApplication::processEvents();
@@ -247,7 +248,8 @@ TEST_F(SessionControlsTest, ReconnectingShowsItsNoteAndTheStopNotice) {
 
     // Said while no console was open: told when one opens.
     QPointer<ui::ToastCard> first = shown[0];
-    stopped.stopNotice = QStringLiteral("Said while no console was open.");
+    stopped.stopNotice =
+        SessionNotice{"Transcription stopped", QStringLiteral("Said while no console was open.")};
     controller().setState(stopped);
     delete button;
     QApplication::processEvents();

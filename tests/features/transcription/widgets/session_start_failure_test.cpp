@@ -14,6 +14,7 @@
 #include "support/test_util.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,11 +50,15 @@ protected:
     }
 
     // What the button draws and what runs behind it once a start failed.
-    void expectNothingRuns(SessionControlButton* button, const QString& message) {
-        ASSERT_TRUE(waitUntil([&] { return toastShown(); }));
+    void expectNothingRuns(SessionControlButton* button, const QString& title,
+                           const QString& message) {
+        ASSERT_TRUE(waitUntil([&] {
+            time.advance(0);
+            return toastShown();
+        }));
         const auto shown = toasts();
         ASSERT_EQ(shown.size(), 1);
-        EXPECT_EQ(shown[0]->spec().title, "Couldn't start session");
+        EXPECT_EQ(shown[0]->spec().title, title);
         EXPECT_EQ(shown[0]->spec().message, message);
 
         EXPECT_EQ(button->startStopLabel(), "Start");
@@ -89,14 +94,52 @@ protected:
     QWidget window;
 };
 
+// The refusal is said in words, with what to do and the status only as a
+// detail, and it stays like "Transcription stopped": until it is closed or
+// Start is pressed again.
 TEST_F(SessionStartFailureTest, ASpeechServiceThatRefusesLeavesNothingRunning) {
     settleStartup();
     stt.setMode(FakeSttServer::Mode::RefuseHandshake);
     auto* button = makeButton();
     clickStart(button);
-    ASSERT_TRUE(waitUntil([&] { return toastShown(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        time.advance(0);
+        return toastShown();
+    }));
     EXPECT_EQ(stt.handshakes(), 1);
-    expectNothingRuns(button, "The speech service refused the connection (HTTP 401).");
+    const QString words = QStringLiteral(
+        "The speech service did not accept this account, so transcription cannot run. Sign out "
+        "and sign in again; if it still refuses, check that the account may use transcription. "
+        "Detail: HTTP 401.");
+    expectNothingRuns(button, QStringLiteral("Transcription didn't start"), words);
+
+    QPointer<ui::ToastCard> notice = toasts().first();
+    EXPECT_TRUE(notice->spec().untilDismissed);
+    time.advance(10 * 60 * 1000);
+    QApplication::processEvents();
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isDismissing()) << "still there ten minutes later";
+    // Start again: the notice is answered; the service still refuses, so the
+    // same words come back, once.
+    clickStart(button);
+    EXPECT_FALSE(txState().stopNotice);
+    ASSERT_TRUE(waitUntil([&] {
+        time.advance(0);
+        return stt.handshakes() == 2 && !txState().isStarting;
+    }));
+    QList<ui::ToastCard*> standing;
+    ASSERT_TRUE(waitUntil([&] {
+        time.advance(0);
+        standing.clear();
+        for (ui::ToastCard* t : toasts())
+            if (!t->isDismissing())
+                standing << t;
+        return standing.size() == 1;
+    }));
+    EXPECT_EQ(standing[0]->spec().message, words);
+    // Closed by the operator: gone for good.
+    clickAt(standing[0], standing[0]->closeButtonRect().center());
+    EXPECT_FALSE(txState().stopNotice);
 }
 
 TEST_F(SessionStartFailureTest, AComputerWithoutAMicrophoneLeavesNothingRunning) {
@@ -107,7 +150,8 @@ TEST_F(SessionStartFailureTest, AComputerWithoutAMicrophoneLeavesNothingRunning)
     settleStartup();
     auto* button = makeButton();
     clickStart(button);
-    expectNothingRuns(button, "No audio input device is available");
+    expectNothingRuns(button, QStringLiteral("Couldn't start session"),
+                      QStringLiteral("No audio input device is available"));
     // The speech socket had opened; it is closed, not left streaming.
     ASSERT_EQ(stt.handshakes(), 1);
     EXPECT_TRUE(waitUntil([&] { return stt.connection(0).closedByPeer; }));
@@ -154,6 +198,8 @@ TEST_F(SessionStartFailureTest, ASlowStartShowsTheButtonAtWorkUntilItEnds) {
 
         ASSERT_TRUE(service.releaseHeld());
         ASSERT_TRUE(waitUntil([&] { return !txState().isStarting; }));
+        // The notice goes up once the change has reached everyone.
+        time.advance(0);
         QApplication::processEvents();
         EXPECT_EQ(button->startStopLabel(), c.label);
         EXPECT_FALSE(button->busySign()->isVisible());
