@@ -9,8 +9,13 @@
 #include "features/main/global_shortcuts.h"
 #include "features/presenter/bottom_tabs.h"
 #include "features/presenter/presenter_page.h"
+#include "features/references/bible_book_maps.h"
 #include "features/transcription/audio_providers.h"
 #include "features/transcription/transcription_controller.h"
+#include "features/verse_context/context_panel.h"
+#include "features/verse_context/context_reader_column.h"
+#include "features/verse_context/context_search_column.h"
+#include "features/verse_context/context_search_input.h"
 #include "features/verses/verses_controller.h"
 #include "support/fake_audio_recorder.h"
 #include "support/fake_stt_server.h"
@@ -143,7 +148,6 @@ TEST_F(SpokenCommandsTest, InHybridCommandsStepWithinTheDetectedVersesChapter) {
 
     say(QStringLiteral("turn with me to romans chapter 12 verse 1"));
     ASSERT_TRUE(previewIs(QStringLiteral("Romans 12:1")));
-    EXPECT_EQ(vs().loadedBook, QStringLiteral("John")) << "a preview loads no chapter";
     say(QStringLiteral("Next verse."));
     ASSERT_TRUE(previewIs(QStringLiteral("Romans 12:2"))) << previews.join(", ").toStdString();
     EXPECT_TRUE(previewTextStartsWith("And be not conformed to this world"));
@@ -163,6 +167,71 @@ TEST_F(SpokenCommandsTest, InHybridCommandsStepWithinTheDetectedVersesChapter) {
 
     for (const char* wrong : {"John 1:2", "Romans 12:6"})
         EXPECT_FALSE(previews.contains(QLatin1String(wrong))) << previews.join(", ").toStdString();
+    EXPECT_EQ(lives, QStringList{QStringLiteral("none")}) << "hybrid never goes live";
+    stop();
+}
+
+// Hybrid, the verse context tab open: over a run of readings, cross-references
+// and moves, its search field's hint and its reading column name the passage
+// the preview shows, never one chapter's book with another reading's verse.
+TEST_F(SpokenCommandsTest, InHybridTheVerseContextTabShowsThePreviewedPassage) {
+    startListening(AutoFireMode::hybrid);
+    QWidget* window = program().root()->findChild<presenter::PresenterPage*>()->window();
+    container().notifier(presenter::bottomTabsProvider).setActive(presenter::BottomTab::context);
+    verse_context::ContextPanel* panel = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        panel = window->findChild<verse_context::ContextPanel*>();
+        return panel && panel->isVisible();
+    }));
+    const auto hint = [&] {
+        return static_cast<QLineEdit*>(panel->searchColumn()->input()->field())->placeholderText();
+    };
+    openInReadingColumn(QStringLiteral("Zephaniah"), 3);
+
+    struct Step {
+        const char* line;
+        const char* book;
+        int chapter;
+        int verse;
+        int verseEnd;
+    };
+    const Step steps[] = {
+        {"Turn with me to Romans 8:39.", "Romans", 8, 39, 0},
+        {"Moses told Joshua in Deuteronomy 31:6, be strong and of a good courage.", "Deuteronomy",
+         31, 6, 0},
+        {"Previous verse.", "Deuteronomy", 31, 5, 0},
+        {"the priests blessed them with numbers six twenty four through twenty six", "Numbers", 6,
+         24, 26},
+        {"Let's go to Psalm 23.", "Psalms", 23, 1, 0},
+        {"Verse 4.", "Psalms", 23, 4, 0},
+        {"Turn to Philippians 4:6.", "Philippians", 4, 6, 0},
+        {"Next verse.", "Philippians", 4, 7, 0},
+        {"And first corinthians thirteen four", "1 Corinthians", 13, 4, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.line);
+        speak(QString::fromUtf8(step.line));
+        QString ref = QStringLiteral("%1 %2:%3")
+                          .arg(QString::fromUtf8(step.book))
+                          .arg(step.chapter)
+                          .arg(step.verse);
+        ASSERT_TRUE(previewIs(ref)) << previews.join(", ").toStdString();
+        QString shortRef = QStringLiteral("%1 %2:%3")
+                               .arg(references::compactBook(QString::fromUtf8(step.book)))
+                               .arg(step.chapter)
+                               .arg(step.verse);
+        if (step.verseEnd) {
+            ref += QStringLiteral("-%1").arg(step.verseEnd);
+            shortRef += QStringLiteral("-%1").arg(step.verseEnd);
+        }
+        EXPECT_TRUE(waitUntil([&] { return hint() == shortRef; }))
+            << "hint " << hint().toStdString();
+        EXPECT_TRUE(waitUntil([&] {
+            return panel->readerColumn()->title().startsWith(ref + QStringLiteral(" ("));
+        })) << "context "
+            << panel->readerColumn()->title().toStdString();
+        EXPECT_EQ(vs().selectedVerse, step.verse) << "the context marks the previewed verse";
+    }
     EXPECT_EQ(lives, QStringList{QStringLiteral("none")}) << "hybrid never goes live";
     stop();
 }
@@ -332,6 +401,216 @@ TEST_P(ReadingPlaceTest, VerseMovesActInTheChapterNamedLast) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ReadingPlaceTest,
+                         ::testing::Values(AutoFireMode::auto_, AutoFireMode::hybrid),
+                         [](const auto& info) {
+                             return info.param == AutoFireMode::auto_ ? std::string("Auto")
+                                                                      : std::string("Hybrid");
+                         });
+
+// The preacher's main text beside the place last sent to, in auto (live) and
+// hybrid (the preview): a verse cited in passing goes up but "verse N" after
+// it acts in the text being read, unless the words after the number read the
+// cited verse; next and previous move inside the cited chapter; "our text"
+// acts in the main text. Each run starts from a cleared transcript.
+class MainTextTest : public SpokenCommandsTest,
+                     public ::testing::WithParamInterface<AutoFireMode> {};
+
+TEST_P(MainTextTest, VersesCitedInPassingLeaveTheTextBeingRead) {
+    const AutoFireMode mode = GetParam();
+    startListening(mode);
+    auto& controller = container().notifier(transcriptionControllerProvider);
+    const auto side = [&] {
+        return rangeOf(mode == AutoFireMode::auto_ ? vs().liveVerse : vs().previewVerse);
+    };
+    QStringList shown;
+    const auto watch =
+        container().listen(verses::versesControllerProvider, [&](const verses::VersesState& s) {
+            const QString ref = rangeOf(mode == AutoFireMode::auto_ ? s.liveVerse : s.previewVerse);
+            if (shown.isEmpty() || shown.last() != ref)
+                shown << ref;
+        });
+    struct Said {
+        const char* line;
+        const char* shows;
+        // A move: the same move said within a second is one move.
+        bool move = false;
+    };
+    const std::vector<std::vector<Said>> runs = {
+        {{"Turn with me to Ephesians chapter 2, beginning at verse 1.", "Ephesians 2:1"},
+         {"Next verse.", "Ephesians 2:2", true},
+         {"Verse 3.", "Ephesians 2:3", true},
+         {"Isaiah said it long before in Isaiah 53:6, all we like sheep have gone astray.",
+          "Isaiah 53:6"},
+         {"Look at verse 4.", "Ephesians 2:4", true}},
+        {{"open your bibles to john chapter fifteen verse one", "John 15:1"},
+         {"next verse", "John 15:2", true},
+         {"paul says it too in galatians five twenty two the fruit of the spirit is love",
+          "Galatians 5:22"},
+         {"verse five", "John 15:5", true}},
+        {{"Our text this morning is Mark 10:13.", "Mark 10:13"},
+         {"Next verse, please.", "Mark 10:14", true},
+         {"Psalm 127:3 says children are an heritage of the Lord.", "Psalms 127:3"},
+         {"Back in our text, verse 16.", "Mark 10:16", true}},
+        {{"Let's read Romans chapter 12 from verse 1.", "Romans 12:1"},
+         {"Next verse.", "Romans 12:2", true},
+         {"Compare Micah 6:8, what doth the Lord require of thee.", "Micah 6:8"},
+         {"Next verse.", "Micah 6:9", true},
+         {"Back to our passage.", "Romans 12:2", true}},
+        {{"Turn to Matthew chapter 5, starting at verse 3.", "Matthew 5:3"},
+         {"Next verse.", "Matthew 5:4", true},
+         {"Hebrews 12:14 puts it this way, follow peace with all men.", "Hebrews 12:14"},
+         {"Verse 15 says looking diligently lest any man fail of the grace of God.",
+          "Hebrews 12:15", true}},
+        {{"Please turn to Ephesians 2.", "Ephesians 2:1"},
+         {"The prophet puts it bluntly in Isaiah 64 verse 6, all our righteousnesses are as "
+          "filthy rags.",
+          "Isaiah 64:6"},
+         {"Verse 2 says we once walked according to the course of this world.", "Ephesians 2:2",
+          true}},
+        {{"Turn to Luke 15, verse 11.", "Luke 15:11"},
+         {"Now turn over to Matthew 18:12.", "Matthew 18:12"},
+         {"Next verse.", "Matthew 18:13", true},
+         {"Back in our text, verse 20.", "Luke 15:20", true}},
+        {{"let's go to psalm one hundred three", "Psalms 103:1"},
+         {"verse two", "Psalms 103:2", true},
+         {"isaiah forty three twenty five says he blots out our transgressions", "Isaiah 43:25"},
+         {"verses eleven and twelve", "Psalms 103:11-12", true}},
+        {{"This morning we're in James chapter 1.", "James 1:1"},
+         {"Verse 2.", "James 1:2", true},
+         {"First Peter 1:7 talks about the trial of your faith too.", "1 Peter 1:7"},
+         {"OK, in our text, verse 3.", "James 1:3", true}},
+        {{"Please turn to Colossians 3, verse 12.", "Colossians 3:12"},
+         {"Next verse.", "Colossians 3:13", true},
+         {"Ephesians 4 32 says be ye kind one to another.", "Ephesians 4:32"},
+         {"Previous verse.", "Ephesians 4:31", true}},
+        {{"We are studying Genesis chapter 22 this morning.", "Genesis 22:1"},
+         {"Go to verse 2.", "Genesis 22:2", true},
+         {"Hebrews 11:17 tells the same story.", "Hebrews 11:17"},
+         {"And verse 8.", "Genesis 22:8", true}},
+    };
+    QElapsedTimer sinceMove;
+    sinceMove.start();
+    for (const std::vector<Said>& run : runs) {
+        SCOPED_TRACE(run.front().line);
+        controller.clearTranscript();
+        shown.clear();
+        QStringList expected;
+        for (const Said& said : run) {
+            SCOPED_TRACE(said.line);
+            if (said.move)
+                ASSERT_TRUE(waitUntil([&] {
+                    return sinceMove.elapsed() >
+                           transcription::TranscriptionController::kCommandDebounceMs;
+                }));
+            speak(QString::fromUtf8(said.line));
+            const QString shows = QString::fromUtf8(said.shows);
+            ASSERT_TRUE(waitUntil([&] { return side() == shows; }, 20000))
+                << "shows " << side().toStdString()
+                << "; shown: " << shown.join(", ").toStdString();
+            if (said.move)
+                sinceMove.restart();
+            if (expected.isEmpty() || expected.last() != shows)
+                expected << shows;
+        }
+        EXPECT_EQ(shown.join(", ").toStdString(), expected.join(", ").toStdString())
+            << "nothing else went up";
+    }
+    if (mode == AutoFireMode::hybrid)
+        EXPECT_EQ(lives, QStringList{QStringLiteral("none")}) << "hybrid never goes live";
+    stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MainTextTest,
+                         ::testing::Values(AutoFireMode::auto_, AutoFireMode::hybrid),
+                         [](const auto& info) {
+                             return info.param == AutoFireMode::auto_ ? std::string("Auto")
+                                                                      : std::string("Hybrid");
+                         });
+
+// Requests act from the words still coming, as soon as their own words are
+// complete and what follows can no longer make them none: a word after them,
+// a mark that ends their sentence, a few words when a clause begins that might
+// make the verse a song's. Whose verse "verse 3 of ..." is waits for the line.
+class RequestsWhileComingTest : public SpokenCommandsTest,
+                                public ::testing::WithParamInterface<AutoFireMode> {};
+
+TEST_P(RequestsWhileComingTest, ARequestActsWithinAWordOrTwoOfItsEnd) {
+    const AutoFireMode mode = GetParam();
+    startListening(mode);
+    const auto side = [&] {
+        return rangeOf(mode == AutoFireMode::auto_ ? vs().liveVerse : vs().previewVerse);
+    };
+    QStringList shown;
+    const auto watch =
+        container().listen(verses::versesControllerProvider, [&](const verses::VersesState& s) {
+            const QString ref = rangeOf(mode == AutoFireMode::auto_ ? s.liveVerse : s.previewVerse);
+            if (shown.isEmpty() || shown.last() != ref)
+                shown << ref;
+        });
+    say(QStringLiteral("Turn to Ephesians chapter 2, verse 1."));
+    ASSERT_TRUE(waitUntil([&] { return side() == QStringLiteral("Ephesians 2:1"); }, 20000));
+    struct Said {
+        const char* line;
+        const char* shows;
+        // The words of the line heard when it shows, before the line ends.
+        int actsBy;
+    };
+    const Said requests[] = {
+        {"Next verse. Wherein in time past ye walked", "Ephesians 2:2", 2},
+        {"verse four but god who is rich in mercy", "Ephesians 2:4", 3},
+        {"go back a verse and read it again with me", "Ephesians 2:3", 6},
+        {"Verses 8 and 9. For by grace are ye saved through faith", "Ephesians 2:8-9", 4},
+        {"and the next verse please, not of works lest any man should boast", "Ephesians 2:10", 5},
+        {"previous verse please", "Ephesians 2:9", 3},
+        {"Look at verse 5 now, even when we were dead in sins", "Ephesians 2:5", 5},
+        {"All right, now verse 10. For we are his workmanship", "Ephesians 2:10", 5},
+        {"skip down to verse six and see how he raised us up", "Ephesians 2:6", 7},
+        {"verse three is where paul says we were children of wrath", "Ephesians 2:3", 5},
+        {"Let's look at verse seven, that in the ages to come", "Ephesians 2:7", 8},
+    };
+    QElapsedTimer sinceMove;
+    sinceMove.start();
+    QStringList expected{QStringLiteral("Ephesians 2:1")};
+    for (const Said& said : requests) {
+        SCOPED_TRACE(said.line);
+        // The same move within a second is one move.
+        ASSERT_TRUE(waitUntil([&] {
+            return sinceMove.elapsed() > transcription::TranscriptionController::kCommandDebounceMs;
+        }));
+        const QString line = QString::fromUtf8(said.line);
+        const QString shows = QString::fromUtf8(said.shows);
+        const QStringList words = line.split(u' ');
+        for (qsizetype n = 1; n < words.size(); ++n) {
+            const QString interim = words.mid(0, n).join(u' ');
+            dev.speech().sendResult(interim, false);
+            ASSERT_TRUE(waitUntil([&] { return tx().currentPartial == interim; }));
+            if (n == said.actsBy)
+                ASSERT_TRUE(waitUntil([&] { return side() == shows; }, 20000))
+                    << "heard \"" << interim.toStdString() << "\"; shows " << side().toStdString()
+                    << "; shown: " << shown.join(", ").toStdString();
+            else if (n < said.actsBy)
+                EXPECT_NE(side(), shows) << "acted before its words were complete";
+        }
+        say(line);
+        sinceMove.restart();
+        ASSERT_EQ(side(), shows) << "shown: " << shown.join(", ").toStdString();
+        expected << shows;
+    }
+    // The rest of the sentence makes these no request: nothing moves.
+    for (const char* line : {"The next verse of that old hymn says it better than I can.",
+                             "After the offering we will sing verse 3 of Amazing Grace.",
+                             "verse two of the song we learned as children"})
+        speak(QString::fromUtf8(line));
+    say(QStringLiteral("Previous verse."));
+    ASSERT_TRUE(waitUntil([&] { return side() == QStringLiteral("Ephesians 2:6"); }, 20000))
+        << "shown: " << shown.join(", ").toStdString();
+    expected << QStringLiteral("Ephesians 2:6");
+    EXPECT_EQ(shown.join(", ").toStdString(), expected.join(", ").toStdString())
+        << "nothing else went up";
+    stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RequestsWhileComingTest,
                          ::testing::Values(AutoFireMode::auto_, AutoFireMode::hybrid),
                          [](const auto& info) {
                              return info.param == AutoFireMode::auto_ ? std::string("Auto")

@@ -681,6 +681,79 @@ INSTANTIATE_TEST_SUITE_P(Modes, RangesWordByWordTest,
                                                                       : std::string("Hybrid");
                          });
 
+// Ranges said a word at a time as preachers say them, formal, conversational
+// and as a recogniser prints them: a verse number that ends the words heard
+// so far may be a range's first verse, so it waits for the next word (or a
+// pause); only the whole range goes up. A verse followed by another word goes
+// up at once.
+class RangeEndsTest : public SpokenReferencesTest,
+                      public ::testing::WithParamInterface<AutoFireMode> {};
+
+TEST_P(RangeEndsTest, NoRangeShowsItsFirstVerseAlone) {
+    const AutoFireMode mode = GetParam();
+    startListening();
+    container().notifier(transcriptionControllerProvider).setAutoFireMode(mode);
+    const auto staged = [&](const verses::VersesState& s) {
+        const verses::VerseRefPtr& ref = mode == AutoFireMode::auto_ ? s.liveVerse : s.previewVerse;
+        return ref ? ref->displayRef() : QString();
+    };
+    QStringList shown;
+    const auto watch =
+        container().listen(verses::versesControllerProvider, [&](const verses::VersesState& s) {
+            if (!staged(s).isEmpty() && (shown.isEmpty() || shown.last() != staged(s)))
+                shown << staged(s);
+        });
+    struct Said {
+        const char* line;
+        const char* shows;
+        // Shown before the line ends: the words after the number are heard.
+        bool beforeTheLineEnds = false;
+    };
+    const Said lines[] = {
+        {"isaiah forty thirty and thirty one", "Isaiah 40:30-31 (KJV)"},
+        {"romans 10 9 and 10", "Romans 10:9-10 (KJV)"},
+        {"Let's read Psalm 46 verses 1 and 2.", "Psalms 46:1-2 (KJV)"},
+        {"Colossians 3:12 through 14 tells us what to put on.", "Colossians 3:12-14 (KJV)"},
+        {"In Hebrews 12 1 and 2 the race is set before us", "Hebrews 12:1-2 (KJV)"},
+        {"matthew eleven twenty eight to thirty", "Matthew 11:28-30 (KJV)"},
+        {"Second Timothy 3 16 and 17", "2 Timothy 3:16-17 (KJV)"},
+        {"Read with me John 15 verses 4 and 5.", "John 15:4-5 (KJV)"},
+        {"galatians five twenty two and twenty three", "Galatians 5:22-23 (KJV)"},
+        {"1 Peter 5 6 and 7 says humble yourselves", "1 Peter 5:6-7 (KJV)"},
+        {"Philippians 4 8 whatsoever things are true think on these things",
+         "Philippians 4:8 (KJV)", true},
+    };
+    QStringList expected;
+    for (const Said& said : lines) {
+        SCOPED_TRACE(said.line);
+        const QString line = QString::fromUtf8(said.line);
+        const QString shows = QString::fromUtf8(said.shows);
+        const QStringList words = line.split(u' ');
+        for (qsizetype n = 1; n < words.size(); ++n)
+            hear(words.mid(0, n).join(u' '));
+        if (said.beforeTheLineEnds)
+            ASSERT_TRUE(waitUntil(
+                [&] { return staged(container().read(verses::versesControllerProvider)) == shows; },
+                20000))
+                << "shown: " << shown.join(", ").toStdString();
+        say(line);
+        ASSERT_TRUE(waitUntil(
+            [&] { return staged(container().read(verses::versesControllerProvider)) == shows; },
+            20000))
+            << "shown: " << shown.join(", ").toStdString();
+        expected << shows;
+    }
+    EXPECT_EQ(shown.join(", ").toStdString(), expected.join(", ").toStdString());
+    run(container().notifier(transcriptionControllerProvider).stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RangeEndsTest,
+                         ::testing::Values(AutoFireMode::auto_, AutoFireMode::hybrid),
+                         [](const auto& info) {
+                             return info.param == AutoFireMode::auto_ ? std::string("Auto")
+                                                                      : std::string("Hybrid");
+                         });
+
 // How many pixels of two frames differ by more than a little in any channel.
 int pixelsApart(const QImage& a, const QImage& b) {
     int apart = 0;

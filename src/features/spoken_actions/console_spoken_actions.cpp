@@ -34,8 +34,28 @@ std::optional<TargetVerse> ConsoleSpokenActions::target(bool live) {
 void ConsoleSpokenActions::stageDetection(const StagedVerse& verse, bool goLive) {
     auto staged = std::make_shared<const verses::VerseRef>(verses::VerseRef{
         verse.book, verse.chapter, verse.verse, verse.verseEnd, verse.text, verse.version});
-    spawn(container_.notifier(verses::versesControllerProvider)
-              .stageDetectionRef(std::move(staged), goLive, true));
+    spawn(_stageDetection(std::move(staged), goLive));
+}
+
+QCoro::Task<> ConsoleSpokenActions::_stageDetection(verses::VerseRefPtr staged, bool goLive) {
+    const auto alive = alive_;
+    auto& container = container_;
+    co_await container.notifier(verses::versesControllerProvider)
+        .stageDetectionRef(staged, goLive, true);
+    // Going live loads the verse's chapter already. Put in the preview only,
+    // the reading column (which the verse context tab shows and searches
+    // from) must follow too: left on an older chapter, it paired that
+    // chapter's book with the previewed verse's number.
+    if (goLive || !*alive ||
+        container.read(verses::versesControllerProvider).previewVerse != staged)
+        co_return;
+    const bool loaded =
+        co_await container.notifier(verses::versesControllerProvider).loadChapterOf(staged);
+    // A newer verse put in the preview meanwhile has its own chapter.
+    if (!*alive || !loaded ||
+        container.read(verses::versesControllerProvider).previewVerse != staged)
+        co_return;
+    container.notifier(verses::versesControllerProvider).scrollToVerse(staged->verse);
 }
 
 void ConsoleSpokenActions::moveAdjacent(int delta, bool goLive) {

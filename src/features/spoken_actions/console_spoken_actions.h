@@ -14,6 +14,9 @@
 namespace qv::dictionary {
 struct DictionarySearchState;
 }
+namespace qv::verses {
+struct VerseRef;
+}
 
 namespace qv::spoken_actions {
 
@@ -36,6 +39,7 @@ private:
         QString word;
     };
     void _completeDefine(const dictionary::DictionarySearchState& search);
+    QCoro::Task<> _stageDetection(std::shared_ptr<const verses::VerseRef> staged, bool goLive);
     QCoro::Task<> _gotoVerse(int verse, std::optional<int> verseEnd, bool goLive);
     QCoro::Task<> _showVerse(transcription::TargetVerse verse, bool goLive);
     // Verse (to verseEnd) of the loaded chapter into the preview, and live

@@ -3,7 +3,10 @@
 #include "features/bibles/passage_lines.h"
 #include "features/references/bible_book_maps.h"
 #include "features/references/verse_counts.h"
+#include "features/transcription/spoken_reference_detector.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 
 namespace qv::transcription {
@@ -26,24 +29,306 @@ bool sameStart(const TargetVerse& a, const TargetVerse& b) {
     return a.book == b.book && a.chapter == b.chapter && a.verse == b.verse;
 }
 
+// One phrase a row, padded with blanks, in the words as the cues read them
+// (lower case, no marks, "let's" as "lets"): a new wording is a new row.
+const QStringList& cueSendingPhrases() {
+    static const QStringList phrases = {
+        QStringLiteral(" turn "),
+        QStringLiteral(" turning "),
+        QStringLiteral(" open "),
+        QStringLiteral(" go to "),
+        QStringLiteral(" go with me "),
+        QStringLiteral(" come with me "),
+        QStringLiteral(" lets go "),
+        QStringLiteral(" lets read "),
+        QStringLiteral(" let us read "),
+        QStringLiteral(" read with me "),
+        QStringLiteral(" read along "),
+        QStringLiteral(" look at "),
+        QStringLiteral(" lets look "),
+        QStringLiteral(" look with me "),
+        QStringLiteral(" back in "),
+        QStringLiteral(" back to "),
+        QStringLiteral(" back up to "),
+        QStringLiteral(" over to "),
+        QStringLiteral(" flip to "),
+        QStringLiteral(" follow along "),
+        QStringLiteral(" beginning "),
+        QStringLiteral(" starting "),
+        QStringLiteral(" begin "),
+        QStringLiteral(" start at "),
+        QStringLiteral(" start in "),
+        QStringLiteral(" start with "),
+        QStringLiteral(" reading from "),
+        QStringLiteral(" read from "),
+        QStringLiteral(" the reading "),
+        QStringLiteral(" were in "),
+        QStringLiteral(" we are in "),
+        QStringLiteral(" were studying "),
+        QStringLiteral(" we are studying "),
+        QStringLiteral(" the gospel according "),
+        QStringLiteral(" hear the word "),
+        QStringLiteral(" stand for the "),
+    };
+    return phrases;
+}
+
+const QStringList& cueMainTextPhrases() {
+    static const QStringList phrases = {
+        QStringLiteral(" our text "),     QStringLiteral(" our passage "),
+        QStringLiteral(" our reading "),  QStringLiteral(" our scripture "),
+        QStringLiteral(" todays text "),  QStringLiteral(" main text "),
+        QStringLiteral(" the text for "),
+    };
+    return phrases;
+}
+
+const QStringList& cueReadingPhrases() {
+    static const QStringList phrases = {
+        QStringLiteral(" starting "),     QStringLiteral(" beginning "),
+        QStringLiteral(" begin "),        QStringLiteral(" start at "),
+        QStringLiteral(" start in "),     QStringLiteral(" start with "),
+        QStringLiteral(" read with me "), QStringLiteral(" lets read "),
+        QStringLiteral(" let us read "),  QStringLiteral(" follow along "),
+        QStringLiteral(" reading from "), QStringLiteral(" read along "),
+    };
+    return phrases;
+}
+
+bool cueHoldsAny(const QString& padded, const QStringList& phrases) {
+    return std::any_of(phrases.begin(), phrases.end(),
+                       [&](const QString& phrase) { return padded.contains(phrase); });
+}
+
+// A word as the cues compare it: lower case, letters and digits only.
+QString cueBareWord(const QString& word) {
+    QString bare;
+    for (const QChar c : word.toLower())
+        if (c.isLetterOrNumber())
+            bare += c;
+    return bare;
+}
+
+bool cueEndsASentence(const QString& word) {
+    QStringView w(word);
+    while (!w.isEmpty() && (w.back() == u'"' || w.back() == u'\'' || w.back() == u')' ||
+                            w.back() == u'\u201d' || w.back() == u'\u2019'))
+        w.chop(1);
+    return !w.isEmpty() && (w.back() == u'.' || w.back() == u'!' || w.back() == u'?');
+}
+
+bool placeSameChapter(const TargetVerse& a, const TargetVerse& b) {
+    return a.book == b.book && a.chapter == b.chapter;
+}
+
 } // namespace
 
-void ReadingPlace::moveTo(const TargetVerse& verse, const std::optional<TargetVerse>& shown) {
+bool isNumberWord(const QString& word) {
+    static const QSet<QString> numberWords = {
+        QStringLiteral("one"),        QStringLiteral("two"),        QStringLiteral("three"),
+        QStringLiteral("four"),       QStringLiteral("five"),       QStringLiteral("six"),
+        QStringLiteral("seven"),      QStringLiteral("eight"),      QStringLiteral("nine"),
+        QStringLiteral("ten"),        QStringLiteral("eleven"),     QStringLiteral("twelve"),
+        QStringLiteral("thirteen"),   QStringLiteral("fourteen"),   QStringLiteral("fifteen"),
+        QStringLiteral("sixteen"),    QStringLiteral("seventeen"),  QStringLiteral("eighteen"),
+        QStringLiteral("nineteen"),   QStringLiteral("twenty"),     QStringLiteral("thirty"),
+        QStringLiteral("forty"),      QStringLiteral("fifty"),      QStringLiteral("sixty"),
+        QStringLiteral("seventy"),    QStringLiteral("eighty"),     QStringLiteral("ninety"),
+        QStringLiteral("hundred"),    QStringLiteral("first"),      QStringLiteral("second"),
+        QStringLiteral("third"),      QStringLiteral("fourth"),     QStringLiteral("fifth"),
+        QStringLiteral("sixth"),      QStringLiteral("seventh"),    QStringLiteral("eighth"),
+        QStringLiteral("ninth"),      QStringLiteral("tenth"),      QStringLiteral("eleventh"),
+        QStringLiteral("twelfth"),    QStringLiteral("thirteenth"), QStringLiteral("fourteenth"),
+        QStringLiteral("fifteenth"),  QStringLiteral("sixteenth"),  QStringLiteral("seventeenth"),
+        QStringLiteral("eighteenth"), QStringLiteral("nineteenth"), QStringLiteral("twentieth"),
+        QStringLiteral("thirtieth"),  QStringLiteral("fortieth"),   QStringLiteral("fiftieth"),
+    };
+    return numberWords.contains(word);
+}
+
+// "Romans 8:28 through", "Proverbs 3 5 and": the words still coming end on
+// a word that joins the next verse of a range, which the next word names.
+bool wordsEndOnARangeWord(const QString& text) {
+    QStringView last = QStringView(text).trimmed();
+    if (const qsizetype space = last.lastIndexOf(u' '); space >= 0)
+        last = last.sliced(space + 1);
+    // "3:5-": the dash stays, other marks after the word go.
+    if (!last.isEmpty() && joinsARange(last.right(1)))
+        return true;
+    while (!last.isEmpty() && !last.back().isLetterOrNumber())
+        last.chop(1);
+    const QString word = last.toString().toLower();
+    return joinsARange(word) || joinsTheNextVerse(word);
+}
+
+// "isaiah forty thirty", "romans 10 9": the words still coming end on a
+// number, with no mark after it that ends the sentence; "and thirty one" or
+// "and 10" may follow and make it the first verse of a range.
+bool wordsEndOnANumber(const QString& text) {
+    QStringView last = QStringView(text).trimmed();
+    if (const qsizetype space = last.lastIndexOf(u' '); space >= 0)
+        last = last.sliced(space + 1);
+    if (last.isEmpty())
+        return false;
+    if (last.back().isDigit())
+        return true;
+    // "the 21st", "28th": an ordinal in figures.
+    static const QRegularExpression ordinal(QStringLiteral("^\\d+(?:st|nd|rd|th)$"));
+    if (ordinal.match(last.toString().toLower()).hasMatch())
+        return true;
+    // "twenty-eight": the number word is the last part.
+    if (const qsizetype dash = last.lastIndexOf(u'-'); dash >= 0)
+        last = last.sliced(dash + 1);
+    return isNumberWord(last.toString().toLower());
+}
+
+ReferenceCues referenceCues(const QStringList& words, const QString& book) {
+    if (words.isEmpty())
+        return {};
+    // The book as said last: the last word of its name ("1 John" as
+    // "john"); "psalm" names the Psalms too.
+    QString key = book.isEmpty() ? QString() : cueBareWord(book.section(u' ', -1));
+    if (key == QStringLiteral("psalms"))
+        key = QStringLiteral("psalm");
+    qsizetype at = words.size() - 1;
+    if (!key.isEmpty()) {
+        for (qsizetype i = words.size() - 1; i >= 0; --i) {
+            if (cueBareWord(words[i]).startsWith(key)) {
+                at = i;
+                break;
+            }
+        }
+    }
+    qsizetype first = at;
+    while (first > 0 && !cueEndsASentence(words[first - 1]))
+        --first;
+    qsizetype last = at;
+    while (last + 1 < words.size() && !cueEndsASentence(words[last]))
+        ++last;
+    QString padded = QStringLiteral(" ");
+    for (qsizetype i = first; i <= last; ++i) {
+        const QString bare = cueBareWord(words[i]);
+        if (!bare.isEmpty())
+            padded += bare + u' ';
+    }
+    ReferenceCues cues;
+    cues.namesMainText = cueHoldsAny(padded, cueMainTextPhrases());
+    cues.startsReading = cueHoldsAny(padded, cueReadingPhrases());
+    cues.sends =
+        cues.namesMainText || cues.startsReading || cueHoldsAny(padded, cueSendingPhrases());
+    return cues;
+}
+
+bool pointsAtMainText(const QString& normalizedLine) {
+    const QString padded = u' ' + normalizedLine + u' ';
+    static const QStringList phrases = {
+        QStringLiteral(" our text "),         QStringLiteral(" our passage "),
+        QStringLiteral(" our reading "),      QStringLiteral(" main text "),
+        QStringLiteral(" back to the text "), QStringLiteral(" back in the text "),
+    };
+    return cueHoldsAny(padded, phrases);
+}
+
+bool returnsToMainText(const QString& normalizedLine) {
+    // A longer sentence is about the text rather than a request to go there.
+    if (normalizedLine.count(u' ') >= 8)
+        return false;
+    const QString padded = u' ' + normalizedLine + u' ';
+    static const QStringList phrases = {
+        QStringLiteral(" back to our "),      QStringLiteral(" back in our "),
+        QStringLiteral(" back into our "),    QStringLiteral(" return to our "),
+        QStringLiteral(" back to the text "),
+    };
+    return cueHoldsAny(padded, phrases) && pointsAtMainText(normalizedLine);
+}
+
+void ReadingPlace::moveTo(const TargetVerse& verse, const std::optional<TargetVerse>& shown,
+                          int wordCount, ReferenceCues cues) {
     verse_ = verse;
     shownBefore_ = shown;
+    detour_.reset();
+    // A passage sent to while the main text is still being read is a place
+    // of its own; the main text changes with a reading started or named.
+    const bool mainBeingRead = main_ && wordCount - mainActedAt_ <= kMainTextFreshWords;
+    if (cues.namesMainText || (cues.sends && (!mainBeingRead || cues.startsReading)) ||
+        (main_ && placeSameChapter(*main_, verse))) {
+        main_ = verse;
+        mainActedAt_ = wordCount;
+    }
+}
+
+bool ReadingPlace::takesPlace(const TargetVerse& verse, ReferenceCues cues, int wordCount) const {
+    if (!verse_ || cues.sends || cues.namesMainText || placeSameChapter(verse, *verse_) ||
+        (main_ && placeSameChapter(verse, *main_)))
+        return true;
+    // Another verse of the chapter cited: the preacher reads on in it.
+    if (detour_ && placeSameChapter(verse, *detour_) && !sameStart(verse, *detour_))
+        return true;
+    // A cross-reference while the main text is being read; long after it,
+    // the preacher has moved on and what is named now is the place.
+    const bool readingMainText = main_ && placeSameChapter(*verse_, *main_);
+    return !(readingMainText && wordCount - mainActedAt_ <= kMainTextFreshWords);
+}
+
+void ReadingPlace::citeInPassing(const TargetVerse& verse) {
+    detour_ = verse;
 }
 
 std::optional<TargetVerse> ReadingPlace::current(const std::optional<TargetVerse>& shown) const {
     if (!verse_)
         return std::nullopt;
-    if (!shown || sameStart(*shown, *verse_) || (shownBefore_ && sameStart(*shown, *shownBefore_)))
+    if (!shown || sameStart(*shown, *verse_) ||
+        (shownBefore_ && sameStart(*shown, *shownBefore_)) ||
+        (detour_ && sameStart(*shown, *detour_)))
         return verse_;
+    return std::nullopt;
+}
+
+std::optional<TargetVerse>
+ReadingPlace::detourShown(const std::optional<TargetVerse>& shown) const {
+    if (detour_ && shown && sameStart(*shown, *detour_))
+        return detour_;
     return std::nullopt;
 }
 
 void ReadingPlace::forget() {
     verse_.reset();
     shownBefore_.reset();
+    main_.reset();
+    mainActedAt_ = 0;
+    detour_.reset();
+}
+
+double ReadingPlace::textMatch(const QStringList& said, const QString& verseText) {
+    // Words that tell one verse from another: not the short and common ones.
+    static const QSet<QString> common = {
+        QStringLiteral("that"),  QStringLiteral("this"), QStringLiteral("with"),
+        QStringLiteral("have"),  QStringLiteral("they"), QStringLiteral("them"),
+        QStringLiteral("their"), QStringLiteral("unto"), QStringLiteral("shall"),
+        QStringLiteral("there"), QStringLiteral("were"), QStringLiteral("which"),
+        QStringLiteral("from"),  QStringLiteral("your"), QStringLiteral("when"),
+        QStringLiteral("what"),  QStringLiteral("will"), QStringLiteral("into"),
+        QStringLiteral("also"),  QStringLiteral("upon"), QStringLiteral("hath"),
+        QStringLiteral("thee"),  QStringLiteral("thou"), QStringLiteral("said"),
+        QStringLiteral("saith"), QStringLiteral("even"), QStringLiteral("then"),
+        QStringLiteral("been"),  QStringLiteral("more"), QStringLiteral("than"),
+    };
+    const auto telling = [](const QString& w) { return w.size() >= 4 && !common.contains(w); };
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    QSet<QString> heard;
+    for (const QString& word : said)
+        if (const QString bare = cueBareWord(word); telling(bare))
+            heard.insert(bare.left(5));
+    QSet<QString> wanted;
+    for (const QString& word : verseText.split(space, Qt::SkipEmptyParts))
+        if (const QString bare = cueBareWord(word); telling(bare))
+            wanted.insert(bare.left(5));
+    if (wanted.isEmpty())
+        return 0.0;
+    int found = 0;
+    for (const QString& w : wanted)
+        found += heard.contains(w) ? 1 : 0;
+    return double(found) / double(wanted.size());
 }
 
 std::optional<TargetVerse> ReadingPlace::verseOf(const TargetVerse& place, int verse,

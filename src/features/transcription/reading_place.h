@@ -12,22 +12,83 @@
 // the preacher's: a verse move never lands in an older chapter than the one
 // named last. The operator has the last word: a verse put up by hand since
 // the place was set is where the next move starts.
+//
+// Beside it stands the preacher's main text: the passage the preacher sent
+// the listeners to while no other was being read, a reading started ("Mark
+// 4, starting in verse 35"), or the one named "our text". While the main text is
+// being read, a verse cited in passing ("Paul says the same thing in
+// Colossians 2:13") goes up but is a detour, not the place: "verse 4" after
+// it still acts in the main text. The detour becomes the place when the
+// preacher sends people there or moves inside it (next, previous, another
+// verse of its chapter). "Back in our text" acts in the main text.
 
 #include "features/transcription/spoken_actions.h"
 
+#include <QStringList>
 #include <optional>
 
 namespace qv::transcription {
 
+// The words still coming end on a word that joins the next verse of a
+// range ("Romans 8:28 through", "Proverbs 3 5 and", "3:5-").
+bool wordsEndOnARangeWord(const QString& text);
+// The words still coming end on a number with no mark after it that ends the
+// sentence ("isaiah forty thirty", "romans 10 9"): a range may follow.
+bool wordsEndOnANumber(const QString& text);
+
+// A number said as a word, lower case: "seven", "forty", "hundred",
+// "twelfth".
+bool isNumberWord(const QString& word);
+
+// What the words around a reference say of it.
+struct ReferenceCues {
+    // The listeners are sent there, or the reading starts there: "turn to",
+    // "open your Bibles to", "let's read", "beginning in verse 1".
+    bool sends = false;
+    // It is named as the main text: "our text is John 3".
+    bool namesMainText = false;
+    // A reading starts there: "starting in verse 35", "let's read".
+    bool startsReading = false;
+};
+
+// The cues of the sentence that names `book` last in the words (or of the
+// last sentence, when the book was carried over). New wordings are rows of
+// the tables in reading_place.cpp.
+ReferenceCues referenceCues(const QStringList& words, const QString& book);
+// Whether a line points at the main text: "back in our text", "in our
+// passage", "back to the text".
+bool pointsAtMainText(const QString& normalizedLine);
+// Whether a short line asks to go back to the main text: "back to our
+// passage", "let's return to our text".
+bool returnsToMainText(const QString& normalizedLine);
+
 class ReadingPlace {
 public:
+    // While the main text was acted in within this many words, a verse cited
+    // in passing leaves the place there.
+    static constexpr int kMainTextFreshWords = 450;
+
     // The preacher is at `verse` now. `shown`: what the side the moves act
-    // on (live in auto, the preview in hybrid) showed just before.
-    void moveTo(const TargetVerse& verse, const std::optional<TargetVerse>& shown);
-    // Where a move starts while that side shows `shown`: the place, unless
+    // on (live in auto, the preview in hybrid) showed just before;
+    // `wordCount`: the words heard so far; `cues`: how the reference was
+    // said (moves send nowhere).
+    void moveTo(const TargetVerse& verse, const std::optional<TargetVerse>& shown,
+                int wordCount = 0, ReferenceCues cues = {});
+    // Whether a reference heard now, said with `cues`, becomes the place;
+    // otherwise it is a verse cited in passing.
+    bool takesPlace(const TargetVerse& verse, ReferenceCues cues, int wordCount) const;
+    // A verse cited in passing went up: the place stays where it was.
+    void citeInPassing(const TargetVerse& verse);
+
+    // Where "verse N" acts while that side shows `shown`: the place, unless
     // the operator has put up another verse there since it was set; nothing
     // then, or when no place was named (moves then start from `shown`).
     std::optional<TargetVerse> current(const std::optional<TargetVerse>& shown) const;
+    // The verse cited in passing that `shown` still shows, if any: next and
+    // previous move inside it.
+    std::optional<TargetVerse> detourShown(const std::optional<TargetVerse>& shown) const;
+    // The main text, at the verse last shown in it.
+    std::optional<TargetVerse> mainText() const { return main_; }
     void forget();
 
     // Verse `verse` (to `verseEnd`) of the place's chapter; nothing when the
@@ -44,12 +105,18 @@ public:
     // from a range is the verse after its end, back from it the verse before
     // its start. Nothing past the chapter's first or last verse.
     static std::optional<TargetVerse> step(const TargetVerse& place, int delta);
+    // How well the words said after "verse N" match a verse's text: the
+    // share of the verse's telling words that were said, 0 to 1.
+    static double textMatch(const QStringList& said, const QString& verseText);
 
 private:
     std::optional<TargetVerse> verse_;
     // What the side showed as the place was set: anything else up there
     // later was put up by the operator.
     std::optional<TargetVerse> shownBefore_;
+    std::optional<TargetVerse> main_;
+    int mainActedAt_ = 0;
+    std::optional<TargetVerse> detour_;
 };
 
 } // namespace qv::transcription

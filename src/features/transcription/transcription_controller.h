@@ -137,6 +137,19 @@ public:
     static constexpr int kAutoFireMarkMs = 1100;
     static constexpr int kCommandDebounceMs = 1000;
     static constexpr int kSuppressAfterMoveWords = 25;
+    // A number that ends the words still coming may be the first verse of a
+    // range: it goes up with the next word, or after this long without one.
+    static constexpr int kNumberSettleMs = 600;
+    // "Verse N" said while a verse cited in passing is shown goes to the
+    // cited chapter when at least this many words after the number read its
+    // verse: this share of the verse's telling words, and more than the
+    // place's verse by this margin.
+    static constexpr int kWordsToCompareWithAVerse = 3;
+    // A request in the words still coming followed by the start of a clause
+    // ("next verse we ...") acts once this many words follow it.
+    static constexpr int kWordsAfterAClause = 3;
+    static constexpr double kVerseTextMatch = 0.3;
+    static constexpr double kVerseTextMargin = 0.1;
     // What earlier sessions still owe the service (held-over lines, a kept
     // end) is tried again after 5, 10, 20, 40, then every 60 s.
     static constexpr int kBacklogFirstRetryMs = 5'000;
@@ -279,7 +292,7 @@ private:
     // `pass`: the detection pass's number, in the order the passes started.
     QCoro::Task<> _fireSpokenDetection(SpokenRefResult result, int verse, bool chapterOnly,
                                        double confidence, int wordCount, bool mayStage,
-                                       bool restates, quint64 pass);
+                                       bool restates, quint64 pass, ReferenceCues cues);
     // A verse, or the verses of a range as they are staged (at most three),
     // with the last verse they reach.
     struct SpokenPassage {
@@ -308,14 +321,24 @@ private:
     // `mayStage`), and its entry marked in the same update. `restates`: the
     // first record's confidence replaces that of its entry listed by this
     // device alone.
+    // `cues`: what the words around the first record's reference say of it.
     void _applyDetections(const std::vector<Json>& records, int wordCount, bool mayStage = true,
-                          bool restates = false);
+                          bool restates = false, ReferenceCues cues = {});
     void _removeDetection(const Json& reference);
     // Stages the record's verse when auto-fire allows it; the moment it did.
-    std::optional<QString> _autoFire(const Json& record, int wordCount);
+    std::optional<QString> _autoFire(const Json& record, int wordCount, ReferenceCues cues);
     void _clearAutoFireMark(std::string referenceKey, QString stamp);
     bool _tryCommandRegex();
-    void _dispatchCommand(const SermonCommand& command);
+    // A request in the words still coming, acted on as soon as its words are
+    // complete and the rest of its sentence can no longer make it none.
+    void _tryInterimCommand(const QString& partial);
+    // `line`: the normalised line that asked for it.
+    void _dispatchCommand(const SermonCommand& command, const QString& line = {});
+    // "Verse N" with a verse cited in passing still shown: the verse of the
+    // reading place, or of the cited chapter when the words said after the
+    // number read that one's verse.
+    QCoro::Task<> _gotoByText(TargetVerse atPlace, TargetVerse atDetour, QStringList said,
+                              std::optional<TargetVerse> shown, bool goLive);
     // A move to `to` (nothing when it leads out of the chapter), from the
     // reading place; `shown` is what the side it acts on shows.
     void _moveInReadingPlace(const std::optional<TargetVerse>& to,
@@ -372,6 +395,10 @@ private:
     int wordCount_ = 0;
     QStringList recentWords_;
     int lastDetectWordCount_ = 0;
+    // A pass held back because the words still coming ended on a number,
+    // and what runs it when no word follows in time.
+    bool passHeldOnNumber_ = false;
+    std::unique_ptr<Timer> numberSettleTimer_;
     std::optional<qint64> localKjvVersionId_;
     SpokenReferenceDetector spokenDetector_;
     int detectInFlight_ = 0;
@@ -423,6 +450,9 @@ private:
         bool operator==(const LineId&) const = default;
     };
     std::optional<LineId> lastCommandLine_;
+    // The line still coming whose words already gave a command: its final
+    // line asks nothing more.
+    std::optional<LineId> interimCommandLine_;
     quint64 transcriptGeneration_ = 0;
     std::map<QString, qint64> commandLastRunMs_;
     SermonCommandClassifier classifier_;

@@ -40,6 +40,38 @@ bool sameStart(const TargetVerse& a, const TargetVerse& b) {
     return a.book == b.book && a.chapter == b.chapter && a.verse == b.verse;
 }
 
+// The words said after "verse N" (or "verses N and M"): what the preacher
+// reads or says of the verse.
+QStringList wordsAfterVerseNumber(const QString& normalizedLine) {
+    const QStringList words = normalizedLine.split(u' ', Qt::SkipEmptyParts);
+    qsizetype at = words.indexOf(QStringLiteral("verse"));
+    if (const qsizetype plural = words.indexOf(QStringLiteral("verses"));
+        plural >= 0 && (at < 0 || plural < at))
+        at = plural;
+    if (at < 0)
+        return {};
+    ++at;
+    static const QSet<QString> joining = {QStringLiteral("and"), QStringLiteral("through"),
+                                          QStringLiteral("to"), QStringLiteral("thru")};
+    while (at < words.size() &&
+           (words[at].front().isDigit() || joining.contains(words[at]) || isNumberWord(words[at])))
+        ++at;
+    return words.mid(at);
+}
+
+// The word as the request checks compare it: lower case, no marks.
+QString cueWord(const QString& word) {
+    QString bare;
+    for (const QChar c : word.toLower())
+        if (c.isLetterOrNumber())
+            bare += c;
+    return bare;
+}
+
+bool endsWithSentenceMark(const QString& word) {
+    return word.endsWith(u'.') || word.endsWith(u'!') || word.endsWith(u'?');
+}
+
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
@@ -71,6 +103,9 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
     std::optional<SpokenRefResult> result = spokenDetector_.detect(window.words, window.lineStarts);
     if (!result)
         co_return;
+    // A line's end ends its sentence where the recogniser writes no marks.
+    const ReferenceCues cues =
+        referenceCues(whiteSpaceSeparated(partial.isEmpty() ? line : partial), result->book);
     const bool chapterOnly = !result->verse;
     const int verse = result->verse.value_or(1);
     // "joel two" heard of "joel two twenty eight": an interim text that names
@@ -137,7 +172,7 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
     // The verse is asked for before the guess gives way: taking the guess
     // out of the list tells the console, and the lookup need not wait for it.
     QCoro::Task<> fire = _fireSpokenDetection(std::move(*result), verse, chapterOnly, confidence,
-                                              wordCount, mayStage, restates, pass);
+                                              wordCount, mayStage, restates, pass, cues);
     if (guess)
         _removeDetection(*guess);
     co_await std::move(fire);
@@ -146,7 +181,8 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
 QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult result, int verse,
                                                             bool chapterOnly, double confidence,
                                                             int wordCount, bool mayStage,
-                                                            bool restates, quint64 pass) {
+                                                            bool restates, quint64 pass,
+                                                            ReferenceCues cues) {
     const auto gone = disposed_;
     // Nothing when the text could not be read: listed unverified, the
     // operator still sees what was heard.
@@ -184,7 +220,7 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
     }
     const TargetVerse heard{result.book, result.chapter, verse, std::nullopt};
     const bool sameGuess = ownGuess_ && sameStart(*ownGuess_, heard);
-    _applyDetections({record}, wordCount, mayStage, restates);
+    _applyDetections({record}, wordCount, mayStage, restates, cues);
     if (chapterOnly && (!listed || sameGuess))
         ownGuess_ = heard;
     else
@@ -415,17 +451,24 @@ void TranscriptionController::_applyDetectionsFromResponse(const Json& reply, in
     const std::vector<Json> records = recordsOfReply(reply);
     if (records.empty())
         return;
-    _applyDetections(records, wordCount);
+    // The words of the line the reply answers: the one coming, else the last.
+    const auto& lines = state().transcriptLines;
+    const QString& said = !state().currentPartial.isEmpty() || lines.isEmpty()
+                              ? state().currentPartial
+                              : lines.last();
+    _applyDetections(records, wordCount, true, false,
+                     referenceCues(whiteSpaceSeparated(said),
+                                   stringOf(records.front(), "book").value_or(QString())));
 }
 
 void TranscriptionController::_applyDetections(const std::vector<Json>& records, int wordCount,
-                                               bool mayStage, bool restates) {
+                                               bool mayStage, bool restates, ReferenceCues cues) {
     // The verse goes to preview before the list changes, and the list
     // changes once: marking the entry afterwards copied every record again
     // and told every listener twice.
     std::optional<QString> firedAt;
     if (!records.empty() && mayStage)
-        firedAt = _autoFire(records.front(), wordCount);
+        firedAt = _autoFire(records.front(), wordCount, cues);
     TranscriptionState next = state();
     next.detections = applyDetections(next.detections, records, localTimestamp(nowMs()));
     // The merge keeps the higher confidence; a record this device listed
@@ -469,7 +512,8 @@ void TranscriptionController::_removeDetection(const Json& reference) {
 
 // ---------------------------------------------------------------- auto-fire
 
-std::optional<QString> TranscriptionController::_autoFire(const Json& record, int wordCount) {
+std::optional<QString> TranscriptionController::_autoFire(const Json& record, int wordCount,
+                                                          ReferenceCues cues) {
     const AutoFireMode mode = state().detectionMode;
     if (mode == AutoFireMode::manual)
         return std::nullopt;
@@ -507,15 +551,21 @@ std::optional<QString> TranscriptionController::_autoFire(const Json& record, in
         return std::nullopt;
     // The verse already shown stays, and so does a range shown from it; a
     // wider range from the same verse takes its place. Either way the
-    // preacher is reading there now: verse moves act in that chapter.
+    // preacher is reading there now, unless it is only cited in passing:
+    // verse moves act in that chapter.
     const std::optional<TargetVerse> target = actions->target(goLive);
+    const int words = currentWordCount();
     if (target && sameStart(*target, heard) && end <= target->verseEnd.value_or(target->verse)) {
-        readingPlace_.moveTo(*target, target);
+        if (readingPlace_.takesPlace(*target, cues, words))
+            readingPlace_.moveTo(*target, target, words, cues);
         return std::nullopt;
     }
-    readingPlace_.moveTo(TargetVerse{heard.book, heard.chapter, heard.verse,
-                                     end != heard.verse ? std::optional(end) : std::nullopt},
-                         target);
+    const TargetVerse staged{heard.book, heard.chapter, heard.verse,
+                             end != heard.verse ? std::optional(end) : std::nullopt};
+    if (readingPlace_.takesPlace(staged, cues, words))
+        readingPlace_.moveTo(staged, target, words, cues);
+    else
+        readingPlace_.citeInPassing(staged);
 
     StagedVerse verse{heard.book,
                       heard.chapter,
@@ -549,10 +599,16 @@ void TranscriptionController::_clearAutoFireMark(std::string key, QString stamp)
 
 bool TranscriptionController::_tryCommandRegex() {
     const auto& lines = state().transcriptLines;
+    // The words still coming asked already: no service detection for them.
+    if (!state().currentPartial.isEmpty() &&
+        interimCommandLine_ == LineId{transcriptGeneration_, lines.size()})
+        return true;
     // A line of an earlier session is no command of this one.
     if (lines.size() <= sessionFirstLine_)
         return false;
     const LineId newest{transcriptGeneration_, lines.size() - 1};
+    if (interimCommandLine_ == newest)
+        lastCommandLine_ = newest;
     if (lastCommandLine_ == newest)
         return true;
     const QString normalized = SermonCommandClassifier::normalize(lines.last());
@@ -563,15 +619,98 @@ bool TranscriptionController::_tryCommandRegex() {
         for (const bibles::BibleVersion& version : merged.value())
             versions.append(version);
     // The line as said: its marks tell where its sentences end.
-    const std::optional<SermonCommand> command = classifier_.classify(lines.last(), versions);
+    std::optional<SermonCommand> command = classifier_.classify(lines.last(), versions);
+    // "Back to our passage": the main text again, at the verse last shown
+    // in it.
+    if (!command && returnsToMainText(normalized))
+        if (const std::optional<TargetVerse> mainText = readingPlace_.mainText())
+            command = GotoVerseCommand{mainText->verse, mainText->verseEnd};
     if (!command)
         return false;
     lastCommandLine_ = newest;
-    _dispatchCommand(*command);
+    _dispatchCommand(*command, normalized);
     return true;
 }
 
-void TranscriptionController::_dispatchCommand(const SermonCommand& command) {
+void TranscriptionController::_tryInterimCommand(const QString& partial) {
+    const auto& lines = state().transcriptLines;
+    if (lines.size() < sessionFirstLine_)
+        return;
+    const LineId coming{transcriptGeneration_, lines.size()};
+    if (interimCommandLine_ == coming)
+        return;
+    // "verse 7" may yet be "verse 7 and 8", "verse 7 of the hymn".
+    if (wordsEndOnANumber(partial) || wordsEndOnARangeWord(partial))
+        return;
+    const QStringList words = whiteSpaceSeparated(partial);
+    if (words.size() < 2)
+        return;
+    QList<bibles::BibleVersion> versions;
+    if (const auto& merged = ref().read(bibles::mergedBibleVersionsProvider); merged.hasValue())
+        for (const bibles::BibleVersion& version : merged.value())
+            versions.append(version);
+    const auto classify = [&](qsizetype count) {
+        return classifier_.classify(words.mid(0, count).join(u' '), versions);
+    };
+    const std::optional<SermonCommand> command = classify(words.size());
+    // Only moves are worth the wait; a define or a version waits for its line.
+    if (!command || !(std::holds_alternative<NextVerseCommand>(*command) ||
+                      std::holds_alternative<PreviousVerseCommand>(*command) ||
+                      std::holds_alternative<GotoVerseCommand>(*command)))
+        return;
+    // Where the request's own words end: the fewest words that ask for it,
+    // from which on every longer start of the line asks the same; "the next"
+    // asks as "the next verse" does, and the word "verse" is the request's.
+    qsizetype end = words.size();
+    while (end > 1 && classify(end - 1) == command)
+        --end;
+    while (end < words.size() &&
+           (cueWord(words[end]) == QStringLiteral("verse") ||
+            cueWord(words[end]) == QStringLiteral("verses")) &&
+           !endsWithSentenceMark(words[end - 1]))
+        ++end;
+    const qsizetype after = words.size() - end;
+    // Its sentence ended: nothing said after it changes it.
+    const bool sentenceEnded = endsWithSentenceMark(words[end - 1]);
+    if (after < 1 && !sentenceEnded)
+        return;
+    if (!sentenceEnded) {
+        const QString next = cueWord(words[end]);
+        // "verse 3 of Amazing Grace", "the next verse in the hymn": whose
+        // verse it is comes with the line.
+        static const QSet<QString> belongs = {QStringLiteral("of"), QStringLiteral("in"),
+                                              QStringLiteral("from")};
+        if (belongs.contains(next))
+            return;
+        // "next verse we will sing": a clause that may still make it a song's
+        // or another time's; a few more words tell.
+        static const QSet<QString> opensAClause = {
+            QStringLiteral("we"),   QStringLiteral("you"),  QStringLiteral("they"),
+            QStringLiteral("i"),    QStringLiteral("he"),   QStringLiteral("she"),
+            QStringLiteral("it"),   QStringLiteral("will"), QStringLiteral("shall"),
+            QStringLiteral("is"),   QStringLiteral("was"),  QStringLiteral("are"),
+            QStringLiteral("for"),  QStringLiteral("that"), QStringLiteral("which"),
+            QStringLiteral("with"), QStringLiteral("at"),   QStringLiteral("on"),
+            QStringLiteral("to"),   QStringLiteral("as"),   QStringLiteral("when"),
+            QStringLiteral("if"),   QStringLiteral("next"), QStringLiteral("last"),
+            QStringLiteral("our"),  QStringLiteral("my"),   QStringLiteral("the")};
+        if (opensAClause.contains(next) && after < kWordsAfterAClause)
+            return;
+    }
+    // "Verse N" while a verse cited in passing is up: the words read after
+    // the number tell which chapter's verse, so they are waited for.
+    if (std::holds_alternative<GotoVerseCommand>(*command) && !sentenceEnded &&
+        after < kWordsToCompareWithAVerse + 3) {
+        SpokenActions* actions = _actions();
+        const bool goLive = state().detectionMode == AutoFireMode::auto_;
+        if (actions && readingPlace_.detourShown(actions->target(goLive)))
+            return;
+    }
+    interimCommandLine_ = coming;
+    _dispatchCommand(*command, SermonCommandClassifier::normalize(partial));
+}
+
+void TranscriptionController::_dispatchCommand(const SermonCommand& command, const QString& line) {
     const AutoFireMode mode = state().detectionMode;
     if (mode == AutoFireMode::manual)
         return;
@@ -607,72 +746,127 @@ void TranscriptionController::_dispatchCommand(const SermonCommand& command) {
     SpokenActions* actions = _actions();
     const std::optional<TargetVerse> target = actions ? actions->target(goLive) : std::nullopt;
     // Moves count within the chapter the preacher named last, which need not
-    // be the one on screen; with none named, within the verse shown.
-    const std::optional<TargetVerse> place = readingPlace_.current(target);
+    // be the one on screen; with none named, within the verse shown. "Back
+    // in our text" acts in the main text; next and previous move inside a
+    // verse cited in passing while it is still shown.
+    const std::optional<TargetVerse> mainText = readingPlace_.mainText();
+    const bool inMainText = mainText && pointsAtMainText(line);
+    const std::optional<TargetVerse> detour =
+        inMainText ? std::nullopt : readingPlace_.detourShown(target);
+    const std::optional<TargetVerse> place = inMainText ? mainText : readingPlace_.current(target);
 
     bool moved = false;
-    std::visit(Overloaded{
-                   [&](const TranslationCommand& c) {
-                       const QString abbreviation = c.abbreviation.toUpper();
-                       bool installed = false;
-                       if (const auto& merged = ref().read(bibles::mergedBibleVersionsProvider);
-                           merged.hasValue())
-                           for (const bibles::BibleVersion& version : merged.value())
-                               installed =
-                                   installed || version.abbreviation.toUpper() == abbreviation;
-                       if (!installed) {
-                           debugPrint(QStringLiteral("[command] translation \"%1\" not in "
-                                                     "versions list (no-op)")
-                                          .arg(c.abbreviation));
-                           return;
-                       }
-                       if (actions)
-                           spawn(actions->swapVersionAndRestage(abbreviation, goLive));
-                   },
-                   [&](const DefineCommand& c) {
-                       if (actions)
-                           actions->define(c.word, goLive);
-                   },
-                   [&](const GotoVerseCommand& c) {
-                       moved = true;
-                       if (c.verse <= 0 || !actions)
-                           return;
-                       if (place)
-                           _moveInReadingPlace(ReadingPlace::verseOf(*place, c.verse, c.verseEnd),
-                                               target, goLive);
-                       else
-                           actions->gotoVerse(c.verse, c.verseEnd, goLive);
-                   },
-                   [&](const PreviousVerseCommand&) {
-                       moved = true;
-                       if (place)
-                           _moveInReadingPlace(ReadingPlace::step(*place, -1), target, goLive);
-                       else if (actions)
-                           actions->moveAdjacent(-1, goLive);
-                   },
-                   [&](const NextVerseCommand&) {
-                       moved = true;
-                       if (place)
-                           _moveInReadingPlace(ReadingPlace::step(*place, 1), target, goLive);
-                       else if (actions)
-                           actions->moveAdjacent(1, goLive);
-                   },
-                   [&](const GotoChapterCommand& c) {
-                       // In the book being read, or the one shown.
-                       moved = true;
-                       const std::optional<TargetVerse> from = place ? place : target;
-                       if (!from)
-                           return;
-                       const int chapter = c.chapter > 0 ? c.chapter : from->chapter + c.step;
-                       _moveInReadingPlace(
-                           ReadingPlace::chapterOf(*from, chapter, c.verse.value_or(1), c.verseEnd),
-                           target, goLive);
-                   },
-               },
-               command);
+    std::visit(
+        Overloaded{
+            [&](const TranslationCommand& c) {
+                const QString abbreviation = c.abbreviation.toUpper();
+                bool installed = false;
+                if (const auto& merged = ref().read(bibles::mergedBibleVersionsProvider);
+                    merged.hasValue())
+                    for (const bibles::BibleVersion& version : merged.value())
+                        installed = installed || version.abbreviation.toUpper() == abbreviation;
+                if (!installed) {
+                    debugPrint(QStringLiteral("[command] translation \"%1\" not in "
+                                              "versions list (no-op)")
+                                   .arg(c.abbreviation));
+                    return;
+                }
+                if (actions)
+                    spawn(actions->swapVersionAndRestage(abbreviation, goLive));
+            },
+            [&](const DefineCommand& c) {
+                if (actions)
+                    actions->define(c.word, goLive);
+            },
+            [&](const GotoVerseCommand& c) {
+                moved = true;
+                if (c.verse <= 0 || !actions)
+                    return;
+                if (!place) {
+                    actions->gotoVerse(c.verse, c.verseEnd, goLive);
+                    return;
+                }
+                const std::optional<TargetVerse> atPlace =
+                    ReadingPlace::verseOf(*place, c.verse, c.verseEnd);
+                const std::optional<TargetVerse> atDetour =
+                    detour ? ReadingPlace::verseOf(*detour, c.verse, c.verseEnd) : std::nullopt;
+                // Only the cited chapter has that verse: the preacher
+                // reads on there.
+                if (atDetour && !atPlace) {
+                    _moveInReadingPlace(atDetour, target, goLive);
+                    return;
+                }
+                if (atDetour && atPlace) {
+                    const QStringList said = wordsAfterVerseNumber(line);
+                    if (said.size() >= kWordsToCompareWithAVerse) {
+                        spawn(_gotoByText(*atPlace, *atDetour, said, target, goLive));
+                        return;
+                    }
+                }
+                _moveInReadingPlace(atPlace, target, goLive);
+            },
+            [&](const PreviousVerseCommand&) {
+                moved = true;
+                if (detour)
+                    _moveInReadingPlace(ReadingPlace::step(*detour, -1), target, goLive);
+                else if (place)
+                    _moveInReadingPlace(ReadingPlace::step(*place, -1), target, goLive);
+                else if (actions)
+                    actions->moveAdjacent(-1, goLive);
+            },
+            [&](const NextVerseCommand&) {
+                moved = true;
+                if (detour)
+                    _moveInReadingPlace(ReadingPlace::step(*detour, 1), target, goLive);
+                else if (place)
+                    _moveInReadingPlace(ReadingPlace::step(*place, 1), target, goLive);
+                else if (actions)
+                    actions->moveAdjacent(1, goLive);
+            },
+            [&](const GotoChapterCommand& c) {
+                // In the book being read, or the one shown.
+                moved = true;
+                const std::optional<TargetVerse> from = place ? place : target;
+                if (!from)
+                    return;
+                const int chapter = c.chapter > 0 ? c.chapter : from->chapter + c.step;
+                _moveInReadingPlace(
+                    ReadingPlace::chapterOf(*from, chapter, c.verse.value_or(1), c.verseEnd),
+                    target, goLive);
+            },
+        },
+        command);
     // The verse left is not put back by an echo of it for a while.
-    if (const std::optional<TargetVerse> left = place ? place : target; moved && left)
+    if (const std::optional<TargetVerse> left = detour  ? detour
+                                                : place ? place
+                                                        : target;
+        moved && left)
         autoFireSuppressedUntil_[left->key()] = currentWordCount() + kSuppressAfterMoveWords;
+}
+
+QCoro::Task<> TranscriptionController::_gotoByText(TargetVerse atPlace, TargetVerse atDetour,
+                                                   QStringList said,
+                                                   std::optional<TargetVerse> shown, bool goLive) {
+    const auto gone = disposed_;
+    std::optional<SpokenPassage> placeText;
+    std::optional<SpokenPassage> detourText;
+    if (localKjvVersionId_) {
+        placeText =
+            co_await _spokenPassage(atPlace.book, atPlace.chapter, atPlace.verse, atPlace.verseEnd);
+        if (*gone)
+            co_return;
+        detourText = co_await _spokenPassage(atDetour.book, atDetour.chapter, atDetour.verse,
+                                             atDetour.verseEnd);
+        if (*gone)
+            co_return;
+    }
+    const double placeMatch = placeText ? ReadingPlace::textMatch(said, placeText->text) : 0.0;
+    const double detourMatch = detourText ? ReadingPlace::textMatch(said, detourText->text) : 0.0;
+    // The cited chapter only when the words read its verse, clearly better
+    // than the place's.
+    const bool readsTheDetour =
+        detourMatch >= kVerseTextMatch && detourMatch > placeMatch + kVerseTextMargin;
+    _moveInReadingPlace(readsTheDetour ? atDetour : atPlace, shown, goLive);
 }
 
 void TranscriptionController::_moveInReadingPlace(const std::optional<TargetVerse>& to,
@@ -682,7 +876,7 @@ void TranscriptionController::_moveInReadingPlace(const std::optional<TargetVers
     if (!to || !actions)
         return;
     actions->showVerse(*to, goLive);
-    readingPlace_.moveTo(*to, shown);
+    readingPlace_.moveTo(*to, shown, currentWordCount());
 }
 
 QString TargetVerse::key() const {

@@ -39,21 +39,6 @@ QStringList wordsOf(const QString& text) {
     return text.split(space, Qt::SkipEmptyParts);
 }
 
-// "Romans 8:28 through", "Proverbs 3 5 and": the words still coming end on
-// a word that joins the next verse of a range, which the next word names.
-bool endsOnARangeWord(const QString& text) {
-    QStringView last = QStringView(text).trimmed();
-    if (const qsizetype space = last.lastIndexOf(u' '); space >= 0)
-        last = last.sliced(space + 1);
-    // "3:5-": the dash stays, other marks after the word go.
-    if (!last.isEmpty() && joinsARange(last.right(1)))
-        return true;
-    while (!last.isEmpty() && !last.back().isLetterOrNumber())
-        last.chop(1);
-    const QString word = last.toString().toLower();
-    return joinsARange(word) || joinsTheNextVerse(word);
-}
-
 QCoro::Task<> stopAndDispose(std::unique_ptr<audio::AudioRecorder> recorder) {
     if (!recorder)
         co_return;
@@ -296,11 +281,16 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
         }
         const auto& lines = state().transcriptLines;
         if (!lines.isEmpty() && lines.last().contains(text)) {
+            // The words that asked were no new line: the next line asks anew.
+            interimCommandLine_.reset();
             TranscriptionState next = state();
             next.currentPartial.clear();
             setState(std::move(next));
             return;
         }
+        // The final line reads the words a held pass waited on.
+        numberSettleTimer_.reset();
+        passHeldOnNumber_ = false;
         _addWords(text);
         // The verse a final line names is looked up before the line is shown,
         // so the lookup's answer is back ahead of the console's repaint for
@@ -321,12 +311,33 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
     next.currentPartial = text;
     setState(std::move(next));
     _readAheadChapter(text);
-    if (currentWordCount() - lastDetectWordCount_ < kDetectWordStep)
+    _tryInterimCommand(text);
+    if (!passHeldOnNumber_ && currentWordCount() - lastDetectWordCount_ < kDetectWordStep)
         return;
+    // Every newer word settles a held pass one way or the other.
+    numberSettleTimer_.reset();
     // A range's first verse is not put up alone while its end is being said:
     // the pass waits for the next word (its words still count as new).
-    if (endsOnARangeWord(text))
+    if (wordsEndOnARangeWord(text)) {
+        passHeldOnNumber_ = true;
         return;
+    }
+    // Nor while the number that ends the words heard may still open one.
+    if (wordsEndOnANumber(text)) {
+        passHeldOnNumber_ = true;
+        numberSettleTimer_ = std::make_unique<Timer>();
+        numberSettleTimer_->setSingleShot(true);
+        QObject::connect(numberSettleTimer_.get(), &Timer::timeout, [this, text] {
+            // The words are as they were: the number stands alone.
+            if (!passHeldOnNumber_ || state().currentPartial != text)
+                return;
+            passHeldOnNumber_ = false;
+            _runDetection();
+        });
+        numberSettleTimer_->start(kNumberSettleMs);
+        return;
+    }
+    passHeldOnNumber_ = false;
     _runDetection();
 }
 

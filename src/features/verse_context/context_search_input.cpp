@@ -178,14 +178,19 @@ void ContextPassageSearchInput::activate() {
 QString ContextPassageSearchInput::_placeholderFor(const verses::VersesState& s) {
     if (!s.loadedBook || !s.loadedChapter)
         return kEmptyHint;
+    // The previewed passage is named whole, with its own book and chapter: a
+    // verse number is never joined to the book of another chapter shown in
+    // the reading column.
+    if (const auto& p = s.previewVerse) {
+        QString ref = references::compactBook(p->book) + u' ' + QString::number(p->chapter) + u':' +
+                      QString::number(p->verse);
+        if (p->verseEnd && *p->verseEnd > p->verse)
+            ref += u'-' + QString::number(*p->verseEnd);
+        return ref;
+    }
     const QString head =
         references::compactBook(*s.loadedBook) + u' ' + QString::number(*s.loadedChapter);
-    const auto& p = s.previewVerse;
-    if (p && p->verseEnd && *p->verseEnd > p->verse && p->book == *s.loadedBook &&
-        p->chapter == *s.loadedChapter)
-        return head + u':' + QString::number(p->verse) + u'-' + QString::number(*p->verseEnd);
-    std::optional<int> v = p ? std::optional<int>(p->verse) : s.selectedVerse;
-    return v ? head + u':' + QString::number(*v) : head;
+    return s.selectedVerse ? head + u':' + QString::number(*s.selectedVerse) : head;
 }
 
 bool ContextPassageSearchInput::eventFilter(QObject* watched, QEvent* event) {

@@ -107,6 +107,13 @@ protected:
         return run(local.fetchVerse(book, chapter, *controller().localKjvVersionId(), verse));
     }
 
+    // The preacher stops after these words still coming: a number that ends
+    // them stands alone once the settle time has passed without a word.
+    void pauseAfter(const QString& interim) {
+        ASSERT_TRUE(waitUntil([&] { return txState().currentPartial == interim; }));
+        time.advance(TranscriptionController::kNumberSettleMs);
+    }
+
     QList<RecordedRequest> detectRequests() const {
         return service.requests("POST", QStringLiteral("/api/v1/detect-gemini"));
     }
@@ -356,6 +363,7 @@ TEST_F(InterimNumbersTest, AnInterimTextStoppingInsideANumberPutsNothingLive) {
         console->staged.clear();
         const QString interim = QString::fromUtf8(c.interim);
         stt.sendResult(interim, false);
+        pauseAfter(interim);
         // The interim text had its detection pass: the service was asked too.
         ASSERT_TRUE(waitUntil([&] {
             for (const RecordedRequest& r : detectRequests())
@@ -405,6 +413,7 @@ TEST_F(InterimChapterTest, AChapterAloneInAnInterimTextStagesNothing) {
             console->staged.clear();
             const QString interim = QString::fromUtf8(c.interim);
             stt.sendResult(interim, false);
+            pauseAfter(interim);
             ASSERT_TRUE(waitUntil([&] {
                 for (const RecordedRequest& r : detectRequests())
                     if (contextWords(r).join(u' ') == interim)
@@ -457,6 +466,7 @@ TEST_F(InterimChapterTest, AChapterNamedAloneInAFinalLineIsStaged) {
         console->staged.clear();
         if (c.interim) {
             stt.sendResult(QString::fromUtf8(c.interim), false);
+            pauseAfter(QString::fromUtf8(c.interim));
             ASSERT_TRUE(waitUntil([&] { return listed("Joel", 2, 1); }, 20000));
             ASSERT_TRUE(console->staged.empty());
         }
@@ -766,8 +776,10 @@ TEST_F(HeardWhileComingTest, AChapterTheRestOfItsLineMakesAGuessStaysAGuess) {
         const QStringList words = line.split(u' ');
         for (qsizetype n = 1; n < words.size(); ++n) {
             stt.sendResult(words.mid(0, n).join(u' '), false);
-            if (n == 4)
+            if (n == 4) {
+                pauseAfter(words.mid(0, n).join(u' '));
                 ASSERT_TRUE(waitUntil([&] { return listed("Psalms", 121, 1); }, 20000));
+            }
         }
         sayLine(line);
         sayLine(QStringLiteral("Romans 12:1"));
@@ -797,6 +809,7 @@ TEST_F(HeardWhileComingTest, ACardSaysWhatTheWholeLineSays) {
         for (qsizetype n = 1; n < words.size(); ++n) {
             stt.sendResult(words.mid(0, n).join(u' '), false);
             if (n == 4) {
+                pauseAfter(words.mid(0, n).join(u' '));
                 ASSERT_TRUE(waitUntil([&] { return listed("Psalms", 121, 1); }, 20000));
                 EXPECT_EQ(txState().detections[0]->value("confidence", 0.0), 1.0)
                     << "the words heard so far send people there";
@@ -837,6 +850,7 @@ TEST_F(HeardWhileComingTest, AVerseJoinedByAndWaitsForItsLine) {
             for (qsizetype n = 1; n < words.size(); ++n) {
                 stt.sendResult(words.mid(0, n).join(u' '), false);
                 if (n == 4) {
+                    pauseAfter(words.mid(0, n).join(u' '));
                     ASSERT_TRUE(waitUntil(
                         [&] { return aVerse ? listed("Acts", 2, 4) : listed("Romans", 8, 12); }));
                     EXPECT_EQ(txState().detections[0]->value("confidence", 0.0),
@@ -926,6 +940,7 @@ TEST_F(HeardWhileComingTest, ARangeGoesUpWholeNeverItsFirstVerseAlone) {
         stt.sendResult(QStringLiteral("Now"), false);
         stt.sendResult(QStringLiteral("Now Romans"), false);
         stt.sendResult(QStringLiteral("Now Romans 12:1"), false);
+        pauseAfter(QStringLiteral("Now Romans 12:1"));
         ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000))
             << "a single verse goes up from the words still coming";
         EXPECT_EQ(console->staged[0].first.verse, 1);
@@ -966,6 +981,7 @@ TEST_F(PassOrderTest, AnOlderPassThatAnswersLastChangesNothing) {
     *gate = ChapterReadGate();
 
     stt.sendResult(QStringLiteral("Turn to Romans 8 2"), false);
+    pauseAfter(QStringLiteral("Turn to Romans 8 2"));
     // The chapter read ahead, then the pass's own read.
     ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 2; }, 20000));
     gate->releaseOne();
@@ -1009,6 +1025,7 @@ TEST_F(PassOrderTest, OnlyItsOwnLineConfirmsAReadingHeldBack) {
         *gate = ChapterReadGate();
 
         stt.sendResult(QStringLiteral("Last year we sang Psalm 23"), false);
+        pauseAfter(QStringLiteral("Last year we sang Psalm 23"));
         // The chapter read ahead, then the pass's own read.
         ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 2; }, 20000));
         stt.sendResult(QStringLiteral("Last year we sang Psalm 23 at the retreat."), true);

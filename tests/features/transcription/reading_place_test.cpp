@@ -103,5 +103,111 @@ TEST(ReadingPlaceTest, NextAndPreviousWithinTheChapter) {
     }
 }
 
+QStringList wordsOf(const char* text) {
+    return QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts);
+}
+
+// The sentence that names the book decides, wherever its telling words are;
+// the sentences before and after it say nothing of it.
+TEST(ReadingPlaceCuesTest, TheSentenceNamingTheBookSaysWhetherItSendsThere) {
+    struct Case {
+        const char* words;
+        const char* book;
+        bool sends;
+        bool namesMainText;
+    } cases[] = {
+        {"So if you have your Bibles, turn with me to Ephesians chapter 2.", "Ephesians", true,
+         false},
+        {"open your bibles to john chapter fifteen verse one", "John", true, false},
+        {"Mark chapter 4, starting in verse 35.", "Mark", true, false},
+        {"Our text this morning is Mark 10:13.", "Mark", true, true},
+        {"This morning we're in James chapter 1.", "James", true, false},
+        {"The story is in 1 Samuel 17, if you want to follow along.", "1 Samuel", true, false},
+        {"a reading from the prophet jeremiah chapter one", "Jeremiah", true, false},
+        {"Paul says the same thing in Colossians 2:13. And you, being dead in your sins.",
+         "Colossians", false, false},
+        {"Romans 3 23 says it plainly.", "Romans", false, false},
+        {"and the wages of that according to romans six twenty three the wages of sin is death",
+         "Romans", false, false},
+        {"Psalm 127:3 says children are an heritage of the Lord.", "Psalms", false, false},
+        {"Turn with me to Ephesians 2. Isaiah 64:6 says our righteousness is as rags.", "Isaiah",
+         false, false},
+        {"Isaiah 64:6 says our righteousness is as rags. Now turn to Ephesians 2.", "Isaiah", false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        const ReferenceCues cues = referenceCues(wordsOf(c.words), QString::fromUtf8(c.book));
+        EXPECT_EQ(cues.sends, c.sends);
+        EXPECT_EQ(cues.namesMainText, c.namesMainText);
+    }
+}
+
+TEST(ReadingPlaceCuesTest, LinesThatPointAtTheMainText) {
+    EXPECT_TRUE(pointsAtMainText(QStringLiteral("back in our text verse 7")));
+    EXPECT_TRUE(pointsAtMainText(QStringLiteral("ok in our text verse 3")));
+    EXPECT_TRUE(pointsAtMainText(QStringLiteral("back to our passage verse 9")));
+    EXPECT_FALSE(pointsAtMainText(QStringLiteral("look at verse 4")));
+    EXPECT_TRUE(returnsToMainText(QStringLiteral("back to our passage")));
+    EXPECT_TRUE(returnsToMainText(QStringLiteral("let s go back to our text")));
+    EXPECT_FALSE(returnsToMainText(QStringLiteral("our text is john 3")));
+    EXPECT_FALSE(returnsToMainText(
+        QStringLiteral("we will come back to our text later on after we have sung a hymn")));
+}
+
+// The main text is the first passage the preacher sent people to: a verse
+// cited in passing while it is read is a detour, not the place; another verse
+// of the cited chapter, or a passage the preacher sends people to, is.
+TEST(ReadingPlaceCuesTest, AVerseCitedInPassingIsNoPlaceWhileTheMainTextIsRead) {
+    const ReferenceCues sends{true, false};
+    const ReferenceCues inPassing{};
+    ReadingPlace place;
+    EXPECT_TRUE(place.takesPlace(at("Isaiah", 64, 6), inPassing, 0)) << "no place yet";
+    place.moveTo(at("Ephesians", 2, 1), std::nullopt, 10, sends);
+    EXPECT_EQ(place.mainText(), at("Ephesians", 2, 1));
+    place.moveTo(at("Ephesians", 2, 3), at("Ephesians", 2, 1), 40);
+    EXPECT_EQ(place.mainText(), at("Ephesians", 2, 3)) << "the main text follows its reading";
+
+    EXPECT_FALSE(place.takesPlace(at("Isaiah", 64, 6), inPassing, 60));
+    place.citeInPassing(at("Isaiah", 64, 6));
+    EXPECT_EQ(place.current(at("Isaiah", 64, 6)), at("Ephesians", 2, 3)) << "verse N acts there";
+    EXPECT_EQ(place.detourShown(at("Isaiah", 64, 6)), at("Isaiah", 64, 6));
+    EXPECT_FALSE(place.detourShown(at("Ephesians", 2, 3)));
+    EXPECT_FALSE(place.takesPlace(at("Isaiah", 64, 6), inPassing, 70)) << "said again";
+    EXPECT_TRUE(place.takesPlace(at("Isaiah", 64, 7), inPassing, 70)) << "reading on in it";
+    EXPECT_TRUE(place.takesPlace(at("Romans", 6, 23), sends, 70)) << "sent there";
+    EXPECT_TRUE(place.takesPlace(at("Ephesians", 2, 8), inPassing, 70)) << "the text itself";
+    EXPECT_TRUE(place.takesPlace(at("Romans", 6, 23), inPassing,
+                                 40 + ReadingPlace::kMainTextFreshWords + 1))
+        << "long after the text was last read the preacher has moved on";
+
+    place.moveTo(at("Romans", 6, 23), at("Isaiah", 64, 6), 80, sends);
+    EXPECT_EQ(place.mainText(), at("Ephesians", 2, 3)) << "the first text sent to stays";
+    EXPECT_TRUE(place.takesPlace(at("Titus", 3, 5), inPassing, 90))
+        << "the main text is not being read";
+    place.moveTo(at("Mark", 10, 13), at("Romans", 6, 23), 100, ReferenceCues{true, true});
+    EXPECT_EQ(place.mainText(), at("Mark", 10, 13)) << "named our text";
+    place.moveTo(at("Mark", 4, 35), at("Mark", 10, 13), 120, ReferenceCues{true, false, true});
+    EXPECT_EQ(place.mainText(), at("Mark", 4, 35)) << "a reading started";
+    const int later = 120 + ReadingPlace::kMainTextFreshWords + 1;
+    place.moveTo(at("Luke", 15, 11), at("Mark", 4, 35), later, sends);
+    EXPECT_EQ(place.mainText(), at("Luke", 15, 11)) << "sent there long after the text was read";
+    place.forget();
+    EXPECT_FALSE(place.mainText());
+}
+
+TEST(ReadingPlaceCuesTest, WordsReadAfterAVerseNumberMatchThatVersesText) {
+    const QString ephesians =
+        QStringLiteral("Wherein in time past ye walked according to the course of this world, "
+                       "according to the prince of the power of the air");
+    const QString isaiah = QStringLiteral(
+        "And there is none that calleth upon thy name, that stirreth up himself to take hold of "
+        "thee");
+    const QStringList said = wordsOf("tells us we walked according to the course of this world");
+    EXPECT_GT(ReadingPlace::textMatch(said, ephesians), 0.3);
+    EXPECT_LT(ReadingPlace::textMatch(said, isaiah), 0.1);
+    EXPECT_EQ(ReadingPlace::textMatch({}, ephesians), 0.0);
+}
+
 } // namespace
 } // namespace qv::transcription

@@ -173,6 +173,28 @@ TEST_F(ContextSearchTest, PlaceholderFollowsTheVersesState) {
     EXPECT_EQ(field()->placeholderText(), jn + " 3:7");
 }
 
+// A detection put in the preview while the reading column shows another
+// chapter: the hint names the previewed passage whole, never the open
+// chapter's book with the previewed verse's number.
+TEST_F(ContextSearchTest, PlaceholderNamesThePreviewedPassageWhateverChapterIsOpen) {
+    load("Zephaniah", 3);
+    const auto detected = [](int verse, std::optional<int> verseEnd) {
+        return std::make_shared<const verses::VerseRef>(
+            verses::VerseRef{"Romans", 8, verse, verseEnd, "text", "KJV"});
+    };
+    qv::test::run(verses().stageDetectionRef(detected(39, std::nullopt), false));
+    settle();
+    EXPECT_EQ(field()->placeholderText(), references::compactBook("Romans") + " 8:39");
+    qv::test::run(verses().stageDetectionRef(detected(6, 7), false));
+    settle();
+    EXPECT_EQ(field()->placeholderText(), references::compactBook("Romans") + " 8:6-7");
+    verses().clearPreview();
+    verses().scrollToVerse(4);
+    settle();
+    EXPECT_EQ(field()->placeholderText(), references::compactBook("Zephaniah") + " 3:4")
+        << "nothing previewed: the open chapter and its selected verse";
+}
+
 TEST(ContextSearchTexts, HeaderAndHighlightWords) {
     EXPECT_EQ(resultsHeaderText(1, "love"), "1 match for \"love\"");
     EXPECT_EQ(resultsHeaderText(2, "love"), "2 matches for \"love\"");
