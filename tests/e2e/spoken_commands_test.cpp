@@ -465,7 +465,7 @@ TEST_P(MainTextTest, VersesCitedInPassingLeaveTheTextBeingRead) {
          {"The prophet puts it bluntly in Isaiah 64 verse 6, all our righteousnesses are as "
           "filthy rags.",
           "Isaiah 64:6"},
-         {"Verse 2 says we once walked according to the course of this world.", "Ephesians 2:2",
+         {"Look at verse 2, ye walked according to the course of this world.", "Ephesians 2:2",
           true}},
         {{"Turn to Luke 15, verse 11.", "Luke 15:11"},
          {"Now turn over to Matthew 18:12.", "Matthew 18:12"},

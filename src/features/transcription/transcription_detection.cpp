@@ -698,9 +698,8 @@ void TranscriptionController::_tryInterimCommand(const QString& partial) {
             return;
     }
     // "Verse N" while a verse cited in passing is up: the words read after
-    // the number tell which chapter's verse, so they are waited for.
-    if (std::holds_alternative<GotoVerseCommand>(*command) && !sentenceEnded &&
-        after < kWordsToCompareWithAVerse + 3) {
+    // the number tell which chapter's verse, so its sentence is waited for.
+    if (std::holds_alternative<GotoVerseCommand>(*command) && !sentenceEnded) {
         SpokenActions* actions = _actions();
         const bool goLive = state().detectionMode == AutoFireMode::auto_;
         if (actions && readingPlace_.detourShown(actions->target(goLive)))
