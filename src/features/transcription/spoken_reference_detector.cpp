@@ -964,6 +964,8 @@ bool namedWithAnAgeOrCount(const QStringList& said, const SpokenBook& book) {
 
 std::optional<SpokenRefResult> SpokenReferenceDetector::detect(const QStringList& allWords,
                                                                const QList<qsizetype>& lineStarts) {
+    lastCues_ = {};
+    lastMentioned_ = false;
     if (allWords.size() < 2)
         return std::nullopt;
     // The sentence that names the book is read on its own: what the words
@@ -1006,6 +1008,8 @@ std::optional<SpokenRefResult> SpokenReferenceDetector::detect(const QStringList
     }
     if (sentence->mentions)
         result->guess = true;
+    lastCues_ = sentence->cues;
+    lastMentioned_ = sentence->mentions;
     return result;
 }
 

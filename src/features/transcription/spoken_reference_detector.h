@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/transcription/spoken_book_names.h"
+#include "features/transcription/spoken_line.h"
 
 #include <QString>
 #include <QStringList>
@@ -75,6 +76,15 @@ public:
     // Forgets the remembered book.
     void reset();
 
+    // The cues of the sentence the last detect() read its reference in (a
+    // request, a destination, another time, a count, telling, song words;
+    // spoken_line.h), and whether that sentence only mentions the passage:
+    // what tells a place the preacher sends people to from one cited in
+    // passing. Empty when the last call found no reference in a sentence
+    // naming its book.
+    SentenceCues lastCues() const { return lastCues_; }
+    bool lastMentioned() const { return lastMentioned_; }
+
     // The last `count` words, as detect() is given them: one or two more when
     // the cut would fall inside a book's name, so "first | John 4 4" is not
     // read as the Gospel.
@@ -88,6 +98,8 @@ private:
     // The reading of words that start at the sentence naming the book.
     std::optional<SpokenRefResult> detectIn(const QStringList& words);
 
+    SentenceCues lastCues_;
+    bool lastMentioned_ = false;
     std::optional<SpokenBook> lastBook_;
     qint64 lastBookAt_ = 0;
 };

@@ -823,6 +823,22 @@ TEST(SpokenReferenceDetectorTest, ANameWithAnAgeIsNoBookToGoOnIn) {
     EXPECT_TRUE(carried->isContinuation);
 }
 
+// What the sentence of the reference says is kept for the caller: a place the
+// words send people to, or a passage cited in passing.
+TEST(SpokenReferenceDetectorTest, KeepsTheCuesOfTheReferencesSentence) {
+    using qv::transcription::SentenceCue;
+    SpokenReferenceDetector detector;
+    ASSERT_TRUE(detector.detect(words("I love this verse. Now turn with me to Romans 8:28.")));
+    EXPECT_TRUE(detector.lastCues() & SentenceCue::destination);
+    EXPECT_FALSE(detector.lastMentioned());
+    ASSERT_TRUE(detector.detect(words("I must have read Romans 12 a thousand times.")));
+    EXPECT_TRUE(detector.lastCues() & SentenceCue::count);
+    EXPECT_FALSE(detector.lastCues() & SentenceCue::destination);
+    EXPECT_TRUE(detector.lastMentioned());
+    EXPECT_FALSE(detector.detect(words("and grace abounds to all")));
+    EXPECT_FALSE(detector.lastCues());
+}
+
 // The controller passes the last 15 words: a cut that falls between an
 // ordinal and its book takes the ordinal in.
 TEST(SpokenReferenceDetectorTest, AWindowKeepsTheOrdinalOfItsBook) {
