@@ -1,5 +1,6 @@
 #include "support/small_disk.h"
 
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -53,6 +54,22 @@ bool SmallDisk::fill(qint64 leaveBytes) {
             return false;
     }
     return freeBytes() <= leaveBytes;
+}
+
+bool SmallDisk::unfill() {
+    bool removed = true;
+    for (const QString& name :
+         QDir(dir_.path()).entryList({QStringLiteral("filler-*")}, QDir::Files))
+        removed = QFile::remove(filePath(name)) && removed;
+    return removed;
+}
+
+bool SmallDisk::setReadOnly(bool readOnly) {
+    if (!mounted_)
+        return false;
+    const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0UL);
+    return ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", flags, nullptr) ==
+           0;
 }
 
 } // namespace qv::test

@@ -24,6 +24,10 @@ public:
     // Takes every free block but `leaveBytes` with one file; true when the
     // disk then has no more than that left.
     bool fill(qint64 leaveBytes = 0);
+    // Removes what fill() took.
+    bool unfill();
+    // Mounts it again read-only (every write fails with EROFS) or writable.
+    bool setReadOnly(bool readOnly);
     qint64 freeBytes() const;
 
 private:

@@ -48,6 +48,12 @@ NotesState NotesController::build(state::Ref& ref) {
     journalTimer_ = std::make_unique<Timer>();
     journalTimer_->setSingleShot(true);
     QObject::connect(journalTimer_.get(), &Timer::timeout, [this] { _writeJournal(); });
+    journalRetryTimer_ = std::make_unique<Timer>();
+    journalRetryTimer_->setSingleShot(true);
+    QObject::connect(journalRetryTimer_.get(), &Timer::timeout, [this] { _writeJournal(); });
+    retryTimer_ = std::make_unique<Timer>();
+    retryTimer_->setSingleShot(true);
+    QObject::connect(retryTimer_.get(), &Timer::timeout, [this] { _retryNow(); });
     lifecycleOwner_ = std::make_unique<QObject>();
     _watchQuit();
     auto flushes = ref.read(signOutFlushesProvider);
@@ -56,6 +62,10 @@ NotesState NotesController::build(state::Ref& ref) {
     });
     ref.onDispose([this, flushes, flushKey] {
         flushes->remove(flushKey);
+        if (api_)
+            api_->removeAnsweredListener(answeredKey_);
+        if (journal_)
+            journal_->removeWrittenListener(journalListenKey_);
         // What the service still lacks stays in the journal for this account.
         try {
             _writeJournal();
@@ -64,6 +74,8 @@ NotesState NotesController::build(state::Ref& ref) {
         *alive_ = false;
         saveTimer_->stop();
         journalTimer_->stop();
+        journalRetryTimer_->stop();
+        retryTimer_->stop();
     });
     // Signed out there is nobody's list to load: it stands empty.
     if (!session.userId) {
@@ -71,8 +83,12 @@ NotesState NotesController::build(state::Ref& ref) {
         empty.list = ListValue::data({});
         return empty;
     }
-    _openJournal(ref.read(notesJournalProvider), ref.read(apiClientProvider)->baseUrl(),
-                 *session.userId);
+    api_ = ref.read(apiClientProvider);
+    answeredKey_ = api_->addAnsweredListener([this, alive = alive_] {
+        if (*alive)
+            _serviceAnswered();
+    });
+    _openJournal(ref.read(notesJournalProvider), api_->baseUrl(), *session.userId);
     QTimer::singleShot(0, lifecycleOwner_.get(), [this] { spawn(loadList()); });
     return {};
 }
@@ -103,21 +119,24 @@ QCoro::Task<> NotesController::loadList() {
     // Loads may overlap (typing a search); only the newest one's answer counts.
     if (!*alive || generation != listGeneration_)
         co_return;
-    NotesState next = state();
     if (failure) {
         report(report_codes::kNotesList, failure, QStringLiteral("load notes list"));
+        NotesState next = state();
         next.list = ListValue::failure(failure);
-    } else {
-        next.list = ListValue::data(_withNotesMadeHere(std::move(items)));
-    }
-    setState(std::move(next));
-    if (failure)
+        setState(std::move(next));
+        if (_somethingWaits())
+            _retryLater(failure);
         co_return;
-    // The service answers: what waits for it goes out, the open note made
-    // here among it.
-    if (state().activeNoteId && _madeHere(*state().activeNoteId))
-        spawn(flushSave());
-    spawn(_sendUnsentOfOtherNotes());
+    }
+    // The whole list shows the notes whose creation got no answer, if the
+    // service made them.
+    if (query.isEmpty())
+        _adoptLostCreatesFrom(items);
+    NotesState next = state();
+    next.list = ListValue::data(_withNotesMadeHere(std::move(items)));
+    setState(std::move(next));
+    // The service answers: what waits for it goes out.
+    _sendWaiting();
 }
 
 QCoro::Task<> NotesController::search(QString query) {
@@ -289,9 +308,13 @@ QCoro::Task<> NotesController::flushSave() {
     } catch (...) {
         failure = std::current_exception();
     }
-    --savesInFlight_;
+    // Named by the program's own id, whatever the service calls it.
+    // Gone meanwhile: nothing of it may be touched, not even the count.
     if (!*alive)
         co_return;
+    --savesInFlight_;
+    if (note)
+        note->id = id;
     if (failure) {
         if (madeHere)
             report(report_codes::kNotesCreate, failure, QStringLiteral("create note"));
@@ -307,6 +330,7 @@ QCoro::Task<> NotesController::flushSave() {
             next.onlyHere = _madeHere(id);
             setState(std::move(next));
         }
+        _retryLater(failure);
         co_return;
     }
     // Deleted by the operator while it was being created.
@@ -315,6 +339,7 @@ QCoro::Task<> NotesController::flushSave() {
     if (madeHere)
         changed = true;
     _afterSave(id, *note, candidate, changed, sendTitle, title, deltaGen, titleGen);
+    _sent();
     spawn(_sendUnsentOfOtherNotes());
 }
 
@@ -386,6 +411,8 @@ QCoro::Task<> NotesController::deleteNote(QString id) {
         if (creating_.count(id))
             deletedWhileCreating_.insert(id);
         madeHere_.erase(id);
+        lostCreates_.erase(id);
+        sentCreates_.erase(id);
     } else {
         auto repository = _repository();
         try {

@@ -24,8 +24,9 @@
 class QObject;
 
 namespace qv {
+class ApiClient;
 class Timer;
-}
+} // namespace qv
 
 namespace qv::notes {
 
@@ -50,6 +51,9 @@ struct NotesState {
     // The open note was made on this computer and the service has not got it
     // yet.
     bool onlyHere = false;
+    // What the service lacks could not be written to this computer's disk,
+    // in words; it is held in memory and written again until that works.
+    std::optional<QString> notKeptMessage;
 
     // The items of the list whatever its state: data, the previous items while
     // loading, none after a failure.
@@ -68,6 +72,18 @@ public:
     static constexpr const char* kHydrateFailedMessage =
         "This note couldn\u2019t be opened safely. Editing is disabled to protect its content.";
     static constexpr const char* kSaveFailedMessage = "Couldn\u2019t save \u2014 will retry.";
+    static constexpr const char* kDiskFullMessage = "Not kept on this computer: the disk is full";
+    static constexpr const char* kNotWritableMessage =
+        "Not kept on this computer: its folder cannot be written to";
+    // What waits for the service is tried again after these pauses, then
+    // every kRetryLateMs, and at once when the service answers anything.
+    static constexpr int kRetryDelaysMs[] = {1'000, 2'000, 4'000};
+    static constexpr int kRetryLateMs = 15'000;
+    // A journal that could not be written is tried again this often.
+    static constexpr int kJournalRetryMs = 5'000;
+    // How far the service's clock may be behind this computer's when a note
+    // whose creation got no answer is looked for by the time it was made.
+    static constexpr qint64 kClockSlackMs = 5 * 60'000;
 
     NotesController();
     ~NotesController() override;
@@ -124,9 +140,33 @@ private:
     void _openMadeHere(const QString& id);
     // Creates a note made here on the service with this content (and title),
     // one request at a time per note; none when the operator deleted it
-    // meanwhile (it is then deleted there too).
+    // meanwhile (it is then deleted there too). After a creation whose
+    // answer never came, the service's list is searched for it first, and a
+    // note found there gets the content as an update instead.
     QCoro::Task<std::optional<Note>> _createOnService(QString id, Json content,
                                                       std::optional<QString> title, bool sendTitle);
+    // The note of the service that a lost creation of this note made, if the
+    // items show one: no title, made after it was made here, holding what
+    // one of its creations sent, and no other note's.
+    std::optional<QString> _matchLostCreate(const QString& id,
+                                            const std::vector<NoteListItem>& items) const;
+    // A note made here is the service's note from now on.
+    void _adopt(const QString& id, const QString& serviceId);
+    // Notes whose creation got no answer and that the listed items show.
+    void _adoptLostCreatesFrom(const std::vector<NoteListItem>& items);
+    // An answer of the service, a refusal too, as against none at all (a
+    // time-out, a broken connection, an unreadable answer, a gateway's error).
+    static bool _answeredByService(std::exception_ptr failure);
+    // No answer at all: a time-out or a connection that failed.
+    static bool _unanswered(std::exception_ptr failure);
+    // Retries of what waits for the service.
+    bool _somethingWaits() const;
+    void _retryLater(std::exception_ptr failure);
+    void _sent();
+    void _serviceAnswered();
+    void _retryNow();
+    void _sendWaiting();
+    void _journalWritten(JournalTrouble trouble);
     void _removeListItem(const QString& id);
     QCoro::Task<> _flushEverything();
     void _watchQuit();
@@ -136,6 +176,7 @@ private:
     void _journalSoon();
     void _writeJournal();
     void _markUnsaved();
+    UnsentNote _journalEntry(const QString& id, const Unsent& unsent) const;
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<Timer> saveTimer_;
@@ -163,6 +204,24 @@ private:
     std::map<QString, QString> serviceIds_;
     std::set<QString> creating_;
     std::set<QString> deletedWhileCreating_;
+    // Notes made here whose creation went out and got no answer: the service
+    // may hold them, so it is asked before another creation goes.
+    std::set<QString> lostCreates_;
+    // The contents each note made here was sent with in creations that got
+    // no answer (what it may be found by).
+    std::map<QString, std::vector<Json>> sentCreates_;
+    std::unique_ptr<Timer> retryTimer_;
+    int retryStep_ = 0;
+    // The last failure got no answer at all: any answer of the service is
+    // a sign to try again at once.
+    bool retryOnAnswer_ = false;
+    bool retryKicked_ = false;
+    qint64 lastTryMs_ = 0;
+    std::shared_ptr<ApiClient> api_;
+    int answeredKey_ = 0;
+    std::unique_ptr<Timer> journalRetryTimer_;
+    int journalListenKey_ = 0;
+    bool journalFailed_ = false;
 };
 
 extern const state::NotifierProvider<NotesController> notesControllerProvider;

@@ -5,7 +5,9 @@
 // session; the service's id is used for every request once it is known.
 
 #include "base/async/spawn.h"
+#include "base/errors.h"
 #include "base/time/time_source.h"
+#include "core/services/api/api_exception.h"
 #include "core/services/error/app_error_handler.h"
 #include "core/services/error/report_codes.h"
 #include "features/notes/note_content.h"
@@ -15,6 +17,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <iterator>
+#include <set>
 
 namespace qv::notes {
 
@@ -22,6 +25,11 @@ namespace {
 
 // Never an id of the service's: those are its own, these carry this prefix.
 constexpr const char* kMadeHerePrefix = "here-";
+
+// A preview as the service or this program may space it.
+QString sameSpacing(const QString& text) {
+    return text.simplified();
+}
 
 } // namespace
 
@@ -111,24 +119,44 @@ QCoro::Task<std::optional<Note>> NotesController::_createOnService(QString id, J
                                                                    bool sendTitle) {
     auto alive = alive_;
     auto repository = _repository();
+    // One at a time per note, the search for a lost one included.
     creating_.insert(id);
+    std::optional<QString> serviceId;
     std::optional<Note> note;
     std::exception_ptr failure;
+    bool sent = false;
     try {
-        note = co_await repository->create(std::move(content));
+        if (lostCreates_.count(id)) {
+            const std::vector<NoteListItem> items = co_await repository->list(std::nullopt);
+            if (!*alive)
+                co_return std::nullopt;
+            serviceId = _matchLostCreate(id, items);
+        }
+        if (!serviceId) {
+            // Kept before it goes: the next start must know that the service
+            // may hold it.
+            sentCreates_[id].push_back(content);
+            _writeJournal();
+            sent = true;
+            note = co_await repository->create(content);
+            serviceId = note->id;
+        }
     } catch (...) {
         failure = std::current_exception();
     }
     if (!*alive)
         co_return std::nullopt;
     creating_.erase(id);
-    if (failure)
+    if (failure) {
+        // Without an answer the creation may still arrive there.
+        if (sent && !_answeredByService(failure))
+            lostCreates_.insert(id);
+        _journalSoon();
         std::rethrow_exception(failure);
-    const QString serviceId = note->id;
+    }
+    const bool found = !note;
     // It exists on the service from here on, whatever follows.
-    madeHere_.erase(id);
-    serviceIds_[id] = serviceId;
-    _journalSoon();
+    _adopt(id, *serviceId);
     if (deletedWhileCreating_.erase(id)) {
         spawn([](std::shared_ptr<NotesRepository> repository, QString serviceId) -> QCoro::Task<> {
             try {
@@ -138,7 +166,7 @@ QCoro::Task<std::optional<Note>> NotesController::_createOnService(QString id, J
                                               std::current_exception(),
                                               QStringLiteral("delete note ") + serviceId));
             }
-        }(repository, serviceId));
+        }(repository, *serviceId));
         co_return std::nullopt;
     }
     // Opened again while it was sent from the notes left unsent: its save
@@ -151,10 +179,96 @@ QCoro::Task<std::optional<Note>> NotesController::_createOnService(QString id, J
         if (state().dirty || titleDirty_)
             scheduleSave();
     }
-    if (sendTitle)
-        note = co_await repository->update(serviceId, std::nullopt, title, true);
+    if (found)
+        // What was written since that creation goes as an update.
+        note = co_await repository->update(*serviceId, content, title, sendTitle);
+    else if (sendTitle)
+        note = co_await repository->update(*serviceId, std::nullopt, title, true);
     note->id = id;
     co_return note;
+}
+
+bool NotesController::_answeredByService(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& error) {
+        return error.statusCode() > 0 && error.statusCode() < 500;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool NotesController::_unanswered(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TimeoutError&) {
+        return true;
+    } catch (const NetworkError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<QString>
+NotesController::_matchLostCreate(const QString& id, const std::vector<NoteListItem>& items) const {
+    const auto made = madeHere_.find(id);
+    const auto sent = sentCreates_.find(id);
+    if (made == madeHere_.end() || sent == sentCreates_.end())
+        return std::nullopt;
+    std::set<QString> previews;
+    for (const Json& content : sent->second)
+        previews.insert(sameSpacing(previewFromDelta(content).value_or(QString())));
+    std::set<QString> taken;
+    for (const auto& [own, service] : serviceIds_)
+        taken.insert(service);
+    const qint64 madeAtMs = made->second.createdAt.toMSecsSinceEpoch() - kClockSlackMs;
+    const NoteListItem* best = nullptr;
+    for (const NoteListItem& item : items) {
+        // A creation sends no title, and the note is no other note's.
+        if (taken.count(item.id) || (item.title && !item.title->trimmed().isEmpty()))
+            continue;
+        if (item.createdAt.toMSecsSinceEpoch() < madeAtMs)
+            continue;
+        if (!previews.count(sameSpacing(item.preview.value_or(QString()))))
+            continue;
+        if (!best || item.createdAt < best->createdAt)
+            best = &item;
+    }
+    if (!best)
+        return std::nullopt;
+    return best->id;
+}
+
+void NotesController::_adopt(const QString& id, const QString& serviceId) {
+    madeHere_.erase(id);
+    lostCreates_.erase(id);
+    sentCreates_.erase(id);
+    serviceIds_[id] = serviceId;
+    // A row the list got for it under the service's id: it is this note's.
+    _removeListItem(serviceId);
+    // Left with nothing to send, a note made here needs no more from it.
+    const auto unsent = unsent_.find(id);
+    if (unsent != unsent_.end() && !unsent->second.delta && !unsent->second.titleDirty)
+        unsent_.erase(unsent);
+    _journalSoon();
+}
+
+void NotesController::_adoptLostCreatesFrom(const std::vector<NoteListItem>& items) {
+    const std::set<QString> lost = lostCreates_;
+    for (const QString& id : lost) {
+        if (creating_.count(id))
+            continue;
+        const std::optional<QString> serviceId = _matchLostCreate(id, items);
+        if (!serviceId)
+            continue;
+        _adopt(id, *serviceId);
+        if (state().activeNoteId == id && state().onlyHere) {
+            NotesState next = state();
+            next.onlyHere = false;
+            setState(std::move(next));
+        }
+    }
 }
 
 } // namespace qv::notes

@@ -18,6 +18,9 @@
 #include "platform/lifecycle/app_lifecycle.h"
 
 #include <QObject>
+#include <QTimer>
+#include <algorithm>
+#include <iterator>
 
 namespace qv::notes {
 
@@ -112,6 +115,9 @@ QCoro::Task<> NotesController::_sendUnsentOfOtherNotes() {
             else
                 note = co_await repository->update(_serviceId(id), sent.delta, sent.title,
                                                    sent.titleDirty);
+            // Named by the program's own id, whatever the service calls it.
+            if (note && !gone)
+                note->id = id;
         } catch (const ApiException& error) {
             failure = std::current_exception();
             gone = error.statusCode() == 404 && !madeHere;
@@ -128,9 +134,10 @@ QCoro::Task<> NotesController::_sendUnsentOfOtherNotes() {
                 failure = std::current_exception();
             }
         }
-        --savesInFlight_;
+        // Gone meanwhile: nothing of it may be touched, not even the count.
         if (!*alive)
             co_return;
+        --savesInFlight_;
         if (failure) {
             if (madeHere)
                 spawn(AppErrorHandler::report(QString::fromLatin1(report_codes::kNotesCreate),
@@ -138,8 +145,10 @@ QCoro::Task<> NotesController::_sendUnsentOfOtherNotes() {
             else
                 spawn(AppErrorHandler::report(QString::fromLatin1(report_codes::kNotesSave),
                                               failure, QStringLiteral("save note ") + id));
+            _retryLater(failure);
             break;
         }
+        _sent();
         // Deleted by the operator while it was being created.
         if (madeHere && !note) {
             unsent_.erase(id);
@@ -227,11 +236,28 @@ void NotesController::_openJournal(std::shared_ptr<NotesJournal> journal, const 
             note.id = kept.noteId;
             note.title = kept.title;
             note.content = emptyNoteDelta();
-            note.createdAt = QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC);
+            note.createdAt = QDateTime::fromMSecsSinceEpoch(
+                kept.madeAtMs > 0 ? kept.madeAtMs : nowMs(), Qt::UTC);
             note.updatedAt = note.createdAt;
             madeHere_[kept.noteId] = note;
+            // The last run may have sent its creation, even just before the
+            // journal heard of it: the service is asked first. It may hold
+            // what "+" made or what was kept.
+            if (kept.madeAtMs > 0) {
+                std::vector<Json> sent = kept.sentCreates;
+                sent.push_back(emptyNoteDelta());
+                if (kept.delta)
+                    sent.push_back(*kept.delta);
+                sentCreates_[kept.noteId] = std::move(sent);
+                lostCreates_.insert(kept.noteId);
+            }
         }
     }
+    journalListenKey_ = journal_->addWrittenListener(
+        [this, alive = alive_](const QString& accountKey, JournalTrouble trouble) {
+            if (*alive && accountKey == journalKey_)
+                _journalWritten(trouble);
+        });
 }
 
 void NotesController::_journalSoon() {
@@ -251,16 +277,110 @@ void NotesController::_writeJournal() {
     for (const auto& [id, unsent] : unsent_) {
         if (active && id == activeId)
             continue;
-        notes.push_back({_serviceId(id), unsent.delta, unsent.title, unsent.titleDirty,
-                         unsent.userCleared, _madeHere(id)});
+        notes.push_back(_journalEntry(id, unsent));
     }
     if (active)
-        notes.push_back({_serviceId(*activeId), active->delta, active->title, active->titleDirty,
-                         active->userCleared, _madeHere(*activeId)});
-    if (notes == journalled_)
+        notes.push_back(_journalEntry(*activeId, *active));
+    // After a failed write the same snapshot is written again.
+    if (notes == journalled_ && !journalFailed_)
         return;
     journalled_ = notes;
     journal_->write(journalKey_, notes);
+}
+
+UnsentNote NotesController::_journalEntry(const QString& id, const Unsent& unsent) const {
+    UnsentNote entry{_serviceId(id),    unsent.delta,       unsent.title,
+                     unsent.titleDirty, unsent.userCleared, _madeHere(id)};
+    if (entry.madeHere) {
+        entry.madeAtMs = madeHere_.at(id).createdAt.toMSecsSinceEpoch();
+        if (const auto sent = sentCreates_.find(id); sent != sentCreates_.end())
+            entry.sentCreates = sent->second;
+    }
+    return entry;
+}
+
+void NotesController::_journalWritten(JournalTrouble trouble) {
+    journalFailed_ = trouble != JournalTrouble::none;
+    std::optional<QString> message;
+    if (journalFailed_) {
+        // Written again until it works (space freed, the folder writable).
+        journalRetryTimer_->start(kJournalRetryMs);
+        // Nothing to keep, nothing lost: a kept file that could not be
+        // removed is only tried again.
+        if (!journalled_.empty())
+            message = QString::fromUtf8(trouble == JournalTrouble::diskFull ? kDiskFullMessage
+                                                                            : kNotWritableMessage);
+    } else {
+        journalRetryTimer_->stop();
+    }
+    if (state().notKeptMessage == message)
+        return;
+    NotesState next = state();
+    next.notKeptMessage = message;
+    setState(std::move(next));
+}
+
+bool NotesController::_somethingWaits() const {
+    if (!unsent_.empty() || !madeHere_.empty())
+        return true;
+    return state().activeNoteId && state().errorMessage && (state().dirty || titleDirty_);
+}
+
+void NotesController::_retryLater(std::exception_ptr failure) {
+    retryOnAnswer_ = _unanswered(failure);
+    // One pending retry; the pauses grow with each round that failed.
+    if (retryTimer_->isActive())
+        return;
+    const int step = std::min<int>(retryStep_, std::size(kRetryDelaysMs));
+    retryTimer_->start(step < int(std::size(kRetryDelaysMs)) ? kRetryDelaysMs[step] : kRetryLateMs);
+    retryStep_ = step + 1;
+}
+
+void NotesController::_sent() {
+    retryStep_ = 0;
+    retryOnAnswer_ = false;
+    if (!_somethingWaits())
+        retryTimer_->stop();
+}
+
+void NotesController::_serviceAnswered() {
+    // Only after a failure that got no answer at all, and once for it: a
+    // refusal or a failing part of the service would only repeat.
+    if (!retryOnAnswer_ || !retryTimer_->isActive() || retryKicked_)
+        return;
+    retryOnAnswer_ = false;
+    // Never sooner than the shortest pause after the last try.
+    const qint64 wait = lastTryMs_ + kRetryDelaysMs[0] - nowMs();
+    if (wait > 0) {
+        retryTimer_->start(int(wait));
+        return;
+    }
+    retryKicked_ = true;
+    QTimer::singleShot(0, lifecycleOwner_.get(), [this] {
+        retryKicked_ = false;
+        if (retryTimer_->isActive())
+            _retryNow();
+    });
+}
+
+void NotesController::_retryNow() {
+    retryTimer_->stop();
+    lastTryMs_ = nowMs();
+    if (!_somethingWaits())
+        return;
+    // A list that failed comes back too; its answer sends what waits.
+    if (state().list.hasError())
+        spawn(loadList());
+    else
+        _sendWaiting();
+}
+
+void NotesController::_sendWaiting() {
+    const std::optional<QString> active = state().activeNoteId;
+    if (active && state().lifecycle == NoteLifecycle::loaded &&
+        (_madeHere(*active) || (state().errorMessage && (state().dirty || titleDirty_))))
+        spawn(flushSave());
+    spawn(_sendUnsentOfOtherNotes());
 }
 
 } // namespace qv::notes

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QThreadPool>
 #include <condition_variable>
 #include <map>
@@ -23,24 +24,66 @@ constexpr qint64 kMaxJournalBytes = 64LL * 1024 * 1024;
 
 const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-void writeJournalFile(const QString& path, const std::optional<QByteArray>& bytes) {
-    if (!bytes) {
-        if (QFileInfo::exists(path) && !QFile::remove(path))
-            debugPrint(QStringLiteral("NotesJournal: could not remove ") + path);
-        return;
+// The nearest folder of the path that exists, to ask its file system.
+QString existingFolderOf(QString folder) {
+    while (!folder.isEmpty() && !QFileInfo::exists(folder)) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            break;
+        folder = parent;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    return folder;
+}
+
+JournalTrouble troubleOf(QFileDevice::FileError error, const QString& folder, qint64 needed) {
+    if (error == QFileDevice::ResourceError)
+        return JournalTrouble::diskFull;
+    const QStorageInfo disk(existingFolderOf(folder));
+    if (disk.isValid() && disk.isReadOnly())
+        return JournalTrouble::notWritable;
+    // A page for the data and one for the file's own record.
+    if (disk.isValid() && disk.bytesAvailable() < needed + 8192)
+        return JournalTrouble::diskFull;
+    return JournalTrouble::notWritable;
+}
+
+JournalTrouble writeJournalFile(const QString& path, const std::optional<QByteArray>& bytes) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!bytes) {
+        QFile kept(path);
+        if (!kept.exists() || kept.remove())
+            return JournalTrouble::none;
+        debugPrint(QStringLiteral("NotesJournal: could not remove ") + path + QStringLiteral(": ") +
+                   kept.errorString());
+        return troubleOf(kept.error(), folder, 0);
+    }
+    if (!QDir().mkpath(folder)) {
+        debugPrint(QStringLiteral("NotesJournal: could not make ") + folder);
+        return troubleOf(QFileDevice::NoError, folder, bytes->size());
+    }
+    // Written aside and put in place whole: a write that fails never
+    // replaces a good file with a short one. Unbuffered, so that a full
+    // disk shows in the write itself and not only when the file closes.
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         debugPrint(QStringLiteral("NotesJournal: could not write ") + path + QStringLiteral(": ") +
                    out.errorString());
-        return;
+        return troubleOf(out.error(), folder, bytes->size());
     }
     // Notes are the operator's own words: no one else on the machine reads them.
     out.setPermissions(kOwnerOnly);
-    if (out.write(*bytes) != bytes->size() || !out.commit())
+    const bool whole =
+        out.write(*bytes) == bytes->size() && out.flush() && out.error() == QFileDevice::NoError;
+    if (!whole || !out.commit()) {
+        const QFileDevice::FileError error = out.error();
         debugPrint(QStringLiteral("NotesJournal: could not write ") + path + QStringLiteral(": ") +
                    out.errorString());
+        if (!whole)
+            out.cancelWriting();
+        return troubleOf(error, folder, bytes->size());
+    }
+    return JournalTrouble::none;
 }
 
 } // namespace
@@ -48,19 +91,25 @@ void writeJournalFile(const QString& path, const std::optional<QByteArray>& byte
 // One thread of its own writes the files in turn: a busy global pool must not
 // hold the operator's words back. Per file only the newest snapshot waits.
 struct NotesJournal::Writer {
+    struct Snapshot {
+        QString accountKey;
+        std::optional<QByteArray> bytes;
+    };
     mutable std::mutex mutex;
     mutable std::condition_variable idle;
-    std::map<QString, std::optional<QByteArray>> queued;
+    std::map<QString, Snapshot> queued;
     bool running = false;
+    // Called on the writer's thread after each file.
+    std::function<void(const QString& accountKey, JournalTrouble)> written;
     // Last, so it goes first: its end waits for the write in progress.
     QThreadPool pool;
 
     Writer() { pool.setMaxThreadCount(1); }
     ~Writer() { pool.waitForDone(); }
 
-    void submit(const QString& path, std::optional<QByteArray> bytes) {
+    void submit(const QString& path, Snapshot snapshot) {
         std::lock_guard lock(mutex);
-        queued[path] = std::move(bytes);
+        queued[path] = std::move(snapshot);
         if (running)
             return;
         running = true;
@@ -72,7 +121,9 @@ struct NotesJournal::Writer {
         while (!queued.empty()) {
             auto next = queued.extract(queued.begin());
             lock.unlock();
-            writeJournalFile(next.key(), next.mapped());
+            const JournalTrouble trouble = writeJournalFile(next.key(), next.mapped().bytes);
+            if (written)
+                written(next.mapped().accountKey, trouble);
             lock.lock();
         }
         running = false;
@@ -86,10 +137,35 @@ QString NotesJournal::defaultFolder() {
 }
 
 NotesJournal::NotesJournal(QString folder)
-    : folder_(std::move(folder)), writer_(std::make_unique<Writer>()) {}
+    : folder_(std::move(folder)), receiver_(std::make_unique<QObject>()),
+      writer_(std::make_unique<Writer>()) {
+    QObject* receiver = receiver_.get();
+    writer_->written = [this, receiver](const QString& accountKey, JournalTrouble trouble) {
+        // Delivered on the receiver's thread; dropped if the journal is gone.
+        QMetaObject::invokeMethod(
+            receiver, [this, accountKey, trouble] { _tellWritten(accountKey, trouble); },
+            Qt::QueuedConnection);
+    };
+}
 
 NotesJournal::~NotesJournal() {
     waitForWrites();
+}
+
+int NotesJournal::addWrittenListener(WrittenListener listener) {
+    const int key = nextListenerKey_++;
+    listeners_[key] = std::move(listener);
+    return key;
+}
+
+void NotesJournal::removeWrittenListener(int key) {
+    listeners_.erase(key);
+}
+
+void NotesJournal::_tellWritten(const QString& accountKey, JournalTrouble trouble) {
+    const auto listeners = listeners_;
+    for (const auto& [key, listener] : listeners)
+        listener(accountKey, trouble);
 }
 
 QString NotesJournal::accountKey(const QString& serviceUrl, const QString& userId) {
@@ -115,6 +191,10 @@ QByteArray NotesJournal::encode(const QString& accountKey, const std::vector<Uns
         entry["user_cleared"] = note.userCleared;
         if (note.madeHere)
             entry["made_here"] = true;
+        if (note.madeAtMs > 0)
+            entry["made_at_ms"] = note.madeAtMs;
+        if (!note.sentCreates.empty())
+            entry["sent_creates"] = note.sentCreates;
         list.push_back(std::move(entry));
     }
     return dumpJson(
@@ -152,6 +232,21 @@ std::optional<std::vector<UnsentNote>> NotesJournal::decode(const QByteArray& by
         }
         note.userCleared = jsonBool(entry, "user_cleared").value_or(false);
         note.madeHere = jsonBool(entry, "made_here").value_or(false);
+        if (entry.contains("made_at_ms")) {
+            if (!entry["made_at_ms"].is_number_integer())
+                return std::nullopt;
+            note.madeAtMs = entry["made_at_ms"].get<qint64>();
+        }
+        if (entry.contains("sent_creates")) {
+            const Json& sent = entry["sent_creates"];
+            if (!sent.is_array())
+                return std::nullopt;
+            for (const Json& content : sent) {
+                if (!content.is_array())
+                    return std::nullopt;
+                note.sentCreates.push_back(content);
+            }
+        }
         if (note.delta || note.titleDirty || note.madeHere)
             notes.push_back(std::move(note));
     }
@@ -183,7 +278,7 @@ void NotesJournal::write(const QString& accountKey, const std::vector<UnsentNote
     std::optional<QByteArray> bytes;
     if (!notes.empty())
         bytes = encode(accountKey, notes);
-    writer_->submit(fileOf(accountKey), std::move(bytes));
+    writer_->submit(fileOf(accountKey), {accountKey, std::move(bytes)});
 }
 
 bool NotesJournal::busy() const {

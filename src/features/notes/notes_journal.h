@@ -4,14 +4,19 @@
 // profile until it does: a program that dies while the operator types loses
 // only the last moment, and its next start sends what was kept. One file per
 // account and service; it holds note ids and content, never a token. Writes
-// replace the file whole (a crash mid-write leaves the previous one) and run
-// off the UI thread, the newest snapshot winning.
+// go to a file aside that replaces the kept one only once it is whole (a
+// crash mid-write, a full disk or a folder that cannot be written leave the
+// previous one), run off the UI thread, the newest snapshot winning, and
+// tell their listeners on the UI thread whether they failed and why.
 
 #include "base/json/json.h"
 #include "platform/state/providers.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,12 +33,22 @@ struct UnsentNote {
     bool userCleared = false;
     // Made on this computer and not on the service yet: it is created there.
     bool madeHere = false;
+    // When it was made here (ms since the epoch; 0 unknown), and the contents
+    // of the creations already sent for it whose answers never came: the
+    // service may hold one of them, so it is looked for there first.
+    qint64 madeAtMs = 0;
+    std::vector<Json> sentCreates;
 
     bool operator==(const UnsentNote&) const = default;
 };
 
+// Why the last write of an account's file failed.
+enum class JournalTrouble { none, diskFull, notWritable };
+
 class NotesJournal {
 public:
+    using WrittenListener = std::function<void(const QString& accountKey, JournalTrouble)>;
+
     // The profile's data folder of the program.
     static QString defaultFolder();
 
@@ -58,13 +73,22 @@ public:
     bool busy() const;
     // Waits for the queued writes (for the quit and tests).
     void waitForWrites() const;
+    // Told on the UI thread after each write of a file, with its trouble.
+    int addWrittenListener(WrittenListener listener);
+    void removeWrittenListener(int key);
 
     static QByteArray encode(const QString& accountKey, const std::vector<UnsentNote>& notes);
     static std::optional<std::vector<UnsentNote>> decode(const QByteArray& bytes);
 
 private:
     struct Writer;
+    void _tellWritten(const QString& accountKey, JournalTrouble trouble);
+
     QString folder_;
+    std::map<int, WrittenListener> listeners_;
+    int nextListenerKey_ = 1;
+    // Lives on the UI thread: the writer's news is delivered through it.
+    std::unique_ptr<QObject> receiver_;
     std::unique_ptr<Writer> writer_;
 };
 

@@ -93,6 +93,9 @@ protected:
 
 SaveStateText saveStateOf(const notes::NotesState& state) {
     const ui::Ink secondary = notesMutedColor();
+    // Words that exist in memory only outrank every other state.
+    if (state.notKeptMessage)
+        return {*state.notKeptMessage, ui::accentText(ui::AppColors::red500)};
     if (state.lifecycle == NoteLifecycle::saving)
         return {QStringLiteral("Saving\u2026"), secondary};
     if (state.errorMessage)

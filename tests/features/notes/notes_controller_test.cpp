@@ -187,12 +187,15 @@ TEST_F(NotesControllerTest, AFailedSaveShowsTheRetryMessageAndResendsAtTheNextFl
     EXPECT_TRUE(state().dirty);
     ASSERT_TRUE(waitUntil([&] { return reports("notes-001").size() == 1; }));
     EXPECT_EQ(reports("notes-001").first().json()["context"], toStd("save note " + id));
-    advance(10000);
-    EXPECT_EQ(puts().size(), 1) << "no timer after a failure";
+    // Tried again by itself a moment later, the same content.
+    advance(NotesController::kRetryDelaysMs[0]);
+    ASSERT_TRUE(waitUntil([&] { return puts().size() == 2 && !reports("notes-001").isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return state().lifecycle == NoteLifecycle::loaded; }));
+    EXPECT_EQ(dumpJson(lastPutBody()), R"({"content":[{"insert":"Edited\n"}]})");
 
     store.install();
     run(controller().flushSave());
-    EXPECT_EQ(puts().size(), 2);
+    EXPECT_EQ(puts().size(), 3);
     EXPECT_EQ(dumpJson(lastPutBody()), R"({"content":[{"insert":"Edited\n"}]})");
     EXPECT_FALSE(state().errorMessage);
     EXPECT_FALSE(state().dirty);

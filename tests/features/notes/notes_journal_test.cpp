@@ -4,7 +4,9 @@
 
 #include "notes_fixture.h"
 
+#include "features/notes_panel/note_column.h"
 #include "platform/delta/json_equal.h"
+#include "support/small_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -235,20 +237,158 @@ TEST_F(NotesJournalTest, AnUnreadableJournalIsSetAsideAndNothingIsSent) {
     EXPECT_TRUE(QFileInfo::exists(fileOf() + QStringLiteral(".unreadable")));
 }
 
+// A disk that cannot take the journal, and how it comes back.
+struct DiskTrouble {
+    const char* name;
+    std::function<bool(qv::test::SmallDisk&)> breakIt;
+    std::function<bool(qv::test::SmallDisk&)> mend;
+    JournalTrouble trouble;
+    const char* message;
+};
+
+class NotesJournalDiskTest : public NotesJournalTest,
+                             public ::testing::WithParamInterface<DiskTrouble> {
+protected:
+    void SetUp() override {
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.error().toStdString();
+        // The profile's data folder on the small disk, before the program
+        // starts.
+        journal = std::make_shared<NotesJournal>(disk.filePath(QStringLiteral("profile/notes")));
+    }
+    void TearDown() override {
+        // The program ends before its disk goes.
+        disk.setReadOnly(false);
+        container.reset();
+        journal->waitForWrites();
+    }
+    // What the kept file holds, as bytes on the disk.
+    std::optional<std::vector<UnsentNote>> onDisk() {
+        journal->waitForWrites();
+        QFile file(fileOf());
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return NotesJournal::decode(file.readAll());
+    }
+
+    qv::test::SmallDisk disk{2048};
+};
+
+// A write the disk cannot take leaves the last whole file as it was and
+// says why; once the disk takes writes again, the newest one is written.
+TEST_P(NotesJournalDiskTest, AFailedWriteLeavesTheLastWholeFileAndSaysWhy) {
+    std::vector<JournalTrouble> told;
+    journal->addWrittenListener([&](const QString& account, JournalTrouble trouble) {
+        if (account == keyOf())
+            told.push_back(trouble);
+    });
+    const std::vector<UnsentNote> first{{QStringLiteral("n1"), textOps("The whole first copy")}};
+    journal->write(keyOf(), first);
+    ASSERT_TRUE(waitUntil([&] { return told.size() == 1; }));
+    EXPECT_EQ(told.back(), JournalTrouble::none);
+    ASSERT_TRUE(GetParam().breakIt(disk));
+    // Larger than what is kept now, so a short file would show.
+    const std::vector<UnsentNote> second{
+        {QStringLiteral("n1"), textOps(QStringLiteral("More words ").repeated(400))}};
+    journal->write(keyOf(), second);
+    ASSERT_TRUE(waitUntil([&] { return told.size() == 2; }));
+    EXPECT_EQ(told.back(), GetParam().trouble);
+    EXPECT_EQ(onDisk(), first) << "the file is not the last whole one";
+    ASSERT_TRUE(GetParam().mend(disk));
+    journal->write(keyOf(), second);
+    ASSERT_TRUE(waitUntil([&] { return told.size() == 3; }));
+    EXPECT_EQ(told.back(), JournalTrouble::none);
+    EXPECT_EQ(onDisk(), second);
+}
+
+// During an outage the journal cannot be written: the note's header says so
+// in words, the earlier copy stays, the words stay in memory and are written
+// once the disk takes them; when the service answers the note reaches it whole.
+TEST_P(NotesJournalDiskTest, ANoteThatCannotBeKeptSaysSoAndReachesTheServiceWhole) {
+    startLoaded();
+    service.on("POST", "/api/v1/notes", FakeResponse().drop());
+    service.on("GET", "/api/v1/notes", FakeResponse().drop());
+    run(controller().createNote());
+    const QString id = *state().activeNoteId;
+    type(id, QStringLiteral("First words"));
+    advance(NotesController::kJournalMs);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto kept = onDisk();
+        return kept && kept->size() == 1 && kept->front().delta == textOps("First words");
+    }));
+    const auto whole = onDisk();
+    ASSERT_TRUE(GetParam().breakIt(disk));
+    const QString text = QStringLiteral("First words, then a long passage ").repeated(50);
+    type(id, text);
+    advance(NotesController::kJournalMs);
+    ASSERT_TRUE(waitUntil([&] { return state().notKeptMessage.has_value(); }));
+    EXPECT_EQ(*state().notKeptMessage, QString::fromUtf8(GetParam().message));
+    EXPECT_EQ(notes_panel::saveStateOf(state()).text, QString::fromUtf8(GetParam().message));
+    EXPECT_EQ(onDisk(), whole) << "the earlier whole copy is gone";
+    // Still not writable a while later: still said, still the earlier copy.
+    advance(NotesController::kJournalRetryMs);
+    journal->waitForWrites();
+    settle();
+    EXPECT_TRUE(state().notKeptMessage.has_value());
+    EXPECT_EQ(onDisk(), whole);
+
+    ASSERT_TRUE(GetParam().mend(disk));
+    advance(NotesController::kJournalRetryMs);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto kept = onDisk();
+        return kept && kept->size() == 1 && kept->front().delta == textOps(text);
+    }));
+    ASSERT_TRUE(waitUntil([&] { return !state().notKeptMessage; }));
+
+    store.install();
+    const auto reachedWhole = [&] {
+        return store.notes().size() == 1 && store.notes().front()["content"] == textOps(text);
+    };
+    for (int ms = 0; ms <= NotesController::kRetryLateMs && !reachedWhole(); ms += 500) {
+        advance(500);
+        // The clock waits for the answers: it must not pass their time-outs.
+        waitUntil([&] { return !controller().saveInFlight() && !state().list.isLoading(); });
+    }
+    ASSERT_TRUE(waitUntil(reachedWhole));
+    settle();
+    EXPECT_EQ(store.notes().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotesJournalDiskTest,
+    ::testing::Values(DiskTrouble{"Full", [](qv::test::SmallDisk& d) { return d.fill(); },
+                                  [](qv::test::SmallDisk& d) { return d.unfill(); },
+                                  JournalTrouble::diskFull, NotesController::kDiskFullMessage},
+                      DiskTrouble{
+                          "ReadOnly", [](qv::test::SmallDisk& d) { return d.setReadOnly(true); },
+                          [](qv::test::SmallDisk& d) { return d.setReadOnly(false); },
+                          JournalTrouble::notWritable, NotesController::kNotWritableMessage}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(NotesJournalFormat, EntriesSurviveTheFileAndBadOnesRefuseIt) {
     const std::vector<UnsentNote> notes{
         {QStringLiteral("n1"), Json::parse(R"([{"insert": "Hi\n"}])"), std::nullopt, false, false},
         {QStringLiteral("n2"), std::nullopt, std::nullopt, true, false},
         {QStringLiteral("n3"), Json::parse(R"([{"insert": "\n"}])"), QStringLiteral("T"), true,
          true},
-        {QStringLiteral("here-1"), std::nullopt, std::nullopt, false, false, true}};
+        {QStringLiteral("here-1"), std::nullopt, std::nullopt, false, false, true},
+        {QStringLiteral("here-2"),
+         Json::parse(R"([{"insert": "Typed\n"}])"),
+         std::nullopt,
+         false,
+         false,
+         true,
+         1'765'000'000'000,
+         {Json::parse(R"([{"insert": "\n"}])")}}};
     const auto back = NotesJournal::decode(NotesJournal::encode(QStringLiteral("k"), notes));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, notes);
     for (const char* bad :
          {"", "[]", R"({"version": 2, "notes": []})", R"({"version": 1, "notes": [{"id": ""}]})",
           R"({"version": 1, "notes": [{"id": "a", "content": "x"}]})",
-          R"({"version": 1, "notes": [{"id": "a", "title": 3}]})"})
+          R"({"version": 1, "notes": [{"id": "a", "title": 3}]})",
+          R"({"version": 1, "notes": [{"id": "a", "made_here": true, "made_at_ms": "x"}]})",
+          R"({"version": 1, "notes": [{"id": "a", "made_here": true, "sent_creates": [3]}]})"})
         EXPECT_FALSE(NotesJournal::decode(QByteArray(bad))) << bad;
 }
 

@@ -220,6 +220,8 @@ QCoro::Task<ApiClient::RawReply> ApiClient::_exchange(QByteArray method, QString
     if (raw.status >= 500)
         _reportFailure(path, method, "http_5xx", nowMs() - started, raw.status);
     _checkRefused(raw.status, sentToken);
+    if (raw.status > 0 && raw.status < 500)
+        _tellAnswered();
     co_return raw;
 }
 
@@ -276,6 +278,28 @@ QCoro::Task<Json> ApiClient::uploadFile(QString path, QByteArray bytes, QString 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     _checkRefused(status, sentToken);
     co_return decodeApiReply(status, reply->readAll(), reply->rawHeader("Content-Type"));
+}
+
+int ApiClient::addAnsweredListener(AnsweredListener listener) {
+    const int key = nextAnsweredKey_++;
+    answered_[key] = std::move(listener);
+    return key;
+}
+
+void ApiClient::removeAnsweredListener(int key) {
+    answered_.erase(key);
+}
+
+void ApiClient::_tellAnswered() const {
+    // A copy: a listener may remove itself.
+    const auto listeners = answered_;
+    for (const auto& [key, listener] : listeners) {
+        try {
+            listener();
+        } catch (...) {
+            // A failing listener must never disturb the call.
+        }
+    }
 }
 
 void ApiClient::_checkRefused(int status, const std::optional<QString>& sentToken) const {

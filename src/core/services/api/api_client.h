@@ -7,6 +7,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,8 @@ using ApiFailureHook = std::function<void(const ApiFailure&)>;
 // The service answered 401 to a call that carried this token: it no longer
 // accepts it.
 using TokenRefusedHook = std::function<void(const QString& token)>;
+// The service answered a call (any status below 500): it is reachable again.
+using AnsweredListener = std::function<void()>;
 
 // The one REST client of the service API. Every verb takes a path that begins
 // with a single "/" (queries already encoded, see encodeUriComponent), sends
@@ -64,6 +67,10 @@ public:
     const ApiFailureHook& onFailure() const { return onFailure_; }
     void setOnFailure(ApiFailureHook hook) { onFailure_ = std::move(hook); }
     void setOnTokenRefused(TokenRefusedHook hook) { onTokenRefused_ = std::move(hook); }
+    // Listeners told after every call the service answered; the key removes
+    // one again. They run inside the answered call: keep them short.
+    int addAnsweredListener(AnsweredListener listener);
+    void removeAnsweredListener(int key);
 
     QCoro::Task<Json> get(QString path, Milliseconds timeout = kDefaultTimeout);
     // Without a body the request carries none (but still the JSON content type).
@@ -89,6 +96,7 @@ private:
     QUrl _resolve(const QString& path) const;
     QNetworkRequest _jsonRequest(const QUrl& url) const;
     void _checkRefused(int status, const std::optional<QString>& sentToken) const;
+    void _tellAnswered() const;
     void _reportFailure(const QString& path, const QByteArray& method, const char* failureName,
                         qint64 durationMs, std::optional<int> httpStatus = std::nullopt,
                         std::optional<qint64> timeoutMs = std::nullopt) const;
@@ -97,6 +105,8 @@ private:
     std::optional<QString> token_;
     ApiFailureHook onFailure_;
     TokenRefusedHook onTokenRefused_;
+    std::map<int, AnsweredListener> answered_;
+    int nextAnsweredKey_ = 1;
     // Deleted with this client, or by the application at exit if a waiting
     // request keeps the client alive that long.
     QPointer<QNetworkAccessManager> network_;
