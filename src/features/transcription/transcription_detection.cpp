@@ -697,6 +697,12 @@ void TranscriptionController::_tryInterimCommand(const QString& partial) {
         if (opensAClause.contains(next) && after < kWordsAfterAClause)
             return;
     }
+    // "The second verse is for the choir": a verse named by its ordinal is
+    // how a hymn's verses are named, so its sentence is waited for.
+    if (std::holds_alternative<GotoVerseCommand>(*command) && !sentenceEnded &&
+        (cueWord(words[end - 1]) == QStringLiteral("verse") ||
+         cueWord(words[end - 1]) == QStringLiteral("verses")))
+        return;
     // "Verse N" while a verse cited in passing is up: the words read after
     // the number tell which chapter's verse, so its sentence is waited for.
     if (std::holds_alternative<GotoVerseCommand>(*command) && !sentenceEnded) {
