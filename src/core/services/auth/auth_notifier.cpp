@@ -224,9 +224,14 @@ QCoro::Task<> AuthNotifier::_waitForUnlock() {
                 setState(AuthState::signedOut());
             co_return;
         }
-        // Refused to open: asked again after a while, not at once, since
-        // every ask may put the keyring's prompt on the screen again.
-        co_await delay(kUnlockRetryMs);
+        // Refused to open (its prompt cancelled): the sign-in page keeps
+        // saying so, with what to do, and the keyring is read again once it
+        // is unlocked, never by bringing its prompt back at once.
+        lockedNotice_ = kKeyringStillLockedNotice;
+        if (state().status == AuthStatus::unauthenticated &&
+            state().errorMessage != kKeyringStillLockedNotice)
+            setState(AuthState::signedOut(kKeyringStillLockedNotice));
+        co_await _untilUnlocked();
         if (!*alive)
             co_return;
         if (!wanted()) {
@@ -236,12 +241,32 @@ QCoro::Task<> AuthNotifier::_waitForUnlock() {
     }
 }
 
+QCoro::Task<> AuthNotifier::_untilUnlocked() {
+    auto alive = alive_;
+    for (;;) {
+        const std::optional<bool> locked = co_await authService()->lockedNow();
+        if (!*alive || state().isAuthenticated())
+            co_return;
+        // It cannot tell: asked again after a while, not at once, since every
+        // ask may put the keyring's prompt on the screen again.
+        if (!locked) {
+            co_await delay(kUnlockRetryMs);
+            co_return;
+        }
+        if (!*locked)
+            co_return;
+        co_await delay(kUnlockCheckMs);
+        if (!*alive || state().isAuthenticated())
+            co_return;
+    }
+}
+
 std::optional<QString> AuthNotifier::_storageNotice() {
     switch (ref().read(sessionStorageProvider)) {
     case SessionStorage::thisRunOnly:
         return kNoKeyringNotice;
     case SessionStorage::locked:
-        return awaitingUnlock_ ? std::optional(kKeyringLockedNotice) : std::nullopt;
+        return awaitingUnlock_ ? std::optional(lockedNotice_) : std::nullopt;
     default:
         return std::nullopt;
     }

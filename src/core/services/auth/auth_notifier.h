@@ -58,7 +58,16 @@ public:
     static inline const QString kKeyringLockedNotice =
         QStringLiteral("Your keyring is locked, so your saved session cannot be read. Unlock it "
                        "and QuorVantis signs you in by itself.");
-    // After a locked keyring refused to open, the wait before asking again.
+    // What it says once the keyring's own prompt was cancelled (or refused),
+    // with what the operator can do.
+    static inline const QString kKeyringStillLockedNotice =
+        QStringLiteral("Your keyring is still locked, so your saved session cannot be read. "
+                       "Unlock it with your desktop's password manager and QuorVantis signs you "
+                       "in by itself, or sign in again.");
+    // After a locked keyring refused to open: how often it is looked at
+    // (without a prompt) where it can say whether it is locked, and else the
+    // wait before asking it again.
+    static constexpr int kUnlockCheckMs = 1'000;
     static constexpr int kUnlockRetryMs = 15'000;
     // The waits between tries of the stored session, the last one repeated.
     static constexpr int kRestoreRetryMs[] = {1'000, 2'000, 4'000, 8'000, 15'000};
@@ -79,6 +88,9 @@ private:
     // A locked keyring holds the stored session: waits for it to open (asking
     // again now and then after a refusal) and then restores the session.
     QCoro::Task<> _waitForUnlock();
+    // Returns once the keyring, looked at without a prompt, is no longer
+    // locked; where it cannot tell, after kUnlockRetryMs.
+    QCoro::Task<> _untilUnlocked();
     void _setStorage(SessionStorage storage);
     // What the sign-in page keeps saying of the keyring after a sign-in that
     // did not succeed or a sign-out.
@@ -124,8 +136,10 @@ private:
     // Grows when the operator starts a sign-in: a try of the stored session
     // answering after it changes nothing.
     int restoreGeneration_ = 0;
-    // A locked keyring holding the stored session is awaited.
+    // A locked keyring holding the stored session is awaited, and what the
+    // sign-in page says meanwhile.
     bool awaitingUnlock_ = false;
+    QString lockedNotice_ = kKeyringLockedNotice;
     std::unique_ptr<Timer> restoreTimer_;
 };
 

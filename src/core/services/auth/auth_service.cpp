@@ -146,4 +146,25 @@ QCoro::Task<> AuthService::clearToken() {
     timer->deleteLater();
 }
 
+QCoro::Task<std::optional<bool>> AuthService::lockedNow() {
+    Deferred<std::optional<bool>> outcome;
+    spawn([](std::shared_ptr<TokenStore> store,
+             Deferred<std::optional<bool>> answer) -> QCoro::Task<> {
+        std::optional<bool> locked;
+        try {
+            locked = co_await store->lockedNow();
+        } catch (...) {
+        }
+        answer.resolve(locked);
+    }(store_, outcome));
+    // No answer in time: still locked for now, asked again later (a read
+    // instead would bring the keyring's prompt back).
+    Timer* timer = giveUpAfter(kReadTimeoutMs, outcome, std::optional<bool>(true),
+                               QStringLiteral("Secure storage lock state: no answer within 5 s"));
+    const std::optional<bool> locked = co_await outcome;
+    timer->stop();
+    timer->deleteLater();
+    co_return locked;
+}
+
 } // namespace qv

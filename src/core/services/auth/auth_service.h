@@ -45,6 +45,10 @@ public:
     // keyring that asks to be unlocked or created first).
     QCoro::Task<std::optional<SecureStorageProblem>> awaitLastWrite();
     QCoro::Task<> clearToken();
+    // Whether the stored token is locked away now, asked without a prompt;
+    // nothing when the storage cannot tell; locked when it does not answer
+    // within 5 s.
+    QCoro::Task<std::optional<bool>> lockedNow();
 
 private:
     std::shared_ptr<TokenStore> store_;

@@ -33,11 +33,16 @@ public:
     virtual QCoro::Task<> write(QString value) = 0;
     // Removing an entry that does not exist succeeds.
     virtual QCoro::Task<> remove() = 0;
+    // Whether the entry is locked away right now, asked without bringing up
+    // a prompt; nothing when the storage cannot tell.
+    virtual QCoro::Task<std::optional<bool>> lockedNow() { co_return std::nullopt; }
 };
 
 // The platform's secure storage through QtKeychain: the Windows credential
 // store, the Secret Service on Linux. Never falls back to storing the secret
-// in plain text: when secure storage fails, the failure is raised.
+// in plain text: when secure storage fails, the failure is raised. On Linux a
+// read whose unlock prompt was cancelled raises `locked`, not "no entry": the
+// Secret Service is asked (without a prompt) whether the entry is locked.
 class KeychainTokenStore final : public TokenStore {
 public:
     KeychainTokenStore(QString service, QString key);
@@ -45,6 +50,7 @@ public:
     QCoro::Task<std::optional<QString>> read() override;
     QCoro::Task<> write(QString value) override;
     QCoro::Task<> remove() override;
+    QCoro::Task<std::optional<bool>> lockedNow() override;
 
 private:
     QString service_;

@@ -189,12 +189,14 @@ TEST_F(KeyringTest, AKeyringThatRefusedIsAskedAgainUntilItOpens) {
         << "the wait for the unlock asks once more at once";
     keyring->refuse(SecureStorageProblem::locked);
     drain();
+    EXPECT_EQ(authState().errorMessage, AuthNotifier::kKeyringStillLockedNotice)
+        << "refused: the page says what to do";
     time.advance(AuthNotifier::kUnlockRetryMs - 1);
     drain();
     EXPECT_EQ(keyring->reads.size(), 2) << "not asked again at once";
     time.advance(1);
     ASSERT_TRUE(waitUntil([&] { return keyring->reads.size() == 3; }));
-    EXPECT_EQ(authState().errorMessage, AuthNotifier::kKeyringLockedNotice);
+    EXPECT_EQ(authState().errorMessage, AuthNotifier::kKeyringStillLockedNotice);
     keyring->answer(QStringLiteral("tok-stored"));
     ASSERT_TRUE(waitUntil([&] { return authState().isAuthenticated(); }));
 }
