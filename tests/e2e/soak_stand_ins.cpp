@@ -13,7 +13,7 @@ double steadyMs() {
         .count();
 }
 
-SoakStandIns::SoakStandIns(const QList<FakeSttServer::TimedLine>& script) {
+SoakStandIns::SoakStandIns(const QList<FakeSttServer::TimedLine>& script, bool reportWords) {
     if (!scriptFile_.open()) {
         ADD_FAILURE() << "cannot write the speech script";
         return;
@@ -26,7 +26,10 @@ SoakStandIns::SoakStandIns(const QList<FakeSttServer::TimedLine>& script) {
     // The stand-ins' request log goes where the program's own log goes.
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { readOutput(); });
-    process_.start(QStringLiteral(QV_SOAK_STAND_INS), {scriptFile_.fileName()});
+    QStringList arguments{scriptFile_.fileName()};
+    if (reportWords)
+        arguments << QStringLiteral("--words");
+    process_.start(QStringLiteral(QV_SOAK_STAND_INS), arguments);
     if (!waitUntil([this] { return ready_ || process_.state() == QProcess::NotRunning; }, 20000) ||
         !ready_)
         ADD_FAILURE() << "the service stand-ins did not start: "
@@ -56,6 +59,10 @@ void SoakStandIns::readOutput() {
         if (event == "final") {
             if (onFinal)
                 onFinal(message.value("line", -1), double(message.value("ns", qint64(0))) / 1e6);
+        } else if (event == "words") {
+            if (onWords)
+                onWords(message.value("line", -1), message.value("words", 0),
+                        double(message.value("ns", qint64(0))) / 1e6);
         } else if (event == "answer") {
             answers_[message.value("id", -1)] = message;
         } else if (event == "ready") {

@@ -24,8 +24,9 @@ double steadyMs();
 
 class SoakStandIns {
 public:
-    // Starts the stand-ins with this script; check ready().
-    explicit SoakStandIns(const QList<FakeSttServer::TimedLine>& script);
+    // Starts the stand-ins with this script; check ready(). With
+    // `reportWords` each interim result is reported too (onWords).
+    explicit SoakStandIns(const QList<FakeSttServer::TimedLine>& script, bool reportWords = false);
     ~SoakStandIns();
 
     bool ready() const { return ready_; }
@@ -33,6 +34,9 @@ public:
     const QList<QPair<QString, QString>>& environment() const { return environment_; }
     // Each final result of the script as it went out: its line, at (steadyMs()).
     std::function<void(int line, double atMs)> onFinal;
+    // Each interim result of the script as it went out: its line, how many of
+    // the line's words it holds, at (steadyMs()).
+    std::function<void(int line, int words, double atMs)> onWords;
 
     // Asks the stand-ins (see the host's questions) and waits for the answer;
     // null when none came.

@@ -117,6 +117,8 @@ void FakeSttServer::advanceTimedScript(Connection& c) {
             c.scriptWord = due;
             c.socket->sendTextMessage(sttResultFrame(words.mid(0, due).join(QLatin1Char(' ')),
                                                      false, std::nullopt, std::nullopt));
+            if (onScriptedWords)
+                onScriptedWords(c.scriptLine, due);
         }
         return;
     }

@@ -84,6 +84,9 @@ public:
     // Called right after each final result of the timed script went out,
     // with the line's index in the script.
     std::function<void(int line)> onScriptedFinal;
+    // Called right after each interim result of the timed script went out,
+    // with the line's index and the number of its words said so far.
+    std::function<void(int line, int words)> onScriptedWords;
     // A timed script from text: one line each, its time ("12.5" seconds or
     // "1:05") then the words; blank lines and lines starting with "#" are
     // skipped. Times must not go back. Nothing, with the reason, on a fault.

@@ -2,6 +2,7 @@
 // detection path in Auto and in Hybrid, prints what went up and when, and
 // scores it against expect files. See README.md ("The sermon bench").
 
+#include "sermon_realtime.h"
 #include "sermon_replay.h"
 #include "sermon_score.h"
 
@@ -72,10 +73,21 @@ int main(int argc, char** argv) {
                        "time (by default a line's words are spread from the end of the line "
                        "before, as the development service says them)."),
         QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption realTimeOption(
+        QStringLiteral("real-time"),
+        QStringLiteral("A timed run: the program on the real clock with its window shown and a "
+                       "cast window on a second screen when there is one, the stand-ins in a "
+                       "process of their own; times then hold the program's own time (run it "
+                       "under an X server: scripts/sermon-timed-run.sh)."));
+    const QCommandLineOption betweenOption(
+        QStringLiteral("between"),
+        QStringLiteral("In a timed run, how many times faster than spoken the lines other than "
+                       "the references and requests of the expect file go."),
+        QStringLiteral("speed"), QStringLiteral("8"));
     const QCommandLineOption quietOption(
         QStringLiteral("summary"), QStringLiteral("Print only the wrong lines and the summaries."));
-    parser.addOptions(
-        {modeOption, acceptedOption, allOption, quietOption, logOption, shownOption, paceOption});
+    parser.addOptions({modeOption, acceptedOption, allOption, quietOption, logOption, shownOption,
+                       paceOption, realTimeOption, betweenOption});
     parser.process(app);
 
     QStringList scripts;
@@ -148,10 +160,16 @@ int main(int argc, char** argv) {
         for (const QString& m : modes) {
             Replay result;
             try {
-                ReplayOptions options{sermon, m, *script};
-                options.shown = parser.isSet(shownOption);
-                options.wordSeconds = parser.value(paceOption).toDouble() / 1000.0;
-                result = replay(options, home.path());
+                if (parser.isSet(realTimeOption)) {
+                    RealTimeOptions options{sermon, m, *script, expect ? &*expect : nullptr};
+                    options.between = std::max(1.0, parser.value(betweenOption).toDouble());
+                    result = replayInRealTime(options, home.path());
+                } else {
+                    ReplayOptions options{sermon, m, *script};
+                    options.shown = parser.isSet(shownOption);
+                    options.wordSeconds = parser.value(paceOption).toDouble() / 1000.0;
+                    result = replay(options, home.path());
+                }
             } catch (const std::exception& e) {
                 print(QStringLiteral("%1 %2: %3\n").arg(sermon, m, QString::fromUtf8(e.what())));
                 if (!parser.isSet(logOption)) {

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTextStream>
 #include <algorithm>
+#include <cmath>
 
 namespace qv::sermon_bench {
 
@@ -356,6 +357,22 @@ std::optional<double> median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+std::optional<double> percentile(std::vector<double> values, double share) {
+    if (values.empty())
+        return std::nullopt;
+    std::sort(values.begin(), values.end());
+    // The nearest rank: the smallest value that at least this share of the
+    // values does not exceed.
+    const auto rank = size_t(std::ceil(share * double(values.size())));
+    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+}
+
+std::vector<double> saidTimes(const Replay& replay, int line) {
+    if (size_t(line) < replay.saidAt.size())
+        return replay.saidAt[size_t(line)];
+    return wordTimes(replay.script, line, replay.wordSeconds);
+}
+
 Score score(const Replay& replay, const std::map<int, Expectation>* expect) {
     Score s;
     const Side side = scoredSide(replay.mode);
@@ -399,10 +416,11 @@ Score score(const Replay& replay, const std::map<int, Expectation>* expect) {
             v.kind = u'?';
         }
         const QStringList words = wordsOf(replay.script[i].text);
-        const std::vector<double> times = wordTimes(replay.script, i, replay.wordSeconds);
+        const std::vector<double> times = saidTimes(replay, i);
+        const double lineEnd = times.empty() ? replay.script[i].at : times.back();
         const std::optional<Passage> last = v.shown.empty() ? std::nullopt : v.shown.back().passage;
         if (!v.shown.empty()) {
-            v.fromEnd = v.shown.back().at - replay.script[i].at;
+            v.fromEnd = v.shown.back().at - lineEnd;
             v.fromAnchor = v.fromEnd;
             v.anchorWord = words.isEmpty() ? QString() : words.back();
         }
@@ -441,6 +459,8 @@ Score score(const Replay& replay, const std::map<int, Expectation>* expect) {
                 if (anchor && !v.shown.empty()) {
                     v.fromAnchor = v.shown.back().at - times[size_t(*anchor)];
                     v.anchorWord = words[*anchor];
+                    if (v.shown.back().framedAt)
+                        v.anchorToFrame = *v.shown.back().framedAt - times[size_t(*anchor)];
                 }
             }
             const bool stands = e->passage && v.shown.empty() && matches(v.before, *e->passage);
@@ -448,6 +468,9 @@ Score score(const Replay& replay, const std::map<int, Expectation>* expect) {
                 if (v.fromAnchor)
                     (v.kind == u'R' ? s.referenceLatencies : s.requestLatencies)
                         .push_back(*v.fromAnchor);
+                if (v.anchorToFrame)
+                    (v.kind == u'R' ? s.referenceFrameLatencies : s.requestFrameLatencies)
+                        .push_back(*v.anchorToFrame);
             } else if (stands || (v.shown.empty() && (e->orNothing || !e->passage))) {
                 // Right: what it names stands already, or nothing is fine.
             } else if (v.shown.empty()) {
@@ -508,16 +531,21 @@ QString report(const Replay& replay, const Score& s, bool everyLine) {
         if (!everyLine && !interesting)
             continue;
         const ScriptLine& line = replay.script[v.line - 1];
+        const std::vector<double> said = saidTimes(replay, v.line - 1);
+        const double lineEnd = said.empty() ? line.at : said.back();
         o << QString::asprintf("%4d %7.1f %c ", v.line, line.at, char(v.kind.unicode()));
         o << (v.scored ? (v.right ? "ok    " : "WRONG ") : "      ");
         o << "\"" << line.text << "\"\n";
         for (size_t k = 0; k < v.shown.size(); ++k) {
             const ShownEvent& e = v.shown[k];
             o << "               " << sideName << " " << shownText(e.passage) << "  "
-              << seconds(e.at - line.at) << " from the line's end";
+              << seconds(e.at - lineEnd) << " from the line's end";
             if (k + 1 == v.shown.size() && v.fromAnchor && !v.anchorWord.isEmpty() &&
-                (v.kind == u'R' || v.kind == u'C'))
+                (v.kind == u'R' || v.kind == u'C')) {
                 o << ", " << seconds(*v.fromAnchor) << " from \"" << v.anchorWord << "\"";
+                if (v.anchorToFrame)
+                    o << " (cast frame " << seconds(*v.anchorToFrame) << ")";
+            }
             if (k + 1 < v.shown.size())
                 o << "  FLASH";
             o << "\n";
@@ -526,7 +554,7 @@ QString report(const Replay& replay, const Score& s, bool everyLine) {
                                                                         : QStringLiteral("Live");
         for (const ShownEvent& e : v.otherSide)
             o << "               " << otherName << " " << shownText(e.passage) << "  "
-              << seconds(e.at - line.at) << " from the line's end\n";
+              << seconds(e.at - lineEnd) << " from the line's end\n";
         if (v.scored && !v.right)
             o << "               expected " << (v.expected.isEmpty() ? "nothing" : v.expected)
               << "\n";
@@ -546,8 +574,8 @@ QString summary(const QString& label, const QString& mode, const Score& s) {
         scoredSide(mode) == Side::live ? QStringLiteral("Live") : QStringLiteral("Preview");
     const auto med = [](const std::vector<double>& v) {
         const std::optional<double> m = median(v);
-        return m ? QString::asprintf("%.2f s (%zu, longest %.2f s)", *m, v.size(),
-                                     *std::max_element(v.begin(), v.end()))
+        return m ? QString::asprintf("%.2f s (%zu, p90 %.2f s, longest %.2f s)", *m, v.size(),
+                                     *percentile(v, 0.9), *std::max_element(v.begin(), v.end()))
                  : QStringLiteral("-");
     };
     QString out;
@@ -558,6 +586,9 @@ QString summary(const QString& label, const QString& mode, const Score& s) {
       << s.wrong << " wrong up, " << s.missed << " missed, " << s.flashes
       << " flashes; median number->" << sideName << " " << med(s.referenceLatencies)
       << ", request->" << sideName << " " << med(s.requestLatencies);
+    if (!s.referenceFrameLatencies.empty() || !s.requestFrameLatencies.empty())
+        o << "; to the cast window's frame: number " << med(s.referenceFrameLatencies)
+          << ", request " << med(s.requestFrameLatencies);
     return out;
 }
 
@@ -577,6 +608,12 @@ void add(Score& total, const Score& s) {
                                     s.referenceLatencies.end());
     total.requestLatencies.insert(total.requestLatencies.end(), s.requestLatencies.begin(),
                                   s.requestLatencies.end());
+    total.referenceFrameLatencies.insert(total.referenceFrameLatencies.end(),
+                                         s.referenceFrameLatencies.begin(),
+                                         s.referenceFrameLatencies.end());
+    total.requestFrameLatencies.insert(total.requestFrameLatencies.end(),
+                                       s.requestFrameLatencies.begin(),
+                                       s.requestFrameLatencies.end());
 }
 
 bool checkAccepted(const Replay& replay, const Score& s, const QList<AcceptedMiss>& accepted,

@@ -54,6 +54,8 @@ struct ShownEvent {
     double at = 0; // seconds of the sermon
     Side side = Side::live;
     std::optional<Passage> passage; // nothing: cleared
+    // A timed run's: the cast window's first new frame after it.
+    std::optional<double> framedAt;
 };
 
 struct Replay {
@@ -63,7 +65,16 @@ struct Replay {
     std::vector<ShownEvent> events;
     // The pace the words were said at (wordTimes).
     double wordSeconds = 0;
+    // A timed run's (sermon_realtime.h): when each word of each line went
+    // out, the last one with the final line, on the events' clock; empty on
+    // the virtual clock, where wordTimes says it.
+    std::vector<std::vector<double>> saidAt;
+    // A timed run's events carry the cast window's frames.
+    bool framesMeasured = false;
 };
+
+// When each word of the line was said, on the replay's clock.
+std::vector<double> saidTimes(const Replay& replay, int line);
 
 // One line of an expect file.
 struct Expectation {
@@ -122,6 +133,8 @@ struct LineVerdict {
     // number of a reference or request, else the line's last word).
     std::optional<double> fromEnd;
     std::optional<double> fromAnchor;
+    // A timed run's: from the anchor word to the cast window's frame.
+    std::optional<double> anchorToFrame;
     QString anchorWord;
 };
 
@@ -135,6 +148,9 @@ struct Score {
     int flashes = 0;                        // passages shown and replaced within one line
     std::vector<double> referenceLatencies; // from the spoken number
     std::vector<double> requestLatencies;   // from the last word said of it
+    // A timed run's, to the cast window's first frame after the change.
+    std::vector<double> referenceFrameLatencies;
+    std::vector<double> requestFrameLatencies;
     std::vector<LineVerdict> lines;
     std::vector<Issue> issues;
 };
@@ -147,6 +163,8 @@ Side scoredSide(const QString& mode);
 Score score(const Replay& replay, const std::map<int, Expectation>* expect);
 
 std::optional<double> median(std::vector<double> values);
+// The value that this share of the values (0.9: nine in ten) does not exceed.
+std::optional<double> percentile(std::vector<double> values, double share);
 
 // The report of one replay, a line per line that showed something or was a
 // reference or request (all lines with `everyLine`), then the wrong ones and

@@ -3,12 +3,14 @@
 // development service, its realtime server and the speech stand-in on loopback
 // ports, the speech stand-in replaying a timed script without keeping audio.
 //
-//   quorvantis_soak_stand_ins <timed script file>
+//   quorvantis_soak_stand_ins <timed script file> [--words]
 //
 // One JSON object a line on standard output: first {"event":"ready",
 // "environment":[[name, value], ...]}, then {"event":"final","line":i,"ns":t}
 // right after each scripted final result went out (t on the steady clock,
-// which every process of the machine shares), and an answer per question.
+// which every process of the machine shares), with --words also
+// {"event":"words","line":i,"words":k,"ns":t} after each interim result (its
+// first k words), and an answer per question.
 // Questions come a line each on standard input:
 //   {"ask":"live","id":n,"channel":c}   open speech connections, subscribers of c
 //   {"ask":"counts","id":n}             transcript batches and lines stored
@@ -29,6 +31,7 @@
 #include <QWebSocket>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -105,8 +108,9 @@ Json answer(DevService& dev, const Json& question) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quorvantis_soak_stand_ins <timed script file>\n");
+    const bool words = argc == 3 && std::strcmp(argv[2], "--words") == 0;
+    if (argc != 2 && !words) {
+        std::fprintf(stderr, "usage: quorvantis_soak_stand_ins <timed script file> [--words]\n");
         return 2;
     }
     QFile file(QString::fromLocal8Bit(argv[1]));
@@ -133,6 +137,10 @@ int main(int argc, char** argv) {
     dev.speech().onScriptedFinal = [](int line) {
         say({{"event", "final"}, {"line", line}, {"ns", steadyNs()}});
     };
+    if (words)
+        dev.speech().onScriptedWords = [](int line, int count) {
+            say({{"event", "words"}, {"line", line}, {"words", count}, {"ns", steadyNs()}});
+        };
 
     QByteArray pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

@@ -170,6 +170,41 @@ TEST_F(SermonScoreTest, LatencyRunsFromTheSpokenNumber) {
     EXPECT_NEAR(*median(s.referenceLatencies), 0.6, 1e-9);
 }
 
+// A timed run's latency runs from when the word went out, not from its place
+// in the script, and on to the cast window's frame as well; the line's end is
+// when its final line went out.
+TEST_F(SermonScoreTest, ATimedRunMeasuresFromTheWordsAsTheyWentOut) {
+    Replay r = replayOf({"romans 8:28 says it", "the next verse: by grace"});
+    // Said faster than scripted: the second line from 1.0 to 2.0 s.
+    r.saidAt = {{0.2, 0.4, 0.6, 0.8}, {1.0, 1.25, 1.5, 1.75, 2.0}};
+    r.framesMeasured = true;
+    r.events.push_back({0, 0.9, Side::live, at("Romans 8:28"), 1.0});
+    r.events.push_back({1, 2.1, Side::live, at("Romans 8:29"), 2.15});
+    const auto e = expect(QStringLiteral("1\t4\tR\tRomans 8:28\t\n"
+                                         "2\t8\tC\tRomans 8:29\t\n"));
+    const Score s = score(r, &e);
+    ASSERT_EQ(s.referenceLatencies.size(), 1u);
+    EXPECT_NEAR(s.referenceLatencies[0], 0.5, 1e-9) << "\"8:28\" went out at 0.4 s";
+    ASSERT_EQ(s.referenceFrameLatencies.size(), 1u);
+    EXPECT_NEAR(s.referenceFrameLatencies[0], 0.6, 1e-9);
+    ASSERT_EQ(s.requestLatencies.size(), 1u);
+    EXPECT_NEAR(s.requestLatencies[0], 0.6, 1e-9) << "\"verse:\" went out at 1.5 s";
+    ASSERT_EQ(s.requestFrameLatencies.size(), 1u);
+    EXPECT_NEAR(s.requestFrameLatencies[0], 0.65, 1e-9);
+    EXPECT_NEAR(*s.lines[1].fromEnd, 0.1, 1e-9) << "the final line went out at 2.0 s";
+    EXPECT_TRUE(summary(r.sermon, r.mode, s).contains(QStringLiteral("cast window's frame")));
+}
+
+TEST_F(SermonScoreTest, TheNinetiethPercentileIsTheNearestRank) {
+    std::vector<double> values;
+    for (int i = 10; i >= 1; --i)
+        values.push_back(i / 10.0);
+    EXPECT_NEAR(*percentile(values, 0.9), 0.9, 1e-9);
+    EXPECT_NEAR(*percentile(values, 0.5), 0.5, 1e-9);
+    EXPECT_NEAR(*percentile({0.3}, 0.9), 0.3, 1e-9);
+    EXPECT_FALSE(percentile({}, 0.9));
+}
+
 // A fault listed passes, with its reason; one not listed fails; one listed
 // that no longer happens is reported as now right without failing.
 TEST_F(SermonScoreTest, AcceptedMissesAreHeldAgainstTheRun) {
