@@ -141,7 +141,10 @@ std::optional<PartialRef> parsePartialReference(const QString& text, bool strict
         return std::nullopt;
     if (numbers.size() >= 2 && !parseInt(numbers[1], ref.verse))
         return std::nullopt;
-    ref.chapter = std::clamp(ref.chapter, 1, std::max(1, bookChapterCounts().value(*book, 1)));
+    const int chapters = std::max(1, bookChapterCounts().value(*book, 1));
+    if (ref.chapter > chapters)
+        ref.missingChapter = ref.chapter;
+    ref.chapter = std::clamp(ref.chapter, 1, chapters);
     ref.verse = std::max(ref.verse, 1);
 
     if (numbers.isEmpty() && typedBook.size() >= 2 && typedBook.size() < book->size() &&

@@ -23,6 +23,9 @@ struct PartialRef {
     int verse = 1;
     bool hasNumbers = false;
     std::optional<QString> completion;
+    // A chapter typed beyond the book's last (chapter then holds the last):
+    // the number as typed.
+    std::optional<int> missingChapter;
 
     bool operator==(const PartialRef&) const = default;
 };

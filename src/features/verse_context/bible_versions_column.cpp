@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace qv::verse_context {
@@ -46,6 +47,8 @@ constexpr int kWidestSyncRow = 200;
 // The status's most lines; a failure's reason widens the column until it
 // stands whole in them (up to the column's most width).
 constexpr int kStatusLines = 4;
+// How the parts of a sync's notice are joined into its one line.
+const QString kPartSeparator = QStringLiteral(" · ");
 
 const QString kSyncIcon = QStringLiteral("assets/images/icons/mingcute--refresh-2-line.svg");
 const QString kOverrideIcon =
@@ -267,27 +270,40 @@ void EwbSyncRow::refresh() {
     const QString status = s.message                         ? *s.message
                            : s.phase == EwbImportPhase::idle ? QStringLiteral("Tap to sync")
                                                              : QString();
-    status_ = nullptr;
+    status_.clear();
     reasonShown_ = false;
     if (!status.isEmpty()) {
         const bool failed = s.phase == EwbImportPhase::fail;
         const bool note = s.phase == EwbImportPhase::diff;
-        // Painted, not a label: a label cuts a word wider than the column at
-        // its edge, this splits it with a hyphen (and the column widens to
-        // keep the usual words whole, leastWidth).
-        status_ = new ui::WrappedText(
-            status,
-            ui::AppTypography::caption({.color = failed ? ui::accentText(ui::AppColors::red500)
-                                                 : note ? ui::accentText(ui::AppColors::amber500)
-                                                        : mutedText(),
-                                        .fontSize = 11,
-                                        .fontWeight = failed || note ? 600 : 400}));
-        status_->setObjectName(QStringLiteral("ewbSyncStatus"));
-        status_->setMaxLines(kStatusLines);
-        // The app's bubble: wrapped, and kept inside the window.
-        ui::QuorvantisTooltip::attach(status_, status);
+        // A failed sync's notice has a part for each file that failed (and
+        // for what went well): each stands on lines of its own, so that two
+        // failures do not share four lines and cut the second reason.
+        const QStringList parts =
+            failed && s.message && s.details.size() > 1 && s.details.join(kPartSeparator) == status
+                ? s.details
+                : QStringList{status};
+        for (const QString& part : parts) {
+            // A little room between two parts, so that each reads as its own.
+            if (!status_.isEmpty())
+                column->addSpacing(3);
+            // Painted, not a label: a label cuts a word wider than the column
+            // at its edge, this splits it with a hyphen (and the column widens
+            // to keep the usual words whole, leastWidth).
+            auto* text = new ui::WrappedText(
+                part, ui::AppTypography::caption(
+                          {.color = failed ? ui::accentText(ui::AppColors::red500)
+                                    : note ? ui::accentText(ui::AppColors::amber500)
+                                           : mutedText(),
+                           .fontSize = 11,
+                           .fontWeight = failed || note ? 600 : 400}));
+            text->setObjectName(QStringLiteral("ewbSyncStatus"));
+            text->setMaxLines(kStatusLines);
+            // The app's bubble: wrapped, and kept inside the window.
+            ui::QuorvantisTooltip::attach(text, part);
+            column->addWidget(text);
+            status_.append(text);
+        }
         reasonShown_ = failed;
-        column->addWidget(status_);
     }
     // The line may be cut at the column's width: the whole notice (every
     // unreadable book, every failure with its reason) is one click away.
@@ -344,12 +360,17 @@ int EwbSyncRow::leastWidth() const {
     int widest = 0;
     for (const QString& word : {QStringLiteral("Sync"), QStringLiteral("Bibles")})
         widest = std::max(widest, title_ ? title_->fontMetrics().horizontalAdvance(word) : 0);
-    if (status_)
-        widest = std::max(widest, status_->widestWord());
-    // A failure's reason gets the room to stand in a few lines rather than a
-    // word a line down the narrow column.
-    if (status_ && reasonShown_)
-        while (widest + 2 * kSyncRowSide < kWidestSyncRow && status_->isCappedAt(widest))
+    for (const ui::WrappedText* part : status_)
+        widest = std::max(widest, part->widestWord());
+    // A failure's reasons get the room to stand in a few lines each rather
+    // than a word a line down the narrow column.
+    const auto capped = [this](int width) {
+        return std::any_of(status_.begin(), status_.end(), [width](const ui::WrappedText* part) {
+            return part->isCappedAt(width);
+        });
+    };
+    if (reasonShown_)
+        while (widest + 2 * kSyncRowSide < kWidestSyncRow && capped(widest))
             widest += 4;
     // A word wider than the column can grow is split instead.
     return std::min(widest + 2 * kSyncRowSide, kWidestSyncRow);

@@ -76,8 +76,10 @@ private:
     QVBoxLayout* layout_;
     QWidget* content_ = nullptr;
     QLabel* title_ = nullptr;
-    ui::WrappedText* status_ = nullptr;
-    // The status is a failure: the column widens for its reason.
+    // The status: one text for each part of a finished sync's notice (a
+    // failure's reason on lines of its own), else the one line.
+    QList<ui::WrappedText*> status_;
+    // The status is a failure: the column widens for its reasons.
     bool reasonShown_ = false;
     QLabel* details_ = nullptr;
 };

@@ -56,6 +56,15 @@ QCoro::Task<> loadAndPreview(QPointer<ContextPassageSearchInput> self, state::Co
     verses.scrollToVerse(verse);
 }
 
+// Opens a chapter that the book (or the version) does not have, so that the
+// reading column says so; nothing is staged.
+QCoro::Task<> openMissingChapter(QPointer<ContextPassageSearchInput> self, state::Container* c,
+                                 std::shared_ptr<int> counter, int seq, QString book, int chapter) {
+    if (!self || *counter != seq)
+        co_return;
+    co_await c->notifier(versesControllerProvider).loadChapter(book, chapter);
+}
+
 QCoro::Task<> commitPassage(QPointer<ContextPassageSearchInput> self, state::Container* c,
                             QString book, int chapter, int first, int last,
                             std::function<void()> clearField) {
@@ -268,6 +277,16 @@ void ContextPassageSearchInput::_enterReferenceMode(const references::PartialRef
         container_.notifier(passageSearchProvider).clear();
     navTimer_->stop();
     navAction_ = {};
+    // A chapter the book does not have previews nothing (the parser's last
+    // chapter is no stand-in for it): that chapter is opened as Enter opens
+    // it, so the reading column says so while the operator types.
+    if (p.missingChapter) {
+        navAction_ = [this, seq, book = p.book, chapter = *p.missingChapter] {
+            spawn(openMissingChapter(this, &container_, counter_, seq, book, chapter));
+        };
+        navTimer_->start(kReferenceDelayMs);
+        return;
+    }
     const auto& s = container_.read(versesControllerProvider);
     if (s.loadedBook == p.book && s.loadedChapter == p.chapter) {
         auto& verses = container_.notifier(versesControllerProvider);

@@ -100,8 +100,10 @@ TEST_P(ParsePartialTest, ReadsWhatIsBeingTyped) {
 }
 
 PartialRef partial(const char* book, int chapter, int verse, bool hasNumbers,
-                   std::optional<QString> completion = std::nullopt) {
-    return PartialRef{QString::fromUtf8(book), chapter, verse, hasNumbers, completion};
+                   std::optional<QString> completion = std::nullopt,
+                   std::optional<int> missingChapter = std::nullopt) {
+    return PartialRef{QString::fromUtf8(book), chapter, verse, hasNumbers, completion,
+                      missingChapter};
 }
 
 const std::optional<PartialRef> noPartial = std::nullopt;
@@ -125,7 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
         PartialCase{"AmbiguousWithNumbers", "jo 3 16", false, partial("Joshua", 3, 16, true)},
         PartialCase{"StrictRefusesAmbiguous", "jo 3 16", true, noPartial},
         PartialCase{"StrictTakesAlias", "jn 3 16", true, partial("John", 3, 16, true)},
-        PartialCase{"ChapterClampedToBook", "john 99", false, partial("John", 21, 1, true)},
+        PartialCase{"ChapterClampedToBook", "john 99", false,
+                    partial("John", 21, 1, true, std::nullopt, 99)},
+        PartialCase{"LastChapterIsNoMissingOne", "eph 6", false, partial("Ephesians", 6, 1, true)},
+        PartialCase{"ChapterPastTheLast", "Ephesians 7", false,
+                    partial("Ephesians", 6, 1, true, std::nullopt, 7)},
         PartialCase{"ChapterZeroRaised", "john 0 0", false, partial("John", 1, 1, true)},
         PartialCase{"ExtraNumbersIgnored", "john 3 16 17", false, partial("John", 3, 16, true)},
         PartialCase{"TrailingWord", "rom 8 x", false, noPartial},

@@ -129,11 +129,14 @@ protected:
         QApplication::processEvents();
     }
 
-    // The line beside the buttons as drawn, and whether it is in the failure
-    // colour.
+    // The line beside the buttons as drawn (a failed sync's parts each on
+    // lines of their own, read one after the other), and whether it is in the
+    // failure colour.
     QString shownLine() {
-        auto* line = row->findChild<ui::WrappedText*>(QStringLiteral("ewbSyncStatus"));
-        return line ? line->text() : QString();
+        QStringList parts;
+        for (auto* part : row->findChildren<ui::WrappedText*>(QStringLiteral("ewbSyncStatus")))
+            parts << part->text();
+        return parts.join(QStringLiteral(" · "));
     }
     bool lineInFailureColour() {
         auto* line = row->findChild<ui::WrappedText*>(QStringLiteral("ewbSyncStatus"));
