@@ -3,6 +3,7 @@
 #include "base/async/spawn.h"
 #include "base/errors.h"
 #include "base/time/time_source.h"
+#include "core/services/api/api_client.h"
 #include "core/services/api/api_client_provider.h"
 #include "core/services/api/api_exception.h"
 #include "core/services/auth/auth_notifier.h"
@@ -45,23 +46,6 @@ template <typename T> QCoro::Task<> capture(QCoro::Task<T> task, Outcome<T>& int
     }
 }
 
-// A failure the service gets over by itself (unreachable, no answer in time,
-// overloaded or failing): worth asking again soon. A refusal or an answer
-// that cannot be read comes back the same, and waits for the poll.
-bool passesWithTime(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException& e) {
-        return e.statusCode() >= 500 || e.statusCode() == 429;
-    } catch (const TimeoutError&) {
-        return true;
-    } catch (const NetworkError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 // One build's poll and fetch order. Fetches are numbered: an answer older
@@ -77,6 +61,10 @@ struct AdminEventsChartNotifier::Run {
     std::unique_ptr<Timer> retry;
     int failures = 0;
     int refreshesOnTheirWay = 0;
+    // While the page is shown: the service's check, one at a time.
+    std::unique_ptr<Timer> check;
+    bool checking = false;
+    int fetchesOnTheirWay = 0;
 };
 
 AdminEventsChartState AdminEventsChartState::copyWith(Changes changes) const {
@@ -101,10 +89,14 @@ AdminEventsChartState AdminEventsChartState::copyWith(Changes changes) const {
         next.error.reset();
     else if (changes.error)
         next.error = changes.error;
-    if (changes.clearFailingSince)
+    if (changes.clearFailingSince) {
         next.failingSince.reset();
-    else if (changes.failingSince)
+        next.outageReason.reset();
+    } else if (changes.failingSince) {
         next.failingSince = changes.failingSince;
+    }
+    if (changes.outageReason)
+        next.outageReason = changes.outageReason;
     if (changes.retrying)
         next.retrying = *changes.retrying;
     if (changes.refreshing)
@@ -127,6 +119,7 @@ AdminEventsChartNotifier::~AdminEventsChartNotifier() {
         run_->live = false;
         run_->poll.reset();
         run_->retry.reset();
+        run_->check.reset();
     }
 }
 
@@ -139,6 +132,7 @@ AdminEventsChartState AdminEventsChartNotifier::build(state::Ref& ref) {
         run->live = false;
         run->poll.reset();
         run->retry.reset();
+        run->check.reset();
     });
     if (viewer.isEmpty())
         return AdminEventsChartState{}.copyWith({.loading = false});
@@ -198,10 +192,11 @@ QCoro::Task<> AdminEventsChartNotifier::_fetch(bool byRefresh) {
     Timer noAnswer;
     noAnswer.setSingleShot(true);
     QObject::connect(&noAnswer, &Timer::timeout, &noAnswer, [this, run, ticket, startedAt] {
-        if (run->live && ticket == run->started && !state().failingSince)
-            setState(state().copyWith({.failingSince = startedAt}));
+        if (run->live && ticket == run->started)
+            noteOutage(startedAt, std::nullopt);
     });
     noAnswer.start(kNoAnswerMs);
+    ++run->fetchesOnTheirWay;
     auto api = ref().read(apiClientProvider);
     Outcome<AdminEventTimeseries> series;
     Outcome<DetectLatencyData> latency;
@@ -212,6 +207,7 @@ QCoro::Task<> AdminEventsChartNotifier::_fetch(bool byRefresh) {
     co_await seriesTask;
     co_await latencyTask;
     noAnswer.stop();
+    --run->fetchesOnTheirWay;
     if (!run->live)
         co_return;
     if (byRefresh)
@@ -242,19 +238,89 @@ QCoro::Task<> AdminEventsChartNotifier::_fetch(bool byRefresh) {
     }
     const QString failure = series.value ? latency.failure : series.failure;
     const std::exception_ptr error = series.value ? latency.error : series.error;
-    if (passesWithTime(error))
+    if (events::isOutage(error))
         scheduleRetry();
     const QDateTime at = now();
     AdminEventsChartState::Changes changes{
         .loading = false,
         .error = failure,
-        .failingSince = state().failingSince.value_or(startedAt),
-        .retrying = run->retry && run->retry->isActive(),
+        .failingSince = std::min(state().failingSince.value_or(startedAt), startedAt),
+        .outageReason = failure,
+        .retrying = (run->retry && run->retry->isActive()) || run->check != nullptr,
         .refreshing = refreshing,
     };
     if (byRefresh)
         changes.refreshFailedAt = at;
     setState(state().copyWith(std::move(changes)));
+}
+
+void AdminEventsChartNotifier::setWatched(bool watched) {
+    std::shared_ptr<Run> run = run_;
+    if (!run || !run->live || watched == (run->check != nullptr))
+        return;
+    if (!watched) {
+        run->check.reset();
+        return;
+    }
+    // Only a staff account's charts fetch at all.
+    if (signedInAdminId(ref().read(authNotifierProvider)).isEmpty())
+        return;
+    run->check = std::make_unique<Timer>();
+    QObject::connect(run->check.get(), &Timer::timeout, run->check.get(),
+                     [this] { spawn(_check()); });
+    run->check->start(kCheckMs);
+}
+
+QCoro::Task<> AdminEventsChartNotifier::_check() {
+    std::shared_ptr<Run> run = run_;
+    if (!run || !run->live || run->checking)
+        co_return;
+    run->checking = true;
+    const QDateTime startedAt = now();
+    Timer noAnswer;
+    noAnswer.setSingleShot(true);
+    QObject::connect(&noAnswer, &Timer::timeout, &noAnswer, [this, run, startedAt] {
+        if (run->live)
+            noteOutage(startedAt, std::nullopt);
+    });
+    noAnswer.start(kNoAnswerMs);
+    std::exception_ptr error;
+    std::shared_ptr<ApiClient> api = ref().read(apiClientProvider);
+    try {
+        co_await api->get(QString::fromLatin1(kCheckPath));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    noAnswer.stop();
+    run->checking = false;
+    if (!run->live)
+        co_return;
+    if (error && events::isOutage(error)) {
+        noteOutage(startedAt, events::failureInWords(error));
+        co_return;
+    }
+    // The service answers again: the figures are fetched at once, not at the
+    // next retry or poll (their answer lifts the marks).
+    if (state().failingSince && run->fetchesOnTheirWay == 0)
+        spawn(_fetch());
+}
+
+void AdminEventsChartNotifier::noteOutage(const QDateTime& since, std::optional<QString> reason) {
+    std::shared_ptr<Run> run = run_;
+    if (!run || !run->live)
+        return;
+    const AdminEventsChartState& s = state();
+    AdminEventsChartState::Changes changes;
+    if (!s.failingSince || since < *s.failingSince)
+        changes.failingSince = since;
+    if (reason && reason != s.outageReason)
+        changes.outageReason = reason;
+    const bool retrying = s.retrying || run->check != nullptr;
+    if (retrying != s.retrying)
+        changes.retrying = retrying;
+    if (!changes.failingSince && !changes.outageReason && !changes.retrying)
+        return;
+    setState(s.copyWith(std::move(changes)));
 }
 
 void AdminEventsChartNotifier::scheduleRetry() {
@@ -296,7 +362,32 @@ const state::Family<QString, state::FutureProvider<QList<AdminEventStat>>>
         "adminEventsStatsProvider",
         [](state::Ref& ref, QString range) -> QCoro::Task<QList<AdminEventStat>> {
             AdminEventsRepository repository(ref.read(apiClientProvider));
-            co_return co_await repository.stats(adminEventsRangeToFrom(range));
+            // A failed or long unanswered request marks the page's figures as
+            // old from when it was sent, as the charts' do.
+            state::Container* container = &ref.container();
+            const QDateTime sentAt = now();
+            const auto note = [container, sentAt](std::optional<QString> reason) {
+                if (container->exists(adminEventsChartProvider))
+                    container->notifier(adminEventsChartProvider).noteOutage(sentAt, reason);
+            };
+            Timer noAnswer;
+            noAnswer.setSingleShot(true);
+            QObject::connect(&noAnswer, &Timer::timeout, &noAnswer, [note] { note(std::nullopt); });
+            noAnswer.start(AdminEventsChartNotifier::kNoAnswerMs);
+            std::exception_ptr failure;
+            QList<AdminEventStat> stats;
+            try {
+                stats = co_await repository.stats(adminEventsRangeToFrom(range));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            noAnswer.stop();
+            if (failure) {
+                if (events::isOutage(failure))
+                    note(events::failureInWords(failure));
+                std::rethrow_exception(failure);
+            }
+            co_return stats;
         },
         state::Lifetime::AutoDispose);
 

@@ -26,11 +26,15 @@ struct AdminEventsChartState {
     QSet<QString> hiddenDetectLatencyLines;
     bool loading = true;
     std::optional<QString> error;
-    // Since when the fetches fail: when the first fetch that failed (or that
-    // has long had no answer) was sent after the last answer; none while the
-    // service answers. What is shown is older than this. Without an error,
-    // that fetch is still waiting.
+    // Since when the service fails the page: when the first request of the
+    // charts, the statistics, the live feed or the page's check (one that
+    // failed, or that has long had no answer) was sent after the last answer,
+    // or when the realtime link was lost; none while the service answers.
+    // What is shown is older than this.
     std::optional<QDateTime> failingSince;
+    // The last such failure in words ("the service could not be reached");
+    // none while the request that marked it still waits for its answer.
+    std::optional<QString> outageReason;
     // The failure is of a kind that passes (the service unreachable, slow or
     // failing): it is fetched again within seconds, not only at the poll.
     bool retrying = false;
@@ -52,6 +56,7 @@ struct AdminEventsChartState {
         bool clearError = false;
         std::optional<QDateTime> failingSince{};
         bool clearFailingSince = false;
+        std::optional<QString> outageReason{};
         std::optional<bool> retrying{};
         std::optional<bool> refreshing{};
         std::optional<QDateTime> refreshFailedAt{};
@@ -68,9 +73,14 @@ public:
     // The waits before fetching again after failures in a row: 1, 2 and 4 s,
     // then this long each, until the service answers.
     static constexpr int kLateRetryMs = 5'000;
-    // A fetch without an answer this long marks the figures as old, from
+    // A request without an answer this long marks the figures as old, from
     // when it was sent, while it still waits.
-    static constexpr int kNoAnswerMs = 6'000;
+    static constexpr int kNoAnswerMs = 4'500;
+    // While the page is shown, how often the service is asked whether it
+    // answers (a light request): with kNoAnswerMs, a service that stops or
+    // hangs is marked within 10 s, dated within 5 s of it.
+    static constexpr int kCheckMs = 4'000;
+    static constexpr const char* kCheckPath = "/api/v1/user";
     static int retryDelayMs(int failures);
 
     ~AdminEventsChartNotifier() override;
@@ -87,11 +97,20 @@ public:
     void toggleDetectLatencyLine(const QString& line);
     // Fetches now; the state says while it runs and when it failed.
     QCoro::Task<> refresh();
+    // The events page is shown (or no longer): while it is, the service is
+    // checked every kCheckMs.
+    void setWatched(bool watched);
+    // Another request of the page (the statistics, the feed) failed or went
+    // unanswered, or the realtime link was lost: the figures are old from
+    // `since` (the earliest such moment counts), for `reason` (none while
+    // that request still waits).
+    void noteOutage(const QDateTime& since, std::optional<QString> reason);
 
 private:
     struct Run;
 
     QCoro::Task<> _fetch(bool byRefresh = false);
+    QCoro::Task<> _check();
     void _restartPoll();
     void scheduleRetry();
     // The statistics of a range are asked for again once the service answers

@@ -9,7 +9,9 @@
 #include "core/services/auth/signed_in_session.h"
 #include "core/services/realtime/realtime_client_provider.h"
 #include "core/services/realtime/reverb_client.h"
+#include "features/admin/admin_events_chart.h"
 #include "features/admin/admin_events_repository.h"
+#include "features/admin/events/events_format.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -67,6 +69,19 @@ AdminEventsState AdminEventsState::copyWith(Changes changes) const {
     return next;
 }
 
+namespace {
+
+// The feed's own requests and its channel mark the page's figures as old too
+// (admin_events_chart.h), from when the failing request was sent or the
+// channel was lost.
+void noteFeedOutage(state::Container& container, const QDateTime& since,
+                    std::optional<QString> reason) {
+    if (container.exists(adminEventsChartProvider))
+        container.notifier(adminEventsChartProvider).noteOutage(since, std::move(reason));
+}
+
+} // namespace
+
 AdminEventsNotifier::~AdminEventsNotifier() {
     if (feed_)
         feed_->live = false;
@@ -117,11 +132,15 @@ QCoro::Task<> AdminEventsNotifier::_init(std::shared_ptr<Feed> feed) {
 QCoro::Task<> AdminEventsNotifier::_loadSeed(std::shared_ptr<Feed> feed) {
     std::optional<QList<AdminEvent>> events;
     QString failure;
+    const QDateTime sentAt = now();
     try {
         AdminEventsRepository repository(ref().read(apiClientProvider));
         events = co_await repository.list();
     } catch (...) {
         failure = describeException(std::current_exception());
+        if (feed->live && events::isOutage(std::current_exception()))
+            noteFeedOutage(ref().container(), sentAt,
+                           events::failureInWords(std::current_exception()));
     }
     if (!feed->live)
         co_return;
@@ -195,19 +214,28 @@ void AdminEventsNotifier::_onConnection(const std::shared_ptr<Feed>& feed, bool 
         return;
     }
     // Connected and not yet confirmed is the way back, not a loss.
-    if (!connected && !state().disconnectedSince)
-        setState(state().copyWith({.disconnectedSince = now()}));
+    if (!connected && !state().disconnectedSince) {
+        const QDateTime lost = now();
+        setState(state().copyWith({.disconnectedSince = lost}));
+        noteFeedOutage(ref().container(), lost,
+                       QStringLiteral("the live connection to the service was lost"));
+    }
 }
 
 QCoro::Task<> AdminEventsNotifier::_catchUp(std::shared_ptr<Feed> feed) {
     std::optional<QList<AdminEvent>> newest;
+    const QDateTime sentAt = now();
     try {
         AdminEventsRepository repository(ref().read(apiClientProvider));
         newest = co_await repository.list();
     } catch (...) {
-        if (feed->live)
+        if (feed->live) {
             debugPrint(QStringLiteral("AdminEvents: catch-up failed: ") +
                        describeException(std::current_exception()));
+            if (events::isOutage(std::current_exception()))
+                noteFeedOutage(ref().container(), sentAt,
+                               events::failureInWords(std::current_exception()));
+        }
     }
     // A frozen list stays frozen: what came meanwhile is dropped as arrivals are.
     if (!feed->live || !newest || state().paused)

@@ -178,6 +178,16 @@ AdminEventsPage::AdminEventsPage(state::Container& container, QWidget* parent)
         true);
 }
 
+void AdminEventsPage::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    container_.notifier(adminEventsChartProvider).setWatched(true);
+}
+
+void AdminEventsPage::hideEvent(QHideEvent* event) {
+    QScrollArea::hideEvent(event);
+    container_.notifier(adminEventsChartProvider).setWatched(false);
+}
+
 void AdminEventsPage::renderHeader(const AdminEventsChartState& state) {
     updated_->setText(state.data
                           ? QStringLiteral("updated ") +

@@ -46,6 +46,12 @@ public:
     // else a list of the accounts.
     void pickUser();
 
+protected:
+    // While shown, the service is checked every few seconds (the charts'
+    // notifier), so that an outage is marked within seconds.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void renderHeader(const AdminEventsChartState& state);
     void renderOutage(const AdminEventsChartState& state);

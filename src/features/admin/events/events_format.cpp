@@ -55,21 +55,36 @@ QString failureInWords(std::exception_ptr error) {
     }
 }
 
+bool isOutage(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException& e) {
+        return e.statusCode() >= 500 || e.statusCode() == 429;
+    } catch (const TimeoutError&) {
+        return true;
+    } catch (const NetworkError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 QString outageNotice(const AdminEventsChartState& state) {
     if (!state.failingSince)
         return {};
     const auto clock = [](const QDateTime& at) {
         return at.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
     };
+    const std::optional<QString> reason = state.outageReason ? state.outageReason : state.error;
     QString notice = QStringLiteral("Since ") + clock(*state.failingSince) + QLatin1Char(' ') +
-                     state.error.value_or(QStringLiteral("the service has not answered")) +
+                     reason.value_or(QStringLiteral("the service has not answered")) +
                      QLatin1Char('.');
     if (state.data)
         notice += QStringLiteral(" The figures shown are not current.");
     if (state.refreshFailedAt)
         notice += QStringLiteral(" Refresh at ") + clock(*state.refreshFailedAt) +
                   QStringLiteral(" failed.");
-    if (!state.error)
+    if (!reason)
         notice += QStringLiteral(" Still waiting for its answer.");
     else
         notice += state.retrying ? QStringLiteral(" Trying again every few seconds.")

@@ -20,6 +20,11 @@ namespace qv::admin::events {
 // message when it gave one; "the service did not answer in time".
 QString failureInWords(std::exception_ptr error);
 
+// A failure the service gets over by itself (unreachable, no answer in time,
+// overloaded or failing): an outage, asked again soon. A refusal or an
+// answer that cannot be read comes back the same.
+bool isOutage(std::exception_ptr error);
+
 // While the chart fetches fail, what the page says over its figures: since
 // when the service fails and how, that what is shown is older, a refresh that
 // failed, and when it is tried again ("Since 23:12:40 the service could not

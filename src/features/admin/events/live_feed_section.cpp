@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace qv::admin::events {
 
@@ -154,9 +155,12 @@ void LiveFeedSection::showConnection() {
         return at.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
     };
     QString text;
+    // From the first sign of the outage, whichever request or link saw it.
     if (disconnectedSince_)
-        text = QStringLiteral("Not receiving since ") + clock(*disconnectedSince_) +
-               QStringLiteral(": reconnecting…");
+        text =
+            QStringLiteral("Not receiving since ") +
+            clock(std::min(*disconnectedSince_, unansweredSince_.value_or(*disconnectedSince_))) +
+            QStringLiteral(": reconnecting…");
     else if (unansweredSince_)
         text = QStringLiteral("No answer from the service since ") + clock(*unansweredSince_) +
                QStringLiteral(": events may be missing");

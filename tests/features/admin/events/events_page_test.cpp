@@ -106,6 +106,9 @@ protected:
                    FakeResponse::json(Json{
                        {"events",
                         {feedEvent(2, Json{{"word", "<grace>"}}), feedEvent(1, Json::object())}}}));
+        // The page's check of the service while it is shown.
+        service.on("GET", AdminEventsChartNotifier::kCheckPath,
+                   FakeResponse::json(Json{{"user", {{"id", "1"}}}}));
         container->overrideWith(clipboardProvider, clipboardOverride);
         signIn(staff());
     }
@@ -342,6 +345,45 @@ QString clockAt(qint64 ms) {
     return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString("HH:mm:ss");
 }
 
+// The time named after "Since " (or "since ") in a mark.
+QString namedTime(const QString& text) {
+    const qsizetype at = text.indexOf(QStringLiteral("ince "));
+    return at < 0 ? QString() : text.mid(at + 5, 8);
+}
+
+// Whether a mark names a time no later than 5 s after the outage began.
+bool namesTheOutage(const QString& text, qint64 outageMs) {
+    for (qint64 late = 0; late <= 5'000; late += 1'000)
+        if (namedTime(text) == clockAt(outageMs + late))
+            return true;
+    return false;
+}
+
+// The page's clock runs on in half seconds, each given the time to hear the
+// service (on loopback), until the page's notice shows; how long that took,
+// or -1 after 20 s.
+qint64 untilMarked(qv::test::FakeTimeSource& time, QLabel* notice) {
+    for (qint64 waited = 0; waited <= 20'000; waited += 500) {
+        if (waitUntil([&] { return notice->isVisible(); }, 150))
+            return waited;
+        time.advance(500);
+    }
+    return -1;
+}
+
+// The page's clock moved on in half seconds, each given a moment for the
+// requests it starts (the page's check among them) to hear the service on
+// loopback: moved at once, every check would still be on its way when its
+// no-answer time came.
+void advanceGently(qv::test::FakeTimeSource& time, qint64 ms) {
+    while (ms > 0) {
+        const qint64 step = std::min<qint64>(500, ms);
+        time.advance(step);
+        ms -= step;
+        waitUntil([] { return false; }, 40);
+    }
+}
+
 // The service goes away while the page is open and comes back: the figures
 // are marked as old (since when, and why) for as long as it is away, a
 // refresh then says that it failed and keeps saying so, and within a few
@@ -349,22 +391,32 @@ QString clockAt(qint64 ms) {
 // service's new figures, are back and the marks gone.
 TEST_F(EventsPageTest, TheStatsThroughAnOutage) {
     open(1280);
+    const qint64 pollAt = time.nowMs() + AdminEventsChartNotifier::kPollMs;
     auto* notice = page->findChild<QLabel*>("outageNotice");
     ASSERT_NE(notice, nullptr) << "nothing on the page can say that the figures are old";
     EXPECT_TRUE(notice->isHidden());
     const quint16 port = service.port();
 
-    // The service stops; the minute's poll finds it gone.
+    // The service stops: the page's check finds it gone within seconds, not
+    // the minute's poll.
+    const qint64 stoppedAt = time.nowMs();
     service.shutdown();
-    const QString since = clockAt(time.nowMs() + AdminEventsChartNotifier::kPollMs);
-    time.advance(AdminEventsChartNotifier::kPollMs);
-    ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }));
+    const qint64 took = untilMarked(time, notice);
+    ASSERT_GE(took, 0) << "never marked";
+    EXPECT_LE(took, 10'000);
+    const QString since = namedTime(notice->text());
+    EXPECT_TRUE(namesTheOutage(notice->text(), stoppedAt)) << notice->text().toStdString();
     EXPECT_EQ(notice->text(), "Since " + since +
                                   " the service could not be reached. The figures shown are not "
                                   "current. Trying again every few seconds.");
     EXPECT_EQ(page->statsStrip()->cards().size(), 5) << "the old figures stay, marked";
-    EXPECT_TRUE(page->chartMessage().startsWith(
-        "Error: could not load the event charts: the service could not be reached."));
+    // The minute's fetch of the charts fails too, and they say so.
+    advanceGently(time, pollAt - time.nowMs());
+    ASSERT_TRUE(waitUntil([&] {
+        return page->chartMessage().startsWith(
+            "Error: could not load the event charts: the service could not be reached.");
+    })) << page->chartMessage().toStdString();
+    EXPECT_TRUE(notice->text().startsWith("Since " + since + " ")) << "the first failure's time";
 
     // The refresh button, pressed now, says that it failed.
     const QString pressed = clockAt(time.nowMs());
@@ -381,7 +433,7 @@ TEST_F(EventsPageTest, TheStatsThroughAnOutage) {
     // armed once the one before has failed: the test waits for that.)
     const QList<int> waits{1'000, 2'000, 4'000, 5'000, 5'000, 5'000, 5'000, 5'000, 5'000};
     for (int i = 0; i + 1 < waits.size(); ++i) {
-        time.advance(waits[i]);
+        advanceGently(time, waits[i]);
         ASSERT_TRUE(waitUntil([&] { return time.hasTimerDueIn(waits[i + 1]); }))
             << "not asked again " << waits[i + 1] << " ms after failure " << i + 2;
         EXPECT_TRUE(notice->isVisible());
@@ -394,7 +446,7 @@ TEST_F(EventsPageTest, TheStatsThroughAnOutage) {
     newer["stats"][0]["count"] = 250;
     service.on("GET", "/api/v1/admin/events/stats", FakeResponse::json(newer));
     ASSERT_TRUE(service.listenOn(port));
-    time.advance(5'000);
+    advanceGently(time, 5'000);
     ASSERT_TRUE(waitUntil([&] { return page->chartPanel("volumePanel") != nullptr; }))
         << page->chartMessage().toStdString();
     EXPECT_TRUE(page->chartMessage().isEmpty());
@@ -405,6 +457,70 @@ TEST_F(EventsPageTest, TheStatsThroughAnOutage) {
     EXPECT_TRUE(notice->isHidden());
     EXPECT_TRUE(notice->text().isEmpty());
     EXPECT_EQ(page->refreshButton()->toolTip(), "Re-fetch timeseries from server");
+}
+
+// The service stops, its realtime link with it: the cards, the charts and the
+// live feed are marked at once, from the moment the link was lost; the
+// failed requests that follow keep that time and say why.
+TEST_F(EventsPageTest, AStopMarksTheFiguresAndTheFeedFromTheFirstSignOfIt) {
+    open(1280);
+    ASSERT_TRUE(realtime.waitForSubscriber(QString::fromLatin1(AdminEventsNotifier::kChannel)));
+    auto* notice = page->findChild<QLabel*>("outageNotice");
+    auto* lost = page->findChild<QLabel*>("feedConnection");
+    ASSERT_TRUE(notice && lost);
+    time.advance(1'500);
+    const qint64 stoppedAt = time.nowMs();
+    service.shutdown();
+    realtime.stop();
+    const qint64 took = untilMarked(time, notice);
+    ASSERT_GE(took, 0) << "never marked";
+    EXPECT_LE(took, 10'000);
+    ASSERT_TRUE(waitUntil([&] { return lost->isVisible(); }));
+    EXPECT_EQ(namedTime(notice->text()), clockAt(stoppedAt)) << notice->text().toStdString();
+    EXPECT_EQ(lost->text(), "Not receiving since " + clockAt(stoppedAt) + ": reconnecting…");
+    // The page's check fails next: the time stays, the words say why.
+    for (int i = 0; i < 10 && !notice->text().contains("could not be reached"); ++i) {
+        time.advance(1'000);
+        waitUntil([&] { return notice->text().contains("could not be reached"); }, 200);
+    }
+    EXPECT_EQ(notice->text(), "Since " + clockAt(stoppedAt) +
+                                  " the service could not be reached. The figures shown are not "
+                                  "current. Trying again every few seconds.");
+}
+
+// The service hangs (every request held, the realtime channel open and
+// quiet): within 10 s the cards, the charts and the live feed say since
+// when, dated from the page's first request that got no answer, within 5 s
+// of the hang; the time-out's failure keeps the date.
+TEST_F(EventsPageTest, AHangIsMarkedWithinTenSecondsFromTheFirstUnansweredRequest) {
+    open(1280);
+    ASSERT_TRUE(realtime.waitForSubscriber(QString::fromLatin1(AdminEventsNotifier::kChannel)));
+    auto* notice = page->findChild<QLabel*>("outageNotice");
+    auto* lost = page->findChild<QLabel*>("feedConnection");
+    ASSERT_TRUE(notice && lost);
+    time.advance(2'500);
+    const qint64 hungAt = time.nowMs();
+    for (const char* path : {"/api/v1/admin/events/timeseries",
+                             "/api/v1/admin/events/detect-latency", "/api/v1/admin/events/stats",
+                             "/api/v1/admin/events", AdminEventsChartNotifier::kCheckPath})
+        service.on("GET", path, FakeResponse::json({}).hang());
+    const qint64 took = untilMarked(time, notice);
+    ASSERT_GE(took, 0) << "never marked";
+    EXPECT_LE(took, 10'000);
+    const QString since = namedTime(notice->text());
+    EXPECT_TRUE(namesTheOutage(notice->text(), hungAt)) << notice->text().toStdString();
+    EXPECT_EQ(notice->text(), "Since " + since +
+                                  " the service has not answered. The figures shown are not "
+                                  "current. Still waiting for its answer.");
+    ASSERT_TRUE(waitUntil([&] { return lost->isVisible(); }));
+    EXPECT_EQ(lost->text(),
+              "No answer from the service since " + since + ": events may be missing");
+
+    advanceGently(time, ApiClient::kDefaultTimeout.count());
+    ASSERT_TRUE(waitUntil([&] { return notice->text().contains("did not answer in time"); }))
+        << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().startsWith("Since " + since + " ")) << notice->text().toStdString();
+    service.releaseHeld();
 }
 
 // A service that hangs keeps the realtime channel open and quiet: a few
@@ -418,16 +534,16 @@ TEST_F(EventsPageTest, AHangingServiceIsMarkedOnTheFiguresAndTheFeed) {
     ASSERT_TRUE(notice && lost);
     service.on("GET", "/api/v1/admin/events/timeseries", FakeResponse::json({}).hang());
     const QString sent = clockAt(time.nowMs() + AdminEventsChartNotifier::kPollMs);
-    time.advance(AdminEventsChartNotifier::kPollMs);
+    advanceGently(time, AdminEventsChartNotifier::kPollMs);
     ASSERT_TRUE(service.waitForRequests(1));
-    time.advance(AdminEventsChartNotifier::kNoAnswerMs);
+    advanceGently(time, AdminEventsChartNotifier::kNoAnswerMs);
     ASSERT_TRUE(waitUntil([&] { return notice->isVisible() && lost->isVisible(); }));
     EXPECT_EQ(notice->text(), "Since " + sent +
                                   " the service has not answered. The figures shown are not "
                                   "current. Still waiting for its answer.");
     EXPECT_EQ(lost->text(), "No answer from the service since " + sent + ": events may be missing");
 
-    time.advance(ApiClient::kDefaultTimeout.count());
+    advanceGently(time, ApiClient::kDefaultTimeout.count());
     ASSERT_TRUE(waitUntil([&] { return notice->text().contains("did not answer in time"); }))
         << notice->text().toStdString();
     EXPECT_TRUE(notice->text().startsWith("Since " + sent + " ")) << notice->text().toStdString();
@@ -449,7 +565,7 @@ TEST_F(EventsPageTest, TheOutageMarksReadInBothLooks) {
         ASSERT_TRUE(realtime.waitForSubscriber(QString::fromLatin1(AdminEventsNotifier::kChannel)));
         service.shutdown();
         realtime.stop();
-        time.advance(AdminEventsChartNotifier::kPollMs);
+        advanceGently(time, AdminEventsChartNotifier::kPollMs);
         QLabel* notice = nullptr;
         QLabel* lost = nullptr;
         ASSERT_TRUE(waitUntil([&] {
@@ -475,7 +591,7 @@ TEST_F(EventsPageTest, TheOutageMarksReadInBothLooks) {
         page.reset();
         ASSERT_TRUE(service.listenOn(port));
         ASSERT_TRUE(realtime.listenOn(realtimePort));
-        time.advance(5'000);
+        advanceGently(time, 5'000);
         container->invalidate(adminEventsChartProvider);
         container->invalidate(adminEventsProvider);
     }
