@@ -267,15 +267,15 @@ TEST_F(SpokenReferencesTest, AVerseNamedAfterItsChapterIsInPreviewAsItsLineArriv
     EXPECT_TRUE(firstListed("John", 3, 16));
     EXPECT_FALSE(listed("John", 3, 1)) << "the guess gave way";
 
-    // Counted from a cleared transcript, the passes run at the third word
-    // and at the final line: the chapter comes between them.
+    // Said a word at a time: the chapter is read while the verse is still
+    // coming, and the final line that names it is staged as it arrives.
     controller.clearTranscript();
     const QStringList words = QStringLiteral("so romans chapter 8 verse").split(' ');
     for (qsizetype n = 1; n <= words.size(); ++n)
         hear(words.mid(0, n).join(' '));
     ASSERT_TRUE(waitUntil([&] { return controller.holdsChapter("Romans", 8); }, 20000));
-    EXPECT_FALSE(listed("Romans", 8, 1)) << "no pass heard the chapter";
     EXPECT_TRUE(stagedAsItArrives(words.join(' ') + QStringLiteral(" 28"), "Romans", 8, 28));
+    EXPECT_FALSE(listed("Romans", 8, 1)) << "the chapter heard alone gave way";
     run(controller.stop());
 }
 

@@ -79,8 +79,12 @@ void TranscriptionController::_addWords(const QString& text) {
 }
 
 void TranscriptionController::_runDetection() {
+    // The device's own reading costs microseconds and runs with every word,
+    // so a verse goes up with the word after its number; waiting for the
+    // service's every third word held it up to two words more.
     spawn(_trySpokenDetection(state().currentPartial, currentWordCount()));
-    spawn(_sendForDetection());
+    if (currentWordCount() - lastDetectWordCount_ >= kDetectWordStep)
+        spawn(_sendForDetection());
 }
 
 QCoro::Task<std::optional<QString>> TranscriptionController::_fetchSttKey(bool report) {
@@ -312,12 +316,11 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
     setState(std::move(next));
     _readAheadChapter(text);
     _tryInterimCommand(text);
-    if (!passHeldOnNumber_ && currentWordCount() - lastDetectWordCount_ < kDetectWordStep)
-        return;
     // Every newer word settles a held pass one way or the other.
     numberSettleTimer_.reset();
     // A range's first verse is not put up alone while its end is being said:
-    // the pass waits for the next word (its words still count as new).
+    // the pass waits for the next word (its words still count as new for the
+    // service).
     if (wordsEndOnARangeWord(text)) {
         passHeldOnNumber_ = true;
         return;
@@ -325,6 +328,10 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
     // Nor while the number that ends the words heard may still open one.
     if (wordsEndOnANumber(text)) {
         passHeldOnNumber_ = true;
+        // The next word runs the pass; the wait without one is the service's
+        // every third word's, as it was.
+        if (currentWordCount() - lastDetectWordCount_ < kDetectWordStep)
+            return;
         numberSettleTimer_ = std::make_unique<Timer>();
         numberSettleTimer_->setSingleShot(true);
         QObject::connect(numberSettleTimer_.get(), &Timer::timeout, [this, text] {

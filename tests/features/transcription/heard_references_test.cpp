@@ -950,6 +950,60 @@ TEST_F(HeardWhileComingTest, ARangeGoesUpWholeNeverItsFirstVerseAlone) {
     run(controller().stop());
 }
 
+// A verse said inside a longer line goes up with the word after its number,
+// wherever the service's every third word falls: it waited up to two words
+// more (a second at a preacher's pace) when the number fell between.
+TEST_F(HeardWhileComingTest, AVerseGoesUpWithTheWordAfterItsNumber) {
+    struct Case {
+        const char* line;
+        // Words up to and with the first one after the number that goes on
+        // with the sentence ("one" may still be part of a number).
+        int heard;
+        const char* book;
+        int chapter;
+        int verse;
+    } cases[] = {
+        {"In Luke 15 verse 20 the father sees the son a long way off", 6, "Luke", 15, 20},
+        {"Revelation 21 verse 4 says he will wipe away every tear", 5, "Revelation", 21, 4},
+        {"And in Romans eight thirty eight Paul says that nothing can separate us", 7, "Romans", 8,
+         38},
+        {"Let me close with Romans 8:39 one more time", 8, "Romans", 8, 39},
+    };
+    listenWithTheBuiltInText();
+    for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
+        controller().setAutoFireMode(mode);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.line);
+            ASSERT_TRUE(waitUntil([&] { return controller().serviceDetectionIdle(); }));
+            controller().clearTranscript();
+            controller().clearDetections();
+            console->staged.clear();
+            const QStringList words = QString::fromUtf8(c.line).split(u' ');
+            for (int n = 1; n <= c.heard; ++n) {
+                const QString interim = words.mid(0, n).join(u' ');
+                stt.sendResult(interim, false);
+                ASSERT_TRUE(waitUntil([&] {
+                    return txState().currentPartial == interim &&
+                           controller().serviceDetectionIdle();
+                }));
+                if (n < c.heard)
+                    EXPECT_TRUE(console->staged.empty()) << "before the word after the number";
+            }
+            ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 10000));
+            const auto& [verse, goLive] = console->staged[0];
+            EXPECT_EQ(verse.book, QString::fromUtf8(c.book));
+            EXPECT_EQ(verse.chapter, c.chapter);
+            EXPECT_EQ(verse.verse, c.verse);
+            EXPECT_FALSE(verse.verseEnd);
+            EXPECT_EQ(goLive, mode == AutoFireMode::auto_);
+            sayLine(QString::fromUtf8(c.line));
+            sayLine(QStringLiteral("Amen."));
+            EXPECT_EQ(console->staged.size(), 1u) << "the line's end puts nothing else up";
+        }
+    }
+    run(controller().stop());
+}
+
 class PassOrderTest : public HeardReferencesFixture {
 protected:
     // The Bible database is opened afresh through the gate.
