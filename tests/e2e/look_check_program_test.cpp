@@ -6,6 +6,8 @@
 #include "core/ui/scaled_text.h"
 #include "core/ui/theme_host.h"
 #include "features/admin/admin_event.h"
+#include "features/admin/admin_events_chart.h"
+#include "features/admin/admin_events_notifier.h"
 #include "features/admin/admin_people.h"
 #include "features/admin/edit_admin_user_dialog.h"
 #include "features/admin/events/events_panels.h"
@@ -20,6 +22,7 @@
 #include "features/presenter/idle_warning_dialog.h"
 #include "features/presenter/presenter_page.h"
 #include "features/settings/settings_dialog.h"
+#include "features/songs/import/song_import_notifier.h"
 #include "features/songs/import/source_not_found_dialog.h"
 #include "features/songs/songs_repository.h"
 #include "features/studio/data/studio_panel.h"
@@ -165,6 +168,107 @@ protected:
         }
         controller.setThreshold(kept);
         settleLook();
+        checkStatusTexts();
+    }
+
+    // Every status text in its colour, where it is drawn: the speech
+    // connection's "Reconnecting…" in the microphone row, the open note's
+    // save states in its header, a Bible sync's amber note and its failures,
+    // and the staff console's outage marks over the figures and the feed.
+    void checkStatusTexts() {
+        auto& controller = container().notifier(transcription::transcriptionControllerProvider);
+        const auto listening = container().read(transcription::transcriptionControllerProvider);
+        auto reconnecting = listening;
+        reconnecting.isListening = true;
+        reconnecting.reconnecting = true;
+        controller.setState(reconnecting);
+        settleLook();
+        check(window()->findChild<QWidget*>(QStringLiteral("liveTranscriptPanel")),
+              QStringLiteral("status_reconnecting"));
+        controller.setState(listening);
+
+        container().notifier(presenter::bottomTabsProvider).setActive(presenter::BottomTab::notes);
+        auto& notes = container().notifier(notes::notesControllerProvider);
+        const auto saved = container().read(notes::notesControllerProvider);
+        struct NoteStatus {
+            const char* name;
+            std::function<void(notes::NotesState&)> set;
+        };
+        const NoteStatus noteStatuses[] = {
+            {"saving", [](notes::NotesState& s) { s.lifecycle = notes::NoteLifecycle::saving; }},
+            {"failed",
+             [](notes::NotesState& s) {
+                 s.errorMessage = QString::fromUtf8(notes::NotesController::kSaveFailedMessage);
+             }},
+            {"typing", [](notes::NotesState& s) { s.dirty = true; }},
+            {"only_here", [](notes::NotesState& s) { s.onlyHere = true; }},
+            {"not_kept",
+             [](notes::NotesState& s) {
+                 s.notKeptMessage = QString::fromUtf8(notes::NotesController::kDiskFullMessage);
+             }},
+        };
+        for (const NoteStatus& status : noteStatuses) {
+            auto shown = saved;
+            status.set(shown);
+            notes.setState(shown);
+            settleLook();
+            check(window(), QStringLiteral("status_note_") + QString::fromLatin1(status.name));
+        }
+        notes.setState(saved);
+
+        container()
+            .notifier(presenter::bottomTabsProvider)
+            .setActive(presenter::BottomTab::context);
+        auto& ewb = container().notifier(bibles::ewbImportProvider);
+        const bibles::EwbImportStatus synced = container().read(bibles::ewbImportProvider);
+        ewb.setState({bibles::EwbImportPhase::diff, QStringLiteral("2 new bibles to sync")});
+        settleLook();
+        check(window()->findChild<verse_context::BibleVersionsColumn*>(),
+              QStringLiteral("status_bibles_new"));
+        bibles::EwbImportStatus failed;
+        failed.phase = bibles::EwbImportPhase::fail;
+        failed.details = {QStringLiteral("1 imported \u00b7 31,102 verses"),
+                          QStringLiteral("AMP.ewb could not be read: the file is damaged or cut "
+                                         "short"),
+                          QStringLiteral("NASB.ewb could not be read: the file is damaged or cut "
+                                         "short")};
+        failed.message = failed.details.join(QStringLiteral(" \u00b7 "));
+        failed.finishedAt = QDateTime::currentDateTime();
+        ewb.setState(failed);
+        settleLook();
+        check(window(), QStringLiteral("status_bibles_failed"),
+              consoleFits(presenter::BottomTab::context));
+        ewb.setState(synced);
+
+        container().notifier(presenter::bottomTabsProvider).setActive(presenter::BottomTab::songs);
+        auto& songSync =
+            container().notifier(songs::songImportProvider(songs::SongSource::propresenter));
+        const songs::SongImportStatus songsSynced =
+            container().read(songs::songImportProvider(songs::SongSource::propresenter));
+        songs::SongImportStatus songsFailed;
+        songsFailed.phase = songs::SongImportPhase::fail;
+        songsFailed.message = QStringLiteral("Sync failed: the disk is full \u2014 tap to retry");
+        songsFailed.at = QDateTime::currentDateTimeUtc();
+        songSync.setState(songsFailed);
+        settleLook();
+        check(window(), QStringLiteral("status_songs_failed"));
+        songSync.setState(songsSynced);
+        container()
+            .notifier(presenter::bottomTabsProvider)
+            .setActive(presenter::BottomTab::context);
+
+        go(QStringLiteral("/admin/events"));
+        auto& chart = container().notifier(admin::adminEventsChartProvider);
+        chart.noteOutage(QDateTime::currentDateTime(),
+                         QStringLiteral("the service could not be reached"));
+        auto& feed = container().notifier(admin::adminEventsProvider);
+        const auto receiving = container().read(admin::adminEventsProvider);
+        feed.setState(receiving.copyWith({.disconnectedSince = QDateTime::currentDateTime()}));
+        settleLook();
+        check(window(), QStringLiteral("status_admin_outage"));
+        feed.setState(receiving);
+        run(chart.refresh(), 30000);
+        go(QStringLiteral("/presenter"));
     }
 
     void expectNoFindings() {

@@ -294,6 +294,34 @@ QWidget* panelCards() {
     return box;
 }
 
+// The inks the panels write their states in ("Reconnecting…", a note's
+// "Saved", "Save failed", "Not saved yet"), on the band they stand on: the
+// least contrasting fill they meet.
+QWidget* statusTexts() {
+    auto* band = new QWidget;
+    band->setObjectName(QStringLiteral("galleryStatusTexts"));
+    band->setAttribute(Qt::WA_StyledBackground);
+    setLookStyleSheet(band, [] {
+        return QStringLiteral("background:%1;")
+            .arg(AppColors::subheaderBg(ThemeHost::instance().isDark()).name());
+    });
+    auto* row = new QHBoxLayout(band);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(14);
+    const Ink muted = readableOn(mutedText(), Ink::of(AppColors::subheaderBg));
+    const std::pair<const char*, Ink> states[] = {
+        {"Reconnecting\u2026", accentText(AppColors::amber500)},
+        {"Saved", accentText(AppColors::emerald500)},
+        {"Save failed", accentText(AppColors::red500)},
+        {"Not saved yet", muted},
+    };
+    for (const auto& [text, ink] : states)
+        row->addWidget(new StyledLabel(QString::fromUtf8(text),
+                                       AppTypography::caption({.color = ink, .fontWeight = 600})));
+    row->addStretch(1);
+    return band;
+}
+
 ToastSpec galleryToast(ToastSpec spec) {
     // Stays for the whole session of the gallery.
     spec.durationMs = 24 * 3600 * 1000;
@@ -360,6 +388,8 @@ ComponentGallery::ComponentGallery(QWidget* parent) : QWidget(parent) {
     middle->addSpacing(90);
     middle->addWidget(caption("Panel cards"));
     middle->addWidget(panelCards());
+    middle->addWidget(caption("Status texts on a panel's band"));
+    middle->addWidget(statusTexts());
     middle->addStretch(1);
     outer->addLayout(middle, 0);
 

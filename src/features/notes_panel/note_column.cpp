@@ -92,7 +92,10 @@ protected:
 } // namespace
 
 SaveStateText saveStateOf(const notes::NotesState& state) {
-    const ui::Ink secondary = notesMutedColor();
+    // Drawn on the header's band: the muted ink stood at 3.4:1 on the dark
+    // look's band.
+    const ui::Ink secondary =
+        ui::readableOn(notesMutedColor(), ui::Ink::of(ui::AppColors::subheaderBg));
     // Words that exist in memory only outrank every other state.
     if (state.notKeptMessage)
         return {*state.notKeptMessage, ui::accentText(ui::AppColors::red500)};

@@ -5,6 +5,7 @@
 #include "core/ui/quorvantis_tooltip.h"
 #include "core/ui/theme_host.h"
 #include "support/fake_time_source.h"
+#include "support/look_check.h"
 #include "ui_test_util.h"
 
 #include <QApplication>
@@ -76,6 +77,14 @@ TEST(ComponentGalleryTest, RendersEveryComponentInBothThemes) {
         ASSERT_TRUE(gallery.dropdown()->isPopoverShowing());
         EXPECT_EQ(gallery.dropdown()->popover()->scrollOffset(), 160);
         EXPECT_EQ(gallery.findChildren<TooltipBubble*>().size(), 1);
+        // Every text of the gallery reads, measured from its pixels; the
+        // status texts on a panel's band among them.
+        ASSERT_TRUE(gallery.findChild<QWidget*>(QStringLiteral("galleryStatusTexts")));
+        qv::test::LookCheckOptions contrast;
+        contrast.contrastOnly = true;
+        const auto findings = qv::test::lookCheck(&gallery, contrast);
+        EXPECT_TRUE(findings.empty())
+            << (dark ? "dark: " : "light: ") << qv::test::describe(findings).toStdString();
         const QImage img = qv::test::grab(&gallery);
         EXPECT_EQ(img.pixelColor(5, 5), dark ? QColor(0x0F, 0x17, 0x2A) : QColor(Qt::white));
         const QString dir = qEnvironmentVariable("QV_GALLERY_PNG_DIR");

@@ -295,7 +295,9 @@ void SessionControlButton::syncStopNotice() {
 SessionReconnectingNote::SessionReconnectingNote(state::Container& container, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("sessionReconnectingNote"));
-    const ui::Ink amber = ui::Ink(QColor::fromRgba(kColor));
+    // The amber made to read on the band it is drawn on, in either look
+    // (the plain amber stood at 1.8:1 on the light look's band).
+    const ui::Ink amber = ui::accentText(kColor);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
