@@ -253,6 +253,11 @@ TEST_F(ConsoleTabsProgramTest, ATypedChapterThatIsNotThereSaysSoAndPreviewsNothi
         EXPECT_EQ(vs().previewVerse->book, QStringLiteral("John"));
         EXPECT_EQ(vs().previewVerse->verse, 16);
         EXPECT_EQ(field->text(), QString::fromLatin1(c.typed)) << "the words stay to be mended";
+        // The reading column's heading names no verse of a chapter that is not
+        // there ("Ephesians 7:16 (KJV)" kept the verse of John 3:16).
+        auto* heading = panel->findChild<QLabel*>(QStringLiteral("contextReaderTitle"));
+        ASSERT_TRUE(heading);
+        EXPECT_FALSE(heading->text().contains(QLatin1Char(':'))) << heading->text().toStdString();
     }
 }
 

@@ -279,7 +279,9 @@ QCoro::Task<> VersesController::_loadChapter(QString book, int chapter, bool yie
                               .loadedVersion = version->abbreviation,
                               .verses = QList<VerseEntry>{},
                               .loading = false,
-                              .error = missingChapterText(book, chapter, version->abbreviation)}));
+                              .error = missingChapterText(book, chapter, version->abbreviation),
+                              // The reading column's heading names no verse of it.
+                              .clearSelected = true}));
         co_return;
     }
     setState(state().copyWith({.loadedBook = book,
@@ -300,6 +302,12 @@ QCoro::Task<> VersesController::reloadForSelectedVersion() {
 
 void VersesController::scrollToVerse(int verse) {
     if (verse < 1)
+        return;
+    // A chapter that is not there (in the book or in this version) has no
+    // verse to select: the reading column's heading would name one.
+    const VersesState& loaded = state();
+    if (loaded.loadedBook && loaded.loadedChapter && !loaded.loading && loaded.verses.isEmpty() &&
+        loaded.error)
         return;
     setState(state().copyWith({.selectedVerse = verse}));
     const VersesState& s = state();

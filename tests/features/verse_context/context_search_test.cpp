@@ -177,7 +177,8 @@ TEST_F(ContextSearchTest, PlaceholderFollowsTheVersesState) {
 // chapter: the hint names the previewed passage whole, never the open
 // chapter's book with the previewed verse's number.
 TEST_F(ContextSearchTest, PlaceholderNamesThePreviewedPassageWhateverChapterIsOpen) {
-    load("Zephaniah", 3);
+    // A chapter the fixture's service holds: one it lacks has no verse to select.
+    load("John", 4);
     const auto detected = [](int verse, std::optional<int> verseEnd) {
         return std::make_shared<const verses::VerseRef>(
             verses::VerseRef{"Romans", 8, verse, verseEnd, "text", "KJV"});
@@ -191,7 +192,7 @@ TEST_F(ContextSearchTest, PlaceholderNamesThePreviewedPassageWhateverChapterIsOp
     verses().clearPreview();
     verses().scrollToVerse(4);
     settle();
-    EXPECT_EQ(field()->placeholderText(), references::compactBook("Zephaniah") + " 3:4")
+    EXPECT_EQ(field()->placeholderText(), references::compactBook("John") + " 4:4")
         << "nothing previewed: the open chapter and its selected verse";
 }
 

@@ -128,10 +128,15 @@ TEST_F(VersesControllerTest, NothingHappensForAnEmptyBookChapterZeroOrNoVersion)
 
 TEST_F(VersesControllerTest, MissingChapterAndUnreachableServiceShowTheirTexts) {
     load("John", 3);
+    controller().scrollToVerse(16);
+    ASSERT_EQ(state().selectedVerse, 16);
     load("John", 99);
     EXPECT_EQ(state().error, "John has no chapter 99 — try a different number.");
     EXPECT_EQ(state().loadedChapter, 99);
     EXPECT_TRUE(state().verses.isEmpty());
+    EXPECT_FALSE(state().selectedVerse) << "no verse 16 of a chapter that is not there";
+    controller().scrollToVerse(1);
+    EXPECT_FALSE(state().selectedVerse) << "nor a verse chosen in it";
     // The service's NIV here holds John only: Ephesians 2 exists, but not in it.
     load("Ephesians", 2);
     EXPECT_EQ(state().error, "Ephesians 2 is not in NIV — choose another version.");
