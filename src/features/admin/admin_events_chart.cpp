@@ -305,6 +305,10 @@ QCoro::Task<> AdminEventsChartNotifier::_check() {
         spawn(_fetch());
 }
 
+bool AdminEventsChartNotifier::checkInFlight() const {
+    return run_ && run_->checking;
+}
+
 void AdminEventsChartNotifier::noteOutage(const QDateTime& since, std::optional<QString> reason) {
     std::shared_ptr<Run> run = run_;
     if (!run || !run->live)

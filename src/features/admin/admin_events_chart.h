@@ -105,6 +105,8 @@ public:
     // `since` (the earliest such moment counts), for `reason` (none while
     // that request still waits).
     void noteOutage(const QDateTime& since, std::optional<QString> reason);
+    // The page's check of the service is waiting for its answer.
+    bool checkInFlight() const;
 
 private:
     struct Run;

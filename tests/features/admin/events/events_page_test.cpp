@@ -375,12 +375,16 @@ qint64 untilMarked(qv::test::FakeTimeSource& time, QLabel* notice) {
 // requests it starts (the page's check among them) to hear the service on
 // loopback: moved at once, every check would still be on its way when its
 // no-answer time came.
-void advanceGently(qv::test::FakeTimeSource& time, qint64 ms) {
+void advanceGently(qv::test::FakeTimeSource& time, state::Container& container, qint64 ms) {
+    auto& chart = container.notifier(adminEventsChartProvider);
     while (ms > 0) {
         const qint64 step = std::min<qint64>(500, ms);
         time.advance(step);
         ms -= step;
         waitUntil([] { return false; }, 40);
+        // A check that the service answers has its answer before the clock
+        // goes on (one the service holds goes on waiting).
+        waitUntil([&] { return !chart.checkInFlight(); }, 300);
     }
 }
 
@@ -411,7 +415,7 @@ TEST_F(EventsPageTest, TheStatsThroughAnOutage) {
                                   "current. Trying again every few seconds.");
     EXPECT_EQ(page->statsStrip()->cards().size(), 5) << "the old figures stay, marked";
     // The minute's fetch of the charts fails too, and they say so.
-    advanceGently(time, pollAt - time.nowMs());
+    advanceGently(time, *container, pollAt - time.nowMs());
     ASSERT_TRUE(waitUntil([&] {
         return page->chartMessage().startsWith(
             "Error: could not load the event charts: the service could not be reached.");
@@ -433,7 +437,7 @@ TEST_F(EventsPageTest, TheStatsThroughAnOutage) {
     // armed once the one before has failed: the test waits for that.)
     const QList<int> waits{1'000, 2'000, 4'000, 5'000, 5'000, 5'000, 5'000, 5'000, 5'000};
     for (int i = 0; i + 1 < waits.size(); ++i) {
-        advanceGently(time, waits[i]);
+        advanceGently(time, *container, waits[i]);
         ASSERT_TRUE(waitUntil([&] { return time.hasTimerDueIn(waits[i + 1]); }))
             << "not asked again " << waits[i + 1] << " ms after failure " << i + 2;
         EXPECT_TRUE(notice->isVisible());
@@ -446,7 +450,7 @@ TEST_F(EventsPageTest, TheStatsThroughAnOutage) {
     newer["stats"][0]["count"] = 250;
     service.on("GET", "/api/v1/admin/events/stats", FakeResponse::json(newer));
     ASSERT_TRUE(service.listenOn(port));
-    advanceGently(time, 5'000);
+    advanceGently(time, *container, 5'000);
     ASSERT_TRUE(waitUntil([&] { return page->chartPanel("volumePanel") != nullptr; }))
         << page->chartMessage().toStdString();
     EXPECT_TRUE(page->chartMessage().isEmpty());
@@ -516,7 +520,7 @@ TEST_F(EventsPageTest, AHangIsMarkedWithinTenSecondsFromTheFirstUnansweredReques
     EXPECT_EQ(lost->text(),
               "No answer from the service since " + since + ": events may be missing");
 
-    advanceGently(time, ApiClient::kDefaultTimeout.count());
+    advanceGently(time, *container, ApiClient::kDefaultTimeout.count());
     ASSERT_TRUE(waitUntil([&] { return notice->text().contains("did not answer in time"); }))
         << notice->text().toStdString();
     EXPECT_TRUE(notice->text().startsWith("Since " + since + " ")) << notice->text().toStdString();
@@ -534,16 +538,16 @@ TEST_F(EventsPageTest, AHangingServiceIsMarkedOnTheFiguresAndTheFeed) {
     ASSERT_TRUE(notice && lost);
     service.on("GET", "/api/v1/admin/events/timeseries", FakeResponse::json({}).hang());
     const QString sent = clockAt(time.nowMs() + AdminEventsChartNotifier::kPollMs);
-    advanceGently(time, AdminEventsChartNotifier::kPollMs);
+    advanceGently(time, *container, AdminEventsChartNotifier::kPollMs);
     ASSERT_TRUE(service.waitForRequests(1));
-    advanceGently(time, AdminEventsChartNotifier::kNoAnswerMs);
+    advanceGently(time, *container, AdminEventsChartNotifier::kNoAnswerMs);
     ASSERT_TRUE(waitUntil([&] { return notice->isVisible() && lost->isVisible(); }));
     EXPECT_EQ(notice->text(), "Since " + sent +
                                   " the service has not answered. The figures shown are not "
                                   "current. Still waiting for its answer.");
     EXPECT_EQ(lost->text(), "No answer from the service since " + sent + ": events may be missing");
 
-    advanceGently(time, ApiClient::kDefaultTimeout.count());
+    advanceGently(time, *container, ApiClient::kDefaultTimeout.count());
     ASSERT_TRUE(waitUntil([&] { return notice->text().contains("did not answer in time"); }))
         << notice->text().toStdString();
     EXPECT_TRUE(notice->text().startsWith("Since " + sent + " ")) << notice->text().toStdString();
@@ -565,7 +569,7 @@ TEST_F(EventsPageTest, TheOutageMarksReadInBothLooks) {
         ASSERT_TRUE(realtime.waitForSubscriber(QString::fromLatin1(AdminEventsNotifier::kChannel)));
         service.shutdown();
         realtime.stop();
-        advanceGently(time, AdminEventsChartNotifier::kPollMs);
+        advanceGently(time, *container, AdminEventsChartNotifier::kPollMs);
         QLabel* notice = nullptr;
         QLabel* lost = nullptr;
         ASSERT_TRUE(waitUntil([&] {
@@ -591,7 +595,7 @@ TEST_F(EventsPageTest, TheOutageMarksReadInBothLooks) {
         page.reset();
         ASSERT_TRUE(service.listenOn(port));
         ASSERT_TRUE(realtime.listenOn(realtimePort));
-        advanceGently(time, 5'000);
+        advanceGently(time, *container, 5'000);
         container->invalidate(adminEventsChartProvider);
         container->invalidate(adminEventsProvider);
     }
