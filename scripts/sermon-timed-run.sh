@@ -6,7 +6,8 @@
 # from the spoken number to Live and to the cast window's frame.
 #   scripts/sermon-timed-run.sh [bench arguments] SCRIPTS...
 #   scripts/sermon-timed-run.sh --mode Auto ../shared/sermons/E1.script
-# The lines that are no reference or request go eight times faster (--between).
+# The lines that are no reference or request, nor follow one, go eight times
+# faster (--between).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QV_BUILD_DIR:-$root/build}"

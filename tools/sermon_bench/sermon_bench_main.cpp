@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
                        "under an X server: scripts/sermon-timed-run.sh)."));
     const QCommandLineOption betweenOption(
         QStringLiteral("between"),
-        QStringLiteral("In a timed run, how many times faster than spoken the lines other than "
-                       "the references and requests of the expect file go."),
+        QStringLiteral("In a timed run, how many times faster than spoken the lines go that "
+                       "are no reference or request of the expect file, nor follow one."),
         QStringLiteral("speed"), QStringLiteral("8"));
     const QCommandLineOption quietOption(
         QStringLiteral("summary"), QStringLiteral("Print only the wrong lines and the summaries."));

@@ -288,12 +288,16 @@ private:
         changes_.push_back({seconds(), side, passage});
     }
 
-    bool atOwnPace(int line) const {
-        if (!options_.expect)
-            return true;
+    bool counts(int line) const {
         const auto found = options_.expect->find(line + 1);
         return found != options_.expect->end() &&
                (found->second.kind == u'R' || found->second.kind == u'C');
+    }
+    // The line after one that counts too: what the program does after a
+    // line's end belongs to that line until the next word is said, which a
+    // faster line would say within a few milliseconds.
+    bool atOwnPace(int line) const {
+        return !options_.expect || counts(line) || (line > 0 && counts(line - 1));
     }
 
     // Hands the program audio as a microphone would, the lines that count at

@@ -21,9 +21,9 @@ struct RealTimeOptions {
     QString mode; // "Auto" or "Hybrid"
     QList<ScriptLine> script;
     // The lines spoken at their own pace: the references and requests of the
-    // expect file (R and C). The others go `between` times faster, so a run
-    // takes minutes instead of the sermon's length; without an expect file
-    // every line is spoken at its pace.
+    // expect file (R and C) and the line after each. The others go `between`
+    // times faster, so a run takes minutes instead of the sermon's length;
+    // without an expect file every line is spoken at its pace.
     const std::map<int, Expectation>* expect = nullptr;
     double between = 8;
     // Seconds the run goes on after the last line.
