@@ -45,6 +45,15 @@ NotesState NotesController::build(state::Ref& ref) {
     saveTimer_ = std::make_unique<Timer>();
     saveTimer_->setSingleShot(true);
     QObject::connect(saveTimer_.get(), &Timer::timeout, [this] { spawn(flushSave()); });
+    unansweredTimer_ = std::make_unique<Timer>();
+    unansweredTimer_->setSingleShot(true);
+    QObject::connect(unansweredTimer_.get(), &Timer::timeout, [this] {
+        if (state().lifecycle != NoteLifecycle::saving || state().saveUnanswered)
+            return;
+        NotesState next = state();
+        next.saveUnanswered = true;
+        setState(std::move(next));
+    });
     journalTimer_ = std::make_unique<Timer>();
     journalTimer_->setSingleShot(true);
     QObject::connect(journalTimer_.get(), &Timer::timeout, [this] { _writeJournal(); });
@@ -76,6 +85,7 @@ NotesState NotesController::build(state::Ref& ref) {
         journalTimer_->stop();
         journalRetryTimer_->stop();
         retryTimer_->stop();
+        unansweredTimer_->stop();
     });
     // Signed out there is nobody's list to load: it stands empty.
     if (!session.userId) {
@@ -291,7 +301,9 @@ QCoro::Task<> NotesController::flushSave() {
     const int titleGen = titleGeneration_;
     NotesState saving = state();
     saving.lifecycle = NoteLifecycle::saving;
+    saving.saveUnanswered = false;
     setState(std::move(saving));
+    unansweredTimer_->start(kSaveUnansweredMs);
 
     auto repository = _repository();
     std::optional<Json> content;

@@ -51,6 +51,8 @@ struct NotesState {
     // The open note was made on this computer and the service has not got it
     // yet.
     bool onlyHere = false;
+    // The save on its way has had no answer for kSaveUnansweredMs.
+    bool saveUnanswered = false;
     // What the service lacks could not be written to this computer's disk,
     // in words; it is held in memory and written again until that works.
     std::optional<QString> notKeptMessage;
@@ -67,6 +69,8 @@ public:
     static constexpr int kAutosaveMaxWaitMs = 10'000;
     // How soon an edit is in the journal on disk (plus the write itself).
     static constexpr int kJournalMs = 400;
+    // A save with no answer after this long is said not to be saved yet.
+    static constexpr int kSaveUnansweredMs = 5'000;
     static constexpr const char* kLoadFailedMessage =
         "Failed to load this note. Check your connection and try again.";
     static constexpr const char* kHydrateFailedMessage =
@@ -181,6 +185,8 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<Timer> saveTimer_;
     std::unique_ptr<Timer> journalTimer_;
+    // Restarted by each save of the open note.
+    std::unique_ptr<Timer> unansweredTimer_;
     std::shared_ptr<NotesJournal> journal_;
     QString journalKey_;
     // What the journal was last given, so an unchanged snapshot is not rewritten.

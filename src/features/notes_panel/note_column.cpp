@@ -99,10 +99,13 @@ SaveStateText saveStateOf(const notes::NotesState& state) {
     // Words that exist in memory only outrank every other state.
     if (state.notKeptMessage)
         return {*state.notKeptMessage, ui::accentText(ui::AppColors::red500)};
-    if (state.lifecycle == NoteLifecycle::saving)
-        return {QStringLiteral("Saving\u2026"), secondary};
+    // A failed save stays said while it is tried again.
     if (state.errorMessage)
         return {QStringLiteral("Save failed"), ui::accentText(ui::AppColors::red500)};
+    if (state.lifecycle == NoteLifecycle::saving)
+        return {state.saveUnanswered ? QStringLiteral("Not saved yet")
+                                     : QStringLiteral("Saving\u2026"),
+                secondary};
     if (state.dirty)
         return {QStringLiteral("Typing\u2026"), secondary};
     if (state.onlyHere)

@@ -46,9 +46,10 @@ struct SaveStateText {
     QString text;
     ui::Ink color;
 };
-// Why what the service lacks is not kept on this computer, "Saving…", "Save
-// failed", "Typing…", "Not saved yet" (a note made here that the service has
-// not got) or "Saved", first match wins.
+// Why what the service lacks is not kept on this computer, "Save failed",
+// "Not saved yet" (a save with no answer for 5 s), "Saving…", "Typing…", "Not
+// saved yet" (a note made here that the service has not got) or "Saved",
+// first match wins.
 SaveStateText saveStateOf(const notes::NotesState& state);
 
 class NoteColumn : public QWidget {

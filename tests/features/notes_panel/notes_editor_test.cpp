@@ -441,6 +441,44 @@ TEST_F(NotesEditorTest, PlusWhileTheServiceHangsOpensANoteToTypeIntoAtOnce) {
     EXPECT_EQ(store.notes().back()["content"], ops(R"([{"insert":"Gods\n"}])"));
 }
 
+// A save the service holds: "Saving…" for its first 5 s, then "Not saved
+// yet"; once it failed, "Save failed" stays while it is tried again, until
+// the service has the words.
+TEST_F(NotesEditorTest, ASaveWithNoAnswerSaysNotSavedYetAfterFiveSeconds) {
+    openInPanel(R"([{"insert":"a\n"}])");
+    service.on("PUT", "/api/v1/notes/*", FakeResponse::json(200, {}).hang());
+    service.on("GET", "/api/v1/notes/*", FakeResponse::json(200, {}).hang());
+    editor().replaceRange(1, 1, delta::Delta().insert("b"));
+    advance(NotesController::kAutosaveMs);
+    ASSERT_TRUE(
+        qv::test::waitUntil([&] { return state().lifecycle == notes::NoteLifecycle::saving; }));
+    EXPECT_EQ(column().saveText(), QStringLiteral("Saving\u2026"));
+    advance(NotesController::kSaveUnansweredMs - 100);
+    EXPECT_EQ(column().saveText(), QStringLiteral("Saving\u2026"));
+    advance(100);
+    EXPECT_EQ(column().saveText(), QStringLiteral("Not saved yet"));
+    advance(int(ApiClient::kDefaultTimeout.count()) - NotesController::kSaveUnansweredMs);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return state().errorMessage.has_value(); }));
+    EXPECT_EQ(column().saveText(), QStringLiteral("Save failed"));
+    // The next try, held as well: the failure stays said.
+    advance(NotesController::kRetryDelaysMs[0]);
+    ASSERT_TRUE(
+        qv::test::waitUntil([&] { return state().lifecycle == notes::NoteLifecycle::saving; }));
+    EXPECT_EQ(column().saveText(), QStringLiteral("Save failed"));
+    advance(NotesController::kSaveUnansweredMs);
+    EXPECT_EQ(column().saveText(), QStringLiteral("Save failed"));
+
+    while (service.releaseHeld()) {
+    }
+    store.install();
+    for (int i = 0; i < 40 && column().saveText() != QStringLiteral("Saved"); ++i) {
+        advance(1000);
+        settle();
+    }
+    EXPECT_EQ(column().saveText(), QStringLiteral("Saved"));
+    EXPECT_EQ(store.note(id)["content"], ops(R"([{"insert":"ab\n"}])"));
+}
+
 TEST(BlockDeltaTextTest, DrawsColoursAndFlagsOnly) {
     const auto text = blockDeltaDocument(
         Json::parse(
