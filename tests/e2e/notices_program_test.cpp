@@ -4,6 +4,7 @@
 
 #include "program_fixture.h"
 
+#include "app/quorvantis_app.h"
 #include "core/ui/app_notification.h"
 #include "features/console_panels/go_live_panel.h"
 #include "features/console_panels/live_controls.h"

@@ -1,5 +1,6 @@
 #include "program_fixture.h"
 
+#include "app/quorvantis_app.h"
 #include "features/bibles/bible_versions_providers.h"
 #include "features/bibles/local_bibles_repository.h"
 #include "features/bibles/selected_bible_version_notifier.h"
@@ -14,6 +15,7 @@
 #include "features/transcription/transcription_controller.h"
 #include "features/verses/verses_controller.h"
 #include "support/fake_audio_recorder.h"
+#include "support/fake_service.h"
 #include "support/fake_stt_server.h"
 #include "support/task_probe.h"
 #include "support/test_util.h"

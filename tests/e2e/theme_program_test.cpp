@@ -17,6 +17,7 @@
 #include "features/studio/studio_page.h"
 #include "features/verses/verses_controller.h"
 #include "platform/router/router.h"
+#include "support/fake_service.h"
 #include "support/look_check.h"
 #include "support/mouse_click.h"
 #include "support/test_util.h"

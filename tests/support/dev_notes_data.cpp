@@ -63,9 +63,11 @@ void DevNotesData::install() {
     FakeService& service = service_;
     const auto guarded = [this](auto method) {
         return [this, method](const RecordedRequest& r) {
-            if (!signedIn_(r))
-                return FakeResponse::message(401, "Unauthenticated.");
-            return (this->*method)(r);
+            FakeResponse answer =
+                signedIn_(r) ? (this->*method)(r) : FakeResponse::message(401, "Unauthenticated.");
+            if (log_)
+                log_(r, answer.statusCode);
+            return answer;
         };
     };
     service.on("GET", QString::fromLatin1(kNotesPath), guarded(&DevNotesData::list));
@@ -74,6 +76,21 @@ void DevNotesData::install() {
     service.on("GET", one, guarded(&DevNotesData::get));
     service.on("PUT", one, guarded(&DevNotesData::update));
     service.on("DELETE", one, guarded(&DevNotesData::remove));
+}
+
+FakeResponse DevNotesData::respond(const RecordedRequest& request) {
+    if (!signedIn_(request))
+        return FakeResponse::message(401, "Unauthenticated.");
+    const bool one = request.path() != QByteArray(kNotesPath);
+    if (request.method == "GET")
+        return one ? get(request) : list(request);
+    if (request.method == "POST" && !one)
+        return create(request);
+    if (request.method == "PUT" && one)
+        return update(request);
+    if (request.method == "DELETE" && one)
+        return remove(request);
+    return FakeResponse::message(405, "Method not allowed.");
 }
 
 std::optional<std::string> DevNotesData::preview(const Json& content) {

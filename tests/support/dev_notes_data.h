@@ -30,6 +30,14 @@ public:
     void seed();
     // Registers the routes again, so they win over routes added since.
     void install();
+    // Told of each notes request and the status of its answer (the
+    // development service prints them).
+    void logWith(std::function<void(const RecordedRequest&, int status)> log) {
+        log_ = std::move(log);
+    }
+    // What the service does with a notes request and its answer, for a route
+    // of a test that changes how the answer goes (held, lost).
+    FakeResponse respond(const RecordedRequest& request);
 
     // The preview the service sends in list replies.
     static std::optional<std::string> preview(const Json& content);
@@ -45,6 +53,7 @@ private:
 
     FakeService& service_;
     std::function<bool(const RecordedRequest&)> signedIn_;
+    std::function<void(const RecordedRequest&, int status)> log_;
     std::vector<Json> notes_;
     int nextId_ = 1;
     qint64 lastStampMs_ = 0;

@@ -156,6 +156,10 @@ void DevService::installRoutes() {
     notes_ = std::make_unique<DevNotesData>(
         s, [this](const RecordedRequest& r) { return bearer(r).has_value(); });
     notes_->seed();
+    notes_->logWith([](const RecordedRequest& r, int status) {
+        std::fprintf(stderr, "[dev-service] %s %s -> %d\n", r.method.constData(),
+                     r.path().constData(), status);
+    });
     serveDevDictionary(s, [this](const RecordedRequest& r) { return bearer(r).has_value(); });
     serveDevScripture(s, [this](const RecordedRequest& r) { return bearer(r).has_value(); });
     s.on("GET", QString::fromLatin1(kAuthorizePath),

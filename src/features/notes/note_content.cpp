@@ -71,6 +71,43 @@ Json ensureTrailingNewline(const Json& ops) {
     return copy;
 }
 
+Json markedForCreation(const Json& ops, const QString& ownId) {
+    Json marked = ops.is_array() && !ops.empty() ? ensureTrailingNewline(ops) : emptyNoteDelta();
+    Json& last = marked.back();
+    if (!last.is_object())
+        return marked;
+    std::string text = last["insert"].get<std::string>();
+    Json attributes = last.contains("attributes") && last["attributes"].is_object()
+                          ? last["attributes"]
+                          : Json::object();
+    if (text != "\n") {
+        // The line break goes on its own, with the formats of a line only.
+        text.pop_back();
+        last["insert"] = text;
+        attributes = Json::object();
+        marked.push_back(Json{{"insert", "\n"}});
+    }
+    attributes[kMadeHereMark] = toStd(ownId);
+    marked.back()["attributes"] = std::move(attributes);
+    return marked;
+}
+
+std::optional<QString> creationMarkOf(const std::optional<Json>& ops) {
+    if (!ops || !ops->is_array())
+        return std::nullopt;
+    for (const Json& op : *ops) {
+        if (!op.is_object())
+            continue;
+        const auto attributes = op.find("attributes");
+        if (attributes == op.end() || !attributes->is_object())
+            continue;
+        const auto mark = attributes->find(kMadeHereMark);
+        if (mark != attributes->end() && mark->is_string())
+            return fromStd(mark->get<std::string>());
+    }
+    return std::nullopt;
+}
+
 Json validatedDelta(const std::optional<Json>& ops) {
     const std::optional<Json> clean = sanitizeDelta(ops);
     if (!clean || !clean->is_array() || clean->empty())

@@ -5,6 +5,7 @@
 #include "base/time/time_source.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_client_provider.h"
+#include "core/services/api/api_exception.h"
 #include "core/services/auth/sign_out_flushes.h"
 #include "core/services/auth/signed_in_session.h"
 #include "core/services/error/app_error_handler.h"
@@ -138,10 +139,23 @@ QCoro::Task<> NotesController::loadList() {
             _retryLater(failure);
         co_return;
     }
-    // The whole list shows the notes whose creation got no answer, if the
-    // service made them.
-    if (query.isEmpty())
-        _adoptLostCreatesFrom(items);
+    // The whole list shows the copies that creations without an answer
+    // made: each is a note made here, or goes.
+    if (query.isEmpty() && _lostCreatesToSettle()) {
+        std::set<QString> ours;
+        bool settled = true;
+        try {
+            ours = co_await _settleLostCreates(items, std::nullopt);
+        } catch (...) {
+            settled = false;
+        }
+        if (!*alive || generation != listGeneration_)
+            co_return;
+        std::erase_if(items, [&](const NoteListItem& item) { return ours.count(item.id); });
+        // Looked for again until found or given up.
+        if (!settled || !lostCreates_.empty())
+            _lookSoon(settled ? kRetryLateMs : kRetryDelaysMs[0]);
+    }
     NotesState next = state();
     next.list = ListValue::data(_withNotesMadeHere(std::move(items)));
     setState(std::move(next));
@@ -175,6 +189,7 @@ QCoro::Task<> NotesController::selectNote(QString id) {
     opening.dirty = false;
     opening.errorMessage.reset();
     opening.onlyHere = false;
+    opening.continuesEditorOf.reset();
     setState(std::move(opening));
     // The service has nothing to fetch of a note it has not got yet.
     if (_madeHere(id)) {
@@ -281,7 +296,8 @@ QCoro::Task<> NotesController::flushSave() {
     if (!pendingDelta_ && !baseline)
         co_return;
     const Json candidate = pendingDelta_ ? *pendingDelta_ : *baseline;
-    bool changed = !delta::jsonEquals(candidate, baseline);
+    // A copy that still carries its creation's mark gets the content again.
+    bool changed = !delta::jsonEquals(candidate, baseline) || markedOnService_.count(id);
     if (!changed && !titleDirty_ && !madeHere) {
         if (state().dirty) {
             NotesState next = state();
@@ -309,14 +325,27 @@ QCoro::Task<> NotesController::flushSave() {
     std::optional<Json> content;
     if (changed)
         content = candidate;
+    const std::optional<QDateTime> readAt = _openReadAt();
     std::optional<Note> note;
+    // The service's copy when another computer changed its words meanwhile.
+    std::optional<Note> theirs;
+    bool gone = false;
     std::exception_ptr failure;
     ++savesInFlight_;
     try {
-        if (madeHere)
+        if (madeHere) {
             note = co_await _createOnService(id, candidate, title, sendTitle);
-        else
-            note = co_await repository->update(_serviceId(id), content, title, sendTitle);
+        } else {
+            theirs = co_await _changedElsewhere(id, readAt, baseline, candidate);
+            if (!theirs) {
+                if (content)
+                    unansweredSaves_[id].push_back(*content);
+                note = co_await repository->update(_serviceId(id), content, title, sendTitle);
+            }
+        }
+    } catch (const ApiException& error) {
+        failure = std::current_exception();
+        gone = !madeHere && error.statusCode() == 404;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -325,6 +354,16 @@ QCoro::Task<> NotesController::flushSave() {
     if (!*alive)
         co_return;
     --savesInFlight_;
+    if (theirs || gone) {
+        // Nothing goes over another computer's words: what was written here
+        // becomes a note of its own.
+        if (state().activeNoteId == id)
+            _keepOpenWordsApart(id, theirs);
+        else
+            _keepUnsentWordsApart(id, theirs);
+        spawn(_sendUnsentOfOtherNotes());
+        co_return;
+    }
     if (note)
         note->id = id;
     if (failure) {
@@ -360,8 +399,17 @@ void NotesController::_afterSave(const QString& id, const Note& note, const Json
                                  int deltaGen, int titleGen) {
     _patchListItem(note);
     _journalSoon();
+    if (changed)
+        markedOnService_.erase(id);
+    unansweredSaves_.erase(id);
     if (state().activeNoteId != id) {
         _forgetUnsentIfSaved(id, candidate, changed, sendTitle, title);
+        // What is left of it goes over the copy this save made.
+        if (const auto left = unsent_.find(id); left != unsent_.end()) {
+            left->second.readAt = note.updatedAt;
+            if (changed)
+                left->second.readContent = candidate;
+        }
         return;
     }
     unsent_.erase(id);
@@ -419,12 +467,17 @@ QCoro::Task<> NotesController::deleteNote(QString id) {
     auto alive = alive_;
     if (_madeHere(id)) {
         // Nothing on the service yet; one on its way there is deleted when
-        // it arrives.
+        // it arrives, and so is one a creation without an answer made.
         if (creating_.count(id))
             deletedWhileCreating_.insert(id);
+        else if (!lostCreates_.count(id))
+            sentCreates_.erase(id);
         madeHere_.erase(id);
-        lostCreates_.erase(id);
-        sentCreates_.erase(id);
+        markedOnService_.erase(id);
+        if (const auto lost = lostCreates_.find(id); lost != lostCreates_.end()) {
+            lost->second.deleted = true;
+            _lookSoon(kRetryDelaysMs[0]);
+        }
     } else {
         auto repository = _repository();
         try {
@@ -437,6 +490,10 @@ QCoro::Task<> NotesController::deleteNote(QString id) {
         }
         if (!*alive)
             co_return;
+        markedOnService_.erase(id);
+        // A late copy of its creation goes too.
+        if (const auto lost = lostCreates_.find(id); lost != lostCreates_.end())
+            lost->second.deleted = true;
     }
     unsent_.erase(id);
     _journalSoon();

@@ -57,6 +57,23 @@ struct NotesState {
     // in words; it is held in memory and written again until that works.
     std::optional<QString> notKeptMessage;
 
+    // The open note carries on in the editor of this note: another computer
+    // changed that one since this console read it, and what was written here
+    // became a note of its own.
+    std::optional<QString> continuesEditorOf;
+    // Grows when the open note's content is replaced by the service's (the
+    // editor takes it again).
+    int reloads = 0;
+    // Words kept as a note of their own because another computer changed or
+    // deleted the note they were written in; said once for each serial.
+    struct KeptApart {
+        int serial = 0;
+        QString original;
+        QString copy;
+        bool originalGone = false;
+    };
+    std::optional<KeptApart> keptApart;
+
     // The items of the list whatever its state: data, the previous items while
     // loading, none after a failure.
     const std::vector<NoteListItem>* items() const { return list.valueOrNull(); }
@@ -85,9 +102,9 @@ public:
     static constexpr int kRetryLateMs = 15'000;
     // A journal that could not be written is tried again this often.
     static constexpr int kJournalRetryMs = 5'000;
-    // How far the service's clock may be behind this computer's when a note
-    // whose creation got no answer is looked for by the time it was made.
-    static constexpr qint64 kClockSlackMs = 5 * 60'000;
+    // A creation that got no answer may still reach the service: its lists
+    // are searched for it this long after they stopped showing a copy.
+    static constexpr qint64 kLostCreateWatchMs = 2 * 60'000;
 
     NotesController();
     ~NotesController() override;
@@ -109,6 +126,9 @@ public:
 
     // True while a save request is on its way (the quit waits for it).
     bool saveInFlight() const { return savesInFlight_ > 0; }
+    // True while the service is searched for what creations without an
+    // answer made.
+    bool lookingForLostCreations() const { return lookingForLost_; }
 
 private:
     struct Unsent {
@@ -116,6 +136,10 @@ private:
         std::optional<QString> title;
         bool titleDirty = false;
         bool userCleared = false;
+        // The service's copy as this console last read it: its updated_at
+        // and content (none when unknown).
+        std::optional<QDateTime> readAt;
+        std::optional<Json> readContent;
     };
 
     std::shared_ptr<NotesRepository> _repository();
@@ -146,18 +170,52 @@ private:
     // one request at a time per note; none when the operator deleted it
     // meanwhile (it is then deleted there too). After a creation whose
     // answer never came, the service's list is searched for it first, and a
-    // note found there gets the content as an update instead.
+    // note found there gets the content as an update instead. The creation
+    // carries the note's own id as its mark; the update that follows takes
+    // it off.
     QCoro::Task<std::optional<Note>> _createOnService(QString id, Json content,
                                                       std::optional<QString> title, bool sendTitle);
-    // The note of the service that a lost creation of this note made, if the
-    // items show one: no title, made after it was made here, holding what
-    // one of its creations sent, and no other note's.
-    std::optional<QString> _matchLostCreate(const QString& id,
-                                            const std::vector<NoteListItem>& items) const;
+    // Looks among the service's notes (the whole list) for the copies that
+    // creations without an answer made, by their mark: the note made here
+    // takes the oldest, any other copy, and every copy of a note deleted
+    // here, is deleted there. Only `only` when given, else every such note
+    // whose creation is not on its way. Returns the service ids of the
+    // copies that are no row of their own.
+    QCoro::Task<std::set<QString>> _settleLostCreates(std::vector<NoteListItem> items,
+                                                      std::optional<QString> only);
+    // Lost creations that a list load is to look for.
+    bool _lostCreatesToSettle() const;
+    // Looks for them through a list of its own, the shown list left as it is
+    // (a failure of it changes nothing shown).
+    QCoro::Task<> _lookForLostCreates();
     // A note made here is the service's note from now on.
     void _adopt(const QString& id, const QString& serviceId);
-    // Notes whose creation got no answer and that the listed items show.
-    void _adoptLostCreatesFrom(const std::vector<NoteListItem>& items);
+    // The service's copy of a note, fetched before words are sent over it,
+    // when another computer changed its words since this console read it
+    // (at `readAt`, when it held `readContent`); none when the service holds
+    // what was read or what this console sent itself. A note deleted there
+    // fails with its 404.
+    QCoro::Task<std::optional<Note>> _changedElsewhere(QString id, std::optional<QDateTime> readAt,
+                                                       std::optional<Json> readContent, Json mine);
+    bool _otherWords(const QString& id, const Note& current, const std::optional<QDateTime>& readAt,
+                     const std::optional<Json>& readContent, const std::optional<Json>& mine) const;
+    // What was written here over a note that another computer changed (or
+    // deleted) becomes a note of its own, made here and titled after it with
+    // "(this computer)"; the original shows as the service has it. The open
+    // note's editor carries on in the new one.
+    void _keepOpenWordsApart(const QString& id, std::optional<Note> theirs);
+    void _keepUnsentWordsApart(const QString& id, std::optional<Note> theirs);
+    // The open note takes the service's content (nothing of this console's
+    // words waits on it).
+    void _reloadOpenNote(const QString& id, const Note& theirs);
+    // A new note made here for words kept apart from the note shown under
+    // `title` (with "(this computer)" unless that one is gone), said to the
+    // operator; its own id.
+    QString _madeHereCopy(const QString& title, bool gone);
+    // The title the list shows for a note.
+    QString _shownTitle(const QString& id) const;
+    // What the service was last known to hold of the open note.
+    std::optional<QDateTime> _openReadAt() const;
     // An answer of the service, a refusal too, as against none at all (a
     // time-out, a broken connection, an unreadable answer, a gateway's error).
     static bool _answeredByService(std::exception_ptr failure);
@@ -169,6 +227,8 @@ private:
     void _sent();
     void _serviceAnswered();
     void _retryNow();
+    // A list load soon, to look for lost creations.
+    void _lookSoon(int ms);
     void _sendWaiting();
     void _journalWritten(JournalTrouble trouble);
     void _removeListItem(const QString& id);
@@ -204,6 +264,7 @@ private:
     int listGeneration_ = 0;
     int savesInFlight_ = 0;
     bool sendingUnsent_ = false;
+    bool lookingForLost_ = false;
     bool quitting_ = false;
     std::map<QString, Unsent> unsent_;
     std::map<QString, Note> madeHere_;
@@ -211,11 +272,32 @@ private:
     std::set<QString> creating_;
     std::set<QString> deletedWhileCreating_;
     // Notes made here whose creation went out and got no answer: the service
-    // may hold them, so it is asked before another creation goes.
-    std::set<QString> lostCreates_;
-    // The contents each note made here was sent with in creations that got
-    // no answer (what it may be found by).
+    // may hold them now or later, so it is asked before another creation
+    // goes, and its lists are searched for late copies a while after.
+    struct LostCreate {
+        // The operator deleted the note: every copy goes.
+        bool deleted = false;
+        // Since when (the program's clock) the lists have shown no copy.
+        std::optional<qint64> unseenSinceMs;
+    };
+    std::map<QString, LostCreate> lostCreates_;
+    // The contents each note made here was sent with in its creations (its
+    // copies show their previews).
     std::map<QString, std::vector<Json>> sentCreates_;
+    // Notes whose copy on the service still carries the mark of its creation:
+    // their next save sends the content.
+    std::set<QString> markedOnService_;
+    // The mark each note of the service was last fetched with, by its
+    // updated_at: fetched again only once it changed.
+    struct Fetched {
+        QDateTime updatedAt;
+        std::optional<QString> mark;
+    };
+    std::map<QString, Fetched> fetched_;
+    // Contents sent in saves that got no answer since the note was last read:
+    // the service holding one of them is this console's own doing.
+    std::map<QString, std::vector<Json>> unansweredSaves_;
+    int keptApartSerial_ = 0;
     std::unique_ptr<Timer> retryTimer_;
     int retryStep_ = 0;
     // The last failure got no answer at all: any answer of the service is

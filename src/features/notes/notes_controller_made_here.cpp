@@ -94,11 +94,27 @@ QCoro::Task<> NotesController::createNote() {
     next.dirty = false;
     next.errorMessage.reset();
     next.onlyHere = true;
+    next.continuesEditorOf.reset();
     setState(std::move(next));
     _journalSoon();
     // Its first save creates it on the service.
     spawn(flushSave());
     co_return;
+}
+
+QString NotesController::_madeHereCopy(const QString& title, bool gone) {
+    Note note;
+    note.id =
+        QString::fromLatin1(kMadeHerePrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    note.title = gone ? title : title + QStringLiteral(" (this computer)");
+    note.content = emptyNoteDelta();
+    note.createdAt = QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC);
+    note.updatedAt = note.createdAt;
+    madeHere_[note.id] = note;
+    NotesState next = state();
+    next.keptApart = NotesState::KeptApart{++keptApartSerial_, title, *note.title, gone};
+    setState(std::move(next));
+    return note.id;
 }
 
 void NotesController::_openMadeHere(const QString& id) {
@@ -130,15 +146,20 @@ QCoro::Task<std::optional<Note>> NotesController::_createOnService(QString id, J
             const std::vector<NoteListItem> items = co_await repository->list(std::nullopt);
             if (!*alive)
                 co_return std::nullopt;
-            serviceId = _matchLostCreate(id, items);
+            co_await _settleLostCreates(items, id);
+            if (!*alive)
+                co_return std::nullopt;
+            if (!_madeHere(id) && !deletedWhileCreating_.count(id))
+                serviceId = _serviceId(id);
         }
-        if (!serviceId) {
+        // Deleted while it was looked for: nothing more goes.
+        if (!serviceId && !deletedWhileCreating_.count(id)) {
             // Kept before it goes: the next start must know that the service
             // may hold it.
             sentCreates_[id].push_back(content);
             _writeJournal();
             sent = true;
-            note = co_await repository->create(content);
+            note = co_await repository->create(markedForCreation(content, id));
             serviceId = note->id;
         }
     } catch (...) {
@@ -147,17 +168,30 @@ QCoro::Task<std::optional<Note>> NotesController::_createOnService(QString id, J
     if (!*alive)
         co_return std::nullopt;
     creating_.erase(id);
-    if (failure) {
-        // Without an answer the creation may still arrive there.
-        if (sent && !_answeredByService(failure))
-            lostCreates_.insert(id);
-        _journalSoon();
-        std::rethrow_exception(failure);
+    const bool deleted = deletedWhileCreating_.erase(id) > 0;
+    // Without an answer the creation may still arrive there.
+    if (failure && sent && !_answeredByService(failure))
+        lostCreates_[id];
+    if (deleted) {
+        // What arrives of it later goes too.
+        if (const auto lost = lostCreates_.find(id); lost != lostCreates_.end()) {
+            lost->second.deleted = true;
+            _lookSoon(kRetryDelaysMs[0]);
+        } else if (!serviceId) {
+            sentCreates_.erase(id);
+        }
     }
-    const bool found = !note;
-    // It exists on the service from here on, whatever follows.
-    _adopt(id, *serviceId);
-    if (deletedWhileCreating_.erase(id)) {
+    _journalSoon();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!serviceId)
+        co_return std::nullopt;
+    // It exists on the service from here on, whatever follows, with its mark.
+    if (note)
+        _adopt(id, *serviceId);
+    markedOnService_.insert(id);
+    if (deleted) {
+        markedOnService_.erase(id);
         spawn([](std::shared_ptr<NotesRepository> repository, QString serviceId) -> QCoro::Task<> {
             try {
                 co_await repository->remove(serviceId);
@@ -179,13 +213,12 @@ QCoro::Task<std::optional<Note>> NotesController::_createOnService(QString id, J
         if (state().dirty || titleDirty_)
             scheduleSave();
     }
-    if (found)
-        // What was written since that creation goes as an update.
-        note = co_await repository->update(*serviceId, content, title, sendTitle);
-    else if (sendTitle)
-        note = co_await repository->update(*serviceId, std::nullopt, title, true);
-    note->id = id;
-    co_return note;
+    // The words, and the title, go without the mark.
+    Note saved = co_await repository->update(*serviceId, content, title, sendTitle);
+    if (*alive)
+        markedOnService_.erase(id);
+    saved.id = id;
+    co_return saved;
 }
 
 bool NotesController::_answeredByService(std::exception_ptr failure) {
@@ -210,65 +243,161 @@ bool NotesController::_unanswered(std::exception_ptr failure) {
     }
 }
 
-std::optional<QString>
-NotesController::_matchLostCreate(const QString& id, const std::vector<NoteListItem>& items) const {
-    const auto made = madeHere_.find(id);
-    const auto sent = sentCreates_.find(id);
-    if (made == madeHere_.end() || sent == sentCreates_.end())
-        return std::nullopt;
+bool NotesController::_lostCreatesToSettle() const {
+    return std::any_of(lostCreates_.begin(), lostCreates_.end(),
+                       [&](const auto& entry) { return !creating_.count(entry.first); });
+}
+
+QCoro::Task<> NotesController::_lookForLostCreates() {
+    if (lookingForLost_)
+        co_return;
+    lookingForLost_ = true;
+    auto alive = alive_;
+    auto repository = _repository();
+    std::set<QString> ours;
+    std::exception_ptr failure;
+    try {
+        const std::vector<NoteListItem> items = co_await repository->list(std::nullopt);
+        if (!*alive)
+            co_return;
+        ours = co_await _settleLostCreates(items, std::nullopt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    lookingForLost_ = false;
+    if (failure) {
+        _retryLater(failure);
+        co_return;
+    }
+    for (const QString& copy : ours)
+        _removeListItem(copy);
+    _sent();
+    if (!lostCreates_.empty())
+        _lookSoon(kRetryLateMs);
+    _sendWaiting();
+}
+
+QCoro::Task<std::set<QString>> NotesController::_settleLostCreates(std::vector<NoteListItem> items,
+                                                                   std::optional<QString> only) {
+    auto alive = alive_;
+    auto repository = _repository();
+    std::set<QString> looked;
+    for (const auto& [id, lost] : lostCreates_) {
+        if (only ? id == *only : !creating_.count(id))
+            looked.insert(id);
+    }
+    // A copy holds what one of the creations sent, under no title (a
+    // creation sends none), and is no other note's: only such notes are
+    // fetched to read their mark.
     std::set<QString> previews;
-    for (const Json& content : sent->second)
-        previews.insert(sameSpacing(previewFromDelta(content).value_or(QString())));
+    for (const auto& [id, contents] : sentCreates_) {
+        if (!lostCreates_.count(id))
+            continue;
+        for (const Json& content : contents)
+            previews.insert(sameSpacing(previewFromDelta(content).value_or(QString())));
+    }
     std::set<QString> taken;
     for (const auto& [own, service] : serviceIds_)
         taken.insert(service);
-    const qint64 madeAtMs = made->second.createdAt.toMSecsSinceEpoch() - kClockSlackMs;
-    const NoteListItem* best = nullptr;
+    // The copies found, by the own id they are marked with, oldest first.
+    std::map<QString, std::vector<NoteListItem>> copies;
+    std::set<QString> ours;
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto& a, const auto& b) { return a.createdAt < b.createdAt; });
     for (const NoteListItem& item : items) {
-        // A creation sends no title, and the note is no other note's.
-        if (taken.count(item.id) || (item.title && !item.title->trimmed().isEmpty()))
+        if (taken.count(item.id) || (item.title && !item.title->trimmed().isEmpty()) ||
+            !previews.count(sameSpacing(item.preview.value_or(QString()))))
             continue;
-        if (item.createdAt.toMSecsSinceEpoch() < madeAtMs)
+        std::optional<QString> mark;
+        const auto known = fetched_.find(item.id);
+        if (known != fetched_.end() && known->second.updatedAt == item.updatedAt) {
+            mark = known->second.mark;
+        } else {
+            std::optional<Note> note;
+            try {
+                note = co_await repository->get(item.id);
+            } catch (const ApiException& error) {
+                // Deleted meanwhile: nobody's copy.
+                if (error.statusCode() != 404)
+                    throw;
+            }
+            if (!*alive)
+                co_return ours;
+            if (!note)
+                continue;
+            mark = creationMarkOf(note->content);
+            fetched_[item.id] = {item.updatedAt, mark};
+        }
+        if (!mark || !lostCreates_.count(*mark))
             continue;
-        if (!previews.count(sameSpacing(item.preview.value_or(QString()))))
-            continue;
-        if (!best || item.createdAt < best->createdAt)
-            best = &item;
+        // A copy of a note made here is never a row of its own.
+        ours.insert(item.id);
+        if (looked.count(*mark))
+            copies[*mark].push_back(item);
     }
-    if (!best)
-        return std::nullopt;
-    return best->id;
+    const qint64 now = nowMs();
+    for (const QString& id : looked) {
+        const auto lost = lostCreates_.find(id);
+        if (lost == lostCreates_.end())
+            continue;
+        std::vector<NoteListItem>& found = copies[id];
+        if (found.empty()) {
+            if (!lost->second.unseenSinceMs)
+                lost->second.unseenSinceMs = now;
+            // A note made here is created again; the others are watched a
+            // while, then given up.
+            if (!_madeHere(id) && now - *lost->second.unseenSinceMs >= kLostCreateWatchMs) {
+                lostCreates_.erase(lost);
+                sentCreates_.erase(id);
+            }
+            continue;
+        }
+        lost->second.unseenSinceMs.reset();
+        const bool deleted = lost->second.deleted || deletedWhileCreating_.count(id);
+        if (!deleted && _madeHere(id)) {
+            _adopt(id, found.front().id);
+            markedOnService_.insert(id);
+            ours.erase(found.front().id);
+            found.erase(found.begin());
+            if (state().activeNoteId == id && state().onlyHere) {
+                NotesState next = state();
+                next.onlyHere = false;
+                setState(std::move(next));
+            }
+        }
+        for (const NoteListItem& copy : found) {
+            std::exception_ptr failure;
+            try {
+                co_await repository->remove(copy.id);
+            } catch (const ApiException& error) {
+                if (error.statusCode() != 404)
+                    failure = std::current_exception();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!*alive)
+                co_return ours;
+            // Still hidden, and deleted at the next look.
+            if (failure) {
+                spawn(AppErrorHandler::report(QString::fromLatin1(report_codes::kNotesDelete),
+                                              failure, QStringLiteral("delete note ") + copy.id));
+                continue;
+            }
+            fetched_.erase(copy.id);
+        }
+    }
+    _journalSoon();
+    co_return ours;
 }
 
 void NotesController::_adopt(const QString& id, const QString& serviceId) {
     madeHere_.erase(id);
-    lostCreates_.erase(id);
-    sentCreates_.erase(id);
     serviceIds_[id] = serviceId;
     // A row the list got for it under the service's id: it is this note's.
     _removeListItem(serviceId);
-    // Left with nothing to send, a note made here needs no more from it.
-    const auto unsent = unsent_.find(id);
-    if (unsent != unsent_.end() && !unsent->second.delta && !unsent->second.titleDirty)
-        unsent_.erase(unsent);
     _journalSoon();
-}
-
-void NotesController::_adoptLostCreatesFrom(const std::vector<NoteListItem>& items) {
-    const std::set<QString> lost = lostCreates_;
-    for (const QString& id : lost) {
-        if (creating_.count(id))
-            continue;
-        const std::optional<QString> serviceId = _matchLostCreate(id, items);
-        if (!serviceId)
-            continue;
-        _adopt(id, *serviceId);
-        if (state().activeNoteId == id && state().onlyHere) {
-            NotesState next = state();
-            next.onlyHere = false;
-            setState(std::move(next));
-        }
-    }
 }
 
 } // namespace qv::notes

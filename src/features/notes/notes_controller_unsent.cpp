@@ -34,9 +34,15 @@ std::optional<NotesController::Unsent> NotesController::_activeUnsent() const {
         !(isEmptyNoteDelta(pendingDelta_) && !isEmptyNoteDelta(baseline) && !userCleared_);
     if (deltaToSend)
         unsent.delta = pendingDelta_;
+    // A copy that still carries its creation's mark gets the content again.
+    else if (markedOnService_.count(*state().activeNoteId) && baseline)
+        unsent.delta = pendingDelta_ ? pendingDelta_ : baseline;
     unsent.title = pendingTitle_;
     unsent.titleDirty = titleDirty_;
     unsent.userCleared = userCleared_;
+    unsent.readAt = _openReadAt();
+    if (unsent.readAt)
+        unsent.readContent = baseline;
     // A note made here is unsent as a whole, edited or not.
     if (!unsent.delta && !unsent.titleDirty && !_madeHere(*state().activeNoteId))
         return std::nullopt;
@@ -52,6 +58,15 @@ void NotesController::_restoreUnsentEdits(const QString& id) {
     const auto it = unsent_.find(id);
     if (it == unsent_.end())
         return;
+    // Another computer changed the note since these words were written over
+    // it here: they become a note of their own, and it opens as it is now.
+    if (it->second.delta && state().activeNote &&
+        _otherWords(id, *state().activeNote, it->second.readAt, it->second.readContent,
+                    it->second.delta)) {
+        _keepUnsentWordsApart(id, state().activeNote);
+        spawn(_sendUnsentOfOtherNotes());
+        return;
+    }
     Unsent unsent = std::move(it->second);
     unsent_.erase(it);
     pendingDelta_ = unsent.delta;
@@ -105,16 +120,29 @@ QCoro::Task<> NotesController::_sendUnsentOfOtherNotes() {
         const Unsent sent = it->second;
         const bool madeHere = _madeHere(id);
         std::optional<Note> note;
+        // The service's copy when another computer changed its words meanwhile.
+        std::optional<Note> theirs;
         std::exception_ptr failure;
         bool gone = false;
         ++savesInFlight_;
         try {
-            if (madeHere)
+            if (madeHere) {
                 note = co_await _createOnService(id, sent.delta.value_or(emptyNoteDelta()),
                                                  sent.title, sent.titleDirty);
-            else
-                note = co_await repository->update(_serviceId(id), sent.delta, sent.title,
-                                                   sent.titleDirty);
+            } else {
+                const bool marked = markedOnService_.count(id) > 0;
+                if (sent.delta && !marked)
+                    theirs =
+                        co_await _changedElsewhere(id, sent.readAt, sent.readContent, *sent.delta);
+                const std::optional<Json> content =
+                    marked ? sent.delta.value_or(emptyNoteDelta()) : sent.delta;
+                if (!theirs && *alive) {
+                    if (content)
+                        unansweredSaves_[id].push_back(*content);
+                    note = co_await repository->update(_serviceId(id), content, sent.title,
+                                                       sent.titleDirty);
+                }
+            }
             // Named by the program's own id, whatever the service calls it.
             if (note && !gone)
                 note->id = id;
@@ -138,6 +166,12 @@ QCoro::Task<> NotesController::_sendUnsentOfOtherNotes() {
         if (!*alive)
             co_return;
         --savesInFlight_;
+        if (theirs) {
+            // Nothing goes over another computer's words: these become a
+            // note of their own, sent in a later pass.
+            _keepUnsentWordsApart(id, theirs);
+            continue;
+        }
         if (failure) {
             if (madeHere)
                 spawn(AppErrorHandler::report(QString::fromLatin1(report_codes::kNotesCreate),
@@ -165,6 +199,8 @@ QCoro::Task<> NotesController::_sendUnsentOfOtherNotes() {
             continue;
         }
         _patchListItem(*note);
+        markedOnService_.erase(id);
+        unansweredSaves_.erase(id);
         _forgetUnsentIfSaved(id, sent.delta.value_or(Json()), sent.delta.has_value(),
                              sent.titleDirty, sent.title);
         _journalSoon();
@@ -200,7 +236,9 @@ QCoro::Task<> NotesController::_flushEverything() {
     quitting_ = true;
     // On disk first: the service may not answer within the quit's grace.
     _writeJournal();
-    const bool openMadeHere = state().activeNoteId && _madeHere(*state().activeNoteId);
+    const bool openMadeHere =
+        state().activeNoteId &&
+        (_madeHere(*state().activeNoteId) || markedOnService_.count(*state().activeNoteId));
     if (state().lifecycle == NoteLifecycle::loaded &&
         (state().dirty || titleDirty_ || openMadeHere)) {
         co_await flushSave();
@@ -230,7 +268,18 @@ void NotesController::_openJournal(std::shared_ptr<NotesJournal> journal, const 
     journalled_ = journal_->read(journalKey_);
     // Sent after the first list load that reaches the service.
     for (const UnsentNote& kept : journalled_) {
-        unsent_[kept.noteId] = {kept.delta, kept.title, kept.titleDirty, kept.userCleared};
+        // Deleted here while its creation had no answer: a copy the service
+        // got is looked for and deleted.
+        if (kept.deleted) {
+            lostCreates_[kept.noteId].deleted = true;
+            sentCreates_[kept.noteId] = kept.sentCreates;
+            continue;
+        }
+        Unsent& unsent = unsent_[kept.noteId];
+        unsent = {kept.delta,       kept.title,   kept.titleDirty,
+                  kept.userCleared, std::nullopt, std::nullopt};
+        if (kept.readAtMs > 0)
+            unsent.readAt = QDateTime::fromMSecsSinceEpoch(kept.readAtMs, Qt::UTC);
         if (kept.madeHere) {
             Note note;
             note.id = kept.noteId;
@@ -249,7 +298,7 @@ void NotesController::_openJournal(std::shared_ptr<NotesJournal> journal, const 
                 if (kept.delta)
                     sent.push_back(*kept.delta);
                 sentCreates_[kept.noteId] = std::move(sent);
-                lostCreates_.insert(kept.noteId);
+                lostCreates_[kept.noteId];
             }
         }
     }
@@ -281,6 +330,17 @@ void NotesController::_writeJournal() {
     }
     if (active)
         notes.push_back(_journalEntry(*activeId, *active));
+    for (const auto& [id, lost] : lostCreates_) {
+        if (!lost.deleted)
+            continue;
+        UnsentNote deleted;
+        deleted.noteId = id;
+        deleted.madeHere = true;
+        if (const auto sent = sentCreates_.find(id); sent != sentCreates_.end())
+            deleted.sentCreates = sent->second;
+        deleted.deleted = true;
+        notes.push_back(std::move(deleted));
+    }
     // After a failed write the same snapshot is written again.
     if (notes == journalled_ && !journalFailed_)
         return;
@@ -291,6 +351,8 @@ void NotesController::_writeJournal() {
 UnsentNote NotesController::_journalEntry(const QString& id, const Unsent& unsent) const {
     UnsentNote entry{_serviceId(id),    unsent.delta,       unsent.title,
                      unsent.titleDirty, unsent.userCleared, _madeHere(id)};
+    if (unsent.readAt)
+        entry.readAtMs = unsent.readAt->toMSecsSinceEpoch();
     if (entry.madeHere) {
         entry.madeAtMs = madeHere_.at(id).createdAt.toMSecsSinceEpoch();
         if (const auto sent = sentCreates_.find(id); sent != sentCreates_.end())
@@ -321,7 +383,8 @@ void NotesController::_journalWritten(JournalTrouble trouble) {
 }
 
 bool NotesController::_somethingWaits() const {
-    if (!unsent_.empty() || !madeHere_.empty())
+    if (!unsent_.empty() || !madeHere_.empty() || !lostCreates_.empty() ||
+        !markedOnService_.empty())
         return true;
     return state().activeNoteId && state().errorMessage && (state().dirty || titleDirty_);
 }
@@ -332,7 +395,12 @@ void NotesController::_retryLater(std::exception_ptr failure) {
     if (retryTimer_->isActive())
         return;
     const int step = std::min<int>(retryStep_, std::size(kRetryDelaysMs));
-    retryTimer_->start(step < int(std::size(kRetryDelaysMs)) ? kRetryDelaysMs[step] : kRetryLateMs);
+    const qint64 pause =
+        step < int(std::size(kRetryDelaysMs)) ? kRetryDelaysMs[step] : kRetryLateMs;
+    // The pauses run from the start of a try: one that hung until its
+    // time-out leaves that much less to wait.
+    const qint64 spent = lastTryMs_ > 0 ? std::max<qint64>(0, nowMs() - lastTryMs_) : 0;
+    retryTimer_->start(int(std::max<qint64>(kRetryDelaysMs[0], pause - spent)));
     retryStep_ = step + 1;
 }
 
@@ -368,17 +436,27 @@ void NotesController::_retryNow() {
     lastTryMs_ = nowMs();
     if (!_somethingWaits())
         return;
-    // A list that failed comes back too; its answer sends what waits.
+    // A list that failed comes back too; its answer sends what waits, as
+    // does the search for what lost creations made.
     if (state().list.hasError())
         spawn(loadList());
+    else if (_lostCreatesToSettle())
+        spawn(_lookForLostCreates());
     else
         _sendWaiting();
+}
+
+void NotesController::_lookSoon(int ms) {
+    // A try already due comes first.
+    if (!retryTimer_->isActive())
+        retryTimer_->start(ms);
 }
 
 void NotesController::_sendWaiting() {
     const std::optional<QString> active = state().activeNoteId;
     if (active && state().lifecycle == NoteLifecycle::loaded &&
-        (_madeHere(*active) || (state().errorMessage && (state().dirty || titleDirty_))))
+        (_madeHere(*active) || markedOnService_.count(*active) ||
+         (state().errorMessage && (state().dirty || titleDirty_))))
         spawn(flushSave());
     spawn(_sendUnsentOfOtherNotes());
 }

@@ -195,6 +195,10 @@ QByteArray NotesJournal::encode(const QString& accountKey, const std::vector<Uns
             entry["made_at_ms"] = note.madeAtMs;
         if (!note.sentCreates.empty())
             entry["sent_creates"] = note.sentCreates;
+        if (note.deleted)
+            entry["deleted"] = true;
+        if (note.readAtMs > 0)
+            entry["read_at_ms"] = note.readAtMs;
         list.push_back(std::move(entry));
     }
     return dumpJson(
@@ -246,6 +250,12 @@ std::optional<std::vector<UnsentNote>> NotesJournal::decode(const QByteArray& by
                     return std::nullopt;
                 note.sentCreates.push_back(content);
             }
+        }
+        note.deleted = jsonBool(entry, "deleted").value_or(false);
+        if (entry.contains("read_at_ms")) {
+            if (!entry["read_at_ms"].is_number_integer())
+                return std::nullopt;
+            note.readAtMs = entry["read_at_ms"].get<qint64>();
         }
         if (note.delta || note.titleDirty || note.madeHere)
             notes.push_back(std::move(note));

@@ -38,6 +38,12 @@ struct UnsentNote {
     // service may hold one of them, so it is looked for there first.
     qint64 madeAtMs = 0;
     std::vector<Json> sentCreates;
+    // Deleted here while a creation of it had no answer: a copy the service
+    // made of it is deleted there.
+    bool deleted = false;
+    // When the service's copy was last read (ms since the epoch; 0 unknown):
+    // the kept words go only over that copy.
+    qint64 readAtMs = 0;
 
     bool operator==(const UnsentNote&) const = default;
 };

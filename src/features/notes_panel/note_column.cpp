@@ -278,6 +278,28 @@ void NoteColumn::showEvent(QShowEvent* event) {
 
 void NoteColumn::show(const notes::NotesState& state) {
     const int lifecycle = int(state.lifecycle);
+    // The words being written became a note of their own: the same editor
+    // goes on with it, caret and all.
+    if (controller_ && state.activeNoteId && state.continuesEditorOf &&
+        editorNoteId_ == state.continuesEditorOf && state.lifecycle == NoteLifecycle::loaded) {
+        editorNoteId_ = state.activeNoteId;
+        syncedId_ = state.activeNoteId;
+        syncedLifecycle_ = lifecycle;
+        if (!editingTitle_)
+            titleField_->setText(
+                state.activeNote && state.activeNote->title ? *state.activeNote->title : QString());
+    }
+    // The open note took the service's content: the editor takes it too.
+    if (state.reloads != syncedReloads_) {
+        syncedReloads_ = state.reloads;
+        if (controller_ && state.activeNoteId && editorNoteId_ == state.activeNoteId &&
+            state.lifecycle == NoteLifecycle::loaded) {
+            const bool wasEditing = editing_;
+            buildController(*state.activeNoteId, state);
+            if (wasEditing)
+                body_->view()->setFocus();
+        }
+    }
     if (state.activeNoteId != syncedId_ || lifecycle != syncedLifecycle_) {
         syncedId_ = state.activeNoteId;
         syncedLifecycle_ = lifecycle;
@@ -332,11 +354,13 @@ void NoteColumn::buildController(const QString& id, const notes::NotesState& sta
     toolbar_->setController(controller_);
     globalAlign_->setController(controller_);
     NoteEditorController* controller = controller_;
-    connect(controller, &NoteEditorController::documentChanged, this, [this, controller, id] {
-        if (controller_ != controller || editorNoteId_ != id)
+    // Reported under the note the editor serves now: it may go on with
+    // another one (see show()).
+    connect(controller, &NoteEditorController::documentChanged, this, [this, controller] {
+        if (controller_ != controller || !editorNoteId_)
             return;
         container_.notifier(notes::notesControllerProvider)
-            .updateLocalDelta(id, controller->operations());
+            .updateLocalDelta(*editorNoteId_, controller->operations());
         staging_->updatePreview();
         refreshBlocks();
     });

@@ -127,6 +127,7 @@ private:
     bool editingTitle_ = false;
     std::optional<QString> syncedId_;
     int syncedLifecycle_ = -1;
+    int syncedReloads_ = 0;
 };
 
 } // namespace qv::notes_panel

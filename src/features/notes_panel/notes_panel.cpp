@@ -1,6 +1,7 @@
 #include "features/notes_panel/notes_panel.h"
 
 #include "base/async/spawn.h"
+#include "core/ui/app_notification.h"
 #include "core/ui/column_split_grip.h"
 #include "core/ui/ink.h"
 #include "core/ui/panel_card.h"
@@ -29,6 +30,20 @@ constexpr double kMaxList = 400;
 
 double maxNotesListWidth(double panelWidth) {
     return std::clamp(panelWidth / 2, kMinList, kMaxList);
+}
+
+std::pair<QString, QString> keptApartNotice(const QString& original, const QString& copy,
+                                            bool originalGone) {
+    if (originalGone)
+        return {QStringLiteral("Deleted on another computer"),
+                QStringLiteral("\u201c%1\u201d was deleted on another computer. What you wrote "
+                               "in it here is kept as a new note, \u201c%2\u201d.")
+                    .arg(original, copy)};
+    return {QStringLiteral("Changed on another computer"),
+            QStringLiteral("\u201c%1\u201d was changed on another computer since this one "
+                           "opened it. What you wrote here is kept as \u201c%2\u201d; "
+                           "\u201c%1\u201d holds the other computer\u2019s words.")
+                .arg(original, copy)};
 }
 
 NotesPanel::NotesPanel(state::Container& container, QWidget* parent)
@@ -85,6 +100,21 @@ NotesPanel::NotesPanel(state::Container& container, QWidget* parent)
 
     container_.listenWhile(this, notes::notesPanelLayoutProvider,
                            [this](const notes::NotesPanelLayout&) { layoutColumns(); });
+    // Words kept apart from a note another computer changed are said once.
+    const auto& kept = container_.read(notes::notesControllerProvider).keptApart;
+    saidKeptApart_ = kept ? kept->serial : 0;
+    container_.listenWhile(
+        this, notes::notesControllerProvider, [this](const notes::NotesState& state) {
+            if (!state.keptApart || state.keptApart->serial <= saidKeptApart_)
+                return;
+            saidKeptApart_ = state.keptApart->serial;
+            const auto [title, message] = keptApartNotice(
+                state.keptApart->original, state.keptApart->copy, state.keptApart->originalGone);
+            ui::AppNotification::warning(
+                this, message,
+                {.title = title,
+                 .durationMs = ui::AppNotification::errorDurationMs(title, message)});
+        });
     // Leaving the notes tab saves what is pending at once.
     container_.listenWhile(
         this, presenter::bottomTabsProvider,

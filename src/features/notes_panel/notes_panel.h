@@ -3,8 +3,10 @@
 // The "Notes" tab of the console: the notes list (or its collapsed rail) on
 // the left, its width dragged with a grip, and the open note on the right.
 
+#include <QString>
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 namespace qv::state {
 class Container;
@@ -21,6 +23,11 @@ class NotesListColumn;
 
 // The widest list: half the panel, kept within 220..400.
 double maxNotesListWidth(double panelWidth);
+
+// The notice that words were kept as a note of their own: its title and
+// message.
+std::pair<QString, QString> keptApartNotice(const QString& original, const QString& copy,
+                                            bool originalGone);
 
 class NotesPanel : public QWidget {
     Q_OBJECT
@@ -53,6 +60,8 @@ private:
     ui::ColumnSplitGrip* grip_ = nullptr;
     NoteColumn* note_ = nullptr;
     std::optional<double> dragWidth_;
+    // The last words kept apart that were said.
+    int saidKeptApart_ = 0;
     double shownListWidth_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "notes_fixture.h"
 
 #include "core/services/auth/sign_out_flushes.h"
+#include "features/notes/note_content.h"
 #include "features/notes/note_display_providers.h"
 #include "platform/delta/json_equal.h"
 #include "platform/lifecycle/app_lifecycle.h"
@@ -206,12 +207,7 @@ TEST_F(NotesControllerTest, AKeystrokeDuringAHeldSaveIsSavedAfterTheAnswer) {
     startLoaded();
     open(id);
     service.on("PUT", "/api/v1/notes/*", [&](const RecordedRequest& r) {
-        FakeResponse answer =
-            FakeResponse::json({{"note", Json{{"id", toStd(id)},
-                                              {"title", nullptr},
-                                              {"content", r.json()["content"]},
-                                              {"created_at", "2026-01-01T00:00:00Z"},
-                                              {"updated_at", "2026-01-02T00:00:00Z"}}}});
+        FakeResponse answer = store.respond(r);
         return answer.holdBody();
     });
     type(id, R"([{"insert": "one\n"}])");
@@ -322,9 +318,14 @@ TEST_F(NotesControllerTest, CreatingPutsTheNewNoteFirstAndOpensIt) {
     ASSERT_TRUE(waitUntil([&] { return !state().onlyHere; }));
     EXPECT_EQ(state().lifecycle, NoteLifecycle::loaded);
     EXPECT_FALSE(state().errorMessage);
-    EXPECT_EQ(dumpJson(service.requests("POST", "/api/v1/notes").first().json()),
-              R"({"content":[{"insert":"\n"}]})");
+    // The one key the service knows, the empty note with the mark of its
+    // creation, which the save after it takes off.
+    const Json created = service.requests("POST", "/api/v1/notes").first().json();
+    EXPECT_EQ(created.size(), 1u);
+    EXPECT_EQ(created["content"],
+              markedForCreation(ops(R"([{"insert": "\n"}])"), *state().activeNoteId));
     EXPECT_EQ(store.notes().size(), 2u);
+    EXPECT_EQ(store.notes().back()["content"], ops(R"([{"insert": "\n"}])"));
     EXPECT_EQ(listIds().first(), state().activeNoteId) << "named as it was made";
 }
 

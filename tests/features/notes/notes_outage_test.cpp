@@ -48,7 +48,10 @@ protected:
             if (condition())
                 return true;
             advance(step);
-            waitUntil([&] { return !controller().saveInFlight() && !state().list.isLoading(); });
+            waitUntil([&] {
+                return !controller().saveInFlight() && !controller().lookingForLostCreations() &&
+                       !state().list.isLoading();
+            });
         }
         return waitUntil(condition, 2000);
     }
@@ -265,6 +268,122 @@ INSTANTIATE_TEST_SUITE_P(
                       LostAnswer{"AnsweredAfterARestart", [](FakeResponse& r) { r.hang(); },
                                  int(ApiClient::kDefaultTimeout.count()), true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// When a stopped service makes the creations it was sent: as they come (the
+// answer is lost), or only once it goes on again.
+struct Landing {
+    const char* name;
+    bool atOnce;
+    // The program is started again before the service goes on.
+    bool restart;
+};
+
+class NotesLandingTest : public NotesOutageTest, public ::testing::WithParamInterface<Landing> {
+protected:
+    // Every notes request hangs, as a stopped service's do.
+    void stopService() {
+        service.on("POST", "/api/v1/notes", [this](const RecordedRequest& request) {
+            if (GetParam().atOnce)
+                store.add(std::nullopt, request.json()["content"]);
+            return FakeResponse::json(201, {}).hang();
+        });
+        for (const char* method : {"GET", "PUT", "DELETE"})
+            service.on(method, "/api/v1/notes/*", FakeResponse::json(200, {}).hang());
+        service.on("GET", "/api/v1/notes", FakeResponse::json(200, {}).hang());
+    }
+    // Three minutes of tries that all go unanswered.
+    void outage() {
+        for (int ms = 0; ms < 60'000; ms += 1000)
+            advance(int(ApiClient::kDefaultTimeout.count()) / 5);
+        settle();
+    }
+    // The service goes on: it makes what it was sent and had not made yet.
+    void goOn() {
+        if (GetParam().restart) {
+            advance(NotesController::kJournalMs);
+            journal->waitForWrites();
+            restart();
+        }
+        if (!GetParam().atOnce)
+            for (const RecordedRequest& request : service.requests("POST", "/api/v1/notes"))
+                store.add(std::nullopt, request.json()["content"]);
+        while (service.releaseHeld()) {
+        }
+        store.install();
+        if (GetParam().restart)
+            startLoaded();
+    }
+};
+
+// "+", words, then the trash while the service does not answer: whatever the
+// service made of the creation is deleted there once it answers, and the
+// note never shows again.
+TEST_P(NotesLandingTest, ANoteDeletedWhileItsCreationHasNoAnswerIsDeletedWhereItArrives) {
+    const QString older = store.add(QStringLiteral("Older"), textOps("Kept from before"));
+    startLoaded();
+    stopService();
+    run(controller().createNote());
+    const QString id = *state().activeNoteId;
+    ASSERT_TRUE(waitUntil([&] { return creates() == 1; }));
+    type(id, QStringLiteral("Typed then deleted"));
+    advance(1000);
+    run(controller().deleteNote(id));
+    EXPECT_EQ(listIds(), QStringList{older});
+    outage();
+    EXPECT_EQ(listIds(), QStringList{older});
+    goOn();
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            return !service.requests("DELETE", "/api/v1/notes/*").isEmpty() &&
+                   store.notes().size() == 1;
+        },
+        NotesController::kRetryLateMs * 2));
+    EXPECT_EQ(fromStd(store.notes().front()["id"].get<std::string>()), older);
+    EXPECT_EQ(listIds(), QStringList{older});
+    // Nothing more comes of it, on the service or in the list.
+    advanceUntil([] { return false; }, int(NotesController::kLostCreateWatchMs) + 30'000, 1000);
+    run(controller().loadList());
+    EXPECT_EQ(listIds(), QStringList{older});
+    EXPECT_EQ(store.notes().size(), 1u);
+    EXPECT_EQ(creates(), 1);
+    advance(NotesController::kJournalMs);
+    journal->waitForWrites();
+    EXPECT_TRUE(journal->read(NotesJournal::accountKey(api->baseUrl(), "u1")).empty());
+}
+
+// An untitled empty note of before (another console's, or a leftover) is on
+// the service; "+" and words while it does not answer: once it does, the
+// words are in the note "+" made, and the older note is as it was.
+TEST_P(NotesLandingTest, WordsGoIntoTheNoteThePlusMadeBesideAnOlderEmptyOne) {
+    const QString older = store.add(std::nullopt, textOps(""));
+    startLoaded();
+    stopService();
+    run(controller().createNote());
+    const QString id = *state().activeNoteId;
+    ASSERT_TRUE(waitUntil([&] { return creates() == 1; }));
+    type(id, QStringLiteral("Words of the new note"));
+    outage();
+    goOn();
+    ASSERT_TRUE(advanceUntil([&] { return !onService("Words of the new note").is_null(); },
+                             NotesController::kRetryLateMs * 2));
+    EXPECT_EQ(store.notes().size(), 2u);
+    EXPECT_EQ(store.note(older)["content"], textOps(""));
+    EXPECT_NE(onService("Words of the new note")["id"], toStd(older));
+    EXPECT_EQ(creates(), 1);
+    ASSERT_TRUE(waitUntil([&] { return listIds().size() == 2; }));
+    if (!GetParam().restart)
+        EXPECT_EQ(listIds(), (QStringList{id, older}));
+    // The mark of the creation is off the note once its words are there.
+    for (const Json& note : store.notes())
+        EXPECT_EQ(note["content"].dump().find("quorvantis-made-here"), std::string::npos)
+            << note.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotesLandingTest,
+                         ::testing::Values(Landing{"MadeAtOnce", true, false},
+                                           Landing{"MadeWhenItGoesOn", false, false},
+                                           Landing{"MadeWhenItGoesOnAfterARestart", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A creation the service refused (it answered) was not made there: the next
 // try creates the note, without asking the list first.
