@@ -20,6 +20,7 @@
 #include "support/fake_service.h"
 #include "support/look_check.h"
 #include "support/mouse_click.h"
+#include "support/fake_service.h"
 #include "support/test_util.h"
 
 #include <QAbstractButton>

@@ -2,7 +2,11 @@
 
 #include "features/casting/ndi_api.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 using qv::casting::ndi::NdiSendCreateT;
 using qv::casting::ndi::NdiVideoFrameV2T;
@@ -17,6 +21,27 @@ FakeNdiState fresh() {
 
 FakeNdiState g_state = fresh();
 int g_instanceToken = 0;
+
+// With QV_FAKE_NDI_LOG naming a file, a line per frame sent, for a look at a
+// running program: the wall clock in ns, the white pixels counted, and the
+// small picture's cells row by row as RRGGBB.
+void logFrame(const FakeNdiSentFrame& frame) {
+    static std::FILE* log = [] {
+        const char* path = std::getenv("QV_FAKE_NDI_LOG");
+        return path && *path ? std::fopen(path, "a") : nullptr;
+    }();
+    if (!log)
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::fprintf(log, "%lld %d", (long long)now.tv_sec * 1000000000LL + now.tv_nsec,
+                 frame.whitePixels);
+    for (const auto& row : frame.samples)
+        for (const auto& px : row)
+            std::fprintf(log, " %02x%02x%02x", px[0], px[1], px[2]);
+    std::fputc('\n', log);
+    std::fflush(log);
+}
 
 } // namespace
 
@@ -83,14 +108,22 @@ NDIlib_send_send_video_v2(void* instance, const NdiVideoFrameV2T* frame) {
     r.metadata = frame->p_metadata;
     r.timestamp = frame->timestamp;
     r.litPixels = 0;
+    kept.whitePixels = 0;
+    kept.sentAtNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
     if (frame->p_data) {
         std::memcpy(r.firstPixel, frame->p_data, 4);
         // Every third pixel of every third row (RGBA), as tests count them.
         for (int y = 0; y < frame->yres; y += 3) {
             const std::uint8_t* row = frame->p_data + std::int64_t(y) * frame->line_stride_in_bytes;
-            for (int x = 0; x < frame->xres; x += 3)
-                if (row[x * 4] > 200 && row[x * 4 + 3] > 0)
+            for (int x = 0; x < frame->xres; x += 3) {
+                const std::uint8_t* px = row + x * 4;
+                if (px[0] > 200 && px[3] > 0)
                     ++r.litPixels;
+                if (px[0] > 230 && px[1] > 230 && px[2] > 230 && px[3] > 0)
+                    ++kept.whitePixels;
+            }
         }
         for (int gy = 0; gy < kFakeNdiSampleRows; ++gy)
             for (int gx = 0; gx < kFakeNdiSampleColumns; ++gx) {
@@ -104,6 +137,7 @@ NDIlib_send_send_video_v2(void* instance, const NdiVideoFrameV2T* frame) {
         std::memset(kept.samples, 0, sizeof kept.samples);
     }
     kept.litPixels = r.litPixels;
+    logFrame(kept);
 }
 
 __attribute__((visibility("default"))) void

@@ -28,11 +28,15 @@ struct FakeNdiFrameRecord {
 };
 
 // What is kept of every frame sent, in order: its lit pixels (counted as
-// above) and a small picture of it, the pixel at the centre of each cell of a
-// grid of kFakeNdiSampleColumns by kFakeNdiSampleRows (R, G, B, A).
+// above), its white ones (red, green and blue above 230, sampled alike: text
+// on a coloured ground), when it was sent (the steady clock's nanoseconds) and
+// a small picture of it, the pixel at the centre of each cell of a grid of
+// kFakeNdiSampleColumns by kFakeNdiSampleRows (R, G, B, A).
 enum { kFakeNdiSampleColumns = 16, kFakeNdiSampleRows = 9, kFakeNdiHistory = 1024 };
 struct FakeNdiSentFrame {
     int litPixels;
+    int whitePixels;
+    std::int64_t sentAtNs;
     std::uint8_t samples[kFakeNdiSampleRows][kFakeNdiSampleColumns][4];
 };
 

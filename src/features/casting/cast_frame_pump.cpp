@@ -41,6 +41,11 @@ void CastFramePump::stopAll() {
     cancel();
 }
 
+void CastFramePump::refresh() {
+    capture_->markDirty(QString::fromLatin1(live_output::RenderCaptureService::kSurfaceId),
+                        live_output::RenderCaptureService::Change::live);
+}
+
 void CastFramePump::cancel() {
     if (subscription_)
         subscription_->cancel();
@@ -48,7 +53,7 @@ void CastFramePump::cancel() {
 }
 
 void CastFramePump::_onFrame(const live_output::CaptureFrame& frame) {
-    if (activeIds_.isEmpty())
+    if (activeIds_.isEmpty() || picturesHold_.holdBack(frame))
         return;
     const QStringList ids = activeIds_;
     for (const QString& id : ids) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/live_output/pending_pictures_hold.h"
 #include "features/live_output/render_capture_service.h"
 #include "platform/state/providers.h"
 
@@ -12,7 +13,9 @@ namespace qv::casting {
 class CastWindowManager;
 
 // Pushes every captured frame to every active display that does not show a
-// video alone. Subscribed to capture exactly while a display is active.
+// video alone. Subscribed to capture exactly while a display is active. A
+// frame whose picture is still loading is held back (within a limit): the
+// windows keep what they show until the picture is in.
 class CastFramePump {
 public:
     CastFramePump(std::shared_ptr<live_output::RenderCaptureService> capture,
@@ -24,6 +27,9 @@ public:
     void pauseBitmap(const QString& displayId);
     void resumeBitmap(const QString& displayId) { pausedIds_.removeAll(displayId); }
     void stopAll();
+    // Asks for a capture after the next frame (a window whose video started
+    // or stopped waits for one).
+    void refresh();
 
     const QStringList& activeIds() const { return activeIds_; }
     const QStringList& pausedIds() const { return pausedIds_; }
@@ -38,6 +44,7 @@ private:
     QStringList activeIds_;
     QStringList pausedIds_;
     std::optional<live_output::RenderCaptureSubscription> subscription_;
+    live_output::PendingPicturesHold picturesHold_;
 };
 
 extern const state::Provider<std::shared_ptr<CastFramePump>> castFramePumpProvider;

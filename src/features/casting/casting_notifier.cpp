@@ -173,10 +173,14 @@ QCoro::Task<> CastingNotifier::_started(QString displayId, media::VideoIntent in
         showingLiveVideo_.removeAll(displayId);
     }
     if (!started) {
-        // No video there: its frames go on.
+        // No video there: its frames go on, and the window waits for one.
         pump_->resumeBitmap(displayId);
+        pump_->refresh();
         co_return;
     }
+    // A background video waits for the frame that goes over it.
+    if (intent.isBackground)
+        pump_->refresh();
     co_await _cover(displayId, true);
 }
 
@@ -316,6 +320,10 @@ QCoro::Task<> CastingNotifier::videoStop() {
         if (!*alive)
             co_return;
     }
+    // The windows keep the video's last picture until the frame of what
+    // replaced it.
+    if (!ids.isEmpty())
+        pump_->refresh();
     _setPosition(VideoPosition{0, 0, false});
 }
 
@@ -341,6 +349,11 @@ QCoro::Task<> CastingNotifier::_syncVideo() {
     }
     if (state().activeDisplayIds.isEmpty())
         co_return;
+    // Until the windows play it, they keep what they show: a frame captured
+    // meanwhile shows the screen without its video (the bare background under
+    // a live video, see-through under a background one).
+    for (const QString& id : state().activeDisplayIds)
+        pump_->pauseBitmap(id);
     const bool previewVideo =
         container_->read(verses::versesControllerProvider).previewVideo.has_value();
     if (previous || !previewVideo) {

@@ -55,7 +55,7 @@ NdiState NdiNotifier::build(state::Ref& ref) {
         }
     });
     feeder_ = std::make_unique<NdiVideoFeeder>();
-    feeder_->onPicture = [this] { _sendComposed(); };
+    feeder_->onPicture = [this] { _sendCurrent(); };
     feeder_->onPosition = [this](qint64 positionMs, qint64 durationMs, bool playing) {
         // Cast windows report their own; the output's counts alone.
         if (container_->read(castingProvider).activeDisplayIds.isEmpty())
@@ -72,8 +72,12 @@ NdiState NdiNotifier::build(state::Ref& ref) {
     ref.listen(state::select(verses::versesControllerProvider,
                              [](const verses::VersesState& s) { return s.liveBg; }),
                [this](verses::LiveBg bg) {
-                   if (feeder_ && feeder_->video())
-                       feeder_->setBlackout(blackoutOf(bg));
+                   if (!feeder_ || !feeder_->video())
+                       return;
+                   feeder_->setBlackout(blackoutOf(bg));
+                   // The screen over or in place of the video changes with
+                   // the cover: its capture is on its way.
+                   _awaitChange();
                });
     return NdiState{};
 }
@@ -117,13 +121,10 @@ void NdiNotifier::_syncFeeder(const std::optional<media::VideoIntent>& intent) {
         videoMuted_ = false;
         // The frame captured while the old video played is not what comes
         // next: under a live video it holds no content (the bare background,
-        // often black), under a background video it is see-through. The last
-        // picture sent stands until the capture of what replaced the video;
-        // every change of the intent is a change of the live screen or of
-        // its look, so that capture is on its way; one that shows a picture
-        // still loading waits for it (within a limit).
-        lastFrame_.reset();
-        awaitingContentSince_ = steadyMs();
+        // often black), under a background video it is see-through. Every
+        // change of the intent is a change of the live screen or of its look,
+        // so the capture of what replaced the video is on its way.
+        _awaitChange();
     }
     feeder_->sync(intent);
     if (!feeder_->video())
@@ -166,9 +167,27 @@ void NdiNotifier::videoSeek(qint64 positionMs, bool exact) {
         feeder_->video()->seek(positionMs, exact);
 }
 
-void NdiNotifier::_sendComposed() {
+void NdiNotifier::_awaitChange() {
+    lastFrame_.reset();
+    changedAt_ = steadyMs();
+}
+
+void NdiNotifier::_sendCurrent() {
     if (!state().isActive || !lastFrame_ || !feeder_)
         return;
+    const cast_host::CastVideo* video = feeder_->video();
+    if (changedAt_) {
+        // A video that starts has no picture yet: without it the frame would
+        // show the screen alone (see-through, or the bare background).
+        const bool pictureMissing = video && video->picture().isNull() && !video->hasFailed();
+        if (pictureMissing && steadyMs() - *changedAt_ < kHoldForPicturesMs)
+            return;
+        changedAt_.reset();
+    }
+    if (!video) {
+        handleFrame(*lastFrame_);
+        return;
+    }
     live_output::CaptureFrame frame = *lastFrame_;
     frame.rgba = feeder_->compose(frame.rgba, frame.width, frame.height);
     handleFrame(frame);
@@ -224,17 +243,11 @@ QCoro::Task<> NdiNotifier::stopBroadcast() {
 }
 
 void NdiNotifier::_onFrame(const live_output::CaptureFrame& frame) {
-    if (awaitingContentSince_) {
-        if (frame.picturesPending && steadyMs() - *awaitingContentSince_ < kHoldForPicturesMs)
-            return;
-        awaitingContentSince_.reset();
-    }
-    lastFrame_ = frame;
-    if (feeder_ && feeder_->video()) {
-        _sendComposed();
+    // A frame whose picture still loads would show the screen without it.
+    if (picturesHold_.holdBack(frame))
         return;
-    }
-    handleFrame(frame);
+    lastFrame_ = frame;
+    _sendCurrent();
 }
 
 void NdiNotifier::handleFrame(const live_output::CaptureFrame& frame, std::optional<int> sendMs) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/live_output/pending_pictures_hold.h"
 #include "features/live_output/render_capture_service.h"
 #include "features/media/video_intent.h"
 #include "platform/state/providers.h"
@@ -57,9 +58,9 @@ public:
     static constexpr int kSlowSendMs = 20;
     static constexpr qint64 kBaselineEveryMs = 60'000;
     static constexpr qint64 kLogEveryMs = 1'000;
-    // After the video changes, how long a capture whose picture is still
-    // loading is held back (the last frame sent stands meanwhile).
-    static constexpr qint64 kHoldForPicturesMs = 2'000;
+    // After the video or its cover changes, how long the last frame sent
+    // stands at most while what replaces it is not ready.
+    static constexpr qint64 kHoldForPicturesMs = live_output::PendingPicturesHold::kHoldMs;
 
     NdiNotifier();
     ~NdiNotifier() override;
@@ -94,7 +95,10 @@ private:
     void _queueSync(std::optional<media::VideoIntent> intent);
     void _runSyncs();
     void _syncFeeder(const std::optional<media::VideoIntent>& intent);
-    void _sendComposed();
+    // The video or its cover changed: the last frame sent stands until the
+    // capture of what replaced it, and the video's first picture.
+    void _awaitChange();
+    void _sendCurrent();
     void _applyMute();
     void logTelemetry(const live_output::CaptureFrame& frame, int sendMs);
     void cancelSubscription();
@@ -107,8 +111,9 @@ private:
     bool syncing_ = false;
     // The last captured frame, drawn over the next pictures of the video.
     std::optional<live_output::CaptureFrame> lastFrame_;
-    // Since the video changed, no capture has gone out yet.
-    std::optional<qint64> awaitingContentSince_;
+    // Since the video or its cover changed, nothing has gone out yet.
+    std::optional<qint64> changedAt_;
+    live_output::PendingPicturesHold picturesHold_;
     bool videoMuted_ = false;
     std::optional<qint64> lastLogAt_;
     std::optional<qint64> lastBaselineAt_;

@@ -28,6 +28,9 @@ CastWindow::CastWindow(QString displayId, QScreen* screen)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setCursor(Qt::BlankCursor);
     setWindowTitle(QStringLiteral("QuorVantis output"));
+    holdLimit_.setSingleShot(true);
+    holdLimit_.setInterval(kHoldMs);
+    connect(&holdLimit_, &QTimer::timeout, this, &CastWindow::release);
 }
 
 CastWindow::~CastWindow() = default;
@@ -57,6 +60,11 @@ void CastWindow::pushFrame(QByteArray rgba, int width, int height) {
     frame_ = std::move(rgba);
     frameWidth_ = width;
     frameHeight_ = height;
+    freshFrame_ = true;
+    if (awaitFrame_) {
+        awaitFrame_ = false;
+        releaseWhenReady();
+    }
     // Painted now, not when the event loop comes to this window's update:
     // by then the console's own layouts and repaints, queued on the same
     // loop, would have kept the new verse off the projector.
@@ -64,36 +72,113 @@ void CastWindow::pushFrame(QByteArray rgba, int width, int height) {
 }
 
 void CastWindow::startVideo(const QString& path, bool background, int dimPct) {
-    stopVideo();
-    video_ = sharedCastVideo(path, background);
+    // What shows stands until the video's first picture, and under a
+    // background video until the frame that goes over it: the frame held now
+    // shows the screen from before.
+    hold(true, background);
+    dropVideo();
+    try {
+        video_ = sharedCastVideo(path, background);
+    } catch (...) {
+        // No video: the frames come again.
+        awaitPicture_ = false;
+        awaitFrame_ = true;
+        throw;
+    }
     dimPct_ = std::clamp(dimPct, 0, 100);
     blackout_ = Blackout::live;
     // The frame held is the screen from before a live video; frames pause
     // while it plays, and the broom must not bring that screen back.
     if (!background)
         frame_.clear();
-    connect(video_.get(), &CastVideo::pictureChanged, this, qOverload<>(&QWidget::update));
-    connect(video_.get(), &CastVideo::failed, this,
-            [this](const QString& message) { Q_EMIT videoFailed(displayId_, message); });
+    freshFrame_ = false;
+    connect(video_.get(), &CastVideo::pictureChanged, this, [this] {
+        if (awaitPicture_)
+            releaseWhenReady();
+        update();
+    });
+    connect(video_.get(), &CastVideo::failed, this, [this](const QString& message) {
+        releaseWhenReady();
+        Q_EMIT videoFailed(displayId_, message);
+    });
     connect(video_.get(), &CastVideo::positionChanged, this,
             [this](qint64 position, qint64 duration, bool playing) {
                 Q_EMIT videoPosition(displayId_, position, duration, playing);
             });
+    // An engine that another output plays has its picture already.
+    releaseWhenReady();
     update();
 }
 
 void CastWindow::stopVideo() {
+    if (video_) {
+        // What replaces the video comes as the next frame; one that came
+        // while a live video played (under the broom, or just before the
+        // stop) is already that.
+        const bool ready = freshFrame_ && !video_->background();
+        if (!ready)
+            hold(false, true);
+    }
+    dropVideo();
+    update();
+}
+
+void CastWindow::dropVideo() {
     if (video_)
         disconnect(video_.get(), nullptr, this, nullptr);
     video_.reset();
     paintedVideoTimeMs_ = -1;
     blackout_ = Blackout::live;
     dimPct_ = 0;
-    update();
 }
 
 void CastWindow::setBlackout(Blackout blackout) {
+    if (video_ && blackout != blackout_) {
+        if (video_->background()) {
+            // The frames over it change with the cover: the next one shows it.
+            hold(awaitPicture_, true);
+        } else if (blackout == Blackout::clear) {
+            // The frames, the background alone, come again in its place.
+            hold(false, true);
+        } else if (blackout_ == Blackout::clear) {
+            // The background the broom showed is not what comes back.
+            frame_.clear();
+            freshFrame_ = false;
+        }
+    }
     blackout_ = blackout;
+    update();
+}
+
+void CastWindow::hold(bool untilPicture, bool untilFrame) {
+    if (held_.isNull()) {
+        // Nothing shown yet: nothing to keep.
+        if (!isVisible() || size().isEmpty())
+            return;
+        const qreal ratio = devicePixelRatio();
+        held_ = QImage(size() * ratio, QImage::Format_RGB32);
+        held_.setDevicePixelRatio(ratio);
+        QPainter painter(&held_);
+        paintScreen(painter);
+        holdLimit_.start();
+    }
+    awaitPicture_ = untilPicture;
+    awaitFrame_ = untilFrame;
+}
+
+void CastWindow::releaseWhenReady() {
+    if (held_.isNull() || awaitFrame_)
+        return;
+    if (awaitPicture_ && video_ && video_->picture().isNull() && !video_->hasFailed())
+        return;
+    release();
+}
+
+void CastWindow::release() {
+    held_ = QImage();
+    awaitPicture_ = false;
+    awaitFrame_ = false;
+    holdLimit_.stop();
     update();
 }
 
@@ -103,6 +188,14 @@ void CastWindow::resizeEvent(QResizeEvent* event) {
 
 void CastWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (!held_.isNull()) {
+        painter.drawImage(rect(), held_);
+        return;
+    }
+    paintScreen(painter);
+}
+
+void CastWindow::paintScreen(QPainter& painter) {
     painter.fillRect(rect(), Qt::black);
     paintVideo(painter);
     // A live video is shown alone; frames go over a background video only,

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <QScreen>
+#include <QTimer>
 #include <memory>
 
 namespace qv::cast_host {
@@ -24,9 +25,16 @@ QRect letterbox(QSize content, QRect box);
 // One frameless full-screen output window on one display: black, the video
 // (with its dim layer and blackout cover) and over it the latest pushed frame,
 // letterboxed. A live video (not a background) is shown alone.
+// While what it shows changes, the picture it showed last stands until the new
+// one is ready: a video that starts, until its first picture (and, for a
+// background video, the frame to show over it); a video that stops or a
+// cover that changes what the frames show, until the next frame; for at most
+// kHoldMs.
 class CastWindow : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kHoldMs = 2000;
+
     CastWindow(QString displayId, QScreen* screen);
     ~CastWindow() override;
 
@@ -49,6 +57,8 @@ public:
 
     // The buffer of the latest pushed frame (shared with the sender).
     const QByteArray& frame() const { return frame_; }
+    // True while the picture from before a change stands.
+    bool holding() const { return !held_.isNull(); }
 
 Q_SIGNALS:
     void videoFailed(const QString& displayId, const QString& message);
@@ -60,10 +70,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void paintScreen(QPainter& painter);
     void paintVideo(QPainter& painter);
     void paintFrame(QPainter& painter);
     // A live video hidden by the broom gives way to the frames.
     bool liveVideoCleared() const;
+    void dropVideo();
+    // Keeps what shows now until the new screen is ready.
+    void hold(bool untilPicture, bool untilFrame);
+    void releaseWhenReady();
+    void release();
 
     QString displayId_;
     QPointer<QScreen> screen_;
@@ -75,6 +91,12 @@ private:
     qint64 paintedVideoTimeMs_ = -1;
     int dimPct_ = 0;
     Blackout blackout_ = Blackout::live;
+    // A frame came since the live video started (or its cover last changed).
+    bool freshFrame_ = false;
+    QImage held_;
+    bool awaitPicture_ = false;
+    bool awaitFrame_ = false;
+    QTimer holdLimit_;
 };
 
 } // namespace qv::cast_host

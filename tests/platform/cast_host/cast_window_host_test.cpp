@@ -218,8 +218,10 @@ TEST_F(CastVideoTest, TheBroomHidesALiveVideoBehindTheFramesUntilLiveComesBack) 
         waitUntil([&] { return window->video() && !window->video()->picture().isNull(); }, 30000));
     const auto centre = [&] { return window->grab().toImage().pixelColor(640, 512); };
 
+    // The video's picture stands until the frames come, never the screen
+    // from before the video.
     call("videoBlackout", {{"displayId", kProjectorId}, {"variant", "clear"}});
-    EXPECT_EQ(centre(), QColor(0, 0, 0)) << "the screen from before the video came back";
+    EXPECT_GT(centre().blue(), 200) << "the screen from before the video came back";
     push(kProjector, solidFrame(16, 9, qRgba(255, 0, 0, 255)), 16, 9);
     EXPECT_EQ(centre(), QColor(255, 0, 0));
     // A see-through background shows black, not the video.
@@ -237,6 +239,58 @@ TEST_F(CastVideoTest, TheBroomHidesALiveVideoBehindTheFramesUntilLiveComesBack) 
         waitUntil([&] { return window->video() && !window->video()->picture().isNull(); }, 30000));
     call("videoBlackout", {{"displayId", kProjectorId}, {"variant", "clear"}});
     EXPECT_GT(centre().blue(), 200) << "the background video is the background";
+}
+
+// While what a window shows changes, the picture from before stands until
+// the new one is ready, never black nor the screen without its video: a video
+// that starts, until its first picture (and, under a background video, the
+// frame that goes over it); a video that stops, until the next frame; and
+// for no longer than the hold's limit when nothing comes.
+TEST_F(CastVideoTest, TheScreenFromBeforeStandsUntilTheNewOneIsReady) {
+    const auto at = [&](int y) { return window->grab().toImage().pixelColor(640, y); };
+    const QColor red(255, 0, 0);
+    const QColor green(0, 200, 0);
+    push(kProjector, solidFrame(16, 9, qRgba(255, 0, 0, 255)), 16, 9);
+
+    const Json live{
+        {"displayId", kProjectorId}, {"path", toStd(clip)}, {"background", false}, {"dimPct", 0}};
+    ASSERT_EQ(call("videoGoLive", live), true);
+    ASSERT_TRUE(window->video()->picture().isNull());
+    EXPECT_TRUE(window->holding());
+    EXPECT_EQ(at(512), red) << "black before the video's first picture";
+    ASSERT_TRUE(waitUntil([&] { return !window->holding(); }, 30000));
+    EXPECT_GT(at(512).blue(), 200);
+
+    call("videoStop", {{"displayId", kProjectorId}});
+    EXPECT_GT(at(512).blue(), 200) << "the stopped video gave way to black";
+    push(kProjector, solidFrame(16, 9, qRgba(0, 200, 0, 255)), 16, 9);
+    EXPECT_FALSE(window->holding());
+    EXPECT_EQ(at(512), green);
+
+    const Json background{
+        {"displayId", kProjectorId}, {"path", toStd(clip)}, {"background", true}, {"dimPct", 0}};
+    ASSERT_EQ(call("videoGoLive", background), true);
+    // The frame for over the background video: see-through but for a red band.
+    QByteArray band = solidFrame(16, 9, qRgba(0, 0, 0, 0));
+    for (int x = 0; x < 16; ++x) {
+        band[x * 4] = char(255);
+        band[x * 4 + 3] = char(255);
+    }
+    push(kProjector, band, 16, 9);
+    if (window->video()->picture().isNull()) {
+        EXPECT_TRUE(window->holding());
+        EXPECT_EQ(at(512), green) << "the frame went out before the video under it";
+    }
+    ASSERT_TRUE(waitUntil([&] { return !window->holding(); }, 30000));
+    EXPECT_EQ(at(160), red);
+    EXPECT_GT(at(600).blue(), 200);
+
+    // A stop that no frame follows: the video stands for the hold's limit.
+    call("videoStop", {{"displayId", kProjectorId}});
+    EXPECT_TRUE(window->holding());
+    ASSERT_TRUE(waitUntil([&] { return !window->holding(); }, CastWindow::kHoldMs * 3));
+    EXPECT_EQ(at(160), red);
+    EXPECT_EQ(at(600), QColor(0, 0, 0));
 }
 
 // The console shows every new live video with its repeat on: the projector
