@@ -167,10 +167,6 @@ QWidget* GoLivePanel::buildHeader() {
     for (QWidget* place : {ndi_, castingMenu_})
         if (place)
             leadRow->addWidget(place);
-    pagerSlot_ = new QWidget(lead);
-    auto* slotRow = new QHBoxLayout(pagerSlot_);
-    slotRow->setContentsMargins(12, 0, 0, 0);
-    leadRow->addWidget(pagerSlot_);
     leadRow->addStretch(1);
     row->addWidget(lead);
     autoFire_ = new AutoFireToggle(container_, header);
@@ -184,6 +180,18 @@ QWidget* GoLivePanel::buildHeader() {
         container_.read(verses::versesControllerProvider).liveBg,
         [&verses](LiveBg bg) { verses.setLiveBg(bg); }, header);
     row->addWidget(selector_);
+    // The page control of a live word or Strong's entry comes and goes with
+    // what is live: it finds room where there is some (after NDI and casting,
+    // or left of the squares on their line, else on a line of its own), and
+    // the squares stand where they stood, so a click where the operator saw
+    // one still reaches it.
+    pagerSlot_ = new QWidget(header);
+    pagerSlot_->setObjectName(QStringLiteral("goLivePager"));
+    auto* slotRow = new QHBoxLayout(pagerSlot_);
+    // With the row's 8 px, 12 px after the casting button.
+    slotRow->setContentsMargins(4, 0, 0, 0);
+    pagerSlot_->hide();
+    row->addFloatingWidget(pagerSlot_);
     return header;
 }
 

@@ -1,5 +1,6 @@
 #include "core/ui/scaled_text.h"
 
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <functional>
