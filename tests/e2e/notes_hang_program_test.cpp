@@ -211,8 +211,8 @@ TEST_F(NotesHangProgramTest, PlusTypingAndDeleteDuringAHangLeaveNothingOnTheServ
     ASSERT_NE(row(made), nullptr);
     clickMiddle(row(made)->deleteButton());
     ASSERT_TRUE(waitUntil([&] { return rows().size() == 3 && !row(made); }));
-    // The creation goes unanswered, and a few tries after it.
-    waitUntil([] { return false; }, 20000);
+    // The creation goes unanswered: its time-out ends the save.
+    ASSERT_TRUE(waitUntil([&] { return !notes().saveInFlight(); }, 40000));
     service.goOn();
     ASSERT_TRUE(waitUntil([&] { return creationMade(); }, 30000)) << service.log().toStdString();
     ASSERT_TRUE(waitUntil([&] { return wordsOnService() == before; }, 60000))
@@ -236,7 +236,8 @@ TEST_F(NotesHangProgramTest, AHangBesideAnOlderEmptyNoteKeepsTheWordsInTheNoteOf
     const QString made = plus();
     ASSERT_FALSE(made.isEmpty());
     typeWords(QStringLiteral("Words of the new note"));
-    waitUntil([] { return false; }, 20000);
+    // The creation goes unanswered, and the header says the save failed.
+    ASSERT_TRUE(waitUntil([&] { return notes().state().errorMessage.has_value(); }, 40000));
     service.goOn();
     ASSERT_TRUE(waitUntil([&] { return creationMade(); }, 30000)) << service.log().toStdString();
     ASSERT_TRUE(waitUntil(
