@@ -3,15 +3,15 @@
 // command classifier over final lines. Both must stay far below the 67 ms a
 // displayed frame may take; the detector's target is a 15-word window in under
 // 20 µs (median of the repetitions).
-#include "features/transcription/sermon_command_classifier.h"
-#include "features/transcription/spoken_reference_detector.h"
+#include "features/speech_reading/sermon_command_classifier.h"
+#include "features/speech_reading/spoken_reference_detector.h"
 
 #include <QStringList>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-using namespace qv::transcription;
+using namespace qv::speech_reading;
 
 // Sermon speech as a recogniser writes it: capitals, sentence marks,
 // "3:16" for a spoken reference, numbers as words or digits.

@@ -5,6 +5,7 @@
 // program plugs them in through spokenActionsProvider; without it, detections
 // are only listed and commands only marked handled.
 
+#include "features/speech_reading/target_verse.h"
 #include "platform/state/providers.h"
 
 #include <QString>
@@ -17,18 +18,7 @@
 namespace qv::transcription {
 
 // A verse on the preview or live side, as far as detections compare it.
-struct TargetVerse {
-    QString book;
-    int chapter = 0;
-    int verse = 0;
-    // The last verse of a range.
-    std::optional<int> verseEnd;
-
-    // Book, chapter and verse joined by ":" (the key of auto-fire's suppression).
-    QString key() const;
-
-    bool operator==(const TargetVerse&) const = default;
-};
+using speech_reading::TargetVerse;
 
 // A detection to put on screen.
 struct StagedVerse {

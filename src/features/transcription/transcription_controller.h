@@ -9,11 +9,11 @@
 #include "base/containers/append_only_list.h"
 #include "base/json/json.h"
 #include "core/services/auth/user.h"
+#include "features/speech_reading/reading_place.h"
+#include "features/speech_reading/sermon_command_classifier.h"
+#include "features/speech_reading/spoken_reference_detector.h"
 #include "features/transcription/detection_records.h"
-#include "features/transcription/reading_place.h"
-#include "features/transcription/sermon_command_classifier.h"
 #include "features/transcription/spoken_actions.h"
-#include "features/transcription/spoken_reference_detector.h"
 #include "platform/state/providers.h"
 
 #include <QDateTime>
@@ -46,6 +46,22 @@ class PcmStream;
 } // namespace qv
 
 namespace qv::transcription {
+
+// The reading of what was said (features/speech_reading), which the
+// controller feeds and whose decisions it carries out.
+using speech_reading::DefineCommand;
+using speech_reading::GotoChapterCommand;
+using speech_reading::GotoVerseCommand;
+using speech_reading::NextVerseCommand;
+using speech_reading::PreviousVerseCommand;
+using speech_reading::ReadingPlace;
+using speech_reading::ReferenceCues;
+using speech_reading::SermonCommand;
+using speech_reading::SermonCommandClassifier;
+using speech_reading::SpokenReferenceDetector;
+using speech_reading::SpokenRefResult;
+using speech_reading::SpokenWindow;
+using speech_reading::TranslationCommand;
 
 class TranscriptSaveBuffer;
 class DetectMetricsBuffer;

@@ -13,9 +13,9 @@
 #include "features/bibles/bible_versions_providers.h"
 #include "features/bibles/local_bibles_repository.h"
 #include "features/bibles/passage_lines.h"
+#include "features/speech_reading/spoken_numbers.h"
 #include "features/transcription/detect_metrics_buffer.h"
 #include "features/transcription/detection_records.h"
-#include "features/transcription/spoken_numbers.h"
 #include "features/transcription/transcript_save_buffer.h"
 #include "features/transcription/transcript_stream.h"
 
@@ -24,6 +24,14 @@
 #include <chrono>
 
 namespace qv::transcription {
+
+using speech_reading::isNumberWord;
+using speech_reading::mayStopInsideANumber;
+using speech_reading::pointsAtMainText;
+using speech_reading::referenceCues;
+using speech_reading::returnsToMainText;
+using speech_reading::wordsEndOnANumber;
+using speech_reading::wordsEndOnARangeWord;
 
 namespace {
 
@@ -882,10 +890,6 @@ void TranscriptionController::_moveInReadingPlace(const std::optional<TargetVers
         return;
     actions->showVerse(*to, goLive);
     readingPlace_.moveTo(*to, shown, currentWordCount());
-}
-
-QString TargetVerse::key() const {
-    return book + ':' + QString::number(chapter) + ':' + QString::number(verse);
 }
 
 const state::StateProvider<SpokenActionsFactory> spokenActionsProvider("spokenActionsProvider",

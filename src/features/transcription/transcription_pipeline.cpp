@@ -32,6 +32,9 @@
 
 namespace qv::transcription {
 
+using speech_reading::wordsEndOnANumber;
+using speech_reading::wordsEndOnARangeWord;
+
 namespace {
 
 QStringList wordsOf(const QString& text) {

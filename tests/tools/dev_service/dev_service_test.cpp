@@ -7,7 +7,7 @@
 #include "features/bibles/bible_verses_repository.h"
 #include "features/bibles/bible_versions_repository.h"
 #include "features/studio/data/studio_repository.h"
-#include "features/transcription/sermon_command_classifier.h"
+#include "features/speech_reading/sermon_command_classifier.h"
 #include "features/verses/data/passage_repository.h"
 #include "features/verses/data/strongs_repository.h"
 #include "support/dev_admin_data.h"
@@ -346,13 +346,13 @@ TEST_F(DevServiceTest, ASecondBibleVersionIsListedAndServedAndItsSpokenNameSwitc
     ASSERT_FALSE(asked.isEmpty());
     EXPECT_TRUE(asked.last().target.contains("book=1+Corinthians")) << asked.last().target.data();
 
-    const transcription::SermonCommandClassifier classifier;
+    const speech_reading::SermonCommandClassifier classifier;
     const auto command = classifier.classify(
-        transcription::SermonCommandClassifier::normalize("Switch to the World English Bible."),
+        speech_reading::SermonCommandClassifier::normalize("Switch to the World English Bible."),
         QList<bibles::BibleVersion>(versions.begin(), versions.end()));
     ASSERT_TRUE(command);
-    ASSERT_TRUE(std::holds_alternative<transcription::TranslationCommand>(*command));
-    EXPECT_EQ(std::get<transcription::TranslationCommand>(*command).abbreviation, web.abbreviation);
+    ASSERT_TRUE(std::holds_alternative<speech_reading::TranslationCommand>(*command));
+    EXPECT_EQ(std::get<speech_reading::TranslationCommand>(*command).abbreviation, web.abbreviation);
 
     ApiClient signedOut(dev.baseUrl());
     try {

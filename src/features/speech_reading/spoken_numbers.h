@@ -5,7 +5,7 @@
 #include <QStringView>
 #include <optional>
 
-namespace qv::transcription {
+namespace qv::speech_reading {
 
 // The words of a line as the reference detector reads them: split on blanks,
 // with a hyphenated compound ("forty-six", "twenty-third") split into its two
@@ -34,4 +34,4 @@ void placeOrdinals(QStringList& tokens);
 // "forty six", "one" "one hundred", "hundred and" "hundred and five".
 bool mayStopInsideANumber(const QStringList& words);
 
-} // namespace qv::transcription
+} // namespace qv::speech_reading

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "features/transcription/spoken_book_names.h"
-#include "features/transcription/spoken_line.h"
+#include "features/speech_reading/spoken_book_names.h"
+#include "features/speech_reading/spoken_line.h"
 
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <optional>
 
-namespace qv::transcription {
+namespace qv::speech_reading {
 
 // A Bible reference heard in the newest words of the transcript.
 struct SpokenRefResult {
@@ -104,4 +104,4 @@ private:
     qint64 lastBookAt_ = 0;
 };
 
-} // namespace qv::transcription
+} // namespace qv::speech_reading

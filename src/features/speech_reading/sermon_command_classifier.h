@@ -11,7 +11,7 @@
 #include <utility>
 #include <variant>
 
-namespace qv::transcription {
+namespace qv::speech_reading {
 
 // Show the verse after the current one.
 struct NextVerseCommand {
@@ -93,4 +93,4 @@ private:
     mutable QRegularExpression cachedAbbreviationPattern_;
 };
 
-} // namespace qv::transcription
+} // namespace qv::speech_reading

@@ -1,15 +1,15 @@
-#include "features/transcription/reading_place.h"
+#include "features/speech_reading/reading_place.h"
 
 #include "features/bibles/passage_lines.h"
 #include "features/references/bible_book_maps.h"
 #include "features/references/verse_counts.h"
-#include "features/transcription/spoken_reference_detector.h"
+#include "features/speech_reading/spoken_reference_detector.h"
 
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
-namespace qv::transcription {
+namespace qv::speech_reading {
 
 namespace {
 
@@ -358,4 +358,8 @@ std::optional<TargetVerse> ReadingPlace::step(const TargetVerse& place, int delt
     return verseOf(place, from + delta);
 }
 
-} // namespace qv::transcription
+QString TargetVerse::key() const {
+    return book + ':' + QString::number(chapter) + ':' + QString::number(verse);
+}
+
+} // namespace qv::speech_reading

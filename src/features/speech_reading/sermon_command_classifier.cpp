@@ -1,12 +1,12 @@
-#include "features/transcription/sermon_command_classifier.h"
+#include "features/speech_reading/sermon_command_classifier.h"
 
 #include "features/references/reference_text.h"
-#include "features/transcription/spoken_moves.h"
+#include "features/speech_reading/spoken_moves.h"
 
 #include <algorithm>
 #include <array>
 
-namespace qv::transcription {
+namespace qv::speech_reading {
 
 namespace {
 
@@ -246,4 +246,4 @@ SermonCommandClassifier::installedAbbreviation(const QString& line,
     return TranslationCommand{spoken.toUpper()};
 }
 
-} // namespace qv::transcription
+} // namespace qv::speech_reading

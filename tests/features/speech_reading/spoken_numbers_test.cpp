@@ -1,12 +1,12 @@
-#include "features/transcription/spoken_numbers.h"
+#include "features/speech_reading/spoken_numbers.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using qv::transcription::foldSpokenNumbers;
-using qv::transcription::mayStopInsideANumber;
-using qv::transcription::spokenNumberTokens;
+using qv::speech_reading::foldSpokenNumbers;
+using qv::speech_reading::mayStopInsideANumber;
+using qv::speech_reading::spokenNumberTokens;
 
 QString folded(const char* said) {
     return foldSpokenNumbers(spokenNumberTokens(QString::fromUtf8(said))).join(u' ');

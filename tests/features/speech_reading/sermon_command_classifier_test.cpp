@@ -1,4 +1,4 @@
-#include "features/transcription/sermon_command_classifier.h"
+#include "features/speech_reading/sermon_command_classifier.h"
 #include "support/fake_stt_server.h"
 
 #include <QFile>
@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-namespace qv::transcription {
+namespace qv::speech_reading {
 
 // Readable failures instead of byte dumps.
 void PrintTo(const SermonCommand& command, std::ostream* os) {
@@ -33,11 +33,11 @@ void PrintTo(const SermonCommand& command, std::ostream* os) {
         command);
 }
 
-} // namespace qv::transcription
+} // namespace qv::speech_reading
 
 namespace {
 
-using namespace qv::transcription;
+using namespace qv::speech_reading;
 using qv::bibles::BibleVersion;
 
 QList<BibleVersion> installed(const QStringList& abbreviations) {

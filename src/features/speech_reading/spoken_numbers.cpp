@@ -1,13 +1,13 @@
-#include "features/transcription/spoken_numbers.h"
+#include "features/speech_reading/spoken_numbers.h"
 
 #include "features/references/bible_book_maps.h"
 #include "features/references/reference_text.h"
-#include "features/transcription/spoken_book_names.h"
+#include "features/speech_reading/spoken_book_names.h"
 
 #include <algorithm>
 #include <optional>
 
-namespace qv::transcription {
+namespace qv::speech_reading {
 
 namespace {
 
@@ -305,4 +305,4 @@ QStringList foldSpokenNumbers(const QStringList& tokens) {
     return folded;
 }
 
-} // namespace qv::transcription
+} // namespace qv::speech_reading

@@ -1,17 +1,17 @@
-#include "features/transcription/spoken_reference_detector.h"
+#include "features/speech_reading/spoken_reference_detector.h"
 
 #include "base/time/time_source.h"
 #include "features/references/bible_book_maps.h"
 #include "features/references/reference_text.h"
 #include "features/references/verse_counts.h"
-#include "features/transcription/spoken_book_names.h"
-#include "features/transcription/spoken_line.h"
-#include "features/transcription/spoken_numbers.h"
+#include "features/speech_reading/spoken_book_names.h"
+#include "features/speech_reading/spoken_line.h"
+#include "features/speech_reading/spoken_numbers.h"
 
 #include <QRegularExpression>
 #include <QSet>
 
-namespace qv::transcription {
+namespace qv::speech_reading {
 
 namespace {
 
@@ -1120,4 +1120,4 @@ void SpokenReferenceDetector::reset() {
     lastBookAt_ = 0;
 }
 
-} // namespace qv::transcription
+} // namespace qv::speech_reading

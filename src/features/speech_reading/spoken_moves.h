@@ -1,11 +1,11 @@
 #pragma once
 
-#include "features/transcription/sermon_command_classifier.h"
+#include "features/speech_reading/sermon_command_classifier.h"
 
 #include <QString>
 #include <optional>
 
-namespace qv::transcription {
+namespace qv::speech_reading {
 
 // The move a normalised line asks for: the next or the previous verse, or a
 // verse (or a few) of the open chapter; nullopt when it asks for none.
@@ -38,4 +38,4 @@ std::optional<SermonCommand> spokenMove(const QString& normalizedLine);
 // sentence names a reference.
 std::optional<SermonCommand> spokenMoveInLine(const QString& line);
 
-} // namespace qv::transcription
+} // namespace qv::speech_reading

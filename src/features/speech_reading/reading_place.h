@@ -22,12 +22,12 @@
 // preacher sends people there or moves inside it (next, previous, another
 // verse of its chapter). "Back in our text" acts in the main text.
 
-#include "features/transcription/spoken_actions.h"
+#include "features/speech_reading/target_verse.h"
 
 #include <QStringList>
 #include <optional>
 
-namespace qv::transcription {
+namespace qv::speech_reading {
 
 // The words still coming end on a word that joins the next verse of a
 // range ("Romans 8:28 through", "Proverbs 3 5 and", "3:5-").
@@ -119,4 +119,4 @@ private:
     std::optional<TargetVerse> detour_;
 };
 
-} // namespace qv::transcription
+} // namespace qv::speech_reading

@@ -1,4 +1,4 @@
-#include "features/transcription/spoken_reference_detector.h"
+#include "features/speech_reading/spoken_reference_detector.h"
 
 #include "features/references/bible_book_maps.h"
 #include "support/fake_time_source.h"
@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-namespace qv::transcription {
+namespace qv::speech_reading {
 
 // Readable failures instead of byte dumps.
 void PrintTo(const SpokenRefResult& r, std::ostream* os) {
@@ -19,12 +19,12 @@ void PrintTo(const SpokenRefResult& r, std::ostream* os) {
         << (r.joinedByAnd ? " joined by and" : "");
 }
 
-} // namespace qv::transcription
+} // namespace qv::speech_reading
 
 namespace {
 
-using qv::transcription::SpokenReferenceDetector;
-using qv::transcription::SpokenRefResult;
+using qv::speech_reading::SpokenReferenceDetector;
+using qv::speech_reading::SpokenRefResult;
 using std::nullopt;
 
 QStringList words(const QString& text) {
@@ -826,7 +826,7 @@ TEST(SpokenReferenceDetectorTest, ANameWithAnAgeIsNoBookToGoOnIn) {
 // What the sentence of the reference says is kept for the caller: a place the
 // words send people to, or a passage cited in passing.
 TEST(SpokenReferenceDetectorTest, KeepsTheCuesOfTheReferencesSentence) {
-    using qv::transcription::SentenceCue;
+    using qv::speech_reading::SentenceCue;
     SpokenReferenceDetector detector;
     ASSERT_TRUE(detector.detect(words("I love this verse. Now turn with me to Romans 8:28.")));
     EXPECT_TRUE(detector.lastCues() & SentenceCue::destination);

@@ -1,17 +1,17 @@
-#include "features/transcription/spoken_moves.h"
+#include "features/speech_reading/spoken_moves.h"
 
 #include "features/references/bible_book_maps.h"
-#include "features/transcription/spoken_book_names.h"
-#include "features/transcription/spoken_line.h"
-#include "features/transcription/spoken_numbers.h"
-#include "features/transcription/spoken_reference_detector.h"
+#include "features/speech_reading/spoken_book_names.h"
+#include "features/speech_reading/spoken_line.h"
+#include "features/speech_reading/spoken_numbers.h"
+#include "features/speech_reading/spoken_reference_detector.h"
 
 #include <QList>
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
 
-namespace qv::transcription {
+namespace qv::speech_reading {
 
 namespace {
 
@@ -532,4 +532,4 @@ std::optional<SermonCommand> spokenMoveInLine(const QString& line) {
     return std::nullopt;
 }
 
-} // namespace qv::transcription
+} // namespace qv::speech_reading

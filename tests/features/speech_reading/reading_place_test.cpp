@@ -1,10 +1,10 @@
-#include "features/transcription/reading_place.h"
+#include "features/speech_reading/reading_place.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-namespace qv::transcription {
+namespace qv::speech_reading {
 
 void PrintTo(const TargetVerse& v, std::ostream* os) {
     *os << v.book.toStdString() << ' ' << v.chapter << ':' << v.verse;
@@ -210,4 +210,4 @@ TEST(ReadingPlaceCuesTest, WordsReadAfterAVerseNumberMatchThatVersesText) {
 }
 
 } // namespace
-} // namespace qv::transcription
+} // namespace qv::speech_reading

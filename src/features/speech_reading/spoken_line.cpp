@@ -1,12 +1,12 @@
-#include "features/transcription/spoken_line.h"
+#include "features/speech_reading/spoken_line.h"
 
 #include "features/references/bible_book_maps.h"
 #include "features/references/reference_text.h"
-#include "features/transcription/spoken_numbers.h"
+#include "features/speech_reading/spoken_numbers.h"
 
 #include <algorithm>
 
-namespace qv::transcription {
+namespace qv::speech_reading {
 
 namespace {
 
@@ -331,4 +331,4 @@ const SpokenSentence& SpokenLine::sentenceAt(qsizetype index) const {
     return sentences_.first();
 }
 
-} // namespace qv::transcription
+} // namespace qv::speech_reading

@@ -7,7 +7,7 @@
 #include <QStringView>
 #include <utility>
 
-namespace qv::transcription {
+namespace qv::speech_reading {
 
 // A book as the spoken reference detector needs it.
 struct SpokenBook {
@@ -49,4 +49,4 @@ void nameDescribedBooks(QStringList& tokens);
 // Built once on first use.
 const SpokenBookNames& spokenBookNames();
 
-} // namespace qv::transcription
+} // namespace qv::speech_reading

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace qv::transcription {
+namespace qv::speech_reading {
 
 enum class SentenceCue : unsigned {
     // Asks now: "let's", "please", "now", "today", "turn to".
@@ -64,4 +64,4 @@ private:
 // spoken_line.cpp.
 SentenceCues cuesOf(const QStringList& words, bool* mentions = nullptr);
 
-} // namespace qv::transcription
+} // namespace qv::speech_reading

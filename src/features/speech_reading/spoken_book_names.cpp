@@ -1,4 +1,4 @@
-#include "features/transcription/spoken_book_names.h"
+#include "features/speech_reading/spoken_book_names.h"
 
 #include "features/references/bible_book_maps.h"
 
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-namespace qv::transcription {
+namespace qv::speech_reading {
 
 namespace {
 
@@ -221,4 +221,4 @@ const SpokenBookNames& spokenBookNames() {
     return names;
 }
 
-} // namespace qv::transcription
+} // namespace qv::speech_reading
