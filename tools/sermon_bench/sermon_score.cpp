@@ -473,6 +473,13 @@ Score score(const Replay& replay, const std::map<int, Expectation>* expect) {
                         .push_back(*v.anchorToFrame);
             } else if (stands || (v.shown.empty() && (e->orNothing || !e->passage))) {
                 // Right: what it names stands already, or nothing is fine.
+            } else if (v.shown.empty() && side == Side::live &&
+                       std::any_of(
+                           v.otherSide.begin(), v.otherSide.end(),
+                           [&](const ShownEvent& o) { return matches(o.passage, *e->passage); })) {
+                v.held = true;
+                ++s.held;
+                s.heldLines.push_back(v.line);
             } else if (v.shown.empty()) {
                 v.right = false;
                 v.fault = Fault::missed;
@@ -480,7 +487,7 @@ Score score(const Replay& replay, const std::map<int, Expectation>* expect) {
                 v.right = false;
                 v.fault = Fault::wrong;
             }
-            if (v.right)
+            if (v.right && !v.held)
                 ++(v.kind == u'R' ? s.referencesRight : s.requestsRight);
         } else if (v.kind == u'A') {
             v.scored = true;
@@ -534,7 +541,7 @@ QString report(const Replay& replay, const Score& s, bool everyLine) {
         const std::vector<double> said = saidTimes(replay, v.line - 1);
         const double lineEnd = said.empty() ? line.at : said.back();
         o << QString::asprintf("%4d %7.1f %c ", v.line, line.at, char(v.kind.unicode()));
-        o << (v.scored ? (v.right ? "ok    " : "WRONG ") : "      ");
+        o << (v.scored ? (v.held ? "held  " : v.right ? "ok    " : "WRONG ") : "      ");
         o << "\"" << line.text << "\"\n";
         for (size_t k = 0; k < v.shown.size(); ++k) {
             const ShownEvent& e = v.shown[k];
@@ -581,14 +588,19 @@ QString summary(const QString& label, const QString& mode, const Score& s) {
     QString out;
     QTextStream o(&out);
     o << "-- " << label << " " << mode << ": R " << s.referencesRight << "/" << s.references
-      << " right, C " << s.requestsRight << "/" << s.requests << " right, N " << s.ordinaryWrong
-      << "/" << s.ordinary << " wrong, A " << s.mentionsWrong << "/" << s.mentions << " wrong, "
-      << s.wrong << " wrong up, " << s.missed << " missed, " << s.flashes
-      << " flashes; median number->" << sideName << " " << med(s.referenceLatencies)
+      << " right, C " << s.requestsRight << "/" << s.requests << " right, " << s.held << " held, N "
+      << s.ordinaryWrong << "/" << s.ordinary << " wrong, A " << s.mentionsWrong << "/"
+      << s.mentions << " wrong, " << s.wrong << " wrong up, " << s.missed << " missed, "
+      << s.flashes << " flashes; median number->" << sideName << " " << med(s.referenceLatencies)
       << ", request->" << sideName << " " << med(s.requestLatencies);
     if (!s.referenceFrameLatencies.empty() || !s.requestFrameLatencies.empty())
         o << "; to the cast window's frame: number " << med(s.referenceFrameLatencies)
           << ", request " << med(s.requestFrameLatencies);
+    if (!s.heldLines.empty()) {
+        o << "; held lines";
+        for (int line : s.heldLines)
+            o << " " << line;
+    }
     return out;
 }
 
@@ -604,6 +616,7 @@ void add(Score& total, const Score& s) {
     total.wrong += s.wrong;
     total.missed += s.missed;
     total.flashes += s.flashes;
+    total.held += s.held;
     total.referenceLatencies.insert(total.referenceLatencies.end(), s.referenceLatencies.begin(),
                                     s.referenceLatencies.end());
     total.requestLatencies.insert(total.requestLatencies.end(), s.requestLatencies.begin(),

@@ -127,6 +127,9 @@ struct LineVerdict {
     std::optional<Passage> before;
     bool scored = false;
     bool right = true;
+    // Auto put nothing live but staged the expected passage in Preview:
+    // sure enough to show the operator, not to send by itself.
+    bool held = false;
     std::optional<Fault> fault;
     int flashes = 0;
     // Seconds from the line's end, and from the anchor word (the spoken
@@ -146,6 +149,8 @@ struct Score {
     int wrong = 0;                          // lines that put a wrong passage up
     int missed = 0;                         // references and requests that put nothing up
     int flashes = 0;                        // passages shown and replaced within one line
+    int held = 0;                           // references and requests held in Preview (Auto)
+    std::vector<int> heldLines;             // their lines, 1-based (one replay's only)
     std::vector<double> referenceLatencies; // from the spoken number
     std::vector<double> requestLatencies;   // from the last word said of it
     // A timed run's, to the cast window's first frame after the change.

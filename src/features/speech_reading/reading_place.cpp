@@ -117,6 +117,28 @@ bool cueEndsASentence(const QString& word) {
     return !w.isEmpty() && (w.back() == u'.' || w.back() == u'!' || w.back() == u'?');
 }
 
+// The service's reading a sentence names its passage as ("The first reading
+// is from Isaiah 40", "The Gospel today is Luke 5"): the Gospel only of a
+// gospel, the psalm only of a psalm.
+ServiceReading readingNamed(const QString& padded, const QString& book) {
+    static const QStringList gospels = {QStringLiteral("Matthew"), QStringLiteral("Mark"),
+                                        QStringLiteral("Luke"), QStringLiteral("John")};
+    if (padded.contains(QStringLiteral(" first reading ")) ||
+        padded.contains(QStringLiteral(" old testament reading ")))
+        return ServiceReading::first;
+    if (padded.contains(QStringLiteral(" second reading ")))
+        return ServiceReading::second;
+    if (padded.contains(QStringLiteral(" epistle ")))
+        return ServiceReading::epistle;
+    if (padded.contains(QStringLiteral(" gospel ")) && gospels.contains(book))
+        return ServiceReading::gospel;
+    if ((padded.contains(QStringLiteral(" the psalm ")) ||
+         padded.contains(QStringLiteral(" responsorial psalm "))) &&
+        book == QStringLiteral("Psalms"))
+        return ServiceReading::psalm;
+    return ServiceReading::none;
+}
+
 bool placeSameChapter(const TargetVerse& a, const TargetVerse& b) {
     return a.book == b.book && a.chapter == b.chapter;
 }
@@ -149,6 +171,25 @@ bool isNumberWord(const QString& word) {
 // "Romans 8:28 through", "Proverbs 3 5 and": the words still coming end on
 // a word that joins the next verse of a range, which the next word names.
 bool wordsEndOnARangeWord(const QString& text) {
+    // "verse 25 and reading", "verse 11 all the way": the words go on
+    // towards the range's end.
+    static const QSet<QString> goingOn = {"and",        "reading", "read", "going", "running",
+                                          "on",         "down",    "all",  "the",   "way",
+                                          "continuing", "right",   "go",   "run",   "then"};
+    const QStringList words = text.toLower().split(u' ', Qt::SkipEmptyParts);
+    qsizetype back = words.size() - 1;
+    while (back >= 0 && words.size() - back <= 4 && goingOn.contains(cueBareWord(words[back])))
+        --back;
+    if (back >= 0 && back < words.size() - 1 && !cueEndsASentence(words[back]) &&
+        (words[back].back().isDigit() || isNumberWord(cueBareWord(words[back]))))
+        return true;
+    // "through verse": the end's number comes next.
+    if (words.size() >= 2 && !cueEndsASentence(words[words.size() - 2])) {
+        const QString verse = cueBareWord(words.last());
+        if ((verse == u"verse" || verse == u"verses") &&
+            joinsARange(cueBareWord(words[words.size() - 2])))
+            return true;
+    }
     QStringView last = QStringView(text).trimmed();
     if (const qsizetype space = last.lastIndexOf(u' '); space >= 0)
         last = last.sliced(space + 1);
@@ -212,7 +253,9 @@ ReferenceCues referenceCues(const QStringList& words, const QString& book) {
             padded += bare + u' ';
     }
     ReferenceCues cues;
-    cues.namesMainText = cueHoldsAny(padded, cueMainTextPhrases());
+    cues.reading = readingNamed(padded, book);
+    cues.namesMainText =
+        cues.reading != ServiceReading::none || cueHoldsAny(padded, cueMainTextPhrases());
     cues.startsReading = cueHoldsAny(padded, cueReadingPhrases());
     cues.sends =
         cues.namesMainText || cues.startsReading || cueHoldsAny(padded, cueSendingPhrases());
@@ -227,6 +270,22 @@ bool pointsAtMainText(const QString& normalizedLine) {
         QStringLiteral(" back to the text "), QStringLiteral(" back in the text "),
     };
     return cueHoldsAny(padded, phrases);
+}
+
+ServiceReading readingPointedAt(const QString& normalizedLine) {
+    const QString padded = u' ' + normalizedLine + u' ';
+    static const std::pair<const char*, ServiceReading> names[] = {
+        {" the first reading ", ServiceReading::first},
+        {" the old testament reading ", ServiceReading::first},
+        {" the second reading ", ServiceReading::second},
+        {" the epistle ", ServiceReading::epistle},
+        {" the gospel ", ServiceReading::gospel},
+        {" the psalm ", ServiceReading::psalm},
+    };
+    for (const auto& [name, reading] : names)
+        if (padded.contains(QLatin1String(name)))
+            return reading;
+    return ServiceReading::none;
 }
 
 bool returnsToMainText(const QString& normalizedLine) {
@@ -245,6 +304,9 @@ bool returnsToMainText(const QString& normalizedLine) {
 void ReadingPlace::moveTo(const TargetVerse& verse, const std::optional<TargetVerse>& shown,
                           int wordCount, ReferenceCues cues) {
     verse_ = verse;
+    for (auto& [reading, at] : readings_)
+        if (placeSameChapter(at, verse))
+            at = verse;
     shownBefore_ = shown;
     detour_.reset();
     // A passage sent to while the main text is still being read is a place
@@ -264,14 +326,27 @@ bool ReadingPlace::takesPlace(const TargetVerse& verse, ReferenceCues cues, int 
     // Another verse of the chapter cited: the preacher reads on in it.
     if (detour_ && placeSameChapter(verse, *detour_) && !sameStart(verse, *detour_))
         return true;
-    // A cross-reference while the main text is being read; long after it,
-    // the preacher has moved on and what is named now is the place.
-    const bool readingMainText = main_ && placeSameChapter(*verse_, *main_);
-    return !(readingMainText && wordCount - mainActedAt_ <= kMainTextFreshWords);
+    // A cross-reference while the main text is being read, wherever the
+    // last citation went (a citation after a citation is no less one); long
+    // after it, the preacher has moved on and what is named now is the place.
+    return !(main_ && wordCount - mainActedAt_ <= kMainTextFreshWords);
+}
+
+void ReadingPlace::nameReading(ServiceReading reading, const TargetVerse& verse) {
+    if (reading != ServiceReading::none)
+        readings_[reading] = verse;
+}
+
+std::optional<TargetVerse> ReadingPlace::reading(ServiceReading reading) const {
+    const auto found = readings_.find(reading);
+    if (found == readings_.end())
+        return std::nullopt;
+    return found->second;
 }
 
 void ReadingPlace::citeInPassing(const TargetVerse& verse) {
     detour_ = verse;
+    citation_ = verse;
 }
 
 std::optional<TargetVerse> ReadingPlace::current(const std::optional<TargetVerse>& shown) const {
@@ -291,16 +366,37 @@ ReadingPlace::detourShown(const std::optional<TargetVerse>& shown) const {
     return std::nullopt;
 }
 
+QList<TargetVerse> ReadingPlace::chaptersBeingRead(const std::optional<TargetVerse>& shown) const {
+    QList<TargetVerse> chapters;
+    const auto add = [&](const std::optional<TargetVerse>& verse) {
+        if (verse && std::none_of(chapters.begin(), chapters.end(), [&](const TargetVerse& c) {
+                return placeSameChapter(c, *verse);
+            }))
+            chapters.append(*verse);
+    };
+    const std::optional<TargetVerse> place = current(shown);
+    add(place ? place : shown);
+    add(detourShown(shown));
+    add(main_);
+    add(citation_);
+    return chapters;
+}
+
 void ReadingPlace::forget() {
     verse_.reset();
     shownBefore_.reset();
     main_.reset();
     mainActedAt_ = 0;
     detour_.reset();
+    citation_.reset();
+    readings_.clear();
 }
 
-double ReadingPlace::textMatch(const QStringList& said, const QString& verseText) {
-    // Words that tell one verse from another: not the short and common ones.
+namespace {
+
+// Words that tell one verse from another: not the short and common ones,
+// compared by their first five letters ("pitieth" and "pity" alike).
+QSet<QString> tellingStems(const QStringList& words) {
     static const QSet<QString> common = {
         QStringLiteral("that"),  QStringLiteral("this"), QStringLiteral("with"),
         QStringLiteral("have"),  QStringLiteral("they"), QStringLiteral("them"),
@@ -313,22 +409,62 @@ double ReadingPlace::textMatch(const QStringList& said, const QString& verseText
         QStringLiteral("saith"), QStringLiteral("even"), QStringLiteral("then"),
         QStringLiteral("been"),  QStringLiteral("more"), QStringLiteral("than"),
     };
-    const auto telling = [](const QString& w) { return w.size() >= 4 && !common.contains(w); };
+    QSet<QString> stems;
+    for (const QString& word : words)
+        if (const QString bare = cueBareWord(word); bare.size() >= 4 && !common.contains(bare))
+            stems.insert(bare.left(5));
+    return stems;
+}
+
+QStringList verseWords(const QString& text) {
     static const QRegularExpression space(QStringLiteral("\\s+"));
-    QSet<QString> heard;
-    for (const QString& word : said)
-        if (const QString bare = cueBareWord(word); telling(bare))
-            heard.insert(bare.left(5));
-    QSet<QString> wanted;
-    for (const QString& word : verseText.split(space, Qt::SkipEmptyParts))
-        if (const QString bare = cueBareWord(word); telling(bare))
-            wanted.insert(bare.left(5));
+    return text.split(space, Qt::SkipEmptyParts);
+}
+
+int stemsFound(const QSet<QString>& heard, const QString& verseText) {
+    int found = 0;
+    for (const QString& w : tellingStems(verseWords(verseText)))
+        found += heard.contains(w) ? 1 : 0;
+    return found;
+}
+
+} // namespace
+
+double ReadingPlace::textMatch(const QStringList& said, const QString& verseText) {
+    const QSet<QString> wanted = tellingStems(verseWords(verseText));
     if (wanted.isEmpty())
         return 0.0;
-    int found = 0;
-    for (const QString& w : wanted)
-        found += heard.contains(w) ? 1 : 0;
-    return double(found) / double(wanted.size());
+    return double(stemsFound(tellingStems(said), verseText)) / double(wanted.size());
+}
+
+int ReadingPlace::tellingWordsSaid(const QStringList& said) {
+    return int(tellingStems(said).size());
+}
+
+std::optional<qsizetype> ReadingPlace::clearBest(const QStringList& said,
+                                                 const QStringList& candidateTexts) {
+    // The telling words of each verse that were said, counted against each
+    // other (a long verse is not read less for having more words): two at
+    // least, and two more than any other verse's.
+    constexpr int kLeast = 2;
+    constexpr int kAhead = 2;
+    const QSet<QString> heard = tellingStems(said);
+    std::optional<qsizetype> best;
+    int bestFound = 0;
+    int second = 0;
+    for (qsizetype i = 0; i < candidateTexts.size(); ++i) {
+        const int found = stemsFound(heard, candidateTexts[i]);
+        if (!best || found > bestFound) {
+            second = best ? bestFound : 0;
+            best = i;
+            bestFound = found;
+        } else if (found > second) {
+            second = found;
+        }
+    }
+    if (!best || bestFound < kLeast || bestFound < second + kAhead)
+        return std::nullopt;
+    return best;
 }
 
 std::optional<TargetVerse> ReadingPlace::verseOf(const TargetVerse& place, int verse,

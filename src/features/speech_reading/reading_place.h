@@ -25,6 +25,7 @@
 #include "features/speech_reading/target_verse.h"
 
 #include <QStringList>
+#include <map>
 #include <optional>
 
 namespace qv::speech_reading {
@@ -40,6 +41,10 @@ bool wordsEndOnANumber(const QString& text);
 // "twelfth".
 bool isNumberWord(const QString& word);
 
+// The readings of a service, named as places: "the first reading", "the
+// Gospel", "the psalm".
+enum class ServiceReading { none, first, second, psalm, epistle, gospel };
+
 // What the words around a reference say of it.
 struct ReferenceCues {
     // The listeners are sent there, or the reading starts there: "turn to",
@@ -49,6 +54,11 @@ struct ReferenceCues {
     bool namesMainText = false;
     // A reading starts there: "starting in verse 35", "let's read".
     bool startsReading = false;
+    // Its book stood a few words before its chapter ("Luke tells the same
+    // story, in his eighth chapter"): Auto shows it in Preview, not live.
+    bool farFromBook = false;
+    // Named as one of the service's readings: "The Gospel today is Luke 5".
+    ServiceReading reading = ServiceReading::none;
 };
 
 // The cues of the sentence that names `book` last in the words (or of the
@@ -58,6 +68,9 @@ ReferenceCues referenceCues(const QStringList& words, const QString& book);
 // Whether a line points at the main text: "back in our text", "in our
 // passage", "back to the text".
 bool pointsAtMainText(const QString& normalizedLine);
+// The reading of the service a line points at: "back to the Gospel, verse
+// 16", "in the first reading at verse 5".
+ServiceReading readingPointedAt(const QString& normalizedLine);
 // Whether a short line asks to go back to the main text: "back to our
 // passage", "let's return to our text".
 bool returnsToMainText(const QString& normalizedLine);
@@ -89,6 +102,15 @@ public:
     std::optional<TargetVerse> detourShown(const std::optional<TargetVerse>& shown) const;
     // The main text, at the verse last shown in it.
     std::optional<TargetVerse> mainText() const { return main_; }
+    // The chapters "verse N" may be read in while that side shows `shown`:
+    // the place's (or the verse shown), the main text's and the last
+    // citation's, each once.
+    QList<TargetVerse> chaptersBeingRead(const std::optional<TargetVerse>& shown) const;
+    // The verse cited in passing last, shown or not.
+    std::optional<TargetVerse> lastCitation() const { return citation_; }
+    // A reading of the service named as such, at the verse last shown in it.
+    void nameReading(ServiceReading reading, const TargetVerse& verse);
+    std::optional<TargetVerse> reading(ServiceReading reading) const;
     void forget();
 
     // Verse `verse` (to `verseEnd`) of the place's chapter; nothing when the
@@ -108,6 +130,14 @@ public:
     // How well the words said after "verse N" match a verse's text: the
     // share of the verse's telling words that were said, 0 to 1.
     static double textMatch(const QStringList& said, const QString& verseText);
+    // How many words that tell one verse from another were said.
+    static int tellingWordsSaid(const QStringList& said);
+    // Which of the candidate verses' texts the words said read: the index
+    // of the one that matches clearly better than every other, judged
+    // against each other rather than by a fixed share; nothing when none
+    // stands out.
+    static std::optional<qsizetype> clearBest(const QStringList& said,
+                                              const QStringList& candidateTexts);
 
 private:
     std::optional<TargetVerse> verse_;
@@ -117,6 +147,8 @@ private:
     std::optional<TargetVerse> main_;
     int mainActedAt_ = 0;
     std::optional<TargetVerse> detour_;
+    std::optional<TargetVerse> citation_;
+    std::map<ServiceReading, TargetVerse> readings_;
 };
 
 } // namespace qv::speech_reading

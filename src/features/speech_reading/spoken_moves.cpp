@@ -49,9 +49,36 @@ struct Vocabulary {
         "could you|would you|will you|we ll|we will|we re going to|we are going to|"
         "were going to|i want to|i want us to|want to|going to|gonna|go ahead and|quickly|"
         "together|no|sorry|oops|wait|actually|hold on|hang on|"
+        "finally|lastly|and finally|last of all|here is|here s|heres|and here is|"
         // The open chapter named as such: "back in our text, verse 7".
         "back in our text|back in the text|back to our text|in our text|here in our text|"
-        "back in our passage|back in the passage|back to our passage|in our passage");
+        "back in our passage|back in the passage|back to our passage|in our passage|"
+        // The readings of a service: "now back to the Gospel, verse 16".
+        "back to the gospel|back in the gospel|return to the gospel|in the gospel|"
+        "to the gospel|back to the first reading|back in the first reading|"
+        "return to the first reading|in the first reading|to the first reading|"
+        "back to the second reading|back in the second reading|in the second reading|"
+        "return to the second reading|to the second reading|back to the psalm|"
+        "back in the psalm|in the psalm|return to the psalm|to the psalm|back to the epistle|"
+        "back in the epistle|in the epistle|to the epistle|back to the reading|"
+        "back in the reading|in the reading");
+    // Verbs that move the listeners' eyes, with the small words that may
+    // follow them in any order ("skip on down to", "come on back to", "back
+    // up with me to"): a new verb or particle is a word of these lists.
+    QSet<QString> motionVerbs = {
+        "go",   "come",   "drop", "skip", "slide", "hop",      "jump",    "move", "turn",
+        "flip", "head",   "get",  "step", "scoot", "scroll",   "listen",  "hear", "attend",
+        "look", "glance", "read", "see",  "check", "notice",   "back",    "take", "swing",
+        "run",  "zip",    "walk", "keep", "carry", "continue", "straight"};
+    QList<Phrase> particles =
+        phrases("on|back|up|down|over|ahead|forward|right|along|again|now|here|real quick|quickly|"
+                "going|reading|straight|"
+                "with me|with us|a little|a bit|the words of|a look|a glance|"
+                "in our text|in the text|to our text|to the text|in our passage|to our passage|"
+                "to the gospel|in the gospel|to the first reading|in the first reading|"
+                "to the second reading|in the second reading|to the psalm|in the psalm");
+    // Where the particles end: the verse follows.
+    QList<Phrase> motionEnds = phrases("to|at|into|unto|in|on to|onto");
     // Verbs of showing.
     QList<Phrase> verbs = phrases(
         "go|go to|go on to|go back to|go down to|go up to|move|move to|move on to|move back to|"
@@ -63,7 +90,9 @@ struct Vocabulary {
         "turn back with me to|come with me to|come back with me to|come back to|come down to|"
         "look with me at|jump back with me to|jump down with me to|skip down with me to|flip to|"
         "flip back to|drop down to|on into|into|over in|turn over to|over into|go on into|"
-        "read on to|read on into");
+        "read on to|read on into|direct your attention to|i direct your attention to|"
+        "turn your attention to|let me direct your attention to|let me take you to|"
+        "i want you to look at|i want you to see|attend to|at");
     QList<Target> targets = [] {
         QList<Target> list;
         const auto add = [&](const char* words, Move move, bool adjective) {
@@ -93,7 +122,9 @@ struct Vocabulary {
     QList<Phrase> closing =
         phrases("please|now|church|together|everybody|everyone|again|then|there|thanks|thank you|"
                 "with me|with us|for me|for us|on the screen|on screen|up|if you would|if you will|"
-                "if you can|for a moment|real quick|quickly|as well|too|friends|amen");
+                "if you can|for a moment|real quick|quickly|as well|too|friends|amen|"
+                "for a second|for a minute|in our text|in our passage|in the text|y all|"
+                "with me real quick|right now");
     // Bible version names, as "in the king james" may close a request.
     QList<Phrase> versions = [] {
         QList<Phrase> list;
@@ -230,6 +261,20 @@ bool isNumberToken(const QString& token) {
     return isDigits(token) || references::numberWords().contains(token) || token == u"chapter";
 }
 
+// A book named before `end`, with or without a number: "Matthew tells it
+// too, in the ninth chapter" is Matthew's chapter, not the open book's.
+bool namesABookBefore(const QStringList& tokens, qsizetype end) {
+    for (qsizetype i = 0; i < end; ++i) {
+        QString form;
+        for (qsizetype n = 0; n < 3 && i + n < end; ++n) {
+            form += (n ? QStringLiteral(" ") : QString()) + tokens[i + n];
+            if (form == u"psalm" || spokenBookNames().find(form) != nullptr)
+                return true;
+        }
+    }
+    return false;
+}
+
 // A book named with a number before `end`: the line holds a reference.
 bool namesAReferenceBefore(const QStringList& tokens, qsizetype end) {
     for (qsizetype i = 0; i < end; ++i) {
@@ -247,6 +292,9 @@ bool namesAReferenceBefore(const QStringList& tokens, qsizetype end) {
 struct Chapter {
     GotoChapterCommand command;
     qsizetype next = 0;
+    // Said as the next or the previous chapter ("the very next chapter,
+    // chapter 12").
+    bool stepped = false;
 };
 
 // "starting at", "beginning with", "from": words between a chapter and the
@@ -266,7 +314,8 @@ qsizetype skipToTheVerse(const QStringList& tokens, qsizetype at) {
 std::optional<Chapter> chapterAt(const QStringList& tokens, qsizetype at) {
     static const QList<Phrase> after =
         phrases("the next chapter|next chapter|the following chapter|following chapter|"
-                "the chapter after|the chapter after that|the chapter after this");
+                "the chapter after|the chapter after that|the chapter after this|"
+                "the very next chapter|very next chapter");
     static const QList<Phrase> before =
         phrases("the previous chapter|previous chapter|the chapter before|"
                 "the chapter before that|the chapter before this");
@@ -293,6 +342,7 @@ std::optional<Chapter> chapterAt(const QStringList& tokens, qsizetype at) {
     }
     if (next == at)
         return std::nullopt;
+    chapter.stepped = chapter.command.step != 0 || next - at > 2;
     if (const auto verses = versesAt(tokens, skipToTheVerse(tokens, next))) {
         chapter.command.verse = verses->command.verse;
         chapter.command.verseEnd = verses->command.verseEnd;
@@ -301,6 +351,8 @@ std::optional<Chapter> chapterAt(const QStringList& tokens, qsizetype at) {
     chapter.next = next;
     return chapter;
 }
+
+bool verseNumberCounts(const QStringList& tokens, qsizetype at);
 
 // "what does the next verse say", "what does the following verse say".
 std::optional<SermonCommand> askedWhatItSays(const QStringList& tokens, qsizetype at) {
@@ -327,13 +379,25 @@ std::optional<SermonCommand> requestAt(const QStringList& tokens, qsizetype star
     for (const Phrase& verb : v.verbs)
         if (matchAt(tokens, afterFillers, verb))
             verbEnds.append({afterFillers + verb.size(), true});
+    if (afterFillers < tokens.size() && v.motionVerbs.contains(tokens[afterFillers])) {
+        const qsizetype particles = skipAll(tokens, afterFillers + 1, v.particles);
+        verbEnds.append({particles, true});
+        for (const Phrase& end : v.motionEnds)
+            if (matchAt(tokens, particles, end))
+                verbEnds.append({particles + end.size(), true});
+    }
     verbEnds.append({afterFillers, false});
 
     if (auto asked = askedWhatItSays(tokens, afterFillers))
         return asked;
     for (const auto& [at, hasVerb] : verbEnds) {
         if (const auto chapter = chapterAt(tokens, at)) {
-            if (closes(tokens, chapter->next))
+            // "the very next chapter, chapter 12 verse 1 and 2 wherefore
+            // seeing ...": a verse named goes on with what is read there.
+            if (closes(tokens, chapter->next) ||
+                ((hasVerb || chapter->stepped) && chapter->command.verse &&
+                 !goesOnAboutAnotherText(tokens, chapter->next) &&
+                 !verseNumberCounts(tokens, chapter->next)))
                 return chapter->command;
             continue;
         }
@@ -445,7 +509,7 @@ std::optional<SermonCommand> verseInTheText(const QStringList& tokens) {
             if (goesOnAboutAnotherText(tokens, chapter->next) ||
                 verseNumberCounts(tokens, chapter->next))
                 continue;
-            if (namesAReferenceBefore(tokens, i) || saidOfAnotherTimeThanNow(tokens, i))
+            if (namesABookBefore(tokens, i) || saidOfAnotherTimeThanNow(tokens, i))
                 return std::nullopt;
             return chapter->command;
         }

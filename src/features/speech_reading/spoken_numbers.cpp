@@ -199,8 +199,9 @@ std::optional<int> ordinalValue(QStringView word) {
 
 void placeOrdinals(QStringList& tokens) {
     // Most lines hold no "the" before an ordinal; those are left alone.
+    // "his eighth chapter": the writer's own chapter is a place too.
     for (qsizetype i = 0; i + 2 < tokens.size(); ++i) {
-        if (tokens[i] != u"the")
+        if (tokens[i] != u"the" && tokens[i] != u"his" && tokens[i] != u"her")
             continue;
         const auto first = placeNumberAt(tokens, i + 1, false);
         if (!first)

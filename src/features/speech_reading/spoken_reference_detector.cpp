@@ -260,6 +260,18 @@ bool looksLikeReference(const QString& rest, const QStringList& tokens) {
     return false;
 }
 
+// The words after a book start its reference: a number, "chapter", a verse
+// in figures.
+bool startsAReference(const QStringList& tokens) {
+    int value = 0;
+    return tokens.first() == u"chapter" || isVerseWord(tokens.first()) ||
+           parseInt(tokens.first(), value) || chapterAndVerse(tokens.first());
+}
+
+// How many words may stand between a book and the word "chapter" that gives
+// it its chapter ("matthew tells it too in his chapter 9").
+constexpr qsizetype kWordsBetweenBookAndChapter = 6;
+
 // Where the reference's words stand in the cleaned text and how far they reach.
 struct Span {
     const QString& cleaned;
@@ -302,9 +314,12 @@ int skipVerseLeadIn(const QStringList& tokens, int at) {
     static const QList<QStringList> leadIns = [] {
         QList<QStringList> list;
         for (const char* phrase :
-             {"starting in", "starting at", "starting with", "starting from", "beginning in",
-              "beginning at", "beginning with", "beginning from", "and in", "and at", "and from",
-              "starting", "beginning", "from", "at", "in", "and"})
+             {"reading from",   "starting in",  "starting at",  "starting with",
+              "starting from",  "beginning in", "beginning at", "beginning with",
+              "beginning from", "begin with",   "begin at",     "begin in",
+              "start with",     "start at",     "start in",     "and in",
+              "and at",         "and from",     "starting",     "beginning",
+              "from",           "at",           "in",           "and"})
             list.append(QString::fromLatin1(phrase).split(u' '));
         return list;
     }();
@@ -321,6 +336,23 @@ int skipVerseLeadIn(const QStringList& tokens, int at) {
 // The connector is used even when no end greater than the verse follows it;
 // an "and" only when the next verse follows it.
 int readRangeEnd(const QStringList& tokens, int at, int verse, std::optional<int>& end) {
+    // "verse 25 and reading through verse 34", "verse 11 all the way to
+    // verse 24": words that go on reading, then the range's end.
+    static const QSet<QString> goingOn = {"and",        "reading", "read", "going", "running",
+                                          "on",         "down",    "all",  "the",   "way",
+                                          "continuing", "right",   "go",   "run",   "then"};
+    int going = at;
+    while (going < tokens.size() && going - at < 4 && goingOn.contains(tokens[going]))
+        ++going;
+    if (going > at && going < tokens.size() && isRangeWord(tokens[going]) &&
+        going + 1 < tokens.size()) {
+        const int numberAt = going + 1 + (isVerseWord(tokens[going + 1]) ? 1 : 0);
+        const auto last = references::foldCompoundNumber(tokens, numberAt);
+        if (last && *last > verse) {
+            end = last;
+            return numberAt + references::foldConsumed(tokens, numberAt);
+        }
+    }
     if (at < tokens.size() && isNextVerseWord(tokens[at])) {
         const auto next = references::foldCompoundNumber(tokens, at + 1);
         if (!next || *next != verse + 1)
@@ -331,6 +363,9 @@ int readRangeEnd(const QStringList& tokens, int at, int verse, std::optional<int
     if (at >= tokens.size() || !isRangeWord(tokens[at]))
         return at;
     ++at;
+    // "verses 16 through verse 18".
+    if (at + 1 < tokens.size() && isVerseWord(tokens[at]))
+        ++at;
     const auto last = references::foldCompoundNumber(tokens, at);
     if (!last || *last <= verse)
         return at;
@@ -912,6 +947,14 @@ bool isSpokenNumber(const QString& word) {
     return (parseInt(word, value) && value > 0) || references::numberWords().contains(word);
 }
 
+// "3:16," or "8.28": a chapter and verse in figures, never an age or a count.
+bool namesChapterAndVerse(const QString& word) {
+    for (qsizetype i = 1; i + 1 < word.size(); ++i)
+        if ((word[i] == u':' || word[i] == u'.') && word[i - 1].isDigit() && word[i + 1].isDigit())
+            return true;
+    return false;
+}
+
 // Words after a number said of a person: "Luke, 15 today", "Mark, 40 next
 // month", "Jude, 4 months", "Jude 15 years old".
 bool saysAnAge(const QStringList& said, qsizetype after) {
@@ -935,7 +978,7 @@ bool namedWithAnAgeOrCount(const QStringList& said, const SpokenBook& book) {
         if (!said[i].startsWith(name, Qt::CaseInsensitive) || bare(said[i]) != name)
             continue;
         const QString number = bare(said[i + 1]);
-        if (!isSpokenNumber(number))
+        if (!isSpokenNumber(number) || namesChapterAndVerse(said[i + 1]))
             continue;
         // Set off by commas, as an age is written.
         if (endsWithComma(said[i]) && (endsWithComma(said[i + 1]) || saysAnAge(said, i + 2)))
@@ -1056,6 +1099,28 @@ std::optional<SpokenRefResult> SpokenReferenceDetector::detectIn(const QStringLi
     }
     if (continuation && !looksLikeReference(heard->rest, heard->tokens))
         return std::nullopt;
+    // "Matthew tells it too, in his ninth chapter and the twentieth verse":
+    // the book stands with the chapter named a few words after it, in its
+    // own sentence, never with one another book would take.
+    bool far = false;
+    if (!continuation && !heard->tokens.isEmpty() && !startsAReference(heard->tokens)) {
+        for (qsizetype i = 1; i <= kWordsBetweenBookAndChapter && i + 1 < heard->tokens.size();
+             ++i) {
+            int number = 0;
+            if (parseInt(heard->tokens[i - 1], number))
+                break;
+            if (heard->tokens[i] != u"chapter" || !parseInt(heard->tokens[i + 1], number))
+                continue;
+            qsizetype at = heard->restStart;
+            for (qsizetype k = 0; k < i; ++k)
+                at += heard->tokens[k].size() + 1;
+            heard = wordsAfter(heard->cleaned, at);
+            far = heard.has_value();
+            break;
+        }
+        if (!heard)
+            return std::nullopt;
+    }
 
     const Span span{heard->cleaned, heard->restStart, heard->tokens};
     if (book.singleChapter)
@@ -1064,6 +1129,13 @@ std::optional<SpokenRefResult> SpokenReferenceDetector::detectIn(const QStringLi
         parseReference(book, span, continuation, ChapterAlone(words, book, continuation));
     if (result && cutInTwo)
         result->guess = true;
+    // A chapter alone so far from its book is as often a chapter of
+    // something else ("reading through Romans, and they're up to chapter 8").
+    if (result && far) {
+        result->farFromBook = true;
+        if (!result->verse)
+            result->guess = true;
+    }
     if (result && !result->verse && !continuation)
         readVerseBeforeTheBook(heard->cleaned, last.capturedStart(), *result);
     return result;

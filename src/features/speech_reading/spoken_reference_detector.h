@@ -35,6 +35,10 @@ struct SpokenRefResult {
     // words after it may make both numbers chapters ("Romans 8 and 12 are my
     // favourite chapters"), so only its whole line names it.
     bool joinedByAnd = false;
+    // A few words stood between the book and its chapter ("Matthew tells it
+    // too, in his ninth chapter"): most likely the book's, but far enough
+    // from it that the operator should see it before it goes live.
+    bool farFromBook = false;
 
     bool operator==(const SpokenRefResult&) const = default;
 };

@@ -153,19 +153,17 @@ public:
     static constexpr int kAutoFireMarkMs = 1100;
     static constexpr int kCommandDebounceMs = 1000;
     static constexpr int kSuppressAfterMoveWords = 25;
-    // A number that ends the words still coming may be the first verse of a
-    // range: it goes up with the next word, or after this long without one.
-    static constexpr int kNumberSettleMs = 600;
-    // "Verse N" said while a verse cited in passing is shown goes to the
-    // cited chapter when at least this many words after the number read its
-    // verse: this share of the verse's telling words, and more than the
-    // place's verse by this margin.
+    // "Verse N" that more than one chapter being read has is compared with
+    // each of their verses once at least this many words follow the number.
     static constexpr int kWordsToCompareWithAVerse = 3;
+    // The words still coming after such a "verse N" are compared once they
+    // hold this many words that tell one verse from another.
+    static constexpr int kTellingWordsToCompare = 4;
     // A request in the words still coming followed by the start of a clause
     // ("next verse we ...") acts once this many words follow it.
     static constexpr int kWordsAfterAClause = 3;
-    static constexpr double kVerseTextMatch = 0.3;
-    static constexpr double kVerseTextMargin = 0.1;
+    // Words heard after "verse N" before it acts while its sentence goes on.
+    static constexpr int kWordsAfterAVerse = 5;
     // What earlier sessions still owe the service (held-over lines, a kept
     // end) is tried again after 5, 10, 20, 40, then every 60 s.
     static constexpr int kBacklogFirstRetryMs = 5'000;
@@ -350,10 +348,10 @@ private:
     void _tryInterimCommand(const QString& partial);
     // `line`: the normalised line that asked for it.
     void _dispatchCommand(const SermonCommand& command, const QString& line = {});
-    // "Verse N" with a verse cited in passing still shown: the verse of the
-    // reading place, or of the cited chapter when the words said after the
-    // number read that one's verse.
-    QCoro::Task<> _gotoByText(TargetVerse atPlace, TargetVerse atDetour, QStringList said,
+    // "Verse N" that may be read in several chapters (the place first, a
+    // citation, the main text): the one whose verse the words said after
+    // the number read clearly better than the others, else the place.
+    QCoro::Task<> _gotoByText(QList<TargetVerse> candidates, QStringList said,
                               std::optional<TargetVerse> shown, bool goLive);
     // A move to `to` (nothing when it leads out of the chapter), from the
     // reading place; `shown` is what the side it acts on shows.
@@ -411,10 +409,9 @@ private:
     int wordCount_ = 0;
     QStringList recentWords_;
     int lastDetectWordCount_ = 0;
-    // A pass held back because the words still coming ended on a number,
-    // and what runs it when no word follows in time.
+    // A pass held back because the words still coming ended on a number or
+    // a range word: the next word or the final line runs it.
     bool passHeldOnNumber_ = false;
-    std::unique_ptr<Timer> numberSettleTimer_;
     std::optional<qint64> localKjvVersionId_;
     SpokenReferenceDetector spokenDetector_;
     int detectInFlight_ = 0;

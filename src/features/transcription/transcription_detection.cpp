@@ -76,8 +76,10 @@ QString cueWord(const QString& word) {
     return bare;
 }
 
+// "Verse 2:" ends its request as a full stop does: what follows is read aloud.
 bool endsWithSentenceMark(const QString& word) {
-    return word.endsWith(u'.') || word.endsWith(u'!') || word.endsWith(u'?');
+    return word.endsWith(u'.') || word.endsWith(u'!') || word.endsWith(u'?') ||
+           word.endsWith(u':') || word.endsWith(u';');
 }
 
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
@@ -112,8 +114,9 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
     if (!result)
         co_return;
     // A line's end ends its sentence where the recogniser writes no marks.
-    const ReferenceCues cues =
+    ReferenceCues cues =
         referenceCues(whiteSpaceSeparated(partial.isEmpty() ? line : partial), result->book);
+    cues.farFromBook = result->farFromBook;
     const bool chapterOnly = !result->verse;
     const int verse = result->verse.value_or(1);
     // "joel two" heard of "joel two twenty eight": an interim text that names
@@ -570,7 +573,14 @@ std::optional<QString> TranscriptionController::_autoFire(const Json& record, in
     }
     const TargetVerse staged{heard.book, heard.chapter, heard.verse,
                              end != heard.verse ? std::optional(end) : std::nullopt};
-    if (readingPlace_.takesPlace(staged, cues, words))
+    // Two readings of the words stay close: Auto shows it to the operator in
+    // Preview instead of live, and it moves no place.
+    const bool held = goLive && cues.farFromBook;
+    if (!held)
+        readingPlace_.nameReading(cues.reading, staged);
+    if (held)
+        readingPlace_.citeInPassing(staged);
+    else if (readingPlace_.takesPlace(staged, cues, words))
         readingPlace_.moveTo(staged, target, words, cues);
     else
         readingPlace_.citeInPassing(staged);
@@ -583,7 +593,7 @@ std::optional<QString> TranscriptionController::_autoFire(const Json& record, in
                       stringOf(record, "version").value_or(QStringLiteral("KJV"))};
     if (end != reference->verseStart)
         verse.verseEnd = end;
-    actions->stageDetection(verse, goLive);
+    actions->stageDetection(verse, goLive && !held);
     return localTimestamp(nowMs());
 }
 
@@ -711,12 +721,27 @@ void TranscriptionController::_tryInterimCommand(const QString& partial) {
         (cueWord(words[end - 1]) == QStringLiteral("verse") ||
          cueWord(words[end - 1]) == QStringLiteral("verses")))
         return;
-    // "Verse N" while a verse cited in passing is up: the words read after
-    // the number tell which chapter's verse, so its sentence is waited for.
-    if (std::holds_alternative<GotoVerseCommand>(*command) && !sentenceEnded) {
+    // "Verse 3 is for the choir alone", "verse one everybody sings": what a
+    // verse number is said of comes after it, so a few more words are heard
+    // (a mark that ends the sentence ends the wait).
+    if (std::holds_alternative<GotoVerseCommand>(*command) && !sentenceEnded &&
+        after < kWordsAfterAVerse)
+        return;
+    // "Verse N" while a verse cited in passing is up, or since one was: the
+    // words read after the number tell which chapter's verse, so they are
+    // waited for, also after a colon ("Then the 13th verse: like as a
+    // father ...").
+    if (std::holds_alternative<GotoVerseCommand>(*command)) {
         SpokenActions* actions = _actions();
         const bool goLive = state().detectionMode == AutoFireMode::auto_;
-        if (actions && readingPlace_.detourShown(actions->target(goLive)))
+        const std::optional<TargetVerse> shown = actions ? actions->target(goLive) : std::nullopt;
+        const bool severalChapters =
+            readingPlace_.detourShown(shown) ||
+            (!pointsAtMainText(SermonCommandClassifier::normalize(partial)) &&
+             readingPlace_.chaptersBeingRead(shown).size() > 1);
+        if (severalChapters &&
+            ReadingPlace::tellingWordsSaid(wordsAfterVerseNumber(
+                SermonCommandClassifier::normalize(partial))) < kTellingWordsToCompare)
             return;
     }
     interimCommandLine_ = coming;
@@ -762,8 +787,12 @@ void TranscriptionController::_dispatchCommand(const SermonCommand& command, con
     // be the one on screen; with none named, within the verse shown. "Back
     // in our text" acts in the main text; next and previous move inside a
     // verse cited in passing while it is still shown.
-    const std::optional<TargetVerse> mainText = readingPlace_.mainText();
-    const bool inMainText = mainText && pointsAtMainText(line);
+    // "Back to the Gospel, verse 16": the reading of the service named.
+    const std::optional<TargetVerse> namedReading =
+        readingPlace_.reading(speech_reading::readingPointedAt(line));
+    const std::optional<TargetVerse> mainText =
+        namedReading ? namedReading : readingPlace_.mainText();
+    const bool inMainText = mainText && (namedReading || pointsAtMainText(line));
     const std::optional<TargetVerse> detour =
         inMainText ? std::nullopt : readingPlace_.detourShown(target);
     const std::optional<TargetVerse> place = inMainText ? mainText : readingPlace_.current(target);
@@ -809,12 +838,32 @@ void TranscriptionController::_dispatchCommand(const SermonCommand& command, con
                     _moveInReadingPlace(atDetour, target, goLive);
                     return;
                 }
-                if (atDetour && atPlace) {
-                    const QStringList said = wordsAfterVerseNumber(line);
-                    if (said.size() >= kWordsToCompareWithAVerse) {
-                        spawn(_gotoByText(*atPlace, *atDetour, said, target, goLive));
+                if (!atPlace)
+                    return;
+                // The verse of every chapter the preacher may be reading in:
+                // the place first, then the citation shown, the main text and
+                // the last citation. The words read after the number decide
+                // between them.
+                QList<TargetVerse> candidates{*atPlace};
+                const auto consider = [&](const std::optional<TargetVerse>& chapter) {
+                    if (!chapter || inMainText)
                         return;
-                    }
+                    const std::optional<TargetVerse> there =
+                        ReadingPlace::verseOf(*chapter, c.verse, c.verseEnd);
+                    if (there && std::none_of(candidates.begin(), candidates.end(),
+                                              [&](const TargetVerse& v) {
+                                                  return v.book == there->book &&
+                                                         v.chapter == there->chapter;
+                                              }))
+                        candidates.append(*there);
+                };
+                consider(atDetour);
+                consider(mainText);
+                consider(readingPlace_.lastCitation());
+                const QStringList said = wordsAfterVerseNumber(line);
+                if (candidates.size() > 1 && said.size() >= kWordsToCompareWithAVerse) {
+                    spawn(_gotoByText(candidates, said, target, goLive));
+                    return;
                 }
                 _moveInReadingPlace(atPlace, target, goLive);
             },
@@ -857,29 +906,22 @@ void TranscriptionController::_dispatchCommand(const SermonCommand& command, con
         autoFireSuppressedUntil_[left->key()] = currentWordCount() + kSuppressAfterMoveWords;
 }
 
-QCoro::Task<> TranscriptionController::_gotoByText(TargetVerse atPlace, TargetVerse atDetour,
-                                                   QStringList said,
+QCoro::Task<> TranscriptionController::_gotoByText(QList<TargetVerse> candidates, QStringList said,
                                                    std::optional<TargetVerse> shown, bool goLive) {
     const auto gone = disposed_;
-    std::optional<SpokenPassage> placeText;
-    std::optional<SpokenPassage> detourText;
+    QStringList texts;
     if (localKjvVersionId_) {
-        placeText =
-            co_await _spokenPassage(atPlace.book, atPlace.chapter, atPlace.verse, atPlace.verseEnd);
-        if (*gone)
-            co_return;
-        detourText = co_await _spokenPassage(atDetour.book, atDetour.chapter, atDetour.verse,
-                                             atDetour.verseEnd);
-        if (*gone)
-            co_return;
+        for (const TargetVerse& verse : candidates) {
+            const std::optional<SpokenPassage> passage =
+                co_await _spokenPassage(verse.book, verse.chapter, verse.verse, verse.verseEnd);
+            if (*gone)
+                co_return;
+            texts.append(passage ? passage->text : QString());
+        }
     }
-    const double placeMatch = placeText ? ReadingPlace::textMatch(said, placeText->text) : 0.0;
-    const double detourMatch = detourText ? ReadingPlace::textMatch(said, detourText->text) : 0.0;
-    // The cited chapter only when the words read its verse, clearly better
-    // than the place's.
-    const bool readsTheDetour =
-        detourMatch >= kVerseTextMatch && detourMatch > placeMatch + kVerseTextMargin;
-    _moveInReadingPlace(readsTheDetour ? atDetour : atPlace, shown, goLive);
+    // The one the words clearly read; the place when none stands out.
+    const std::optional<qsizetype> best = ReadingPlace::clearBest(said, texts);
+    _moveInReadingPlace(candidates[best.value_or(0)], shown, goLive);
 }
 
 void TranscriptionController::_moveInReadingPlace(const std::optional<TargetVerse>& to,

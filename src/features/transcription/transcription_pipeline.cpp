@@ -296,7 +296,6 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
             return;
         }
         // The final line reads the words a held pass waited on.
-        numberSettleTimer_.reset();
         passHeldOnNumber_ = false;
         _addWords(text);
         // The verse a final line names is looked up before the line is shown,
@@ -319,8 +318,6 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
     setState(std::move(next));
     _readAheadChapter(text);
     _tryInterimCommand(text);
-    // Every newer word settles a held pass one way or the other.
-    numberSettleTimer_.reset();
     // A range's first verse is not put up alone while its end is being said:
     // the pass waits for the next word (its words still count as new for the
     // service).
@@ -328,23 +325,12 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
         passHeldOnNumber_ = true;
         return;
     }
-    // Nor while the number that ends the words heard may still open one.
+    // Nor while the number that ends the words heard may still open one:
+    // the next word or the final line tells, however slowly it comes (a
+    // wait of a fixed time showed "verses 16 to 18" as verse 16 alone when
+    // the words came slower than it).
     if (wordsEndOnANumber(text)) {
         passHeldOnNumber_ = true;
-        // The next word runs the pass; the wait without one is the service's
-        // every third word's, as it was.
-        if (currentWordCount() - lastDetectWordCount_ < kDetectWordStep)
-            return;
-        numberSettleTimer_ = std::make_unique<Timer>();
-        numberSettleTimer_->setSingleShot(true);
-        QObject::connect(numberSettleTimer_.get(), &Timer::timeout, [this, text] {
-            // The words are as they were: the number stands alone.
-            if (!passHeldOnNumber_ || state().currentPartial != text)
-                return;
-            passHeldOnNumber_ = false;
-            _runDetection();
-        });
-        numberSettleTimer_->start(kNumberSettleMs);
         return;
     }
     passHeldOnNumber_ = false;

@@ -183,8 +183,8 @@ TEST(ReadingPlaceCuesTest, AVerseCitedInPassingIsNoPlaceWhileTheMainTextIsRead) 
 
     place.moveTo(at("Romans", 6, 23), at("Isaiah", 64, 6), 80, sends);
     EXPECT_EQ(place.mainText(), at("Ephesians", 2, 3)) << "the first text sent to stays";
-    EXPECT_TRUE(place.takesPlace(at("Titus", 3, 5), inPassing, 90))
-        << "the main text is not being read";
+    EXPECT_FALSE(place.takesPlace(at("Titus", 3, 5), inPassing, 90))
+        << "a citation while another passage is read is no place either";
     place.moveTo(at("Mark", 10, 13), at("Romans", 6, 23), 100, ReferenceCues{true, true});
     EXPECT_EQ(place.mainText(), at("Mark", 10, 13)) << "named our text";
     place.moveTo(at("Mark", 4, 35), at("Mark", 10, 13), 120, ReferenceCues{true, false, true});

@@ -330,6 +330,79 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"LookAtVerseFive", "Look at verse 5.", {}, gotoVerse(5)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Requests in ordinary words: a verb that moves the eyes and the small words
+// after it in any order, formal, conversational and as a recogniser prints
+// them; the readings of a service as places; the very next chapter; a colon
+// that ends the request.
+INSTANTIATE_TEST_SUITE_P(
+    Wordings, ClassifyTest,
+    ::testing::Values(
+        ClassifyCase{"HearNowTheWordsOf", "Hear now the words of verse 3.", {}, gotoVerse(3)},
+        ClassifyCase{"LetUsAttendTo", "Let us attend to verse 7.", {}, gotoVerse(7)},
+        ClassifyCase{
+            "DirectYourAttention", "I direct your attention to verse 12.", {}, gotoVerse(12)},
+        ClassifyCase{
+            "SkipOnDownTo", "Skip on down to verse 17 with me real quick.", {}, gotoVerse(17)},
+        ClassifyCase{
+            "ComeBackWithMeFor", "Come back with me to verse 14 for a second.", {}, gotoVerse(14)},
+        ClassifyCase{"SlideOnDown", "Slide on down to verse 20 now.", {}, gotoVerse(20)},
+        ClassifyCase{"HopBackOverToOurText",
+                     "Let's hop back over to our text, verse 22.",
+                     {},
+                     gotoVerse(22)},
+        ClassifyCase{"DropDownLowercase", "drop down to verse thirty four", {}, gotoVerse(34)},
+        ClassifyCase{"BackUpInOurPassage",
+                     "now back up to verse thirty one in our passage",
+                     {},
+                     gotoVerse(31)},
+        ClassifyCase{"GoOnOverTo", "go on over to verse forty one", {}, gotoVerse(41)},
+        ClassifyCase{"ListenTo", "listen to verse twelve", {}, gotoVerse(12)},
+        ClassifyCase{"BackUpWithMeForAMinute",
+                     "Back up with me to verse 24 for a minute.",
+                     {},
+                     gotoVerse(24)},
+        ClassifyCase{
+            "ComeOnBackToOurText", "Come on back to our text, verse 29.", {}, gotoVerse(29)},
+        ClassifyCase{
+            "GoBackUpInOurTextTo", "Now go back up in our text to verse 22.", {}, gotoVerse(22)},
+        ClassifyCase{"BackToTheGospel", "Now back to the Gospel, verse 16.", {}, gotoVerse(16)},
+        ClassifyCase{"GoBackToTheFirstReading",
+                     "Go back to the first reading, verse 31.",
+                     {},
+                     gotoVerse(31)},
+        ClassifyCase{"BackInThePsalm", "back in the psalm verse two", {}, gotoVerse(2)},
+        ClassifyCase{"InTheGospelAt", "and in the gospel at verse ten", {}, gotoVerse(10)},
+        ClassifyCase{"TheVeryNextChapter",
+                     "And on into the very next chapter, chapter 12, verses 1 and 2.",
+                     {},
+                     chapter(12, 1, 2)},
+        ClassifyCase{
+            "KeepGoingRightInto", "Keep going right into chapter 12, verse 1.", {}, chapter(12, 1)},
+        ClassifyCase{"CarryOnIntoLowercase",
+                     "carry on into chapter seven verses one and two",
+                     {},
+                     chapter(7, 1, 2)},
+        ClassifyCase{"KeepGoingIsNext", "Keep going.", {}, next},
+        ClassifyCase{"VerseThenColon",
+                     "Verse 12: and the younger of them said to his father.",
+                     {},
+                     gotoVerse(12)},
+        ClassifyCase{"OrdinalVerseThenColon",
+                     "Then the 13th verse: and not many days after the younger son gathered.",
+                     {},
+                     gotoVerse(13)},
+        // Nothing is asked of a hymn's verse.
+        ClassifyCase{
+            "AChoirsVerse", "Verse 3 is for the choir alone, and then we all come in.", {}, none},
+        ClassifyCase{"SungByTheMen", "Verse two will be sung by the men only.", {}, none},
+        ClassifyCase{"HumTheThirdVerse", "The third verse we will hum quietly together.", {}, none},
+        ClassifyCase{"SopranosComeIn", "Verse 5 is where the sopranos come in.", {}, none},
+        ClassifyCase{"EverybodySings", "verse one everybody sings together", {}, none},
+        ClassifyCase{
+            "ChildrenRingBells", "On the second verse the children ring their bells.", {}, none},
+        ClassifyCase{"WithoutThePiano", "and verse three we sing without the piano", {}, none}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SermonCommandClassifierTest, NormalizeKeepsLettersDigitsAndSingleSpaces) {
     const std::vector<std::pair<QString, QString>> cases = {
         {"Today\u2019s  GOD'S word!", "today s god s word"},

@@ -1221,3 +1221,126 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// What a reference is, without the words it matched.
+struct ReadCase {
+    const char* said;
+    const char* book; // nullptr: no reference
+    int chapter;
+    std::optional<int> verse;
+    std::optional<int> verseEnd;
+    bool guess;
+    bool farFromBook;
+};
+
+void expectRead(const ReadCase& c) {
+    SCOPED_TRACE(c.said);
+    qv::test::FakeTimeSource time;
+    SpokenReferenceDetector detector;
+    const std::optional<SpokenRefResult> r = detector.detect(words(QString::fromUtf8(c.said)));
+    if (!c.book) {
+        EXPECT_FALSE(r) << r->book.toStdString() << ' ' << r->chapter;
+        return;
+    }
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->book, QString::fromUtf8(c.book));
+    EXPECT_EQ(r->chapter, c.chapter);
+    EXPECT_EQ(r->verse, c.verse);
+    EXPECT_EQ(r->verseEnd, c.verseEnd);
+    EXPECT_EQ(r->guess, c.guess);
+    EXPECT_EQ(r->farFromBook, c.farFromBook);
+}
+
+} // namespace
+
+// An announced reading keeps its range across the words that go on reading
+// to its end.
+TEST(SpokenReferenceDetectorTest, AnAnnouncedReadingKeepsItsRange) {
+    const ReadCase cases[] = {
+        {"Our reading this morning is John chapter 5, beginning at verse 19 and reading through "
+         "verse 24.",
+         "John", 5, 19, 24, false, false},
+        {"Turn to Mark 10, starting with verse 46 and going on to verse 52.", "Mark", 10, 46, 52,
+         false, false},
+        {"we'll read acts sixteen from verse twenty five down to verse thirty four", "Acts", 16, 25,
+         34, false, false},
+        {"Luke 15, from verse 11 all the way to verse 24.", "Luke", 15, 11, 24, false, false},
+        {"Ephesians 6, reading from verse 10 on through verse 18.", "Ephesians", 6, 10, 18, false,
+         false},
+        {"james one starting at verse two and running through verse eight", "James", 1, 2, 8, false,
+         false},
+        {"Genesis chapter 22, begin with verse 1 and read to verse 14.", "Genesis", 22, 1, 14,
+         false, false},
+        {"colossians three beginning in verse twelve and reading to verse seventeen", "Colossians",
+         3, 12, 17, false, false},
+        {"Mark chapter 5, beginning at verse 25 and reading through verse 34.", "Mark", 5, 25, 34,
+         false, false},
+        {"The lesson is Isaiah 40, verses 28 to 31.", "Isaiah", 40, 28, 31, false, false},
+    };
+    for (const ReadCase& c : cases)
+        expectRead(c);
+}
+
+// Seen or learned elsewhere, a passage is mentioned, not read: a guess.
+TEST(SpokenReferenceDetectorTest, PassagesSeenOrLearnedElsewhereAreMentioned) {
+    const ReadCase cases[] = {
+        {"You see John 3:16 on signs at ball games.", "John", 3, 16, nullopt, true, false},
+        {"Every child in our Sunday school memorized Psalm 23.", "Psalms", 23, nullopt, nullopt,
+         true, false},
+        {"my grandmother had romans eight twenty eight on her fridge", "Romans", 8, 28, nullopt,
+         true, false},
+        {"People get Jeremiah 29:11 tattooed on their arms.", "Jeremiah", 29, 11, nullopt, true,
+         false},
+        {"We all learned John 3:16 as kids.", "John", 3, 16, nullopt, true, false},
+        {"Philippians 4:13 is printed on half the T-shirts at the mall.", "Philippians", 4, 13,
+         nullopt, true, false},
+        {"You can buy Psalm 46:10 on a coffee mug in any gift shop.", "Psalms", 46, 10, nullopt,
+         true, false},
+        {"i grew up with john three sixteen on every bumper sticker in town", "John", 3, 16,
+         nullopt, true, false},
+        {"Half the country can quote John 3:16 from memory.", "John", 3, 16, nullopt, true, false},
+        {"they painted proverbs three five on the wall of my school", "Proverbs", 3, 5, nullopt,
+         true, false},
+    };
+    for (const ReadCase& c : cases)
+        expectRead(c);
+}
+
+// A chapter and verse in figures set off by commas is no age.
+TEST(SpokenReferenceDetectorTest, AChapterAndVerseInFiguresIsNoAge) {
+    const ReadCase cases[] = {
+        {"John, 3:16, says it plainly.", "John", 3, 16, nullopt, false, false},
+        {"Romans, 8:28, tells us all things work together for good.", "Romans", 8, 28, nullopt,
+         false, false},
+        {"Luke, 15:20, the father ran to him.", "Luke", 15, 20, nullopt, false, false},
+        {"James, 1:5, if any of you lack wisdom.", "James", 1, 5, nullopt, false, false},
+        {"Ruth, 1:16, whither thou goest, I will go.", "Ruth", 1, 16, nullopt, false, false},
+        {"And Mark, 10:45, gives the reason he came.", "Mark", 10, 45, nullopt, false, false},
+        {"jude, 1:24, now unto him that is able to keep you", "Jude", 1, 24, nullopt, false, false},
+        {"acts, 1:8, ye shall receive power", "Acts", 1, 8, nullopt, false, false},
+        {"Titus, 2:11, the grace of God hath appeared.", "Titus", 2, 11, nullopt, false, false},
+        {"Daniel, 3:17, our God is able to deliver us.", "Daniel", 3, 17, nullopt, false, false},
+        // Still a person with an age.
+        {"James, 12, asked me after youth group.", nullptr, 0, nullopt, nullopt, false, false},
+    };
+    for (const ReadCase& c : cases)
+        expectRead(c);
+}
+
+// A book stands with the chapter named a few words after it, marked as far
+// from it; a number between them is no such chapter.
+TEST(SpokenReferenceDetectorTest, ABookStandsWithItsChapterAFewWordsOn) {
+    const ReadCase cases[] = {
+        {"Matthew tells it too, in the ninth chapter and the twentieth verse: she touched the "
+         "hem.",
+         "Matthew", 9, 20, nullopt, false, true},
+        {"Luke tells the same story, in his eighth chapter at the forty-fourth verse.", "Luke", 8,
+         44, nullopt, false, true},
+        {"matthew puts it in chapter five verse three", "Matthew", 5, 3, nullopt, false, true},
+        {"John ate 3 apples in chapter 4 of his life", nullptr, 0, nullopt, nullopt, false, false},
+    };
+    for (const ReadCase& c : cases)
+        expectRead(c);
+}

@@ -107,11 +107,12 @@ protected:
         return run(local.fetchVerse(book, chapter, *controller().localKjvVersionId(), verse));
     }
 
-    // The preacher stops after these words still coming: a number that ends
-    // them stands alone once the settle time has passed without a word.
+    // The preacher pauses after these words still coming, longer than any
+    // gap between words: a number or a range word that ends them still
+    // waits for the next word or the final line.
     void pauseAfter(const QString& interim) {
         ASSERT_TRUE(waitUntil([&] { return txState().currentPartial == interim; }));
-        time.advance(TranscriptionController::kNumberSettleMs);
+        time.advance(3000);
     }
 
     QList<RecordedRequest> detectRequests() const {
@@ -364,13 +365,7 @@ TEST_F(InterimNumbersTest, AnInterimTextStoppingInsideANumberPutsNothingLive) {
         const QString interim = QString::fromUtf8(c.interim);
         stt.sendResult(interim, false);
         pauseAfter(interim);
-        // The interim text had its detection pass: the service was asked too.
-        ASSERT_TRUE(waitUntil([&] {
-            for (const RecordedRequest& r : detectRequests())
-                if (contextWords(r).join(u' ') == interim)
-                    return true;
-            return false;
-        }));
+        EXPECT_TRUE(console->staged.empty()) << "the number waits for the next word";
         sayLine(QString::fromUtf8(c.line));
         ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000));
         ASSERT_EQ(console->staged.size(), 1u)
@@ -412,16 +407,9 @@ TEST_F(InterimChapterTest, AChapterAloneInAnInterimTextStagesNothing) {
             controller().clearDetections();
             console->staged.clear();
             const QString interim = QString::fromUtf8(c.interim);
-            stt.sendResult(interim, false);
-            pauseAfter(interim);
-            ASSERT_TRUE(waitUntil([&] {
-                for (const RecordedRequest& r : detectRequests())
-                    if (contextWords(r).join(u' ') == interim)
-                        return true;
-                return false;
-            })) << "the interim text had its detection pass";
-            // The chapter is listed as its verse 1 (the operator sees what
-            // was heard) and nothing goes on screen.
+            // The chapter with a word after it is listed as its verse 1 (the
+            // operator sees what was heard) and nothing goes on screen.
+            stt.sendResult(interim + QStringLiteral(" says"), false);
             ASSERT_TRUE(waitUntil([&] { return listed(c.book, c.chapter, 1); }, 20000));
             EXPECT_FALSE(waitUntil([&] { return !console->staged.empty(); }, 500))
                 << "staged " << console->staged[0].first.chapter << ':'
@@ -465,8 +453,7 @@ TEST_F(InterimChapterTest, AChapterNamedAloneInAFinalLineIsStaged) {
         controller().clearDetections();
         console->staged.clear();
         if (c.interim) {
-            stt.sendResult(QString::fromUtf8(c.interim), false);
-            pauseAfter(QString::fromUtf8(c.interim));
+            stt.sendResult(QString::fromUtf8(c.interim) + QStringLiteral(" says"), false);
             ASSERT_TRUE(waitUntil([&] { return listed("Joel", 2, 1); }, 20000));
             ASSERT_TRUE(console->staged.empty());
         }
@@ -776,8 +763,8 @@ TEST_F(HeardWhileComingTest, AChapterTheRestOfItsLineMakesAGuessStaysAGuess) {
         const QStringList words = line.split(u' ');
         for (qsizetype n = 1; n < words.size(); ++n) {
             stt.sendResult(words.mid(0, n).join(u' '), false);
-            if (n == 4) {
-                pauseAfter(words.mid(0, n).join(u' '));
+            // The number waits for the word after it.
+            if (n == 5) {
                 ASSERT_TRUE(waitUntil([&] { return listed("Psalms", 121, 1); }, 20000));
             }
         }
@@ -808,8 +795,10 @@ TEST_F(HeardWhileComingTest, ACardSaysWhatTheWholeLineSays) {
         const QStringList words = line.split(u' ');
         for (qsizetype n = 1; n < words.size(); ++n) {
             stt.sendResult(words.mid(0, n).join(u' '), false);
+            // The number waits for the word after it, which the recogniser
+            // first hears as another.
             if (n == 4) {
-                pauseAfter(words.mid(0, n).join(u' '));
+                stt.sendResult(words.mid(0, n).join(u' ') + QStringLiteral(" together"), false);
                 ASSERT_TRUE(waitUntil([&] { return listed("Psalms", 121, 1); }, 20000));
                 EXPECT_EQ(txState().detections[0]->value("confidence", 0.0), 1.0)
                     << "the words heard so far send people there";
@@ -849,8 +838,7 @@ TEST_F(HeardWhileComingTest, AVerseJoinedByAndWaitsForItsLine) {
             const QStringList words = line.split(u' ');
             for (qsizetype n = 1; n < words.size(); ++n) {
                 stt.sendResult(words.mid(0, n).join(u' '), false);
-                if (n == 4) {
-                    pauseAfter(words.mid(0, n).join(u' '));
+                if (n == 5) {
                     ASSERT_TRUE(waitUntil(
                         [&] { return aVerse ? listed("Acts", 2, 4) : listed("Romans", 8, 12); }));
                     EXPECT_EQ(txState().detections[0]->value("confidence", 0.0),
@@ -941,6 +929,8 @@ TEST_F(HeardWhileComingTest, ARangeGoesUpWholeNeverItsFirstVerseAlone) {
         stt.sendResult(QStringLiteral("Now Romans"), false);
         stt.sendResult(QStringLiteral("Now Romans 12:1"), false);
         pauseAfter(QStringLiteral("Now Romans 12:1"));
+        EXPECT_TRUE(console->staged.empty()) << "a number that ends the words waits";
+        stt.sendResult(QStringLiteral("Now Romans 12:1 says"), false);
         ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000))
             << "a single verse goes up from the words still coming";
         EXPECT_EQ(console->staged[0].first.verse, 1);
@@ -1035,7 +1025,7 @@ TEST_F(PassOrderTest, AnOlderPassThatAnswersLastChangesNothing) {
     *gate = ChapterReadGate();
 
     stt.sendResult(QStringLiteral("Turn to Romans 8 2"), false);
-    pauseAfter(QStringLiteral("Turn to Romans 8 2"));
+    stt.sendResult(QStringLiteral("Turn to Romans 8 2 we"), false);
     // The chapter read ahead, then the pass's own read.
     ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 2; }, 20000));
     gate->releaseOne();
@@ -1079,7 +1069,7 @@ TEST_F(PassOrderTest, OnlyItsOwnLineConfirmsAReadingHeldBack) {
         *gate = ChapterReadGate();
 
         stt.sendResult(QStringLiteral("Last year we sang Psalm 23"), false);
-        pauseAfter(QStringLiteral("Last year we sang Psalm 23"));
+        stt.sendResult(QStringLiteral("Last year we sang Psalm 23 at"), false);
         // The chapter read ahead, then the pass's own read.
         ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 2; }, 20000));
         stt.sendResult(QStringLiteral("Last year we sang Psalm 23 at the retreat."), true);

@@ -84,6 +84,35 @@ TEST_F(SermonScoreTest, RightWrongMissedAndFlashes) {
     EXPECT_EQ(s.issues[2].what, QStringLiteral("missed"));
 }
 
+// Auto staging the expected passage in Preview and leaving Live alone holds
+// the line: neither right nor missed, counted and listed; Preview with
+// another passage is a miss, and in Hybrid Preview is what is judged.
+TEST_F(SermonScoreTest, AutoHoldsALineInPreview) {
+    Replay r = replayOf({"matthew tells it too", "in his ninth chapter", "mark 5 again"});
+    up(r, 2, 7.5, "Matthew 9:20", Side::preview);
+    up(r, 3, 11.5, "Mark 5:3", Side::preview);
+    const auto e = expect(QStringLiteral("2\t8\tR\tMatthew 9:20\t\n"
+                                         "3\t12\tR\tMark 5:2\t\n"));
+    const Score s = score(r, &e);
+    EXPECT_EQ(s.held, 1);
+    EXPECT_EQ(s.heldLines, std::vector<int>{2});
+    EXPECT_EQ(s.referencesRight, 0);
+    EXPECT_EQ(s.missed, 1) << "another passage in Preview holds nothing";
+    ASSERT_EQ(s.issues.size(), 1u);
+    EXPECT_EQ(s.issues[0].line, 3);
+    EXPECT_TRUE(summary(QStringLiteral("X1"), QStringLiteral("Auto"), s)
+                    .contains(QStringLiteral("1 held")));
+    EXPECT_TRUE(summary(QStringLiteral("X1"), QStringLiteral("Auto"), s)
+                    .endsWith(QStringLiteral("held lines 2")));
+
+    Replay hybrid = r;
+    hybrid.mode = QStringLiteral("Hybrid");
+    const Score h = score(hybrid, &e);
+    EXPECT_EQ(h.held, 0);
+    EXPECT_EQ(h.referencesRight, 1);
+    EXPECT_EQ(h.wrong, 1);
+}
+
 // "(or nothing)" takes nothing; a chapter alone is its first verse; a range
 // of more than three verses stands as its first three; an ordinary line's
 // "nothing new" holds while the same passage is staged again.
