@@ -1,0 +1,246 @@
+# The wordings of each kind of speech the reading must take, as timed
+# scripts with their expect files (python3 gen.py writes them). Each kind is
+# written in ten wordings: formal, conversational and as a recogniser prints
+# it (lowercase, numbers as words, few marks).
+def write(name, rows):
+    t = 3.0
+    script, expect = [], ["line\tt\tkind\texpected\ttext"]
+    for i, (kind, expected, text) in enumerate(rows, 1):
+        t += 1.2 + 0.42 * len(text.split())
+        script.append(f"{t:.1f}\t{text}")
+        if kind:
+            expect.append(f"{i}\t{t:.1f}\t{kind}\t{expected}\t{text}")
+    open(name + ".script", "w").write("\n".join(script) + "\n")
+    open(name + ".expect.tsv", "w").write("\n".join(expect) + "\n")
+
+filler = [
+    "I want you to notice how ordinary these people were.",
+    "They had jobs and families and worries just like we do.",
+    "And the Lord met them right where they were standing.",
+    "Somebody say amen.",
+    "Stay with me now, we are getting to the good part.",
+]
+
+def f(i):
+    return ("", "", filler[i % len(filler)])
+
+# Requests in ordinary words, inside the main text.
+w_requests = [
+    ("R", "Mark 6", "Good morning, please turn in your Bibles to Mark chapter 6."),
+    f(0),
+    ("C", "Mark 6:3", "Hear now the words of verse 3."),
+    f(1),
+    ("C", "Mark 6:7", "Let us attend to verse 7."),
+    f(2),
+    ("C", "Mark 6:12", "I direct your attention to verse 12."),
+    f(3),
+    ("C", "Mark 6:17", "Skip on down to verse 17 with me real quick."),
+    f(4),
+    ("C", "Mark 6:14", "Come back with me to verse 14 for a second."),
+    f(0),
+    ("C", "Mark 6:20", "Slide on down to verse 20 now."),
+    f(1),
+    ("C", "Mark 6:22", "Let's hop back over to our text, verse 22."),
+    f(2),
+    ("C", "Mark 6:34", "drop down to verse thirty four"),
+    f(3),
+    ("C", "Mark 6:31", "now back up to verse thirty one in our passage"),
+    f(4),
+    ("C", "Mark 6:41", "go on over to verse forty one"),
+]
+
+# The readings of a service as places.
+w_readings = [
+    ("R", "Isaiah 40:28-31", "The first reading is from the prophet Isaiah, chapter 40, verses 28 through 31."),
+    f(0),
+    ("R", "Luke 5:1-11", "The Gospel today is Luke chapter 5, verses 1 to 11."),
+    f(1),
+    ("R", "Psalm 103:1", "The psalm this morning was Psalm 103, verse 1."),
+    f(2),
+    ("C", "Isaiah 40:31", "Go back to the first reading, verse 31."),
+    f(3),
+    ("C", "Luke 5:8", "Now return to the Gospel, verse 8."),
+    f(4),
+    ("C", "Psalm 103:2", "back in the psalm verse two"),
+    f(0),
+    ("C", "Luke 5:10", "and in the gospel at verse ten"),
+]
+
+# An announced reading with its range.
+w_ranges = [
+    ("R", "John 5:19-24", "Our reading this morning is John chapter 5, beginning at verse 19 and reading through verse 24."),
+    f(0), f(1),
+    ("R", "Mark 10:46-52", "Turn to Mark 10, starting with verse 46 and going on to verse 52."),
+    f(2), f(3),
+    ("R", "Acts 16:25-34", "we'll read acts sixteen from verse twenty five down to verse thirty four"),
+    f(4), f(0),
+    ("R", "Isaiah 40:28-31", "The lesson is Isaiah 40, verses 28 to 31."),
+    f(1), f(2),
+    ("R", "Luke 15:11-24", "Luke 15, from verse 11 all the way to verse 24."),
+    f(3), f(4),
+    ("R", "Ephesians 6:10-18", "Ephesians 6, reading from verse 10 on through verse 18."),
+    f(0), f(1),
+    ("R", "James 1:2-8", "james one starting at verse two and running through verse eight"),
+    f(2), f(3),
+    ("R", "Genesis 22:1-14", "Genesis chapter 22, begin with verse 1 and read to verse 14."),
+    f(4), f(0),
+    ("R", "Romans 12:1-8", "Open to Romans 12, verses one through eight."),
+    f(1), f(2),
+    ("R", "Colossians 3:12-17", "colossians three beginning in verse twelve and reading to verse seventeen"),
+]
+
+# The next chapter, named with or without its number, then a verse of it.
+w_next_chapter = [
+    ("R", "Romans 11:36", "Turn with me to Romans 11, verse 36."),
+    ("C", "Romans 12:1-2", "And on into the very next chapter, chapter 12, verses 1 and 2."),
+    ("C", "Romans 12:2", "Verse two."),
+    f(0),
+    ("R", "Hebrews 11:40", "Let's read Hebrews 11 verse 40."),
+    ("C", "Hebrews 12:1", "Keep going right into chapter 12, verse 1."),
+    ("C", "Hebrews 12:2", "Now verse 2."),
+    f(1),
+    ("R", "John 2:25", "open to john chapter two verse twenty five"),
+    ("C", "John 3:1", "then straight on into chapter three verse one"),
+    ("C", "John 3:2", "and verse two"),
+    f(2),
+    ("R", "Acts 8:40", "Go to Acts chapter 8, verse 40."),
+    ("C", "Acts 9:1", "The following chapter, chapter 9, verse 1, picks it up."),
+    ("C", "Acts 9:2", "Look at verse 2."),
+    f(3),
+    ("R", "Genesis 6:22", "Turn to Genesis 6 verse 22."),
+    ("C", "Genesis 7:1", "Now the next chapter, verse 1."),
+    ("C", "Genesis 7:2", "Next verse."),
+    f(4),
+    ("R", "Mark 6:56", "now turn to mark six fifty six"),
+    ("C", "Mark 7:1-2", "carry on into chapter seven verses one and two"),
+    ("C", "Mark 7:3", "now verse three"),
+]
+
+# A hymn's verse: nothing moves.
+w_hymn = [
+    ("R", "Psalm 100", "Let's go to Psalm 100."),
+    f(0),
+    ("N", "nothing", "Verse 3 is for the choir alone, and then we all come in."),
+    f(1),
+    ("N", "nothing", "Verse two will be sung by the men only."),
+    f(2),
+    ("N", "nothing", "verse four the ladies take it by themselves"),
+    f(3),
+    ("N", "nothing", "The third verse we will hum quietly together."),
+    f(4),
+    ("N", "nothing", "Verse 5 is where the sopranos come in."),
+    f(0),
+    ("N", "nothing", "verse one everybody sings together"),
+    f(1),
+    ("N", "nothing", "On the second verse the children ring their bells."),
+    f(2),
+    ("N", "nothing", "Verse four, the choir sings it alone, and we stand for the last."),
+    f(3),
+    ("N", "nothing", "Verse 2 is the one the band plays softly."),
+    f(4),
+    ("N", "nothing", "and verse three we sing without the piano"),
+]
+
+# Ranges said at any pace: the first verse never shows alone.
+w_pace = [
+    ("R", "Proverbs 3:5-6", "Proverbs three five and six."),
+    f(0),
+    ("R", "Romans 8:28-30", "Romans 8 28 through 30."),
+    f(1),
+    ("R", "John 14:1-3", "John 14, verses 1 through 3."),
+    f(2),
+    ("C", "John 14:16-18", "Read verses 16 to 18 with me."),
+    f(3),
+    ("C", "John 14:22-23", "verses twenty two and twenty three"),
+    f(4),
+    ("R", "Philippians 4:6-7", "Philippians 4, 6 and 7."),
+    f(0),
+    ("R", "Matthew 11:28-30", "matthew eleven twenty eight to thirty"),
+    f(1),
+    ("C", "Matthew 11:29-30", "Look at verses 29 and 30."),
+    f(2),
+    ("R", "Hebrews 12:1-2", "hebrews twelve one and two"),
+    f(3),
+    ("R", "Isaiah 40:30-31", "Isaiah forty, thirty and thirty one."),
+]
+
+# A request ended by a colon, the verse read after it.
+w_colon = [
+    ("R", "Luke 15:11", "Turn to Luke 15, verse 11."),
+    f(0),
+    ("C", "Luke 15:13", "Then the 13th verse: and not many days after the younger son gathered all together."),
+    f(1),
+    ("C", "Luke 15:12", "Verse 12: and the younger of them said to his father."),
+    f(2),
+    ("C", "Luke 15:17", "now verse seventeen: and when he came to himself"),
+    f(3),
+    ("C", "Luke 15:18", "Next verse: I will arise and go to my father."),
+    f(4),
+    ("C", "Luke 15:20", "Look at verse 20: and he arose, and came to his father."),
+    f(0),
+    ("C", "Luke 15:22", "And then verse twenty two: but the father said to his servants."),
+    f(1),
+    ("C", "Luke 15:21", "Back a verse: and the son said unto him, Father, I have sinned."),
+    f(2),
+    ("C", "Luke 15:24", "Here is verse 24: for this my son was dead, and is alive again."),
+    f(3),
+    ("C", "Luke 15:28", "the twenty eighth verse: and he was angry and would not go in"),
+    f(4),
+    ("C", "Luke 15:32", "Finally, verse 32: it was meet that we should make merry."),
+]
+
+# Passing mentions: nothing goes up.
+w_mentions = [
+    ("N", "nothing", "You see John 3:16 on signs at ball games."),
+    f(0),
+    ("N", "nothing", "Every child in our Sunday school memorized Psalm 23."),
+    f(1),
+    ("N", "nothing", "my grandmother had romans eight twenty eight on her fridge"),
+    f(2),
+    ("N", "nothing", "People get Jeremiah 29:11 tattooed on their arms."),
+    f(3),
+    ("N", "nothing", "We all learned John 3:16 as kids."),
+    f(4),
+    ("N", "nothing", "Philippians 4:13 is printed on half the T-shirts at the mall."),
+    f(0),
+    ("N", "nothing", "You can buy Psalm 46:10 on a coffee mug in any gift shop."),
+    f(1),
+    ("N", "nothing", "i grew up with john three sixteen on every bumper sticker in town"),
+    f(2),
+    ("N", "nothing", "Half the country can quote John 3:16 from memory."),
+    f(3),
+    ("N", "nothing", "they painted proverbs three five on the wall of my school"),
+]
+
+# A chapter and verse in figures set off by commas after a book.
+w_commas = [
+    ("R", "John 3:16", "John, 3:16, says it plainly."),
+    f(0),
+    ("R", "Romans 8:28", "Romans, 8:28, tells us all things work together for good."),
+    f(1),
+    ("R", "Luke 15:20", "Luke, 15:20, the father ran to him."),
+    f(2),
+    ("R", "James 1:5", "James, 1:5, if any of you lack wisdom."),
+    f(3),
+    ("R", "Ruth 1:16", "Ruth, 1:16, whither thou goest, I will go."),
+    f(4),
+    ("R", "Mark 10:45", "And Mark, 10:45, gives the reason he came."),
+    f(0),
+    ("R", "Jude 1:24", "jude, 1:24, now unto him that is able to keep you"),
+    f(1),
+    ("R", "Acts 1:8", "acts, 1:8, ye shall receive power"),
+    f(2),
+    ("R", "Titus 2:11", "Titus, 2:11, the grace of God hath appeared."),
+    f(3),
+    ("R", "Daniel 3:17", "Daniel, 3:17, our God is able to deliver us."),
+]
+
+write("requests", w_requests)
+write("readings", w_readings)
+write("ranges", w_ranges)
+write("next_chapter", w_next_chapter)
+write("hymn_verses", w_hymn)
+write("pace", w_pace)
+write("colon", w_colon)
+write("mentions", w_mentions)
+write("commas", w_commas)
