@@ -174,11 +174,21 @@ bool wordsEndOnARangeWord(const QString& text) {
     // "verse 25 and reading", "verse 11 all the way": the words go on
     // towards the range's end.
     static const QSet<QString> goingOn = {"and",        "reading", "read", "going", "running",
-                                          "on",         "down",    "all",  "the",   "way",
-                                          "continuing", "right",   "go",   "run",   "then"};
+                                          "on",         "down",    "all",  "go",    "run",
+                                          "continuing", "right",   "then"};
     const QStringList words = text.toLower().split(u' ', Qt::SkipEmptyParts);
+    const auto goesOn = [&](qsizetype i) {
+        const QString word = cueBareWord(words[i]);
+        // "the" and "way" only as "all the way": "verse 20 the father" is said.
+        if (word == u"the")
+            return i > 0 && cueBareWord(words[i - 1]) == u"all";
+        if (word == u"way")
+            return i > 1 && cueBareWord(words[i - 1]) == u"the" &&
+                   cueBareWord(words[i - 2]) == u"all";
+        return goingOn.contains(word);
+    };
     qsizetype back = words.size() - 1;
-    while (back >= 0 && words.size() - back <= 4 && goingOn.contains(cueBareWord(words[back])))
+    while (back >= 0 && words.size() - back <= 4 && goesOn(back))
         --back;
     if (back >= 0 && back < words.size() - 1 && !cueEndsASentence(words[back]) &&
         (words[back].back().isDigit() || isNumberWord(cueBareWord(words[back]))))
