@@ -25,7 +25,8 @@ QCoro::Task<std::optional<QString>> MediaPoster::generate(QString videoPath, QSt
         auto player = std::make_unique<MpvPlayer>(videoPath);
         co_await player->waitForFrame(kFrameWaitMs);
         co_await qv::delay(kSettleMs);
-        const QByteArray bytes = player->screenshotJpeg(target + QStringLiteral(".shot.jpg"));
+        const QByteArray bytes =
+            co_await player->screenshotJpeg(target + QStringLiteral(".shot.jpg"), kFrameWaitMs);
         player->pause();
         player.reset();
         if (bytes.isEmpty())

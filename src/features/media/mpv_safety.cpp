@@ -3,8 +3,8 @@
 #include "base/errors.h"
 #include "platform/video/safe_mpv.h"
 
-#include <QFileInfo>
 #include "platform/video/mpv_api.h"
+#include <QFileInfo>
 
 namespace qv::media {
 
@@ -18,10 +18,10 @@ void applyLockedDownOptions(mpv_handle* mpv) {
     video::applySafeOptions(mpv);
 }
 
-int loadVideoFile(mpv_handle* mpv, const QString& absolutePath) {
+int loadVideoFile(mpv_handle* mpv, const QString& absolutePath, quint64 reply) {
     const QByteArray file = absolutePath.toUtf8();
     const char* command[] = {"loadfile", file.constData(), nullptr};
-    return mpv_command(mpv, command);
+    return mpv_command_async(mpv, reply, command);
 }
 
 } // namespace qv::media

@@ -6,6 +6,7 @@
 // URL loaders and references to other files or the network turned off.
 
 #include <QString>
+#include <QtGlobal>
 
 struct mpv_handle;
 
@@ -17,7 +18,8 @@ QString checkedVideoFile(const QString& path);
 // Set before mpv_initialize.
 void applyLockedDownOptions(mpv_handle* mpv);
 
-// "loadfile" with the path as one argument; mpv's result code.
-int loadVideoFile(mpv_handle* mpv, const QString& absolutePath);
+// Queues "loadfile" with the path as one argument (the engine's answer comes
+// as the command reply event with `reply` as its user data); mpv's result code.
+int loadVideoFile(mpv_handle* mpv, const QString& absolutePath, quint64 reply = 0);
 
 } // namespace qv::media

@@ -4,38 +4,34 @@
 #include "platform/video/safe_mpv.h"
 
 #include "platform/video/mpv_api.h"
+#include "platform/video/mpv_release.h"
 #include <QHash>
-#include <QMetaObject>
+#include <QPointer>
 #include <QTimer>
 #include <cmath>
-#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace qv::cast_host {
-
-// The engine calls back from its own threads; the relay posts to the UI loop
-// only while the video object exists (its destructor takes the lock first).
-struct MpvRelay {
-    std::mutex mutex;
-    CastVideo* target = nullptr;
-
-    void post(void (CastVideo::*member)()) {
-        const std::lock_guard lock(mutex);
-        if (target)
-            QMetaObject::invokeMethod(
-                target, [t = target, member] { (t->*member)(); }, Qt::QueuedConnection);
-    }
-};
 
 namespace {
 
 const QString kUnsupported = QStringLiteral("Unsupported video format");
 
-qint64 msOf(mpv_handle* mpv, const char* property) {
-    double seconds = 0;
-    if (mpv_get_property(mpv, property, MPV_FORMAT_DOUBLE, &seconds) < 0 ||
-        !std::isfinite(seconds) || seconds < 0)
+enum CastProperty : quint64 { kCastTimePos = 1, kCastDuration, kCastPause, kCastEof };
+
+qint64 castMsOf(const mpv_event_property& property) {
+    if (property.format != MPV_FORMAT_DOUBLE || !property.data)
         return 0;
-    return static_cast<qint64>(std::llround(seconds * 1000.0));
+    const double seconds = *static_cast<const double*>(property.data);
+    return std::isfinite(seconds) && seconds > 0
+               ? static_cast<qint64>(std::llround(seconds * 1000.0))
+               : 0;
+}
+
+bool castFlagOf(const mpv_event_property& property) {
+    return property.format == MPV_FORMAT_FLAG && property.data &&
+           *static_cast<const int*>(property.data) != 0;
 }
 
 } // namespace
@@ -59,25 +55,23 @@ CastVideo::CastVideo(const QString& path, bool background, QSize size, QObject* 
                                       {"mute", background ? "yes" : "no"}})
         mpv_set_option_string(mpv_, name, value);
     if (mpv_initialize(mpv_) < 0) {
-        mpv_terminate_destroy(mpv_);
-        mpv_ = nullptr;
+        video::releaseEngine(std::exchange(mpv_, nullptr));
         throw Error(QStringLiteral("the video engine could not start"));
     }
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
         {MPV_RENDER_PARAM_INVALID, nullptr}};
     if (mpv_render_context_create(&render_, mpv_, params) < 0) {
-        mpv_terminate_destroy(mpv_);
-        mpv_ = nullptr;
+        render_ = nullptr;
+        video::releaseEngine(std::exchange(mpv_, nullptr));
         throw Error(QStringLiteral("the video engine could not render"));
     }
-    relay_ = new MpvRelay;
-    relay_->target = this;
-    mpv_render_context_set_update_callback(
-        render_, [](void* r) { static_cast<MpvRelay*>(r)->post(&CastVideo::renderUpdate); },
-        relay_);
-    mpv_set_wakeup_callback(
-        mpv_, [](void* r) { static_cast<MpvRelay*>(r)->post(&CastVideo::drainEvents); }, relay_);
+    mpv_observe_property(mpv_, kCastTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv_, kCastDuration, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv_, kCastPause, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv_, kCastEof, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_render_context_set_update_callback(render_, &video::MpvWakeup::fromEngine, &pictureWakeup_);
+    mpv_set_wakeup_callback(mpv_, &video::MpvWakeup::fromEngine, &eventsWakeup_);
     if (!video::loadFile(mpv_, path)) {
         teardown();
         throw Error(QStringLiteral("the video engine could not open ") + path);
@@ -93,22 +87,8 @@ CastVideo::~CastVideo() {
 }
 
 void CastVideo::teardown() {
-    if (relay_) {
-        const std::lock_guard lock(relay_->mutex);
-        relay_->target = nullptr;
-    }
-    if (render_) {
-        mpv_render_context_set_update_callback(render_, nullptr, nullptr);
-        mpv_render_context_free(render_);
-    }
-    if (mpv_) {
-        mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-        mpv_terminate_destroy(mpv_);
-    }
-    delete relay_;
-    render_ = nullptr;
-    mpv_ = nullptr;
-    relay_ = nullptr;
+    // Off the event loop: ending the engine waits for its threads.
+    video::releaseEngine(std::exchange(mpv_, nullptr), std::exchange(render_, nullptr));
 }
 
 void CastVideo::setSize(QSize size) {
@@ -124,14 +104,18 @@ void CastVideo::renderUpdate() {
         picture_ = QImage(size_, QImage::Format_RGBX8888);
     int dims[2] = {size_.width(), size_.height()};
     size_t stride = static_cast<size_t>(picture_.bytesPerLine());
+    // Drawn at once: by default the call waits until the picture's time to
+    // show has come, with the event loop stopped meanwhile.
+    int block = 0;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, dims},
                                  {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("rgb0")},
                                  {MPV_RENDER_PARAM_SW_STRIDE, &stride},
                                  {MPV_RENDER_PARAM_SW_POINTER, picture_.bits()},
+                                 {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     if (mpv_render_context_render(render_, params) < 0)
         return;
-    pictureTimeMs_ = msOf(mpv_, "time-pos");
+    pictureTimeMs_ = positionMs_;
     // The engine leaves the padding byte at 0; the picture's format promises
     // 255 there, and whoever paints it with alpha (the NDI output) reads it.
     for (int y = 0; y < picture_.height(); ++y) {
@@ -143,19 +127,51 @@ void CastVideo::renderUpdate() {
 }
 
 void CastVideo::drainEvents() {
-    while (mpv_) {
-        mpv_event* event = mpv_wait_event(mpv_, 0);
-        if (event->event_id == MPV_EVENT_NONE)
+    if (!mpv_)
+        return;
+    for (int handled = 0; handled < kEventsPerTurn; ++handled) {
+        const mpv_event* event = mpv_wait_event(mpv_, 0);
+        if (!event || event->event_id == MPV_EVENT_NONE)
             return;
-        if (event->event_id != MPV_EVENT_END_FILE)
-            continue;
-        const auto* end = static_cast<mpv_event_end_file*>(event->data);
-        if (end && end->reason == MPV_END_FILE_REASON_ERROR && !failed_) {
-            failed_ = true;
-            positionTimer_->stop();
-            Q_EMIT failed(kUnsupported);
-        }
+        if (!handleEvent(*event))
+            return;
     }
+    // More may be waiting: they go to the next turn of the loop.
+    eventsWakeup_.wake();
+}
+
+bool CastVideo::handleEvent(const mpv_event& event) {
+    if (event.event_id == MPV_EVENT_PROPERTY_CHANGE) {
+        const auto& property = *static_cast<const mpv_event_property*>(event.data);
+        switch (event.reply_userdata) {
+        case kCastTimePos:
+            positionMs_ = castMsOf(property);
+            break;
+        case kCastDuration:
+            durationMs_ = castMsOf(property);
+            break;
+        case kCastPause:
+            paused_ = castFlagOf(property);
+            break;
+        case kCastEof:
+            ended_ = castFlagOf(property);
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+    if (event.event_id != MPV_EVENT_END_FILE)
+        return true;
+    const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+    if (!end || end->reason != MPV_END_FILE_REASON_ERROR || failed_)
+        return true;
+    failed_ = true;
+    positionTimer_->stop();
+    // Its receivers may let go of the last hold on this video.
+    const QPointer<CastVideo> alive(this);
+    Q_EMIT failed(kUnsupported);
+    return bool(alive);
 }
 
 void CastVideo::reportPosition() {
@@ -167,7 +183,9 @@ void CastVideo::reportPosition() {
 void CastVideo::command(std::initializer_list<const char*> args) {
     std::vector<const char*> list(args);
     list.push_back(nullptr);
-    mpv_command(mpv_, list.data());
+    // Queued: the core may be busy, waiting for its video output, which
+    // waits for this thread to draw.
+    mpv_command_async(mpv_, 0, list.data());
 }
 
 void CastVideo::play() {
@@ -189,22 +207,6 @@ void CastVideo::seek(qint64 positionMs, bool exact) {
 
 void CastVideo::setMuted(bool muted) {
     command({"set", "mute", muted ? "yes" : "no"});
-}
-
-qint64 CastVideo::positionMs() const {
-    return msOf(mpv_, "time-pos");
-}
-
-qint64 CastVideo::durationMs() const {
-    return msOf(mpv_, "duration");
-}
-
-bool CastVideo::playing() const {
-    int paused = 1;
-    int ended = 0;
-    mpv_get_property(mpv_, "pause", MPV_FORMAT_FLAG, &paused);
-    mpv_get_property(mpv_, "eof-reached", MPV_FORMAT_FLAG, &ended);
-    return !paused && !ended && !failed_;
 }
 
 std::shared_ptr<CastVideo> sharedCastVideo(const QString& path, bool background) {

@@ -6,21 +6,26 @@
 #include <QString>
 #include <memory>
 
+#include "platform/video/mpv_wakeup.h"
+
+struct mpv_event;
 struct mpv_handle;
 struct mpv_render_context;
 class QTimer;
 
 namespace qv::cast_host {
 
-struct MpvRelay;
-
 // One video under a cast window: libmpv decoding into a software picture of
 // the window's size (letterboxed by the engine), the engine's events drained
-// on the UI loop, the position reported every 250 ms while it plays.
+// on the UI loop a few at a time, the position reported every 250 ms while it
+// plays. Nothing here waits for the engine's threads: commands are queued,
+// its state is what it last reported, and it ends on a thread of its own.
 class CastVideo : public QObject {
     Q_OBJECT
 public:
     static constexpr int kPositionIntervalMs = 250;
+    // Events handled per turn of the event loop; the rest wait for the next.
+    static constexpr int kEventsPerTurn = 16;
 
     // Throws Error when the path is not an existing regular file or the
     // engine cannot start. Every video loops until setLoop(false); a
@@ -44,9 +49,10 @@ public:
     void seek(qint64 positionMs, bool exact);
     void setMuted(bool muted);
 
-    qint64 positionMs() const;
-    qint64 durationMs() const;
-    bool playing() const;
+    // As the engine last reported them.
+    qint64 positionMs() const { return positionMs_; }
+    qint64 durationMs() const { return durationMs_; }
+    bool playing() const { return !paused_ && !ended_ && !failed_; }
 
 Q_SIGNALS:
     void pictureChanged();
@@ -58,18 +64,26 @@ private:
     void teardown();
     void renderUpdate();
     void drainEvents();
+    // False once the video is gone (a receiver of `failed` released it).
+    bool handleEvent(const mpv_event& event);
     void reportPosition();
     void command(std::initializer_list<const char*> args);
 
     mpv_handle* mpv_ = nullptr;
     mpv_render_context* render_ = nullptr;
-    MpvRelay* relay_ = nullptr;
+    video::MpvWakeup eventsWakeup_{this, [this] { drainEvents(); }};
+    video::MpvWakeup pictureWakeup_{this, [this] { renderUpdate(); }};
     QTimer* positionTimer_ = nullptr;
     QImage picture_;
     qint64 pictureTimeMs_ = 0;
+    qint64 positionMs_ = 0;
+    qint64 durationMs_ = 0;
     QSize size_;
     bool background_ = false;
     bool failed_ = false;
+    // The engine starts playing unless told otherwise.
+    bool paused_ = false;
+    bool ended_ = false;
 };
 
 // The size of the pictures of a shared video: the capture's. Each output

@@ -15,6 +15,7 @@ namespace qv::video {
 // libmpv's own declaration; dlsym is given the library's name (#name).
 #define QV_MPV_FUNCTIONS(X)                                                                        \
     X(mpv_command)                                                                                 \
+    X(mpv_command_async)                                                                           \
     X(mpv_create)                                                                                  \
     X(mpv_error_string)                                                                            \
     X(mpv_free)                                                                                    \
@@ -24,6 +25,7 @@ namespace qv::video {
     X(mpv_observe_property)                                                                        \
     X(mpv_set_option_string)                                                                       \
     X(mpv_set_property)                                                                            \
+    X(mpv_set_property_async)                                                                      \
     X(mpv_set_property_string)                                                                     \
     X(mpv_set_wakeup_callback)                                                                     \
     X(mpv_terminate_destroy)                                                                       \
@@ -227,6 +229,18 @@ int mpv_set_option_string(mpv_handle* ctx, const char* name, const char* data) {
 int mpv_command(mpv_handle* ctx, const char** args) {
     const auto* f = mediaLibrary().functions();
     return f ? f->mpv_command(ctx, args) : MPV_ERROR_UNINITIALIZED;
+}
+
+int mpv_command_async(mpv_handle* ctx, uint64_t reply_userdata, const char** args) {
+    const auto* f = mediaLibrary().functions();
+    return f ? f->mpv_command_async(ctx, reply_userdata, args) : MPV_ERROR_UNINITIALIZED;
+}
+
+int mpv_set_property_async(mpv_handle* ctx, uint64_t reply_userdata, const char* name,
+                           mpv_format format, void* data) {
+    const auto* f = mediaLibrary().functions();
+    return f ? f->mpv_set_property_async(ctx, reply_userdata, name, format, data)
+             : MPV_ERROR_UNINITIALIZED;
 }
 
 int mpv_set_property(mpv_handle* ctx, const char* name, mpv_format format, void* data) {

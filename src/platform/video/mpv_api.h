@@ -10,6 +10,7 @@
 // directly does not link.
 
 #define mpv_command qv_mpv_command
+#define mpv_command_async qv_mpv_command_async
 #define mpv_create qv_mpv_create
 #define mpv_error_string qv_mpv_error_string
 #define mpv_free qv_mpv_free
@@ -19,6 +20,7 @@
 #define mpv_observe_property qv_mpv_observe_property
 #define mpv_set_option_string qv_mpv_set_option_string
 #define mpv_set_property qv_mpv_set_property
+#define mpv_set_property_async qv_mpv_set_property_async
 #define mpv_set_property_string qv_mpv_set_property_string
 #define mpv_set_wakeup_callback qv_mpv_set_wakeup_callback
 #define mpv_terminate_destroy qv_mpv_terminate_destroy

@@ -40,7 +40,9 @@ bool loadFile(mpv_handle* mpv, const QString& path) {
         return false;
     const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
     const char* command[] = {"loadfile", file.constData(), nullptr};
-    return mpv_command(mpv, command) >= 0;
+    // Queued, not waited for: a file the engine cannot play ends with an
+    // error event.
+    return mpv_command_async(mpv, 0, command) >= 0;
 }
 
 void useNumericCLocale() {

@@ -18,8 +18,8 @@ void applySafeOptions(mpv_handle* mpv);
 // handed to the engine.
 bool isPlayableFile(const QString& path);
 
-// Starts loading an existing regular file with the argument-list command;
-// false when the path is refused or the engine refuses the command.
+// Queues the loading of an existing regular file with the argument-list
+// command; false when the path is refused or the engine refuses the command.
 bool loadFile(mpv_handle* mpv, const QString& path);
 
 // libmpv refuses to start under any other numeric locale.

@@ -5,7 +5,9 @@
 #include "platform/channels/method_channel.h"
 #include "support/test_util.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -188,10 +190,15 @@ TEST_F(CastVideoTest, ALiveVideoPlaysAloneAndReportsItsPosition) {
     push(kProjector, solidFrame(16, 9, qRgba(255, 0, 0, 255)), 16, 9);
     ASSERT_TRUE(
         waitUntil([&] { return window->video() && !window->video()->picture().isNull(); }, 30000));
-    ASSERT_TRUE(waitUntil([&] { return !fromHostOf("videoPosition").empty(); }, 30000));
+    // The length as the engine reports it, in one of the reports every 250 ms.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto reports = fromHostOf("videoPosition");
+            return !reports.empty() && reports.back()["durationMs"].get<qint64>() > 2500;
+        },
+        30000));
     const Json position = fromHostOf("videoPosition").back();
     EXPECT_EQ(position["displayId"], kProjectorId);
-    EXPECT_TRUE(position["durationMs"].get<qint64>() > 2500);
     // The blue clip, not the pushed red frame: a live video is shown alone.
     const QColor centre = window->grab().toImage().pixelColor(640, 512);
     EXPECT_GT(centre.blue(), 200);
@@ -372,6 +379,28 @@ TEST_F(CastVideoTest, RefusedAndBrokenFilesNeverReachOrFailInTheEngine) {
     ASSERT_TRUE(waitUntil([&] { return !fromHostOf("videoError").empty(); }, 30000));
     EXPECT_EQ(fromHostOf("videoError")[0],
               (Json{{"displayId", kProjectorId}, {"message", "Unsupported video format"}}));
+}
+
+// A file that fails in the engine, and every output lets go of its video on
+// the failure (the last hold on the shared engine goes): the video ends after
+// telling of it, and nothing of it is touched afterwards. Its event drain went
+// on with the freed video.
+TEST_F(CastVideoTest, AVideoLetGoOfOnItsFailureEndsAfterTellingOfIt) {
+    QFile text(dir.filePath(QStringLiteral("sermon-notes.mp4")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a video at all\n");
+    text.close();
+    std::shared_ptr<cast_host::CastVideo> held = cast_host::sharedCastVideo(text.fileName(), false);
+    const QPointer<cast_host::CastVideo> watched(held.get());
+    QString told;
+    QObject::connect(held.get(), &cast_host::CastVideo::failed, [&](const QString& message) {
+        told = message;
+        held.reset();
+    });
+    ASSERT_TRUE(waitUntil([&] { return !watched; }, 30000));
+    EXPECT_EQ(told, QStringLiteral("Unsupported video format"));
+    // The engine's last events find nothing freed.
+    waitUntil([] { return false; }, 300);
 }
 
 } // namespace

@@ -1,15 +1,19 @@
 #include "features/media/playback/engine_player.h"
 
 #include "base/async/deferred.h"
+#include "base/async/settle_later.h"
 #include "base/errors.h"
 #include "base/time/time_source.h"
 #include "features/media/mpv_safety.h"
 
+#include "platform/video/mpv_api.h"
+#include "platform/video/mpv_release.h"
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <algorithm>
 #include <clocale>
 #include <cmath>
-#include "platform/video/mpv_api.h"
 #include <utility>
 
 namespace qv::media {
@@ -20,15 +24,6 @@ enum PropertyId : quint64 { kTimePos = 1, kDuration, kPause, kEof };
 
 qint64 toMs(double seconds) {
     return std::isfinite(seconds) && seconds > 0 ? qint64(std::llround(seconds * 1000)) : 0;
-}
-
-// mpv calls these on its own threads: only post to the loop from here.
-void onWakeup(void* player) {
-    QMetaObject::invokeMethod(static_cast<QObject*>(player), "drainEvents", Qt::QueuedConnection);
-}
-
-void onRenderUpdate(void* output) {
-    QMetaObject::invokeMethod(static_cast<QObject*>(output), "renderIfDue", Qt::QueuedConnection);
 }
 
 } // namespace
@@ -53,24 +48,24 @@ EnginePlayer::EnginePlayer(QObject* parent) : QObject(parent) {
                                       {"idle", "yes"}})
         mpv_set_option_string(mpv_, name, value);
     if (mpv_initialize(mpv_) < 0) {
-        mpv_terminate_destroy(mpv_);
-        mpv_ = nullptr;
+        video::releaseEngine(std::exchange(mpv_, nullptr));
         throw Error(QStringLiteral("the video engine could not start"));
     }
     mpv_observe_property(mpv_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(mpv_, kDuration, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(mpv_, kPause, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(mpv_, kEof, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_set_wakeup_callback(mpv_, &onWakeup, this);
+    mpv_set_wakeup_callback(mpv_, &video::MpvWakeup::fromEngine, &wakeup_);
 }
 
 EnginePlayer::~EnginePlayer() {
-    // The render context goes before the core, and no callback outlives it.
+    // The render context goes before the core, both off the event loop; no
+    // callback comes once they are handed over.
+    video::releaseEngine(std::exchange(mpv_, nullptr), output_ ? output_->release() : nullptr);
     output_.reset();
-    if (mpv_) {
-        mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-        mpv_terminate_destroy(mpv_);
-    }
+    // A waiter of an open under way hears of it on a later turn.
+    if (opening_)
+        settleOpen(std::make_exception_ptr(Error(QStringLiteral("the player was closed"))));
 }
 
 EngineVideoOutput* EnginePlayer::createVideoOutput() {
@@ -79,41 +74,62 @@ EngineVideoOutput* EnginePlayer::createVideoOutput() {
     return output_.get();
 }
 
+// Every call below only queues its request: the engine's core may be busy
+// (opening a file, waiting for its video output, which waits for this thread
+// to draw), and a call that waited for it would stop the event loop.
+
 void EnginePlayer::setVolume(int volume) {
     volume_ = std::clamp(volume, 0, 100);
     double value = volume_;
-    mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &value);
+    mpv_set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &value);
 }
 
 void EnginePlayer::setLoop(bool loop) {
     loop_ = loop;
-    mpv_set_property_string(mpv_, "loop-file", loop ? "inf" : "no");
+    const char* value = loop ? "inf" : "no";
+    mpv_set_property_async(mpv_, 0, "loop-file", MPV_FORMAT_STRING, &value);
 }
 
 QCoro::Task<> EnginePlayer::open(QString path) {
     const QString file = checkedVideoFile(path);
     if (opening_)
-        std::exchange(opening_, nullptr)
-            ->opened.reject(
-                std::make_exception_ptr(Error(QStringLiteral("another file was opened"))));
+        settleOpen(std::make_exception_ptr(Error(QStringLiteral("another file was opened"))));
     Deferred<void> opened;
     opening_ = std::make_unique<PendingOpen>();
     opening_->opened = opened;
     loaded_ = false;
-    if (loadVideoFile(mpv_, file) < 0) {
+    // Each open's answer has a number of its own: an earlier open's answer
+    // says nothing of this one.
+    static quint64 lastReply = 0;
+    loadReply_ = ++lastReply;
+    if (loadVideoFile(mpv_, file, loadReply_) < 0) {
         opening_.reset();
         throw Error(QStringLiteral("the video engine could not open ") + path);
     }
-    Timer::singleShot(kOpenTimeoutMs, this, [opened]() mutable {
-        opened.reject(std::make_exception_ptr(
-            TimeoutError(QStringLiteral("the video did not open in time"))));
+    Timer::singleShot(kOpenTimeoutMs, this, [this, reply = loadReply_] {
+        if (reply == loadReply_)
+            settleOpen(std::make_exception_ptr(
+                TimeoutError(QStringLiteral("the video did not open in time"))));
     });
+    // Not `this` after this line: the waiter may have released the player.
     co_await opened;
+}
+
+void EnginePlayer::settleOpen(std::exception_ptr error) {
+    if (!opening_)
+        return;
+    // Its waiter resumes on a later turn of the loop, so that whatever it does
+    // next (releasing this player included) happens outside its calls.
+    Deferred<void> opened = std::exchange(opening_, nullptr)->opened;
+    if (error)
+        rejectLater(opened, error);
+    else
+        resolveLater(opened);
 }
 
 void EnginePlayer::setPaused(bool paused) {
     int flag = paused ? 1 : 0;
-    mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
+    mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 void EnginePlayer::play() {
@@ -139,62 +155,79 @@ void EnginePlayer::seek(qint64 positionMs, bool exact) {
         QByteArray::number(double(std::max<qint64>(positionMs, 0)) / 1000.0, 'f', 3);
     const char* command[] = {"seek", seconds.constData(), exact ? "absolute+exact" : "absolute",
                              nullptr};
-    mpv_command(mpv_, command);
+    mpv_command_async(mpv_, 0, command);
 }
 
 void EnginePlayer::drainEvents() {
-    while (mpv_) {
-        mpv_event* event = mpv_wait_event(mpv_, 0);
-        if (event->event_id == MPV_EVENT_NONE)
+    if (!mpv_)
+        return;
+    for (int handled = 0; handled < kEventsPerTurn; ++handled) {
+        const mpv_event* event = mpv_wait_event(mpv_, 0);
+        if (!event || event->event_id == MPV_EVENT_NONE)
             return;
-        const bool before = playing();
-        switch (event->event_id) {
-        case MPV_EVENT_FILE_LOADED:
-            loaded_ = true;
-            if (opening_)
-                std::exchange(opening_, nullptr)->opened.resolve();
-            break;
-        case MPV_EVENT_END_FILE: {
-            const auto* end = static_cast<mpv_event_end_file*>(event->data);
-            if (end->reason == MPV_END_FILE_REASON_ERROR && opening_)
-                std::exchange(opening_, nullptr)
-                    ->opened.reject(std::make_exception_ptr(
-                        Error(QStringLiteral("the video engine cannot play this file: ") +
-                              QString::fromUtf8(mpv_error_string(end->error)))));
-            break;
-        }
-        case MPV_EVENT_PROPERTY_CHANGE: {
-            const auto* property = static_cast<mpv_event_property*>(event->data);
-            handlePropertyChange(event->reply_userdata, property->data, property->format);
-            break;
-        }
-        default:
-            break;
-        }
-        updatePlaying(before);
+        ++eventsHandled_;
+        // A receiver of what the event emits may release the player.
+        if (!handleEvent(*event))
+            return;
     }
+    // More may be waiting: they go to the next turn of the loop.
+    wakeup_.wake();
 }
 
-void EnginePlayer::handlePropertyChange(quint64 id, const void* data, int format) {
+bool EnginePlayer::handleEvent(const mpv_event& event) {
+    const bool before = playing();
+    switch (event.event_id) {
+    case MPV_EVENT_FILE_LOADED:
+        loaded_ = true;
+        settleOpen(nullptr);
+        break;
+    case MPV_EVENT_COMMAND_REPLY:
+        if (event.reply_userdata == loadReply_ && event.error < 0)
+            settleOpen(std::make_exception_ptr(
+                Error(QStringLiteral("the video engine could not open the file: ") +
+                      QString::fromUtf8(mpv_error_string(event.error)))));
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        if (end->reason == MPV_END_FILE_REASON_ERROR)
+            settleOpen(std::make_exception_ptr(
+                Error(QStringLiteral("the video engine cannot play this file: ") +
+                      QString::fromUtf8(mpv_error_string(end->error)))));
+        break;
+    }
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto* property = static_cast<const mpv_event_property*>(event.data);
+        if (!handlePropertyChange(event.reply_userdata, property->data, property->format))
+            return false;
+        break;
+    }
+    default:
+        break;
+    }
+    if (playing() == before)
+        return true;
+    const QPointer<EnginePlayer> alive(this);
+    emit playingChanged(playing());
+    return bool(alive);
+}
+
+bool EnginePlayer::handlePropertyChange(quint64 id, const void* data, int format) {
     if (id == kTimePos || id == kDuration) {
         const qint64 ms = format == MPV_FORMAT_DOUBLE ? toMs(*static_cast<const double*>(data)) : 0;
         qint64& field = id == kTimePos ? positionMs_ : durationMs_;
         if (field == ms)
-            return;
+            return true;
         field = ms;
+        const QPointer<EnginePlayer> alive(this);
         if (id == kTimePos)
             emit positionChanged(ms);
         else
             emit durationChanged(ms);
-        return;
+        return bool(alive);
     }
     const bool flag = format == MPV_FORMAT_FLAG && *static_cast<const int*>(data) != 0;
     (id == kPause ? paused_ : atEnd_) = flag;
-}
-
-void EnginePlayer::updatePlaying(bool before) {
-    if (playing() != before)
-        emit playingChanged(playing());
+    return true;
 }
 
 EngineVideoOutput::EngineVideoOutput(EnginePlayer& player) {
@@ -203,14 +236,19 @@ EngineVideoOutput::EngineVideoOutput(EnginePlayer& player) {
         {MPV_RENDER_PARAM_INVALID, nullptr}};
     if (mpv_render_context_create(&context_, player.handle(), params) < 0)
         throw Error(QStringLiteral("the video output could not be created"));
-    mpv_render_context_set_update_callback(context_, &onRenderUpdate, this);
+    mpv_render_context_set_update_callback(context_, &video::MpvWakeup::fromEngine, &wakeup_);
 }
 
 EngineVideoOutput::~EngineVideoOutput() {
-    if (context_) {
+    // Only when the player did not take it (it frees the context before the
+    // core): no engine thread waits on this one.
+    video::releaseEngine(nullptr, release());
+}
+
+mpv_render_context* EngineVideoOutput::release() {
+    if (context_)
         mpv_render_context_set_update_callback(context_, nullptr, nullptr);
-        mpv_render_context_free(context_);
-    }
+    return std::exchange(context_, nullptr);
 }
 
 void EngineVideoOutput::setTargetSize(QSize size) {
@@ -225,10 +263,14 @@ void EngineVideoOutput::renderIfDue() {
     int size[2] = {size_.width(), size_.height()};
     char format[] = "rgb0";
     size_t stride = size_t(frame_.bytesPerLine());
+    // Drawn at once: by default the call would wait until the picture's time
+    // to show has come, with the event loop stopped meanwhile.
+    int block = 0;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, size},
                                  {MPV_RENDER_PARAM_SW_FORMAT, format},
                                  {MPV_RENDER_PARAM_SW_STRIDE, &stride},
                                  {MPV_RENDER_PARAM_SW_POINTER, frame_.bits()},
+                                 {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     if (mpv_render_context_render(context_, params) < 0)
         return;

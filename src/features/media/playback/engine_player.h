@@ -12,6 +12,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "platform/video/mpv_wakeup.h"
+
+struct mpv_event;
 struct mpv_handle;
 struct mpv_render_context;
 
@@ -25,6 +28,9 @@ class EnginePlayer : public QObject {
 public:
     // The longest wait for a file to open.
     static constexpr int kOpenTimeoutMs = 15000;
+    // Events handled per turn of the event loop; the rest wait for the next
+    // turn, after what else waits (clicks, paints, timers).
+    static constexpr int kEventsPerTurn = 16;
 
     // Throws Error when the engine cannot be created.
     explicit EnginePlayer(QObject* parent = nullptr);
@@ -39,8 +45,9 @@ public:
     // Repeats the one file when true, plays it once when false.
     void setLoop(bool loop);
     // Opens an existing regular file and starts playing; completes once it is
-    // open. Throws ArgumentError for anything else, Error when the engine
-    // cannot open it.
+    // open, on a turn of the event loop of its own (so its waiter may release
+    // the player). Throws ArgumentError for anything else, Error when the
+    // engine cannot open it.
     QCoro::Task<> open(QString path);
     void playOrPause();
     void play();
@@ -53,6 +60,8 @@ public:
     int volume() const { return volume_; }
     bool loop() const { return loop_; }
     mpv_handle* handle() const { return mpv_; }
+    // Events of the engine handled so far.
+    int eventsHandled() const { return eventsHandled_; }
 
 signals:
     void positionChanged(qint64 positionMs);
@@ -60,13 +69,17 @@ signals:
     void playingChanged(bool playing);
 
 private:
-    // Posted from the engine's threads.
-    Q_INVOKABLE void drainEvents();
-    void handlePropertyChange(quint64 id, const void* data, int format);
-    void updatePlaying(bool before);
+    void drainEvents();
+    // False once the player is gone (a signal's receiver released it).
+    bool handleEvent(const mpv_event& event);
+    bool handlePropertyChange(quint64 id, const void* data, int format);
+    void settleOpen(std::exception_ptr error);
     void setPaused(bool paused);
 
     mpv_handle* mpv_ = nullptr;
+    video::MpvWakeup wakeup_{this, [this] { drainEvents(); }};
+    quint64 loadReply_ = 0;
+    int eventsHandled_ = 0;
     std::unique_ptr<EngineVideoOutput> output_;
     // The open under way; its answer resumes open().
     std::unique_ptr<PendingOpen> opening_;
@@ -91,14 +104,18 @@ public:
     QSize targetSize() const { return size_; }
     const QImage& frame() const { return frame_; }
     int framesRendered() const { return frames_; }
+    // Hands the render context over to be freed with the engine; the output
+    // draws nothing more.
+    mpv_render_context* release();
 
 signals:
     void frameChanged();
 
 private:
-    Q_INVOKABLE void renderIfDue();
+    void renderIfDue();
 
     mpv_render_context* context_ = nullptr;
+    video::MpvWakeup wakeup_{this, [this] { renderIfDue(); }};
     QSize size_{640, 360};
     QImage frame_;
     int frames_ = 0;

@@ -1,3 +1,4 @@
+#include "base/async/spawn.h"
 #include "core/ui/icon_tap_button.h"
 #include "features/media/playback/engine_player.h"
 #include "features/media/playback/media_video_player.h"
@@ -11,9 +12,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace qv::media {
@@ -127,12 +130,13 @@ TEST_F(PlaybackTest, TheClipPlaysPausesSeeksAndReportsMuteAndRepeat) {
     player->seek(1000, true);
     ASSERT_TRUE(waitUntil([&] { return std::abs(player->positionMs() - 1000) <= 60; }, 30000));
 
+    // Requests are queued, never waited for: the engine takes them soon after.
     EXPECT_DOUBLE_EQ(numberProperty(player, "volume"), 0.0);
     widget->setMuted(false);
-    EXPECT_DOUBLE_EQ(numberProperty(player, "volume"), 100.0);
+    EXPECT_TRUE(waitUntil([&] { return numberProperty(player, "volume") == 100.0; }, 30000));
     EXPECT_EQ(textProperty(player, "loop-file"), QStringLiteral("no"));
     widget->setLoop(true);
-    EXPECT_EQ(textProperty(player, "loop-file"), QStringLiteral("inf"));
+    EXPECT_TRUE(waitUntil([&] { return textProperty(player, "loop-file") == "inf"; }, 30000));
 
     // Played to its end without repeat, play starts it again from the start.
     widget->setLoop(false);
@@ -192,6 +196,63 @@ TEST_F(PlaybackTest, PathsWithCommandCharactersAreFileNamesAndOthersAreRefused) 
         EXPECT_GT(colouredPixels(image), 0) << "with its notice";
         delete bad;
     }
+}
+
+// Whoever waited for the file to open may let go of the player as soon as
+// the answer comes (a preview card closed while its file opened): the player
+// ends after its answer is out, opened or refused. It was freed inside its
+// own handling of the engine's events, which then went on with the freed
+// player and spun on its destroyed engine with the console frozen.
+QCoro::Task<> openAndLetGo(std::shared_ptr<EnginePlayer> held, QString path, bool* answered) {
+    try {
+        co_await held->open(path);
+    } catch (const std::exception&) {
+    }
+    *answered = true;
+    // `held`, the last hold on the player, goes with this frame.
+}
+
+TEST_F(PlaybackTest, APlayerReleasedByTheWaiterOfItsOpenEndsAfterTheAnswer) {
+    QFile damaged(dir.filePath("damaged.mp4"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(100000, 'z'));
+    damaged.close();
+    for (const QString& path : {clip, dir.filePath("damaged.mp4")}) {
+        SCOPED_TRACE(path.toStdString());
+        auto player = std::make_shared<EnginePlayer>();
+        player->createVideoOutput()->setTargetSize(QSize(320, 180));
+        const QPointer<EnginePlayer> watched(player.get());
+        bool answered = false;
+        spawn(openAndLetGo(std::move(player), path, &answered));
+        ASSERT_TRUE(waitUntil([&] { return answered && !watched; }, 20000));
+        // The engine's last events and pictures find nothing freed.
+        waitUntil([] { return false; }, 300);
+    }
+}
+
+// However many events the engine has waiting, a turn of the event loop
+// handles a few and leaves the rest to the next turns, after what else waits
+// (a click, a paint): the drain took every waiting event at once, and while
+// the engine kept sending it never returned.
+TEST_F(PlaybackTest, ATurnOfTheLoopHandlesAFewOfTheEnginesEventsAndLeavesTheRest) {
+    MediaVideoPlayer* widget = show(clip);
+    ASSERT_TRUE(waitUntil([&] { return ready != nullptr; }, 20000));
+    EnginePlayer* player = ready;
+    player->pause();
+    ASSERT_TRUE(waitUntil([&] { return !player->playing(); }, 20000));
+    waitUntil([] { return false; }, 200);
+    // Each request queues one answer.
+    const int before = player->eventsHandled();
+    constexpr int kRequests = 400;
+    // Muted at first: every call changes the volume.
+    for (int i = 0; i < kRequests; ++i)
+        widget->setMuted(i % 2 == 1);
+    int handledWhenCalled = -1;
+    QTimer::singleShot(0, &window, [&] { handledWhenCalled = player->eventsHandled() - before; });
+    ASSERT_TRUE(waitUntil([&] { return player->eventsHandled() - before >= kRequests; }, 30000));
+    EXPECT_GE(handledWhenCalled, 0);
+    EXPECT_LE(handledWhenCalled, EnginePlayer::kEventsPerTurn)
+        << "the call queued after the requests waited for the engine's answers";
 }
 
 TEST_F(PlaybackTest, TheBarFollowsItsPlayerAndHoldsStillWhileDragged) {

@@ -1,0 +1,84 @@
+#include "platform/video/mpv_release.h"
+
+#include "platform/video/mpv_api.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace qv::video {
+
+namespace {
+
+class EngineEnder {
+public:
+    ~EngineEnder() {
+        // At exit the library's own code goes next: the last engines end
+        // first. The program bounds this wait itself (waitForReleasedEngines).
+        std::unique_lock lock(mutex_);
+        ended_.wait(lock, [this] { return ending_ == 0; });
+    }
+
+    void end(mpv_handle* core, mpv_render_context* render) {
+        {
+            const std::lock_guard lock(mutex_);
+            ++ending_;
+        }
+        // One thread per engine: one that hangs keeps no other from ending.
+        std::thread([this, core, render] {
+            if (render)
+                mpv_render_context_free(render);
+            if (core)
+                mpv_terminate_destroy(core);
+            const std::lock_guard lock(mutex_);
+            --ending_;
+            ended_.notify_all();
+        }).detach();
+    }
+
+    bool wait(int timeoutMs) {
+        std::unique_lock lock(mutex_);
+        return ended_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [this] { return ending_ == 0; });
+    }
+
+    int ending() {
+        const std::lock_guard lock(mutex_);
+        return ending_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    int ending_ = 0;
+};
+
+EngineEnder& engineEnder() {
+    static EngineEnder ender;
+    return ender;
+}
+
+} // namespace
+
+void releaseEngine(mpv_handle* core, mpv_render_context* render) {
+    if (!core && !render)
+        return;
+    // Both take the lock the engine holds while it calls back, so no call is
+    // under way once they return.
+    if (render)
+        mpv_render_context_set_update_callback(render, nullptr, nullptr);
+    if (core)
+        mpv_set_wakeup_callback(core, nullptr, nullptr);
+    engineEnder().end(core, render);
+}
+
+bool waitForReleasedEngines(int timeoutMs) {
+    return engineEnder().wait(timeoutMs);
+}
+
+int enginesEnding() {
+    return engineEnder().ending();
+}
+
+} // namespace qv::video

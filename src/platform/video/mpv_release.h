@@ -1,0 +1,26 @@
+#pragma once
+
+// Ending an engine waits for its threads (a decoder that finishes its packet,
+// the audio output that closes its device, the video output that lets go of
+// its last picture), which can take long under load and for ever when one of
+// them hangs. The event loop never waits for that: an engine is handed over
+// here and ended on a thread of its own.
+
+struct mpv_handle;
+struct mpv_render_context;
+
+namespace qv::video {
+
+// Call on the thread that drives the engine, once nothing else will. Its
+// callbacks are cleared at once (no call comes after this returns); the render
+// context, then the core, are freed on another thread. Either may be null.
+void releaseEngine(mpv_handle* core, mpv_render_context* render = nullptr);
+
+// Waits until every engine released so far has ended, up to timeoutMs; false
+// when one has not. The program waits here before it exits.
+bool waitForReleasedEngines(int timeoutMs);
+
+// Engines released and not ended yet.
+int enginesEnding();
+
+} // namespace qv::video
