@@ -1,6 +1,7 @@
 #include "core/services/realtime/reverb_client.h"
 
 #include "base/async/deferred.h"
+#include "base/async/settle_later.h"
 #include "base/async/spawn.h"
 #include "base/errors.h"
 #include "base/log/debug_print.h"
@@ -162,8 +163,9 @@ QCoro::Task<> ReverbClient::whenSubscribed(QString channel) {
     });
     const QMetaObject::Connection listening =
         QObject::connect(this, &ReverbClient::changed, this, [this, confirmed, channel]() mutable {
+            // Not inside the socket's message: the waiter may end the client.
             if (isSubscribed(channel))
-                confirmed.resolve();
+                resolveLater(confirmed);
         });
     limit->start(kWhenSubscribedTimeoutMs);
     std::exception_ptr failure;
@@ -210,7 +212,7 @@ void ReverbClient::close() {
     // that it will never come.
     QObject::disconnect(this, &ReverbClient::changed, nullptr, nullptr);
     if (auto pending = std::exchange(pending_, nullptr))
-        pending->established.reject(std::make_exception_ptr(StateError(kClosedMessage)));
+        rejectLater(pending->established, std::make_exception_ptr(StateError(kClosedMessage)));
 }
 
 // ---------------------------------------------------------------- socket
@@ -331,8 +333,10 @@ void ReverbClient::_onMessage(const QString& text) {
         const QStringList wanted = wanted_;
         for (const auto& name : wanted)
             _sendSubscribe(name);
+        // Its waiters resume on a later turn: one may end the client, and with
+        // it the socket whose message this is.
         if (pending_)
-            pending_->established.resolve();
+            resolveLater(pending_->established);
         Q_EMIT changed();
     } else if (*event == QLatin1String("pusher:ping")) {
         _send({{"event", "pusher:pong"}, {"data", "{}"}});

@@ -1,3 +1,4 @@
+#include "base/async/spawn.h"
 #include "base/errors.h"
 #include "core/services/api/api_client.h"
 #include "core/services/error/app_error_handler.h"
@@ -153,6 +154,26 @@ TEST_F(ReverbClientTest, ConfigurationReadsPortAsNumberOrTextAndFallsBackTo443) 
         EXPECT_EQ(config.key, "k") << c.name;
         EXPECT_EQ(config.host, "h") << c.name;
     }
+}
+
+// A waiter of the connection may end the client as soon as it is up: it
+// resumes on a turn of its own, not inside the socket's message. Resumed
+// there, it left the client to tell of the change through freed memory and
+// the socket to read on in a message it had just been aborted in.
+QCoro::Task<> connectThenEnd(std::unique_ptr<ReverbClient>* held, bool* ended) {
+    co_await (*held)->connect();
+    held->reset();
+    *ended = true;
+}
+
+TEST_F(ReverbClientTest, AWaiterThatEndsTheClientOnceItIsUpEndsItCleanly) {
+    auto client = makeClient();
+    bool ended = false;
+    qv::spawn(connectThenEnd(&client, &ended));
+    ASSERT_TRUE(waitUntil([&] { return ended; }));
+    EXPECT_EQ(client, nullptr);
+    // The socket's last signals find nothing freed.
+    waitUntil([] { return false; }, 200);
 }
 
 TEST_F(ReverbClientTest, SubscribingAuthorisesThroughTheServiceThenSendsTheSubscribeFrame) {
