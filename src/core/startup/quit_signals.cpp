@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <chrono>
 #include <csignal>
+#include <semaphore.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace qv::startup {
@@ -13,19 +16,38 @@ namespace {
 // Written by the handler, read on the event loop: a signal handler may do
 // nothing but async-signal-safe calls.
 int g_signalPipe[2] = {-1, -1};
+// Posted by the handler (sem_post is async-signal-safe), waited for by the
+// deadline's thread, which does not depend on the event loop.
+sem_t g_quitRequested;
+volatile sig_atomic_t g_firstSignal = 0;
 
-extern "C" void onTerminationSignal(int) {
+extern "C" void onTerminationSignal(int signal) {
+    if (g_firstSignal == 0)
+        g_firstSignal = signal;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[0], &byte, 1);
+    ::sem_post(&g_quitRequested);
+}
+
+void endAfterDeadline(int deadlineMs) {
+    while (::sem_wait(&g_quitRequested) != 0) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(deadlineMs));
+    static const char message[] =
+        "QuorVantis: closing did not end in time after the request to quit; ending now\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
+    ::_exit(128 + g_firstSignal);
 }
 
 } // namespace
 
-void quitOnTerminationSignals() {
+void quitOnTerminationSignals(int deadlineMs) {
     if (g_signalPipe[0] >= 0)
         return;
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+    if (::sem_init(&g_quitRequested, 0, 0) != 0 ||
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
         return;
+    std::thread([deadlineMs] { endAfterDeadline(deadlineMs); }).detach();
     auto* notifier =
         new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {

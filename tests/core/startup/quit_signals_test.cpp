@@ -1,0 +1,89 @@
+#include "core/startup/quit_signals.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr char kChildMode[] = "QV_QUIT_SIGNALS_CHILD";
+
+// The program's side, run by the test below in a process of its own: the
+// termination signals set up as `main` sets them up, then an event loop that
+// turns, or one that never turns again (a handler that does not return).
+TEST(QuitSignalsChild, RunsAsItsParentAsks) {
+    const QByteArray mode = qgetenv(kChildMode);
+    if (mode.isEmpty())
+        GTEST_SKIP() << "run by QuitSignals.EndTheProgramWithinTwoSecondsInEveryState";
+    qv::startup::quitOnTerminationSignals();
+    if (mode == "stuck") {
+        QTimer::singleShot(0, [] {
+            std::puts("ready");
+            std::fflush(stdout);
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+        });
+    } else {
+        QTimer::singleShot(0, [] {
+            std::puts("ready");
+            std::fflush(stdout);
+        });
+    }
+    QCoreApplication::exec();
+}
+
+// SIGTERM, as at the end of a desktop session, ends the program within two
+// seconds: through a normal quit (exit status 0) while the event loop turns,
+// and by itself, saying so, when the loop no longer does (status 128 + 15).
+// A frozen console ignored SIGTERM, and only SIGKILL ended it.
+TEST(QuitSignals, EndTheProgramWithinTwoSecondsInEveryState) {
+    struct Case {
+        const char* mode;
+        int status;
+        bool said;
+    };
+    for (const Case& c : {Case{"turning", 0, false}, Case{"stuck", 128 + SIGTERM, true}}) {
+        SCOPED_TRACE(c.mode);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kChildMode), QString::fromLatin1(c.mode));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=QuitSignalsChild.RunsAsItsParentAsks")});
+        ASSERT_TRUE(child.waitForStarted(30000));
+        QByteArray out;
+        QElapsedTimer starting;
+        starting.start();
+        while (!out.contains("ready") && starting.elapsed() < 60000 &&
+               child.state() == QProcess::Running) {
+            child.waitForReadyRead(100);
+            out += child.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains("ready")) << out.toStdString();
+        QElapsedTimer ending;
+        ending.start();
+        ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+        const bool ended = child.waitForFinished(10000);
+        const qint64 tookMs = ending.elapsed();
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        ASSERT_TRUE(ended) << "SIGTERM did not end it";
+        EXPECT_LT(tookMs, 2000);
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), c.status);
+        const QString errors = QString::fromUtf8(child.readAllStandardError());
+        EXPECT_EQ(errors.contains(QStringLiteral("closing did not end in time")), c.said)
+            << errors.toStdString();
+    }
+}
+
+} // namespace
