@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 using qv::casting::ndi::NdiSendCreateT;
 using qv::casting::ndi::NdiVideoFrameV2T;
@@ -21,6 +22,8 @@ FakeNdiState fresh() {
 
 FakeNdiState g_state = fresh();
 int g_instanceToken = 0;
+// The pixels of the last frame, copied during the call.
+std::vector<std::uint8_t> g_lastPixels;
 
 // With QV_FAKE_NDI_LOG naming a file, a line per frame sent, for a look at a
 // running program: the wall clock in ns, the white pixels counted, and the
@@ -53,6 +56,7 @@ __attribute__((visibility("default"))) FakeNdiState* fake_ndi_control() {
 
 __attribute__((visibility("default"))) void fake_ndi_reset() {
     g_state = fresh();
+    g_lastPixels.clear();
 }
 
 __attribute__((visibility("default"))) bool NDIlib_initialize() {
@@ -103,7 +107,15 @@ NDIlib_send_send_video_v2(void* instance, const NdiVideoFrameV2T* frame) {
     r.aspect = frame->picture_aspect_ratio;
     r.frameFormat = frame->frame_format_type;
     r.timecode = frame->timecode;
-    r.data = frame->p_data;
+    r.lentData = frame->p_data;
+    if (frame->p_data && frame->yres > 0 && frame->line_stride_in_bytes > 0) {
+        const auto* pixels = frame->p_data;
+        g_lastPixels.assign(pixels, pixels + std::size_t(frame->yres) *
+                                                 std::size_t(frame->line_stride_in_bytes));
+        r.data = g_lastPixels.data();
+    } else {
+        r.data = nullptr;
+    }
     r.stride = frame->line_stride_in_bytes;
     r.metadata = frame->p_metadata;
     r.timestamp = frame->timestamp;

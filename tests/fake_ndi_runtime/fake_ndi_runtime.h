@@ -17,8 +17,13 @@ struct FakeNdiFrameRecord {
     float aspect;
     int frameFormat;
     std::int64_t timecode;
+    // The runtime's own copy of the pixels (stride bytes a row), as a
+    // receiver keeps them: the sender lends its buffer for the call only.
     const std::uint8_t* data;
+    // The sender's buffer as it was lent, to compare, never to read.
+    const std::uint8_t* lentData;
     int stride;
+    // Null when the frame had none; the text itself is not kept.
     const char* metadata;
     std::int64_t timestamp;
     std::uint8_t firstPixel[4];

@@ -340,7 +340,7 @@ TEST_F(NdiTest, EveryFrameFieldIsFilledAndThePixelsAreNotCopied) {
     EXPECT_EQ(r.stride, 1920 * 4);
     EXPECT_EQ(r.metadata, nullptr);
     EXPECT_EQ(r.timestamp, 0);
-    EXPECT_EQ(r.data, reinterpret_cast<const std::uint8_t*>(frame.rgba.constData()));
+    EXPECT_EQ(r.lentData, reinterpret_cast<const std::uint8_t*>(frame.rgba.constData()));
     EXPECT_EQ(r.firstPixel[0], 0xFF);
     EXPECT_EQ(runtime().sendVideoAsyncCalls, 0);
 }
