@@ -1,42 +1,39 @@
-// How far apart the projector and NDI play a live video: a cast window and
-// the NDI output's video feeder play one clip, the window starting it half a
-// second after NDI (as a previewed video reaches the cast windows), and each
-// new picture the window paints is compared with the picture NDI composed
-// last, by the clip's time in each. Counters: the largest and the mean gap in
-// ms over the pictures of one run; the target is 100 ms at most.
+// How far apart the projector and NDI show a live video, from the pictures
+// themselves: a cast window and the NDI output's video feeder play a clip whose
+// every frame shows its number (the window starting it half a second after
+// NDI, as a previewed video reaches the cast windows), each picture the window
+// paints is read back from what its paint left, each frame NDI would send is
+// read from the composed bytes, and for every picture NDI sent the time until
+// the window showed it or a later one is taken. Counters: the largest, the
+// 95th percentile and the mean of those times in ms; the target is 100 ms at
+// most. The busy variant keeps the event loop as the console does during a
+// service (a stream of queued work, 4 ms pieces with a short pause after
+// every fifth), where a window that
+// waited for the loop's turn for updates painted well behind NDI.
 #include "features/casting/ndi_video_feeder.h"
 #include "features/media/video_intent.h"
 #include "platform/cast_host/cast_video.h"
 #include "platform/cast_host/cast_window.h"
+#include "support/numbered_clip.h"
+#include "support/painted_frames.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
+#include <QMetaObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 
 namespace {
 
 using namespace qv;
 
-constexpr int kClipMs = 8000;
-
-QString makeClip(const QTemporaryDir& dir) {
-    const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-loglevel", "error", "-f", "lavfi", "-i",
-                  QStringLiteral("testsrc=duration=%1:size=1280x720:rate=30").arg(kClipMs / 1000),
-                  "-c:v", "libx264", "-pix_fmt", "yuv420p", clip});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
-        return {};
-    return clip;
-}
+constexpr int kClipSeconds = 30;
 
 // Runs the event loop until the condition holds or the time is up.
 bool spinUntil(const std::function<bool()>& done, int limitMs) {
@@ -51,58 +48,114 @@ bool spinUntil(const std::function<bool()>& done, int limitMs) {
     return true;
 }
 
+// The number a composed 1920 by 1080 NDI frame shows.
+int sentNumber(const QByteArray& rgba) {
+    std::array<int, test::kClipNumberBits> light{};
+    const int y = int(test::kClipBitY * 1080);
+    for (int bit = 0; bit < test::kClipNumberBits; ++bit) {
+        const int x = int(test::clipBitX(bit) * 1920);
+        const auto* px = reinterpret_cast<const uchar*>(rgba.constData()) + (y * 1920 + x) * 4;
+        light[size_t(bit)] = qGray(px[0], px[1], px[2]);
+    }
+    return test::clipFrameNumber(light);
+}
+
+// Queued work that keeps the loop busy, one piece after another, 4 ms each,
+// with a pause of 2 ms after every fifth.
+class BusyLoop : public QObject {
+public:
+    void start() {
+        running_ = true;
+        post();
+    }
+    void stop() { running_ = false; }
+
+private:
+    void post() {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!running_)
+                    return;
+                QElapsedTimer work;
+                work.start();
+                while (work.nsecsElapsed() < 4'000'000)
+                    ;
+                if (++pieces_ % 5 == 0)
+                    QTimer::singleShot(2, this, [this] { post(); });
+                else
+                    post();
+            },
+            Qt::QueuedConnection);
+    }
+    bool running_ = false;
+    int pieces_ = 0;
+};
+
 void BM_ProjectorAndNdiVideoApart(benchmark::State& state) {
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) {
         state.SkipWithError("ffmpeg makes the clip");
         return;
     }
     QTemporaryDir dir;
-    const QString clip = makeClip(dir);
-    if (clip.isEmpty()) {
+    const QString clip = dir.filePath(QStringLiteral("numbered.mp4"));
+    if (!test::makeNumberedClip(clip, kClipSeconds, 30, QColor(0x30, 0x60, 0xA0))) {
         state.SkipWithError("the clip could not be made");
         return;
     }
-    std::vector<qint64> gaps;
+    const bool busy = state.range(0) != 0;
+    std::vector<double> gaps;
     for (auto _ : state) {
+        test::ClipTimeline sent;
+        test::ClipTimeline painted;
+        const auto note = [](test::ClipTimeline& timeline, int number) {
+            if (number >= 0 && (timeline.empty() || timeline.back().second != number))
+                timeline.emplace_back(test::steadyNs(), number);
+        };
         casting::NdiVideoFeeder feeder;
         const QByteArray screen(qsizetype(1920) * 1080 * 4, '\0');
-        feeder.onPicture = [&] { feeder.compose(screen, 1920, 1080); };
+        feeder.onPicture = [&] { note(sent, sentNumber(feeder.compose(screen, 1920, 1080))); };
         feeder.sync(media::VideoIntent{clip, false, 0});
         cast_host::CastWindow window(QStringLiteral("bench"), QGuiApplication::primaryScreen());
         window.resize(1280, 720);
+        window.show();
+        test::PaintedFrames recorder(&window, [&](qint64, const QImage& pixels) {
+            note(painted, test::clipFrameNumber(
+                              pixels, cast_host::letterbox(QSize(1920, 1080), pixels.rect())));
+        });
+        BusyLoop load;
+        if (busy)
+            load.start();
         spinUntil([] { return false; }, 500);
         window.startVideo(clip, false, 0);
-        qint64 lastPainted = -1;
-        const int before = int(gaps.size());
-        const bool sampled = spinUntil(
-            [&] {
-                window.grab();
-                const qint64 painted = window.paintedVideoTimeMs();
-                const qint64 sent = feeder.composedVideoTimeMs();
-                if (painted <= 0 || sent <= 0 || painted == lastPainted)
-                    return false;
-                lastPainted = painted;
-                const qint64 d = std::abs(painted - sent) % kClipMs;
-                gaps.push_back(std::min(d, kClipMs - d));
-                return int(gaps.size()) - before >= 60;
-            },
-            30000);
+        const bool sampled = spinUntil([&] { return sent.size() >= 150; }, 30000);
+        load.stop();
+        spinUntil([] { return false; }, 300);
+        window.stopVideo();
+        feeder.stop();
         if (!sampled) {
             state.SkipWithError("the pictures did not come");
             return;
         }
-        window.stopVideo();
-        feeder.stop();
+        const std::vector<double> run = test::catchUpMs(sent, painted);
+        gaps.insert(gaps.end(), run.begin(), run.end());
     }
     if (gaps.empty())
         return;
-    qint64 total = 0;
-    for (const qint64 g : gaps)
+    std::sort(gaps.begin(), gaps.end());
+    double total = 0;
+    for (const double g : gaps)
         total += g;
-    state.counters["max_apart_ms"] = double(*std::max_element(gaps.begin(), gaps.end()));
-    state.counters["mean_apart_ms"] = double(total) / double(gaps.size());
+    state.counters["max_apart_ms"] = gaps.back();
+    state.counters["p95_apart_ms"] = gaps[gaps.size() * 95 / 100];
+    state.counters["mean_apart_ms"] = total / double(gaps.size());
     state.counters["pictures"] = double(gaps.size());
 }
-BENCHMARK(BM_ProjectorAndNdiVideoApart)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectorAndNdiVideoApart)
+    ->ArgName("busy")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

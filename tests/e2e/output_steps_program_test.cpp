@@ -18,6 +18,7 @@
 #include "features/live_output/display_screen_painter.h"
 #include "features/verses/verses_controller.h"
 #include "platform/cast_host/cast_window.h"
+#include "support/numbered_clip.h"
 #include "support/painted_frames.h"
 #include "support/test_util.h"
 
@@ -426,6 +427,61 @@ TEST_F(OutputStepsProgramTest, NoOutputShowsAFrameThatNeitherNeighbouringStepSho
                                                  : describe(painted.back().look).toStdString());
         before = after;
     }
+    run(container().notifier(casting::castingProvider).stopAll());
+}
+
+// A live video on the projector and on NDI, as the pictures show it: for each
+// frame NDI sends of a clip whose frames show their number, the cast window
+// paints it or a later one within 100 ms (95 % of them; the odd picture the
+// machine itself holds up aside).
+TEST_F(OutputStepsProgramTest, TheProjectorShowsEachPictureOfAVideoWithin100MsOfNdi) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "needs the second offscreen screen";
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg makes the test clip";
+    QTemporaryDir clips;
+    const QString clip = clips.filePath(QStringLiteral("numbered.mp4"));
+    ASSERT_TRUE(makeNumberedClip(clip, 30, 25, QColor(0x30, 0x60, 0xA0)));
+
+    startProgram();
+    signIn();
+    auto& verses = container().notifier(verses::versesControllerProvider);
+    run(verses.presentRef(QStringLiteral("John"), 3, 16), 120000);
+    cast_host::CastWindow* window = castAndBroadcast();
+    ASSERT_NE(window, nullptr);
+    ClipTimeline painted;
+    PaintedFrames recorder(window, [&](qint64 at, const QImage& pixels) {
+        const int number =
+            clipFrameNumber(pixels, cast_host::letterbox(QSize(1920, 1080), pixels.rect()));
+        if (number >= 0 && (painted.empty() || painted.back().second != number))
+            painted.emplace_back(at, number);
+    });
+    const int sentFrom = ndiRuntime().sendVideoCalls;
+    // Previewed first, as an operator does: the windows start it later.
+    verses.sendVideoToPreview(clip);
+    verses.sendVideoToLive(clip);
+    ASSERT_TRUE(waitUntil([&] { return painted.size() >= 100; }, 90000))
+        << painted.size() << " pictures painted";
+    const int sentTo = ndiRuntime().sendVideoCalls;
+    ASSERT_LT(sentTo - sentFrom, int(kFakeNdiHistory));
+    ClipTimeline sent;
+    for (int n = sentFrom; n < sentTo; ++n) {
+        const FakeNdiSentFrame& f = ndiRuntime().history[n % kFakeNdiHistory];
+        std::array<int, kClipNumberBits> light{};
+        for (int bit = 0; bit < kClipNumberBits; ++bit) {
+            const auto* px = f.samples[0][bit];
+            light[size_t(bit)] = qGray(px[0], px[1], px[2]);
+        }
+        const int number = clipFrameNumber(light);
+        if (number >= 0 && (sent.empty() || sent.back().second != number))
+            sent.emplace_back(f.sentAtNs, number);
+    }
+    std::vector<double> behind = catchUpMs(sent, painted);
+    ASSERT_GE(behind.size(), 80u) << sent.size() << " pictures sent, " << painted.size()
+                                  << " painted";
+    std::sort(behind.begin(), behind.end());
+    const double most = behind[behind.size() * 95 / 100];
+    EXPECT_LE(most, 100.0) << "median " << behind[behind.size() / 2] << " ms, longest "
+                           << behind.back() << " ms over " << behind.size() << " pictures";
     run(container().notifier(casting::castingProvider).stopAll());
 }
 

@@ -92,10 +92,13 @@ void CastWindow::startVideo(const QString& path, bool background, int dimPct) {
     if (!background)
         frame_.clear();
     freshFrame_ = false;
+    // Each picture is painted as it comes, when NDI sends it: left to the
+    // loop's turn for updates it waited behind the console's work and the
+    // engine's next pictures, and the projector showed the video behind NDI.
     connect(video_.get(), &CastVideo::pictureChanged, this, [this] {
         if (awaitPicture_)
             releaseWhenReady();
-        update();
+        repaint();
     });
     connect(video_.get(), &CastVideo::failed, this, [this](const QString& message) {
         releaseWhenReady();

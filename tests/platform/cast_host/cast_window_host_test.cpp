@@ -3,8 +3,11 @@
 #include "platform/cast_host/cast_video.h"
 #include "platform/cast_host/cast_window.h"
 #include "platform/channels/method_channel.h"
+#include "support/numbered_clip.h"
+#include "support/painted_frames.h"
 #include "support/test_util.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
@@ -12,6 +15,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -298,6 +302,88 @@ TEST_F(CastVideoTest, TheScreenFromBeforeStandsUntilTheNewOneIsReady) {
     ASSERT_TRUE(waitUntil([&] { return !window->holding(); }, CastWindow::kHoldMs * 3));
     EXPECT_EQ(at(160), red);
     EXPECT_EQ(at(600), QColor(0, 0, 0));
+}
+
+// Work queued on the event loop, one piece after another (4 ms each, a
+// pause of 2 ms after every fifth), as a busy console keeps it.
+class QueuedWork : public QObject {
+public:
+    ~QueuedWork() override { running_ = false; }
+    void start() {
+        running_ = true;
+        post();
+    }
+
+private:
+    void post() {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!running_)
+                    return;
+                QElapsedTimer work;
+                work.start();
+                while (work.nsecsElapsed() < 4'000'000)
+                    ;
+                if (++pieces_ % 5 == 0)
+                    QTimer::singleShot(2, this, [this] { post(); });
+                else
+                    post();
+            },
+            Qt::QueuedConnection);
+    }
+    bool running_ = false;
+    int pieces_ = 0;
+};
+
+// A window paints each picture of its video as the engine gives it, when NDI
+// (which plays the same engine) sends it, whatever work waits on the loop:
+// read from a clip whose frames show their number, the window shows each
+// picture or a later one at once (half of them within 10 ms, 95 % within
+// 100). Painted at the loop's turn for updates, it showed them 20-40 ms later
+// in the middle and up to 150 ms (in the running program 360 ms) behind.
+TEST_F(CastWindowHostTest, AWindowPaintsEachPictureOfItsVideoAsNdiSendsIt) {
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg makes the test clip";
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("numbered.mp4"));
+    ASSERT_TRUE(makeNumberedClip(clip, 30, 30, QColor(0x30, 0x60, 0xA0)));
+    call("openCastWindow", {{"displayId", kProjectorId}, {"displayName", "projector"}});
+    CastWindow* window = host.window(kProjector);
+    ASSERT_NE(window, nullptr);
+    // What NDI sends: the engine's picture as each comes.
+    ClipTimeline sent;
+    ClipTimeline painted;
+    const auto note = [](ClipTimeline& timeline, int number) {
+        if (number >= 0 && (timeline.empty() || timeline.back().second != number))
+            timeline.emplace_back(steadyNs(), number);
+    };
+    const std::shared_ptr<cast_host::CastVideo> engine = cast_host::sharedCastVideo(clip, false);
+    QObject::connect(engine.get(), &cast_host::CastVideo::pictureChanged, [&] {
+        const QImage& picture = engine->picture();
+        note(sent, clipFrameNumber(picture, cast_host::letterbox(QSize(640, 360), picture.rect())));
+    });
+    PaintedFrames recorder(window, [&](qint64, const QImage& pixels) {
+        note(painted,
+             clipFrameNumber(pixels, cast_host::letterbox(QSize(640, 360), pixels.rect())));
+    });
+    QueuedWork console;
+    console.start();
+    const Json args{
+        {"displayId", kProjectorId}, {"path", toStd(clip)}, {"background", false}, {"dimPct", 0}};
+    ASSERT_EQ(call("videoGoLive", args), true);
+    ASSERT_TRUE(waitUntil([&] { return sent.size() >= 150; }, 60000)) << sent.size();
+    std::vector<double> behind = catchUpMs(sent, painted);
+    ASSERT_GE(behind.size(), 100u) << painted.size() << " pictures painted";
+    std::sort(behind.begin(), behind.end());
+    // Painted with the picture, not some time later (the odd picture the
+    // machine itself holds up aside).
+    const double median = behind[behind.size() / 2];
+    const double most = behind[behind.size() * 95 / 100];
+    EXPECT_LE(median, 10.0) << "95 % within " << most << " ms";
+    EXPECT_LE(most, 100.0) << "median " << median << " ms, longest " << behind.back() << " ms over "
+                           << behind.size() << " pictures";
+    call("videoStop", {{"displayId", kProjectorId}});
 }
 
 // The console shows every new live video with its repeat on: the projector
