@@ -3,14 +3,15 @@
 // it, and the words it adds to the context sent for detection.
 
 #include "core/services/realtime/reverb_frame.h"
+#include "features/speech_reading/spoken_reference_detector.h"
 #include "features/transcription/detection_records.h"
-#include "features/transcription/spoken_reference_detector.h"
 #include "fuzz_input.h"
 
 #include <QRegularExpression>
 
 using namespace qv;
 using namespace qv::transcription;
+using qv::speech_reading::SpokenReferenceDetector;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto frame = parseReverbFrame(fuzz::bytesOf(data, size));

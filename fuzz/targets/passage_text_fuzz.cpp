@@ -5,8 +5,8 @@
 #include "features/bibles/bible_version.h"
 #include "features/references/bible_book_maps.h"
 #include "features/references/passage_parser.h"
-#include "features/transcription/sermon_command_classifier.h"
-#include "features/transcription/spoken_reference_detector.h"
+#include "features/speech_reading/sermon_command_classifier.h"
+#include "features/speech_reading/spoken_reference_detector.h"
 #include "fuzz_input.h"
 
 #include <QRegularExpression>
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The same text as one line of the live transcript.
-    qv::transcription::SpokenReferenceDetector detector;
+    qv::speech_reading::SpokenReferenceDetector detector;
     (void)detector.detect(text.split(blanks, Qt::SkipEmptyParts));
     (void)detector.detect(tokens);
     static const QList<qv::bibles::BibleVersion> versions = [] {
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return list;
     }();
-    const qv::transcription::SermonCommandClassifier classifier;
+    const qv::speech_reading::SermonCommandClassifier classifier;
     (void)classifier.classify(text, versions);
     return 0;
 }
