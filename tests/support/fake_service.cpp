@@ -154,6 +154,13 @@ FakeResponse& FakeResponse::delay(int realMs) {
     delayMs = realMs;
     return *this;
 }
+FakeResponse FakeResponse::later(std::function<FakeResponse()> decide) {
+    FakeResponse held;
+    held.mode = Mode::Hang;
+    held.decideAtRelease = std::move(decide);
+    return held;
+}
+
 FakeResponse& FakeResponse::hang() {
     mode = Mode::Hang;
     return *this;
@@ -339,9 +346,11 @@ bool FakeService::releaseHeld() {
         if (held->connection->gone)
             continue;
         auto& socket = held->connection->socket;
+        const FakeResponse response =
+            held->response.decideAtRelease ? held->response.decideAtRelease() : held->response;
         if (!held->headersSent)
-            socket->write(headBytes(held->response, !held->connection->closeAfterAnswer));
-        socket->write(bodyBytes(held->response));
+            socket->write(headBytes(response, !held->connection->closeAfterAnswer));
+        socket->write(bodyBytes(response));
         finishAnswer(held->connection);
         return true;
     }

@@ -27,6 +27,9 @@
 //   delay(ms)   answer after ms of real time (keep it small; protocol time-outs
 //               are tested with the fake clock, not by waiting)
 //   hang()      never answer until releaseHeld() (or the client gives up)
+//   later(f)    as hang(), but the answer is f() called at the release: the
+//               service takes the request only then (after those it answered
+//               meanwhile)
 //   holdBody()  send the status line and headers, hold the body until releaseHeld()
 //   drop()      close the connection without answering
 //   truncate()  send the headers and half the body, then close the connection
@@ -101,6 +104,9 @@ public:
     // The service's error answer: {"message": text} with that status.
     static FakeResponse message(int status, const char* text);
 
+    // Held like hang(); released, the answer is what `decide` gives then.
+    static FakeResponse later(std::function<FakeResponse()> decide);
+
     FakeResponse& header(QByteArray name, QByteArray value);
     FakeResponse& delay(int realMs);
     FakeResponse& hang();
@@ -114,6 +120,7 @@ public:
     QList<QPair<QByteArray, QByteArray>> extraHeaders;
     int delayMs = 0;
     Mode mode = Mode::Answer;
+    std::function<FakeResponse()> decideAtRelease;
 };
 
 using FakeHandler = std::function<FakeResponse(const RecordedRequest&)>;
