@@ -257,5 +257,47 @@ TEST_F(NotesHangProgramTest, AHangBesideAnOlderEmptyNoteKeepsTheWordsInTheNoteOf
     EXPECT_EQ(row(made)->titleText(), QStringLiteral("Words of the new note"));
 }
 
+// A note of the service open, words typed while the service is stopped:
+// the save's check of its copy and the trash go unanswered past their
+// time-outs, though the service takes both once it goes on. The note stays
+// deleted: no row, no note made of its words, the service holds the others.
+TEST_F(NotesHangProgramTest, ANoteDeletedDuringAHangStaysDeletedWhenTheServiceGoesOn) {
+    const QStringList before = wordsOnService();
+    ASSERT_EQ(before.size(), 3);
+    QString id;
+    for (auto* r : rows())
+        if (r->titleText() == QStringLiteral("Sunday outline"))
+            id = r->noteId();
+    ASSERT_FALSE(id.isEmpty());
+    clickMiddle(row(id));
+    ASSERT_TRUE(waitUntil([&] { return column().editorNoteId() == id; }, 20000));
+    column().setEditing(true);
+    service.stop();
+    typeWords(QStringLiteral("Words nobody keeps"));
+    ASSERT_TRUE(
+        waitUntil([&] { return column().saveText() == QStringLiteral("Not saved yet"); }, 12000))
+        << column().saveText().toStdString();
+    ASSERT_NE(row(id), nullptr);
+    clickMiddle(row(id)->deleteButton());
+    // Neither is answered in time: the note is gone here at the delete's
+    // time-out, and its delete is sent again.
+    ASSERT_TRUE(waitUntil([&] { return !row(id) && column().shownPage() == "idle"; }, 40000));
+    service.goOn();
+    ASSERT_TRUE(waitUntil(
+        [&] { return service.log().contains("DELETE /api/v1/notes/" + id.toUtf8()); }, 30000))
+        << service.log().toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] { return !notes().deleteInFlight() && !notes().saveInFlight() && rows().size() == 2; },
+        60000));
+    EXPECT_EQ(row(id), nullptr);
+    QStringList after = before;
+    after.removeIf([](const QString& words) { return words.startsWith(QStringLiteral("Grace")); });
+    EXPECT_EQ(wordsOnService(), after) << wordsOnService().join(u'|').toStdString();
+    EXPECT_EQ(rows().size(), 2);
+    run(notes().loadList(), 20000);
+    EXPECT_EQ(rows().size(), 2);
+    EXPECT_EQ(wordsOnService(), after);
+}
+
 } // namespace
 } // namespace qv::test

@@ -156,8 +156,11 @@ QCoro::Task<> NotesController::loadList() {
         if (!settled || !lostCreates_.empty())
             _lookSoon(settled ? kRetryLateMs : kRetryDelaysMs[0]);
     }
+    std::vector<NoteListItem> shown = _withNotesMadeHere(std::move(items));
+    // A list the service made before a delete here still holds that note.
+    std::erase_if(shown, [&](const NoteListItem& item) { return deleted_.count(item.id) > 0; });
     NotesState next = state();
-    next.list = ListValue::data(_withNotesMadeHere(std::move(items)));
+    next.list = ListValue::data(std::move(shown));
     setState(std::move(next));
     // The service answers: what waits for it goes out.
     _sendWaiting();
@@ -292,6 +295,9 @@ QCoro::Task<> NotesController::flushSave() {
     const bool madeHere = _madeHere(id);
     if (madeHere && creating_.count(id))
         co_return;
+    // Being deleted: its words go only if the delete is refused.
+    if (_deletedHere(id))
+        co_return;
     const std::optional<Json> baseline = state().baselineDelta;
     if (!pendingDelta_ && !baseline)
         co_return;
@@ -354,6 +360,12 @@ QCoro::Task<> NotesController::flushSave() {
     if (!*alive)
         co_return;
     --savesInFlight_;
+    // Deleted meanwhile: no answer of this save brings it back. One that did
+    // not go through waits for the delete's answer.
+    if (deleted_.count(id) || (deleting_.count(id) && (failure || theirs || gone))) {
+        _saveHeldForDelete(id);
+        co_return;
+    }
     if (theirs || gone) {
         // Nothing goes over another computer's words: what was written here
         // becomes a note of its own.
@@ -397,6 +409,8 @@ QCoro::Task<> NotesController::flushSave() {
 void NotesController::_afterSave(const QString& id, const Note& note, const Json& candidate,
                                  bool changed, bool sendTitle, std::optional<QString> title,
                                  int deltaGen, int titleGen) {
+    if (deleted_.count(id))
+        return;
     _patchListItem(note);
     _journalSoon();
     if (changed)
@@ -479,18 +493,43 @@ QCoro::Task<> NotesController::deleteNote(QString id) {
             _lookSoon(kRetryDelaysMs[0]);
         }
     } else {
+        // A second press while the first delete is out changes nothing.
+        if (_deletedHere(id))
+            co_return;
         auto repository = _repository();
+        deleting_.insert(id);
+        // On disk at once: its words are not sent by the next start, the
+        // delete is.
+        _writeJournal();
+        std::exception_ptr failure;
         try {
             co_await repository->remove(_serviceId(id));
         } catch (...) {
-            if (*alive)
-                report(report_codes::kNotesDelete, std::current_exception(),
-                       QStringLiteral("delete note ") + id);
-            co_return;
+            failure = std::current_exception();
         }
         if (!*alive)
             co_return;
+        deleting_.erase(id);
+        if (failure && _answeredByService(failure)) {
+            // Refused: the note stays as it was, and what waited for the
+            // answer goes now.
+            report(report_codes::kNotesDelete, failure, QStringLiteral("delete note ") + id);
+            _journalSoon();
+            if (state().activeNoteId == id && state().lifecycle == NoteLifecycle::loaded &&
+                state().dirty)
+                scheduleSave();
+            spawn(_sendUnsentOfOtherNotes());
+            co_return;
+        }
+        deleted_.insert(id);
+        // No answer: it may have been deleted or not; it is sent again until
+        // the service says, and the note is gone here meanwhile.
+        if (failure) {
+            deletesToSend_.insert(id);
+            _retryLater(failure);
+        }
         markedOnService_.erase(id);
+        unansweredSaves_.erase(id);
         // A late copy of its creation goes too.
         if (const auto lost = lostCreates_.find(id); lost != lostCreates_.end())
             lost->second.deleted = true;
@@ -520,6 +559,16 @@ QCoro::Task<> NotesController::deleteNote(QString id) {
     setState(std::move(next));
 }
 
+void NotesController::_saveHeldForDelete(const QString& id) {
+    if (state().activeNoteId != id || state().lifecycle != NoteLifecycle::saving)
+        return;
+    unsavedSinceMs_ = steadyMs();
+    NotesState next = state();
+    next.lifecycle = NoteLifecycle::loaded;
+    next.saveUnanswered = false;
+    setState(std::move(next));
+}
+
 void NotesController::_resetEditBuffers() {
     saveTimer_->stop();
     unsavedSinceMs_.reset();
@@ -531,7 +580,7 @@ void NotesController::_resetEditBuffers() {
 
 void NotesController::_patchListItem(const Note& note) {
     const auto* current = state().items();
-    if (!current)
+    if (!current || deleted_.count(note.id))
         return;
     std::vector<NoteListItem> items;
     items.push_back(NoteListItem::fromNote(note));

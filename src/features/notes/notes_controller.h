@@ -129,6 +129,8 @@ public:
     // True while the service is searched for what creations without an
     // answer made.
     bool lookingForLostCreations() const { return lookingForLost_; }
+    // True while a delete request is on its way.
+    bool deleteInFlight() const { return !deleting_.empty() || sendingDeletes_; }
 
 private:
     struct Unsent {
@@ -232,6 +234,16 @@ private:
     void _sendWaiting();
     void _journalWritten(JournalTrouble trouble);
     void _removeListItem(const QString& id);
+    // Deleted here, or its delete on its way: whatever answers late about it
+    // changes nothing shown, kept or sent.
+    bool _deletedHere(const QString& id) const {
+        return deleting_.count(id) > 0 || deleted_.count(id) > 0;
+    }
+    // The open note's save that ended while its delete was on its way: what
+    // it carried waits for the delete's answer.
+    void _saveHeldForDelete(const QString& id);
+    // Deletes the service did not answer, sent again until it does.
+    QCoro::Task<> _sendWaitingDeletes();
     QCoro::Task<> _flushEverything();
     void _watchQuit();
     // The journal: loaded at the build, rewritten shortly after each change.
@@ -271,6 +283,13 @@ private:
     std::map<QString, QString> serviceIds_;
     std::set<QString> creating_;
     std::set<QString> deletedWhileCreating_;
+    // Notes of the service whose delete is on its way, those deleted here
+    // (for the run), and those whose delete got no answer: sent again, also
+    // by the next start (journalled).
+    std::set<QString> deleting_;
+    std::set<QString> deleted_;
+    std::set<QString> deletesToSend_;
+    bool sendingDeletes_ = false;
     // Notes made here whose creation went out and got no answer: the service
     // may hold them now or later, so it is asked before another creation
     // goes, and its lists are searched for late copies a while after.

@@ -112,7 +112,8 @@ QCoro::Task<> NotesController::_sendUnsentOfOtherNotes() {
     while (true) {
         // A note whose creation is on its way waits for its answer.
         auto it = std::find_if(unsent_.begin(), unsent_.end(), [&](const auto& entry) {
-            return entry.first != state().activeNoteId && !creating_.count(entry.first);
+            return entry.first != state().activeNoteId && !creating_.count(entry.first) &&
+                   !_deletedHere(entry.first);
         });
         if (it == unsent_.end())
             break;
@@ -154,7 +155,7 @@ QCoro::Task<> NotesController::_sendUnsentOfOtherNotes() {
         }
         // A note deleted elsewhere meanwhile: what was typed into it becomes
         // a note of its own rather than being thrown away.
-        if (gone && *alive) {
+        if (gone && *alive && !_deletedHere(id)) {
             failure = nullptr;
             try {
                 note = co_await _recreateGoneNote(sent);
@@ -166,6 +167,10 @@ QCoro::Task<> NotesController::_sendUnsentOfOtherNotes() {
         if (!*alive)
             co_return;
         --savesInFlight_;
+        // Deleted meanwhile: no answer of this save brings it back. One that
+        // did not go through waits for the delete's answer.
+        if (deleted_.count(id) || (deleting_.count(id) && (failure || theirs || gone)))
+            continue;
         if (theirs) {
             // Nothing goes over another computer's words: these become a
             // note of their own, sent in a later pass.
@@ -246,6 +251,9 @@ QCoro::Task<> NotesController::_flushEverything() {
             co_return;
     }
     co_await _sendUnsentOfOtherNotes();
+    if (!*alive)
+        co_return;
+    co_await _sendWaitingDeletes();
     if (*alive)
         _writeJournal();
 }
@@ -268,6 +276,12 @@ void NotesController::_openJournal(std::shared_ptr<NotesJournal> journal, const 
     journalled_ = journal_->read(journalKey_);
     // Sent after the first list load that reaches the service.
     for (const UnsentNote& kept : journalled_) {
+        // Deleted here without an answer: sent again, never shown.
+        if (kept.deleted && !kept.madeHere) {
+            deleted_.insert(kept.noteId);
+            deletesToSend_.insert(kept.noteId);
+            continue;
+        }
         // Deleted here while its creation had no answer: a copy the service
         // got is looked for and deleted.
         if (kept.deleted) {
@@ -323,13 +337,22 @@ void NotesController::_writeJournal() {
     const std::optional<QString> activeId = state().activeNoteId;
     // Under the service's id once it has one, so the next start sends them
     // there.
+    // The words of a note being deleted are not kept: its delete is.
     for (const auto& [id, unsent] : unsent_) {
-        if (active && id == activeId)
+        if ((active && id == activeId) || _deletedHere(id))
             continue;
         notes.push_back(_journalEntry(id, unsent));
     }
-    if (active)
+    if (active && !_deletedHere(*activeId))
         notes.push_back(_journalEntry(*activeId, *active));
+    std::set<QString> toDelete = deleting_;
+    toDelete.insert(deletesToSend_.begin(), deletesToSend_.end());
+    for (const QString& id : toDelete) {
+        UnsentNote deleted;
+        deleted.noteId = _serviceId(id);
+        deleted.deleted = true;
+        notes.push_back(std::move(deleted));
+    }
     for (const auto& [id, lost] : lostCreates_) {
         if (!lost.deleted)
             continue;
@@ -384,7 +407,7 @@ void NotesController::_journalWritten(JournalTrouble trouble) {
 
 bool NotesController::_somethingWaits() const {
     if (!unsent_.empty() || !madeHere_.empty() || !lostCreates_.empty() ||
-        !markedOnService_.empty())
+        !markedOnService_.empty() || !deletesToSend_.empty())
         return true;
     return state().activeNoteId && state().errorMessage && (state().dirty || titleDirty_);
 }
@@ -459,6 +482,45 @@ void NotesController::_sendWaiting() {
          (state().errorMessage && (state().dirty || titleDirty_))))
         spawn(flushSave());
     spawn(_sendUnsentOfOtherNotes());
+    spawn(_sendWaitingDeletes());
+}
+
+QCoro::Task<> NotesController::_sendWaitingDeletes() {
+    if (sendingDeletes_ || deletesToSend_.empty())
+        co_return;
+    sendingDeletes_ = true;
+    auto alive = alive_;
+    auto repository = _repository();
+    while (!deletesToSend_.empty()) {
+        const QString id = *deletesToSend_.begin();
+        std::exception_ptr failure;
+        try {
+            co_await repository->remove(_serviceId(id));
+        } catch (const ApiException& error) {
+            // Gone: the try that got no answer went through.
+            if (error.statusCode() != 404)
+                failure = std::current_exception();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!*alive)
+            co_return;
+        if (failure && !_answeredByService(failure)) {
+            _retryLater(failure);
+            break;
+        }
+        deletesToSend_.erase(id);
+        _journalSoon();
+        if (failure) {
+            // Refused: said, and the note shows again with the next list.
+            deleted_.erase(id);
+            spawn(AppErrorHandler::report(QString::fromLatin1(report_codes::kNotesDelete), failure,
+                                          QStringLiteral("delete note ") + id));
+            continue;
+        }
+        _sent();
+    }
+    sendingDeletes_ = false;
 }
 
 } // namespace qv::notes

@@ -257,7 +257,7 @@ std::optional<std::vector<UnsentNote>> NotesJournal::decode(const QByteArray& by
                 return std::nullopt;
             note.readAtMs = entry["read_at_ms"].get<qint64>();
         }
-        if (note.delta || note.titleDirty || note.madeHere)
+        if (note.delta || note.titleDirty || note.madeHere || note.deleted)
             notes.push_back(std::move(note));
     }
     return notes;

@@ -39,7 +39,8 @@ struct UnsentNote {
     qint64 madeAtMs = 0;
     std::vector<Json> sentCreates;
     // Deleted here while a creation of it had no answer: a copy the service
-    // made of it is deleted there.
+    // made of it is deleted there. Not made here: its delete got no answer
+    // (or has none yet), and is sent again.
     bool deleted = false;
     // When the service's copy was last read (ms since the epoch; 0 unknown):
     // the kept words go only over that copy.

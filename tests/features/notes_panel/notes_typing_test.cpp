@@ -830,5 +830,59 @@ TEST_F(NotesTypingTest, TheSizeMenuDrawsNoBoxesBesideItsEntries) {
     menu->hide();
 }
 
+// Typing into a note, its save held by the service, then the note's trash:
+// the row goes once the service deleted it, and the save's late answer
+// brings back neither the row nor the words in the editor: answered after
+// the delete's, or refused (the note gone) before the delete's answer came.
+TEST_F(NotesTypingTest, ANoteDeletedWhileItsSaveHasNoAnswerStaysGone) {
+    showPanel();
+    for (const bool saveAnsweredFirst : {false, true}) {
+        SCOPED_TRACE(saveAnsweredFirst ? "the save refused first" : "the delete answered first");
+        const QString a =
+            store.add(QStringLiteral("Sunday outline"), ops(R"([{"insert":"Grace\n"}])"));
+        qv::test::run(controller().loadList());
+        settle();
+        openNote(a);
+        column().setEditing(true);
+        settle();
+        clickIntoText(editorLineEnd());
+        service.on("PUT", "/api/v1/notes/" + a,
+                   [this, saveAnsweredFirst](const qv::test::RecordedRequest& r) {
+                       if (saveAnsweredFirst)
+                           return qv::test::FakeResponse::later(
+                               [this, r] { return store.respond(r); });
+                       qv::test::FakeResponse answer = store.respond(r);
+                       return answer.hang();
+                   });
+        service.on("DELETE", "/api/v1/notes/" + a,
+                   [this, saveAnsweredFirst](const qv::test::RecordedRequest& r) {
+                       qv::test::FakeResponse answer = store.respond(r);
+                       return saveAnsweredFirst ? answer.hang() : answer;
+                   });
+        typeKeys(window.get(), QStringLiteral(" abounds"));
+        advance(notes::NotesController::kAutosaveMs);
+        ASSERT_TRUE(waitUntil([&] { return service.heldCount() == 1; }));
+        ASSERT_NE(rowOf(a), nullptr);
+        clickCentre(rowOf(a)->deleteButton());
+        if (saveAnsweredFirst) {
+            ASSERT_TRUE(waitUntil([&] { return service.heldCount() == 2; }));
+            ASSERT_TRUE(service.releaseHeld());
+            ASSERT_TRUE(waitUntil([&] { return !controller().saveInFlight(); }));
+            settle();
+            ASSERT_TRUE(service.releaseHeld());
+        }
+        ASSERT_TRUE(waitUntil([&] { return !rowOf(a) && column().shownPage() == "idle"; }));
+        if (!saveAnsweredFirst)
+            ASSERT_TRUE(service.releaseHeld());
+        ASSERT_TRUE(waitUntil([&] { return !controller().saveInFlight(); }));
+        for (int ms = 0; ms < 30'000; ms += 1000)
+            advance(1000);
+        EXPECT_EQ(rowOf(a), nullptr) << "the row came back with the save's answer";
+        EXPECT_EQ(panel->listColumn()->rows().size(), 0);
+        EXPECT_EQ(column().shownPage(), QStringLiteral("idle")) << "the editor holds a note";
+        EXPECT_TRUE(store.notes().empty()) << "the service holds a note";
+    }
+}
+
 } // namespace
 } // namespace qv::notes_panel::typing_test
