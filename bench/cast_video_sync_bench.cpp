@@ -14,6 +14,7 @@
 #include "features/media/video_intent.h"
 #include "platform/cast_host/cast_video.h"
 #include "platform/cast_host/cast_window.h"
+#include "support/busy_event_loop.h"
 #include "support/numbered_clip.h"
 #include "support/painted_frames.h"
 
@@ -60,38 +61,6 @@ int sentNumber(const QByteArray& rgba) {
     return test::clipFrameNumber(light);
 }
 
-// Queued work that keeps the loop busy, one piece after another, 4 ms each,
-// with a pause of 2 ms after every fifth.
-class BusyLoop : public QObject {
-public:
-    void start() {
-        running_ = true;
-        post();
-    }
-    void stop() { running_ = false; }
-
-private:
-    void post() {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!running_)
-                    return;
-                QElapsedTimer work;
-                work.start();
-                while (work.nsecsElapsed() < 4'000'000)
-                    ;
-                if (++pieces_ % 5 == 0)
-                    QTimer::singleShot(2, this, [this] { post(); });
-                else
-                    post();
-            },
-            Qt::QueuedConnection);
-    }
-    bool running_ = false;
-    int pieces_ = 0;
-};
-
 void BM_ProjectorAndNdiVideoApart(benchmark::State& state) {
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) {
         state.SkipWithError("ffmpeg makes the clip");
@@ -123,7 +92,7 @@ void BM_ProjectorAndNdiVideoApart(benchmark::State& state) {
             note(painted, test::clipFrameNumber(
                               pixels, cast_host::letterbox(QSize(1920, 1080), pixels.rect())));
         });
-        BusyLoop load;
+        test::BusyEventLoop load;
         if (busy)
             load.start();
         spinUntil([] { return false; }, 500);

@@ -1,4 +1,4 @@
-#include "program_fixture.h"
+#include "ndi_program_fixture.h"
 
 #include "app/quorvantis_app.h"
 #include "core/services/auth/auth_notifier.h"
@@ -40,22 +40,8 @@ namespace {
 
 // The e2e programs run with a second offscreen screen, "projector" 1280x720
 // (offscreen_screens.json), and the project's stand-in NDI runtime.
-class CastingProgramTest : public ProgramFixture {
+class CastingProgramTest : public NdiProgramFixture {
 public:
-    CastingProgramTest() {
-        casting::NdiBindings::resetForTests();
-        extraSeams = [this](state::Container& c) {
-            c.overrideWith(casting::ndiRuntimeCandidatesProvider, candidates_);
-        };
-    }
-    ~CastingProgramTest() override { casting::NdiBindings::resetForTests(); }
-
-    static cast_host::CastWindow* castWindow(const QString& id) {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* cw = qobject_cast<cast_host::CastWindow*>(w); cw && cw->displayId() == id)
-                return cw;
-        return nullptr;
-    }
     static int brightPixels(const QImage& image) {
         int count = 0;
         for (int y = 0; y < image.height(); y += 3)
@@ -76,38 +62,18 @@ public:
     }
     // A cast window on the second screen showing the verse, and NDI on.
     cast_host::CastWindow* castTheVerse() {
-        auto& casting = container().notifier(casting::castingProvider);
-        if (!waitUntil(
-                [&] { return container().read(casting::castingProvider).displays.size() == 1; },
-                20000))
-            return nullptr;
-        const casting::DisplayInfo projector =
-            container().read(casting::castingProvider).displays[0];
-        if (!container().read(casting::castingProvider).activeDisplayIds.contains(projector.id))
-            run(casting.toggleDisplay(projector));
-        cast_host::CastWindow* window = castWindow(projector.id);
+        cast_host::CastWindow* window = castAndBroadcast();
         if (!window)
             return nullptr;
-        if (!container().read(casting::ndiNotifierProvider).isActive)
-            run(casting.toggleNdi());
         run(container()
                 .notifier(verses::versesControllerProvider)
                 .presentRef(QStringLiteral("John"), 3, 16),
             120000);
         if (!waitUntil([&] { return brightPixels(window->grab().toImage()) > 300; }, 20000) ||
-            !waitUntil([&] { return runtime().lastFrame.litPixels > 300; }, 20000))
+            !waitUntil([&] { return ndiRuntime().lastFrame.litPixels > 300; }, 20000))
             return nullptr;
         return window;
     }
-    static FakeNdiState& runtime() {
-        static void* handle = dlopen(QV_FAKE_NDI_RUNTIME, RTLD_NOW | RTLD_LOCAL);
-        return *reinterpret_cast<FakeNdiState* (*)()>(dlsym(handle, "fake_ndi_control"))();
-    }
-
-private:
-    state::Provider<QStringList> candidates_{
-        "fakeNdiCandidates",
-        [](state::Ref&) { return QStringList{QStringLiteral(QV_FAKE_NDI_RUNTIME)}; }};
 };
 
 // A clip of one colour made by ffmpeg; empty when it could not be made.
@@ -158,11 +124,11 @@ TEST_F(CastingProgramTest, TheLiveVerseReachesAWindowOnTheSecondScreenAndNdi) {
     const casting::NdiState ndi = container().read(casting::ndiNotifierProvider);
     ASSERT_TRUE(ndi.isActive) << ndi.lastError.value_or(QString()).toStdString();
     EXPECT_EQ(ndi.activeName, QStringLiteral("QuorVantis Live Verse"));
-    const int sentBefore = runtime().sendVideoCalls;
+    const int sentBefore = ndiRuntime().sendVideoCalls;
     verses.sendToLive(17);
-    ASSERT_TRUE(waitUntil([&] { return runtime().sendVideoCalls > sentBefore; }, 20000));
-    EXPECT_EQ(runtime().lastFrame.xres, 1920);
-    EXPECT_EQ(runtime().lastFrame.yres, 1080);
+    ASSERT_TRUE(waitUntil([&] { return ndiRuntime().sendVideoCalls > sentBefore; }, 20000));
+    EXPECT_EQ(ndiRuntime().lastFrame.xres, 1920);
+    EXPECT_EQ(ndiRuntime().lastFrame.yres, 1080);
 
     run(casting.stopAll());
     EXPECT_FALSE(container().read(casting::ndiNotifierProvider).isActive);
@@ -400,7 +366,7 @@ TEST_F(CastingProgramTest, TheBroomHidesAVideoOrPictureOnEveryOutputAndLiveBring
                            QRectF(letterboxed).adjusted(rim, rim, -rim, -rim));
     };
     const auto ndi = [&] {
-        const FakeNdiFrameRecord& f = runtime().lastFrame;
+        const FakeNdiFrameRecord& f = ndiRuntime().lastFrame;
         if (!f.data || f.xres <= 0 || f.yres <= 0)
             return std::vector<QColor>{};
         const QImage frame(f.data, f.xres, f.yres, f.stride, QImage::Format_RGBA8888);
@@ -523,8 +489,8 @@ TEST_F(CastingProgramTest, NdiGoesFromALiveVideoStraightToWhatReplacesIt) {
     ASSERT_NE(castTheVerse(), nullptr);
     auto& verses = container().notifier(verses::versesControllerProvider);
     const auto lastKind = [&] {
-        const int n = runtime().sendVideoCalls;
-        return n > 0 ? kindOf(runtime().history[(n - 1) % kFakeNdiHistory], maroon)
+        const int n = ndiRuntime().sendVideoCalls;
+        return n > 0 ? kindOf(ndiRuntime().history[(n - 1) % kFakeNdiHistory], maroon)
                      : SentKind::bare;
     };
     const QString picture = dev.baseUrl() + QStringLiteral("/dev-images/img-1.png?v=1");
@@ -554,12 +520,12 @@ TEST_F(CastingProgramTest, NdiGoesFromALiveVideoStraightToWhatReplacesIt) {
         SCOPED_TRACE("a picture not loaded yet");
         verses.sendVideoToLive(clip);
         ASSERT_TRUE(waitUntil([&] { return lastKind() == SentKind::video; }, 30000));
-        const int from = runtime().sendVideoCalls;
+        const int from = ndiRuntime().sendVideoCalls;
         verses.sendLibraryImageToLive(dev.baseUrl() +
                                       QStringLiteral("/dev-images/img-2.png?v=fresh"));
         ASSERT_TRUE(waitUntil([&] { return lastKind() == SentKind::content; }, 30000));
-        for (int n = from; n < runtime().sendVideoCalls; ++n)
-            EXPECT_NE(kindOf(runtime().history[n % kFakeNdiHistory], maroon), SentKind::bare)
+        for (int n = from; n < ndiRuntime().sendVideoCalls; ++n)
+            EXPECT_NE(kindOf(ndiRuntime().history[n % kFakeNdiHistory], maroon), SentKind::bare)
                 << "frame " << n - from << " after the change was bare";
     }
     for (int change = 0; change < 10; ++change) {
@@ -567,13 +533,13 @@ TEST_F(CastingProgramTest, NdiGoesFromALiveVideoStraightToWhatReplacesIt) {
         SCOPED_TRACE(what);
         verses.sendVideoToLive(clip);
         ASSERT_TRUE(waitUntil([&] { return lastKind() == SentKind::video; }, 30000));
-        const int from = runtime().sendVideoCalls;
+        const int from = ndiRuntime().sendVideoCalls;
         replace();
         ASSERT_TRUE(waitUntil([&] { return lastKind() == SentKind::content; }, 30000));
-        const int to = runtime().sendVideoCalls;
+        const int to = ndiRuntime().sendVideoCalls;
         ASSERT_LT(to - from, kFakeNdiHistory);
         for (int n = from; n < to; ++n)
-            EXPECT_NE(kindOf(runtime().history[n % kFakeNdiHistory], maroon), SentKind::bare)
+            EXPECT_NE(kindOf(ndiRuntime().history[n % kFakeNdiHistory], maroon), SentKind::bare)
                 << "frame " << n - from << " of " << to - from << " after the change was bare";
     }
     run(container().notifier(casting::castingProvider).stopAll());
@@ -606,7 +572,7 @@ TEST_F(CastingProgramTest, WhiteFillsTheProjectorAndNdiToEveryEdge) {
         return dark;
     };
     const auto ndiFrame = [] {
-        const FakeNdiFrameRecord& f = runtime().lastFrame;
+        const FakeNdiFrameRecord& f = ndiRuntime().lastFrame;
         return QImage(f.data, f.xres, f.yres, f.stride, QImage::Format_RGBA8888).copy();
     };
     // White has arrived once the middle is white on both.
@@ -695,7 +661,7 @@ TEST_F(CastingProgramTest, SigningOutLeavesTheProjectorAndNdiBlack) {
             if (auth.isAuthenticated() || projectorAtSignOut)
                 return;
             projectorAtSignOut = brightest(window->grab().toImage());
-            ndiAtSignOut = runtime().lastFrame.litPixels;
+            ndiAtSignOut = ndiRuntime().lastFrame.litPixels;
         });
 
     auto* shell = program().root()->findChild<main_shell::MainShell*>();

@@ -3,7 +3,7 @@
 // recorded through changes to and from a live video, a background video and a
 // picture, and each must show the step before or the step after.
 
-#include "program_fixture.h"
+#include "ndi_program_fixture.h"
 
 #include "app/quorvantis_app.h"
 #include "fake_ndi_runtime.h"
@@ -32,11 +32,6 @@
 
 namespace qv::test {
 namespace output_steps {
-
-FakeNdiState& ndiRuntime() {
-    static void* handle = dlopen(QV_FAKE_NDI_RUNTIME, RTLD_NOW | RTLD_LOCAL);
-    return *reinterpret_cast<FakeNdiState* (*)()>(dlsym(handle, "fake_ndi_control"))();
-}
 
 // A clip of one colour; empty when it could not be made.
 QString plainClip(const QTemporaryDir& dir, QColor colour, int seconds) {
@@ -177,47 +172,7 @@ struct Recorded {
     Look look;
 };
 
-class OutputStepsProgramTest : public ProgramFixture {
-public:
-    OutputStepsProgramTest() {
-        casting::NdiBindings::resetForTests();
-        extraSeams = [this](state::Container& c) {
-            c.overrideWith(casting::ndiRuntimeCandidatesProvider, candidates_);
-        };
-    }
-    ~OutputStepsProgramTest() override { casting::NdiBindings::resetForTests(); }
-
-    static cast_host::CastWindow* castWindow(const QString& id) {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* cw = qobject_cast<cast_host::CastWindow*>(w); cw && cw->displayId() == id)
-                return cw;
-        return nullptr;
-    }
-
-    // A cast window on the second screen and NDI on.
-    cast_host::CastWindow* castAndBroadcast() {
-        auto& casting = container().notifier(casting::castingProvider);
-        if (!waitUntil(
-                [&] { return container().read(casting::castingProvider).displays.size() == 1; },
-                20000))
-            return nullptr;
-        const casting::DisplayInfo projector =
-            container().read(casting::castingProvider).displays[0];
-        run(casting.toggleDisplay(projector));
-        cast_host::CastWindow* window = castWindow(projector.id);
-        if (!window)
-            return nullptr;
-        run(casting.toggleNdi());
-        if (!container().read(casting::ndiNotifierProvider).isActive)
-            return nullptr;
-        return window;
-    }
-
-private:
-    state::Provider<QStringList> candidates_{
-        "outputStepsNdiCandidates",
-        [](state::Ref&) { return QStringList{QStringLiteral(QV_FAKE_NDI_RUNTIME)}; }};
-};
+class OutputStepsProgramTest : public NdiProgramFixture {};
 
 // Through changes to and from a live video, a background video and a picture
 // (the cases seen: a verse on plain black when the background turned from an

@@ -1,4 +1,4 @@
-#include "program_fixture.h"
+#include "ndi_program_fixture.h"
 
 #include "app/quorvantis_app.h"
 #include "core/ui/flash_icon_action.h"
@@ -43,16 +43,8 @@ namespace {
 
 // The program with a projector window on the second offscreen screen and NDI
 // on the project's stand-in runtime, and a blue clip in the media folder.
-class PreviewVideoProgramTest : public ProgramFixture {
+class PreviewVideoProgramTest : public NdiProgramFixture {
 public:
-    PreviewVideoProgramTest() {
-        casting::NdiBindings::resetForTests();
-        extraSeams = [this](state::Container& c) {
-            c.overrideWith(casting::ndiRuntimeCandidatesProvider, candidates_);
-        };
-    }
-    ~PreviewVideoProgramTest() override { casting::NdiBindings::resetForTests(); }
-
     // A three-second blue clip in the media folder the program reads.
     static QString makeBlueClip() {
         const QString folder =
@@ -69,22 +61,7 @@ public:
             return {};
         return clip;
     }
-    static cast_host::CastWindow* projectorWindow(const QString& id) {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* cw = qobject_cast<cast_host::CastWindow*>(w); cw && cw->displayId() == id)
-                return cw;
-        return nullptr;
-    }
-    static FakeNdiState& ndiRuntime() {
-        static void* handle = dlopen(QV_FAKE_NDI_RUNTIME, RTLD_NOW | RTLD_LOCAL);
-        return *reinterpret_cast<FakeNdiState* (*)()>(dlsym(handle, "fake_ndi_control"))();
-    }
     static bool isBlue(QColor c) { return c.blue() > 180 && c.red() < 80 && c.green() < 80; }
-
-private:
-    state::Provider<QStringList> candidates_{
-        "fakeNdiCandidates",
-        [](state::Ref&) { return QStringList{QStringLiteral(QV_FAKE_NDI_RUNTIME)}; }};
 };
 
 // A video in Preview goes to the projector window and NDI by the preview's
@@ -110,7 +87,7 @@ TEST_F(PreviewVideoProgramTest, TheSendButtonAndEnterPutItOnTheProjectorAndNdiAs
         [&] { return container().read(casting::castingProvider).displays.size() == 1; }, 20000));
     run(casting.toggleDisplay(container().read(casting::castingProvider).displays[0]));
     cast_host::CastWindow* window =
-        projectorWindow(container().read(casting::castingProvider).displays[0].id);
+        castWindow(container().read(casting::castingProvider).displays[0].id);
     ASSERT_NE(window, nullptr);
     run(casting.toggleNdi());
     ASSERT_TRUE(container().read(casting::ndiNotifierProvider).isActive);
@@ -227,7 +204,7 @@ TEST_F(PreviewVideoProgramTest, AWordTappedAfterAVideoOrImageIsWhatPreviewShowsA
         [&] { return container().read(casting::castingProvider).displays.size() == 1; }, 20000));
     run(casting.toggleDisplay(container().read(casting::castingProvider).displays[0]));
     cast_host::CastWindow* window =
-        projectorWindow(container().read(casting::castingProvider).displays[0].id);
+        castWindow(container().read(casting::castingProvider).displays[0].id);
     ASSERT_NE(window, nullptr);
     const auto state = [&]() -> const verses::VersesState& {
         return container().read(verses::versesControllerProvider);

@@ -1,37 +1,19 @@
 #include "sermon_realtime.h"
 
-#include "app/program.h"
 #include "app/quorvantis_app.h"
 #include "base/errors.h"
-#include "core/services/auth/auth_notifier.h"
-#include "core/services/auth/auth_service.h"
-#include "core/services/auth/google_auth_service.h"
-#include "core/services/auth/google_sign_in_facility.h"
-#include "core/services/error/app_error_handler.h"
-#include "core/settings/app_settings.h"
 #include "e2e/soak_stand_ins.h"
-#include "features/bibles/bibles_db.h"
 #include "features/casting/casting_notifier.h"
-#include "features/songs/songs_db.h"
-#include "features/transcription/audio_providers.h"
 #include "features/transcription/transcription_controller.h"
 #include "features/verses/verses_controller.h"
 #include "platform/cast_host/cast_window.h"
-#include "platform/db/database.h"
-#include "platform/db/database_factory.h"
-#include "platform/router/router.h"
+#include "sermon_program.h"
 #include "support/event_watch.h"
-#include "support/fake_audio_recorder.h"
-#include "support/memory_token_store.h"
-#include "support/redirect_following_launcher.h"
 #include "support/test_util.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QHash>
-#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -45,46 +27,6 @@ using transcription::transcriptionControllerProvider;
 
 constexpr double kBytesPerSecond = 32000;
 
-std::optional<Passage> shownPassage(const verses::VerseRefPtr& ref) {
-    if (!ref)
-        return std::nullopt;
-    std::optional<int> end;
-    if (ref->verseEnd && *ref->verseEnd != ref->verse)
-        end = ref->verseEnd;
-    return Passage{ref->book, ref->chapter, ref->verse, end};
-}
-
-QCoro::Task<> closeBibles() {
-    const std::shared_ptr<db::Database> database = co_await bibles::BiblesDb::open();
-    co_await database->close();
-}
-
-// Variables set for a run, put back as they were after it.
-class RunEnvironment {
-public:
-    RunEnvironment() = default;
-    RunEnvironment(const RunEnvironment&) = delete;
-    RunEnvironment& operator=(const RunEnvironment&) = delete;
-    ~RunEnvironment() {
-        for (auto it = saved_.begin(); it != saved_.end(); ++it) {
-            if (it.value())
-                qputenv(it.key().constData(), *it.value());
-            else
-                qunsetenv(it.key().constData());
-        }
-    }
-    void set(const QByteArray& name, const QString& value) {
-        if (!saved_.contains(name))
-            saved_.insert(name, qEnvironmentVariableIsSet(name.constData())
-                                    ? std::optional(qgetenv(name.constData()))
-                                    : std::nullopt);
-        qputenv(name.constData(), value.toUtf8());
-    }
-
-private:
-    QHash<QByteArray, std::optional<QByteArray>> saved_;
-};
-
 QList<test::FakeSttServer::TimedLine> timedLines(const QList<ScriptLine>& script) {
     QList<test::FakeSttServer::TimedLine> lines;
     for (const ScriptLine& line : script)
@@ -95,31 +37,10 @@ QList<test::FakeSttServer::TimedLine> timedLines(const QList<ScriptLine>& script
 class TimedRun {
 public:
     TimedRun(const RealTimeOptions& options, const QString& home)
-        : options_(options), savedSettings_(appSettings()),
-          standIns_(timedLines(options.script), true),
-          keyring_(std::make_shared<test::MemoryTokenStore>()),
-          browser_(std::make_shared<test::RedirectFollowingLauncher>()),
-          keyringOverride_("timedKeyring",
-                           [this](state::Ref&) { return std::make_shared<AuthService>(keyring_); }),
-          browserOverride_("timedBrowser",
-                           [this](state::Ref&) {
-                               return std::make_shared<GoogleAuthService>(
-                                   std::make_shared<DesktopGoogleSignInFacility>(), browser_,
-                                   appSettings().googleClientId, appSettings().productWebsite,
-                                   appSettings().googleAuthorizationEndpoint);
-                           }),
-          recorders_("timedRecorders", [this](state::Ref&) { return audio_.factory(); }) {
+        : options_(options), standIns_(timedLines(options.script), true),
+          program_(home, standIns_.environment()) {
         if (!standIns_.ready())
             throw Error("the development service's stand-ins did not start");
-        browser_->mode = test::RedirectFollowingLauncher::Mode::Browse;
-        environment_.set("HOME", home);
-        environment_.set("XDG_CONFIG_HOME", QDir(home).filePath(QStringLiteral(".config")));
-        environment_.set("XDG_DATA_HOME", QDir(home).filePath(QStringLiteral(".local/share")));
-        environment_.set("XDG_CACHE_HOME", QDir(home).filePath(QStringLiteral(".cache")));
-        for (const auto& [name, value] : standIns_.environment())
-            environment_.set(name.toUtf8(), value);
-        setAppSettings(AppSettings::load());
-        AppErrorHandler::resetForTests();
         for (const ScriptLine& line : options_.script)
             saidAt_.emplace_back(size_t(line.text.split(u' ', Qt::SkipEmptyParts).size()), -1.0);
     }
@@ -129,16 +50,6 @@ public:
         watch_ = {};
         standIns_.onWords = nullptr;
         standIns_.onFinal = nullptr;
-        program_.reset();
-        try {
-            test::run(closeBibles());
-        } catch (...) {
-        }
-        bibles::BiblesDb::resetForTests();
-        songs::SongsDb::resetForTests();
-        db::setDatabaseFactory(nullptr);
-        AppErrorHandler::resetForTests();
-        setAppSettings(savedSettings_);
     }
 
     Replay run() {
@@ -172,10 +83,8 @@ private:
         std::optional<Passage> passage;
     };
 
-    state::Container& container() { return *program_->container(); }
-    transcription::TranscriptionController& controller() {
-        return container().notifier(transcriptionControllerProvider);
-    }
+    state::Container& container() { return program_.container(); }
+    transcription::TranscriptionController& controller() { return program_.controller(); }
     double seconds() const { return double(clock_.nsecsElapsed()) / 1e9; }
     double secondsAt(double steadyMs) const { return (steadyMs - startedAtMs_) / 1000.0; }
 
@@ -186,33 +95,8 @@ private:
     }
 
     void start() {
-        app::StartupSeams seams;
-        seams.prepareContainer = [this](state::Container& c) {
-            c.overrideWith(authServiceProvider, keyringOverride_);
-            c.overrideWith(googleAuthServiceProvider, browserOverride_);
-            c.overrideWith(transcription::audioRecorderFactoryProvider, recorders_);
-        };
-        seams.showLoadFailure = [](const QString& library, const QString& detail) {
-            throw Error(QStringLiteral("%1: %2").arg(library, detail));
-        };
-        program_ = std::make_unique<app::Program>(std::move(seams));
-        if (program_->exitCode() != 0 || !program_->root())
-            throw Error("the program did not start");
-        router::Router& router = program_->root()->router();
-        waitFor([&] { return router.path() == QLatin1String("/login"); }, "the sign-in page");
-        auto* button = program_->root()->findChild<QPushButton*>(QStringLiteral("googleSignIn"));
-        if (!button)
-            throw Error("no sign-in button");
-        button->click();
-        waitFor(
-            [&] {
-                return container().read(authNotifierProvider).isAuthenticated() &&
-                       router.path() == QLatin1String("/presenter");
-            },
-            "signed in");
-        waitFor([&] { return controller().startupDone(); }, "the transcription start-up");
-        if (!controller().localKjvVersionId())
-            throw Error("the built-in Bible text was not found");
+        program_.startSignedIn(
+            [this](const std::function<bool()>& done, const char* what) { waitFor(done, what); });
         openCastWindow();
         test::run(controller().start());
         if (!container().read(transcriptionControllerProvider).isListening)
@@ -246,12 +130,12 @@ private:
             finals_ = std::max(finals_, line + 1);
         };
         const verses::VersesState& now = container().read(verses::versesControllerProvider);
-        live_ = shownPassage(now.liveVerse);
-        preview_ = shownPassage(now.previewVerse);
+        live_ = passageOf(now.liveVerse);
+        preview_ = passageOf(now.previewVerse);
         watch_ = container().listen(verses::versesControllerProvider,
                                     [this](const verses::VersesState& s) {
-                                        note(Side::live, shownPassage(s.liveVerse), live_);
-                                        note(Side::preview, shownPassage(s.previewVerse), preview_);
+                                        note(Side::live, passageOf(s.liveVerse), live_);
+                                        note(Side::preview, passageOf(s.previewVerse), preview_);
                                     });
     }
 
@@ -332,7 +216,7 @@ private:
             }
             const qint64 due = qint64(std::min(heard, end) * kBytesPerSecond) & ~qint64(1);
             if (due > pushed) {
-                audio_.push(QByteArray(int(due - pushed), '\0'));
+                program_.audio().push(QByteArray(int(due - pushed), '\0'));
                 pushed = due;
             }
             if (heard >= end && finals_ >= script.size())
@@ -356,17 +240,9 @@ private:
         test::waitUntil([] { return false; }, 1000);
     }
 
-    RunEnvironment environment_;
     RealTimeOptions options_;
-    AppSettings savedSettings_;
     test::SoakStandIns standIns_;
-    test::FakeAudioSystem audio_;
-    std::shared_ptr<test::MemoryTokenStore> keyring_;
-    std::shared_ptr<test::RedirectFollowingLauncher> browser_;
-    state::Provider<std::shared_ptr<AuthService>> keyringOverride_;
-    state::Provider<std::shared_ptr<GoogleAuthService>> browserOverride_;
-    state::Provider<audio::AudioRecorderFactory> recorders_;
-    std::unique_ptr<app::Program> program_;
+    BenchProgram program_;
     state::Subscription watch_;
     cast_host::CastWindow* castWindow_ = nullptr;
     std::optional<test::EventWatch> paints_;

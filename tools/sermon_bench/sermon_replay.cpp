@@ -1,38 +1,22 @@
 #include "sermon_replay.h"
 
-#include "app/program.h"
 #include "app/quorvantis_app.h"
 #include "base/errors.h"
-#include "core/services/auth/auth_notifier.h"
-#include "core/services/auth/auth_service.h"
-#include "core/services/auth/google_auth_service.h"
-#include "core/services/auth/google_sign_in_facility.h"
-#include "core/services/error/app_error_handler.h"
-#include "core/settings/app_settings.h"
 #include "core/ui/tween.h"
 #include "features/bibles/bibles_db.h"
-#include "features/songs/songs_db.h"
-#include "features/transcription/audio_providers.h"
 #include "features/transcription/transcription_controller.h"
 #include "features/verses/verses_controller.h"
 #include "platform/db/database.h"
-#include "platform/db/database_factory.h"
-#include "platform/router/router.h"
+#include "sermon_program.h"
 #include "support/dev_service.h"
-#include "support/fake_audio_recorder.h"
 #include "support/fake_stt_server.h"
 #include "support/fake_time_source.h"
-#include "support/memory_token_store.h"
-#include "support/redirect_following_launcher.h"
 #include "support/test_util.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QHash>
-#include <QPushButton>
 #include <QTimer>
 #include <cmath>
 
@@ -43,15 +27,6 @@ namespace {
 using transcription::AutoFireMode;
 using transcription::transcriptionControllerProvider;
 
-std::optional<Passage> passageOf(const verses::VerseRefPtr& ref) {
-    if (!ref)
-        return std::nullopt;
-    std::optional<int> end;
-    if (ref->verseEnd && *ref->verseEnd != ref->verse)
-        end = ref->verseEnd;
-    return Passage{ref->book, ref->chapter, ref->verse, end};
-}
-
 // One statement through the Bible database: it runs after every read asked
 // for before it, and answers after theirs.
 QCoro::Task<> bibleDatabaseBarrier() {
@@ -59,80 +34,18 @@ QCoro::Task<> bibleDatabaseBarrier() {
     co_await database->rawQuery(QStringLiteral("SELECT 1"));
 }
 
-QCoro::Task<> closeBibleDatabase() {
-    const std::shared_ptr<db::Database> database = co_await bibles::BiblesDb::open();
-    co_await database->close();
-}
-
-// Variables set for a run, put back as they were after it.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment() = default;
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-    ~ScopedEnvironment() {
-        for (auto it = saved_.begin(); it != saved_.end(); ++it) {
-            if (it.value())
-                qputenv(it.key().constData(), *it.value());
-            else
-                qunsetenv(it.key().constData());
-        }
-    }
-    void set(const QByteArray& name, const QString& value) {
-        if (!saved_.contains(name))
-            saved_.insert(name, qEnvironmentVariableIsSet(name.constData())
-                                    ? std::optional(qgetenv(name.constData()))
-                                    : std::nullopt);
-        qputenv(name.constData(), value.toUtf8());
-    }
-
-private:
-    QHash<QByteArray, std::optional<QByteArray>> saved_;
-};
-
 class Bench {
 public:
     Bench(const ReplayOptions& options, const QString& home)
-        : options_(options), savedSettings_(appSettings()),
-          time_(QDateTime::currentMSecsSinceEpoch()), dev_(0, 0),
-          keyring_(std::make_shared<test::MemoryTokenStore>()),
-          browser_(std::make_shared<test::RedirectFollowingLauncher>()),
-          keyringOverride_("benchKeyring",
-                           [this](state::Ref&) { return std::make_shared<AuthService>(keyring_); }),
-          browserOverride_("benchBrowser",
-                           [this](state::Ref&) {
-                               return std::make_shared<GoogleAuthService>(
-                                   std::make_shared<DesktopGoogleSignInFacility>(), browser_,
-                                   appSettings().googleClientId, appSettings().productWebsite,
-                                   appSettings().googleAuthorizationEndpoint);
-                           }),
-          recorders_("benchRecorders", [this](state::Ref&) { return audio_.factory(); }) {
-        browser_->mode = test::RedirectFollowingLauncher::Mode::Browse;
-        environment_.set("HOME", home);
-        environment_.set("XDG_CONFIG_HOME", QDir(home).filePath(QStringLiteral(".config")));
-        environment_.set("XDG_DATA_HOME", QDir(home).filePath(QStringLiteral(".local/share")));
-        environment_.set("XDG_CACHE_HOME", QDir(home).filePath(QStringLiteral(".cache")));
+        : options_(options), time_(QDateTime::currentMSecsSinceEpoch()), dev_(0, 0),
+          program_(home, dev_.environment()) {
         if (!dev_.isListening())
             throw Error("the development service could not listen");
-        for (const auto& [name, value] : dev_.environment())
-            environment_.set(name.toUtf8(), value);
-        setAppSettings(AppSettings::load());
-        AppErrorHandler::resetForTests();
     }
 
     ~Bench() {
         watch_ = {};
         transcriptWatch_ = {};
-        program_.reset();
-        try {
-            test::run(closeBibleDatabase());
-        } catch (...) {
-        }
-        bibles::BiblesDb::resetForTests();
-        songs::SongsDb::resetForTests();
-        db::setDatabaseFactory(nullptr);
-        AppErrorHandler::resetForTests();
-        setAppSettings(savedSettings_);
     }
 
     Replay run() {
@@ -148,10 +61,8 @@ public:
     }
 
 private:
-    state::Container& container() { return *program_->container(); }
-    transcription::TranscriptionController& controller() {
-        return container().notifier(transcriptionControllerProvider);
-    }
+    state::Container& container() { return program_.container(); }
+    transcription::TranscriptionController& controller() { return program_.controller(); }
     const transcription::TranscriptionState& heard() {
         return container().read(transcriptionControllerProvider);
     }
@@ -181,33 +92,9 @@ private:
 
     void start() {
         wakeUp_.start(5);
-        app::StartupSeams seams;
-        seams.prepareContainer = [this](state::Container& c) {
-            c.overrideWith(authServiceProvider, keyringOverride_);
-            c.overrideWith(googleAuthServiceProvider, browserOverride_);
-            c.overrideWith(transcription::audioRecorderFactoryProvider, recorders_);
-        };
-        seams.showLoadFailure = [](const QString& library, const QString& detail) {
-            throw Error(QStringLiteral("%1: %2").arg(library, detail));
-        };
-        program_ = std::make_unique<app::Program>(std::move(seams));
-        if (program_->exitCode() != 0 || !program_->root())
-            throw Error("the program did not start");
-        router::Router& router = program_->root()->router();
-        waitFor([&] { return router.path() == QLatin1String("/login"); }, "the sign-in page", true);
-        auto* button = program_->root()->findChild<QPushButton*>(QStringLiteral("googleSignIn"));
-        if (!button)
-            throw Error("no sign-in button");
-        button->click();
-        waitFor(
-            [&] {
-                return container().read(authNotifierProvider).isAuthenticated() &&
-                       router.path() == QLatin1String("/presenter");
-            },
-            "signed in", true);
-        waitFor([&] { return controller().startupDone(); }, "the transcription start-up", true);
-        if (!controller().localKjvVersionId())
-            throw Error("the built-in Bible text was not found");
+        program_.startSignedIn([this](const std::function<bool()>& done, const char* what) {
+            waitFor(done, what, true);
+        });
         bool started = false;
         std::exception_ptr failure;
         spawn([](Bench* self, bool& started, std::exception_ptr& failure) -> QCoro::Task<> {
@@ -231,7 +118,7 @@ private:
         // Drawing the console for every frame of the virtual clock took half
         // the run, and nothing the bench measures hangs on it.
         if (!options_.shown)
-            program_->root()->hide();
+            program_.program().root()->hide();
 
         watch_ = container().listen(verses::versesControllerProvider,
                                     [this](const verses::VersesState& s) {
@@ -304,7 +191,7 @@ private:
     // 16 ms of the virtual clock, which the bench would step through one by
     // one; nobody sees them, and nothing the bench measures hangs on them.
     void stopHiddenAnimations() {
-        for (ui::Tween* tween : program_->root()->findChildren<ui::Tween*>()) {
+        for (ui::Tween* tween : program_.program().root()->findChildren<ui::Tween*>()) {
             const auto* widget = qobject_cast<const QWidget*>(tween->parent());
             if (tween->isRunning() && widget && !widget->isVisible())
                 tween->stop();
@@ -341,20 +228,12 @@ private:
         settle();
     }
 
-    ScopedEnvironment environment_;
     ReplayOptions options_;
-    AppSettings savedSettings_;
     // Real time, only to look at the deadline of a wait.
     QTimer wakeUp_;
     test::FakeTimeSource time_;
     test::DevService dev_;
-    test::FakeAudioSystem audio_;
-    std::shared_ptr<test::MemoryTokenStore> keyring_;
-    std::shared_ptr<test::RedirectFollowingLauncher> browser_;
-    state::Provider<std::shared_ptr<AuthService>> keyringOverride_;
-    state::Provider<std::shared_ptr<GoogleAuthService>> browserOverride_;
-    state::Provider<audio::AudioRecorderFactory> recorders_;
-    std::unique_ptr<app::Program> program_;
+    BenchProgram program_;
     state::Subscription watch_;
     state::Subscription transcriptWatch_;
     qint64 startMs_ = 0;

@@ -3,6 +3,7 @@
 #include "platform/cast_host/cast_video.h"
 #include "platform/cast_host/cast_window.h"
 #include "platform/channels/method_channel.h"
+#include "support/busy_event_loop.h"
 #include "support/numbered_clip.h"
 #include "support/painted_frames.h"
 #include "support/test_util.h"
@@ -304,38 +305,6 @@ TEST_F(CastVideoTest, TheScreenFromBeforeStandsUntilTheNewOneIsReady) {
     EXPECT_EQ(at(600), QColor(0, 0, 0));
 }
 
-// Work queued on the event loop, one piece after another (4 ms each, a
-// pause of 2 ms after every fifth), as a busy console keeps it.
-class QueuedWork : public QObject {
-public:
-    ~QueuedWork() override { running_ = false; }
-    void start() {
-        running_ = true;
-        post();
-    }
-
-private:
-    void post() {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!running_)
-                    return;
-                QElapsedTimer work;
-                work.start();
-                while (work.nsecsElapsed() < 4'000'000)
-                    ;
-                if (++pieces_ % 5 == 0)
-                    QTimer::singleShot(2, this, [this] { post(); });
-                else
-                    post();
-            },
-            Qt::QueuedConnection);
-    }
-    bool running_ = false;
-    int pieces_ = 0;
-};
-
 // A window paints each picture of its video as the engine gives it, when NDI
 // (which plays the same engine) sends it, whatever work waits on the loop:
 // read from a clip whose frames show their number, the window shows each
@@ -367,7 +336,7 @@ TEST_F(CastWindowHostTest, AWindowPaintsEachPictureOfItsVideoAsNdiSendsIt) {
         note(painted,
              clipFrameNumber(pixels, cast_host::letterbox(QSize(640, 360), pixels.rect())));
     });
-    QueuedWork console;
+    BusyEventLoop console;
     console.start();
     const Json args{
         {"displayId", kProjectorId}, {"path", toStd(clip)}, {"background", false}, {"dimPct", 0}};
