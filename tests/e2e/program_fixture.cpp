@@ -65,12 +65,7 @@ ProgramFixture::~ProgramFixture() {
     db::setDatabaseFactory(nullptr);
     AppErrorHandler::resetForTests();
     setAppSettings(savedSettings_);
-    for (auto it = savedEnvironment_.begin(); it != savedEnvironment_.end(); ++it) {
-        if (it.value())
-            qputenv(it.key().constData(), *it.value());
-        else
-            qunsetenv(it.key().constData());
-    }
+    environment_.restore();
     QStandardPaths::setTestModeEnabled(true);
 }
 
@@ -86,11 +81,7 @@ void ProgramFixture::useProfile(const QString& home) {
 }
 
 void ProgramFixture::setEnvironment(const QByteArray& name, const QString& value) {
-    if (!savedEnvironment_.contains(name))
-        savedEnvironment_.insert(name, qEnvironmentVariableIsSet(name.constData())
-                                           ? std::optional(qgetenv(name.constData()))
-                                           : std::nullopt);
-    qputenv(name.constData(), value.toUtf8());
+    environment_.set(name, value);
 }
 
 void ProgramFixture::useService(const QList<QPair<QString, QString>>& environment) {

@@ -12,6 +12,7 @@
 #include "support/dev_service.h"
 #include "support/memory_token_store.h"
 #include "support/redirect_following_launcher.h"
+#include "support/scoped_environment.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -79,7 +80,7 @@ private:
     void overrideSeams(state::Container& container);
 
     QTemporaryDir home_;
-    QHash<QByteArray, std::optional<QByteArray>> savedEnvironment_;
+    ScopedEnvironment environment_;
     AppSettings savedSettings_;
     state::Provider<std::shared_ptr<AuthService>> keyringOverride_;
     state::Provider<std::shared_ptr<GoogleAuthService>> browserOverride_;

@@ -41,23 +41,6 @@ std::optional<Passage> passageOf(const verses::VerseRefPtr& ref) {
     return Passage{ref->book, ref->chapter, ref->verse, end};
 }
 
-ScopedEnvironment::~ScopedEnvironment() {
-    for (auto it = saved_.begin(); it != saved_.end(); ++it) {
-        if (it.value())
-            qputenv(it.key().constData(), *it.value());
-        else
-            qunsetenv(it.key().constData());
-    }
-}
-
-void ScopedEnvironment::set(const QByteArray& name, const QString& value) {
-    if (!saved_.contains(name))
-        saved_.insert(name, qEnvironmentVariableIsSet(name.constData())
-                                ? std::optional(qgetenv(name.constData()))
-                                : std::nullopt);
-    qputenv(name.constData(), value.toUtf8());
-}
-
 BenchProgram::BenchProgram(const QString& home, const QList<QPair<QString, QString>>& service)
     : savedSettings_(appSettings()), keyring_(std::make_shared<test::MemoryTokenStore>()),
       browser_(std::make_shared<test::RedirectFollowingLauncher>()),

@@ -12,8 +12,8 @@
 #include "platform/state/providers.h"
 #include "sermon_score.h"
 #include "support/fake_audio_recorder.h"
+#include "support/scoped_environment.h"
 
-#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -38,19 +38,6 @@ namespace qv::sermon_bench {
 // What a Live or Preview card shows, as the score counts it.
 std::optional<Passage> passageOf(const verses::VerseRefPtr& ref);
 
-// Variables set for a run, put back as they were after it.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment() = default;
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-    ~ScopedEnvironment();
-    void set(const QByteArray& name, const QString& value);
-
-private:
-    QHash<QByteArray, std::optional<QByteArray>> saved_;
-};
-
 class BenchProgram {
 public:
     // Waits until the condition holds; throws when the program does not get
@@ -74,7 +61,7 @@ public:
     test::FakeAudioSystem& audio() { return audio_; }
 
 private:
-    ScopedEnvironment environment_;
+    test::ScopedEnvironment environment_;
     AppSettings savedSettings_;
     test::FakeAudioSystem audio_;
     std::shared_ptr<test::MemoryTokenStore> keyring_;
