@@ -122,13 +122,16 @@ TEST_F(SpokenReferencesTest, AVerseNamedOnceStaysListedWhenItsChapterIsNamedAgai
     ASSERT_TRUE(container().read(scriptureDetectionEnabledProvider));
 
     hear(QStringLiteral("Turn with me to"));
+    // A chapter that ends the words heard waits for the next word.
     hear(QStringLiteral("Turn with me to Psalms chapter 46"));
+    hear(QStringLiteral("Turn with me to Psalms chapter 46 verse"));
     ASSERT_TRUE(waitUntil([&] { return listed("Psalms", 46, 1); })) << "the chapter's guess";
     say(QStringLiteral("Turn with me to Psalms chapter 46 verse 1."));
     say(QStringLiteral("Church, grace carries us through the long night."));
 
     hear(QStringLiteral("Our text is"));
     hear(QStringLiteral("Our text is John chapter 3"));
+    hear(QStringLiteral("Our text is John chapter 3 verse"));
     ASSERT_TRUE(waitUntil([&] { return listed("John", 3, 1); }));
     say(QStringLiteral("Our text is John chapter 3 verse 16."));
     ASSERT_TRUE(waitUntil([&] { return firstListed("John", 3, 16); }));
@@ -137,6 +140,7 @@ TEST_F(SpokenReferencesTest, AVerseNamedOnceStaysListedWhenItsChapterIsNamedAgai
 
     hear(QStringLiteral("Now look at"));
     hear(QStringLiteral("Now look at Psalms chapter 46"));
+    hear(QStringLiteral("Now look at Psalms chapter 46 verse"));
     ASSERT_TRUE(waitUntil([&] { return firstListed("Psalms", 46, 1); }))
         << "the guess lands on the verse said earlier";
     say(QStringLiteral("Now look at Psalms chapter 46 verse 2."));
@@ -196,7 +200,8 @@ TEST_F(SpokenReferencesTest, AChapterAloneInAnInterimTextNeverGoesLive) {
         });
     hear(QStringLiteral("and the prophet says"));
     hear(QStringLiteral("and the prophet says in Joel 2"));
-    ASSERT_TRUE(waitUntil([&] { return listed("Joel", 2, 1); }, 20000));
+    // The chapter ends the words heard: the next word tells what it is.
+    EXPECT_FALSE(live() && live()->book == QStringLiteral("Joel"));
     hear(QStringLiteral("and the prophet says in Joel 2:28"));
     say(QStringLiteral("And the prophet says in Joel 2:28,"));
     EXPECT_TRUE(waitUntil(
@@ -263,6 +268,7 @@ TEST_F(SpokenReferencesTest, AVerseNamedAfterItsChapterIsInPreviewAsItsLineArriv
     };
 
     hear(QStringLiteral("turn with me to john chapter 3"));
+    hear(QStringLiteral("turn with me to john chapter 3 verse"));
     ASSERT_TRUE(waitUntil([&] { return listed("John", 3, 1); }, 20000)) << "the chapter's guess";
     EXPECT_TRUE(stagedAsItArrives(QStringLiteral("turn with me to john chapter 3 verse 16"), "John",
                                   3, 16));
@@ -854,11 +860,11 @@ TEST_F(SpokenReferencesTest, ARangeGoesLiveWithEveryVerseItNames) {
         << (live() ? live()->displayRef().toStdString() : "");
     EXPECT_EQ(live()->text.split(u'\n').size(), 3);
 
-    // The first verse goes live while the range is still being said; the
-    // final line has as many words.
+    // A verse that ends the words heard may open a range: it waits for the
+    // next word or the line, so the range's first verse never shows alone.
     hear(QStringLiteral("and Philippians 4:6"));
-    ASSERT_TRUE(waitUntil([&] { return live() && live()->displayRef() == "Philippians 4:6 (KJV)"; },
-                          20000));
+    EXPECT_FALSE(live() && live()->book == QStringLiteral("Philippians"))
+        << (live() ? live()->displayRef().toStdString() : "");
     say(QStringLiteral("and Philippians 4:6-7"));
     ASSERT_TRUE(waitUntil(
         [&] { return live() && live()->displayRef() == "Philippians 4:6-7 (KJV)"; }, 20000))
