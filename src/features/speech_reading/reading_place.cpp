@@ -392,6 +392,15 @@ QList<TargetVerse> ReadingPlace::chaptersBeingRead(const std::optional<TargetVer
     return chapters;
 }
 
+QList<TargetVerse> ReadingPlace::chaptersNamed(const std::optional<TargetVerse>& shown) const {
+    QList<TargetVerse> chapters = chaptersBeingRead(shown);
+    for (const auto& [reading, at] : readings_)
+        if (std::none_of(chapters.begin(), chapters.end(),
+                         [&](const TargetVerse& c) { return placeSameChapter(c, at); }))
+            chapters.append(at);
+    return chapters;
+}
+
 void ReadingPlace::forget() {
     verse_.reset();
     shownBefore_.reset();

@@ -106,6 +106,9 @@ public:
     // the place's (or the verse shown), the main text's and the last
     // citation's, each once.
     QList<TargetVerse> chaptersBeingRead(const std::optional<TargetVerse>& shown) const;
+    // Every chapter the words read aloud may be in while that side shows
+    // `shown`: those being read, then the service's readings named.
+    QList<TargetVerse> chaptersNamed(const std::optional<TargetVerse>& shown) const;
     // The verse cited in passing last, shown or not.
     std::optional<TargetVerse> lastCitation() const { return citation_; }
     // A reading of the service named as such, at the verse last shown in it.

@@ -913,6 +913,7 @@ void TranscriptionController::_forgetEarlierSessionsWords() {
     heardRef_.reset();
     spokenDetector_.reset();
     readingPlace_.forget();
+    readAloud_.stop();
     sessionFirstLine_ = state().transcriptLines.size();
 }
 
@@ -929,6 +930,7 @@ void TranscriptionController::clearTranscript() {
     heardRef_.reset();
     spokenDetector_.reset();
     readingPlace_.forget();
+    readAloud_.stop();
     sessionFirstLine_ = 0;
     TranscriptionState next = state();
     next.transcriptLines.clear();

@@ -9,6 +9,7 @@
 #include "base/containers/append_only_list.h"
 #include "base/json/json.h"
 #include "core/services/auth/user.h"
+#include "features/speech_reading/read_aloud.h"
 #include "features/speech_reading/reading_place.h"
 #include "features/speech_reading/sermon_command_classifier.h"
 #include "features/speech_reading/spoken_reference_detector.h"
@@ -54,6 +55,7 @@ using speech_reading::GotoChapterCommand;
 using speech_reading::GotoVerseCommand;
 using speech_reading::NextVerseCommand;
 using speech_reading::PreviousVerseCommand;
+using speech_reading::ReadAloud;
 using speech_reading::ReadingPlace;
 using speech_reading::ReferenceCues;
 using speech_reading::SermonCommand;
@@ -315,8 +317,11 @@ private:
     };
     // The passage from the local King James text, nothing when it has no
     // such verse; at once when its chapter was the last one heard.
+    // `keepAsHeard`: a chapter read is kept as the last one heard (a
+    // reference's); not so for one read only to compare words with.
     QCoro::Task<std::optional<SpokenPassage>> _spokenPassage(QString book, int chapter, int verse,
-                                                             std::optional<int> verseEnd);
+                                                             std::optional<int> verseEnd,
+                                                             bool keepAsHeard = true);
     // The last words heard, with the interim text after them; all of a
     // final line longer than that, which is one utterance from its start.
     SpokenWindow _spokenWindow(const QString& partial, const QString& line = {}) const;
@@ -327,7 +332,8 @@ private:
     void _readAheadChapter(const QString& partial);
     // The chapter's verses, kept as the last chapter heard; nothing when the
     // database could not be read.
-    QCoro::Task<std::optional<std::map<int, QString>>> _readChapter(QString book, int chapter);
+    QCoro::Task<std::optional<std::map<int, QString>>> _readChapter(QString book, int chapter,
+                                                                    bool keepAsHeard = true);
     QCoro::Task<> _sendForDetection();
     QCoro::Task<std::optional<Json>> _postDetectGeminiWithRetry(QString context);
     void _applyDetectionsFromResponse(const Json& reply, int wordCount);
@@ -351,12 +357,23 @@ private:
     // "Verse N" that may be read in several chapters (the place first, a
     // citation, the main text): the one whose verse the words said after
     // the number read clearly better than the others, else the place.
+    // `from`: the first word after the number, of the session's words.
     QCoro::Task<> _gotoByText(QList<TargetVerse> candidates, QStringList said,
-                              std::optional<TargetVerse> shown, bool goLive);
+                              std::optional<TargetVerse> shown, bool goLive, qint64 from);
     // A move to `to` (nothing when it leads out of the chapter), from the
-    // reading place; `shown` is what the side it acts on shows.
+    // reading place; `shown` is what the side it acts on shows. `watchFrom`:
+    // the words from this one on are compared with the verse shown.
     void _moveInReadingPlace(const std::optional<TargetVerse>& to,
-                             const std::optional<TargetVerse>& shown, bool goLive);
+                             const std::optional<TargetVerse>& shown, bool goLive,
+                             std::optional<qint64> watchFrom = std::nullopt);
+    // The reading put `shown` up: the words said from word `from` on (of the
+    // session's words) are compared with it and the verses they may read
+    // instead.
+    void _watchReadAloud(const TargetVerse& shown, qint64 from);
+    QCoro::Task<> _readAloudTexts(quint64 generation, QList<TargetVerse> verses);
+    // Shows the verse the words read instead of the one the reading put up,
+    // once they clearly read it. `partial`: the words still coming.
+    void _checkReadAloud(const QString& partial);
     SpokenActions* _actions();
     void _onSocketClosed(quint64 connection, bool isError, const QString& error);
     void _cancelOpening();
@@ -452,6 +469,14 @@ private:
     std::map<QString, int> autoFireSuppressedUntil_;
     // Where verse moves act: the chapter the preacher named last.
     ReadingPlace readingPlace_;
+    // The words read aloud since the reading put its last verse up.
+    ReadAloud readAloud_;
+    // The first word after the request being carried out (of the session's
+    // words): what is read from there is compared with the verse it shows.
+    qint64 commandFrom_ = 0;
+    // What that side showed as the reading put its last verse up: the verse
+    // is on its way while it still shows this.
+    std::optional<TargetVerse> readAloudBefore_;
     // Index of the first transcript line of the running session.
     qsizetype sessionFirstLine_ = 0;
     // The transcript line that gave the last command, by the transcript it

@@ -302,7 +302,7 @@ void TranscriptionController::_readAheadChapter(const QString& partial) {
 }
 
 QCoro::Task<std::optional<std::map<int, QString>>>
-TranscriptionController::_readChapter(QString book, int chapter) {
+TranscriptionController::_readChapter(QString book, int chapter, bool keepAsHeard) {
     const qint64 versionId = *localKjvVersionId_;
     const auto gone = disposed_;
     chapterBeingRead_ = {book, chapter};
@@ -317,20 +317,20 @@ TranscriptionController::_readChapter(QString book, int chapter) {
         co_return std::nullopt;
     if (chapterBeingRead_ == std::pair{book, chapter})
         chapterBeingRead_.reset();
-    if (verses)
+    if (verses && keepAsHeard)
         heardChapter_ = HeardChapter{book, chapter, versionId, *verses};
     co_return verses;
 }
 
 QCoro::Task<std::optional<TranscriptionController::SpokenPassage>>
 TranscriptionController::_spokenPassage(QString book, int chapter, int verse,
-                                        std::optional<int> verseEnd) {
+                                        std::optional<int> verseEnd, bool keepAsHeard) {
     std::optional<bibles::ChapterVerses> read;
     const bibles::ChapterVerses* verses = nullptr;
     if (holdsChapter(book, chapter)) {
         verses = &heardChapter_->verses;
     } else {
-        read = co_await _readChapter(book, chapter);
+        read = co_await _readChapter(book, chapter, keepAsHeard);
         if (!read)
             co_return std::nullopt;
         verses = &*read;
@@ -594,6 +594,9 @@ std::optional<QString> TranscriptionController::_autoFire(const Json& record, in
     if (end != reference->verseStart)
         verse.verseEnd = end;
     actions->stageDetection(verse, goLive && !held);
+    // What is read aloud from here on may show it is another chapter's.
+    if (!held)
+        _watchReadAloud(staged, wordCount);
     return localTimestamp(nowMs());
 }
 
@@ -646,6 +649,8 @@ bool TranscriptionController::_tryCommandRegex() {
     if (!command)
         return false;
     lastCommandLine_ = newest;
+    // The line is in the words heard: what it reads after the request.
+    commandFrom_ = wordCount_ - wordsAfterVerseNumber(normalized).size();
     _dispatchCommand(*command, normalized);
     return true;
 }
@@ -745,6 +750,7 @@ void TranscriptionController::_tryInterimCommand(const QString& partial) {
             return;
     }
     interimCommandLine_ = coming;
+    commandFrom_ = wordCount_ + end;
     _dispatchCommand(*command, SermonCommandClassifier::normalize(partial));
 }
 
@@ -835,7 +841,7 @@ void TranscriptionController::_dispatchCommand(const SermonCommand& command, con
                 // Only the cited chapter has that verse: the preacher
                 // reads on there.
                 if (atDetour && !atPlace) {
-                    _moveInReadingPlace(atDetour, target, goLive);
+                    _moveInReadingPlace(atDetour, target, goLive, commandFrom_);
                     return;
                 }
                 if (!atPlace)
@@ -862,26 +868,30 @@ void TranscriptionController::_dispatchCommand(const SermonCommand& command, con
                 consider(readingPlace_.lastCitation());
                 const QStringList said = wordsAfterVerseNumber(line);
                 if (candidates.size() > 1 && said.size() >= kWordsToCompareWithAVerse) {
-                    spawn(_gotoByText(candidates, said, target, goLive));
+                    spawn(_gotoByText(candidates, said, target, goLive, commandFrom_));
                     return;
                 }
-                _moveInReadingPlace(atPlace, target, goLive);
+                _moveInReadingPlace(atPlace, target, goLive, commandFrom_);
             },
             [&](const PreviousVerseCommand&) {
                 moved = true;
                 if (detour)
-                    _moveInReadingPlace(ReadingPlace::step(*detour, -1), target, goLive);
+                    _moveInReadingPlace(ReadingPlace::step(*detour, -1), target, goLive,
+                                        commandFrom_);
                 else if (place)
-                    _moveInReadingPlace(ReadingPlace::step(*place, -1), target, goLive);
+                    _moveInReadingPlace(ReadingPlace::step(*place, -1), target, goLive,
+                                        commandFrom_);
                 else if (actions)
                     actions->moveAdjacent(-1, goLive);
             },
             [&](const NextVerseCommand&) {
                 moved = true;
                 if (detour)
-                    _moveInReadingPlace(ReadingPlace::step(*detour, 1), target, goLive);
+                    _moveInReadingPlace(ReadingPlace::step(*detour, 1), target, goLive,
+                                        commandFrom_);
                 else if (place)
-                    _moveInReadingPlace(ReadingPlace::step(*place, 1), target, goLive);
+                    _moveInReadingPlace(ReadingPlace::step(*place, 1), target, goLive,
+                                        commandFrom_);
                 else if (actions)
                     actions->moveAdjacent(1, goLive);
             },
@@ -894,7 +904,7 @@ void TranscriptionController::_dispatchCommand(const SermonCommand& command, con
                 const int chapter = c.chapter > 0 ? c.chapter : from->chapter + c.step;
                 _moveInReadingPlace(
                     ReadingPlace::chapterOf(*from, chapter, c.verse.value_or(1), c.verseEnd),
-                    target, goLive);
+                    target, goLive, commandFrom_);
             },
         },
         command);
@@ -907,13 +917,14 @@ void TranscriptionController::_dispatchCommand(const SermonCommand& command, con
 }
 
 QCoro::Task<> TranscriptionController::_gotoByText(QList<TargetVerse> candidates, QStringList said,
-                                                   std::optional<TargetVerse> shown, bool goLive) {
+                                                   std::optional<TargetVerse> shown, bool goLive,
+                                                   qint64 from) {
     const auto gone = disposed_;
     QStringList texts;
     if (localKjvVersionId_) {
         for (const TargetVerse& verse : candidates) {
-            const std::optional<SpokenPassage> passage =
-                co_await _spokenPassage(verse.book, verse.chapter, verse.verse, verse.verseEnd);
+            const std::optional<SpokenPassage> passage = co_await _spokenPassage(
+                verse.book, verse.chapter, verse.verse, verse.verseEnd, false);
             if (*gone)
                 co_return;
             texts.append(passage ? passage->text : QString());
@@ -921,17 +932,81 @@ QCoro::Task<> TranscriptionController::_gotoByText(QList<TargetVerse> candidates
     }
     // The one the words clearly read; the place when none stands out.
     const std::optional<qsizetype> best = ReadingPlace::clearBest(said, texts);
-    _moveInReadingPlace(candidates[best.value_or(0)], shown, goLive);
+    _moveInReadingPlace(candidates[best.value_or(0)], shown, goLive, from);
 }
 
 void TranscriptionController::_moveInReadingPlace(const std::optional<TargetVerse>& to,
                                                   const std::optional<TargetVerse>& shown,
-                                                  bool goLive) {
+                                                  bool goLive, std::optional<qint64> watchFrom) {
     SpokenActions* actions = _actions();
     if (!to || !actions)
         return;
     actions->showVerse(*to, goLive);
     readingPlace_.moveTo(*to, shown, currentWordCount());
+    if (watchFrom)
+        _watchReadAloud(*to, *watchFrom);
+}
+
+void TranscriptionController::_watchReadAloud(const TargetVerse& shown, qint64 from) {
+    SpokenActions* actions = _actions();
+    if (!localKjvVersionId_ || !actions) {
+        readAloud_.stop();
+        return;
+    }
+    // What the side showed until the verse arrives there.
+    readAloudBefore_ = actions->target(state().detectionMode == AutoFireMode::auto_);
+    readAloud_.watch(shown, readingPlace_.chaptersNamed(shown), from, recentWords_,
+                     wordCount_ - recentWords_.size());
+    spawn(_readAloudTexts(readAloud_.generation(), readAloud_.verses()));
+}
+
+QCoro::Task<> TranscriptionController::_readAloudTexts(quint64 generation,
+                                                       QList<TargetVerse> verses) {
+    const auto gone = disposed_;
+    QStringList texts;
+    for (const TargetVerse& verse : verses) {
+        const std::optional<SpokenPassage> passage =
+            co_await _spokenPassage(verse.book, verse.chapter, verse.verse, verse.verseEnd, false);
+        if (*gone || readAloud_.generation() != generation)
+            co_return;
+        texts.append(passage ? passage->text : QString());
+    }
+    readAloud_.setTexts(generation, texts);
+    _checkReadAloud(state().currentPartial);
+}
+
+void TranscriptionController::_checkReadAloud(const QString& partial) {
+    if (!readAloud_.watching())
+        return;
+    const AutoFireMode mode = state().detectionMode;
+    SpokenActions* actions = _actions();
+    if (mode == AutoFireMode::manual || !actions) {
+        readAloud_.stop();
+        return;
+    }
+    const bool goLive = mode == AutoFireMode::auto_;
+    const std::optional<TargetVerse> shown = actions->target(goLive);
+    if (!shown || !sameStart(*shown, *readAloud_.shown())) {
+        // Still on its way there; anything else was put up by hand since,
+        // or taken down: the operator's.
+        const bool onItsWay = shown == readAloudBefore_ ||
+                              (shown && readAloudBefore_ && sameStart(*shown, *readAloudBefore_));
+        if (!onItsWay)
+            readAloud_.stop();
+        return;
+    }
+    readAloudBefore_ = shown;
+    const QStringList coming = whiteSpaceSeparated(partial);
+    const std::optional<TargetVerse> instead = readAloud_.readInstead(coming, wordCount_);
+    if (!instead) {
+        if (readAloud_.hasTexts() && readAloud_.spent(wordCount_ + coming.size()))
+            readAloud_.stop();
+        return;
+    }
+    readAloud_.stop();
+    _moveInReadingPlace(instead, shown, goLive);
+    // The verse left is not put back by an echo of it for a while.
+    autoFireSuppressedUntil_[shown->key()] = currentWordCount() + kSuppressAfterMoveWords;
 }
 
 const state::StateProvider<SpokenActionsFactory> spokenActionsProvider("spokenActionsProvider",

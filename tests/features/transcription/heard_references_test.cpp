@@ -1097,6 +1097,180 @@ TEST_F(PassOrderTest, OnlyItsOwnLineConfirmsAReadingHeldBack) {
     run(controller().stop());
 }
 
+// The console's two sides as the reading moves them: what a detection or a
+// move puts up is what the side shows next.
+struct ReadAloudConsole final : SpokenActions {
+    std::optional<TargetVerse> preview;
+    std::optional<TargetVerse> live;
+    // Every verse the watched side showed, in order.
+    std::vector<TargetVerse> shown;
+    bool watchLive = true;
+
+    std::optional<TargetVerse> target(bool isLive) override { return isLive ? live : preview; }
+    void stageDetection(const StagedVerse& verse, bool goLive) override {
+        put(TargetVerse{verse.book, verse.chapter, verse.verse, verse.verseEnd}, goLive);
+    }
+    void moveAdjacent(int, bool) override {}
+    void gotoVerse(int, std::optional<int>, bool) override {}
+    void showVerse(const TargetVerse& verse, bool goLive) override { put(verse, goLive); }
+    QCoro::Task<> swapVersionAndRestage(QString, bool) override { co_return; }
+    void define(const QString&, bool) override {}
+
+    const std::optional<TargetVerse>& watched() const { return watchLive ? live : preview; }
+
+private:
+    void put(const TargetVerse& verse, bool goLive) {
+        preview = verse;
+        if (goLive)
+            live = verse;
+        if (goLive == watchLive)
+            shown.push_back(verse);
+    }
+};
+
+struct ReadAloudCase {
+    const char* name;
+    // Lines said as final lines, each with the verse it leaves on the side.
+    std::vector<std::pair<const char*, TargetVerse>> lines;
+    // Read aloud after them, a word at a time.
+    const char* reading;
+    // The verse the reading leaves up, and how many of its words show it
+    // (0 when the verse shown stands).
+    TargetVerse readVerse;
+    int shownBy;
+};
+
+void PrintTo(const ReadAloudCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReadAloudSessionTest : public HeardReferencesFixture,
+                             public ::testing::WithParamInterface<ReadAloudCase> {
+protected:
+    ReadAloudSessionTest() {
+        container.notifier(spokenActionsProvider).set([this](state::Container&) {
+            auto made = std::make_unique<ReadAloudConsole>();
+            aloud = made.get();
+            return std::unique_ptr<SpokenActions>(std::move(made));
+        });
+    }
+
+    ReadAloudConsole* aloud = nullptr;
+};
+
+TargetVerse readAt(const char* book, int chapter, int verse) {
+    return TargetVerse{QString::fromUtf8(book), chapter, verse, std::nullopt};
+}
+
+// A verse number put up in one chapter while the preacher reads that number
+// of another chapter being read (a citation's, the main text's): the verse
+// read replaces it while the words are still coming, and the next move
+// counts from it. Reading the verse shown, or on into its next, changes
+// nothing.
+TEST_P(ReadAloudSessionTest, TheWordsReadAloudDecide) {
+    const ReadAloudCase& c = GetParam();
+    listenWithTheBuiltInText();
+    for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
+        SCOPED_TRACE(mode == AutoFireMode::auto_ ? "auto" : "hybrid");
+        controller().setAutoFireMode(mode);
+        aloud->watchLive = mode == AutoFireMode::auto_;
+        aloud->live.reset();
+        aloud->preview.reset();
+        aloud->shown.clear();
+        controller().clearTranscript();
+        controller().clearDetections();
+        // Past the debounce of the requests said in the mode before.
+        time.advance(2000);
+        for (const auto& [line, verse] : c.lines) {
+            sayLine(QString::fromUtf8(line));
+            ASSERT_TRUE(waitUntil([&] { return aloud->watched() == verse; }, 20000))
+                << line << ": " << aloud->shown.size() << " shown";
+        }
+        const TargetVerse before = *aloud->watched();
+        const QStringList words = QString::fromUtf8(c.reading).split(u' ');
+        for (int n = 1; n <= words.size(); ++n) {
+            const QString interim = words.mid(0, n).join(u' ');
+            stt.sendResult(interim, false);
+            ASSERT_TRUE(waitUntil([&] {
+                return txState().currentPartial == interim && controller().serviceDetectionIdle();
+            }));
+            if (n == c.shownBy) {
+                ASSERT_TRUE(waitUntil([&] { return aloud->watched() == c.readVerse; }, 20000))
+                    << "not replaced by word " << n;
+            }
+        }
+        sayLine(QString::fromUtf8(c.reading));
+        // The next move counts from the verse read.
+        sayLine(QStringLiteral("Next verse."));
+        const TargetVerse next{c.readVerse.book, c.readVerse.chapter, c.readVerse.verse + 1};
+        ASSERT_TRUE(waitUntil([&] { return aloud->watched() == next; }, 20000));
+        std::vector<TargetVerse> expected{before};
+        if (!(c.readVerse == before))
+            expected.push_back(c.readVerse);
+        expected.push_back(next);
+        EXPECT_EQ(std::vector<TargetVerse>(aloud->shown.end() - qsizetype(expected.size()),
+                                           aloud->shown.end()),
+                  expected)
+            << "nothing else went up between";
+    }
+    run(controller().stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wordings, ReadAloudSessionTest,
+    ::testing::Values(
+        ReadAloudCase{"Formal",
+                      {{"Please open your Bibles to Philippians chapter 4, verse 4.",
+                        readAt("Philippians", 4, 4)},
+                       {"Isaiah 26:3 puts it this way: thou wilt keep him in perfect peace.",
+                        readAt("Isaiah", 26, 3)},
+                       {"Back in our text, verse 6.", readAt("Philippians", 4, 6)},
+                       {"Then verse 4.", readAt("Philippians", 4, 4)}},
+                      "Trust ye in the Lord for ever, for in the Lord Jehovah is everlasting "
+                      "strength.",
+                      readAt("Isaiah", 26, 4),
+                      7},
+        ReadAloudCase{"Conversational",
+                      {{"Okay, let's turn to Mark chapter 4.", readAt("Mark", 4, 1)},
+                       {"Luke tells it too, over in Luke 8:5, a sower went out to sow his seed.",
+                        readAt("Luke", 8, 5)},
+                       {"Okay so back to our text, verse 3.", readAt("Mark", 4, 3)},
+                       {"And verse 12, y'all.", readAt("Mark", 4, 12)}},
+                      "Those by the way side are they that hear, then cometh the devil and "
+                      "taketh away the word.",
+                      readAt("Luke", 8, 12),
+                      5},
+        ReadAloudCase{
+            "RecogniserLowercase",
+            {{"turn with me to romans chapter eight", readAt("Romans", 8, 1)},
+             {"first john four eighteen there is no fear in love", readAt("1 John", 4, 18)},
+             {"back in our text verse thirty eight", readAt("Romans", 8, 38)},
+             {"and verse nine", readAt("Romans", 8, 9)}},
+            "in this was manifested the love of god toward us because that god sent "
+            "his only begotten son",
+            readAt("1 John", 4, 9),
+            6},
+        ReadAloudCase{
+            "TheVerseShownReadStands",
+            {{"turn with me to romans chapter eight", readAt("Romans", 8, 1)},
+             {"first john four eighteen there is no fear in love", readAt("1 John", 4, 18)},
+             {"back in our text verse thirty eight", readAt("Romans", 8, 38)},
+             {"and verse nine", readAt("Romans", 8, 9)}},
+            "but ye are not in the flesh but in the spirit if so be that the spirit "
+            "of god dwell in you",
+            readAt("Romans", 8, 9),
+            0},
+        ReadAloudCase{
+            "ReadingOnIntoTheNextVerseStands",
+            {{"Please turn to Colossians 3, beginning at verse 12.", readAt("Colossians", 3, 12)},
+             {"Ephesians 4:32 says the same.", readAt("Ephesians", 4, 32)},
+             {"Back in our text, verse 13.", readAt("Colossians", 3, 13)}},
+            "Forbearing one another, and forgiving one another. And above all these "
+            "things put on charity, which is the bond of perfectness.",
+            readAt("Colossians", 3, 13),
+            0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 using SessionWordsTest = HeardReferencesFixture;
 
 // The last session ended on a book; the next one opens with a chapter and a

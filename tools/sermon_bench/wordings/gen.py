@@ -235,6 +235,70 @@ w_commas = [
     ("R", "Daniel 3:17", "Daniel, 3:17, our God is able to deliver us."),
 ]
 
+# A verse number acted on in one chapter while the words read aloud after it
+# are another chapter's verse of that number (a citation's, a reading's):
+# the verse read replaces it, and the place follows. Reading on in the verse
+# shown, or into its next, changes nothing.
+w_read_aloud = [
+    ("R", "Luke 15:11", "Turn to Luke 15, verse 11."),
+    ("R", "Romans 2:4", "Paul says it in Romans 2, verse 4: the goodness of God leadeth thee to repentance."),
+    ("C", "Luke 15:20", "Back in our text, verse 20."),
+    ("A", "Luke 15:5 or Romans 2:5 or nothing", "And in verse 5 Paul goes on."),
+    ("R", "Romans 2:5", "But after thy hardness and impenitent heart treasurest up unto thyself wrath against the day of wrath."),
+    f(0),
+    ("R", "John 15:1", "Let's look at John chapter 15."),
+    ("R", "Galatians 5:22", "Remember what Galatians five twenty two says, the fruit of the Spirit is love, joy, peace."),
+    ("R", "John 15:4", "Okay, back to John 15, verse 4."),
+    ("A", "John 15:23 or Galatians 5:23 or nothing", "Now verse 23."),
+    ("R", "Galatians 5:23", "Meekness, temperance, against such there is no law."),
+    f(1),
+    ("R", "Psalm 103", "our text this morning is psalm one hundred three"),
+    ("R", "Isaiah 40:31", "isaiah forty verse thirty one they that wait upon the lord shall renew their strength"),
+    ("C", "Psalms 103:2", "back in our text verse two"),
+    ("A", "Psalms 103:5 or Isaiah 40:5 or nothing", "and verse five"),
+    ("R", "Isaiah 40:5", "and the glory of the lord shall be revealed and all flesh shall see it together"),
+    f(2),
+    ("R", "Isaiah 40:6-8", "The first reading is from Isaiah chapter 40, verses 6 to 8."),
+    ("R", "Luke 15:1", "The Gospel is from Luke chapter 15, beginning at verse 1."),
+    ("C", "Luke 15:4", "Look now at verse 4."),
+    ("A", "Luke 15:8 or Isaiah 40:8 or nothing", "Verse 8."),
+    ("R", "Isaiah 40:8", "The grass withereth, the flower fadeth: but the word of our God shall stand for ever."),
+    f(3),
+    ("R", "Ephesians 2:1", "Turn with me to Ephesians chapter 2, beginning at verse 1."),
+    ("R", "Isaiah 53:6", "Isaiah said it long before, in Isaiah 53:6."),
+    ("A", "Ephesians 2:5 or Isaiah 53:5 or nothing", "Look at verse 5."),
+    ("R", "Isaiah 53:5", "He was wounded for our transgressions, he was bruised for our iniquities."),
+    f(4),
+    ("R", "Genesis 22", "this morning we are in genesis chapter twenty two"),
+    ("R", "Hebrews 11:17", "hebrews eleven seventeen tells the same story"),
+    ("A", "Genesis 22:18 or Hebrews 11:18 or nothing", "and verse eighteen"),
+    ("R", "Hebrews 11:18", "of whom it was said that in isaac shall thy seed be called"),
+    f(0),
+    ("R", "Colossians 3:12", "Please turn to Colossians 3, beginning at verse 12."),
+    ("R", "Ephesians 4:32", "Ephesians 4:32 says the same."),
+    ("C", "Colossians 3:13", "Back in our text, verse 13."),
+    ("N", "nothing", "Forbearing one another, and forgiving one another, if any man have a quarrel against any."),
+    ("N", "nothing", "And above all these things put on charity, which is the bond of perfectness."),
+    f(1),
+    ("R", "Mark 10:13", "Our text this morning is Mark 10:13."),
+    ("R", "Psalms 127:3", "Psalm 127:3 says children are an heritage of the Lord."),
+    ("C", "Mark 10:14", "Back in our text, verse 14."),
+    ("N", "nothing", "Jesus was much displeased, and he said, suffer the little children to come unto me."),
+    ("N", "nothing", "Every parent in this room knows what a heritage children are."),
+    f(2),
+    ("R", "Psalm 23", "Let's read Psalm 23 together this morning."),
+    ("R", "John 10:11", "Jesus said it in John 10:11, I am the good shepherd."),
+    ("C", "Psalms 23:4", "Okay, back to our text, verse 4."),
+    ("A", "Psalms 23:3 or John 10:3 or nothing", "Now verse 3, y'all."),
+    ("R", "John 10:3", "To him the porter openeth, and the sheep hear his voice, and he calleth his own sheep by name."),
+    f(3),
+    ("R", "Acts 2:1", "open your bibles to acts chapter two starting at verse one"),
+    ("R", "Joel 2:28", "joel two twenty eight and it shall come to pass afterward that i will pour out my spirit upon all flesh"),
+    ("C", "Acts 2:4", "back in our text verse four"),
+    ("A", "Acts 2:29 or Joel 2:29 or nothing", "and then verse twenty nine"),
+    ("R", "Joel 2:29", "and also upon the servants and upon the handmaids in those days will i pour out my spirit"),
+]
+
 write("requests", w_requests)
 write("readings", w_readings)
 write("ranges", w_ranges)
@@ -244,3 +308,4 @@ write("pace", w_pace)
 write("colon", w_colon)
 write("mentions", w_mentions)
 write("commas", w_commas)
+write("read_aloud", w_read_aloud)
