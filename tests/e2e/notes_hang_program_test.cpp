@@ -209,6 +209,8 @@ TEST_F(NotesHangProgramTest, PlusTypingAndDeleteDuringAHangLeaveNothingOnTheServ
         << column().saveText().toStdString();
     EXPECT_LT(sinceSave.elapsed(), 9000) << "said only when the creation failed";
     ASSERT_NE(row(made), nullptr);
+    // Its row reads the words typed, not "Untitled".
+    EXPECT_EQ(row(made)->titleText(), QStringLiteral("Words nobody keeps"));
     clickMiddle(row(made)->deleteButton());
     ASSERT_TRUE(waitUntil([&] { return rows().size() == 3 && !row(made); }));
     // The creation goes unanswered: its time-out ends the save.

@@ -57,7 +57,10 @@ NotesState NotesController::build(state::Ref& ref) {
     });
     journalTimer_ = std::make_unique<Timer>();
     journalTimer_->setSingleShot(true);
-    QObject::connect(journalTimer_.get(), &Timer::timeout, [this] { _writeJournal(); });
+    QObject::connect(journalTimer_.get(), &Timer::timeout, [this] {
+        _showTypedWords();
+        _writeJournal();
+    });
     journalRetryTimer_ = std::make_unique<Timer>();
     journalRetryTimer_->setSingleShot(true);
     QObject::connect(journalRetryTimer_.get(), &Timer::timeout, [this] { _writeJournal(); });
@@ -601,6 +604,24 @@ void NotesController::_patchListItemTitle(const QString& id, const std::optional
             item = item.copyWith(title, !title.has_value());
     }
     _setItems(std::move(items));
+}
+
+void NotesController::_showTypedWords() {
+    const std::optional<QString> id = state().activeNoteId;
+    const auto* current = state().items();
+    if (!id || !pendingDelta_ || !current || _deletedHere(*id))
+        return;
+    const std::optional<QString> preview = previewFromDelta(pendingDelta_);
+    std::vector<NoteListItem> items = *current;
+    bool changed = false;
+    for (NoteListItem& item : items) {
+        if (item.id == *id && item.preview != preview) {
+            item.preview = preview;
+            changed = true;
+        }
+    }
+    if (changed)
+        _setItems(std::move(items));
 }
 
 void NotesController::_setItems(std::vector<NoteListItem> items) {

@@ -154,6 +154,9 @@ private:
     void _patchListItem(const Note& note);
     void _patchListItemTitle(const QString& id, const std::optional<QString>& title);
     void _setItems(std::vector<NoteListItem> items);
+    // The open note's row shows the words typed into it, saved or not (on
+    // the journal's pace, not at every key).
+    void _showTypedWords();
     void _afterSave(const QString& id, const Note& note, const Json& candidate, bool changed,
                     bool sendTitle, std::optional<QString> title, int deltaGen, int titleGen);
     void _forgetUnsentIfSaved(const QString& id, const Json& candidate, bool changed,

@@ -884,5 +884,40 @@ TEST_F(NotesTypingTest, ANoteDeletedWhileItsSaveHasNoAnswerStaysGone) {
     }
 }
 
+// "+" while the service holds the creation: the new note's row shows the
+// words being typed, not "Untitled".
+TEST_F(NotesTypingTest, ANewNotesRowShowsItsWordsWhileTheServiceHasNotAnswered) {
+    showPanel();
+    service.on("POST", "/api/v1/notes", [](const qv::test::RecordedRequest&) {
+        return qv::test::FakeResponse::json(201, {}).hang();
+    });
+    QToolButton* plus = nullptr;
+    for (auto* b : panel->listColumn()->findChildren<QToolButton*>())
+        if (b->toolTip() == QStringLiteral("New note"))
+            plus = b;
+    ASSERT_NE(plus, nullptr);
+    clickCentre(plus);
+    ASSERT_TRUE(waitUntil([&] {
+        return state().activeNoteId && column().editing() &&
+               column().editorNoteId() == state().activeNoteId;
+    }));
+    settle();
+    const QString id = *state().activeNoteId;
+    typeKeys(window.get(), QStringLiteral("Psalm twenty three"));
+    advance(notes::NotesController::kAutosaveMs);
+    ASSERT_TRUE(waitUntil([&] { return service.heldCount() == 1; }));
+    typeKeys(window.get(), QStringLiteral(" verse one"));
+    advance(notes::NotesController::kJournalMs);
+    ASSERT_TRUE(waitUntil([&] {
+        return rowOf(id) &&
+               rowOf(id)->titleText() == QStringLiteral("Psalm twenty three verse one");
+    })) << (rowOf(id) ? rowOf(id)->titleText().toStdString() : "no row");
+    // The row drawn again keeps the typing in the editor.
+    typeKeys(window.get(), QStringLiteral(" again"));
+    EXPECT_EQ(view().document()->toPlainText().trimmed(),
+              QStringLiteral("Psalm twenty three verse one again"));
+    ASSERT_TRUE(service.releaseHeld());
+}
+
 } // namespace
 } // namespace qv::notes_panel::typing_test
