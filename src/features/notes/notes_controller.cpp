@@ -546,20 +546,23 @@ QCoro::Task<> NotesController::deleteNote(QString id) {
     }
     NotesState next = state();
     next.list = ListValue::data(std::move(remaining));
-    if (state().activeNoteId == id) {
-        _resetEditBuffers();
-        ref().container().notifier(previewNoteTextProvider).set(std::nullopt);
-        ref().container().notifier(liveNoteTextProvider).set(std::nullopt);
-        next.activeNoteId.reset();
-        next.activeNote.reset();
-        next.baselineDelta.reset();
-        next.draftDelta.reset();
-        next.lifecycle = NoteLifecycle::idle;
-        next.dirty = false;
-        next.errorMessage.reset();
-        next.onlyHere = false;
-    }
+    if (state().activeNoteId == id)
+        _closeOpenNote(next);
     setState(std::move(next));
+}
+
+void NotesController::_closeOpenNote(NotesState& next) {
+    _resetEditBuffers();
+    ref().container().notifier(previewNoteTextProvider).set(std::nullopt);
+    ref().container().notifier(liveNoteTextProvider).set(std::nullopt);
+    next.activeNoteId.reset();
+    next.activeNote.reset();
+    next.baselineDelta.reset();
+    next.draftDelta.reset();
+    next.lifecycle = NoteLifecycle::idle;
+    next.dirty = false;
+    next.errorMessage.reset();
+    next.onlyHere = false;
 }
 
 void NotesController::_saveHeldForDelete(const QString& id) {

@@ -146,6 +146,8 @@ private:
 
     std::shared_ptr<NotesRepository> _repository();
     void _resetEditBuffers();
+    // Takes the open note out of the editor, Preview and Live.
+    void _closeOpenNote(NotesState& next);
     bool _acceptsEdits(const QString& id) const;
     // The open note's edits that the service does not have, if any.
     std::optional<Unsent> _activeUnsent() const;

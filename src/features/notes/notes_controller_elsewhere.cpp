@@ -7,7 +7,6 @@
 
 #include "base/async/spawn.h"
 #include "features/notes/note_content.h"
-#include "features/notes/note_display_providers.h"
 #include "features/notes/notes_controller.h"
 #include "features/notes/notes_repository.h"
 #include "platform/delta/json_equal.h"
@@ -91,20 +90,10 @@ void NotesController::_keepOpenWordsApart(const QString& id, std::optional<Note>
             return;
         }
         // Deleted elsewhere, with nothing of this console's in it.
-        _resetEditBuffers();
         unsent_.erase(id);
         _removeListItem(id);
-        ref().container().notifier(previewNoteTextProvider).set(std::nullopt);
-        ref().container().notifier(liveNoteTextProvider).set(std::nullopt);
         NotesState next = state();
-        next.activeNoteId.reset();
-        next.activeNote.reset();
-        next.baselineDelta.reset();
-        next.draftDelta.reset();
-        next.lifecycle = NoteLifecycle::idle;
-        next.dirty = false;
-        next.errorMessage.reset();
-        next.onlyHere = false;
+        _closeOpenNote(next);
         setState(std::move(next));
         _journalSoon();
         return;
