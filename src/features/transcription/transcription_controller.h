@@ -24,6 +24,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -322,6 +323,11 @@ private:
     QCoro::Task<std::optional<SpokenPassage>> _spokenPassage(QString book, int chapter, int verse,
                                                              std::optional<int> verseEnd,
                                                              bool keepAsHeard = true);
+    // The verses of a chapter read lately; nothing when it must be read.
+    const std::map<int, QString>* _chapterAtHand(const QString& book, int chapter) const;
+    // The texts of these verses from chapters at hand (empty for a verse its
+    // chapter lacks); nothing when a chapter must be read first.
+    std::optional<QStringList> _textsAtHand(const QList<TargetVerse>& verses) const;
     // The last words heard, with the interim text after them; all of a
     // final line longer than that, which is one utterance from its start.
     SpokenWindow _spokenWindow(const QString& partial, const QString& line = {}) const;
@@ -460,6 +466,10 @@ private:
         std::map<int, QString> verses;
     };
     std::optional<HeardChapter> heardChapter_;
+    // The chapters read last, newest first: the words read aloud are compared
+    // with their verses at once, whatever the database is doing.
+    static constexpr qsizetype kChaptersAtHand = 6;
+    std::deque<HeardChapter> chaptersAtHand_;
     std::optional<std::pair<QString, int>> chapterBeingRead_;
     int lastAutoFireWordCount_ = -1;
     // The reference that passed auto-fire's word count last: a range that

@@ -317,9 +317,65 @@ TranscriptionController::_readChapter(QString book, int chapter, bool keepAsHear
         co_return std::nullopt;
     if (chapterBeingRead_ == std::pair{book, chapter})
         chapterBeingRead_.reset();
-    if (verses && keepAsHeard)
-        heardChapter_ = HeardChapter{book, chapter, versionId, *verses};
+    if (verses) {
+        if (keepAsHeard)
+            heardChapter_ = HeardChapter{book, chapter, versionId, *verses};
+        std::erase_if(chaptersAtHand_, [&](const HeardChapter& c) {
+            return c.book == book && c.chapter == chapter;
+        });
+        chaptersAtHand_.push_front(HeardChapter{book, chapter, versionId, *verses});
+        if (qsizetype(chaptersAtHand_.size()) > kChaptersAtHand)
+            chaptersAtHand_.pop_back();
+    }
     co_return verses;
+}
+
+const std::map<int, QString>* TranscriptionController::_chapterAtHand(const QString& book,
+                                                                      int chapter) const {
+    if (!localKjvVersionId_)
+        return nullptr;
+    if (holdsChapter(book, chapter))
+        return &heardChapter_->verses;
+    for (const HeardChapter& held : chaptersAtHand_)
+        if (held.versionId == *localKjvVersionId_ && held.book == book && held.chapter == chapter)
+            return &held.verses;
+    return nullptr;
+}
+
+namespace {
+
+// A verse, or the verses of a range as the console stages them (at most
+// three, each after its number), with the last verse they reach.
+std::optional<std::pair<QString, int>> passageIn(const std::map<int, QString>& verses, int verse,
+                                                 std::optional<int> verseEnd) {
+    const auto found = verses.find(verse);
+    if (found == verses.end())
+        return std::nullopt;
+    const int last = bibles::passageEnd(verse, verseEnd.value_or(verse));
+    QStringList lines;
+    int reached = verse;
+    for (auto it = found; it != verses.end() && it->first <= last; ++it) {
+        lines.append(bibles::passageLine(it->first, it->second));
+        reached = it->first;
+    }
+    if (reached == verse)
+        return std::pair{found->second, verse};
+    return std::pair{lines.join(u'\n'), reached};
+}
+
+} // namespace
+
+std::optional<QStringList>
+TranscriptionController::_textsAtHand(const QList<TargetVerse>& verses) const {
+    QStringList texts;
+    for (const TargetVerse& verse : verses) {
+        const std::map<int, QString>* chapter = _chapterAtHand(verse.book, verse.chapter);
+        if (!chapter)
+            return std::nullopt;
+        const auto passage = passageIn(*chapter, verse.verse, verse.verseEnd);
+        texts.append(passage ? passage->first : QString());
+    }
+    return texts;
 }
 
 QCoro::Task<std::optional<TranscriptionController::SpokenPassage>>
@@ -335,19 +391,10 @@ TranscriptionController::_spokenPassage(QString book, int chapter, int verse,
             co_return std::nullopt;
         verses = &*read;
     }
-    const auto found = verses->find(verse);
-    if (found == verses->end())
+    const auto passage = passageIn(*verses, verse, verseEnd);
+    if (!passage)
         co_return std::nullopt;
-    const int last = bibles::passageEnd(verse, verseEnd.value_or(verse));
-    QStringList lines;
-    int reached = verse;
-    for (auto it = found; it != verses->end() && it->first <= last; ++it) {
-        lines.append(bibles::passageLine(it->first, it->second));
-        reached = it->first;
-    }
-    if (reached == verse)
-        co_return SpokenPassage{found->second, verse};
-    co_return SpokenPassage{lines.join(u'\n'), reached};
+    co_return SpokenPassage{passage->first, passage->second};
 }
 
 // ---------------------------------------------------------------- service
@@ -868,6 +915,14 @@ void TranscriptionController::_dispatchCommand(const SermonCommand& command, con
                 consider(readingPlace_.lastCitation());
                 const QStringList said = wordsAfterVerseNumber(line);
                 if (candidates.size() > 1 && said.size() >= kWordsToCompareWithAVerse) {
+                    // The chapters being read were read as they were named:
+                    // the move does not wait on the database.
+                    if (const std::optional<QStringList> texts = _textsAtHand(candidates)) {
+                        const std::optional<qsizetype> best = ReadingPlace::clearBest(said, *texts);
+                        _moveInReadingPlace(candidates[best.value_or(0)], target, goLive,
+                                            commandFrom_);
+                        return;
+                    }
                     spawn(_gotoByText(candidates, said, target, goLive, commandFrom_));
                     return;
                 }
@@ -957,7 +1012,11 @@ void TranscriptionController::_watchReadAloud(const TargetVerse& shown, qint64 f
     readAloudBefore_ = actions->target(state().detectionMode == AutoFireMode::auto_);
     readAloud_.watch(shown, readingPlace_.chaptersNamed(shown), from, recentWords_,
                      wordCount_ - recentWords_.size());
-    spawn(_readAloudTexts(readAloud_.generation(), readAloud_.verses()));
+    // Compared from the next word, whenever the database would answer.
+    if (const std::optional<QStringList> texts = _textsAtHand(readAloud_.verses()))
+        readAloud_.setTexts(readAloud_.generation(), *texts);
+    else
+        spawn(_readAloudTexts(readAloud_.generation(), readAloud_.verses()));
 }
 
 QCoro::Task<> TranscriptionController::_readAloudTexts(quint64 generation,

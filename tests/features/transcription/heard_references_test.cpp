@@ -1271,6 +1271,52 @@ INSTANTIATE_TEST_SUITE_P(
             0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class ChaptersAtHandTest : public PassOrderTest {
+protected:
+    ChaptersAtHandTest() {
+        container.notifier(spokenActionsProvider).set([this](state::Container&) {
+            auto made = std::make_unique<ReadAloudConsole>();
+            aloud = made.get();
+            return std::unique_ptr<SpokenActions>(std::move(made));
+        });
+    }
+
+    ReadAloudConsole* aloud = nullptr;
+};
+
+// "In verse 8 ..." while the main text and a psalm cited from it are both
+// being read: the words after the number tell the two chapters' verses apart
+// from the chapters read as they were named, not from a read that answers
+// whenever the database gets to it. So the verse goes up with the word that
+// tells it, however busy the database is, the same on every run.
+TEST_F(ChaptersAtHandTest, AVerseOfSeveralChaptersIsToldApartWithoutWaitingForTheDatabase) {
+    gate->open();
+    listenWithTheBuiltInText();
+    controller().setAutoFireMode(AutoFireMode::auto_);
+    sayLine(QStringLiteral("Turn with me to Luke chapter 15."));
+    ASSERT_TRUE(waitUntil([&] { return aloud->watched() == readAt("Luke", 15, 1); }, 20000));
+    sayLine(QStringLiteral("And Psalm 103 verse 12 puts it this way: as far as the east is from "
+                           "the west."));
+    ASSERT_TRUE(waitUntil([&] { return aloud->watched() == readAt("Psalms", 103, 12); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 0; }));
+
+    // Every chapter read from now on waits.
+    *gate = ChapterReadGate();
+    const QStringList words =
+        QStringLiteral("In verse 8 a woman lights a candle and sweeps the house").split(u' ');
+    for (int n = 1; n <= words.size(); ++n) {
+        const QString interim = words.mid(0, n).join(u' ');
+        stt.sendResult(interim, false);
+        ASSERT_TRUE(waitUntil([&] {
+            return txState().currentPartial == interim && controller().serviceDetectionIdle();
+        }));
+    }
+    EXPECT_TRUE(waitUntil([&] { return aloud->watched() == readAt("Luke", 15, 8); }))
+        << "still " << (aloud->watched() ? aloud->watched()->book.toStdString() : "nothing");
+    gate->open();
+    run(controller().stop());
+}
+
 using SessionWordsTest = HeardReferencesFixture;
 
 // The last session ended on a book; the next one opens with a chapter and a
