@@ -7,6 +7,8 @@
 // (an empty list item leaves its list), and whose context menu adds "Paste
 // without formatting". Tab and Shift+Tab never move the focus out of it.
 
+#include "features/notes_panel/note_editor_controller.h"
+
 #include <QPointer>
 #include <QTextEdit>
 #include <functional>
@@ -18,8 +20,6 @@ class Container;
 }
 
 namespace qv::notes_panel {
-
-class NoteEditorController;
 
 class NoteEditorView : public QTextEdit {
     Q_OBJECT
