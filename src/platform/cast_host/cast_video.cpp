@@ -5,6 +5,7 @@
 
 #include "platform/video/mpv_api.h"
 #include "platform/video/mpv_release.h"
+#include "platform/video/mpv_render_thread.h"
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
@@ -61,8 +62,8 @@ CastVideo::CastVideo(const QString& path, bool background, QSize size, QObject* 
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
         {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (mpv_render_context_create(&render_, mpv_, params) < 0) {
-        render_ = nullptr;
+    mpv_render_context* render = nullptr;
+    if (mpv_render_context_create(&render, mpv_, params) < 0) {
         video::releaseEngine(std::exchange(mpv_, nullptr));
         throw Error(QStringLiteral("the video engine could not render"));
     }
@@ -70,7 +71,8 @@ CastVideo::CastVideo(const QString& path, bool background, QSize size, QObject* 
     mpv_observe_property(mpv_, kCastDuration, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(mpv_, kCastPause, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(mpv_, kCastEof, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_render_context_set_update_callback(render_, &video::MpvWakeup::fromEngine, &pictureWakeup_);
+    renderer_ =
+        std::make_unique<video::MpvRenderThread>(render, size_, [this] { pictureWakeup_.wake(); });
     mpv_set_wakeup_callback(mpv_, &video::MpvWakeup::fromEngine, &eventsWakeup_);
     if (!video::loadFile(mpv_, path)) {
         teardown();
@@ -88,41 +90,24 @@ CastVideo::~CastVideo() {
 
 void CastVideo::teardown() {
     // Off the event loop: ending the engine waits for its threads.
-    video::releaseEngine(std::exchange(mpv_, nullptr), std::exchange(render_, nullptr));
+    video::releaseEngine(std::exchange(mpv_, nullptr), std::move(renderer_));
 }
 
 void CastVideo::setSize(QSize size) {
     size_ = size;
+    if (renderer_)
+        renderer_->setSize(size);
 }
 
-void CastVideo::renderUpdate() {
-    if (!render_ || !(mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME))
+void CastVideo::takePicture() {
+    if (!renderer_)
         return;
-    if (size_.isEmpty())
+    const int drawn = renderer_->pictures();
+    if (drawn == picturesTaken_)
         return;
-    if (picture_.size() != size_)
-        picture_ = QImage(size_, QImage::Format_RGBX8888);
-    int dims[2] = {size_.width(), size_.height()};
-    size_t stride = static_cast<size_t>(picture_.bytesPerLine());
-    // Drawn at once: by default the call waits until the picture's time to
-    // show has come, with the event loop stopped meanwhile.
-    int block = 0;
-    mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, dims},
-                                 {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("rgb0")},
-                                 {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-                                 {MPV_RENDER_PARAM_SW_POINTER, picture_.bits()},
-                                 {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
-                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (mpv_render_context_render(render_, params) < 0)
-        return;
+    picturesTaken_ = drawn;
+    picture_ = renderer_->picture();
     pictureTimeMs_ = positionMs_;
-    // The engine leaves the padding byte at 0; the picture's format promises
-    // 255 there, and whoever paints it with alpha (the NDI output) reads it.
-    for (int y = 0; y < picture_.height(); ++y) {
-        uchar* row = picture_.scanLine(y);
-        for (int x = 0; x < picture_.width(); ++x)
-            row[x * 4 + 3] = 0xFF;
-    }
     Q_EMIT pictureChanged();
 }
 

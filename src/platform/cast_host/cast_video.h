@@ -10,16 +10,19 @@
 
 struct mpv_event;
 struct mpv_handle;
-struct mpv_render_context;
 class QTimer;
+
+namespace qv::video {
+class MpvRenderThread;
+}
 
 namespace qv::cast_host {
 
 // One video under a cast window: libmpv decoding into a software picture of
-// the window's size (letterboxed by the engine), the engine's events drained
-// on the UI loop a few at a time, the position reported every 250 ms while it
-// plays. Nothing here waits for the engine's threads: commands are queued,
-// its state is what it last reported, and it ends on a thread of its own.
+// the window's size (letterboxed by the engine) on a render thread, the
+// engine's events drained on the UI loop a few at a time, the position
+// reported every 250 ms while it plays. Nothing here waits for the engine's threads: commands are
+// queued, its state is what it last reported, and it ends on a thread of its own.
 class CastVideo : public QObject {
     Q_OBJECT
 public:
@@ -62,7 +65,7 @@ Q_SIGNALS:
 
 private:
     void teardown();
-    void renderUpdate();
+    void takePicture();
     void drainEvents();
     // False once the video is gone (a receiver of `failed` released it).
     bool handleEvent(const mpv_event& event);
@@ -70,9 +73,10 @@ private:
     void command(std::initializer_list<const char*> args);
 
     mpv_handle* mpv_ = nullptr;
-    mpv_render_context* render_ = nullptr;
     video::MpvWakeup eventsWakeup_{this, [this] { drainEvents(); }};
-    video::MpvWakeup pictureWakeup_{this, [this] { renderUpdate(); }};
+    video::MpvWakeup pictureWakeup_{this, [this] { takePicture(); }};
+    std::unique_ptr<video::MpvRenderThread> renderer_;
+    int picturesTaken_ = 0;
     QTimer* positionTimer_ = nullptr;
     QImage picture_;
     qint64 pictureTimeMs_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/video/mpv_release.h"
 
 #include "platform/video/mpv_api.h"
+#include "platform/video/mpv_render_thread.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -20,13 +21,16 @@ public:
         ended_.wait(lock, [this] { return ending_ == 0; });
     }
 
-    void end(mpv_handle* core, mpv_render_context* render) {
+    void end(mpv_handle* core, mpv_render_context* render,
+             std::unique_ptr<MpvRenderThread> renderer = nullptr) {
         {
             const std::lock_guard lock(mutex_);
             ++ending_;
         }
         // One thread per engine: one that hangs keeps no other from ending.
-        std::thread([this, core, render] {
+        std::thread([this, core, render, renderer = std::move(renderer)]() mutable {
+            // Its last render may wait for the engine.
+            renderer.reset();
             if (render)
                 mpv_render_context_free(render);
             if (core)
@@ -71,6 +75,18 @@ void releaseEngine(mpv_handle* core, mpv_render_context* render) {
     if (core)
         mpv_set_wakeup_callback(core, nullptr, nullptr);
     engineEnder().end(core, render);
+}
+
+void releaseEngine(mpv_handle* core, std::unique_ptr<MpvRenderThread> renderer) {
+    if (!renderer) {
+        releaseEngine(core);
+        return;
+    }
+    renderer->detach();
+    if (core)
+        mpv_set_wakeup_callback(core, nullptr, nullptr);
+    mpv_render_context* render = renderer->context();
+    engineEnder().end(core, render, std::move(renderer));
 }
 
 bool waitForReleasedEngines(int timeoutMs) {

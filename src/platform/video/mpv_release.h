@@ -6,15 +6,22 @@
 // them hangs. The event loop never waits for that: an engine is handed over
 // here and ended on a thread of its own.
 
+#include <memory>
+
 struct mpv_handle;
 struct mpv_render_context;
 
 namespace qv::video {
 
+class MpvRenderThread;
+
 // Call on the thread that drives the engine, once nothing else will. Its
 // callbacks are cleared at once (no call comes after this returns); the render
 // context, then the core, are freed on another thread. Either may be null.
 void releaseEngine(mpv_handle* core, mpv_render_context* render = nullptr);
+// The same for an engine drawn on a render thread: the thread stops, then its
+// context and the core are freed, all on the other thread.
+void releaseEngine(mpv_handle* core, std::unique_ptr<MpvRenderThread> renderer);
 
 // Waits until every engine released so far has ended, up to timeoutMs; false
 // when one has not. The program waits here before it exits.

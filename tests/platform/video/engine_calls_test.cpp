@@ -1,7 +1,9 @@
 #include "platform/video/mpv_api.h"
 #include "platform/video/mpv_release.h"
+#include "platform/video/mpv_render_thread.h"
 #include "platform/video/mpv_wakeup.h"
 #include "platform/video/safe_mpv.h"
+#include "support/numbered_clip.h"
 #include "support/test_util.h"
 
 #include <QDir>
@@ -9,6 +11,8 @@
 #include <QFile>
 #include <QObject>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -76,19 +80,70 @@ TEST(MpvRelease, AReleasedEngineEndsOffTheCallingThread) {
     EXPECT_EQ(qv::video::enginesEnding(), 0);
 }
 
+// An engine's pictures are drawn while the event loop does not turn: the loop
+// only takes them. Each picture has the size asked for, its padding byte set.
+TEST(MpvRenderThread, DrawsThePicturesWithoutTheEventLoop) {
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg makes the test clip";
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("numbered.mp4"));
+    ASSERT_TRUE(qv::test::makeNumberedClip(clip, 2, 25, QColor(0x20, 0x40, 0xC0)));
+    qv::video::useNumericCLocale();
+    mpv_handle* core = mpv_create();
+    ASSERT_NE(core, nullptr);
+    qv::video::applySafeOptions(core);
+    for (const auto& [name, value] :
+         {std::pair{"vo", "libmpv"}, {"ao", "null"}, {"hwdec", "no"}, {"loop-file", "inf"}})
+        mpv_set_option_string(core, name, value);
+    ASSERT_GE(mpv_initialize(core), 0);
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+        {MPV_RENDER_PARAM_INVALID, nullptr}};
+    mpv_render_context* context = nullptr;
+    ASSERT_GE(mpv_render_context_create(&context, core, params), 0);
+    std::atomic<int> told{0};
+    auto renderer =
+        std::make_unique<qv::video::MpvRenderThread>(context, QSize(320, 180), [&] { ++told; });
+    ASSERT_TRUE(qv::video::loadFile(core, clip));
+    // No event loop from here on: the calling thread only waits.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (renderer->pictures() < 10 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(renderer->pictures(), 10);
+    EXPECT_GE(told.load(), 10);
+    const QImage picture = renderer->picture();
+    ASSERT_EQ(picture.size(), QSize(320, 180));
+    EXPECT_EQ(qAlpha(picture.pixel(160, 170)), 255);
+    EXPECT_GT(qBlue(picture.pixel(160, 170)), 150);
+    // A new size is drawn from the next picture on.
+    renderer->setSize(QSize(160, 90));
+    while (renderer->picture().size() != QSize(160, 90) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(renderer->picture().size(), QSize(160, 90));
+    const int before = told.load();
+    qv::video::releaseEngine(core, std::move(renderer));
+    EXPECT_TRUE(qv::video::waitForReleasedEngines(30000));
+    EXPECT_EQ(told.load(), before) << "told of a picture after the release";
+}
+
 // The calls of libmpv that wait for the engine's threads (a synchronous
-// command or property, ending a core or a render context) appear nowhere but
-// where an engine is ended off the event loop: on the loop they stopped the
-// console while the engine was busy, or waited for the loop itself to draw.
+// command or property, drawing a picture, ending a core or a render context)
+// appear nowhere but where an engine is ended or drawn off the event loop: on
+// the loop they stopped the console while the engine was busy (a render call
+// waited 380 ms for the video output at a go-live), or waited for the loop
+// itself to draw.
 TEST(EngineCalls, NoCallThatWaitsForTheEnginesThreadsRunsOnTheEventLoop) {
     const QRegularExpression waiting(
         QStringLiteral(R"(\bmpv_(command|command_string|command_node|command_ret|set_property|)"
                        R"(set_property_string|get_property|get_property_string|terminate_destroy|)"
-                       R"(destroy|render_context_free)\s*\()"));
+                       R"(destroy|render_context_free|render_context_render)\s*\()"));
     // Where they may stand: the library's forwarding functions, the engine's
-    // ending thread and the check of the library at start-up, off the loop.
+    // ending thread, its render thread and the check of the library at
+    // start-up, off the loop.
     const QStringList allowed{QStringLiteral("src/platform/video/media_library.cpp"),
-                              QStringLiteral("src/platform/video/mpv_release.cpp")};
+                              QStringLiteral("src/platform/video/mpv_release.cpp"),
+                              QStringLiteral("src/platform/video/mpv_render_thread.cpp")};
     QStringList found;
     QDirIterator files(QStringLiteral(QV_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
                        QDirIterator::Subdirectories);

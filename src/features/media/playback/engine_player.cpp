@@ -8,6 +8,7 @@
 
 #include "platform/video/mpv_api.h"
 #include "platform/video/mpv_release.h"
+#include "platform/video/mpv_render_thread.h"
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -234,9 +235,11 @@ EngineVideoOutput::EngineVideoOutput(EnginePlayer& player) {
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
         {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (mpv_render_context_create(&context_, player.handle(), params) < 0)
+    mpv_render_context* context = nullptr;
+    if (mpv_render_context_create(&context, player.handle(), params) < 0)
         throw Error(QStringLiteral("the video output could not be created"));
-    mpv_render_context_set_update_callback(context_, &video::MpvWakeup::fromEngine, &wakeup_);
+    renderer_ =
+        std::make_unique<video::MpvRenderThread>(context, size_, [this] { wakeup_.wake(); });
 }
 
 EngineVideoOutput::~EngineVideoOutput() {
@@ -245,36 +248,26 @@ EngineVideoOutput::~EngineVideoOutput() {
     video::releaseEngine(nullptr, release());
 }
 
-mpv_render_context* EngineVideoOutput::release() {
-    if (context_)
-        mpv_render_context_set_update_callback(context_, nullptr, nullptr);
-    return std::exchange(context_, nullptr);
+std::unique_ptr<video::MpvRenderThread> EngineVideoOutput::release() {
+    if (renderer_)
+        renderer_->detach();
+    return std::move(renderer_);
 }
 
 void EngineVideoOutput::setTargetSize(QSize size) {
     size_ = size.expandedTo(QSize(16, 9));
+    if (renderer_)
+        renderer_->setSize(size_);
 }
 
-void EngineVideoOutput::renderIfDue() {
-    if (!context_ || !(mpv_render_context_update(context_) & MPV_RENDER_UPDATE_FRAME))
+void EngineVideoOutput::takeFrame() {
+    if (!renderer_)
         return;
-    if (frame_.size() != size_)
-        frame_ = QImage(size_, QImage::Format_RGBX8888);
-    int size[2] = {size_.width(), size_.height()};
-    char format[] = "rgb0";
-    size_t stride = size_t(frame_.bytesPerLine());
-    // Drawn at once: by default the call would wait until the picture's time
-    // to show has come, with the event loop stopped meanwhile.
-    int block = 0;
-    mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, size},
-                                 {MPV_RENDER_PARAM_SW_FORMAT, format},
-                                 {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-                                 {MPV_RENDER_PARAM_SW_POINTER, frame_.bits()},
-                                 {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
-                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (mpv_render_context_render(context_, params) < 0)
+    const int drawn = renderer_->pictures();
+    if (drawn == frames_)
         return;
-    ++frames_;
+    frames_ = drawn;
+    frame_ = renderer_->picture();
     emit frameChanged();
 }
 

@@ -16,7 +16,10 @@
 
 struct mpv_event;
 struct mpv_handle;
-struct mpv_render_context;
+
+namespace qv::video {
+class MpvRenderThread;
+}
 
 namespace qv::media {
 
@@ -93,7 +96,8 @@ private:
 };
 
 // Draws the player's picture with libmpv's software renderer into an image
-// of the size asked for (letterboxed by the engine on black).
+// of the size asked for (letterboxed by the engine on black), on a render
+// thread: the loop only takes the finished picture.
 class EngineVideoOutput : public QObject {
     Q_OBJECT
 public:
@@ -104,18 +108,18 @@ public:
     QSize targetSize() const { return size_; }
     const QImage& frame() const { return frame_; }
     int framesRendered() const { return frames_; }
-    // Hands the render context over to be freed with the engine; the output
-    // draws nothing more.
-    mpv_render_context* release();
+    // Hands the render thread and its context over to be ended with the
+    // engine; the output draws nothing more.
+    std::unique_ptr<video::MpvRenderThread> release();
 
 signals:
     void frameChanged();
 
 private:
-    void renderIfDue();
+    void takeFrame();
 
-    mpv_render_context* context_ = nullptr;
-    video::MpvWakeup wakeup_{this, [this] { renderIfDue(); }};
+    video::MpvWakeup wakeup_{this, [this] { takeFrame(); }};
+    std::unique_ptr<video::MpvRenderThread> renderer_;
     QSize size_{640, 360};
     QImage frame_;
     int frames_ = 0;
