@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace qv {
 
@@ -72,8 +76,79 @@ std::unique_ptr<QSettings> openSettings(const QString& iniPath) {
 
 } // namespace
 
-SettingsPreferences::SettingsPreferences(const QString& iniPath)
-    : settings_(openSettings(iniPath)) {}
+// The file's own QSettings, used on the writer's thread alone: each batch of
+// changes is applied and synced there, the next batch waiting meanwhile.
+class SettingsPreferences::Writer {
+public:
+    Writer(QString fileName, QSettings::Format format)
+        : thread_([this, fileName = std::move(fileName), format] { run(fileName, format); }) {}
+    ~Writer() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    // A value, or none to remove the key.
+    void change(const QString& key, std::optional<QString> text) {
+        {
+            const std::lock_guard lock(mutex_);
+            pending_.insert(key, std::move(text));
+            ++changes_;
+        }
+        changed_.notify_all();
+    }
+    void waitWritten() {
+        std::unique_lock lock(mutex_);
+        const quint64 upTo = changes_;
+        written_.wait(lock, [&] { return synced_ >= upTo; });
+    }
+    bool healthy() const { return healthy_; }
+
+private:
+    void run(const QString& fileName, QSettings::Format format) {
+        QSettings settings(fileName, format);
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stop_ || !pending_.isEmpty(); });
+            if (pending_.isEmpty())
+                return;
+            const QHash<QString, std::optional<QString>> batch = std::exchange(pending_, {});
+            const quint64 upTo = changes_;
+            lock.unlock();
+            for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
+                if (it.value())
+                    settings.setValue(it.key(), *it.value());
+                else
+                    settings.remove(it.key());
+            }
+            settings.sync();
+            healthy_ = settings.status() == QSettings::NoError;
+            lock.lock();
+            synced_ = upTo;
+            written_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::condition_variable written_;
+    QHash<QString, std::optional<QString>> pending_;
+    quint64 changes_ = 0;
+    quint64 synced_ = 0;
+    bool stop_ = false;
+    std::atomic<bool> healthy_{true};
+    std::thread thread_;
+};
+
+SettingsPreferences::SettingsPreferences(const QString& iniPath) {
+    const std::unique_ptr<QSettings> settings = openSettings(iniPath);
+    for (const QString& key : settings->allKeys())
+        values_.insert(key, settings->value(key).toString());
+    writer_ = std::make_unique<Writer>(settings->fileName(), settings->format());
+}
 
 SettingsPreferences::~SettingsPreferences() = default;
 
@@ -112,25 +187,27 @@ QVariant decode(const QString& text) {
 } // namespace
 
 std::optional<QVariant> SettingsPreferences::value(const QString& key) const {
-    if (!settings_->contains(key))
+    const auto it = values_.constFind(key);
+    if (it == values_.constEnd())
         return std::nullopt;
-    return decode(settings_->value(key).toString());
+    return decode(*it);
 }
 
-// QSettings writes the file on its own shortly after a change (and when it is
-// destroyed); a sync per write would put a disk flush on every verse step.
 bool SettingsPreferences::setValue(const QString& key, const QVariant& value) {
-    settings_->setValue(key, encode(value));
-    return settings_->status() == QSettings::NoError;
+    QString text = encode(value);
+    values_.insert(key, text);
+    writer_->change(key, std::move(text));
+    return writer_->healthy();
 }
 
 bool SettingsPreferences::remove(const QString& key) {
-    settings_->remove(key);
-    return settings_->status() == QSettings::NoError;
+    values_.remove(key);
+    writer_->change(key, std::nullopt);
+    return writer_->healthy();
 }
 
 void SettingsPreferences::flush() {
-    settings_->sync();
+    writer_->waitWritten();
 }
 
 std::optional<QVariant> MemoryPreferences::value(const QString& key) const {

@@ -35,20 +35,27 @@ public:
     bool setBool(const QString& key, bool v) { return setValue(key, v); }
 };
 
-// Backed by QSettings in the user's configuration folder.
+// Backed by a QSettings file in the user's configuration folder, read once
+// and kept in memory; changes are written on a thread of their own. Writing
+// locks the file and waits for the disk, which under load took hundreds of
+// milliseconds: on the event loop that stopped the console.
 class SettingsPreferences final : public Preferences {
 public:
     // An empty path uses the application's default location.
     explicit SettingsPreferences(const QString& iniPath = {});
+    // Waits for the changes still being written.
     ~SettingsPreferences() override;
 
     std::optional<QVariant> value(const QString& key) const override;
     bool setValue(const QString& key, const QVariant& value) override;
     bool remove(const QString& key) override;
+    // Waits until every change made so far is on disk.
     void flush() override;
 
 private:
-    std::unique_ptr<QSettings> settings_;
+    class Writer;
+    QHash<QString, QString> values_;
+    std::unique_ptr<Writer> writer_;
 };
 
 // Kept in memory only (tests, and a fallback when the disk store is unusable).

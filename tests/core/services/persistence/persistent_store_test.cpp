@@ -4,10 +4,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 using qv::Json;
 
@@ -109,6 +115,49 @@ TEST(SettingsPreferencesTest, ValuesKeepTheirTypeAcrossReopening) {
     EXPECT_EQ(prefs.getBool("b"), true);
     prefs.remove("s");
     EXPECT_FALSE(prefs.contains("s"));
+}
+
+// Writing the file waits for its lock and for the disk, for long on a busy
+// machine: a change returns at once, and the event loop that follows writes
+// nothing. Here another writer holds the file's lock until the test has
+// checked, or for ten seconds; then the change reaches the file.
+TEST(SettingsPreferencesTest, AChangeWaitsNeitherForTheFileNorForTheDisk) {
+    constexpr int kHeldMs = 10000;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prefs.ini");
+    {
+        auto otherWriter = std::make_unique<QLockFile>(path + ".lock");
+        ASSERT_TRUE(otherWriter->tryLock(0));
+        std::mutex mutex;
+        std::condition_variable checkedChanged;
+        bool checked = false;
+        std::thread holder([&] {
+            std::unique_lock lock(mutex);
+            checkedChanged.wait_for(lock, std::chrono::milliseconds(kHeldMs),
+                                    [&] { return checked; });
+            otherWriter->unlock();
+        });
+        qv::SettingsPreferences prefs(path);
+        QElapsedTimer clock;
+        clock.start();
+        prefs.setString("last_passage", "John 3");
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const qint64 waited = clock.elapsed();
+        {
+            const std::lock_guard lock(mutex);
+            checked = true;
+        }
+        checkedChanged.notify_all();
+        holder.join();
+        EXPECT_LT(waited, kHeldMs) << "the change waited for the file's lock";
+        EXPECT_EQ(prefs.getString("last_passage"), QStringLiteral("John 3"));
+        prefs.flush();
+        EXPECT_EQ(qv::SettingsPreferences(path).getString("last_passage"),
+                  QStringLiteral("John 3"));
+        prefs.remove("last_passage");
+    }
+    EXPECT_FALSE(qv::SettingsPreferences(path).contains("last_passage"));
 }
 
 // Each profile the process runs in has its own file: a second configuration
