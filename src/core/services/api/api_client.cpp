@@ -1,5 +1,6 @@
 #include "core/services/api/api_client.h"
 
+#include "base/async/deferred.h"
 #include "base/errors.h"
 #include "base/json/json.h"
 #include "base/time/time_source.h"
@@ -7,12 +8,14 @@
 #include "core/services/api/application_network.h"
 #include "core/services/api/reply_deadline.h"
 
+#include <QCoreApplication>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <deque>
 #include <qcoro/qcoronetworkreply.h>
 
 namespace qv {
@@ -80,6 +83,22 @@ bool hasWholeReply(QNetworkReply* reply) {
 
 using ReplyPtr = OwnedReply;
 
+// The connection closed with no status line. The network layer fails a
+// request this way too when it had just handed it to a connection of another
+// request's that the service closed, though it never went out.
+bool closedBeforeAnswer(QNetworkReply* reply) {
+    return reply->error() == QNetworkReply::RemoteHostClosedError &&
+           !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
+// Asking again changes nothing on the service.
+bool asksAgainSafely(const QByteArray& method) {
+    return method == "GET" || method == "HEAD" || method == "PUT";
+}
+
+// Sends of a request that may go again, in its own time.
+constexpr int kSafeSends = 3;
+
 int msCount(std::chrono::milliseconds ms) {
     return int(ms.count());
 }
@@ -143,10 +162,66 @@ Json decodeApiReply(int status, const QByteArray& bytes, const QByteArray& conte
 
 // ------------------------------------------------------------------ client
 
+// What the network layer opens to one host over HTTP/1.1.
+constexpr int kConnectionsPerHost = 6;
+
+struct ApiClient::RequestTurns {
+    int free = kConnectionsPerHost;
+    std::deque<std::shared_ptr<Deferred<void>>> waiting;
+    // The client is gone: nobody waiting is resumed into it.
+    bool closed = false;
+};
+
+// A request's turn, given on to the next waiting one when it ends.
+class ApiClient::RequestTurn {
+public:
+    explicit RequestTurn(std::shared_ptr<RequestTurns> turns) : turns_(std::move(turns)) {}
+    RequestTurn(RequestTurn&& other) noexcept : turns_(std::exchange(other.turns_, nullptr)) {}
+    RequestTurn& operator=(RequestTurn&&) = delete;
+    RequestTurn(const RequestTurn&) = delete;
+    RequestTurn& operator=(const RequestTurn&) = delete;
+    ~RequestTurn() {
+        if (!turns_)
+            return;
+        if (turns_->waiting.empty()) {
+            ++turns_->free;
+            return;
+        }
+        // Resumed on a later turn of the loop, not inside the frame that
+        // ends this one.
+        auto next = std::move(turns_->waiting.front());
+        turns_->waiting.pop_front();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [turns = turns_, next] {
+                if (!turns->closed)
+                    next->resolve();
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    std::shared_ptr<RequestTurns> turns_;
+};
+
+QCoro::Task<ApiClient::RequestTurn> ApiClient::_awaitTurn() {
+    const auto turns = turns_;
+    if (turns->free > 0) {
+        --turns->free;
+        co_return RequestTurn(turns);
+    }
+    auto mine = std::make_shared<Deferred<void>>();
+    turns->waiting.push_back(mine);
+    co_await *mine;
+    co_return RequestTurn(turns);
+}
+
 ApiClient::ApiClient(QString baseUrl)
-    : baseUrl_(std::move(baseUrl)), network_(createApplicationNetwork()) {}
+    : turns_(std::make_shared<RequestTurns>()), baseUrl_(std::move(baseUrl)),
+      network_(createApplicationNetwork()) {}
 
 ApiClient::~ApiClient() {
+    turns_->closed = true;
     delete network_.data();
 }
 
@@ -201,10 +276,27 @@ QCoro::Task<ApiClient::RawReply> ApiClient::_exchange(QByteArray method, QString
     const qint64 started = nowMs();
     const std::optional<QString> sentToken = token_;
     const QNetworkRequest request = _jsonRequest(_resolve(path));
-    if (!network_)
-        throw NetworkError(QStringLiteral("Service request failed: the application is closing"));
-    ReplyPtr reply(network_->sendCustomRequest(request, method, payload.value_or(QByteArray())));
-    const bool timedOut = co_await awaitReplyWithin(reply.get(), msCount(timeout));
+    const RequestTurn turn = co_await _awaitTurn();
+    std::optional<ReplyPtr> sent;
+    bool timedOut = false;
+    for (int send = 1;; ++send) {
+        const qint64 left = timeout.count() - (nowMs() - started);
+        if (left <= 0 && !sent) {
+            _reportFailure(path, method, "http_timeout", timeout.count(), std::nullopt,
+                           timeout.count());
+            throw TimeoutError(
+                QStringLiteral("Service request timed out after %1 ms").arg(timeout.count()));
+        }
+        if (!network_)
+            throw NetworkError(
+                QStringLiteral("Service request failed: the application is closing"));
+        sent.emplace(network_->sendCustomRequest(request, method, payload.value_or(QByteArray())));
+        timedOut = co_await awaitReplyWithin(sent->get(), int(left));
+        if (timedOut || send == kSafeSends || !asksAgainSafely(method) ||
+            !closedBeforeAnswer(sent->get()) || nowMs() - started >= timeout.count())
+            break;
+    }
+    const ReplyPtr& reply = *sent;
     if (!hasWholeReply(reply.get())) {
         if (timedOut)
             _reportFailure(path, method, "http_timeout", timeout.count(), std::nullopt,
@@ -260,6 +352,7 @@ QCoro::Task<Json> ApiClient::uploadFile(QString path, QByteArray bytes, QString 
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::SameOriginRedirectPolicy);
 
+    const RequestTurn turn = co_await _awaitTurn();
     if (!network_)
         throw NetworkError(QStringLiteral("Service request failed: the application is closing"));
     auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);

@@ -101,6 +101,15 @@ private:
                         qint64 durationMs, std::optional<int> httpStatus = std::nullopt,
                         std::optional<qint64> timeoutMs = std::nullopt) const;
 
+    // Requests out at once: no more than the network layer opens connections
+    // to the service. One that waits for a connection there is failed with
+    // another's connection when the service closes that one, though it never
+    // went out; here it waits for a turn of its own instead.
+    class RequestTurn;
+    struct RequestTurns;
+    QCoro::Task<RequestTurn> _awaitTurn();
+    std::shared_ptr<RequestTurns> turns_;
+
     QString baseUrl_;
     std::optional<QString> token_;
     ApiFailureHook onFailure_;

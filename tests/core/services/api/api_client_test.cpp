@@ -281,6 +281,27 @@ TEST_F(ApiClientTest, TransportFailuresAreReportedWithElapsedTime) {
     EXPECT_EQ(failures[0].method, "DELETE");
 }
 
+// More requests at once than the client keeps connections to the service:
+// the last waits for a free one. The service closes the others' connections
+// without an answer, and the network layer then fails the waiting request
+// with them though it never went out. A read is asked again and answered.
+TEST_F(ApiClientTest, AReadWaitingForAConnectionOutlivesOthersClosedConnections) {
+    service.on("GET", "/api/v1/dropped", FakeResponse().drop());
+    service.on("GET", "/api/v1/notes", FakeResponse::json({{"n", 1}}));
+    for (int round = 1; round <= 5; ++round) {
+        std::vector<std::shared_ptr<qv::test::TaskProbe<Json>>> dropped;
+        for (int i = 0; i < 6; ++i)
+            dropped.push_back(launch(api.get("/api/v1/dropped")));
+        auto list = launch(api.get("/api/v1/notes"));
+        ASSERT_TRUE(list->wait());
+        EXPECT_NO_THROW(EXPECT_EQ(list->get()["n"], 1)) << "round " << round;
+        for (const auto& probe : dropped) {
+            ASSERT_TRUE(probe->wait());
+            EXPECT_THROW(probe->get(), qv::NetworkError);
+        }
+    }
+}
+
 TEST_F(ApiClientTest, TelemetryUploadPathIsNeverReported) {
     qv::test::FakeTimeSource time;
     service.on("POST", "/api/v1/client-events", FakeResponse::json({}).hang());
