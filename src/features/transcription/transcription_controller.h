@@ -360,6 +360,24 @@ private:
     void _tryInterimCommand(const QString& partial);
     // `line`: the normalised line that asked for it.
     void _dispatchCommand(const SermonCommand& command, const QString& line = {});
+    // Where a move asked for in `line` acts while the side shows `shown`.
+    struct MovePlaces {
+        std::optional<TargetVerse> mainText;
+        bool inMainText = false;
+        std::optional<TargetVerse> detour;
+        std::optional<TargetVerse> place;
+    };
+    MovePlaces _movePlaces(const QString& line, const std::optional<TargetVerse>& shown) const;
+    // The verses "verse N" may name there: the place's first, then the
+    // citation shown, the main text's and the last citation's; the cited
+    // chapter's alone when only it has that verse; none without a place or
+    // such a verse.
+    QList<TargetVerse> _verseCandidates(const MovePlaces& places, int verse,
+                                        std::optional<int> verseEnd) const;
+    // The words said after "verse N" in `line` already read one of its
+    // verses clearly, from chapters at hand.
+    bool _readsOneClearly(const GotoVerseCommand& command, const QString& line,
+                          const std::optional<TargetVerse>& shown) const;
     // "Verse N" that may be read in several chapters (the place first, a
     // citation, the main text): the one whose verse the words said after
     // the number read clearly better than the others, else the place.

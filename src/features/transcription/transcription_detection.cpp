@@ -791,9 +791,13 @@ void TranscriptionController::_tryInterimCommand(const QString& partial) {
             readingPlace_.detourShown(shown) ||
             (!pointsAtMainText(SermonCommandClassifier::normalize(partial)) &&
              readingPlace_.chaptersBeingRead(shown).size() > 1);
+        // Words that already read one chapter's verse clearly need not wait
+        // for more.
+        const QString normalized = SermonCommandClassifier::normalize(partial);
         if (severalChapters &&
-            ReadingPlace::tellingWordsSaid(wordsAfterVerseNumber(
-                SermonCommandClassifier::normalize(partial))) < kTellingWordsToCompare)
+            ReadingPlace::tellingWordsSaid(wordsAfterVerseNumber(normalized)) <
+                kTellingWordsToCompare &&
+            !_readsOneClearly(std::get<GotoVerseCommand>(*command), normalized, shown))
             return;
     }
     interimCommandLine_ = coming;
@@ -836,19 +840,9 @@ void TranscriptionController::_dispatchCommand(const SermonCommand& command, con
     commandLastRunMs_[key] = nowAt;
     SpokenActions* actions = _actions();
     const std::optional<TargetVerse> target = actions ? actions->target(goLive) : std::nullopt;
-    // Moves count within the chapter the preacher named last, which need not
-    // be the one on screen; with none named, within the verse shown. "Back
-    // in our text" acts in the main text; next and previous move inside a
-    // verse cited in passing while it is still shown.
-    // "Back to the Gospel, verse 16": the reading of the service named.
-    const std::optional<TargetVerse> namedReading =
-        readingPlace_.reading(speech_reading::readingPointedAt(line));
-    const std::optional<TargetVerse> mainText =
-        namedReading ? namedReading : readingPlace_.mainText();
-    const bool inMainText = mainText && (namedReading || pointsAtMainText(line));
-    const std::optional<TargetVerse> detour =
-        inMainText ? std::nullopt : readingPlace_.detourShown(target);
-    const std::optional<TargetVerse> place = inMainText ? mainText : readingPlace_.current(target);
+    const MovePlaces places = _movePlaces(line, target);
+    const std::optional<TargetVerse>& detour = places.detour;
+    const std::optional<TargetVerse>& place = places.place;
 
     bool moved = false;
     std::visit(
@@ -881,38 +875,9 @@ void TranscriptionController::_dispatchCommand(const SermonCommand& command, con
                     actions->gotoVerse(c.verse, c.verseEnd, goLive);
                     return;
                 }
-                const std::optional<TargetVerse> atPlace =
-                    ReadingPlace::verseOf(*place, c.verse, c.verseEnd);
-                const std::optional<TargetVerse> atDetour =
-                    detour ? ReadingPlace::verseOf(*detour, c.verse, c.verseEnd) : std::nullopt;
-                // Only the cited chapter has that verse: the preacher
-                // reads on there.
-                if (atDetour && !atPlace) {
-                    _moveInReadingPlace(atDetour, target, goLive, commandFrom_);
+                const QList<TargetVerse> candidates = _verseCandidates(places, c.verse, c.verseEnd);
+                if (candidates.isEmpty())
                     return;
-                }
-                if (!atPlace)
-                    return;
-                // The verse of every chapter the preacher may be reading in:
-                // the place first, then the citation shown, the main text and
-                // the last citation. The words read after the number decide
-                // between them.
-                QList<TargetVerse> candidates{*atPlace};
-                const auto consider = [&](const std::optional<TargetVerse>& chapter) {
-                    if (!chapter || inMainText)
-                        return;
-                    const std::optional<TargetVerse> there =
-                        ReadingPlace::verseOf(*chapter, c.verse, c.verseEnd);
-                    if (there && std::none_of(candidates.begin(), candidates.end(),
-                                              [&](const TargetVerse& v) {
-                                                  return v.book == there->book &&
-                                                         v.chapter == there->chapter;
-                                              }))
-                        candidates.append(*there);
-                };
-                consider(atDetour);
-                consider(mainText);
-                consider(readingPlace_.lastCitation());
                 const QStringList said = wordsAfterVerseNumber(line);
                 if (candidates.size() > 1 && said.size() >= kWordsToCompareWithAVerse) {
                     // The chapters being read were read as they were named:
@@ -926,7 +891,7 @@ void TranscriptionController::_dispatchCommand(const SermonCommand& command, con
                     spawn(_gotoByText(candidates, said, target, goLive, commandFrom_));
                     return;
                 }
-                _moveInReadingPlace(atPlace, target, goLive, commandFrom_);
+                _moveInReadingPlace(candidates[0], target, goLive, commandFrom_);
             },
             [&](const PreviousVerseCommand&) {
                 moved = true;
@@ -969,6 +934,69 @@ void TranscriptionController::_dispatchCommand(const SermonCommand& command, con
                                                         : target;
         moved && left)
         autoFireSuppressedUntil_[left->key()] = currentWordCount() + kSuppressAfterMoveWords;
+}
+
+TranscriptionController::MovePlaces
+TranscriptionController::_movePlaces(const QString& line,
+                                     const std::optional<TargetVerse>& shown) const {
+    // Moves count within the chapter the preacher named last, which need not
+    // be the one on screen; with none named, within the verse shown. "Back
+    // in our text" acts in the main text; next and previous move inside a
+    // verse cited in passing while it is still shown.
+    // "Back to the Gospel, verse 16": the reading of the service named.
+    MovePlaces places;
+    const std::optional<TargetVerse> namedReading =
+        readingPlace_.reading(speech_reading::readingPointedAt(line));
+    places.mainText = namedReading ? namedReading : readingPlace_.mainText();
+    places.inMainText = places.mainText && (namedReading || pointsAtMainText(line));
+    places.detour = places.inMainText ? std::nullopt : readingPlace_.detourShown(shown);
+    places.place = places.inMainText ? places.mainText : readingPlace_.current(shown);
+    return places;
+}
+
+QList<TargetVerse> TranscriptionController::_verseCandidates(const MovePlaces& places, int verse,
+                                                             std::optional<int> verseEnd) const {
+    if (!places.place)
+        return {};
+    const std::optional<TargetVerse> atPlace =
+        ReadingPlace::verseOf(*places.place, verse, verseEnd);
+    const std::optional<TargetVerse> atDetour =
+        places.detour ? ReadingPlace::verseOf(*places.detour, verse, verseEnd) : std::nullopt;
+    // Only the cited chapter has that verse: the preacher reads on there.
+    if (atDetour && !atPlace)
+        return {*atDetour};
+    if (!atPlace)
+        return {};
+    // The verse of every chapter the preacher may be reading in: the place
+    // first, then the citation shown, the main text and the last citation.
+    // The words read after the number decide between them.
+    QList<TargetVerse> candidates{*atPlace};
+    const auto consider = [&](const std::optional<TargetVerse>& chapter) {
+        if (!chapter || places.inMainText)
+            return;
+        const std::optional<TargetVerse> there = ReadingPlace::verseOf(*chapter, verse, verseEnd);
+        if (there && std::none_of(candidates.begin(), candidates.end(), [&](const TargetVerse& v) {
+                return v.book == there->book && v.chapter == there->chapter;
+            }))
+            candidates.append(*there);
+    };
+    consider(atDetour);
+    consider(places.mainText);
+    consider(readingPlace_.lastCitation());
+    return candidates;
+}
+
+bool TranscriptionController::_readsOneClearly(const GotoVerseCommand& command, const QString& line,
+                                               const std::optional<TargetVerse>& shown) const {
+    const QStringList said = wordsAfterVerseNumber(line);
+    if (said.size() < kWordsToCompareWithAVerse)
+        return false;
+    const QList<TargetVerse> candidates =
+        _verseCandidates(_movePlaces(line, shown), command.verse, command.verseEnd);
+    if (candidates.size() < 2)
+        return false;
+    const std::optional<QStringList> texts = _textsAtHand(candidates);
+    return texts && ReadingPlace::clearBest(said, *texts).has_value();
 }
 
 QCoro::Task<> TranscriptionController::_gotoByText(QList<TargetVerse> candidates, QStringList said,

@@ -1288,7 +1288,8 @@ protected:
 // being read: the words after the number tell the two chapters' verses apart
 // from the chapters read as they were named, not from a read that answers
 // whenever the database gets to it. So the verse goes up with the word that
-// tells it, however busy the database is, the same on every run.
+// tells it, however busy the database is, the same on every run, and as soon
+// as the words read it clearly.
 TEST_F(ChaptersAtHandTest, AVerseOfSeveralChaptersIsToldApartWithoutWaitingForTheDatabase) {
     gate->open();
     listenWithTheBuiltInText();
@@ -1302,8 +1303,10 @@ TEST_F(ChaptersAtHandTest, AVerseOfSeveralChaptersIsToldApartWithoutWaitingForTh
 
     // Every chapter read from now on waits.
     *gate = ChapterReadGate();
-    const QStringList words =
-        QStringLiteral("In verse 8 a woman lights a candle and sweeps the house").split(u' ');
+    // Five words after the number (a hymn's verse may yet be said of), and
+    // three of them read Luke 15:8 and no verse of the psalm: no fourth such
+    // word is waited for.
+    const QStringList words = QStringLiteral("In verse 8 a woman lights a candle").split(u' ');
     for (int n = 1; n <= words.size(); ++n) {
         const QString interim = words.mid(0, n).join(u' ');
         stt.sendResult(interim, false);
