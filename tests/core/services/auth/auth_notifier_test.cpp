@@ -314,8 +314,11 @@ protected:
     int userFetches() const { return int(service.requests("GET", "/api/v1/user").size()); }
     // Once the try before has been told, the next one waits waitMs: none
     // comes sooner, one comes then.
-    void nextTryAfter(int waitMs) {
+    void waitForTheTryToEnd() {
         ASSERT_TRUE(waitUntil([&] { return told_ > toldBefore_; }));
+    }
+    void nextTryAfter(int waitMs) {
+        waitForTheTryToEnd();
         ASSERT_TRUE(time.hasTimerDueIn(waitMs));
         const int before = userFetches();
         time.advance(waitMs - 1);
@@ -347,6 +350,9 @@ TEST_F(RestoreRetryTest, AStoredSessionIsTriedAgainUntilTheServiceAnswersAndThen
         EXPECT_EQ(authState().status, AuthStatus::unauthenticated);
         EXPECT_EQ(authState().errorMessage, AuthNotifier::kServiceUnreachableNotice);
     }
+    // The last try ends unanswered (its reads sent again included) before
+    // the service is back.
+    waitForTheTryToEnd();
     service.on("GET", "/api/v1/user", FakeResponse::json({{"user", userJson()}}));
     nextTryAfter(15000);
     ASSERT_TRUE(waitUntil([&] { return authState().isAuthenticated(); }));
