@@ -165,7 +165,8 @@ public:
     // A request in the words still coming followed by the start of a clause
     // ("next verse we ...") acts once this many words follow it.
     static constexpr int kWordsAfterAClause = 3;
-    // Words heard after "verse N" before it acts while its sentence goes on.
+    // Words heard after "verse N" before it acts when a clause opens after it
+    // ("verse 3 is for the choir alone").
     static constexpr int kWordsAfterAVerse = 5;
     // What earlier sessions still owe the service (held-over lines, a kept
     // end) is tried again after 5, 10, 20, 40, then every 60 s.

@@ -766,18 +766,20 @@ void TranscriptionController::_tryInterimCommand(const QString& partial) {
             QStringLiteral("our"),  QStringLiteral("my"),   QStringLiteral("the")};
         if (opensAClause.contains(next) && after < kWordsAfterAClause)
             return;
+        // "Verse 3 is for the choir alone", "verse one everybody sings": what
+        // a verse number is said of comes in the clause after it, so a few
+        // more words are heard (a mark that ends the sentence ends the wait).
+        // Words read on from the verse ("verse four but God ...") go at once.
+        if (std::holds_alternative<GotoVerseCommand>(*command) && after < kWordsAfterAVerse &&
+            (opensAClause.contains(next) || next == QStringLiteral("everybody") ||
+             next == QStringLiteral("everyone")))
+            return;
     }
     // "The second verse is for the choir": a verse named by its ordinal is
     // how a hymn's verses are named, so its sentence is waited for.
     if (std::holds_alternative<GotoVerseCommand>(*command) && !sentenceEnded &&
         (cueWord(words[end - 1]) == QStringLiteral("verse") ||
          cueWord(words[end - 1]) == QStringLiteral("verses")))
-        return;
-    // "Verse 3 is for the choir alone", "verse one everybody sings": what a
-    // verse number is said of comes after it, so a few more words are heard
-    // (a mark that ends the sentence ends the wait).
-    if (std::holds_alternative<GotoVerseCommand>(*command) && !sentenceEnded &&
-        after < kWordsAfterAVerse)
         return;
     // "Verse N" while a verse cited in passing is up, or since one was: the
     // words read after the number tell which chapter's verse, so they are
