@@ -63,6 +63,14 @@ protected:
         service.on("POST", "/api/v1/client-errors", FakeResponse::json(201, {{"ok", true}}));
         service.on("POST", "/api/v1/client-events", FakeResponse::json({{"ok", true}}));
         api->setToken(QStringLiteral("tok-1"));
+        startProgram();
+    }
+    // The program ends and starts again on the same journal and service.
+    void restart() {
+        container.reset();
+        startProgram();
+    }
+    void startProgram() {
         container = std::make_unique<state::Container>();
         container->overrideWith(apiClientProvider, apiOverride);
         container->overrideWith(authNotifierProvider, scriptedAuth);

@@ -30,14 +30,6 @@ protected:
     }
     // The program ends without a word (a crash) and starts again: a new
     // container over the same journal folder.
-    void restart() {
-        container.reset();
-        container = std::make_unique<state::Container>();
-        container->overrideWith(apiClientProvider, apiOverride);
-        container->overrideWith(authNotifierProvider, scriptedAuth);
-        container->overrideWith(notesJournalProvider, journalOverride);
-        signIn(operatorUser());
-    }
     void type(const QString& id, const QString& text) {
         controller().updateLocalDelta(id, Json::array({Json{{"insert", toStd(text) + "\n"}}}));
     }

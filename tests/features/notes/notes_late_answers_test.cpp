@@ -93,14 +93,6 @@ protected:
             ids << fromStd(note["id"].get<std::string>());
         return ids;
     }
-    void restart() {
-        container.reset();
-        container = std::make_unique<state::Container>();
-        container->overrideWith(apiClientProvider, apiOverride);
-        container->overrideWith(authNotifierProvider, scriptedAuth);
-        container->overrideWith(notesJournalProvider, journalOverride);
-        signIn(operatorUser());
-    }
     // After the delete of `deleted` and whatever answered late: the list, the
     // service, the journal and a restart know only `kept`.
     void expectOnly(const QString& deleted, const QString& kept) {

@@ -32,14 +32,6 @@ protected:
                 return note;
         return nullptr;
     }
-    void restart() {
-        container.reset();
-        container = std::make_unique<state::Container>();
-        container->overrideWith(apiClientProvider, apiOverride);
-        container->overrideWith(authNotifierProvider, scriptedAuth);
-        container->overrideWith(notesJournalProvider, journalOverride);
-        signIn(operatorUser());
-    }
     // Moves the clock in steps until the condition holds or `ms` have passed;
     // the service answers, so each step waits for the answers of its requests
     // (the application's clock must not run past their time-outs).
