@@ -30,6 +30,7 @@
 #include "features/verses/verses_controller.h"
 #include "platform/cast_host/cast_video.h"
 #include "platform/cast_host/cast_window.h"
+#include "show_file.h"
 #include "support/mouse_click.h"
 #include "support/test_util.h"
 #include "support/thread_stack_sampler.h"
@@ -262,22 +263,6 @@ const state::Provider<std::shared_ptr<songs_panel::SongFolderPicker>>
         return std::shared_ptr<songs_panel::SongFolderPicker>(stressSongFolder());
     });
 
-bool writeStressShow(const QString& folder, const QString& title, const QString& words) {
-    Json text = Json::array();
-    for (const QString& line : words.split(QLatin1Char('\n')))
-        text.push_back({{"text", Json::array({{{"value", line.toStdString()}}})}});
-    const Json show = Json::array(
-        {"id",
-         {{"name", title.toStdString()},
-          {"category", "song"},
-          {"settings", {{"activeLayout", "L"}}},
-          {"layouts", {{"L", {{"slides", Json::array({{{"id", "a"}}})}}}}},
-          {"slides", {{"a", {{"group", "Verse"}, {"items", Json::array({{{"lines", text}}})}}}}}}});
-    QFile file(folder + QLatin1Char('/') + title + QStringLiteral(".show"));
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(QByteArray::fromStdString(show.dump())) > 0;
-}
-
 // A looping clip of one colour in the media folder the program reads.
 QString makeStressClip(const char* name, const char* colour) {
     const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
@@ -395,8 +380,8 @@ TEST_F(LiveVideoStressProgramTest, FiftyVideoGoLivesBetweenOtherContentKeepTheCo
     ASSERT_FALSE(green.isEmpty());
     QTemporaryDir songFolder;
     ASSERT_TRUE(songFolder.isValid());
-    ASSERT_TRUE(writeStressShow(songFolder.path(), QStringLiteral("Be Thou My Vision"),
-                                QStringLiteral("Be thou my vision\nO Lord of my heart")));
+    ASSERT_TRUE(writeShowFile(songFolder.path(), QStringLiteral("Be Thou My Vision"),
+                              QStringLiteral("Be thou my vision\nO Lord of my heart")));
     stressSongFolder() = std::make_shared<StressSongFolder>();
     stressSongFolder()->folder = songFolder.path();
 

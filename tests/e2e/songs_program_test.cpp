@@ -17,6 +17,7 @@
 #include "features/songs_panel/songs_panel.h"
 #include "features/songs_panel/songs_panel_widgets.h"
 #include "features/transcription/transcript_stream.h"
+#include "show_file.h"
 #include "support/fake_service.h"
 #include "support/mouse_click.h"
 #include "support/test_util.h"
@@ -52,32 +53,17 @@ const state::Provider<std::shared_ptr<songs_panel::SongFolderPicker>>
         return std::shared_ptr<songs_panel::SongFolderPicker>(injectedFolder());
     });
 
-void writeShow(const QString& folder, const QString& title, const QString& lines) {
-    Json text = Json::array();
-    for (const QString& line : lines.split(QLatin1Char('\n')))
-        text.push_back({{"text", Json::array({{{"value", line.toStdString()}}})}});
-    const Json show = Json::array(
-        {"id",
-         {{"name", title.toStdString()},
-          {"category", "song"},
-          {"settings", {{"activeLayout", "L"}}},
-          {"layouts", {{"L", {{"slides", Json::array({{{"id", "a"}}})}}}}},
-          {"slides", {{"a", {{"group", "Verse"}, {"items", Json::array({{{"lines", text}}})}}}}}}});
-    QFile file(folder + QLatin1Char('/') + title + QStringLiteral(".show"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromStdString(show.dump()));
-}
-
 // The operator opens the songs tab, syncs FreeShow from a folder the drive
 // search cannot find (so points at it by hand), searches the library, opens a
 // song and sends its first chunk live with a double tap.
 TEST_F(SongsProgramTest, ALibrarySyncedThroughThePanelIsSearchedAndSentLive) {
     QTemporaryDir library;
     ASSERT_TRUE(library.isValid());
-    writeShow(library.path(), QStringLiteral("Amazing Grace"),
-              QStringLiteral("Amazing grace how sweet the sound\nThat saved a wretch like me"));
-    writeShow(library.path(), QStringLiteral("Be Thou My Vision"),
-              QStringLiteral("Be thou my vision\nO Lord of my heart"));
+    ASSERT_TRUE(writeShowFile(
+        library.path(), QStringLiteral("Amazing Grace"),
+        QStringLiteral("Amazing grace how sweet the sound\nThat saved a wretch like me")));
+    ASSERT_TRUE(writeShowFile(library.path(), QStringLiteral("Be Thou My Vision"),
+                              QStringLiteral("Be thou my vision\nO Lord of my heart")));
     injectedFolder() = std::make_shared<InjectedFolder>();
     injectedFolder()->folder = library.path();
 
@@ -180,8 +166,9 @@ TEST_F(SongsProgramTest, ASungLineIsListedAndOpensItsSong) {
     auto& library = container().notifier(songs::songImportProvider(songs::SongSource::freeshow));
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    writeShow(folder.path(), QStringLiteral("Amazing Grace"),
-              QStringLiteral("Amazing grace how sweet the sound\nThat saved a wretch like me"));
+    ASSERT_TRUE(writeShowFile(
+        folder.path(), QStringLiteral("Amazing Grace"),
+        QStringLiteral("Amazing grace how sweet the sound\nThat saved a wretch like me")));
     run(library.runSync(folder.path()));
     song_detection::SongDetectionView* view = nullptr;
     container().notifier(presenter::detectionModeProvider).toggle();
