@@ -235,18 +235,22 @@ const CaptureSurface::Backdrop& CaptureSurface::currentBackdrop() {
     if (backdrop_.drawn && backdrop_.key == key && backdrop_.images == imagesSettled_)
         return backdrop_;
     const QRectF bounds(QPointF(0, 0), QSizeF(kLogicalSize));
-    QImage image(kLogicalSize, QImage::Format_RGBA8888_Premultiplied);
+    // Painted into the buffers of the last backdrop: two fresh 8 MB buffers
+    // per change cost their page faults on the event loop at each go-live.
+    QImage& image = backdrop_.premultiplied;
+    if (image.size() != kLogicalSize)
+        image = QImage(kLogicalSize, QImage::Format_RGBA8888_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter p(&image);
         painter_.paintBackdrop(p, bounds, inputs_, settings_);
     }
-    backdrop_.straight =
-        QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+    if (backdrop_.straight.size() != image.sizeInBytes())
+        backdrop_.straight = QByteArray(image.sizeInBytes(), Qt::Uninitialized);
+    std::memcpy(backdrop_.straight.data(), image.constBits(), size_t(image.sizeInBytes()));
     unpremultiplyRgba(backdrop_.straight);
     backdrop_.inside = opaqueInside(bounds, inputs_.aspect16x9, inputs_.edgeToEdge);
     backdrop_.inner = innerPixels(image, backdrop_.inside);
-    backdrop_.premultiplied = std::move(image);
     backdrop_.key = key;
     backdrop_.images = imagesSettled_;
     backdrop_.drawn = true;

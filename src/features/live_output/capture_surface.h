@@ -45,6 +45,9 @@ public:
     int straightFrames() const { return straightFrames_; }
     // What the last capture drew with (tests read the fitted verse).
     const DisplayScreenPainter& painter() const { return painter_; }
+    // The kept backdrop, premultiplied and straight (tests).
+    const QImage& backdropImage() const { return backdrop_.premultiplied; }
+    const QByteArray& straightBackdrop() const { return backdrop_.straight; }
 
     QSize logicalSize() const override { return kLogicalSize; }
     void renderInto(QPainter& painter) override;

@@ -297,6 +297,39 @@ TEST_F(CaptureSurfaceTest, FramesKeptFromTheLastOnesReadAsWholeRedraws) {
     EXPECT_EQ(surface->straightFrames(), straight);
 }
 
+// A new backdrop is painted into the one kept, not into fresh 8 MB buffers
+// (their page faults held the event loop at a go-live on a busy machine),
+// and an unchanged one is neither repainted nor refilled.
+TEST_F(CaptureSurfaceTest, ANewBackdropReusesTheKeptBuffersAnUnchangedOneIsNotRepainted) {
+    goLive({.liveVerse = verse()});
+    settle();
+    const qint64 serial = surface->backdropImage().cacheKey() >> 32;
+    const char* straight = surface->straightBackdrop().constData();
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        settle();
+        EXPECT_EQ(surface->backdropImage().cacheKey() >> 32, serial);
+        EXPECT_EQ(surface->straightBackdrop().constData(), straight);
+        EXPECT_EQ(differentPixels(frames.back().rgba, wholeRedraw(*surface)), 0);
+        frames.erase(frames.begin(), frames.end() - 1);
+    };
+    controller().setLiveBg(LiveBg::white);
+    check("white");
+    controller().setLiveBg(LiveBg::black);
+    check("black");
+    controller().setLiveBg(LiveBg::live);
+    check("back to live");
+    controller().sendVideoToLive(QStringLiteral("/media/intro.mp4"));
+    check("live video");
+    controller().clearLiveVideo();
+    check("video cleared");
+
+    const qint64 drawn = surface->backdropImage().cacheKey();
+    goLive({.liveVerse = verse(QStringLiteral("Jesus wept."))});
+    check("another verse");
+    EXPECT_EQ(surface->backdropImage().cacheKey(), drawn);
+}
+
 TEST_F(CaptureSurfaceTest, FramesOverABackgroundPictureReadAsWholeRedraws) {
     // A picture with no two rows alike: what the last frame drew is put
     // back from the kept backdrop, not filled with one colour.
