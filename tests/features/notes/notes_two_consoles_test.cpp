@@ -63,6 +63,17 @@ protected:
             return store.respond(request);
         });
     }
+    // A's reads of the note are refused too, so none of A's sends can check
+    // the note before B saves it and write after (the service has no
+    // conditional update).
+    void refuseA(const QString& id) {
+        failSavesOfA(id);
+        service.on("GET", "/api/v1/notes/" + id, [this](const RecordedRequest& request) {
+            if (request.header("Authorization") == QByteArray("Bearer tok-1"))
+                return FakeResponse::json(503, {{"message", "busy"}});
+            return store.respond(request);
+        });
+    }
     // Every note the service holds, as its words.
     QStringList wordsOnService() {
         QStringList words;
@@ -148,7 +159,7 @@ TEST_F(NotesTwoConsolesTest, EditsThatWaitedAreKeptApartFromTheOtherConsolesSave
         const QString other = store.add(QStringLiteral("Other"), wordsOps("Other"));
         startBoth();
         open(id);
-        failSavesOfA(id);
+        refuseA(id);
         controller().updateLocalDelta(id, wordsOps("Start, from A"));
         open(other);
         openB(id);
