@@ -12,6 +12,7 @@
 #include "features/presenter/presenter_page.h"
 #include "features/verses/verses_controller.h"
 #include "features/verses/widgets/word_entry_view.h"
+#include "support/press_witness.h"
 #include "support/test_util.h"
 #include "support/x_display_run.h"
 
@@ -22,29 +23,6 @@
 
 namespace qv::test {
 namespace live_header {
-
-// Which widget each press of the pointer reaches; the press goes no further.
-class PressCatcher : public QObject {
-public:
-    QPointer<QWidget> reached;
-    int presses = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
-            type != QEvent::MouseButtonDblClick)
-            return false;
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget)
-            return false;
-        if (type == QEvent::MouseButtonPress) {
-            reached = widget;
-            ++presses;
-        }
-        return true;
-    }
-};
 
 // A word of `meanings` meanings of six definitions each.
 verses::WordEntryPtr longWord(int meanings) {
@@ -162,7 +140,7 @@ TEST_F(LiveHeaderProgramTest, TheCoverSquaresKeepTheirPlaceWhateverIsLive) {
 
         // Clicked through the window system where each square stood with the
         // verse live, and again under white (where the page control hides).
-        PressCatcher catcher;
+        PressWitness catcher;
         const auto clickWhereItWas = [&](const char* step) {
             SCOPED_TRACE(step);
             qApp->installEventFilter(&catcher);

@@ -10,6 +10,7 @@
 #include "features/console_panels/live_controls.h"
 #include "features/presenter/presenter_page.h"
 #include "features/transcription/transcription_controller.h"
+#include "support/press_witness.h"
 #include "support/test_util.h"
 #include "support/x_display_run.h"
 
@@ -19,32 +20,6 @@
 
 namespace qv::test {
 namespace {
-
-// Which widget each press of the pointer reaches. The press (and its
-// release) goes no further, so a control knocked on does nothing.
-class PressWitness : public QObject {
-public:
-    QPointer<QWidget> reached;
-    int presses = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
-            type != QEvent::MouseButtonDblClick)
-            return false;
-        // The window of the window system passes it on to the widget under
-        // the pointer: that one is the answer.
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget)
-            return false;
-        if (type == QEvent::MouseButtonPress) {
-            reached = widget;
-            ++presses;
-        }
-        return true;
-    }
-};
 
 // The header's controls: its shown widgets that take a click (they show the
 // hand), the innermost where one holds another.

@@ -239,6 +239,8 @@ private:
     void _sendWaiting();
     void _journalWritten(JournalTrouble trouble);
     void _removeListItem(const QString& id);
+    // The list row of the note as the service now holds it, or none when it is gone.
+    void _showServiceCopyOrDrop(const QString& id, const std::optional<Note>& theirs);
     // Deleted here, or its delete on its way: whatever answers late about it
     // changes nothing shown, kept or sent.
     bool _deletedHere(const QString& id) const {

@@ -49,6 +49,16 @@ QCoro::Task<std::optional<Note>> NotesController::_changedElsewhere(QString id,
     co_return current;
 }
 
+void NotesController::_showServiceCopyOrDrop(const QString& id, const std::optional<Note>& theirs) {
+    if (!theirs) {
+        _removeListItem(id);
+        return;
+    }
+    Note shown = *theirs;
+    shown.id = id;
+    _patchListItem(shown);
+}
+
 bool NotesController::_otherWords(const QString& id, const Note& current,
                                   const std::optional<QDateTime>& readAt,
                                   const std::optional<Json>& readContent,
@@ -101,13 +111,7 @@ void NotesController::_keepOpenWordsApart(const QString& id, std::optional<Note>
     const QString title = titleDirty_ && pendingTitle_ ? *pendingTitle_ : _shownTitle(id);
     const QString copy = _madeHereCopy(title, !theirs);
     unsent_.erase(id);
-    if (theirs) {
-        Note shown = *theirs;
-        shown.id = id;
-        _patchListItem(shown);
-    } else {
-        _removeListItem(id);
-    }
+    _showServiceCopyOrDrop(id, theirs);
     Note row = madeHere_.at(copy);
     row.content = mine->delta;
     _patchListItem(row);
@@ -141,13 +145,7 @@ void NotesController::_keepUnsentWordsApart(const QString& id, std::optional<Not
     const Unsent mine = it->second;
     unsent_.erase(it);
     unansweredSaves_.erase(id);
-    if (theirs) {
-        Note shown = *theirs;
-        shown.id = id;
-        _patchListItem(shown);
-    } else {
-        _removeListItem(id);
-    }
+    _showServiceCopyOrDrop(id, theirs);
     if (!mine.delta || isEmptyNoteDelta(mine.delta)) {
         // A title alone replaces no words: it still goes, over theirs.
         if (theirs && mine.titleDirty)
