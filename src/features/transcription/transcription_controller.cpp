@@ -912,8 +912,7 @@ void TranscriptionController::_forgetEarlierSessionsWords() {
     ownGuess_.reset();
     heardRef_.reset();
     spokenDetector_.reset();
-    readingPlace_.forget();
-    readAloud_.stop();
+    reading_.forgetPlace();
     sessionFirstLine_ = state().transcriptLines.size();
 }
 
@@ -921,16 +920,12 @@ void TranscriptionController::clearTranscript() {
     lastDetectContext_.clear();
     lastDetectWordCount_ = 0;
     wordCount_ = 0;
-    lastAutoFireWordCount_ = -1;
-    lastAutoFireReference_.reset();
-    autoFireSuppressedUntil_.clear();
     ++transcriptGeneration_;
     recentWords_.clear();
     ownGuess_.reset();
     heardRef_.reset();
     spokenDetector_.reset();
-    readingPlace_.forget();
-    readAloud_.stop();
+    reading_.clear();
     sessionFirstLine_ = 0;
     TranscriptionState next = state();
     next.transcriptLines.clear();

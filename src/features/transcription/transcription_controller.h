@@ -12,6 +12,7 @@
 #include "features/speech_reading/read_aloud.h"
 #include "features/speech_reading/reading_place.h"
 #include "features/speech_reading/sermon_command_classifier.h"
+#include "features/speech_reading/sermon_reading.h"
 #include "features/speech_reading/spoken_reference_detector.h"
 #include "features/transcription/detection_records.h"
 #include "features/transcription/spoken_actions.h"
@@ -150,24 +151,11 @@ public:
     // A reading that names no verse and not the word "chapter" ("James, 12,
     // asked me"): listed, below both modes' thresholds.
     static constexpr double kGuessConfidence = 0.6;
-    // Auto-fire and spoken commands.
-    static constexpr double kAutoThreshold = 1.0;
-    static constexpr double kHybridThreshold = 0.8;
+    // Auto-fire and spoken commands (what they decide is the reading's).
+    static constexpr double kAutoThreshold = speech_reading::SermonReading::kAutoThreshold;
+    static constexpr double kHybridThreshold = speech_reading::SermonReading::kHybridThreshold;
     static constexpr int kAutoFireMarkMs = 1100;
     static constexpr int kCommandDebounceMs = 1000;
-    static constexpr int kSuppressAfterMoveWords = 25;
-    // "Verse N" that more than one chapter being read has is compared with
-    // each of their verses once at least this many words follow the number.
-    static constexpr int kWordsToCompareWithAVerse = 3;
-    // The words still coming after such a "verse N" are compared once they
-    // hold this many words that tell one verse from another.
-    static constexpr int kTellingWordsToCompare = 4;
-    // A request in the words still coming followed by the start of a clause
-    // ("next verse we ...") acts once this many words follow it.
-    static constexpr int kWordsAfterAClause = 3;
-    // Words heard after "verse N" before it acts when a clause opens after it
-    // ("verse 3 is for the choir alone").
-    static constexpr int kWordsAfterAVerse = 5;
     // What earlier sessions still owe the service (held-over lines, a kept
     // end) is tried again after 5, 10, 20, 40, then every 60 s.
     static constexpr int kBacklogFirstRetryMs = 5'000;
@@ -326,9 +314,6 @@ private:
                                                              bool keepAsHeard = true);
     // The verses of a chapter read lately; nothing when it must be read.
     const std::map<int, QString>* _chapterAtHand(const QString& book, int chapter) const;
-    // The texts of these verses from chapters at hand (empty for a verse its
-    // chapter lacks); nothing when a chapter must be read first.
-    std::optional<QStringList> _textsAtHand(const QList<TargetVerse>& verses) const;
     // The last words heard, with the interim text after them; all of a
     // final line longer than that, which is one utterance from its start.
     SpokenWindow _spokenWindow(const QString& partial, const QString& line = {}) const;
@@ -352,53 +337,16 @@ private:
     void _applyDetections(const std::vector<Json>& records, int wordCount, bool mayStage = true,
                           bool restates = false, ReferenceCues cues = {});
     void _removeDetection(const Json& reference);
-    // Stages the record's verse when auto-fire allows it; the moment it did.
+    // Stages the record's verse when the reading's auto-fire does; the
+    // moment it did.
     std::optional<QString> _autoFire(const Json& record, int wordCount, ReferenceCues cues);
     void _clearAutoFireMark(std::string referenceKey, QString stamp);
     bool _tryCommandRegex();
-    // A request in the words still coming, acted on as soon as its words are
-    // complete and the rest of its sentence can no longer make it none.
+    // A request in the words still coming, acted on as soon as the reading
+    // says its words are complete.
     void _tryInterimCommand(const QString& partial);
     // `line`: the normalised line that asked for it.
     void _dispatchCommand(const SermonCommand& command, const QString& line = {});
-    // Where a move asked for in `line` acts while the side shows `shown`.
-    struct MovePlaces {
-        std::optional<TargetVerse> mainText;
-        bool inMainText = false;
-        std::optional<TargetVerse> detour;
-        std::optional<TargetVerse> place;
-    };
-    MovePlaces _movePlaces(const QString& line, const std::optional<TargetVerse>& shown) const;
-    // The verses "verse N" may name there: the place's first, then the
-    // citation shown, the main text's and the last citation's; the cited
-    // chapter's alone when only it has that verse; none without a place or
-    // such a verse.
-    QList<TargetVerse> _verseCandidates(const MovePlaces& places, int verse,
-                                        std::optional<int> verseEnd) const;
-    // The words said after "verse N" in `line` already read one of its
-    // verses clearly, from chapters at hand.
-    bool _readsOneClearly(const GotoVerseCommand& command, const QString& line,
-                          const std::optional<TargetVerse>& shown) const;
-    // "Verse N" that may be read in several chapters (the place first, a
-    // citation, the main text): the one whose verse the words said after
-    // the number read clearly better than the others, else the place.
-    // `from`: the first word after the number, of the session's words.
-    QCoro::Task<> _gotoByText(QList<TargetVerse> candidates, QStringList said,
-                              std::optional<TargetVerse> shown, bool goLive, qint64 from);
-    // A move to `to` (nothing when it leads out of the chapter), from the
-    // reading place; `shown` is what the side it acts on shows. `watchFrom`:
-    // the words from this one on are compared with the verse shown.
-    void _moveInReadingPlace(const std::optional<TargetVerse>& to,
-                             const std::optional<TargetVerse>& shown, bool goLive,
-                             std::optional<qint64> watchFrom = std::nullopt);
-    // The reading put `shown` up: the words said from word `from` on (of the
-    // session's words) are compared with it and the verses they may read
-    // instead.
-    void _watchReadAloud(const TargetVerse& shown, qint64 from);
-    QCoro::Task<> _readAloudTexts(quint64 generation, QList<TargetVerse> verses);
-    // Shows the verse the words read instead of the one the reading put up,
-    // once they clearly read it. `partial`: the words still coming.
-    void _checkReadAloud(const QString& partial);
     SpokenActions* _actions();
     void _onSocketClosed(quint64 connection, bool isError, const QString& error);
     void _cancelOpening();
@@ -490,22 +438,9 @@ private:
     static constexpr qsizetype kChaptersAtHand = 6;
     std::deque<HeardChapter> chaptersAtHand_;
     std::optional<std::pair<QString, int>> chapterBeingRead_;
-    int lastAutoFireWordCount_ = -1;
-    // The reference that passed auto-fire's word count last: a range that
-    // widens it, said with the same words (a final line after its interim
-    // text), may pass too.
-    std::optional<TargetVerse> lastAutoFireReference_;
-    std::map<QString, int> autoFireSuppressedUntil_;
-    // Where verse moves act: the chapter the preacher named last.
-    ReadingPlace readingPlace_;
-    // The words read aloud since the reading put its last verse up.
-    ReadAloud readAloud_;
     // The first word after the request being carried out (of the session's
     // words): what is read from there is compared with the verse it shows.
     qint64 commandFrom_ = 0;
-    // What that side showed as the reading put its last verse up: the verse
-    // is on its way while it still shows this.
-    std::optional<TargetVerse> readAloudBefore_;
     // Index of the first transcript line of the running session.
     qsizetype sessionFirstLine_ = 0;
     // The transcript line that gave the last command, by the transcript it
@@ -522,8 +457,37 @@ private:
     std::optional<LineId> interimCommandLine_;
     quint64 transcriptGeneration_ = 0;
     std::map<QString, qint64> commandLastRunMs_;
-    SermonCommandClassifier classifier_;
     std::unique_ptr<SpokenActions> actions_;
+    // The reading's view of this session: the words heard, the console it
+    // decides for, the chapters read from the database.
+    class ReadingHost final : public speech_reading::ReadingHost {
+    public:
+        explicit ReadingHost(TranscriptionController& controller) : c_(controller) {}
+        speech_reading::AutoSends autoSends() const override;
+        bool acts() override;
+        int wordsKept() const override;
+        int wordsHeard() const override;
+        const QStringList& recentWords() const override;
+        QString wordsComing() const override;
+        std::optional<TargetVerse> shown(bool live) override;
+        void stage(const TargetVerse& verse, const QString& text, const QString& version,
+                   bool live) override;
+        void showVerse(const TargetVerse& verse, bool live) override;
+        void stepShown(int step, bool live) override;
+        void gotoVerseShown(int verse, std::optional<int> verseEnd, bool live) override;
+        const std::map<int, QString>* chapterAtHand(const QString& book,
+                                                    int chapter) const override;
+        bool hasBible() const override;
+        void readTexts(QList<TargetVerse> verses, std::function<bool()> wanted,
+                       std::function<void(QStringList)> then) override;
+
+    private:
+        TranscriptionController& c_;
+    };
+    ReadingHost readingHost_{*this};
+    // What the words decide: requests, auto-fire, the place, what is read
+    // aloud.
+    speech_reading::SermonReading reading_{readingHost_};
     // Context of the delayed clearing of auto-fire marks.
     std::unique_ptr<QObject> markTimers_ = std::make_unique<QObject>();
 

@@ -25,13 +25,8 @@
 
 namespace qv::transcription {
 
-using speech_reading::isNumberWord;
 using speech_reading::mayStopInsideANumber;
-using speech_reading::pointsAtMainText;
 using speech_reading::referenceCues;
-using speech_reading::returnsToMainText;
-using speech_reading::wordsEndOnANumber;
-using speech_reading::wordsEndOnARangeWord;
 
 namespace {
 
@@ -46,40 +41,6 @@ QStringList whiteSpaceSeparated(const QString& text) {
 
 bool sameStart(const TargetVerse& a, const TargetVerse& b) {
     return a.book == b.book && a.chapter == b.chapter && a.verse == b.verse;
-}
-
-// The words said after "verse N" (or "verses N and M"): what the preacher
-// reads or says of the verse.
-QStringList wordsAfterVerseNumber(const QString& normalizedLine) {
-    const QStringList words = normalizedLine.split(u' ', Qt::SkipEmptyParts);
-    qsizetype at = words.indexOf(QStringLiteral("verse"));
-    if (const qsizetype plural = words.indexOf(QStringLiteral("verses"));
-        plural >= 0 && (at < 0 || plural < at))
-        at = plural;
-    if (at < 0)
-        return {};
-    ++at;
-    static const QSet<QString> joining = {QStringLiteral("and"), QStringLiteral("through"),
-                                          QStringLiteral("to"), QStringLiteral("thru")};
-    while (at < words.size() &&
-           (words[at].front().isDigit() || joining.contains(words[at]) || isNumberWord(words[at])))
-        ++at;
-    return words.mid(at);
-}
-
-// The word as the request checks compare it: lower case, no marks.
-QString cueWord(const QString& word) {
-    QString bare;
-    for (const QChar c : word.toLower())
-        if (c.isLetterOrNumber())
-            bare += c;
-    return bare;
-}
-
-// "Verse 2:" ends its request as a full stop does: what follows is read aloud.
-bool endsWithSentenceMark(const QString& word) {
-    return word.endsWith(u'.') || word.endsWith(u'!') || word.endsWith(u'?') ||
-           word.endsWith(u':') || word.endsWith(u';');
 }
 
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
@@ -342,42 +303,6 @@ const std::map<int, QString>* TranscriptionController::_chapterAtHand(const QStr
     return nullptr;
 }
 
-namespace {
-
-// A verse, or the verses of a range as the console stages them (at most
-// three, each after its number), with the last verse they reach.
-std::optional<std::pair<QString, int>> passageIn(const std::map<int, QString>& verses, int verse,
-                                                 std::optional<int> verseEnd) {
-    const auto found = verses.find(verse);
-    if (found == verses.end())
-        return std::nullopt;
-    const int last = bibles::passageEnd(verse, verseEnd.value_or(verse));
-    QStringList lines;
-    int reached = verse;
-    for (auto it = found; it != verses.end() && it->first <= last; ++it) {
-        lines.append(bibles::passageLine(it->first, it->second));
-        reached = it->first;
-    }
-    if (reached == verse)
-        return std::pair{found->second, verse};
-    return std::pair{lines.join(u'\n'), reached};
-}
-
-} // namespace
-
-std::optional<QStringList>
-TranscriptionController::_textsAtHand(const QList<TargetVerse>& verses) const {
-    QStringList texts;
-    for (const TargetVerse& verse : verses) {
-        const std::map<int, QString>* chapter = _chapterAtHand(verse.book, verse.chapter);
-        if (!chapter)
-            return std::nullopt;
-        const auto passage = passageIn(*chapter, verse.verse, verse.verseEnd);
-        texts.append(passage ? passage->first : QString());
-    }
-    return texts;
-}
-
 QCoro::Task<std::optional<TranscriptionController::SpokenPassage>>
 TranscriptionController::_spokenPassage(QString book, int chapter, int verse,
                                         std::optional<int> verseEnd, bool keepAsHeard) {
@@ -391,7 +316,7 @@ TranscriptionController::_spokenPassage(QString book, int chapter, int verse,
             co_return std::nullopt;
         verses = &*read;
     }
-    const auto passage = passageIn(*verses, verse, verseEnd);
+    const auto passage = speech_reading::passageIn(*verses, verse, verseEnd);
     if (!passage)
         co_return std::nullopt;
     co_return SpokenPassage{passage->first, passage->second};
@@ -572,78 +497,21 @@ void TranscriptionController::_removeDetection(const Json& reference) {
 
 std::optional<QString> TranscriptionController::_autoFire(const Json& record, int wordCount,
                                                           ReferenceCues cues) {
-    const AutoFireMode mode = state().detectionMode;
-    if (mode == AutoFireMode::manual)
+    if (state().detectionMode == AutoFireMode::manual)
         return std::nullopt;
     const auto verified = record.find("verified");
     if (verified == record.end() || !verified->is_boolean() || !verified->get<bool>())
         return std::nullopt;
-    const bool goLive = mode == AutoFireMode::auto_;
-    if (confidenceOf(record) < (goLive ? kAutoThreshold : kHybridThreshold))
-        return std::nullopt;
     const std::optional<RecordReference> reference = referenceOf(record);
     if (!reference)
         return std::nullopt;
-    const TargetVerse heard{reference->book, reference->chapter, reference->verseStart,
-                            std::nullopt};
-    if (const auto suppressed = autoFireSuppressedUntil_.find(heard.key());
-        suppressed != autoFireSuppressedUntil_.end()) {
-        if (currentWordCount() < suppressed->second)
-            return std::nullopt;
-        autoFireSuppressedUntil_.erase(suppressed);
-    }
-    // At most three verses are staged; the heading says no more.
-    const int end = bibles::passageEnd(reference->verseStart,
-                                       reference->verseEnd.value_or(reference->verseStart));
-    const bool widensTheLast =
-        lastAutoFireReference_ && wordCount == lastAutoFireWordCount_ &&
-        sameStart(*lastAutoFireReference_, heard) &&
-        end > lastAutoFireReference_->verseEnd.value_or(lastAutoFireReference_->verse);
-    if (wordCount <= lastAutoFireWordCount_ && !widensTheLast)
+    const speech_reading::SermonReading::Detection detection{
+        TargetVerse{reference->book, reference->chapter, reference->verseStart,
+                    reference->verseEnd},
+        stringOf(record, "text").value_or(QString()),
+        stringOf(record, "version").value_or(QStringLiteral("KJV")), true, confidenceOf(record)};
+    if (!reading_.autoFire(detection, wordCount, cues))
         return std::nullopt;
-    lastAutoFireWordCount_ = wordCount;
-    lastAutoFireReference_ = TargetVerse{heard.book, heard.chapter, heard.verse,
-                                         end != heard.verse ? std::optional(end) : std::nullopt};
-    SpokenActions* actions = _actions();
-    if (!actions)
-        return std::nullopt;
-    // The verse already shown stays, and so does a range shown from it; a
-    // wider range from the same verse takes its place. Either way the
-    // preacher is reading there now, unless it is only cited in passing:
-    // verse moves act in that chapter.
-    const std::optional<TargetVerse> target = actions->target(goLive);
-    const int words = currentWordCount();
-    if (target && sameStart(*target, heard) && end <= target->verseEnd.value_or(target->verse)) {
-        if (readingPlace_.takesPlace(*target, cues, words))
-            readingPlace_.moveTo(*target, target, words, cues);
-        return std::nullopt;
-    }
-    const TargetVerse staged{heard.book, heard.chapter, heard.verse,
-                             end != heard.verse ? std::optional(end) : std::nullopt};
-    // Two readings of the words stay close: Auto shows it to the operator in
-    // Preview instead of live, and it moves no place.
-    const bool held = goLive && cues.farFromBook;
-    if (!held)
-        readingPlace_.nameReading(cues.reading, staged);
-    if (held)
-        readingPlace_.citeInPassing(staged);
-    else if (readingPlace_.takesPlace(staged, cues, words))
-        readingPlace_.moveTo(staged, target, words, cues);
-    else
-        readingPlace_.citeInPassing(staged);
-
-    StagedVerse verse{heard.book,
-                      heard.chapter,
-                      heard.verse,
-                      std::nullopt,
-                      stringOf(record, "text").value_or(QString()),
-                      stringOf(record, "version").value_or(QStringLiteral("KJV"))};
-    if (end != reference->verseStart)
-        verse.verseEnd = end;
-    actions->stageDetection(verse, goLive && !held);
-    // What is read aloud from here on may show it is another chapter's.
-    if (!held)
-        _watchReadAloud(staged, wordCount);
     return localTimestamp(nowMs());
 }
 
@@ -665,6 +533,18 @@ void TranscriptionController::_clearAutoFireMark(std::string key, QString stamp)
 
 // ---------------------------------------------------------------- commands
 
+namespace {
+
+QList<bibles::BibleVersion> versionsListed(state::Ref& ref) {
+    QList<bibles::BibleVersion> versions;
+    if (const auto& merged = ref.read(bibles::mergedBibleVersionsProvider); merged.hasValue())
+        for (const bibles::BibleVersion& version : merged.value())
+            versions.append(version);
+    return versions;
+}
+
+} // namespace
+
 bool TranscriptionController::_tryCommandRegex() {
     const auto& lines = state().transcriptLines;
     // The words still coming asked already: no service detection for them.
@@ -682,22 +562,14 @@ bool TranscriptionController::_tryCommandRegex() {
     const QString normalized = SermonCommandClassifier::normalize(lines.last());
     if (normalized.isEmpty())
         return false;
-    QList<bibles::BibleVersion> versions;
-    if (const auto& merged = ref().read(bibles::mergedBibleVersionsProvider); merged.hasValue())
-        for (const bibles::BibleVersion& version : merged.value())
-            versions.append(version);
     // The line as said: its marks tell where its sentences end.
-    std::optional<SermonCommand> command = classifier_.classify(lines.last(), versions);
-    // "Back to our passage": the main text again, at the verse last shown
-    // in it.
-    if (!command && returnsToMainText(normalized))
-        if (const std::optional<TargetVerse> mainText = readingPlace_.mainText())
-            command = GotoVerseCommand{mainText->verse, mainText->verseEnd};
+    const std::optional<SermonCommand> command =
+        reading_.requestIn(lines.last(), versionsListed(ref()));
     if (!command)
         return false;
     lastCommandLine_ = newest;
     // The line is in the words heard: what it reads after the request.
-    commandFrom_ = wordCount_ - wordsAfterVerseNumber(normalized).size();
+    commandFrom_ = reading_.requestEndInLine(normalized);
     _dispatchCommand(*command, normalized);
     return true;
 }
@@ -709,102 +581,13 @@ void TranscriptionController::_tryInterimCommand(const QString& partial) {
     const LineId coming{transcriptGeneration_, lines.size()};
     if (interimCommandLine_ == coming)
         return;
-    // "verse 7" may yet be "verse 7 and 8", "verse 7 of the hymn".
-    if (wordsEndOnANumber(partial) || wordsEndOnARangeWord(partial))
+    const std::optional<speech_reading::SermonReading::RequestComing> request =
+        reading_.requestComing(partial, versionsListed(ref()));
+    if (!request)
         return;
-    const QStringList words = whiteSpaceSeparated(partial);
-    if (words.size() < 2)
-        return;
-    QList<bibles::BibleVersion> versions;
-    if (const auto& merged = ref().read(bibles::mergedBibleVersionsProvider); merged.hasValue())
-        for (const bibles::BibleVersion& version : merged.value())
-            versions.append(version);
-    const auto classify = [&](qsizetype count) {
-        return classifier_.classify(words.mid(0, count).join(u' '), versions);
-    };
-    const std::optional<SermonCommand> command = classify(words.size());
-    // Only moves are worth the wait; a define or a version waits for its line.
-    if (!command || !(std::holds_alternative<NextVerseCommand>(*command) ||
-                      std::holds_alternative<PreviousVerseCommand>(*command) ||
-                      std::holds_alternative<GotoVerseCommand>(*command)))
-        return;
-    // Where the request's own words end: the fewest words that ask for it,
-    // from which on every longer start of the line asks the same; "the next"
-    // asks as "the next verse" does, and the word "verse" is the request's.
-    qsizetype end = words.size();
-    while (end > 1 && classify(end - 1) == command)
-        --end;
-    while (end < words.size() &&
-           (cueWord(words[end]) == QStringLiteral("verse") ||
-            cueWord(words[end]) == QStringLiteral("verses")) &&
-           !endsWithSentenceMark(words[end - 1]))
-        ++end;
-    const qsizetype after = words.size() - end;
-    // Its sentence ended: nothing said after it changes it.
-    const bool sentenceEnded = endsWithSentenceMark(words[end - 1]);
-    if (after < 1 && !sentenceEnded)
-        return;
-    if (!sentenceEnded) {
-        const QString next = cueWord(words[end]);
-        // "verse 3 of Amazing Grace", "the next verse in the hymn": whose
-        // verse it is comes with the line.
-        static const QSet<QString> belongs = {QStringLiteral("of"), QStringLiteral("in"),
-                                              QStringLiteral("from")};
-        if (belongs.contains(next))
-            return;
-        // "next verse we will sing": a clause that may still make it a song's
-        // or another time's; a few more words tell.
-        static const QSet<QString> opensAClause = {
-            QStringLiteral("we"),   QStringLiteral("you"),  QStringLiteral("they"),
-            QStringLiteral("i"),    QStringLiteral("he"),   QStringLiteral("she"),
-            QStringLiteral("it"),   QStringLiteral("will"), QStringLiteral("shall"),
-            QStringLiteral("is"),   QStringLiteral("was"),  QStringLiteral("are"),
-            QStringLiteral("for"),  QStringLiteral("that"), QStringLiteral("which"),
-            QStringLiteral("with"), QStringLiteral("at"),   QStringLiteral("on"),
-            QStringLiteral("to"),   QStringLiteral("as"),   QStringLiteral("when"),
-            QStringLiteral("if"),   QStringLiteral("next"), QStringLiteral("last"),
-            QStringLiteral("our"),  QStringLiteral("my"),   QStringLiteral("the")};
-        if (opensAClause.contains(next) && after < kWordsAfterAClause)
-            return;
-        // "Verse 3 is for the choir alone", "verse one everybody sings": what
-        // a verse number is said of comes in the clause after it, so a few
-        // more words are heard (a mark that ends the sentence ends the wait).
-        // Words read on from the verse ("verse four but God ...") go at once.
-        if (std::holds_alternative<GotoVerseCommand>(*command) && after < kWordsAfterAVerse &&
-            (opensAClause.contains(next) || next == QStringLiteral("everybody") ||
-             next == QStringLiteral("everyone")))
-            return;
-    }
-    // "The second verse is for the choir": a verse named by its ordinal is
-    // how a hymn's verses are named, so its sentence is waited for.
-    if (std::holds_alternative<GotoVerseCommand>(*command) && !sentenceEnded &&
-        (cueWord(words[end - 1]) == QStringLiteral("verse") ||
-         cueWord(words[end - 1]) == QStringLiteral("verses")))
-        return;
-    // "Verse N" while a verse cited in passing is up, or since one was: the
-    // words read after the number tell which chapter's verse, so they are
-    // waited for, also after a colon ("Then the 13th verse: like as a
-    // father ...").
-    if (std::holds_alternative<GotoVerseCommand>(*command)) {
-        SpokenActions* actions = _actions();
-        const bool goLive = state().detectionMode == AutoFireMode::auto_;
-        const std::optional<TargetVerse> shown = actions ? actions->target(goLive) : std::nullopt;
-        const bool severalChapters =
-            readingPlace_.detourShown(shown) ||
-            (!pointsAtMainText(SermonCommandClassifier::normalize(partial)) &&
-             readingPlace_.chaptersBeingRead(shown).size() > 1);
-        // Words that already read one chapter's verse clearly need not wait
-        // for more.
-        const QString normalized = SermonCommandClassifier::normalize(partial);
-        if (severalChapters &&
-            ReadingPlace::tellingWordsSaid(wordsAfterVerseNumber(normalized)) <
-                kTellingWordsToCompare &&
-            !_readsOneClearly(std::get<GotoVerseCommand>(*command), normalized, shown))
-            return;
-    }
     interimCommandLine_ = coming;
-    commandFrom_ = wordCount_ + end;
-    _dispatchCommand(*command, SermonCommandClassifier::normalize(partial));
+    commandFrom_ = wordCount_ + request->end;
+    _dispatchCommand(request->command, SermonCommandClassifier::normalize(partial));
 }
 
 void TranscriptionController::_dispatchCommand(const SermonCommand& command, const QString& line) {
@@ -840,262 +623,121 @@ void TranscriptionController::_dispatchCommand(const SermonCommand& command, con
         last != commandLastRunMs_.end() && nowAt - last->second < kCommandDebounceMs)
         return;
     commandLastRunMs_[key] = nowAt;
-    SpokenActions* actions = _actions();
-    const std::optional<TargetVerse> target = actions ? actions->target(goLive) : std::nullopt;
-    const MovePlaces places = _movePlaces(line, target);
-    const std::optional<TargetVerse>& detour = places.detour;
-    const std::optional<TargetVerse>& place = places.place;
-
-    bool moved = false;
-    std::visit(
-        Overloaded{
-            [&](const TranslationCommand& c) {
-                const QString abbreviation = c.abbreviation.toUpper();
-                bool installed = false;
-                if (const auto& merged = ref().read(bibles::mergedBibleVersionsProvider);
-                    merged.hasValue())
-                    for (const bibles::BibleVersion& version : merged.value())
-                        installed = installed || version.abbreviation.toUpper() == abbreviation;
-                if (!installed) {
-                    debugPrint(QStringLiteral("[command] translation \"%1\" not in "
-                                              "versions list (no-op)")
-                                   .arg(c.abbreviation));
-                    return;
-                }
-                if (actions)
-                    spawn(actions->swapVersionAndRestage(abbreviation, goLive));
-            },
-            [&](const DefineCommand& c) {
-                if (actions)
-                    actions->define(c.word, goLive);
-            },
-            [&](const GotoVerseCommand& c) {
-                moved = true;
-                if (c.verse <= 0 || !actions)
-                    return;
-                if (!place) {
-                    actions->gotoVerse(c.verse, c.verseEnd, goLive);
-                    return;
-                }
-                const QList<TargetVerse> candidates = _verseCandidates(places, c.verse, c.verseEnd);
-                if (candidates.isEmpty())
-                    return;
-                const QStringList said = wordsAfterVerseNumber(line);
-                if (candidates.size() > 1 && said.size() >= kWordsToCompareWithAVerse) {
-                    // The chapters being read were read as they were named:
-                    // the move does not wait on the database.
-                    if (const std::optional<QStringList> texts = _textsAtHand(candidates)) {
-                        const std::optional<qsizetype> best = ReadingPlace::clearBest(said, *texts);
-                        _moveInReadingPlace(candidates[best.value_or(0)], target, goLive,
-                                            commandFrom_);
-                        return;
-                    }
-                    spawn(_gotoByText(candidates, said, target, goLive, commandFrom_));
-                    return;
-                }
-                _moveInReadingPlace(candidates[0], target, goLive, commandFrom_);
-            },
-            [&](const PreviousVerseCommand&) {
-                moved = true;
-                if (detour)
-                    _moveInReadingPlace(ReadingPlace::step(*detour, -1), target, goLive,
-                                        commandFrom_);
-                else if (place)
-                    _moveInReadingPlace(ReadingPlace::step(*place, -1), target, goLive,
-                                        commandFrom_);
-                else if (actions)
-                    actions->moveAdjacent(-1, goLive);
-            },
-            [&](const NextVerseCommand&) {
-                moved = true;
-                if (detour)
-                    _moveInReadingPlace(ReadingPlace::step(*detour, 1), target, goLive,
-                                        commandFrom_);
-                else if (place)
-                    _moveInReadingPlace(ReadingPlace::step(*place, 1), target, goLive,
-                                        commandFrom_);
-                else if (actions)
-                    actions->moveAdjacent(1, goLive);
-            },
-            [&](const GotoChapterCommand& c) {
-                // In the book being read, or the one shown.
-                moved = true;
-                const std::optional<TargetVerse> from = place ? place : target;
-                if (!from)
-                    return;
-                const int chapter = c.chapter > 0 ? c.chapter : from->chapter + c.step;
-                _moveInReadingPlace(
-                    ReadingPlace::chapterOf(*from, chapter, c.verse.value_or(1), c.verseEnd),
-                    target, goLive, commandFrom_);
-            },
-        },
-        command);
-    // The verse left is not put back by an echo of it for a while.
-    if (const std::optional<TargetVerse> left = detour  ? detour
-                                                : place ? place
-                                                        : target;
-        moved && left)
-        autoFireSuppressedUntil_[left->key()] = currentWordCount() + kSuppressAfterMoveWords;
-}
-
-TranscriptionController::MovePlaces
-TranscriptionController::_movePlaces(const QString& line,
-                                     const std::optional<TargetVerse>& shown) const {
-    // Moves count within the chapter the preacher named last, which need not
-    // be the one on screen; with none named, within the verse shown. "Back
-    // in our text" acts in the main text; next and previous move inside a
-    // verse cited in passing while it is still shown.
-    // "Back to the Gospel, verse 16": the reading of the service named.
-    MovePlaces places;
-    const std::optional<TargetVerse> namedReading =
-        readingPlace_.reading(speech_reading::readingPointedAt(line));
-    places.mainText = namedReading ? namedReading : readingPlace_.mainText();
-    places.inMainText = places.mainText && (namedReading || pointsAtMainText(line));
-    places.detour = places.inMainText ? std::nullopt : readingPlace_.detourShown(shown);
-    places.place = places.inMainText ? places.mainText : readingPlace_.current(shown);
-    return places;
-}
-
-QList<TargetVerse> TranscriptionController::_verseCandidates(const MovePlaces& places, int verse,
-                                                             std::optional<int> verseEnd) const {
-    if (!places.place)
-        return {};
-    const std::optional<TargetVerse> atPlace =
-        ReadingPlace::verseOf(*places.place, verse, verseEnd);
-    const std::optional<TargetVerse> atDetour =
-        places.detour ? ReadingPlace::verseOf(*places.detour, verse, verseEnd) : std::nullopt;
-    // Only the cited chapter has that verse: the preacher reads on there.
-    if (atDetour && !atPlace)
-        return {*atDetour};
-    if (!atPlace)
-        return {};
-    // The verse of every chapter the preacher may be reading in: the place
-    // first, then the citation shown, the main text and the last citation.
-    // The words read after the number decide between them.
-    QList<TargetVerse> candidates{*atPlace};
-    const auto consider = [&](const std::optional<TargetVerse>& chapter) {
-        if (!chapter || places.inMainText)
+    if (const auto* c = std::get_if<TranslationCommand>(&command)) {
+        const QString abbreviation = c->abbreviation.toUpper();
+        bool installed = false;
+        for (const bibles::BibleVersion& version : versionsListed(ref()))
+            installed = installed || version.abbreviation.toUpper() == abbreviation;
+        if (!installed) {
+            debugPrint(QStringLiteral("[command] translation \"%1\" not in "
+                                      "versions list (no-op)")
+                           .arg(c->abbreviation));
             return;
-        const std::optional<TargetVerse> there = ReadingPlace::verseOf(*chapter, verse, verseEnd);
-        if (there && std::none_of(candidates.begin(), candidates.end(), [&](const TargetVerse& v) {
-                return v.book == there->book && v.chapter == there->chapter;
-            }))
-            candidates.append(*there);
-    };
-    consider(atDetour);
-    consider(places.mainText);
-    consider(readingPlace_.lastCitation());
-    return candidates;
-}
-
-bool TranscriptionController::_readsOneClearly(const GotoVerseCommand& command, const QString& line,
-                                               const std::optional<TargetVerse>& shown) const {
-    const QStringList said = wordsAfterVerseNumber(line);
-    if (said.size() < kWordsToCompareWithAVerse)
-        return false;
-    const QList<TargetVerse> candidates =
-        _verseCandidates(_movePlaces(line, shown), command.verse, command.verseEnd);
-    if (candidates.size() < 2)
-        return false;
-    const std::optional<QStringList> texts = _textsAtHand(candidates);
-    return texts && ReadingPlace::clearBest(said, *texts).has_value();
-}
-
-QCoro::Task<> TranscriptionController::_gotoByText(QList<TargetVerse> candidates, QStringList said,
-                                                   std::optional<TargetVerse> shown, bool goLive,
-                                                   qint64 from) {
-    const auto gone = disposed_;
-    QStringList texts;
-    if (localKjvVersionId_) {
-        for (const TargetVerse& verse : candidates) {
-            const std::optional<SpokenPassage> passage = co_await _spokenPassage(
-                verse.book, verse.chapter, verse.verse, verse.verseEnd, false);
-            if (*gone)
-                co_return;
-            texts.append(passage ? passage->text : QString());
         }
+        if (SpokenActions* actions = _actions())
+            spawn(actions->swapVersionAndRestage(abbreviation, goLive));
+        return;
     }
-    // The one the words clearly read; the place when none stands out.
-    const std::optional<qsizetype> best = ReadingPlace::clearBest(said, texts);
-    _moveInReadingPlace(candidates[best.value_or(0)], shown, goLive, from);
+    if (const auto* c = std::get_if<DefineCommand>(&command)) {
+        if (SpokenActions* actions = _actions())
+            actions->define(c->word, goLive);
+        return;
+    }
+    // A move: where it lands is the reading's.
+    reading_.move(command, line, commandFrom_);
 }
 
-void TranscriptionController::_moveInReadingPlace(const std::optional<TargetVerse>& to,
-                                                  const std::optional<TargetVerse>& shown,
-                                                  bool goLive, std::optional<qint64> watchFrom) {
-    SpokenActions* actions = _actions();
-    if (!to || !actions)
-        return;
-    actions->showVerse(*to, goLive);
-    readingPlace_.moveTo(*to, shown, currentWordCount());
-    if (watchFrom)
-        _watchReadAloud(*to, *watchFrom);
+// ---------------------------------------------------------------- the reading's host
+
+speech_reading::AutoSends TranscriptionController::ReadingHost::autoSends() const {
+    switch (c_.state().detectionMode) {
+    case AutoFireMode::manual:
+        return speech_reading::AutoSends::nothing;
+    case AutoFireMode::hybrid:
+        return speech_reading::AutoSends::preview;
+    case AutoFireMode::auto_:
+        return speech_reading::AutoSends::live;
+    }
+    return speech_reading::AutoSends::nothing;
 }
 
-void TranscriptionController::_watchReadAloud(const TargetVerse& shown, qint64 from) {
-    SpokenActions* actions = _actions();
-    if (!localKjvVersionId_ || !actions) {
-        readAloud_.stop();
-        return;
-    }
-    // What the side showed until the verse arrives there.
-    readAloudBefore_ = actions->target(state().detectionMode == AutoFireMode::auto_);
-    readAloud_.watch(shown, readingPlace_.chaptersNamed(shown), from, recentWords_,
-                     wordCount_ - recentWords_.size());
-    // Compared from the next word, whenever the database would answer.
-    if (const std::optional<QStringList> texts = _textsAtHand(readAloud_.verses()))
-        readAloud_.setTexts(readAloud_.generation(), *texts);
-    else
-        spawn(_readAloudTexts(readAloud_.generation(), readAloud_.verses()));
+bool TranscriptionController::ReadingHost::acts() {
+    return c_._actions() != nullptr;
 }
 
-QCoro::Task<> TranscriptionController::_readAloudTexts(quint64 generation,
-                                                       QList<TargetVerse> verses) {
-    const auto gone = disposed_;
-    QStringList texts;
-    for (const TargetVerse& verse : verses) {
-        const std::optional<SpokenPassage> passage =
-            co_await _spokenPassage(verse.book, verse.chapter, verse.verse, verse.verseEnd, false);
-        if (*gone || readAloud_.generation() != generation)
-            co_return;
-        texts.append(passage ? passage->text : QString());
-    }
-    readAloud_.setTexts(generation, texts);
-    _checkReadAloud(state().currentPartial);
+int TranscriptionController::ReadingHost::wordsKept() const {
+    return c_.wordCount_;
 }
 
-void TranscriptionController::_checkReadAloud(const QString& partial) {
-    if (!readAloud_.watching())
-        return;
-    const AutoFireMode mode = state().detectionMode;
-    SpokenActions* actions = _actions();
-    if (mode == AutoFireMode::manual || !actions) {
-        readAloud_.stop();
-        return;
-    }
-    const bool goLive = mode == AutoFireMode::auto_;
-    const std::optional<TargetVerse> shown = actions->target(goLive);
-    if (!shown || !sameStart(*shown, *readAloud_.shown())) {
-        // Still on its way there; anything else was put up by hand since,
-        // or taken down: the operator's.
-        const bool onItsWay = shown == readAloudBefore_ ||
-                              (shown && readAloudBefore_ && sameStart(*shown, *readAloudBefore_));
-        if (!onItsWay)
-            readAloud_.stop();
-        return;
-    }
-    readAloudBefore_ = shown;
-    const QStringList coming = whiteSpaceSeparated(partial);
-    const std::optional<TargetVerse> instead = readAloud_.readInstead(coming, wordCount_);
-    if (!instead) {
-        if (readAloud_.hasTexts() && readAloud_.spent(wordCount_ + coming.size()))
-            readAloud_.stop();
-        return;
-    }
-    readAloud_.stop();
-    _moveInReadingPlace(instead, shown, goLive);
-    // The verse left is not put back by an echo of it for a while.
-    autoFireSuppressedUntil_[shown->key()] = currentWordCount() + kSuppressAfterMoveWords;
+int TranscriptionController::ReadingHost::wordsHeard() const {
+    return c_.currentWordCount();
+}
+
+const QStringList& TranscriptionController::ReadingHost::recentWords() const {
+    return c_.recentWords_;
+}
+
+QString TranscriptionController::ReadingHost::wordsComing() const {
+    return c_.state().currentPartial;
+}
+
+std::optional<TargetVerse> TranscriptionController::ReadingHost::shown(bool live) {
+    SpokenActions* actions = c_._actions();
+    return actions ? actions->target(live) : std::nullopt;
+}
+
+void TranscriptionController::ReadingHost::stage(const TargetVerse& verse, const QString& text,
+                                                 const QString& version, bool live) {
+    if (SpokenActions* actions = c_._actions())
+        actions->stageDetection(
+            StagedVerse{verse.book, verse.chapter, verse.verse, verse.verseEnd, text, version},
+            live);
+}
+
+void TranscriptionController::ReadingHost::showVerse(const TargetVerse& verse, bool live) {
+    if (SpokenActions* actions = c_._actions())
+        actions->showVerse(verse, live);
+}
+
+void TranscriptionController::ReadingHost::stepShown(int step, bool live) {
+    if (SpokenActions* actions = c_._actions())
+        actions->moveAdjacent(step, live);
+}
+
+void TranscriptionController::ReadingHost::gotoVerseShown(int verse, std::optional<int> verseEnd,
+                                                          bool live) {
+    if (SpokenActions* actions = c_._actions())
+        actions->gotoVerse(verse, verseEnd, live);
+}
+
+const std::map<int, QString>*
+TranscriptionController::ReadingHost::chapterAtHand(const QString& book, int chapter) const {
+    return c_._chapterAtHand(book, chapter);
+}
+
+bool TranscriptionController::ReadingHost::hasBible() const {
+    return c_.localKjvVersionId_.has_value();
+}
+
+void TranscriptionController::ReadingHost::readTexts(QList<TargetVerse> verses,
+                                                     std::function<bool()> wanted,
+                                                     std::function<void(QStringList)> then) {
+    // No captures: the coroutine outlives this call.
+    spawn([](TranscriptionController* self, QList<TargetVerse> verses, std::function<bool()> wanted,
+             std::function<void(QStringList)> then) -> QCoro::Task<> {
+        const auto gone = self->disposed_;
+        QStringList texts;
+        if (self->localKjvVersionId_) {
+            for (const TargetVerse& verse : verses) {
+                const std::optional<SpokenPassage> passage = co_await self->_spokenPassage(
+                    verse.book, verse.chapter, verse.verse, verse.verseEnd, false);
+                if (*gone || !wanted())
+                    co_return;
+                texts.append(passage ? passage->text : QString());
+            }
+        }
+        then(texts);
+    }(&c_, std::move(verses), std::move(wanted), std::move(then)));
 }
 
 const state::StateProvider<SpokenActionsFactory> spokenActionsProvider("spokenActionsProvider",

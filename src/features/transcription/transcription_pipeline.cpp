@@ -300,7 +300,7 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
         _addWords(text);
         {
             const QStringList words = wordsOf(text);
-            readAloud_.keep(words, wordCount_ - words.size());
+            reading_.keep(words, wordCount_ - words.size());
         }
         // The verse a final line names is looked up before the line is shown,
         // so the lookup's answer is back ahead of the console's repaint for
@@ -314,7 +314,7 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
         const double startSeconds = start.value_or(0.0);
         saveBuffer_->recordChunk(text, startSeconds, end.value_or(startSeconds));
         _tryCommandRegex();
-        _checkReadAloud(QString());
+        reading_.checkReadAloud(QString());
         spawn(_sendForDetection());
         return;
     }
@@ -323,7 +323,7 @@ void TranscriptionController::_applyTranscriptUpdate(const QString& text, bool i
     setState(std::move(next));
     _readAheadChapter(text);
     _tryInterimCommand(text);
-    _checkReadAloud(text);
+    reading_.checkReadAloud(text);
     // A range's first verse is not put up alone while its end is being said:
     // the pass waits for the next word (its words still count as new for the
     // service).

@@ -1,0 +1,477 @@
+#include "features/speech_reading/sermon_reading.h"
+
+#include "features/bibles/passage_lines.h"
+#include "features/speech_reading/spoken_numbers.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace qv::speech_reading {
+
+namespace {
+
+bool sameVerseStart(const TargetVerse& a, const TargetVerse& b) {
+    return a.book == b.book && a.chapter == b.chapter && a.verse == b.verse;
+}
+
+QStringList readingWords(const QString& text) {
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    return text.split(space, Qt::SkipEmptyParts);
+}
+
+// The words said after "verse N" (or "verses N and M"): what the preacher
+// reads or says of the verse.
+QStringList wordsAfterVerseNumber(const QString& normalizedLine) {
+    const QStringList words = normalizedLine.split(u' ', Qt::SkipEmptyParts);
+    qsizetype at = words.indexOf(QStringLiteral("verse"));
+    if (const qsizetype plural = words.indexOf(QStringLiteral("verses"));
+        plural >= 0 && (at < 0 || plural < at))
+        at = plural;
+    if (at < 0)
+        return {};
+    ++at;
+    static const QSet<QString> joining = {QStringLiteral("and"), QStringLiteral("through"),
+                                          QStringLiteral("to"), QStringLiteral("thru")};
+    while (at < words.size() &&
+           (words[at].front().isDigit() || joining.contains(words[at]) || isNumberWord(words[at])))
+        ++at;
+    return words.mid(at);
+}
+
+// The word as the request checks compare it: lower case, no marks.
+QString cueWord(const QString& word) {
+    QString bare;
+    for (const QChar c : word.toLower())
+        if (c.isLetterOrNumber())
+            bare += c;
+    return bare;
+}
+
+// "Verse 2:" ends its request as a full stop does: what follows is read aloud.
+bool endsWithSentenceMark(const QString& word) {
+    return word.endsWith(u'.') || word.endsWith(u'!') || word.endsWith(u'?') ||
+           word.endsWith(u':') || word.endsWith(u';');
+}
+
+bool isMove(const SermonCommand& command) {
+    return std::holds_alternative<NextVerseCommand>(command) ||
+           std::holds_alternative<PreviousVerseCommand>(command) ||
+           std::holds_alternative<GotoVerseCommand>(command) ||
+           std::holds_alternative<GotoChapterCommand>(command);
+}
+
+} // namespace
+
+std::optional<std::pair<QString, int>> passageIn(const std::map<int, QString>& verses, int verse,
+                                                 std::optional<int> verseEnd) {
+    const auto found = verses.find(verse);
+    if (found == verses.end())
+        return std::nullopt;
+    const int last = bibles::passageEnd(verse, verseEnd.value_or(verse));
+    QStringList lines;
+    int reached = verse;
+    for (auto it = found; it != verses.end() && it->first <= last; ++it) {
+        lines.append(bibles::passageLine(it->first, it->second));
+        reached = it->first;
+    }
+    if (reached == verse)
+        return std::pair{found->second, verse};
+    return std::pair{lines.join(u'\n'), reached};
+}
+
+// ---------------------------------------------------------------- requests
+
+std::optional<SermonCommand>
+SermonReading::requestIn(const QString& line, const QList<bibles::BibleVersion>& versions) const {
+    std::optional<SermonCommand> command = classifier_.classify(line, versions);
+    // "Back to our passage": the main text again, at the verse last shown
+    // in it.
+    if (!command && returnsToMainText(SermonCommandClassifier::normalize(line)))
+        if (const std::optional<TargetVerse> mainText = place_.mainText())
+            command = GotoVerseCommand{mainText->verse, mainText->verseEnd};
+    return command;
+}
+
+qint64 SermonReading::requestEndInLine(const QString& normalizedLine) const {
+    return host_.wordsKept() - wordsAfterVerseNumber(normalizedLine).size();
+}
+
+std::optional<SermonReading::RequestComing>
+SermonReading::requestComing(const QString& partial, const QList<bibles::BibleVersion>& versions) {
+    // "verse 7" may yet be "verse 7 and 8", "verse 7 of the hymn".
+    if (wordsEndOnANumber(partial) || wordsEndOnARangeWord(partial))
+        return std::nullopt;
+    const QStringList words = readingWords(partial);
+    if (words.size() < 2)
+        return std::nullopt;
+    const auto classify = [&](qsizetype count) {
+        return classifier_.classify(words.mid(0, count).join(u' '), versions);
+    };
+    const std::optional<SermonCommand> command = classify(words.size());
+    // Only moves are worth the wait; a define or a version waits for its line.
+    if (!command || !(std::holds_alternative<NextVerseCommand>(*command) ||
+                      std::holds_alternative<PreviousVerseCommand>(*command) ||
+                      std::holds_alternative<GotoVerseCommand>(*command)))
+        return std::nullopt;
+    // Where the request's own words end: the fewest words that ask for it,
+    // from which on every longer start of the line asks the same; "the next"
+    // asks as "the next verse" does, and the word "verse" is the request's.
+    qsizetype end = words.size();
+    while (end > 1 && classify(end - 1) == command)
+        --end;
+    while (end < words.size() &&
+           (cueWord(words[end]) == QStringLiteral("verse") ||
+            cueWord(words[end]) == QStringLiteral("verses")) &&
+           !endsWithSentenceMark(words[end - 1]))
+        ++end;
+    const qsizetype after = words.size() - end;
+    // Its sentence ended: nothing said after it changes it.
+    const bool sentenceEnded = endsWithSentenceMark(words[end - 1]);
+    if (after < 1 && !sentenceEnded)
+        return std::nullopt;
+    if (!sentenceEnded) {
+        const QString next = cueWord(words[end]);
+        // "verse 3 of Amazing Grace", "the next verse in the hymn": whose
+        // verse it is comes with the line.
+        static const QSet<QString> belongs = {QStringLiteral("of"), QStringLiteral("in"),
+                                              QStringLiteral("from")};
+        if (belongs.contains(next))
+            return std::nullopt;
+        // "next verse we will sing": a clause that may still make it a song's
+        // or another time's; a few more words tell.
+        static const QSet<QString> opensAClause = {
+            QStringLiteral("we"),   QStringLiteral("you"),  QStringLiteral("they"),
+            QStringLiteral("i"),    QStringLiteral("he"),   QStringLiteral("she"),
+            QStringLiteral("it"),   QStringLiteral("will"), QStringLiteral("shall"),
+            QStringLiteral("is"),   QStringLiteral("was"),  QStringLiteral("are"),
+            QStringLiteral("for"),  QStringLiteral("that"), QStringLiteral("which"),
+            QStringLiteral("with"), QStringLiteral("at"),   QStringLiteral("on"),
+            QStringLiteral("to"),   QStringLiteral("as"),   QStringLiteral("when"),
+            QStringLiteral("if"),   QStringLiteral("next"), QStringLiteral("last"),
+            QStringLiteral("our"),  QStringLiteral("my"),   QStringLiteral("the")};
+        if (opensAClause.contains(next) && after < kWordsAfterAClause)
+            return std::nullopt;
+        // "Verse 3 is for the choir alone", "verse one everybody sings": what
+        // a verse number is said of comes in the clause after it, so a few
+        // more words are heard (a mark that ends the sentence ends the wait).
+        // Words read on from the verse ("verse four but God ...") go at once.
+        if (std::holds_alternative<GotoVerseCommand>(*command) && after < kWordsAfterAVerse &&
+            (opensAClause.contains(next) || next == QStringLiteral("everybody") ||
+             next == QStringLiteral("everyone")))
+            return std::nullopt;
+    }
+    // "The second verse is for the choir": a verse named by its ordinal is
+    // how a hymn's verses are named, so its sentence is waited for.
+    if (std::holds_alternative<GotoVerseCommand>(*command) && !sentenceEnded &&
+        (cueWord(words[end - 1]) == QStringLiteral("verse") ||
+         cueWord(words[end - 1]) == QStringLiteral("verses")))
+        return std::nullopt;
+    // "Verse N" while a verse cited in passing is up, or since one was: the
+    // words read after the number tell which chapter's verse, so they are
+    // waited for, also after a colon ("Then the 13th verse: like as a
+    // father ...").
+    if (std::holds_alternative<GotoVerseCommand>(*command)) {
+        const std::optional<TargetVerse> up = shown();
+        const bool severalChapters =
+            place_.detourShown(up) ||
+            (!pointsAtMainText(SermonCommandClassifier::normalize(partial)) &&
+             place_.chaptersBeingRead(up).size() > 1);
+        // Words that already read one chapter's verse clearly need not wait
+        // for more.
+        const QString normalized = SermonCommandClassifier::normalize(partial);
+        if (severalChapters &&
+            ReadingPlace::tellingWordsSaid(wordsAfterVerseNumber(normalized)) <
+                kTellingWordsToCompare &&
+            !readsOneClearly(std::get<GotoVerseCommand>(*command), normalized, up))
+            return std::nullopt;
+    }
+    return RequestComing{*command, end};
+}
+
+void SermonReading::move(const SermonCommand& command, const QString& line, qint64 from) {
+    if (!isMove(command))
+        return;
+    const bool goLive = live();
+    const bool acts = host_.acts();
+    const std::optional<TargetVerse> target = acts ? host_.shown(goLive) : std::nullopt;
+    const MovePlaces places = movePlaces(line, target);
+    const std::optional<TargetVerse>& detour = places.detour;
+    const std::optional<TargetVerse>& place = places.place;
+
+    if (const auto* c = std::get_if<GotoVerseCommand>(&command)) {
+        [&] {
+            if (c->verse <= 0 || !acts)
+                return;
+            if (!place) {
+                host_.gotoVerseShown(c->verse, c->verseEnd, goLive);
+                return;
+            }
+            const QList<TargetVerse> candidates = verseCandidates(places, c->verse, c->verseEnd);
+            if (candidates.isEmpty())
+                return;
+            const QStringList said = wordsAfterVerseNumber(line);
+            if (candidates.size() > 1 && said.size() >= kWordsToCompareWithAVerse) {
+                // The chapters being read were read as they were named: the
+                // move does not wait on the database.
+                if (const std::optional<QStringList> texts = textsAtHand(candidates)) {
+                    const std::optional<qsizetype> best = ReadingPlace::clearBest(said, *texts);
+                    moveInReadingPlace(candidates[best.value_or(0)], target, goLive, from);
+                    return;
+                }
+                // The one the words clearly read; the place when none stands
+                // out.
+                host_.readTexts(
+                    candidates, [] { return true; },
+                    [this, candidates, said, target, goLive, from](const QStringList& texts) {
+                        const std::optional<qsizetype> best = ReadingPlace::clearBest(said, texts);
+                        moveInReadingPlace(candidates[best.value_or(0)], target, goLive, from);
+                    });
+                return;
+            }
+            moveInReadingPlace(candidates[0], target, goLive, from);
+        }();
+    } else if (std::holds_alternative<PreviousVerseCommand>(command) ||
+               std::holds_alternative<NextVerseCommand>(command)) {
+        const int step = std::holds_alternative<NextVerseCommand>(command) ? 1 : -1;
+        if (detour)
+            moveInReadingPlace(ReadingPlace::step(*detour, step), target, goLive, from);
+        else if (place)
+            moveInReadingPlace(ReadingPlace::step(*place, step), target, goLive, from);
+        else if (acts)
+            host_.stepShown(step, goLive);
+    } else if (const auto* c = std::get_if<GotoChapterCommand>(&command)) {
+        // In the book being read, or the one shown.
+        const std::optional<TargetVerse> from_ = place ? place : target;
+        if (from_) {
+            const int chapter = c->chapter > 0 ? c->chapter : from_->chapter + c->step;
+            moveInReadingPlace(
+                ReadingPlace::chapterOf(*from_, chapter, c->verse.value_or(1), c->verseEnd), target,
+                goLive, from);
+        }
+    }
+    // The verse left is not put back by an echo of it for a while.
+    if (const std::optional<TargetVerse> left = detour ? detour : place ? place : target)
+        suppressedUntil_[left->key()] = host_.wordsHeard() + kSuppressAfterMoveWords;
+}
+
+SermonReading::MovePlaces SermonReading::movePlaces(const QString& line,
+                                                    const std::optional<TargetVerse>& shown) const {
+    // Moves count within the chapter the preacher named last, which need not
+    // be the one on screen; with none named, within the verse shown. "Back
+    // in our text" acts in the main text; next and previous move inside a
+    // verse cited in passing while it is still shown.
+    // "Back to the Gospel, verse 16": the reading of the service named.
+    MovePlaces places;
+    const std::optional<TargetVerse> namedReading = place_.reading(readingPointedAt(line));
+    places.mainText = namedReading ? namedReading : place_.mainText();
+    places.inMainText = places.mainText && (namedReading || pointsAtMainText(line));
+    places.detour = places.inMainText ? std::nullopt : place_.detourShown(shown);
+    places.place = places.inMainText ? places.mainText : place_.current(shown);
+    return places;
+}
+
+QList<TargetVerse> SermonReading::verseCandidates(const MovePlaces& places, int verse,
+                                                  std::optional<int> verseEnd) const {
+    if (!places.place)
+        return {};
+    const std::optional<TargetVerse> atPlace =
+        ReadingPlace::verseOf(*places.place, verse, verseEnd);
+    const std::optional<TargetVerse> atDetour =
+        places.detour ? ReadingPlace::verseOf(*places.detour, verse, verseEnd) : std::nullopt;
+    // Only the cited chapter has that verse: the preacher reads on there.
+    if (atDetour && !atPlace)
+        return {*atDetour};
+    if (!atPlace)
+        return {};
+    // The verse of every chapter the preacher may be reading in: the place
+    // first, then the citation shown, the main text and the last citation.
+    // The words read after the number decide between them.
+    QList<TargetVerse> candidates{*atPlace};
+    const auto consider = [&](const std::optional<TargetVerse>& chapter) {
+        if (!chapter || places.inMainText)
+            return;
+        const std::optional<TargetVerse> there = ReadingPlace::verseOf(*chapter, verse, verseEnd);
+        if (there && std::none_of(candidates.begin(), candidates.end(), [&](const TargetVerse& v) {
+                return v.book == there->book && v.chapter == there->chapter;
+            }))
+            candidates.append(*there);
+    };
+    consider(atDetour);
+    consider(places.mainText);
+    consider(place_.lastCitation());
+    return candidates;
+}
+
+bool SermonReading::readsOneClearly(const GotoVerseCommand& command, const QString& line,
+                                    const std::optional<TargetVerse>& shown) const {
+    const QStringList said = wordsAfterVerseNumber(line);
+    if (said.size() < kWordsToCompareWithAVerse)
+        return false;
+    const QList<TargetVerse> candidates =
+        verseCandidates(movePlaces(line, shown), command.verse, command.verseEnd);
+    if (candidates.size() < 2)
+        return false;
+    const std::optional<QStringList> texts = textsAtHand(candidates);
+    return texts && ReadingPlace::clearBest(said, *texts).has_value();
+}
+
+std::optional<QStringList> SermonReading::textsAtHand(const QList<TargetVerse>& verses) const {
+    QStringList texts;
+    for (const TargetVerse& verse : verses) {
+        const std::map<int, QString>* chapter = host_.chapterAtHand(verse.book, verse.chapter);
+        if (!chapter)
+            return std::nullopt;
+        const auto passage = passageIn(*chapter, verse.verse, verse.verseEnd);
+        texts.append(passage ? passage->first : QString());
+    }
+    return texts;
+}
+
+void SermonReading::moveInReadingPlace(const std::optional<TargetVerse>& to,
+                                       const std::optional<TargetVerse>& shown, bool live,
+                                       std::optional<qint64> watchFrom) {
+    if (!to || !host_.acts())
+        return;
+    host_.showVerse(*to, live);
+    place_.moveTo(*to, shown, host_.wordsHeard());
+    if (watchFrom)
+        watchReadAloud(*to, *watchFrom);
+}
+
+// ---------------------------------------------------------------- auto-fire
+
+bool SermonReading::autoFire(const Detection& detection, int wordCount, const ReferenceCues& cues) {
+    const AutoSends sends = host_.autoSends();
+    if (sends == AutoSends::nothing || !detection.verified)
+        return false;
+    const bool goLive = sends == AutoSends::live;
+    if (detection.confidence < (goLive ? kAutoThreshold : kHybridThreshold))
+        return false;
+    const TargetVerse& reference = detection.reference;
+    const TargetVerse heard{reference.book, reference.chapter, reference.verse, std::nullopt};
+    if (const auto suppressed = suppressedUntil_.find(heard.key());
+        suppressed != suppressedUntil_.end()) {
+        if (host_.wordsHeard() < suppressed->second)
+            return false;
+        suppressedUntil_.erase(suppressed);
+    }
+    // At most three verses are staged; the heading says no more.
+    const int end =
+        bibles::passageEnd(reference.verse, reference.verseEnd.value_or(reference.verse));
+    const bool widensTheLast =
+        lastAutoFireReference_ && wordCount == lastAutoFireWordCount_ &&
+        sameVerseStart(*lastAutoFireReference_, heard) &&
+        end > lastAutoFireReference_->verseEnd.value_or(lastAutoFireReference_->verse);
+    if (wordCount <= lastAutoFireWordCount_ && !widensTheLast)
+        return false;
+    lastAutoFireWordCount_ = wordCount;
+    lastAutoFireReference_ = TargetVerse{heard.book, heard.chapter, heard.verse,
+                                         end != heard.verse ? std::optional(end) : std::nullopt};
+    if (!host_.acts())
+        return false;
+    // The verse already shown stays, and so does a range shown from it; a
+    // wider range from the same verse takes its place. Either way the
+    // preacher is reading there now, unless it is only cited in passing:
+    // verse moves act in that chapter.
+    const std::optional<TargetVerse> target = host_.shown(goLive);
+    const int words = host_.wordsHeard();
+    if (target && sameVerseStart(*target, heard) &&
+        end <= target->verseEnd.value_or(target->verse)) {
+        if (place_.takesPlace(*target, cues, words))
+            place_.moveTo(*target, target, words, cues);
+        return false;
+    }
+    const TargetVerse staged{heard.book, heard.chapter, heard.verse,
+                             end != heard.verse ? std::optional(end) : std::nullopt};
+    // Two readings of the words stay close: Auto shows it to the operator in
+    // Preview instead of live, and it moves no place.
+    const bool held = goLive && cues.farFromBook;
+    if (!held)
+        place_.nameReading(cues.reading, staged);
+    if (held)
+        place_.citeInPassing(staged);
+    else if (place_.takesPlace(staged, cues, words))
+        place_.moveTo(staged, target, words, cues);
+    else
+        place_.citeInPassing(staged);
+    host_.stage(staged, detection.text, detection.version, goLive && !held);
+    // What is read aloud from here on may show it is another chapter's.
+    if (!held)
+        watchReadAloud(staged, wordCount);
+    return true;
+}
+
+// ---------------------------------------------------------------- read aloud
+
+void SermonReading::watchReadAloud(const TargetVerse& shown, qint64 from) {
+    if (!host_.hasBible() || !host_.acts()) {
+        readAloud_.stop();
+        return;
+    }
+    // What the side showed until the verse arrives there.
+    readAloudBefore_ = host_.shown(live());
+    const QStringList& recent = host_.recentWords();
+    readAloud_.watch(shown, place_.chaptersNamed(shown), from, recent,
+                     host_.wordsKept() - recent.size());
+    // Compared from the next word, whenever the database would answer.
+    if (const std::optional<QStringList> texts = textsAtHand(readAloud_.verses())) {
+        readAloud_.setTexts(readAloud_.generation(), *texts);
+        return;
+    }
+    const quint64 generation = readAloud_.generation();
+    host_.readTexts(
+        readAloud_.verses(), [this, generation] { return readAloud_.generation() == generation; },
+        [this, generation](const QStringList& texts) {
+            readAloud_.setTexts(generation, texts);
+            checkReadAloud(host_.wordsComing());
+        });
+}
+
+void SermonReading::checkReadAloud(const QString& partial) {
+    if (!readAloud_.watching())
+        return;
+    if (host_.autoSends() == AutoSends::nothing || !host_.acts()) {
+        readAloud_.stop();
+        return;
+    }
+    const bool goLive = live();
+    const std::optional<TargetVerse> up = host_.shown(goLive);
+    if (!up || !sameVerseStart(*up, *readAloud_.shown())) {
+        // Still on its way there; anything else was put up by hand since,
+        // or taken down: the operator's.
+        const bool onItsWay = up == readAloudBefore_ ||
+                              (up && readAloudBefore_ && sameVerseStart(*up, *readAloudBefore_));
+        if (!onItsWay)
+            readAloud_.stop();
+        return;
+    }
+    readAloudBefore_ = up;
+    const QStringList coming = readingWords(partial);
+    const int kept = host_.wordsKept();
+    const std::optional<TargetVerse> instead = readAloud_.readInstead(coming, kept);
+    if (!instead) {
+        if (readAloud_.hasTexts() && readAloud_.spent(kept + coming.size()))
+            readAloud_.stop();
+        return;
+    }
+    readAloud_.stop();
+    moveInReadingPlace(instead, up, goLive);
+    // The verse left is not put back by an echo of it for a while.
+    suppressedUntil_[up->key()] = host_.wordsHeard() + kSuppressAfterMoveWords;
+}
+
+// ---------------------------------------------------------------- forgetting
+
+void SermonReading::forgetPlace() {
+    place_.forget();
+    readAloud_.stop();
+}
+
+void SermonReading::clear() {
+    lastAutoFireWordCount_ = -1;
+    lastAutoFireReference_.reset();
+    suppressedUntil_.clear();
+    forgetPlace();
+}
+
+} // namespace qv::speech_reading

@@ -1,0 +1,228 @@
+#include "features/speech_reading/sermon_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace qv::speech_reading {
+
+namespace {
+
+TargetVerse readAt(const char* book, int chapter, int verse,
+                   std::optional<int> verseEnd = std::nullopt) {
+    return TargetVerse{QString::fromUtf8(book), chapter, verse, verseEnd};
+}
+
+// A session without a console or a database: what the reading decides is
+// noted, one side shows what was last put on it, and the texts it asks for
+// are answered when the test says so.
+class NotingHost final : public ReadingHost {
+public:
+    AutoSends sends = AutoSends::live;
+    int kept = 0;
+    QStringList recent;
+    QString coming;
+    std::map<std::pair<QString, int>, std::map<int, QString>> chapters;
+    // Chapters at hand only once read (as the database worker answers).
+    bool readOnDemand = false;
+
+    struct Shown {
+        TargetVerse verse;
+        bool live = false;
+        bool staged = false;
+    };
+    QList<Shown> decisions;
+    std::optional<TargetVerse> preview;
+    std::optional<TargetVerse> live;
+    struct Pending {
+        QList<TargetVerse> verses;
+        std::function<bool()> wanted;
+        std::function<void(QStringList)> then;
+    };
+    std::deque<Pending> pending;
+
+    void hear(const QString& line) {
+        const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+        kept += int(words.size());
+        recent.append(words);
+    }
+
+    // Answers the oldest read from the chapters known.
+    void answer() {
+        Pending read = std::move(pending.front());
+        pending.pop_front();
+        QStringList texts;
+        for (const TargetVerse& verse : read.verses) {
+            const auto chapter = chapters.find({verse.book, verse.chapter});
+            const auto passage = chapter == chapters.end()
+                                     ? std::nullopt
+                                     : passageIn(chapter->second, verse.verse, verse.verseEnd);
+            texts.append(passage ? passage->first : QString());
+        }
+        if (read.wanted())
+            read.then(texts);
+    }
+
+    AutoSends autoSends() const override { return sends; }
+    bool acts() override { return true; }
+    int wordsKept() const override { return kept; }
+    int wordsHeard() const override {
+        return kept + int(coming.split(u' ', Qt::SkipEmptyParts).size());
+    }
+    const QStringList& recentWords() const override { return recent; }
+    QString wordsComing() const override { return coming; }
+    std::optional<TargetVerse> shown(bool onLive) override { return onLive ? live : preview; }
+    void stage(const TargetVerse& verse, const QString&, const QString&, bool onLive) override {
+        decisions.append({verse, onLive, true});
+        preview = verse;
+        if (onLive)
+            live = verse;
+    }
+    void showVerse(const TargetVerse& verse, bool onLive) override {
+        decisions.append({verse, onLive, false});
+        preview = verse;
+        if (onLive)
+            live = verse;
+    }
+    void stepShown(int, bool) override {}
+    void gotoVerseShown(int, std::optional<int>, bool) override {}
+    const std::map<int, QString>* chapterAtHand(const QString& book, int chapter) const override {
+        if (readOnDemand)
+            return nullptr;
+        const auto found = chapters.find({book, chapter});
+        return found == chapters.end() ? nullptr : &found->second;
+    }
+    bool hasBible() const override { return true; }
+    void readTexts(QList<TargetVerse> verses, std::function<bool()> wanted,
+                   std::function<void(QStringList)> then) override {
+        pending.push_back({std::move(verses), std::move(wanted), std::move(then)});
+    }
+};
+
+SermonReading::Detection sure(const TargetVerse& reference, double confidence = 1.0) {
+    return {reference, QStringLiteral("text"), QStringLiteral("KJV"), true, confidence};
+}
+
+ReferenceCues sendsThere() {
+    ReferenceCues cues;
+    cues.sends = true;
+    return cues;
+}
+
+} // namespace
+
+TEST(SermonReadingTest, AutoSendsLiveAtFullConfidenceHybridToThePreviewAndManualNothing) {
+    struct Case {
+        AutoSends sends;
+        double confidence;
+        bool farFromBook;
+        std::optional<bool> staged; // nothing: not staged; else: live or not
+    };
+    const Case cases[] = {
+        {AutoSends::live, 1.0, false, true},
+        {AutoSends::live, 0.9, false, std::nullopt},
+        {AutoSends::preview, 0.8, false, false},
+        {AutoSends::preview, 0.7, false, std::nullopt},
+        {AutoSends::nothing, 1.0, false, std::nullopt},
+        // Two readings of the words stay close: the operator sends it.
+        {AutoSends::live, 1.0, true, false},
+    };
+    for (const Case& c : cases) {
+        NotingHost host;
+        host.sends = c.sends;
+        SermonReading reading(host);
+        ReferenceCues cues;
+        cues.farFromBook = c.farFromBook;
+        host.hear(QStringLiteral("turn to john 3 16"));
+        const bool fired = reading.autoFire(sure(readAt("John", 3, 16), c.confidence), 5, cues);
+        EXPECT_EQ(fired, c.staged.has_value()) << c.confidence;
+        if (c.staged) {
+            ASSERT_EQ(host.decisions.size(), 1);
+            EXPECT_EQ(host.decisions[0].verse, readAt("John", 3, 16));
+            EXPECT_EQ(host.decisions[0].live, *c.staged);
+        } else {
+            EXPECT_TRUE(host.decisions.isEmpty());
+        }
+    }
+}
+
+TEST(SermonReadingTest, NextVerseMovesFromThePlaceAndAnEchoOfTheVerseLeftWaits) {
+    NotingHost host;
+    SermonReading reading(host);
+    host.hear(QStringLiteral("turn with me to john 3 16"));
+    ASSERT_TRUE(reading.autoFire(sure(readAt("John", 3, 16)), host.kept, sendsThere()));
+    host.hear(QStringLiteral("next verse"));
+    reading.move(NextVerseCommand{}, QStringLiteral("next verse"), host.kept);
+    ASSERT_EQ(host.decisions.size(), 2);
+    EXPECT_EQ(host.decisions[1].verse, readAt("John", 3, 17));
+    EXPECT_FALSE(host.decisions[1].staged);
+    // The service's late answer for 3:16 puts nothing back within 25 words.
+    host.hear(QStringLiteral("for god so loved the world"));
+    EXPECT_FALSE(reading.autoFire(sure(readAt("John", 3, 16)), host.kept, {}));
+    EXPECT_EQ(host.live, readAt("John", 3, 17));
+    for (int i = 0; i < SermonReading::kSuppressAfterMoveWords; ++i)
+        host.hear(QStringLiteral("word"));
+    EXPECT_TRUE(reading.autoFire(sure(readAt("John", 3, 16)), host.kept, sendsThere()));
+    EXPECT_EQ(host.live, readAt("John", 3, 16));
+}
+
+TEST(SermonReadingTest, ARequestStillComingActsOnlyOnceItsWordsAreComplete) {
+    struct Case {
+        const char* words;
+        bool acts;
+    };
+    const Case cases[] = {
+        {"next verse", false},
+        // A range or a number may still come.
+        {"go to verse 7", false},
+        {"go to verse 7 and", false},
+        // A clause that may make it a song's: a few words more.
+        {"next verse we", false},
+        {"the next verse please", true},
+        {"let's look at verse 7 but God", true},
+        // Whose verse it is comes with the line.
+        {"let's look at verse 7 of", false},
+    };
+    for (const Case& c : cases) {
+        NotingHost host;
+        SermonReading reading(host);
+        host.coming = QString::fromUtf8(c.words);
+        EXPECT_EQ(reading.requestComing(host.coming, {}).has_value(), c.acts) << c.words;
+    }
+}
+
+TEST(SermonReadingTest, AVerseReadInAChapterNotAtHandWaitsForItsTextsAndGoesWhereTheWordsRead) {
+    NotingHost host;
+    host.chapters[{QStringLiteral("Romans"), 8}] = {
+        {1, QStringLiteral("There is therefore now no condemnation to them which are in Christ "
+                           "Jesus.")},
+        {5, QStringLiteral("For they that are after the flesh do mind the things of the flesh; "
+                           "but they that are after the Spirit the things of the Spirit.")}};
+    host.chapters[{QStringLiteral("Colossians"), 2}] = {
+        {5, QStringLiteral("For though I be absent in the flesh, yet am I with you in the spirit, "
+                           "joying and beholding your order, and the stedfastness of your faith "
+                           "in Christ.")},
+        {13, QStringLiteral("And you, being dead in your sins and the uncircumcision of your "
+                            "flesh, hath he quickened together with him.")}};
+    host.readOnDemand = true;
+    SermonReading reading(host);
+    // Romans 8 is the text; Colossians 2:13 is cited in passing and shown.
+    host.hear(QStringLiteral("open your bibles to romans 8 1"));
+    ASSERT_TRUE(reading.autoFire(sure(readAt("Romans", 8, 1)), host.kept, sendsThere()));
+    host.pending.clear();
+    host.hear(QStringLiteral("paul says the same in colossians 2 13"));
+    ASSERT_TRUE(reading.autoFire(sure(readAt("Colossians", 2, 13)), host.kept, {}));
+    host.pending.clear();
+    const QString line =
+        QStringLiteral("verse 5 though i be absent in the flesh yet am i with you joying");
+    host.hear(line);
+    reading.move(GotoVerseCommand{5, std::nullopt}, line, host.kept - 13);
+    // Nothing moves before the texts are read.
+    ASSERT_EQ(host.decisions.size(), 2);
+    ASSERT_EQ(host.pending.size(), 1u);
+    host.answer();
+    ASSERT_EQ(host.decisions.size(), 3);
+    EXPECT_EQ(host.decisions[2].verse, readAt("Colossians", 2, 5));
+}
+
+} // namespace qv::speech_reading
