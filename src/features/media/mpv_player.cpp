@@ -6,8 +6,9 @@
 
 #include "platform/video/mpv_api.h"
 #include "platform/video/mpv_release.h"
+#include "platform/video/mpv_start.h"
+#include "platform/video/safe_mpv.h"
 #include <QFile>
-#include <clocale>
 #include <utility>
 
 namespace qv::media {
@@ -17,46 +18,40 @@ namespace {
 constexpr int kPollMs = 20;
 constexpr quint64 kScreenshotReply = 7;
 
-void setOption(mpv_handle* mpv, const char* name, const char* value) {
-    mpv_set_option_string(mpv, name, value);
-}
-
 } // namespace
 
 MpvPlayer::MpvPlayer(const QString& path) {
-    const QString file = checkedVideoFile(path);
-    // libmpv refuses to start under any other numeric locale.
-    std::setlocale(LC_NUMERIC, "C");
-    mpv_ = mpv_create();
-    if (!mpv_)
-        throw Error(QStringLiteral("the video engine could not be created"));
-    applyLockedDownOptions(mpv_);
-    for (const auto& [name, value] : {std::pair{"vo", "null"},
-                                      {"ao", "null"},
-                                      {"volume", "0"},
-                                      {"mute", "yes"},
-                                      {"hwdec", "no"},
-                                      {"screenshot-format", "jpg"},
-                                      {"keep-open", "yes"}})
-        setOption(mpv_, name, value);
-    if (mpv_initialize(mpv_) < 0) {
-        video::releaseEngine(std::exchange(mpv_, nullptr));
-        throw Error(QStringLiteral("the video engine could not start"));
-    }
-    mpv_observe_property(mpv_, 1, "width", MPV_FORMAT_INT64);
-    mpv_observe_property(mpv_, 2, "height", MPV_FORMAT_INT64);
-    if (loadVideoFile(mpv_, file) < 0) {
-        // A throwing constructor runs no destructor: release the engine here.
-        video::releaseEngine(std::exchange(mpv_, nullptr));
-        throw Error(QStringLiteral("the video engine could not open ") + path);
-    }
+    video::EngineRecipe recipe;
+    recipe.file = checkedVideoFile(path);
+    video::useNumericCLocale();
+    recipe.options = {{"vo", "null"},      {"ao", "null"},  {"volume", "0"},
+                      {"mute", "yes"},     {"hwdec", "no"}, {"screenshot-format", "jpg"},
+                      {"keep-open", "yes"}};
+    // Ids 1 and 2.
+    recipe.observed = {{"width", MPV_FORMAT_INT64}, {"height", MPV_FORMAT_INT64}};
+    starting_ = std::make_unique<video::PendingEngine>(std::move(recipe));
 }
 
 MpvPlayer::~MpvPlayer() {
+    // One still being made ends once made.
+    starting_.reset();
     video::releaseEngine(std::exchange(mpv_, nullptr));
 }
 
 void MpvPlayer::drainEvents() {
+    if (starting_) {
+        std::optional<video::MadeEngine> made = starting_->take();
+        if (!made)
+            return;
+        starting_.reset();
+        mpv_ = made->core;
+        if (!mpv_) {
+            ended_ = true;
+            return;
+        }
+    }
+    if (!mpv_)
+        return;
     // The rest waits for the next poll.
     for (int handled = 0; handled < kEventsPerDrain; ++handled) {
         const mpv_event* event = mpv_wait_event(mpv_, 0);
@@ -78,7 +73,23 @@ void MpvPlayer::drainEvents() {
     }
 }
 
+QCoro::Task<bool> MpvPlayer::waitForEngine() {
+    // Made while nothing else waited for it before: its making is no part of
+    // the waits for a frame.
+    const qint64 until = qv::nowMs() + kEngineWaitMs;
+    while (true) {
+        drainEvents();
+        if (mpv_)
+            co_return true;
+        if (ended_ || qv::nowMs() >= until)
+            co_return false;
+        co_await qv::delay(kPollMs);
+    }
+}
+
 QCoro::Task<bool> MpvPlayer::waitForFrame(int timeoutMs) {
+    if (!co_await waitForEngine())
+        co_return false;
     const qint64 until = qv::nowMs() + timeoutMs;
     while (true) {
         drainEvents();
@@ -91,6 +102,8 @@ QCoro::Task<bool> MpvPlayer::waitForFrame(int timeoutMs) {
 }
 
 QCoro::Task<std::optional<qint64>> MpvPlayer::waitForHeight(int timeoutMs) {
+    if (!co_await waitForEngine())
+        co_return std::nullopt;
     const qint64 until = qv::nowMs() + timeoutMs;
     while (true) {
         drainEvents();
@@ -103,13 +116,15 @@ QCoro::Task<std::optional<qint64>> MpvPlayer::waitForHeight(int timeoutMs) {
 }
 
 QCoro::Task<QByteArray> MpvPlayer::screenshotJpeg(QString scratchFile, int timeoutMs) {
+    if (!co_await waitForEngine())
+        co_return QByteArray();
+    const qint64 until = qv::nowMs() + timeoutMs;
     QFile::remove(scratchFile);
     const QByteArray file = scratchFile.toUtf8();
     const char* command[] = {"screenshot-to-file", file.constData(), "video", nullptr};
     shotReply_.reset();
     if (mpv_command_async(mpv_, kScreenshotReply, command) < 0)
         co_return QByteArray();
-    const qint64 until = qv::nowMs() + timeoutMs;
     while (true) {
         drainEvents();
         if (shotReply_ || qv::nowMs() >= until)
@@ -130,6 +145,8 @@ QCoro::Task<QByteArray> MpvPlayer::screenshotJpeg(QString scratchFile, int timeo
 }
 
 void MpvPlayer::pause() {
+    if (!mpv_)
+        return;
     const char* command[] = {"set", "pause", "yes", nullptr};
     mpv_command_async(mpv_, 0, command);
 }

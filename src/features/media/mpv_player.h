@@ -1,22 +1,27 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
 struct mpv_handle;
 
+namespace qv::video {
+class PendingEngine;
+}
+
 namespace qv::media {
 
-// One muted, windowless libmpv player for one file. Events are drained on the
-// UI loop between short waits, a few at a time, and commands are queued, so
-// nothing waits for the engine's threads; the engine ends on a thread of its
-// own.
+// One muted, windowless libmpv player for one file. The engine is made on a
+// thread of its own, events are drained on the UI loop between short waits, a
+// few at a time, and commands are queued, so nothing waits for the engine's
+// threads; the engine ends on a thread of its own.
 class MpvPlayer {
 public:
-    // Throws Error when the engine cannot be created or the path is not an
-    // existing regular file.
+    // Throws ArgumentError when the path is not an existing regular file; an
+    // engine that cannot be made finds no frame.
     explicit MpvPlayer(const QString& path);
     ~MpvPlayer();
     MpvPlayer(const MpvPlayer&) = delete;
@@ -33,10 +38,16 @@ public:
 
     // Events handled per drain.
     static constexpr int kEventsPerDrain = 16;
+    // The longest wait for the engine to be made.
+    static constexpr int kEngineWaitMs = 15000;
 
 private:
+    // False when it could not be made (in time).
+    QCoro::Task<bool> waitForEngine();
     void drainEvents();
 
+    // Until the engine is made.
+    std::unique_ptr<video::PendingEngine> starting_;
     mpv_handle* mpv_ = nullptr;
     // The screenshot command's answer: none yet, or its result code.
     std::optional<int> shotReply_;

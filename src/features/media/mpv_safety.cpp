@@ -14,10 +14,6 @@ QString checkedVideoFile(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
 
-void applyLockedDownOptions(mpv_handle* mpv) {
-    video::applySafeOptions(mpv);
-}
-
 int loadVideoFile(mpv_handle* mpv, const QString& absolutePath, quint64 reply) {
     const QByteArray file = absolutePath.toUtf8();
     const char* command[] = {"loadfile", file.constData(), nullptr};

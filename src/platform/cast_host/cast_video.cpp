@@ -6,6 +6,7 @@
 #include "platform/video/mpv_api.h"
 #include "platform/video/mpv_release.h"
 #include "platform/video/mpv_render_thread.h"
+#include "platform/video/mpv_start.h"
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
@@ -19,6 +20,7 @@ namespace {
 
 const QString kUnsupported = QStringLiteral("Unsupported video format");
 
+// The ids of the observed properties, in the recipe's order.
 enum CastProperty : quint64 { kCastTimePos = 1, kCastDuration, kCastPause, kCastEof };
 
 qint64 castMsOf(const mpv_event_property& property) {
@@ -42,42 +44,20 @@ CastVideo::CastVideo(const QString& path, bool background, QSize size, QObject* 
     if (!video::isPlayableFile(path))
         throw ArgumentError(QStringLiteral("not an existing file: ") + path);
     video::useNumericCLocale();
-    mpv_ = mpv_create();
-    if (!mpv_)
-        throw Error(QStringLiteral("the video engine could not be created"));
-    video::applySafeOptions(mpv_);
+    video::EngineRecipe recipe;
     // Every video starts looping: the console shows each new live video with
     // its repeat on, and "videoSetLoop" turns it off.
-    for (const auto& [name, value] : {std::pair{"vo", "libmpv"},
-                                      {"hwdec", "no"},
-                                      {"audio-fallback-to-null", "yes"},
-                                      {"keep-open", "yes"},
-                                      {"loop-file", "inf"},
-                                      {"mute", background ? "yes" : "no"}})
-        mpv_set_option_string(mpv_, name, value);
-    if (mpv_initialize(mpv_) < 0) {
-        video::releaseEngine(std::exchange(mpv_, nullptr));
-        throw Error(QStringLiteral("the video engine could not start"));
-    }
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
-        {MPV_RENDER_PARAM_INVALID, nullptr}};
-    mpv_render_context* render = nullptr;
-    if (mpv_render_context_create(&render, mpv_, params) < 0) {
-        video::releaseEngine(std::exchange(mpv_, nullptr));
-        throw Error(QStringLiteral("the video engine could not render"));
-    }
-    mpv_observe_property(mpv_, kCastTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv_, kCastDuration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv_, kCastPause, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(mpv_, kCastEof, "eof-reached", MPV_FORMAT_FLAG);
-    renderer_ =
-        std::make_unique<video::MpvRenderThread>(render, size_, [this] { pictureWakeup_.wake(); });
-    mpv_set_wakeup_callback(mpv_, &video::MpvWakeup::fromEngine, &eventsWakeup_);
-    if (!video::loadFile(mpv_, path)) {
-        teardown();
-        throw Error(QStringLiteral("the video engine could not open ") + path);
-    }
+    recipe.options = {
+        {"vo", "libmpv"},     {"hwdec", "no"},      {"audio-fallback-to-null", "yes"},
+        {"keep-open", "yes"}, {"loop-file", "inf"}, {"mute", background ? "yes" : "no"}};
+    recipe.render = true;
+    recipe.observed = {{"time-pos", MPV_FORMAT_DOUBLE},
+                       {"duration", MPV_FORMAT_DOUBLE},
+                       {"pause", MPV_FORMAT_FLAG},
+                       {"eof-reached", MPV_FORMAT_FLAG}};
+    recipe.file = path;
+    starting_ =
+        std::make_unique<video::PendingEngine>(std::move(recipe), this, [this] { engineMade(); });
     positionTimer_ = new QTimer(this);
     positionTimer_->setInterval(kPositionIntervalMs);
     connect(positionTimer_, &QTimer::timeout, this, &CastVideo::reportPosition);
@@ -89,8 +69,30 @@ CastVideo::~CastVideo() {
 }
 
 void CastVideo::teardown() {
+    // One still being made ends once made.
+    starting_.reset();
     // Off the event loop: ending the engine waits for its threads.
     video::releaseEngine(std::exchange(mpv_, nullptr), std::move(renderer_));
+}
+
+void CastVideo::engineMade() {
+    std::optional<video::MadeEngine> made = starting_ ? starting_->take() : std::nullopt;
+    if (!made)
+        return;
+    starting_.reset();
+    if (!made->core) {
+        waitingCommands_.clear();
+        fail();
+        return;
+    }
+    mpv_ = made->core;
+    renderer_ = std::make_unique<video::MpvRenderThread>(made->render, size_,
+                                                         [this] { pictureWakeup_.wake(); });
+    mpv_set_wakeup_callback(mpv_, &video::MpvWakeup::fromEngine, &eventsWakeup_);
+    // What it sent before it knew whom to wake.
+    eventsWakeup_.wake();
+    for (const std::vector<QByteArray>& args : std::exchange(waitingCommands_, {}))
+        send(args);
 }
 
 void CastVideo::setSize(QSize size) {
@@ -151,6 +153,10 @@ bool CastVideo::handleEvent(const mpv_event& event) {
     const auto* end = static_cast<const mpv_event_end_file*>(event.data);
     if (!end || end->reason != MPV_END_FILE_REASON_ERROR || failed_)
         return true;
+    return fail();
+}
+
+bool CastVideo::fail() {
     failed_ = true;
     positionTimer_->stop();
     // Its receivers may let go of the last hold on this video.
@@ -166,7 +172,17 @@ void CastVideo::reportPosition() {
 }
 
 void CastVideo::command(std::initializer_list<const char*> args) {
-    std::vector<const char*> list(args);
+    std::vector<QByteArray> copied(args.begin(), args.end());
+    if (mpv_)
+        send(copied);
+    else if (!failed_)
+        waitingCommands_.push_back(std::move(copied));
+}
+
+void CastVideo::send(const std::vector<QByteArray>& args) {
+    std::vector<const char*> list;
+    for (const QByteArray& arg : args)
+        list.push_back(arg.constData());
     list.push_back(nullptr);
     // Queued: the core may be busy, waiting for its video output, which
     // waits for this thread to draw.

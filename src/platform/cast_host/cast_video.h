@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "platform/video/mpv_wakeup.h"
 
@@ -14,15 +15,18 @@ class QTimer;
 
 namespace qv::video {
 class MpvRenderThread;
-}
+class PendingEngine;
+} // namespace qv::video
 
 namespace qv::cast_host {
 
 // One video under a cast window: libmpv decoding into a software picture of
 // the window's size (letterboxed by the engine) on a render thread, the
 // engine's events drained on the UI loop a few at a time, the position
-// reported every 250 ms while it plays. Nothing here waits for the engine's threads: commands are
-// queued, its state is what it last reported, and it ends on a thread of its own.
+// reported every 250 ms while it plays. Nothing here waits for the engine's
+// threads: it is made on a thread of its own (commands given meanwhile wait
+// for it), commands are queued, its state is what it last reported, and it
+// ends on a thread of its own.
 class CastVideo : public QObject {
     Q_OBJECT
 public:
@@ -30,9 +34,9 @@ public:
     // Events handled per turn of the event loop; the rest wait for the next.
     static constexpr int kEventsPerTurn = 16;
 
-    // Throws Error when the path is not an existing regular file or the
-    // engine cannot start. Every video loops until setLoop(false); a
-    // background video is silent.
+    // Throws ArgumentError when the path is not an existing regular file; an
+    // engine that cannot start or open it fails later (`failed`). Every video
+    // loops until setLoop(false); a background video is silent.
     CastVideo(const QString& path, bool background, QSize size, QObject* parent = nullptr);
     ~CastVideo() override;
     CastVideo(const CastVideo&) = delete;
@@ -65,13 +69,20 @@ Q_SIGNALS:
 
 private:
     void teardown();
+    void engineMade();
     void takePicture();
     void drainEvents();
     // False once the video is gone (a receiver of `failed` released it).
     bool handleEvent(const mpv_event& event);
     void reportPosition();
     void command(std::initializer_list<const char*> args);
+    void send(const std::vector<QByteArray>& args);
+    // Tells of a failure; false once the video is gone.
+    bool fail();
 
+    // Until the engine is made.
+    std::unique_ptr<video::PendingEngine> starting_;
+    std::vector<std::vector<QByteArray>> waitingCommands_;
     mpv_handle* mpv_ = nullptr;
     video::MpvWakeup eventsWakeup_{this, [this] { drainEvents(); }};
     video::MpvWakeup pictureWakeup_{this, [this] { takePicture(); }};

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QThread>
 #include <dlfcn.h>
 #include <vector>
 
@@ -70,6 +71,9 @@ void deliver(const MediaLibrary* library, const std::optional<QString>& error) {
         if (p.context)
             p.done(error);
 }
+
+std::mutex g_loopWaitsMutex;
+EngineWaitsOnTheLoop g_loopWaits;
 
 std::unique_ptr<MpvFunctions> resolve(void* handle, QString& error) {
     auto functions = std::make_unique<MpvFunctions>();
@@ -185,6 +189,26 @@ void MediaLibrary::open() {
     changed_.notify_all();
 }
 
+namespace {
+
+void noteEngineWait(const char* name) {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    const std::lock_guard lock(g_loopWaitsMutex);
+    ++g_loopWaits.calls;
+    const QString call = QString::fromLatin1(name);
+    if (!g_loopWaits.names.contains(call))
+        g_loopWaits.names.append(call);
+}
+
+} // namespace
+
+EngineWaitsOnTheLoop engineWaitsOnTheLoop() {
+    const std::lock_guard lock(g_loopWaitsMutex);
+    return g_loopWaits;
+}
+
 MediaLibrary& mediaLibrary() {
     static MediaLibrary library({QStringLiteral("libmpv.so.2"), QStringLiteral("libmpv.so")});
     return library;
@@ -195,18 +219,22 @@ MediaLibrary& mediaLibrary() {
 // The forwarding functions behind mpv_api.h. Without a library, every call
 // answers as libmpv does for a core it cannot make or use.
 using qv::video::mediaLibrary;
+using qv::video::noteEngineWait;
 
 mpv_handle* mpv_create(void) {
+    noteEngineWait("mpv_create");
     const auto* f = mediaLibrary().functions();
     return f ? f->mpv_create() : nullptr;
 }
 
 int mpv_initialize(mpv_handle* ctx) {
+    noteEngineWait("mpv_initialize");
     const auto* f = mediaLibrary().functions();
     return f ? f->mpv_initialize(ctx) : MPV_ERROR_UNINITIALIZED;
 }
 
 void mpv_terminate_destroy(mpv_handle* ctx) {
+    noteEngineWait("mpv_terminate_destroy");
     if (const auto* f = mediaLibrary().functions())
         f->mpv_terminate_destroy(ctx);
 }
@@ -222,11 +250,13 @@ void mpv_free(void* data) {
 }
 
 int mpv_set_option_string(mpv_handle* ctx, const char* name, const char* data) {
+    noteEngineWait("mpv_set_option_string");
     const auto* f = mediaLibrary().functions();
     return f ? f->mpv_set_option_string(ctx, name, data) : MPV_ERROR_UNINITIALIZED;
 }
 
 int mpv_command(mpv_handle* ctx, const char** args) {
+    noteEngineWait("mpv_command");
     const auto* f = mediaLibrary().functions();
     return f ? f->mpv_command(ctx, args) : MPV_ERROR_UNINITIALIZED;
 }
@@ -244,27 +274,32 @@ int mpv_set_property_async(mpv_handle* ctx, uint64_t reply_userdata, const char*
 }
 
 int mpv_set_property(mpv_handle* ctx, const char* name, mpv_format format, void* data) {
+    noteEngineWait("mpv_set_property");
     const auto* f = mediaLibrary().functions();
     return f ? f->mpv_set_property(ctx, name, format, data) : MPV_ERROR_UNINITIALIZED;
 }
 
 int mpv_set_property_string(mpv_handle* ctx, const char* name, const char* data) {
+    noteEngineWait("mpv_set_property_string");
     const auto* f = mediaLibrary().functions();
     return f ? f->mpv_set_property_string(ctx, name, data) : MPV_ERROR_UNINITIALIZED;
 }
 
 int mpv_get_property(mpv_handle* ctx, const char* name, mpv_format format, void* data) {
+    noteEngineWait("mpv_get_property");
     const auto* f = mediaLibrary().functions();
     return f ? f->mpv_get_property(ctx, name, format, data) : MPV_ERROR_UNINITIALIZED;
 }
 
 char* mpv_get_property_string(mpv_handle* ctx, const char* name) {
+    noteEngineWait("mpv_get_property_string");
     const auto* f = mediaLibrary().functions();
     return f ? f->mpv_get_property_string(ctx, name) : nullptr;
 }
 
 int mpv_observe_property(mpv_handle* mpv, uint64_t reply_userdata, const char* name,
                          mpv_format format) {
+    noteEngineWait("mpv_observe_property");
     const auto* f = mediaLibrary().functions();
     return f ? f->mpv_observe_property(mpv, reply_userdata, name, format) : MPV_ERROR_UNINITIALIZED;
 }
@@ -280,6 +315,7 @@ void mpv_set_wakeup_callback(mpv_handle* ctx, void (*cb)(void* d), void* d) {
 }
 
 int mpv_render_context_create(mpv_render_context** res, mpv_handle* mpv, mpv_render_param* params) {
+    noteEngineWait("mpv_render_context_create");
     const auto* f = mediaLibrary().functions();
     return f ? f->mpv_render_context_create(res, mpv, params) : MPV_ERROR_UNINITIALIZED;
 }
@@ -296,11 +332,13 @@ uint64_t mpv_render_context_update(mpv_render_context* ctx) {
 }
 
 int mpv_render_context_render(mpv_render_context* ctx, mpv_render_param* params) {
+    noteEngineWait("mpv_render_context_render");
     const auto* f = mediaLibrary().functions();
     return f ? f->mpv_render_context_render(ctx, params) : MPV_ERROR_UNINITIALIZED;
 }
 
 void mpv_render_context_free(mpv_render_context* ctx) {
+    noteEngineWait("mpv_render_context_free");
     if (const auto* f = mediaLibrary().functions())
         f->mpv_render_context_free(ctx);
 }

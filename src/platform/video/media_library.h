@@ -58,6 +58,17 @@ private:
     std::optional<QString> error_;
 };
 
+// The calls of libmpv that wait for an engine's threads (making or setting
+// one up, a synchronous command or property, a picture drawn, an ending) that
+// ran on the application's thread so far: how many, and their names, each
+// once. The program makes none there: on the loop they stopped the console
+// while the engine was busy.
+struct EngineWaitsOnTheLoop {
+    int calls = 0;
+    QStringList names;
+};
+EngineWaitsOnTheLoop engineWaitsOnTheLoop();
+
 // The run's libmpv: "libmpv.so.2", the version whose headers the program is
 // built with, then "libmpv.so".
 MediaLibrary& mediaLibrary();

@@ -41,6 +41,17 @@ public:
         }).detach();
     }
 
+    void expect() {
+        const std::lock_guard lock(mutex_);
+        ++ending_;
+    }
+
+    void handedOver() {
+        const std::lock_guard lock(mutex_);
+        --ending_;
+        ended_.notify_all();
+    }
+
     bool wait(int timeoutMs) {
         std::unique_lock lock(mutex_);
         return ended_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
@@ -87,6 +98,14 @@ void releaseEngine(mpv_handle* core, std::unique_ptr<MpvRenderThread> renderer) 
         mpv_set_wakeup_callback(core, nullptr, nullptr);
     mpv_render_context* render = renderer->context();
     engineEnder().end(core, render, std::move(renderer));
+}
+
+void expectEndingEngine() {
+    engineEnder().expect();
+}
+
+void endingEngineHandedOver() {
+    engineEnder().handedOver();
 }
 
 bool waitForReleasedEngines(int timeoutMs) {

@@ -23,6 +23,12 @@ void releaseEngine(mpv_handle* core, mpv_render_context* render = nullptr);
 // context and the core are freed, all on the other thread.
 void releaseEngine(mpv_handle* core, std::unique_ptr<MpvRenderThread> renderer);
 
+// An engine whose making goes on after its owner let go of it counts as
+// ending from expectEndingEngine() until endingEngineHandedOver(), which
+// comes after it was handed to releaseEngine (or was never made).
+void expectEndingEngine();
+void endingEngineHandedOver();
+
 // Waits until every engine released so far has ended, up to timeoutMs; false
 // when one has not. The program waits here before it exits.
 bool waitForReleasedEngines(int timeoutMs);

@@ -1,6 +1,9 @@
+#include "platform/cast_host/cast_video.h"
+#include "platform/video/media_library.h"
 #include "platform/video/mpv_api.h"
 #include "platform/video/mpv_release.h"
 #include "platform/video/mpv_render_thread.h"
+#include "platform/video/mpv_start.h"
 #include "platform/video/mpv_wakeup.h"
 #include "platform/video/safe_mpv.h"
 #include "support/numbered_clip.h"
@@ -14,6 +17,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -127,21 +133,24 @@ TEST(MpvRenderThread, DrawsThePicturesWithoutTheEventLoop) {
     EXPECT_EQ(told.load(), before) << "told of a picture after the release";
 }
 
-// The calls of libmpv that wait for the engine's threads (a synchronous
-// command or property, drawing a picture, ending a core or a render context)
-// appear nowhere but where an engine is ended or drawn off the event loop: on
-// the loop they stopped the console while the engine was busy (a render call
-// waited 380 ms for the video output at a go-live), or waited for the loop
+// The calls of libmpv that wait for the engine's threads (making or setting
+// up an engine, a synchronous command or property, drawing a picture, ending
+// a core or a render context) appear nowhere but where an engine is made,
+// ended or drawn off the event loop: on the loop they stopped the console
+// while the engine was busy (a render call waited 380 ms for the video output
+// at a go-live, an option set before start-up 300 ms), or waited for the loop
 // itself to draw.
 TEST(EngineCalls, NoCallThatWaitsForTheEnginesThreadsRunsOnTheEventLoop) {
-    const QRegularExpression waiting(
-        QStringLiteral(R"(\bmpv_(command|command_string|command_node|command_ret|set_property|)"
-                       R"(set_property_string|get_property|get_property_string|terminate_destroy|)"
-                       R"(destroy|render_context_free|render_context_render)\s*\()"));
-    // Where they may stand: the library's forwarding functions, the engine's
-    // ending thread, its render thread and the check of the library at
-    // start-up, off the loop.
+    const QRegularExpression waiting(QStringLiteral(
+        R"(\bmpv_(create|initialize|set_option|set_option_string|observe_property|)"
+        R"(command|command_string|command_node|command_ret|set_property|)"
+        R"(set_property_string|get_property|get_property_string|terminate_destroy|)"
+        R"(destroy|render_context_create|render_context_free|render_context_render)\s*\()"));
+    // Where they may stand: the library's forwarding functions, the thread
+    // that makes an engine, the engine's ending thread, its render thread and
+    // the check of the library at start-up, off the loop.
     const QStringList allowed{QStringLiteral("src/platform/video/media_library.cpp"),
+                              QStringLiteral("src/platform/video/mpv_start.cpp"),
                               QStringLiteral("src/platform/video/mpv_release.cpp"),
                               QStringLiteral("src/platform/video/mpv_render_thread.cpp")};
     QStringList found;
@@ -163,6 +172,122 @@ TEST(EngineCalls, NoCallThatWaitsForTheEnginesThreadsRunsOnTheEventLoop) {
         }
     }
     EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+}
+
+// What the loop waited for in libmpv since `before`, by name.
+QString loopWaitsSince(const qv::video::EngineWaitsOnTheLoop& before) {
+    const qv::video::EngineWaitsOnTheLoop now = qv::video::engineWaitsOnTheLoop();
+    return QStringLiteral("%1 calls: %2")
+        .arg(now.calls - before.calls)
+        .arg(now.names.join(QStringLiteral(", ")));
+}
+
+// An engine is made off the loop and handed over when its holder takes it:
+// with its options, its observed properties under the ids 1, 2, ... and its
+// file opened. One whose holder let go of it, before it was made or after,
+// ends by itself (the wait for the released engines counts it), and its
+// holder hears nothing more. A file it cannot open is told as its failure.
+TEST(PendingEngine, MakesTheEngineOffTheLoopAndEndsOneNobodyTakes) {
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg makes the test clip";
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("numbered.mp4"));
+    ASSERT_TRUE(qv::test::makeNumberedClip(clip, 2, 25, QColor(0x20, 0x40, 0xC0)));
+    const qv::video::EngineWaitsOnTheLoop before = qv::video::engineWaitsOnTheLoop();
+    qv::video::useNumericCLocale();
+    qv::video::EngineRecipe recipe;
+    recipe.options = {{"vo", "null"}, {"ao", "null"}, {"pause", "yes"}};
+    recipe.observed = {{"pause", MPV_FORMAT_FLAG}, {"width", MPV_FORMAT_INT64}};
+    recipe.file = clip;
+    recipe.fileReply = 42;
+    QObject context;
+    int told = 0;
+    auto pending = std::make_unique<qv::video::PendingEngine>(recipe, &context, [&] { ++told; });
+    ASSERT_TRUE(qv::test::waitUntil([&] { return told == 1; }, 30000));
+    std::optional<qv::video::MadeEngine> made = pending->take();
+    ASSERT_TRUE(made.has_value());
+    ASSERT_NE(made->core, nullptr) << made->error.toStdString();
+    EXPECT_EQ(made->render, nullptr);
+    EXPECT_FALSE(pending->take().has_value()) << "handed over twice";
+    bool paused = false;
+    qint64 width = 0;
+    bool answered = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(paused && width == 640 && answered) && std::chrono::steady_clock::now() < deadline) {
+        const mpv_event* event = mpv_wait_event(made->core, 0.05);
+        if (event->event_id == MPV_EVENT_COMMAND_REPLY && event->reply_userdata == 42)
+            answered = event->error >= 0;
+        if (event->event_id != MPV_EVENT_PROPERTY_CHANGE)
+            continue;
+        const auto* property = static_cast<const mpv_event_property*>(event->data);
+        if (event->reply_userdata == 1 && property->format == MPV_FORMAT_FLAG)
+            paused = *static_cast<const int*>(property->data) != 0;
+        if (event->reply_userdata == 2 && property->format == MPV_FORMAT_INT64)
+            width = *static_cast<const int64_t*>(property->data);
+    }
+    EXPECT_TRUE(paused) << "its options";
+    EXPECT_EQ(width, 640) << "its file, observed";
+    EXPECT_TRUE(answered) << "the file's answer";
+    qv::video::releaseEngine(made->core);
+
+    int toldLate = 0;
+    {
+        qv::video::PendingEngine letGoAtOnce(recipe, &context, [&] { ++toldLate; });
+    }
+    auto madeNotTaken =
+        std::make_unique<qv::video::PendingEngine>(recipe, &context, [&] { ++told; });
+    ASSERT_TRUE(qv::test::waitUntil([&] { return told == 2; }, 30000));
+    madeNotTaken.reset();
+    EXPECT_TRUE(qv::video::waitForReleasedEngines(30000));
+    EXPECT_EQ(qv::video::enginesEnding(), 0);
+    qv::test::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(toldLate, 0);
+
+    recipe.file = dir.filePath(QStringLiteral("gone.mp4"));
+    qv::video::PendingEngine refused(recipe);
+    std::optional<qv::video::MadeEngine> failure;
+    ASSERT_TRUE(qv::test::waitUntil([&] { return (failure = refused.take()).has_value(); }, 30000));
+    EXPECT_EQ(failure->core, nullptr);
+    EXPECT_TRUE(failure->error.contains(QLatin1String("could not open")))
+        << failure->error.toStdString();
+    EXPECT_EQ(qv::video::engineWaitsOnTheLoop().calls, before.calls)
+        << loopWaitsSince(before).toStdString();
+}
+
+// The video of the cast windows and NDI, from its start through its
+// pictures, its transport (asked for before the engine was made, and after)
+// to its end: no call on the event loop waits for its engine. Its engine was
+// made on the loop, and one option set before start-up waited 300 ms for the
+// engine's thread at a go-live under load.
+TEST(EngineCalls, ACastVideoWaitsForItsEngineNowhereOnTheEventLoop) {
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg makes the test clip";
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("numbered.mp4"));
+    ASSERT_TRUE(qv::test::makeNumberedClip(clip, 2, 25, QColor(0x20, 0x40, 0xC0)));
+    const qv::video::EngineWaitsOnTheLoop before = qv::video::engineWaitsOnTheLoop();
+    {
+        qv::cast_host::CastVideo video(clip, false, QSize(320, 180));
+        // Before the engine is made: kept for it.
+        video.setMuted(true);
+        video.pause();
+        ASSERT_TRUE(qv::test::waitUntil(
+            [&] { return !video.picture().isNull() && video.durationMs() > 0 && !video.playing(); },
+            30000));
+        EXPECT_EQ(video.picture().size(), QSize(320, 180));
+        video.seek(1000, true);
+        video.setLoop(false);
+        video.play();
+        ASSERT_TRUE(qv::test::waitUntil([&] { return video.positionMs() > 1000; }, 30000));
+        EXPECT_FALSE(video.hasFailed());
+    }
+    {
+        // Let go of while its engine is made.
+        qv::cast_host::CastVideo gone(clip, true, QSize(320, 180));
+    }
+    EXPECT_TRUE(qv::video::waitForReleasedEngines(30000));
+    EXPECT_EQ(qv::video::engineWaitsOnTheLoop().calls, before.calls)
+        << loopWaitsSince(before).toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/video/media_library.h"
 #include "platform/video/mpv_api.h"
+#include "platform/video/mpv_start.h"
 #include "platform/video/safe_mpv.h"
 #include "support/test_util.h"
 

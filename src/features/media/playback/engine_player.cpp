@@ -9,11 +9,12 @@
 #include "platform/video/mpv_api.h"
 #include "platform/video/mpv_release.h"
 #include "platform/video/mpv_render_thread.h"
+#include "platform/video/mpv_start.h"
+#include "platform/video/safe_mpv.h"
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <utility>
 
@@ -21,6 +22,7 @@ namespace qv::media {
 
 namespace {
 
+// The ids of the observed properties, in the recipe's order.
 enum PropertyId : quint64 { kTimePos = 1, kDuration, kPause, kEof };
 
 qint64 toMs(double seconds) {
@@ -34,35 +36,34 @@ struct PendingOpen {
 };
 
 EnginePlayer::EnginePlayer(QObject* parent) : QObject(parent) {
-    // libmpv refuses to start under any other numeric locale.
-    std::setlocale(LC_NUMERIC, "C");
-    mpv_ = mpv_create();
-    if (!mpv_)
-        throw Error(QStringLiteral("the video engine could not be created"));
-    applyLockedDownOptions(mpv_);
-    for (const auto& [name, value] : {std::pair{"vo", "libmpv"},
-                                      {"hwdec", "no"},
-                                      {"keep-open", "yes"},
-                                      {"ao", "pulse,alsa"},
-                                      {"audio-fallback-to-null", "yes"},
-                                      {"sw-fast", "yes"},
-                                      {"idle", "yes"}})
-        mpv_set_option_string(mpv_, name, value);
-    if (mpv_initialize(mpv_) < 0) {
-        video::releaseEngine(std::exchange(mpv_, nullptr));
-        throw Error(QStringLiteral("the video engine could not start"));
-    }
-    mpv_observe_property(mpv_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv_, kDuration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv_, kPause, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(mpv_, kEof, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_set_wakeup_callback(mpv_, &video::MpvWakeup::fromEngine, &wakeup_);
+    video::useNumericCLocale();
+    video::EngineRecipe recipe;
+    recipe.options = {{"vo", "libmpv"},
+                      {"hwdec", "no"},
+                      {"keep-open", "yes"},
+                      {"ao", "pulse,alsa"},
+                      {"audio-fallback-to-null", "yes"},
+                      {"sw-fast", "yes"},
+                      {"idle", "yes"}};
+    recipe.render = true;
+    recipe.observed = {{"time-pos", MPV_FORMAT_DOUBLE},
+                       {"duration", MPV_FORMAT_DOUBLE},
+                       {"pause", MPV_FORMAT_FLAG},
+                       {"eof-reached", MPV_FORMAT_FLAG}};
+    starting_ =
+        std::make_unique<video::PendingEngine>(std::move(recipe), this, [this] { engineMade(); });
 }
 
 EnginePlayer::~EnginePlayer() {
+    // One still being made ends once made.
+    starting_.reset();
     // The render context goes before the core, both off the event loop; no
     // callback comes once they are handed over.
-    video::releaseEngine(std::exchange(mpv_, nullptr), output_ ? output_->release() : nullptr);
+    std::unique_ptr<video::MpvRenderThread> renderer = output_ ? output_->release() : nullptr;
+    if (renderer)
+        video::releaseEngine(std::exchange(mpv_, nullptr), std::move(renderer));
+    else
+        video::releaseEngine(std::exchange(mpv_, nullptr), std::exchange(render_, nullptr));
     output_.reset();
     // A waiter of an open under way hears of it on a later turn.
     if (opening_)
@@ -70,9 +71,47 @@ EnginePlayer::~EnginePlayer() {
 }
 
 EngineVideoOutput* EnginePlayer::createVideoOutput() {
-    if (!output_)
-        output_ = std::make_unique<EngineVideoOutput>(*this);
+    if (!output_) {
+        output_ = std::make_unique<EngineVideoOutput>();
+        if (render_)
+            output_->attach(std::exchange(render_, nullptr));
+    }
     return output_.get();
+}
+
+void EnginePlayer::engineMade() {
+    std::optional<video::MadeEngine> made = starting_ ? starting_->take() : std::nullopt;
+    if (!made)
+        return;
+    starting_.reset();
+    if (!made->core) {
+        startError_ = made->error;
+        fileToLoad_.clear();
+        settleOpen(std::make_exception_ptr(Error(made->error)));
+        return;
+    }
+    mpv_ = made->core;
+    if (output_)
+        output_->attach(made->render);
+    else
+        render_ = made->render;
+    mpv_set_wakeup_callback(mpv_, &video::MpvWakeup::fromEngine, &wakeup_);
+    // What it sent before it knew whom to wake.
+    wakeup_.wake();
+    // What was asked for meanwhile, in order, before the file.
+    setVolume(volume_);
+    setLoop(loop_);
+    if (pausedToSet_)
+        setPaused(*std::exchange(pausedToSet_, std::nullopt));
+    if (!fileToLoad_.isEmpty())
+        sendLoad();
+}
+
+void EnginePlayer::sendLoad() {
+    const QString file = std::exchange(fileToLoad_, QString());
+    if (loadVideoFile(mpv_, file, loadReply_) < 0)
+        settleOpen(std::make_exception_ptr(
+            Error(QStringLiteral("the video engine could not open ") + file)));
 }
 
 // Every call below only queues its request: the engine's core may be busy
@@ -81,18 +120,24 @@ EngineVideoOutput* EnginePlayer::createVideoOutput() {
 
 void EnginePlayer::setVolume(int volume) {
     volume_ = std::clamp(volume, 0, 100);
+    if (!mpv_)
+        return;
     double value = volume_;
     mpv_set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &value);
 }
 
 void EnginePlayer::setLoop(bool loop) {
     loop_ = loop;
+    if (!mpv_)
+        return;
     const char* value = loop ? "inf" : "no";
     mpv_set_property_async(mpv_, 0, "loop-file", MPV_FORMAT_STRING, &value);
 }
 
 QCoro::Task<> EnginePlayer::open(QString path) {
     const QString file = checkedVideoFile(path);
+    if (startError_)
+        throw Error(*startError_);
     if (opening_)
         settleOpen(std::make_exception_ptr(Error(QStringLiteral("another file was opened"))));
     Deferred<void> opened;
@@ -103,7 +148,10 @@ QCoro::Task<> EnginePlayer::open(QString path) {
     // says nothing of this one.
     static quint64 lastReply = 0;
     loadReply_ = ++lastReply;
-    if (loadVideoFile(mpv_, file, loadReply_) < 0) {
+    if (!mpv_) {
+        // Opened as soon as the engine is made.
+        fileToLoad_ = file;
+    } else if (loadVideoFile(mpv_, file, loadReply_) < 0) {
         opening_.reset();
         throw Error(QStringLiteral("the video engine could not open ") + path);
     }
@@ -129,6 +177,10 @@ void EnginePlayer::settleOpen(std::exception_ptr error) {
 }
 
 void EnginePlayer::setPaused(bool paused) {
+    if (!mpv_) {
+        pausedToSet_ = paused;
+        return;
+    }
     int flag = paused ? 1 : 0;
     mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &flag);
 }
@@ -152,6 +204,9 @@ void EnginePlayer::playOrPause() {
 }
 
 void EnginePlayer::seek(qint64 positionMs, bool exact) {
+    // Nothing is open before the engine is made.
+    if (!mpv_)
+        return;
     const QByteArray seconds =
         QByteArray::number(double(std::max<qint64>(positionMs, 0)) / 1000.0, 'f', 3);
     const char* command[] = {"seek", seconds.constData(), exact ? "absolute+exact" : "absolute",
@@ -231,13 +286,11 @@ bool EnginePlayer::handlePropertyChange(quint64 id, const void* data, int format
     return true;
 }
 
-EngineVideoOutput::EngineVideoOutput(EnginePlayer& player) {
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
-        {MPV_RENDER_PARAM_INVALID, nullptr}};
-    mpv_render_context* context = nullptr;
-    if (mpv_render_context_create(&context, player.handle(), params) < 0)
-        throw Error(QStringLiteral("the video output could not be created"));
+EngineVideoOutput::EngineVideoOutput() = default;
+
+void EngineVideoOutput::attach(mpv_render_context* context) {
+    if (renderer_ || !context)
+        return;
     renderer_ =
         std::make_unique<video::MpvRenderThread>(context, size_, [this] { wakeup_.wake(); });
 }

@@ -16,10 +16,12 @@
 
 struct mpv_event;
 struct mpv_handle;
+struct mpv_render_context;
 
 namespace qv::video {
 class MpvRenderThread;
-}
+class PendingEngine;
+} // namespace qv::video
 
 namespace qv::media {
 
@@ -35,11 +37,13 @@ public:
     // turn, after what else waits (clicks, paints, timers).
     static constexpr int kEventsPerTurn = 16;
 
-    // Throws Error when the engine cannot be created.
+    // The engine is made on a thread of its own; what is asked of the player
+    // meanwhile waits for it, and an engine that cannot be made fails open().
     explicit EnginePlayer(QObject* parent = nullptr);
     ~EnginePlayer() override;
 
-    // Creates the video output that draws the player's picture (once).
+    // Creates the video output that draws the player's picture (once); it
+    // draws from when the engine is made.
     EngineVideoOutput* createVideoOutput();
     EngineVideoOutput* videoOutput() const { return output_.get(); }
 
@@ -50,7 +54,7 @@ public:
     // Opens an existing regular file and starts playing; completes once it is
     // open, on a turn of the event loop of its own (so its waiter may release
     // the player). Throws ArgumentError for anything else, Error when the
-    // engine cannot open it.
+    // engine cannot be made or cannot open it.
     QCoro::Task<> open(QString path);
     void playOrPause();
     void play();
@@ -62,6 +66,7 @@ public:
     bool playing() const { return loaded_ && !paused_ && !atEnd_; }
     int volume() const { return volume_; }
     bool loop() const { return loop_; }
+    // None until the engine is made.
     mpv_handle* handle() const { return mpv_; }
     // Events of the engine handled so far.
     int eventsHandled() const { return eventsHandled_; }
@@ -72,6 +77,8 @@ signals:
     void playingChanged(bool playing);
 
 private:
+    void engineMade();
+    void sendLoad();
     void drainEvents();
     // False once the player is gone (a signal's receiver released it).
     bool handleEvent(const mpv_event& event);
@@ -79,9 +86,18 @@ private:
     void settleOpen(std::exception_ptr error);
     void setPaused(bool paused);
 
+    // Until the engine is made; then what it could not be made for, if so.
+    std::unique_ptr<video::PendingEngine> starting_;
+    std::optional<QString> startError_;
+    // Made with the engine, until the video output takes it.
+    mpv_render_context* render_ = nullptr;
     mpv_handle* mpv_ = nullptr;
     video::MpvWakeup wakeup_{this, [this] { drainEvents(); }};
     quint64 loadReply_ = 0;
+    // The file to open once the engine is made.
+    QString fileToLoad_;
+    // A play or pause asked for before the engine was made.
+    std::optional<bool> pausedToSet_;
     int eventsHandled_ = 0;
     std::unique_ptr<EngineVideoOutput> output_;
     // The open under way; its answer resumes open().
@@ -101,9 +117,11 @@ private:
 class EngineVideoOutput : public QObject {
     Q_OBJECT
 public:
-    explicit EngineVideoOutput(EnginePlayer& player);
+    EngineVideoOutput();
     ~EngineVideoOutput() override;
 
+    // Draws with the player's render context from now on (once).
+    void attach(mpv_render_context* context);
     void setTargetSize(QSize size);
     QSize targetSize() const { return size_; }
     const QImage& frame() const { return frame_; }

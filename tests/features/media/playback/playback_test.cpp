@@ -1,5 +1,6 @@
 #include "base/async/spawn.h"
 #include "core/ui/icon_tap_button.h"
+#include "features/media/mpv_player.h"
 #include "features/media/playback/engine_player.h"
 #include "features/media/playback/media_video_player.h"
 #include "features/media/playback/play_time.h"
@@ -8,7 +9,9 @@
 #include "features/media/playback/video_transport_bar.h"
 #include "support/test_util.h"
 
+#include "platform/video/media_library.h"
 #include "platform/video/mpv_api.h"
+#include "platform/video/mpv_release.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -253,6 +256,37 @@ TEST_F(PlaybackTest, ATurnOfTheLoopHandlesAFewOfTheEnginesEventsAndLeavesTheRest
     EXPECT_GE(handledWhenCalled, 0);
     EXPECT_LE(handledWhenCalled, EnginePlayer::kEventsPerTurn)
         << "the call queued after the requests waited for the engine's answers";
+}
+
+// A card's player from its set-up through its picture, the transport and its
+// end, and the poster's player through a shot of its first picture: no call
+// on the event loop waits for their engines. Each engine was made on the
+// loop, every option set before its start-up waiting for the engine's
+// thread, and a render context made there.
+TEST_F(PlaybackTest, NoCallOnTheEventLoopWaitsForTheEngine) {
+    const video::EngineWaitsOnTheLoop before = video::engineWaitsOnTheLoop();
+    MediaVideoPlayer* widget = show(clip, true, true);
+    // Before the engine is made: kept for it.
+    widget->player()->pause();
+    ASSERT_TRUE(waitUntil([&] { return ready != nullptr; }, 20000));
+    EnginePlayer* player = ready;
+    ASSERT_TRUE(waitUntil([&] { return widget->output()->framesRendered() >= 1; }, 20000));
+    EXPECT_FALSE(player->playing());
+    player->seek(1000, true);
+    player->play();
+    widget->setLoop(false);
+    widget->setMuted(false);
+    ASSERT_TRUE(waitUntil([&] { return player->positionMs() > 1100; }, 20000));
+    delete widget;
+    {
+        MpvPlayer poster(clip);
+        EXPECT_TRUE(test::run(poster.waitForFrame(20000)));
+        EXPECT_FALSE(test::run(poster.screenshotJpeg(dir.filePath("shot.jpg"), 20000)).isEmpty());
+        poster.pause();
+    }
+    EXPECT_TRUE(video::waitForReleasedEngines(30000));
+    const video::EngineWaitsOnTheLoop after = video::engineWaitsOnTheLoop();
+    EXPECT_EQ(after.calls, before.calls) << after.names.join(", ").toStdString();
 }
 
 TEST_F(PlaybackTest, TheBarFollowsItsPlayerAndHoldsStillWhileDragged) {
