@@ -1,0 +1,112 @@
+#include "ndi_program_fixture.h"
+
+#include "core/startup/quit_signals.h"
+#include "features/verses/verses_controller.h"
+#include "platform/cast_host/cast_video.h"
+#include "platform/cast_host/cast_window.h"
+#include "platform/video/mpv_release.h"
+#include "support/numbered_clip.h"
+#include "support/test_util.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+constexpr char kQuitVideoChild[] = "QV_QUIT_WHILE_VIDEO_CHILD";
+
+// The program's side, in a process of its own: signed in, a projector window
+// and NDI on, a video sent live and either shown on both ("playing") or just
+// sent, its engine being made ("opening"); then the termination signals as
+// `main` sets them up, and what `main` does once its event loop has ended.
+class QuitWhileVideoChild : public NdiProgramFixture {};
+
+TEST_F(QuitWhileVideoChild, RunsAsItsParentAsks) {
+    const QByteArray mode = qgetenv(kQuitVideoChild);
+    if (mode.isEmpty())
+        GTEST_SKIP() << "run by QuitWhileVideoProgramTest.SigtermEndsTheProgramWithinTwoSeconds";
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("numbered.mp4"));
+    ASSERT_TRUE(makeNumberedClip(clip, 2, 25, QColor(0x20, 0x40, 0xC0)));
+    startProgram();
+    signIn();
+    cast_host::CastWindow* window = castAndBroadcast();
+    ASSERT_NE(window, nullptr);
+    startup::quitOnTerminationSignals();
+    const int sentBefore = ndiRuntime().sendVideoCalls;
+    container().notifier(verses::versesControllerProvider).sendVideoToLive(clip);
+    if (mode == "playing")
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return window->video() && !window->video()->picture().isNull() &&
+                       window->paintedVideoTimeMs() >= 0 &&
+                       ndiRuntime().sendVideoCalls > sentBefore + 10;
+            },
+            60000));
+    std::puts("ready");
+    std::fflush(stdout);
+    QCoreApplication::exec();
+    closeProgram();
+    // As `main` ends: the engines released get a second, then the process goes.
+    video::waitForReleasedEngines(1000);
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+// SIGTERM, as at the end of a desktop session, while a video plays live on
+// the projector window and NDI, or while its engine is still being made: the
+// program closes through a normal quit, within two seconds, never by the
+// deadline's forced end.
+TEST(QuitWhileVideoProgramTest, SigtermEndsTheProgramWithinTwoSeconds) {
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg makes the test clip";
+    for (const char* mode : {"playing", "opening"}) {
+        SCOPED_TRACE(mode);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kQuitVideoChild), QString::fromLatin1(mode));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=QuitWhileVideoChild.RunsAsItsParentAsks")});
+        ASSERT_TRUE(child.waitForStarted(30000));
+        QByteArray out;
+        QElapsedTimer starting;
+        starting.start();
+        while (!out.contains("ready") && starting.elapsed() < 180000 &&
+               child.state() == QProcess::Running) {
+            child.waitForReadyRead(100);
+            out += child.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains("ready"))
+            << out.toStdString() << child.readAllStandardError().toStdString();
+        QElapsedTimer ending;
+        ending.start();
+        ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+        const bool ended = child.waitForFinished(10000);
+        const qint64 tookMs = ending.elapsed();
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        ASSERT_TRUE(ended) << "SIGTERM did not end it";
+        std::printf("%s: ended %lld ms after SIGTERM\n", mode, static_cast<long long>(tookMs));
+        EXPECT_LT(tookMs, 2000);
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+        const QString errors = QString::fromUtf8(child.readAllStandardError());
+        EXPECT_FALSE(errors.contains(QStringLiteral("closing did not end in time")))
+            << errors.toStdString();
+    }
+}
+
+} // namespace
+} // namespace qv::test
