@@ -3,6 +3,7 @@
 #include "features/bibles/passage_lines.h"
 #include "features/references/bible_book_maps.h"
 #include "features/references/verse_counts.h"
+#include "features/speech_reading/spoken_line.h"
 #include "features/speech_reading/spoken_reference_detector.h"
 
 #include <QRegularExpression>
@@ -109,14 +110,6 @@ QString cueBareWord(const QString& word) {
     return bare;
 }
 
-bool cueEndsASentence(const QString& word) {
-    QStringView w(word);
-    while (!w.isEmpty() && (w.back() == u'"' || w.back() == u'\'' || w.back() == u')' ||
-                            w.back() == u'\u201d' || w.back() == u'\u2019'))
-        w.chop(1);
-    return !w.isEmpty() && (w.back() == u'.' || w.back() == u'!' || w.back() == u'?');
-}
-
 // The service's reading a sentence names its passage as ("The first reading
 // is from Isaiah 40", "The Gospel today is Luke 5"): the Gospel only of a
 // gospel, the psalm only of a psalm.
@@ -190,11 +183,11 @@ bool wordsEndOnARangeWord(const QString& text) {
     qsizetype back = words.size() - 1;
     while (back >= 0 && words.size() - back <= 4 && goesOn(back))
         --back;
-    if (back >= 0 && back < words.size() - 1 && !cueEndsASentence(words[back]) &&
+    if (back >= 0 && back < words.size() - 1 && !endsASentence(words[back]) &&
         (words[back].back().isDigit() || isNumberWord(cueBareWord(words[back]))))
         return true;
     // "through verse": the end's number comes next.
-    if (words.size() >= 2 && !cueEndsASentence(words[words.size() - 2])) {
+    if (words.size() >= 2 && !endsASentence(words[words.size() - 2])) {
         const QString verse = cueBareWord(words.last());
         if ((verse == u"verse" || verse == u"verses") &&
             joinsARange(cueBareWord(words[words.size() - 2])))
@@ -250,12 +243,10 @@ ReferenceCues referenceCues(const QStringList& words, const QString& book) {
             }
         }
     }
-    qsizetype first = at;
-    while (first > 0 && !cueEndsASentence(words[first - 1]))
-        --first;
-    qsizetype last = at;
-    while (last + 1 < words.size() && !cueEndsASentence(words[last]))
-        ++last;
+    // The sentence that names it, as the detector read it.
+    const SpokenSentence& sentence = SpokenLine::read(words, {0}).sentenceAt(at);
+    const qsizetype first = sentence.first;
+    const qsizetype last = sentence.first + sentence.size - 1;
     QString padded = QStringLiteral(" ");
     for (qsizetype i = first; i <= last; ++i) {
         const QString bare = cueBareWord(words[i]);

@@ -1,6 +1,7 @@
 #include "features/speech_reading/sermon_reading.h"
 
 #include "features/bibles/passage_lines.h"
+#include "features/speech_reading/spoken_line.h"
 #include "features/speech_reading/spoken_numbers.h"
 
 #include <QSet>
@@ -45,12 +46,6 @@ QString cueWord(const QString& word) {
         if (c.isLetterOrNumber())
             bare += c;
     return bare;
-}
-
-// "Verse 2:" ends its request as a full stop does: what follows is read aloud.
-bool endsWithSentenceMark(const QString& word) {
-    return word.endsWith(u'.') || word.endsWith(u'!') || word.endsWith(u'?') ||
-           word.endsWith(u':') || word.endsWith(u';');
 }
 
 bool isMove(const SermonCommand& command) {
@@ -122,11 +117,12 @@ SermonReading::requestComing(const QString& partial, const QList<bibles::BibleVe
     while (end < words.size() &&
            (cueWord(words[end]) == QStringLiteral("verse") ||
             cueWord(words[end]) == QStringLiteral("verses")) &&
-           !endsWithSentenceMark(words[end - 1]))
+           !endsASentence(words[end - 1]))
         ++end;
     const qsizetype after = words.size() - end;
-    // Its sentence ended: nothing said after it changes it.
-    const bool sentenceEnded = endsWithSentenceMark(words[end - 1]);
+    // Its sentence ended ("Verse 2: and the younger ..." too): nothing said
+    // after it changes it.
+    const bool sentenceEnded = endsASentence(words[end - 1]);
     if (after < 1 && !sentenceEnded)
         return std::nullopt;
     if (!sentenceEnded) {

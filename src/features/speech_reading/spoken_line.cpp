@@ -263,16 +263,6 @@ bool isAnyMark(QChar c) {
     return isSentenceMark(c) || c == u',' || c == u'\u2026' || c == u'\u2014';
 }
 
-// A word ends its sentence: "23.", "week!", "me?”", "verse:".
-bool closesASentence(QStringView word) {
-    while (!word.isEmpty() &&
-           (word.back() == u'"' || word.back() == u'\u201d' || word.back() == u'\'' ||
-            word.back() == u'\u2019' || word.back() == u')'))
-        word.chop(1);
-    // An ellipsis is a pause: "hymn 23… verses 1, 2 and 4" goes on.
-    return !word.isEmpty() && isSentenceMark(word.back());
-}
-
 // Lower case, marks and quotes gone, "let's" as "let s" like the moves read it.
 QStringList plainSentenceWords(const QStringList& words) {
     QStringList out;
@@ -296,6 +286,15 @@ QStringList plainSentenceWords(const QStringList& words) {
 }
 
 } // namespace
+
+bool endsASentence(QStringView word) {
+    while (!word.isEmpty() &&
+           (word.back() == u'"' || word.back() == u'\u201d' || word.back() == u'\'' ||
+            word.back() == u'\u2019' || word.back() == u')'))
+        word.chop(1);
+    // An ellipsis is a pause: "hymn 23… verses 1, 2 and 4" goes on.
+    return !word.isEmpty() && isSentenceMark(word.back());
+}
 
 SentenceCues cuesOf(const QStringList& words, bool* mentions) {
     SentenceCues cues;
@@ -357,7 +356,7 @@ SpokenLine SpokenLine::read(const QStringList& words, const QList<qsizetype>& li
         start = end;
     };
     for (qsizetype i = 0; i < words.size(); ++i) {
-        if (closesASentence(words[i]) || unmarkedLineEnds.contains(i + 1))
+        if (endsASentence(words[i]) || unmarkedLineEnds.contains(i + 1))
             close(i + 1);
     }
     close(words.size());

@@ -60,6 +60,11 @@ private:
     QList<SpokenSentence> sentences_;
 };
 
+// Whether a word ends its sentence: ".", "!", "?", ":" or ";" after it, with
+// any closing quotes or brackets ("23.", "me?”", "verse:"). The one rule of
+// where a sentence ends, for every reader of the words.
+bool endsASentence(QStringView word);
+
 // The cues of a sentence's words (lower case, no marks), read by the table in
 // spoken_line.cpp.
 SentenceCues cuesOf(const QStringList& words, bool* mentions = nullptr);

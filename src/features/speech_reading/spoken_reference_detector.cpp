@@ -487,15 +487,6 @@ bool sendsThere(QStringList before) {
     return false;
 }
 
-// A word that ends a sentence: "23.", "week!", "me?”".
-bool endsASentence(QStringView word) {
-    while (!word.isEmpty() &&
-           (word.back() == u'"' || word.back() == u'\u201d' || word.back() == u'\'' ||
-            word.back() == u'\u2019' || word.back() == u')'))
-        word.chop(1);
-    return !word.isEmpty() && (word.back() == u'.' || word.back() == u'!' || word.back() == u'?');
-}
-
 // Words of a sentence that say when, before its book. Scanned back from the
 // book, the nearest says it: "Last year we sang Psalm 23", "When I was a
 // boy my mother read me Psalm 23", "Years ago we read Psalm 23" are said of
