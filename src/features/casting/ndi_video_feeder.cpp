@@ -68,7 +68,14 @@ QByteArray NdiVideoFeeder::compose(const QByteArray& rgba, int width, int height
     // out as it is. A background video is the background and stays.
     if (blackout_ == cast_host::Blackout::clear && !video_->background())
         return rgba;
-    QImage out(width, height, QImage::Format_RGBA8888_Premultiplied);
+    // Into the buffer of the frame composed before, once the sender let go of
+    // it: a fresh image and a fresh copy of 8 MB for every picture cost their
+    // page faults on the event loop, up to 200 ms at a go-live under load.
+    const qsizetype bytes = qsizetype(width) * height * 4;
+    if (composed_.size() != bytes || !composed_.isDetached())
+        composed_ = QByteArray(bytes, Qt::Uninitialized);
+    QImage out(reinterpret_cast<uchar*>(composed_.data()), width, height, width * 4,
+               QImage::Format_RGBA8888_Premultiplied);
     out.fill(Qt::black);
     {
         QPainter p(&out);
@@ -92,8 +99,9 @@ QByteArray NdiVideoFeeder::compose(const QByteArray& rgba, int width, int height
             p.drawImage(0, 0, screen);
         }
     }
-    out.convertTo(QImage::Format_RGBA8888);
-    return QByteArray(reinterpret_cast<const char*>(out.constBits()), out.sizeInBytes());
+    // Black first, then only opaque layers and covers over it: every pixel is
+    // opaque, so its premultiplied bytes are its straight RGBA bytes.
+    return composed_;
 }
 
 } // namespace qv::casting

@@ -66,6 +66,8 @@ private:
     // Holds the connections to the shared engine.
     std::unique_ptr<QObject> listening_;
     mutable qint64 composedVideoTimeMs_ = -1;
+    // The frame composed last; reused once nobody else holds it.
+    mutable QByteArray composed_;
     bool muted_ = false;
     cast_host::Blackout blackout_ = cast_host::Blackout::live;
 };
