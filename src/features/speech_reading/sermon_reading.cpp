@@ -334,6 +334,95 @@ void SermonReading::moveInReadingPlace(const std::optional<TargetVerse>& to,
         watchReadAloud(*to, *watchFrom);
 }
 
+// ---------------------------------------------------------------- heard
+
+std::optional<SermonReading::HeardReference> SermonReading::hear(SpokenRefResult result,
+                                                                 const QString& partial,
+                                                                 const QString& line,
+                                                                 quint64 heardIn) {
+    const QStringList said = readingWords(partial.isEmpty() ? line : partial);
+    // A line's end ends its sentence where the recogniser writes no marks.
+    ReferenceCues cues = referenceCues(said, result.book);
+    cues.farFromBook = result.farFromBook;
+    const bool chapterOnly = !result.verse;
+    const int verse = result.verse.value_or(1);
+    // "joel two" heard of "joel two twenty eight": an interim text that names
+    // a chapter alone is listed but puts nothing on screen; the verse, or the
+    // final line, comes with the next words.
+    // "Acts 2 and 4" heard of "Romans 8 and 12 are my favourite chapters"
+    // likewise, listed as a guess until its line ends.
+    const bool waitsForTheLine = !partial.isEmpty() && result.joinedByAnd;
+    const bool mayStage = partial.isEmpty() || (!chapterOnly && !waitsForTheLine);
+    const double heardConfidence = result.isContinuation             ? kContinuationConfidence
+                                   : result.guess || waitsForTheLine ? kGuessConfidence
+                                                                     : 1.0;
+    double confidence = heardConfidence;
+    // The newest reading a pass went on to list, as that pass decided it:
+    // an older pass still waiting for its chapter says nothing the newer
+    // words are measured against.
+    const std::optional<HeardRef> heard = heardRef_;
+    // A range whose first verse was heard alone is another reference.
+    if (heard && heard->book == result.book && heard->chapter == result.chapter &&
+        heard->verse == verse && heard->verseEnd == result.verseEnd) {
+        // Heard while its line was coming and held back, confirmed by what
+        // follows (the final line, a named verse): one reference, put up now.
+        // Words read without the book (carried over) take the sureness it
+        // was heard with; words that make it a guess ("... last week") stand.
+        // A later line read with the older words is none of them: its
+        // window may have cut what made the reading a guess, while the
+        // line's own pass still waits for the chapter.
+        const bool confirmsHeldBack = heard->heldBack && mayStage && heard->line == heardIn;
+        // A guess said again as a place to read is no guess any more. Said
+        // again: words read before, that the window now cuts from what was
+        // said with them ("Last year we sang | Psalm 23"), say nothing new.
+        const bool surer = heardConfidence > heard->confidence &&
+                           SpokenReferenceDetector::namesBook(said, result.book);
+        // Verse 1 named after its chapter alone is named now: listed again
+        // with a named verse's weight, where the chapter alone was a guess.
+        const bool verseOneNamed = heard->chapterOnly && !chapterOnly && !result.guess;
+        if (!confirmsHeldBack && !surer && !verseOneNamed)
+            return std::nullopt;
+        if (confirmsHeldBack && result.isContinuation)
+            confidence = std::max(confidence, heard->confidence);
+    }
+    std::optional<TargetVerse> guess;
+    if (ownGuess_ && ownGuess_->book == result.book && ownGuess_->chapter == result.chapter &&
+        ownGuess_->verse != verse)
+        guess = TargetVerse{ownGuess_->book, ownGuess_->chapter, ownGuess_->verse, std::nullopt};
+    // What the whole line says of a reference listed from its words still
+    // coming stands on its card, also where it is less sure; so it does of
+    // one listed earlier in the line than the newest ("Romans 8", then
+    // "Romans 8 and 12", then "... chapters").
+    const QString heldKey = TargetVerse{result.book, result.chapter, verse, std::nullopt}.key();
+    const bool restates = mayStage && heldLine_ == heardIn && heldThisLine_.contains(heldKey);
+    if (!mayStage) {
+        if (heldLine_ != heardIn)
+            heldThisLine_.clear();
+        heldLine_ = heardIn;
+        heldThisLine_.insert(heldKey);
+    }
+    heardRef_ = HeardRef{result.book,     result.chapter, chapterOnly, verse,
+                         result.verseEnd, !mayStage,      confidence,  heardIn};
+    return HeardReference{std::move(result), verse,    chapterOnly,     confidence,
+                          mayStage,          restates, std::move(cues), std::move(guess)};
+}
+
+bool SermonReading::isOwnGuess(const TargetVerse& heard) const {
+    return ownGuess_ && sameVerseStart(*ownGuess_, heard);
+}
+
+void SermonReading::listed(const TargetVerse& heard, bool ownGuess) {
+    if (ownGuess)
+        ownGuess_ = heard;
+    else
+        ownGuess_.reset();
+}
+
+void SermonReading::forgetHeard() {
+    ownGuess_.reset();
+    heardRef_.reset();
+}
+
 // ---------------------------------------------------------------- auto-fire
 
 bool SermonReading::autoFire(const Detection& detection, int wordCount, const ReferenceCues& cues) {

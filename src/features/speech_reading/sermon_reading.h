@@ -16,9 +16,11 @@
 #include "features/speech_reading/read_aloud.h"
 #include "features/speech_reading/reading_place.h"
 #include "features/speech_reading/sermon_command_classifier.h"
+#include "features/speech_reading/spoken_reference_detector.h"
 #include "features/speech_reading/target_verse.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -80,6 +82,11 @@ public:
 
 class SermonReading {
 public:
+    // A reference read with its book carried over from earlier words.
+    static constexpr double kContinuationConfidence = 0.3;
+    // A reading that names no verse and not the word "chapter" ("James, 12,
+    // asked me"): listed, below both modes' thresholds.
+    static constexpr double kGuessConfidence = 0.6;
     static constexpr double kAutoThreshold = 1.0;
     static constexpr double kHybridThreshold = 0.8;
     static constexpr int kSuppressAfterMoveWords = 25;
@@ -129,6 +136,37 @@ public:
     void move(const SermonCommand& command, const QString& line, qint64 from);
 
     // ------------------------------------------------------------ detections
+    // A reference the local detector read, as the reading takes it.
+    struct HeardReference {
+        SpokenRefResult result;
+        // Verse 1 for a chapter named alone.
+        int verse = 0;
+        bool chapterOnly = false;
+        double confidence = 1.0;
+        // Auto-fire may put it on screen: not a chapter alone, nor a verse
+        // joined by "and", from words still coming.
+        bool mayStage = true;
+        // What the whole line says of a reference listed from its words
+        // still coming: its confidence stands on the card.
+        bool restates = false;
+        ReferenceCues cues;
+        // The chapter-only guess this device listed, which the named verse
+        // replaces in the list.
+        std::optional<TargetVerse> guessGivesWay;
+    };
+    // What a detection pass heard in the words still coming (`partial`), or
+    // in the final line just kept (`line`, with no partial), of line number
+    // `heardIn`; nothing when it is the reading heard last said again.
+    std::optional<HeardReference> hear(SpokenRefResult result, const QString& partial,
+                                       const QString& line, quint64 heardIn);
+    // Whether `heard` is the chapter-only guess this device listed itself.
+    bool isOwnGuess(const TargetVerse& heard) const;
+    // The reference was listed; `ownGuess`: as a guess of this device's own,
+    // which gives way when its verse is named.
+    void listed(const TargetVerse& heard, bool ownGuess);
+    // The detections were cleared, or a new session starts: nothing heard.
+    void forgetHeard();
+
     struct Detection {
         // With the end of a range as heard.
         TargetVerse reference;
@@ -188,7 +226,33 @@ private:
     // compared with it and the verses they may read instead.
     void watchReadAloud(const TargetVerse& shown, qint64 from);
 
+    // The reading of the newest pass that went on to list one, as that pass
+    // decided it: what a newer line says is measured against it.
+    struct HeardRef {
+        QString book;
+        int chapter = 0;
+        bool chapterOnly = false;
+        int verse = 0;
+        // The end of a range as heard.
+        std::optional<int> verseEnd;
+        // Listed from an interim text that named the chapter alone, and not
+        // staged: the words still coming may name the verse.
+        bool heldBack = false;
+        // As the record was listed: 1.0, a guess's or a continuation's.
+        double confidence = 1.0;
+        // The line it was heard in: only that line's words confirm it.
+        quint64 line = 0;
+    };
+
     ReadingHost& host_;
+    std::optional<HeardRef> heardRef_;
+    // The chapter-only guess whose record this device put in the list
+    // itself; only such a record gives way when its verse is named.
+    std::optional<TargetVerse> ownGuess_;
+    // The readings listed and held back from the words of line `heldLine_`
+    // while it was coming.
+    quint64 heldLine_ = 0;
+    QSet<QString> heldThisLine_;
     SermonCommandClassifier classifier_;
     // Where verse moves act: the chapter the preacher named last.
     ReadingPlace place_;

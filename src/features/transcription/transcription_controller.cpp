@@ -895,8 +895,7 @@ void TranscriptionController::dismissIdleWarning() {
 }
 
 void TranscriptionController::clearDetections() {
-    ownGuess_.reset();
-    heardRef_.reset();
+    reading_.forgetHeard();
     spokenDetector_.reset();
     TranscriptionState next = state();
     next.detections.clear();
@@ -909,8 +908,7 @@ void TranscriptionController::_forgetEarlierSessionsWords() {
     // nor as the newest line that might be a command.
     recentWords_.clear();
     lastDetectContext_.clear();
-    ownGuess_.reset();
-    heardRef_.reset();
+    reading_.forgetHeard();
     spokenDetector_.reset();
     reading_.forgetPlace();
     sessionFirstLine_ = state().transcriptLines.size();
@@ -922,8 +920,7 @@ void TranscriptionController::clearTranscript() {
     wordCount_ = 0;
     ++transcriptGeneration_;
     recentWords_.clear();
-    ownGuess_.reset();
-    heardRef_.reset();
+    reading_.forgetHeard();
     spokenDetector_.reset();
     reading_.clear();
     sessionFirstLine_ = 0;

@@ -147,10 +147,9 @@ public:
     static constexpr int kMaxDetectInFlight = 2;
     static constexpr int kDetectTimeoutMs = 10'000;
     static constexpr int kDetectRetryWaitMs = 400;
-    static constexpr double kContinuationConfidence = 0.3;
-    // A reading that names no verse and not the word "chapter" ("James, 12,
-    // asked me"): listed, below both modes' thresholds.
-    static constexpr double kGuessConfidence = 0.6;
+    static constexpr double kContinuationConfidence =
+        speech_reading::SermonReading::kContinuationConfidence;
+    static constexpr double kGuessConfidence = speech_reading::SermonReading::kGuessConfidence;
     // Auto-fire and spoken commands (what they decide is the reading's).
     static constexpr double kAutoThreshold = speech_reading::SermonReading::kAutoThreshold;
     static constexpr double kHybridThreshold = speech_reading::SermonReading::kHybridThreshold;
@@ -273,21 +272,6 @@ private:
     void _runDetection();
 
     // Detection records, auto-fire and spoken commands.
-    struct SpokenRef {
-        QString book;
-        int chapter = 0;
-        bool chapterOnly = false;
-        int verse = 0;
-        // The end of a range as heard.
-        std::optional<int> verseEnd;
-        // Listed from an interim text that named the chapter alone, and not
-        // staged: the words still coming may name the verse.
-        bool heldBack = false;
-        // As the record was listed: 1.0, a guess's or a continuation's.
-        double confidence = 1.0;
-        // The line it was heard in: only that line's words confirm it.
-        quint64 line = 0;
-    };
     // `partial`: the interim text heard after the final lines, if any;
     // `wordCount`: the words heard with it; `line`: the final line just
     // kept (with no partial).
@@ -407,16 +391,6 @@ private:
     int detectInFlight_ = 0;
     bool detectRerunQueued_ = false;
     QString lastDetectContext_;
-    // The chapter-only guess whose record this device put in the list
-    // itself; only such a record gives way when its verse is named.
-    std::optional<TargetVerse> ownGuess_;
-    // The reading of the newest pass that went on to list one, set as it
-    // starts its lookup: what a newer line says is measured against it.
-    std::optional<SpokenRef> heardRef_;
-    // The readings listed and held back from the words of line `heldLine_`
-    // while it was coming.
-    quint64 heldLine_ = 0;
-    QSet<QString> heldThisLine_;
     // Local detection passes started, and the newest one whose reading was
     // applied: an older one that answers later applies nothing.
     quint64 spokenPasses_ = 0;

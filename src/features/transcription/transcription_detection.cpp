@@ -39,10 +39,6 @@ QStringList whiteSpaceSeparated(const QString& text) {
     return text.split(space, Qt::SkipEmptyParts);
 }
 
-bool sameStart(const TargetVerse& a, const TargetVerse& b) {
-    return a.book == b.book && a.chapter == b.chapter && a.verse == b.verse;
-}
-
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
@@ -74,79 +70,20 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
     std::optional<SpokenRefResult> result = spokenDetector_.detect(window.words, window.lineStarts);
     if (!result)
         co_return;
-    // A line's end ends its sentence where the recogniser writes no marks.
-    ReferenceCues cues =
-        referenceCues(whiteSpaceSeparated(partial.isEmpty() ? line : partial), result->book);
-    cues.farFromBook = result->farFromBook;
-    const bool chapterOnly = !result->verse;
-    const int verse = result->verse.value_or(1);
-    // "joel two" heard of "joel two twenty eight": an interim text that names
-    // a chapter alone is listed but puts nothing on screen; the verse, or the
-    // final line, comes with the next words.
-    // "Acts 2 and 4" heard of "Romans 8 and 12 are my favourite chapters"
-    // likewise, listed as a guess until its line ends.
-    const bool waitsForTheLine = !partial.isEmpty() && result->joinedByAnd;
-    const bool mayStage = partial.isEmpty() || (!chapterOnly && !waitsForTheLine);
-    const double heardConfidence = result->isContinuation             ? kContinuationConfidence
-                                   : result->guess || waitsForTheLine ? kGuessConfidence
-                                                                      : 1.0;
-    double confidence = heardConfidence;
-    // The newest reading a pass went on to list, as that pass decided it:
-    // an older pass still waiting for its chapter says nothing the newer
-    // words are measured against.
-    const std::optional<SpokenRef> heard = heardRef_;
-    // A range whose first verse was heard alone is another reference.
-    if (heard && heard->book == result->book && heard->chapter == result->chapter &&
-        heard->verse == verse && heard->verseEnd == result->verseEnd) {
-        // Heard while its line was coming and held back, confirmed by what
-        // follows (the final line, a named verse): one reference, put up now.
-        // Words read without the book (carried over) take the sureness it
-        // was heard with; words that make it a guess ("... last week") stand.
-        // A later line read with the older words is none of them: its
-        // window may have cut what made the reading a guess, while the
-        // line's own pass still waits for the chapter.
-        const bool confirmsHeldBack = heard->heldBack && mayStage && heard->line == heardIn;
-        // A guess said again as a place to read is no guess any more. Said
-        // again: words read before, that the window now cuts from what was
-        // said with them ("Last year we sang | Psalm 23"), say nothing new.
-        const bool surer =
-            heardConfidence > heard->confidence &&
-            SpokenReferenceDetector::namesBook(
-                whiteSpaceSeparated(partial.isEmpty() ? line : partial), result->book);
-        // Verse 1 named after its chapter alone is named now: listed again
-        // with a named verse's weight, where the chapter alone was a guess.
-        const bool verseOneNamed = heard->chapterOnly && !chapterOnly && !result->guess;
-        if (!confirmsHeldBack && !surer && !verseOneNamed)
-            co_return;
-        if (confirmsHeldBack && result->isContinuation)
-            confidence = std::max(confidence, heard->confidence);
-    }
-    std::optional<Json> guess;
-    if (ownGuess_ && ownGuess_->book == result->book && ownGuess_->chapter == result->chapter &&
-        ownGuess_->verse != verse)
-        guess = Json{{"book", toStd(ownGuess_->book)},
-                     {"chapter", ownGuess_->chapter},
-                     {"verse_start", ownGuess_->verse}};
-    // What the whole line says of a reference listed from its words still
-    // coming stands on its card, also where it is less sure; so it does of
-    // one listed earlier in the line than the newest ("Romans 8", then
-    // "Romans 8 and 12", then "... chapters").
-    const QString heldKey = TargetVerse{result->book, result->chapter, verse, std::nullopt}.key();
-    const bool restates = mayStage && heldLine_ == heardIn && heldThisLine_.contains(heldKey);
-    if (!mayStage) {
-        if (heldLine_ != heardIn)
-            heldThisLine_.clear();
-        heldLine_ = heardIn;
-        heldThisLine_.insert(heldKey);
-    }
-    heardRef_ = SpokenRef{result->book,     result->chapter, chapterOnly, verse,
-                          result->verseEnd, !mayStage,       confidence,  heardIn};
+    // What the reading makes of it, against what it heard before.
+    std::optional<speech_reading::SermonReading::HeardReference> heard =
+        reading_.hear(std::move(*result), partial, line, heardIn);
+    if (!heard)
+        co_return;
     // The verse is asked for before the guess gives way: taking the guess
     // out of the list tells the console, and the lookup need not wait for it.
-    QCoro::Task<> fire = _fireSpokenDetection(std::move(*result), verse, chapterOnly, confidence,
-                                              wordCount, mayStage, restates, pass, cues);
-    if (guess)
-        _removeDetection(*guess);
+    QCoro::Task<> fire = _fireSpokenDetection(std::move(heard->result), heard->verse,
+                                              heard->chapterOnly, heard->confidence, wordCount,
+                                              heard->mayStage, heard->restates, pass, heard->cues);
+    if (const std::optional<TargetVerse>& guess = heard->guessGivesWay)
+        _removeDetection(Json{{"book", toStd(guess->book)},
+                              {"chapter", guess->chapter},
+                              {"verse_start", guess->verse}});
     co_await std::move(fire);
 }
 
@@ -191,12 +128,9 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
                              [&](const Json& d) { return referenceKey(d) == key; });
     }
     const TargetVerse heard{result.book, result.chapter, verse, std::nullopt};
-    const bool sameGuess = ownGuess_ && sameStart(*ownGuess_, heard);
+    const bool sameGuess = reading_.isOwnGuess(heard);
     _applyDetections({record}, wordCount, mayStage, restates, cues);
-    if (chapterOnly && (!listed || sameGuess))
-        ownGuess_ = heard;
-    else
-        ownGuess_.reset();
+    reading_.listed(heard, chapterOnly && (!listed || sameGuess));
     // A named verse ends the reference; a chapter alone may still get one.
     if (!chapterOnly)
         spokenDetector_.reset();

@@ -225,4 +225,40 @@ TEST(SermonReadingTest, AVerseReadInAChapterNotAtHandWaitsForItsTextsAndGoesWher
     EXPECT_EQ(host.decisions[2].verse, readAt("Colossians", 2, 5));
 }
 
+TEST(SermonReadingTest, AChapterHeardAloneWaitsForItsLineWhichConfirmsItOnce) {
+    NotingHost host;
+    SermonReading reading(host);
+    const auto joelTwo = [] {
+        SpokenRefResult result;
+        result.book = QStringLiteral("Joel");
+        result.chapter = 2;
+        return result;
+    };
+    // "joel two" of "joel two twenty eight": listed, nothing staged yet.
+    const auto coming = reading.hear(joelTwo(), QStringLiteral("turn to joel two"), {}, 0);
+    ASSERT_TRUE(coming);
+    EXPECT_TRUE(coming->chapterOnly);
+    EXPECT_EQ(coming->verse, 1);
+    EXPECT_FALSE(coming->mayStage);
+    // The same words again while the line is coming: nothing new.
+    EXPECT_FALSE(reading.hear(joelTwo(), QStringLiteral("turn to joel two and"), {}, 0));
+    // The line's final text confirms the chapter: staged, as what the line
+    // says of the card listed from its words.
+    const auto line = reading.hear(joelTwo(), {}, QStringLiteral("turn to joel two"), 0);
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->mayStage);
+    EXPECT_TRUE(line->restates);
+    EXPECT_EQ(line->confidence, 1.0);
+    // A later line with the same words confirms nothing.
+    EXPECT_FALSE(reading.hear(joelTwo(), {}, QStringLiteral("turn to joel two"), 1));
+    // Its verse named: the guess this device listed gives way.
+    reading.listed(readAt("Joel", 2, 1), true);
+    SpokenRefResult named = joelTwo();
+    named.verse = 28;
+    const auto verse = reading.hear(named, QStringLiteral("turn to joel two twenty eight"), {}, 1);
+    ASSERT_TRUE(verse);
+    EXPECT_TRUE(verse->mayStage);
+    EXPECT_EQ(verse->guessGivesWay, readAt("Joel", 2, 1));
+}
+
 } // namespace qv::speech_reading
