@@ -261,4 +261,44 @@ TEST(SermonReadingTest, AChapterHeardAloneWaitsForItsLineWhichConfirmsItOnce) {
     EXPECT_EQ(verse->guessGivesWay, readAt("Joel", 2, 1));
 }
 
+TEST(SermonReadingTest, TheWordsReadAloudCorrectAVerseUpToTheCitedChaptersVerse) {
+    NotingHost host;
+    host.chapters[{QStringLiteral("Romans"), 8}] = {
+        {1, QStringLiteral("There is therefore now no condemnation to them which are in Christ "
+                           "Jesus.")},
+        {5, QStringLiteral("For they that are after the flesh do mind the things of the flesh; "
+                           "but they that are after the Spirit the things of the Spirit.")},
+        {6, QStringLiteral("For to be carnally minded is death; but to be spiritually minded is "
+                           "life and peace.")}};
+    host.chapters[{QStringLiteral("Colossians"), 2}] = {
+        {5, QStringLiteral("For though I be absent in the flesh, yet am I with you in the spirit, "
+                           "joying and beholding your order, and the stedfastness of your faith "
+                           "in Christ.")},
+        {13, QStringLiteral("And you, being dead in your sins and the uncircumcision of your "
+                            "flesh, hath he quickened together with him.")}};
+    SermonReading reading(host);
+    host.hear(QStringLiteral("open your bibles to romans 8 1"));
+    ASSERT_TRUE(reading.autoFire(sure(readAt("Romans", 8, 1)), host.kept, sendsThere()));
+    host.hear(QStringLiteral("paul says the same in colossians 2 13"));
+    ASSERT_TRUE(reading.autoFire(sure(readAt("Colossians", 2, 13)), host.kept, {}));
+    // "Verse 5" with nothing read yet: the place's verse goes up.
+    host.hear(QStringLiteral("verse 5"));
+    reading.move(GotoVerseCommand{5, std::nullopt}, QStringLiteral("verse 5"), host.kept);
+    ASSERT_EQ(host.live, readAt("Romans", 8, 5));
+    // Reading the verse shown changes nothing.
+    host.coming = QStringLiteral("for they that are after");
+    reading.checkReadAloud(host.coming);
+    EXPECT_EQ(host.live, readAt("Romans", 8, 5));
+    // The words read the cited chapter's verse 5: it replaces the one up.
+    host.coming.clear();
+    const QString said =
+        QStringLiteral("though i be absent in the flesh yet am i with you joying and beholding");
+    host.hear(said);
+    const QStringList words = said.split(u' ');
+    reading.keep(words, host.kept - words.size());
+    reading.checkReadAloud({});
+    EXPECT_EQ(host.live, readAt("Colossians", 2, 5));
+    EXPECT_FALSE(host.decisions.last().staged);
+}
+
 } // namespace qv::speech_reading
