@@ -74,6 +74,45 @@ std::optional<std::pair<QString, int>> passageIn(const std::map<int, QString>& v
     return std::pair{lines.join(u'\n'), reached};
 }
 
+SpokenWindow readingWindow(const QStringList& recentWords, qsizetype lineCount,
+                           const std::function<const QString&(qsizetype)>& lineAt,
+                           const QString& partial, const QString& line, int windowWords) {
+    // "The story is in 1 Samuel chapter 17, if you want to follow along on
+    // your phones": a long line's reference stays in what is read of it.
+    if (const QStringList said = readingWords(line); said.size() > windowWords)
+        return {said, {0}};
+    QStringList all = recentWords;
+    // Where the kept lines start among the recent words: without a mark, a
+    // line's end is a sentence's end.
+    QList<qsizetype> starts;
+    qsizetype end = all.size();
+    // A line just kept is in the words before it is among the lines.
+    const qsizetype kept = lineCount + (line.isEmpty() ? 0 : 1);
+    for (qsizetype l = kept - 1; l >= 0 && end > 0; --l) {
+        const QStringList words = readingWords(l < lineCount ? lineAt(l) : line);
+        if (words.isEmpty())
+            continue;
+        const qsizetype start = end - words.size();
+        if (start < 0 || all[end - 1] != words.last())
+            break;
+        starts.prepend(start);
+        end = start;
+    }
+    const QStringList coming = readingWords(partial);
+    if (!coming.isEmpty())
+        starts.append(all.size());
+    all.append(coming);
+    QStringList window = SpokenReferenceDetector::window(all, windowWords);
+    const qsizetype cut = all.size() - window.size();
+    QList<qsizetype> lineStarts;
+    for (qsizetype start : starts)
+        if (start - cut > 0)
+            lineStarts.append(start - cut);
+    if (!lineStarts.isEmpty() || !window.isEmpty())
+        lineStarts.prepend(0);
+    return {std::move(window), std::move(lineStarts)};
+}
+
 // ---------------------------------------------------------------- requests
 
 std::optional<SermonCommand>

@@ -38,6 +38,15 @@ enum class AutoSends { nothing, preview, live };
 std::optional<std::pair<QString, int>> passageIn(const std::map<int, QString>& verses, int verse,
                                                  std::optional<int> verseEnd);
 
+// The words the detector reads: the last `windowWords` of the words heard
+// (`recentWords`, the kept lines' last words) and the words still coming
+// (`partial`), with where each line starts among them; a final line just
+// kept (`line`, not yet among the `lineCount` lines `lineAt` gives) longer
+// than that is read whole.
+SpokenWindow readingWindow(const QStringList& recentWords, qsizetype lineCount,
+                           const std::function<const QString&(qsizetype)>& lineAt,
+                           const QString& partial, const QString& line, int windowWords);
+
 class ReadingHost {
 public:
     virtual ~ReadingHost() = default;

@@ -138,41 +138,10 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
 
 SpokenWindow TranscriptionController::_spokenWindow(const QString& partial,
                                                     const QString& line) const {
-    // "The story is in 1 Samuel chapter 17, if you want to follow along on
-    // your phones": a long line's reference stays in what is read of it.
-    if (const QStringList said = whiteSpaceSeparated(line); said.size() > kLocalWindowWords)
-        return {said, {0}};
-    QStringList all = recentWords_;
-    // Where the kept lines start among the recent words: without a mark, a
-    // line's end is a sentence's end.
-    QList<qsizetype> starts;
-    qsizetype end = all.size();
-    // A line just kept is in the words before it is in the state.
     const auto& lines = state().transcriptLines;
-    const qsizetype kept = lines.size() + (line.isEmpty() ? 0 : 1);
-    for (qsizetype l = kept - 1; l >= 0 && end > 0; --l) {
-        const QStringList words = whiteSpaceSeparated(l < lines.size() ? lines[l] : line);
-        if (words.isEmpty())
-            continue;
-        const qsizetype start = end - words.size();
-        if (start < 0 || all[end - 1] != words.last())
-            break;
-        starts.prepend(start);
-        end = start;
-    }
-    const QStringList coming = whiteSpaceSeparated(partial);
-    if (!coming.isEmpty())
-        starts.append(all.size());
-    all.append(coming);
-    QStringList window = SpokenReferenceDetector::window(all, kLocalWindowWords);
-    const qsizetype cut = all.size() - window.size();
-    QList<qsizetype> lineStarts;
-    for (qsizetype start : starts)
-        if (start - cut > 0)
-            lineStarts.append(start - cut);
-    if (!lineStarts.isEmpty() || !window.isEmpty())
-        lineStarts.prepend(0);
-    return {std::move(window), std::move(lineStarts)};
+    return speech_reading::readingWindow(
+        recentWords_, lines.size(), [&](qsizetype l) -> const QString& { return lines[l]; },
+        partial, line, kLocalWindowWords);
 }
 
 void TranscriptionController::_readAheadChapter(const QString& partial) {

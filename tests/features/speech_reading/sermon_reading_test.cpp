@@ -301,4 +301,28 @@ TEST(SermonReadingTest, TheWordsReadAloudCorrectAVerseUpToTheCitedChaptersVerse)
     EXPECT_FALSE(host.decisions.last().staged);
 }
 
+TEST(SermonReadingTest, TheWindowReadMarksWhereEachLineStartsAndReadsALongLineWhole) {
+    const QStringList lines{QStringLiteral("we were in John"), QStringLiteral("turn to romans 8")};
+    const QStringList recent =
+        QStringLiteral("we were in John turn to romans 8").split(u' ', Qt::SkipEmptyParts);
+    const auto lineAt = [&](qsizetype l) -> const QString& { return lines[l]; };
+    const SpokenWindow coming =
+        readingWindow(recent, lines.size(), lineAt, QStringLiteral("verse 28 says"), {}, 15);
+    EXPECT_EQ(coming.words.join(u' '),
+              QStringLiteral("we were in John turn to romans 8 verse 28 says"));
+    EXPECT_EQ(coming.lineStarts, (QList<qsizetype>{0, 4, 8}));
+    // Only the last words: the window's cut starts the first line read.
+    const SpokenWindow cut =
+        readingWindow(recent, lines.size(), lineAt, QStringLiteral("verse 28 says"), {}, 5);
+    EXPECT_EQ(cut.words.join(u' '), QStringLiteral("romans 8 verse 28 says"));
+    EXPECT_EQ(cut.lineStarts, (QList<qsizetype>{0, 2}));
+    // A final line longer than the window is one utterance from its start.
+    const QString longLine = QStringLiteral(
+        "The story is in 1 Samuel chapter 17, if you want to follow along on your phones");
+    const QStringList all = recent + longLine.split(u' ');
+    const SpokenWindow whole = readingWindow(all, lines.size(), lineAt, {}, longLine, 15);
+    EXPECT_EQ(whole.words, longLine.split(u' '));
+    EXPECT_EQ(whole.lineStarts, (QList<qsizetype>{0}));
+}
+
 } // namespace qv::speech_reading
