@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The sanitized run: the program-level tests (tests/e2e and the built program
+# as a process) and the suites of media, casting, notes and transcription
+# (with those of the video engine, the cast windows, the realtime client and
+# the quit signals), built with
+# AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of their
+# own. A use of freed memory, an overflow or undefined behaviour ends the
+# test that met it with the sanitizer's report. CI runs it after the normal
+# suite (.ci/run).
+#
+#   scripts/test-sanitized.sh [ctest arguments...]
+#
+# QV_SANITIZE_BUILD_DIR: the build folder (default build-sanitize).
+# QV_JOBS: compile jobs and tests at once (default: every core).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${QV_SANITIZE_BUILD_DIR:-$root/build-sanitize}"
+jobs="${QV_JOBS:-$(nproc)}"
+
+"$root/scripts/install-deps.sh"
+export QT_QPA_PLATFORM=offscreen
+
+# Only what the run needs: the libraries, the program, the development
+# service and the test programs of these folders (no benchmark, fuzz replay
+# or tool).
+folders='^(e2e|features/(media|casting|notes|transcription)(/.*)?|platform/(video|cast_host)|core/(startup|services/realtime))$'
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_DEBUG_INFO=lines \
+  -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF "-DQV_TEST_FOLDERS=$folders"
+cmake --build "$build" -j "$jobs" --target qv_chosen_tests
+
+# Reports go to the test's output; the first one ends the process. Leaks are
+# not looked for yet: casting's suite ended with 21 kB in 146 allocations that
+# nobody has looked into.
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1:detect_stack_use_after_return=0:suppressions=$root/scripts/lib/asan_suppressions.txt"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/lib/ubsan_suppressions.txt"
+cd "$build"
+status=0
+"$root/scripts/with-session-bus.sh" ctest --output-on-failure -j "$jobs" --timeout 900 "$@" ||
+  status=$?
+"$root/scripts/lib/print-skips.sh" "$build/Testing/Temporary/LastTest.log"
+exit "$status"
