@@ -90,9 +90,13 @@ public:
     LoopAnswerWatch()
         : schedstat_(QStringLiteral("/proc/self/task/%1/schedstat").arg(::gettid())),
           thread_([this] { watch(); }) {}
-    ~LoopAnswerWatch() {
+    ~LoopAnswerWatch() { stop(); }
+    // Ends the watch: what follows (symbolizing the stacks, which takes
+    // minutes in a sanitized build) is no work of the program's.
+    void stop() {
         stop_ = true;
-        thread_.join();
+        if (thread_.joinable())
+            thread_.join();
     }
 
     // Runs a check of the test's own; its time is not the program's.
@@ -645,6 +649,7 @@ TEST_F(LiveVideoStressProgramTest, FiftyVideoGoLivesBetweenOtherContentKeepTheCo
             break;
         }
     }
+    watch.stop();
     EXPECT_GT(watch.answers(), 100) << "the watch measured too little";
     EXPECT_LT(watch.worstMs(), kLoopBarMs)
         << "the event loop answered nothing for " << watch.worstMs() << " ms during "
