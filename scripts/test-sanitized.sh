@@ -23,10 +23,12 @@ export QT_QPA_PLATFORM=offscreen
 # Only what the run needs: the libraries, the program, the development
 # service and the test programs of these folders (no benchmark, fuzz replay
 # or tool).
+started=$SECONDS
 folders='^(e2e|features/(media|casting|notes|transcription)(/.*)?|platform/(video|cast_host)|core/(startup|services/realtime))$'
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_DEBUG_INFO=lines \
   -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF "-DQV_TEST_FOLDERS=$folders"
 cmake --build "$build" -j "$jobs" --target qv_chosen_tests
+echo "Sanitized build: $((SECONDS - started)) s"
 
 # Reports go to the test's output; the first one ends the process. Leaks are
 # not looked for yet: casting's suite ended with 21 kB in 146 allocations that
@@ -35,7 +37,9 @@ export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1:detect_stac
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/lib/ubsan_suppressions.txt"
 cd "$build"
 status=0
+started=$SECONDS
 "$root/scripts/with-session-bus.sh" ctest --output-on-failure -j "$jobs" --timeout 900 "$@" ||
   status=$?
+echo "Sanitized tests: $((SECONDS - started)) s"
 "$root/scripts/lib/print-skips.sh" "$build/Testing/Temporary/LastTest.log"
 exit "$status"

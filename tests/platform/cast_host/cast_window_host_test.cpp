@@ -323,17 +323,21 @@ TEST_F(CastWindowHostTest, AWindowPaintsEachPictureOfItsVideoAsNdiSendsIt) {
     // What NDI sends: the engine's picture as each comes.
     ClipTimeline sent;
     ClipTimeline painted;
-    const auto note = [](ClipTimeline& timeline, int number) {
+    const auto note = [](ClipTimeline& timeline, qint64 atNs, int number) {
         if (number >= 0 && (timeline.empty() || timeline.back().second != number))
-            timeline.emplace_back(steadyNs(), number);
+            timeline.emplace_back(atNs, number);
     };
     const std::shared_ptr<cast_host::CastVideo> engine = cast_host::sharedCastVideo(clip, false);
     QObject::connect(engine.get(), &cast_host::CastVideo::pictureChanged, [&] {
+        const qint64 at = steadyNs();
         const QImage& picture = engine->picture();
-        note(sent, clipFrameNumber(picture, cast_host::letterbox(QSize(640, 360), picture.rect())));
+        note(sent, at,
+             clipFrameNumber(picture, cast_host::letterbox(QSize(640, 360), picture.rect())));
     });
-    PaintedFrames recorder(window, [&](qint64, const QImage& pixels) {
-        note(painted,
+    // Stamped when the paint ended: the read-back of the window that follows
+    // is the test's own work (hundreds of milliseconds in a sanitized build).
+    PaintedFrames recorder(window, [&](qint64 paintedAtNs, const QImage& pixels) {
+        note(painted, paintedAtNs,
              clipFrameNumber(pixels, cast_host::letterbox(QSize(640, 360), pixels.rect())));
     });
     BusyEventLoop console;
