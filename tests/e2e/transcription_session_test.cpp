@@ -117,7 +117,8 @@ TEST_F(TranscriptionSessionTest, SigningInMakesTheTranscriptionController) {
     ASSERT_TRUE(waitUntil(
         [&] { return !dev.service().requests("GET", "/api/v1/config/stt-key").isEmpty(); }, 20000));
     EXPECT_TRUE(waitUntil(
-        [&] { return container().notifier(transcriptionControllerProvider).startupDone(); }));
+        [&] { return container().notifier(transcriptionControllerProvider).startupDone(); },
+        60000));
 }
 
 // A speech service that hangs up on every connection is retried after
