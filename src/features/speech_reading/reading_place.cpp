@@ -243,10 +243,13 @@ ReferenceCues referenceCues(const QStringList& words, const QString& book) {
             }
         }
     }
-    // The sentence that names it, as the detector read it.
-    const SpokenSentence& sentence = SpokenLine::read(words, {0}).sentenceAt(at);
-    const qsizetype first = sentence.first;
-    const qsizetype last = sentence.first + sentence.size - 1;
+    // The statement that names it: "Our text this morning: Romans 8".
+    qsizetype first = at;
+    while (first > 0 && !endsAStatement(words[first - 1]))
+        --first;
+    qsizetype last = at;
+    while (last + 1 < words.size() && !endsAStatement(words[last]))
+        ++last;
     QString padded = QStringLiteral(" ");
     for (qsizetype i = first; i <= last; ++i) {
         const QString bare = cueBareWord(words[i]);

@@ -296,6 +296,14 @@ bool endsASentence(QStringView word) {
     return !word.isEmpty() && isSentenceMark(word.back());
 }
 
+bool endsAStatement(QStringView word) {
+    while (!word.isEmpty() &&
+           (word.back() == u'"' || word.back() == u'\u201d' || word.back() == u'\'' ||
+            word.back() == u'\u2019' || word.back() == u')'))
+        word.chop(1);
+    return !word.isEmpty() && (word.back() == u'.' || word.back() == u'!' || word.back() == u'?');
+}
+
 SentenceCues cuesOf(const QStringList& words, bool* mentions) {
     SentenceCues cues;
     bool mentioned = false;

@@ -64,6 +64,10 @@ private:
 // any closing quotes or brackets ("23.", "me?”", "verse:"). The one rule of
 // where a sentence ends, for every reader of the words.
 bool endsASentence(QStringView word);
+// Whether a word ends a statement: ".", "!" or "?". A colon or semicolon ends
+// a sentence but joins the clauses of one statement, which the cues around a
+// reference are read from ("Our text this morning: Romans 8").
+bool endsAStatement(QStringView word);
 
 // The cues of a sentence's words (lower case, no marks), read by the table in
 // spoken_line.cpp.

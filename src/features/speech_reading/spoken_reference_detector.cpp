@@ -618,7 +618,7 @@ private:
         qsizetype end = words_.size();
         while (end > 0) {
             qsizetype start = end - 1;
-            while (start > 0 && !endsASentence(words_[start - 1]))
+            while (start > 0 && !endsAStatement(words_[start - 1]))
                 --start;
             if (const auto before = wordsBeforeTheBook(words_.mid(start, end - start)))
                 return *before;

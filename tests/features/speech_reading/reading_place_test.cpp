@@ -134,6 +134,10 @@ TEST(ReadingPlaceCuesTest, TheSentenceNamingTheBookSaysWhetherItSendsThere) {
          false, false},
         {"Isaiah 64:6 says our righteousness is as rags. Now turn to Ephesians 2.", "Isaiah", false,
          false},
+        // A colon or semicolon joins the clauses of one statement: what leads
+        // in to the reference is read with it.
+        {"Our text this morning: Mark 10:13.", "Mark", true, true},
+        {"Turn with me; Ephesians chapter 2.", "Ephesians", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);
