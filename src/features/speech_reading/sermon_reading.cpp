@@ -3,6 +3,7 @@
 #include "features/bibles/passage_lines.h"
 #include "features/speech_reading/spoken_line.h"
 #include "features/speech_reading/spoken_numbers.h"
+#include "features/speech_reading/verse_request.h"
 
 #include <QSet>
 #include <algorithm>
@@ -201,19 +202,20 @@ SermonReading::requestComing(const QString& partial, const QList<bibles::BibleVe
         (cueWord(words[end - 1]) == QStringLiteral("verse") ||
          cueWord(words[end - 1]) == QStringLiteral("verses")))
         return std::nullopt;
-    // "Verse N" while a verse cited in passing is up, or since one was: the
-    // words read after the number tell which chapter's verse, so they are
-    // waited for, also after a colon ("Then the 13th verse: like as a
-    // father ...").
+    // "Verse N" that several chapters being read have, none of them known at
+    // the number (verse_request.h): the words read after it tell which
+    // chapter's verse, so they are waited for, also after a colon.
     if (std::holds_alternative<GotoVerseCommand>(*command)) {
         const std::optional<TargetVerse> up = shown();
+        const QString normalized = SermonCommandClassifier::normalize(partial);
+        const GotoVerseCommand& asked = std::get<GotoVerseCommand>(*command);
+        const MovePlaces places = movePlaces(normalized, up);
+        const QList<TargetVerse> candidates = verseCandidates(places, asked.verse, asked.verseEnd);
         const bool severalChapters =
-            place_.detourShown(up) ||
-            (!pointsAtMainText(SermonCommandClassifier::normalize(partial)) &&
-             place_.chaptersBeingRead(up).size() > 1);
+            candidates.size() > 1 &&
+            !verseKnownAtItsNumber(candidates, up, places.place, places.mainText);
         // Words that already read one chapter's verse clearly need not wait
         // for more.
-        const QString normalized = SermonCommandClassifier::normalize(partial);
         if (severalChapters &&
             ReadingPlace::tellingWordsSaid(wordsAfterVerseNumber(normalized)) <
                 kTellingWordsToCompare &&
@@ -241,9 +243,14 @@ void SermonReading::move(const SermonCommand& command, const QString& line, qint
                 host_.gotoVerseShown(c->verse, c->verseEnd, goLive);
                 return;
             }
-            const QList<TargetVerse> candidates = verseCandidates(places, c->verse, c->verseEnd);
+            QList<TargetVerse> candidates = verseCandidates(places, c->verse, c->verseEnd);
             if (candidates.isEmpty())
                 return;
+            // The verse known at its number stands unless the words read
+            // after it clearly read another.
+            if (const std::optional<qsizetype> known =
+                    verseKnownAtItsNumber(candidates, target, place, places.mainText))
+                candidates.move(*known, 0);
             const QStringList said = wordsAfterVerseNumber(line);
             if (candidates.size() > 1 && said.size() >= kWordsToCompareWithAVerse) {
                 // The chapters being read were read as they were named: the

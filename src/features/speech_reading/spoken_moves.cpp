@@ -53,6 +53,7 @@ struct Vocabulary {
         // The open chapter named as such: "back in our text, verse 7".
         "back in our text|back in the text|back to our text|in our text|here in our text|"
         "back in our passage|back in the passage|back to our passage|in our passage|"
+        "back to the main text|back in the main text|in the main text|"
         // The readings of a service: "now back to the Gospel, verse 16".
         "back to the gospel|back in the gospel|return to the gospel|in the gospel|"
         "to the gospel|back to the first reading|back in the first reading|"
@@ -66,15 +67,16 @@ struct Vocabulary {
     // follow them in any order ("skip on down to", "come on back to", "back
     // up with me to"): a new verb or particle is a word of these lists.
     QSet<QString> motionVerbs = {
-        "go",   "come",   "drop", "skip", "slide", "hop",      "jump",    "move", "turn",
-        "flip", "head",   "get",  "step", "scoot", "scroll",   "listen",  "hear", "attend",
-        "look", "glance", "read", "see",  "check", "notice",   "back",    "take", "swing",
-        "run",  "zip",    "walk", "keep", "carry", "continue", "straight"};
+        "go",   "come",   "drop", "skip", "slide", "hop",      "jump",     "move",   "turn",
+        "flip", "head",   "get",  "step", "scoot", "scroll",   "listen",   "hear",   "attend",
+        "look", "glance", "read", "see",  "check", "notice",   "back",     "take",   "swing",
+        "run",  "zip",    "walk", "keep", "carry", "continue", "straight", "return", "returning"};
     QList<Phrase> particles =
         phrases("on|back|up|down|over|ahead|forward|right|along|again|now|here|real quick|quickly|"
                 "going|reading|straight|"
                 "with me|with us|a little|a bit|the words of|a look|a glance|"
                 "in our text|in the text|to our text|to the text|in our passage|to our passage|"
+                "to the main text|in the main text|"
                 "to the gospel|in the gospel|to the first reading|in the first reading|"
                 "to the second reading|in the second reading|to the psalm|in the psalm");
     // Where the particles end: the verse follows.

@@ -1320,6 +1320,154 @@ TEST_F(ChaptersAtHandTest, AVerseOfSeveralChaptersIsToldApartWithoutWaitingForTh
     run(controller().stop());
 }
 
+struct KnownAtNumberCase {
+    const char* name;
+    // Lines said as final lines, each with the verse it leaves on the side.
+    std::vector<std::pair<const char*, TargetVerse>> lines;
+    // The request, said a word at a time, then as its final line.
+    const char* request;
+    TargetVerse verse;
+    // The word of the request that puts the verse up (the word after its
+    // number, or the number itself with the mark that ends its sentence); 0
+    // where the words read after the number decide, whenever they do.
+    int upBy;
+};
+
+void PrintTo(const KnownAtNumberCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KnownAtNumberTest : public HeardReferencesFixture,
+                          public ::testing::WithParamInterface<KnownAtNumberCase> {
+protected:
+    KnownAtNumberTest() {
+        container.notifier(spokenActionsProvider).set([this](state::Container&) {
+            auto made = std::make_unique<ReadAloudConsole>();
+            aloud = made.get();
+            return std::unique_ptr<SpokenActions>(std::move(made));
+        });
+    }
+
+    ReadAloudConsole* aloud = nullptr;
+};
+
+// "Verse N" while the main text and a verse cited from it are both being
+// read. A request that names its passage, or a number just after the verse
+// shown, is known at the number: it goes up with the word after it, not
+// after the words read on. A number that may read on in the main text as
+// well as in the citation shown waits for those words. Either way only the
+// verse asked for goes up.
+TEST_P(KnownAtNumberTest, GoesUpAsSoonAsItIsKnown) {
+    const KnownAtNumberCase& c = GetParam();
+    listenWithTheBuiltInText();
+    for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
+        SCOPED_TRACE(mode == AutoFireMode::auto_ ? "auto" : "hybrid");
+        controller().setAutoFireMode(mode);
+        aloud->watchLive = mode == AutoFireMode::auto_;
+        aloud->live.reset();
+        aloud->preview.reset();
+        aloud->shown.clear();
+        controller().clearTranscript();
+        controller().clearDetections();
+        // Past the debounce of the requests said in the mode before.
+        time.advance(2000);
+        for (const auto& [line, verse] : c.lines) {
+            sayLine(QString::fromUtf8(line));
+            ASSERT_TRUE(waitUntil([&] { return aloud->watched() == verse; }, 20000))
+                << line << ": " << aloud->shown.size() << " shown";
+        }
+        const TargetVerse before = *aloud->watched();
+        const QStringList words = QString::fromUtf8(c.request).split(u' ');
+        for (int n = 1; n <= words.size(); ++n) {
+            const QString interim = words.mid(0, n).join(u' ');
+            stt.sendResult(interim, false);
+            ASSERT_TRUE(waitUntil([&] {
+                return txState().currentPartial == interim && controller().serviceDetectionIdle();
+            }));
+            if (c.upBy > 0 && n < c.upBy)
+                ASSERT_EQ(aloud->watched(), before) << "up at word " << n;
+            if (n == c.upBy)
+                ASSERT_TRUE(waitUntil([&] { return aloud->watched() == c.verse; }, 20000))
+                    << "not up by word " << n;
+        }
+        sayLine(QString::fromUtf8(c.request));
+        ASSERT_TRUE(waitUntil([&] { return aloud->watched() == c.verse; }, 20000));
+        ASSERT_GE(aloud->shown.size(), 2u);
+        EXPECT_EQ(aloud->shown[aloud->shown.size() - 2], before) << "nothing else went up between";
+        EXPECT_EQ(aloud->shown.back(), c.verse);
+    }
+    run(controller().stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wordings, KnownAtNumberTest,
+    ::testing::Values(
+        KnownAtNumberCase{
+            "OurTextFormal",
+            {{"Please turn in your Bibles to Luke chapter 15, beginning at verse 11.",
+              readAt("Luke", 15, 11)},
+             {"Paul says in Romans 5:8 that God commendeth his love toward us.",
+              readAt("Romans", 5, 8)}},
+            "Let us return to our text, at verse 20: And he arose, and came to his father.",
+            readAt("Luke", 15, 20),
+            9},
+        KnownAtNumberCase{
+            "OurTextConversational",
+            {{"Y'all turn with me to Mark 5, starting at verse 25.", readAt("Mark", 5, 25)},
+             {"Doctor Luke, Luke 8:44, says she touched the border of his garment.",
+              readAt("Luke", 8, 44)}},
+            "Come on back to our text, verse 29, y'all, and straightway the fountain of her "
+            "blood was dried up.",
+            readAt("Mark", 5, 29),
+            9},
+        KnownAtNumberCase{
+            "OurTextRecogniserLowercase",
+            {{"turn with me to john chapter eleven starting at verse one", readAt("John", 11, 1)},
+             {"first corinthians fifteen twenty six the last enemy that shall be destroyed is "
+              "death",
+              readAt("1 Corinthians", 15, 26)}},
+            "back in our text verse twenty five jesus said unto her i am the resurrection",
+            readAt("John", 11, 25),
+            8},
+        KnownAtNumberCase{
+            "ReadOnInACitationFormal",
+            {{"Please turn to Luke chapter 15, verse 20: And he arose, and came to his father.",
+              readAt("Luke", 15, 20)},
+             {"The psalmist puts it in Psalm 103, verse 8: The Lord is merciful and gracious.",
+              readAt("Psalms", 103, 8)}},
+            "And verse 9: He will not always chide, neither will he keep his anger for ever.",
+            readAt("Psalms", 103, 9),
+            3},
+        KnownAtNumberCase{"ReadOnInTheTextConversational",
+                          {{"Okay y'all, turn with me to John chapter 4, starting at verse 7.",
+                            readAt("John", 4, 7)},
+                           {"Jeremiah 2:13 says they forsook the fountain of living waters.",
+                            readAt("Jeremiah", 2, 13)},
+                           {"Back to our text, verse 14.", readAt("John", 4, 14)}},
+                          "Verse 15, y'all, the woman saith unto him, Sir, give me this water.",
+                          readAt("John", 4, 15),
+                          3},
+        KnownAtNumberCase{
+            "ReadOnInACitationRecogniserLowercase",
+            {{"turn with me to romans chapter eight verse twenty eight", readAt("Romans", 8, 28)},
+             {"psalms thirty seven twenty five i have been young and now am old yet have i not "
+              "seen the righteous forsaken",
+              readAt("Psalms", 37, 25)}},
+            "and verse twenty six says he is ever merciful and lendeth",
+            readAt("Psalms", 37, 26),
+            5},
+        KnownAtNumberCase{
+            "ANumberTheTextMayReadOnToWaitsForTheWords",
+            {{"Okay y'all, turn with me to John chapter 4, starting at verse 7.",
+              readAt("John", 4, 7)},
+             {"Jeremiah 2:13 says they forsook the fountain of living waters.",
+              readAt("Jeremiah", 2, 13)}},
+            "Now verse 14, y'all: whosoever drinketh of the water that I shall give him shall "
+            "never thirst.",
+            readAt("John", 4, 14),
+            0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 using SessionWordsTest = HeardReferencesFixture;
 
 // The last session ended on a book; the next one opens with a chapter and a

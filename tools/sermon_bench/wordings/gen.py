@@ -299,6 +299,61 @@ w_read_aloud = [
     ("R", "Joel 2:29", "and also upon the servants and upon the handmaids in those days will i pour out my spirit"),
 ]
 
+# "Verse N" while more than one chapter is being read: what is known at the
+# number. A request that names its passage, and a number just after the
+# verse shown (reading on in a citation behind the main text's place, or in
+# the place itself), go up with the word after the number; a number that may
+# read on in the main text as well waits for the words read after it.
+w_known_at_number = [
+    ("R", "Luke 15:11", "Please turn in your Bibles to Luke chapter 15, beginning at verse 11."),
+    ("R", "Romans 5:8", "Paul says in Romans 5:8 that God commendeth his love toward us."),
+    ("C", "Luke 15:20", "Let us return to our text, at verse 20."),
+    ("R", "Ezekiel 18:23", "Ezekiel 18:23 asks, Have I any pleasure at all that the wicked should die?"),
+    ("C", "Luke 15:22", "Come back now to our passage, verse 22, and the best robe."),
+    ("R", "Acts 3:19", "Acts 3:19 says, Repent ye therefore, and be converted."),
+    ("C", "Luke 15:24", "Returning to the main text, verse 24, for this my son was dead."),
+    f(0),
+    ("R", "Mark 5:25", "Y'all turn with me to Mark 5, starting at verse 25."),
+    ("R", "Luke 8:44", "Doctor Luke, Luke 8:44, says she touched the border of his garment."),
+    ("C", "Mark 5:29", "Come on back to our text, verse 29, y'all, and straightway the fountain of her blood was dried up."),
+    ("R", "Matthew 9:22", "Matthew 9:22 says Jesus turned him about."),
+    ("C", "Mark 5:30", "Okay, back in our text, verse 30, y'all, Jesus knew that virtue had gone out of him."),
+    ("R", "Matthew 14:36", "Matthew 14:36 says as many as touched were made perfectly whole."),
+    ("C", "Mark 5:34", "Now go back up in our text to verse 34, daughter, thy faith hath made thee whole."),
+    f(1),
+    ("R", "John 11:1", "turn with me to john chapter eleven starting at verse one"),
+    ("R", "1 Corinthians 15:26", "first corinthians fifteen twenty six the last enemy that shall be destroyed is death"),
+    ("C", "John 11:25", "back in our text verse twenty five jesus said unto her i am the resurrection and the life"),
+    ("R", "Acts 2:24", "acts two twenty four whom god hath raised up having loosed the pains of death"),
+    ("C", "John 11:35", "come back to our text verse thirty five jesus wept"),
+    ("C", "John 11:38", "okay back to the main text verse thirty eight jesus therefore again groaning in himself"),
+    ("R", "Revelation 21:4", "revelation twenty one four god shall wipe away all tears from their eyes"),
+    ("C", "John 11:21", "now in our passage verse twenty one lord if thou hadst been here my brother had not died"),
+    f(2),
+    ("R", "Luke 15:20", "Please turn to Luke chapter 15, beginning at verse 20: And he arose, and came to his father."),
+    ("R", "Psalms 103:8", "The psalmist puts it in Psalm 103, verse 8: The Lord is merciful and gracious."),
+    ("C", "Psalms 103:9", "And verse 9: He will not always chide, neither will he keep his anger for ever."),
+    ("C", "Psalms 103:11", "Then the eleventh verse: For as the heaven is high above the earth."),
+    ("C", "Luke 15:20", "Back in our text at verse 20."),
+    ("C", "Luke 15:21", "And verse 21: And the son said unto him, Father, I have sinned against heaven."),
+    ("C", "Luke 15:22", "Verse 22. But the father said to his servants, Bring forth the best robe."),
+    f(3),
+    ("R", "John 4:7", "Okay y'all, turn with me to John chapter 4, starting at verse 7."),
+    ("R", "Jeremiah 2:13", "Jeremiah 2:13 says they forsook the fountain of living waters."),
+    ("C", "John 4:14", "Now verse 14, y'all: whosoever drinketh of the water that I shall give him shall never thirst."),
+    ("C", "John 4:15", "Verse 15, y'all, the woman saith unto him, Sir, give me this water."),
+    ("C", "John 4:17", "Skip on down to verse 17 real quick."),
+    ("R", "Isaiah 12:3", "Isaiah 12:3 says with joy shall ye draw water out of the wells of salvation."),
+    ("C", "Isaiah 12:4", "And then verse 4 says, in that day shall ye say, Praise the Lord."),
+    f(4),
+    ("R", "Romans 8:28", "turn with me to romans chapter eight starting at verse twenty eight"),
+    ("R", "Psalms 37:25", "psalms thirty seven twenty five i have been young and now am old yet have i not seen the righteous forsaken"),
+    ("C", "Psalms 37:26", "and verse twenty six he is ever merciful and lendeth and his seed is blessed"),
+    ("C", "Romans 8:31", "back in our text verse thirty one what shall we then say to these things"),
+    ("C", "Romans 8:32", "verse thirty two he that spared not his own son but delivered him up for us all"),
+    ("C", "Romans 8:34", "and verse thirty four who is he that condemneth it is christ that died"),
+]
+
 write("requests", w_requests)
 write("readings", w_readings)
 write("ranges", w_ranges)
@@ -309,3 +364,4 @@ write("colon", w_colon)
 write("mentions", w_mentions)
 write("commas", w_commas)
 write("read_aloud", w_read_aloud)
+write("known_at_number", w_known_at_number)

@@ -1,0 +1,38 @@
+#pragma once
+
+// "Verse N" while more than one chapter is being read (the main text, the
+// place, a verse cited in passing, the service's readings): which chapter's
+// verse a listener already knows at the number, before any word read after
+// it.
+//
+// A request that names its passage ("back to our text, verse 29", "the
+// Gospel, verse 8") leaves one chapter. A number just after the verse shown,
+// in its chapter ("then the 13th verse" with Psalm 103:12 up, "verse
+// thirty-four" after 33), goes on with what is shown, unless the text being
+// read may as well read on to it (a citation shown, and the main text left
+// at a verse before the number): the preacher moves on in the main text as
+// often as in a citation. A chapter that is neither shown nor named is where
+// the words read after the number are worth waiting for.
+
+#include "features/speech_reading/target_verse.h"
+
+#include <QList>
+#include <optional>
+
+namespace qv::speech_reading {
+
+// How far on from the verse shown a number still goes on with it: the next
+// verse, or a few on as a preacher skips a line or two.
+inline constexpr int kVersesOnFromTheShown = 3;
+
+// `candidates`: verse N of each chapter it may be in, the place's first (no
+// two of one chapter); `shown`: what the side the moves act on shows;
+// `place`, `mainText`: where "verse N" acts and the main text, each at the
+// verse last shown in it. The index of the candidate known at the number; nothing when the words
+// read after it must tell.
+std::optional<qsizetype> verseKnownAtItsNumber(const QList<TargetVerse>& candidates,
+                                               const std::optional<TargetVerse>& shown,
+                                               const std::optional<TargetVerse>& place,
+                                               const std::optional<TargetVerse>& mainText);
+
+} // namespace qv::speech_reading
