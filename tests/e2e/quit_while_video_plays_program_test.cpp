@@ -6,6 +6,7 @@
 #include "platform/cast_host/cast_window.h"
 #include "platform/video/mpv_release.h"
 #include "support/numbered_clip.h"
+#include "support/signalled_child.h"
 #include "support/test_util.h"
 
 #include <QCoreApplication>
@@ -76,32 +77,13 @@ TEST(QuitWhileVideoProgramTest, SigtermEndsTheProgramWithinTwoSeconds) {
     for (const char* mode : {"playing", "opening"}) {
         SCOPED_TRACE(mode);
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kQuitVideoChild), QString::fromLatin1(mode));
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=QuitWhileVideoChild.RunsAsItsParentAsks")});
-        ASSERT_TRUE(child.waitForStarted(30000));
-        QByteArray out;
-        QElapsedTimer starting;
-        starting.start();
-        while (!out.contains("ready") && starting.elapsed() < 180000 &&
-               child.state() == QProcess::Running) {
-            child.waitForReadyRead(100);
-            out += child.readAllStandardOutput();
-        }
+        const QByteArray out =
+            startChildUntilReady(child, kQuitVideoChild, mode,
+                                 QStringLiteral("QuitWhileVideoChild.RunsAsItsParentAsks"), 180000);
         ASSERT_TRUE(out.contains("ready"))
             << out.toStdString() << child.readAllStandardError().toStdString();
-        QElapsedTimer ending;
-        ending.start();
-        ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
-        const bool ended = child.waitForFinished(10000);
-        const qint64 tookMs = ending.elapsed();
-        if (!ended) {
-            child.kill();
-            child.waitForFinished(5000);
-        }
-        ASSERT_TRUE(ended) << "SIGTERM did not end it";
+        const qint64 tookMs = terminateAndTime(child);
+        ASSERT_GE(tookMs, 0) << "SIGTERM did not end it";
         const QString errors = QString::fromUtf8(child.readAllStandardError());
         const bool forced = errors.contains(QStringLiteral("closing did not end in time"));
         std::printf("%s: ended %lld ms after SIGTERM%s\n", mode, static_cast<long long>(tookMs),

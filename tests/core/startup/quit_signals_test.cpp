@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "support/signalled_child.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,31 +54,12 @@ TEST(QuitSignals, EndTheProgramWithinTwoSecondsInEveryState) {
     for (const Case& c : {Case{"turning", 0, false}, Case{"stuck", 128 + SIGTERM, true}}) {
         SCOPED_TRACE(c.mode);
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kChildMode), QString::fromLatin1(c.mode));
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=QuitSignalsChild.RunsAsItsParentAsks")});
-        ASSERT_TRUE(child.waitForStarted(30000));
-        QByteArray out;
-        QElapsedTimer starting;
-        starting.start();
-        while (!out.contains("ready") && starting.elapsed() < 60000 &&
-               child.state() == QProcess::Running) {
-            child.waitForReadyRead(100);
-            out += child.readAllStandardOutput();
-        }
+        const QByteArray out = qv::test::startChildUntilReady(
+            child, kChildMode, c.mode, QStringLiteral("QuitSignalsChild.RunsAsItsParentAsks"),
+            60000);
         ASSERT_TRUE(out.contains("ready")) << out.toStdString();
-        QElapsedTimer ending;
-        ending.start();
-        ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
-        const bool ended = child.waitForFinished(10000);
-        const qint64 tookMs = ending.elapsed();
-        if (!ended) {
-            child.kill();
-            child.waitForFinished(5000);
-        }
-        ASSERT_TRUE(ended) << "SIGTERM did not end it";
+        const qint64 tookMs = qv::test::terminateAndTime(child);
+        ASSERT_GE(tookMs, 0) << "SIGTERM did not end it";
         EXPECT_LT(tookMs, 2000);
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), c.status);

@@ -1144,10 +1144,10 @@ void PrintTo(const ReadAloudCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ReadAloudSessionTest : public HeardReferencesFixture,
-                             public ::testing::WithParamInterface<ReadAloudCase> {
+// A session whose console records what it shows, verse by verse.
+class ReadAloudConsoleFixture : public HeardReferencesFixture {
 protected:
-    ReadAloudSessionTest() {
+    ReadAloudConsoleFixture() {
         container.notifier(spokenActionsProvider).set([this](state::Container&) {
             auto made = std::make_unique<ReadAloudConsole>();
             aloud = made.get();
@@ -1157,6 +1157,9 @@ protected:
 
     ReadAloudConsole* aloud = nullptr;
 };
+
+class ReadAloudSessionTest : public ReadAloudConsoleFixture,
+                             public ::testing::WithParamInterface<ReadAloudCase> {};
 
 TargetVerse readAt(const char* book, int chapter, int verse) {
     return TargetVerse{QString::fromUtf8(book), chapter, verse, std::nullopt};
@@ -1337,19 +1340,8 @@ void PrintTo(const KnownAtNumberCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class KnownAtNumberTest : public HeardReferencesFixture,
-                          public ::testing::WithParamInterface<KnownAtNumberCase> {
-protected:
-    KnownAtNumberTest() {
-        container.notifier(spokenActionsProvider).set([this](state::Container&) {
-            auto made = std::make_unique<ReadAloudConsole>();
-            aloud = made.get();
-            return std::unique_ptr<SpokenActions>(std::move(made));
-        });
-    }
-
-    ReadAloudConsole* aloud = nullptr;
-};
+class KnownAtNumberTest : public ReadAloudConsoleFixture,
+                          public ::testing::WithParamInterface<KnownAtNumberCase> {};
 
 // "Verse N" while the main text and a verse cited from it are both being
 // read. A request that names its passage, or a number just after the verse
