@@ -101,15 +101,6 @@ bool cueHoldsAny(const QString& padded, const QStringList& phrases) {
                        [&](const QString& phrase) { return padded.contains(phrase); });
 }
 
-// A word as the cues compare it: lower case, letters and digits only.
-QString cueBareWord(const QString& word) {
-    QString bare;
-    for (const QChar c : word.toLower())
-        if (c.isLetterOrNumber())
-            bare += c;
-    return bare;
-}
-
 // The service's reading a sentence names its passage as ("The first reading
 // is from Isaiah 40", "The Gospel today is Luke 5"): the Gospel only of a
 // gospel, the psalm only of a psalm.
@@ -171,26 +162,25 @@ bool wordsEndOnARangeWord(const QString& text) {
                                           "continuing", "right",   "then"};
     const QStringList words = text.toLower().split(u' ', Qt::SkipEmptyParts);
     const auto goesOn = [&](qsizetype i) {
-        const QString word = cueBareWord(words[i]);
+        const QString word = bareWord(words[i]);
         // "the" and "way" only as "all the way": "verse 20 the father" is said.
         if (word == u"the")
-            return i > 0 && cueBareWord(words[i - 1]) == u"all";
+            return i > 0 && bareWord(words[i - 1]) == u"all";
         if (word == u"way")
-            return i > 1 && cueBareWord(words[i - 1]) == u"the" &&
-                   cueBareWord(words[i - 2]) == u"all";
+            return i > 1 && bareWord(words[i - 1]) == u"the" && bareWord(words[i - 2]) == u"all";
         return goingOn.contains(word);
     };
     qsizetype back = words.size() - 1;
     while (back >= 0 && words.size() - back <= 4 && goesOn(back))
         --back;
     if (back >= 0 && back < words.size() - 1 && !endsASentence(words[back]) &&
-        (words[back].back().isDigit() || isNumberWord(cueBareWord(words[back]))))
+        (words[back].back().isDigit() || isNumberWord(bareWord(words[back]))))
         return true;
     // "through verse": the end's number comes next.
     if (words.size() >= 2 && !endsASentence(words[words.size() - 2])) {
-        const QString verse = cueBareWord(words.last());
+        const QString verse = bareWord(words.last());
         if ((verse == u"verse" || verse == u"verses") &&
-            joinsARange(cueBareWord(words[words.size() - 2])))
+            joinsARange(bareWord(words[words.size() - 2])))
             return true;
     }
     QStringView last = QStringView(text).trimmed();
@@ -231,13 +221,13 @@ ReferenceCues referenceCues(const QStringList& words, const QString& book) {
         return {};
     // The book as said last: the last word of its name ("1 John" as
     // "john"); "psalm" names the Psalms too.
-    QString key = book.isEmpty() ? QString() : cueBareWord(book.section(u' ', -1));
+    QString key = book.isEmpty() ? QString() : bareWord(book.section(u' ', -1));
     if (key == QStringLiteral("psalms"))
         key = QStringLiteral("psalm");
     qsizetype at = words.size() - 1;
     if (!key.isEmpty()) {
         for (qsizetype i = words.size() - 1; i >= 0; --i) {
-            if (cueBareWord(words[i]).startsWith(key)) {
+            if (bareWord(words[i]).startsWith(key)) {
                 at = i;
                 break;
             }
@@ -252,7 +242,7 @@ ReferenceCues referenceCues(const QStringList& words, const QString& book) {
         ++last;
     QString padded = QStringLiteral(" ");
     for (qsizetype i = first; i <= last; ++i) {
-        const QString bare = cueBareWord(words[i]);
+        const QString bare = bareWord(words[i]);
         if (!bare.isEmpty())
             padded += bare + u' ';
     }
@@ -424,7 +414,7 @@ QSet<QString> tellingStems(const QStringList& words) {
     };
     QSet<QString> stems;
     for (const QString& word : words)
-        if (const QString bare = cueBareWord(word); bare.size() >= 4 && !common.contains(bare))
+        if (const QString bare = bareWord(word); bare.size() >= 4 && !common.contains(bare))
             stems.insert(bare.left(5));
     return stems;
 }

@@ -40,15 +40,6 @@ QStringList wordsAfterVerseNumber(const QString& normalizedLine) {
     return words.mid(at);
 }
 
-// The word as the request checks compare it: lower case, no marks.
-QString cueWord(const QString& word) {
-    QString bare;
-    for (const QChar c : word.toLower())
-        if (c.isLetterOrNumber())
-            bare += c;
-    return bare;
-}
-
 bool isMove(const SermonCommand& command) {
     return std::holds_alternative<NextVerseCommand>(command) ||
            std::holds_alternative<PreviousVerseCommand>(command) ||
@@ -155,8 +146,8 @@ SermonReading::requestComing(const QString& partial, const QList<bibles::BibleVe
     while (end > 1 && classify(end - 1) == command)
         --end;
     while (end < words.size() &&
-           (cueWord(words[end]) == QStringLiteral("verse") ||
-            cueWord(words[end]) == QStringLiteral("verses")) &&
+           (bareWord(words[end]) == QStringLiteral("verse") ||
+            bareWord(words[end]) == QStringLiteral("verses")) &&
            !endsASentence(words[end - 1]))
         ++end;
     const qsizetype after = words.size() - end;
@@ -166,7 +157,7 @@ SermonReading::requestComing(const QString& partial, const QList<bibles::BibleVe
     if (after < 1 && !sentenceEnded)
         return std::nullopt;
     if (!sentenceEnded) {
-        const QString next = cueWord(words[end]);
+        const QString next = bareWord(words[end]);
         // "verse 3 of Amazing Grace", "the next verse in the hymn": whose
         // verse it is comes with the line.
         static const QSet<QString> belongs = {QStringLiteral("of"), QStringLiteral("in"),
@@ -199,8 +190,8 @@ SermonReading::requestComing(const QString& partial, const QList<bibles::BibleVe
     // "The second verse is for the choir": a verse named by its ordinal is
     // how a hymn's verses are named, so its sentence is waited for.
     if (std::holds_alternative<GotoVerseCommand>(*command) && !sentenceEnded &&
-        (cueWord(words[end - 1]) == QStringLiteral("verse") ||
-         cueWord(words[end - 1]) == QStringLiteral("verses")))
+        (bareWord(words[end - 1]) == QStringLiteral("verse") ||
+         bareWord(words[end - 1]) == QStringLiteral("verses")))
         return std::nullopt;
     // "Verse N" that several chapters being read have, none of them known at
     // the number (verse_request.h): the words read after it tell which

@@ -287,6 +287,14 @@ QStringList plainSentenceWords(const QStringList& words) {
 
 } // namespace
 
+QString bareWord(const QString& word) {
+    QString bare;
+    for (const QChar c : word.toLower())
+        if (c.isLetterOrNumber())
+            bare += c;
+    return bare;
+}
+
 bool endsASentence(QStringView word) {
     while (!word.isEmpty() &&
            (word.back() == u'"' || word.back() == u'\u201d' || word.back() == u'\'' ||

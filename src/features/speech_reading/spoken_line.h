@@ -60,6 +60,10 @@ private:
     QList<SpokenSentence> sentences_;
 };
 
+// A word as the readers compare it: lower case, letters and digits only
+// ("Verse:" is "verse", "thirty-two" is "thirtytwo").
+QString bareWord(const QString& word);
+
 // Whether a word ends its sentence: ".", "!", "?", ":" or ";" after it, with
 // any closing quotes or brackets ("23.", "me?”", "verse:"). The one rule of
 // where a sentence ends, for every reader of the words.

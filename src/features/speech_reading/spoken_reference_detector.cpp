@@ -920,15 +920,6 @@ const SpokenSentence* sentenceOfTheLastBook(const SpokenLine& line, const QStrin
     return nullptr;
 }
 
-// A word as said, lower case, without the marks around it.
-QString bare(const QString& word) {
-    QString out;
-    for (QChar c : word.toLower())
-        if (c.isLetterOrNumber())
-            out.append(c);
-    return out;
-}
-
 bool endsWithComma(const QString& word) {
     return word.endsWith(u',');
 }
@@ -949,8 +940,8 @@ bool namesChapterAndVerse(const QString& word) {
 // Words after a number said of a person: "Luke, 15 today", "Mark, 40 next
 // month", "Jude, 4 months", "Jude 15 years old".
 bool saysAnAge(const QStringList& said, qsizetype after) {
-    const QString next = after < said.size() ? bare(said[after]) : QString();
-    const QString then = after + 1 < said.size() ? bare(said[after + 1]) : QString();
+    const QString next = after < said.size() ? bareWord(said[after]) : QString();
+    const QString then = after + 1 < said.size() ? bareWord(said[after + 1]) : QString();
     if (then == u"old" && (next == u"years" || next == u"year" || next == u"months"))
         return true;
     return next == u"today" || next == u"tomorrow" || next == u"next" || next == u"years" ||
@@ -966,27 +957,28 @@ bool namedWithAnAgeOrCount(const QStringList& said, const SpokenBook& book) {
         return false;
     const QString name = book.name.section(u' ', -1).toLower();
     for (qsizetype i = 0; i + 1 < said.size(); ++i) {
-        if (!said[i].startsWith(name, Qt::CaseInsensitive) || bare(said[i]) != name)
+        if (!said[i].startsWith(name, Qt::CaseInsensitive) || bareWord(said[i]) != name)
             continue;
-        const QString number = bare(said[i + 1]);
+        const QString number = bareWord(said[i + 1]);
         if (!isSpokenNumber(number) || namesChapterAndVerse(said[i + 1]))
             continue;
         // Set off by commas, as an age is written.
         if (endsWithComma(said[i]) && (endsWithComma(said[i + 1]) || saysAnAge(said, i + 2)))
             return true;
         if (saysAnAge(said, i + 2) ||
-            (i + 2 < said.size() && countsSomething({bare(said[i + 2])}, 0)))
+            (i + 2 < said.size() && countsSomething({bareWord(said[i + 2])}, 0)))
             return true;
         // Two names each with a number, and a verb of people after them.
-        if (i >= 3 && bare(said[i - 1]) == u"and" && isSpokenNumber(bare(said[i - 2])) &&
-            spokenBookNames().find(bare(said[i - 3])) && i + 2 < said.size()) {
-            const QString verb = bare(said[i + 2]);
+        if (i >= 3 && bareWord(said[i - 1]) == u"and" && isSpokenNumber(bareWord(said[i - 2])) &&
+            spokenBookNames().find(bareWord(said[i - 3])) && i + 2 < said.size()) {
+            const QString verb = bareWord(said[i + 2]);
             if (verb == u"are" || verb == u"were" || verb == u"have" || verb == u"both")
                 return true;
         }
-        if (i + 4 < said.size() && bare(said[i + 2]) == u"and" &&
-            spokenBookNames().find(bare(said[i + 3])) && isSpokenNumber(bare(said[i + 4]))) {
-            const QString verb = i + 5 < said.size() ? bare(said[i + 5]) : QString();
+        if (i + 4 < said.size() && bareWord(said[i + 2]) == u"and" &&
+            spokenBookNames().find(bareWord(said[i + 3])) &&
+            isSpokenNumber(bareWord(said[i + 4]))) {
+            const QString verb = i + 5 < said.size() ? bareWord(said[i + 5]) : QString();
             if (verb == u"are" || verb == u"were" || verb == u"have" || verb == u"both")
                 return true;
         }
