@@ -1155,6 +1155,26 @@ protected:
         });
     }
 
+    // A fresh start in `mode`, then the lines said as final lines, each
+    // waited for until it leaves its verse on the side watched.
+    void sayInMode(AutoFireMode mode,
+                   const std::vector<std::pair<const char*, TargetVerse>>& lines) {
+        controller().setAutoFireMode(mode);
+        aloud->watchLive = mode == AutoFireMode::auto_;
+        aloud->live.reset();
+        aloud->preview.reset();
+        aloud->shown.clear();
+        controller().clearTranscript();
+        controller().clearDetections();
+        // Past the debounce of the requests said in the mode before.
+        time.advance(2000);
+        for (const auto& [line, verse] : lines) {
+            sayLine(QString::fromUtf8(line));
+            ASSERT_TRUE(waitUntil([&] { return aloud->watched() == verse; }, 20000))
+                << line << ": " << aloud->shown.size() << " shown";
+        }
+    }
+
     ReadAloudConsole* aloud = nullptr;
 };
 
@@ -1175,20 +1195,7 @@ TEST_P(ReadAloudSessionTest, TheWordsReadAloudDecide) {
     listenWithTheBuiltInText();
     for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
         SCOPED_TRACE(mode == AutoFireMode::auto_ ? "auto" : "hybrid");
-        controller().setAutoFireMode(mode);
-        aloud->watchLive = mode == AutoFireMode::auto_;
-        aloud->live.reset();
-        aloud->preview.reset();
-        aloud->shown.clear();
-        controller().clearTranscript();
-        controller().clearDetections();
-        // Past the debounce of the requests said in the mode before.
-        time.advance(2000);
-        for (const auto& [line, verse] : c.lines) {
-            sayLine(QString::fromUtf8(line));
-            ASSERT_TRUE(waitUntil([&] { return aloud->watched() == verse; }, 20000))
-                << line << ": " << aloud->shown.size() << " shown";
-        }
+        ASSERT_NO_FATAL_FAILURE(sayInMode(mode, c.lines));
         const TargetVerse before = *aloud->watched();
         const QStringList words = QString::fromUtf8(c.reading).split(u' ');
         for (int n = 1; n <= words.size(); ++n) {
@@ -1354,20 +1361,7 @@ TEST_P(KnownAtNumberTest, GoesUpAsSoonAsItIsKnown) {
     listenWithTheBuiltInText();
     for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
         SCOPED_TRACE(mode == AutoFireMode::auto_ ? "auto" : "hybrid");
-        controller().setAutoFireMode(mode);
-        aloud->watchLive = mode == AutoFireMode::auto_;
-        aloud->live.reset();
-        aloud->preview.reset();
-        aloud->shown.clear();
-        controller().clearTranscript();
-        controller().clearDetections();
-        // Past the debounce of the requests said in the mode before.
-        time.advance(2000);
-        for (const auto& [line, verse] : c.lines) {
-            sayLine(QString::fromUtf8(line));
-            ASSERT_TRUE(waitUntil([&] { return aloud->watched() == verse; }, 20000))
-                << line << ": " << aloud->shown.size() << " shown";
-        }
+        ASSERT_NO_FATAL_FAILURE(sayInMode(mode, c.lines));
         const TargetVerse before = *aloud->watched();
         const QStringList words = QString::fromUtf8(c.request).split(u' ');
         for (int n = 1; n <= words.size(); ++n) {
