@@ -123,6 +123,89 @@ ServiceReading readingNamed(const QString& padded, const QString& book) {
     return ServiceReading::none;
 }
 
+// A word of a reference's numbers: a number in figures or words
+// ("3:16", "twenty-eight"), or one that joins them ("chapter", "verse", "and").
+bool mentionNumberWord(const QString& word) {
+    const QString bare = bareWord(word);
+    if (bare.isEmpty())
+        return false;
+    if (std::any_of(bare.cbegin(), bare.cend(), [](QChar c) { return c.isDigit(); }) ||
+        isNumberWord(bare))
+        return true;
+    const QStringList parts = word.toLower().split(u'-', Qt::SkipEmptyParts);
+    return parts.size() > 1 && std::all_of(parts.begin(), parts.end(), [](const QString& part) {
+               return isNumberWord(bareWord(part));
+           });
+}
+
+bool mentionJoinWord(const QString& bare) {
+    return bare == u"chapter" || bare == u"verse" || bare == u"verses" || bare == u"v" ||
+           joinsARange(bare) || joinsTheNextVerse(bare);
+}
+
+// Said of a verse as where it stands or is shown, before "on" says where:
+// "Philippians 4:13 is printed on", "Proverbs 3:5 hangs on the wall". Not
+// "was": verses read aloud start with it ("james two twenty one was not
+// abraham"), and waiting for the next word there held them.
+bool mentionStandsWord(const QString& bare) {
+    static const QSet<QString> words = {
+        QStringLiteral("is"),       QStringLiteral("hangs"),    QStringLiteral("hung"),
+        QStringLiteral("hanging"),  QStringLiteral("sits"),     QStringLiteral("written"),
+        QStringLiteral("stitched"), QStringLiteral("engraved"), QStringLiteral("carved"),
+        QStringLiteral("framed"),   QStringLiteral("posted"),   QStringLiteral("displayed"),
+    };
+    return words.contains(bare);
+}
+
+// What the words of its sentence after a verse's numbers say of it (`book`:
+// where its book is named): "on" and a word that reads on nowhere ("on the
+// signs", "on her fridge") say where it is seen; words of where it stands
+// with nothing after them yet may still lead there. A range is read, not
+// printed on a mug: "Romans 8:28 through 30 is what the old preachers
+// called" goes up with "is".
+void cueMentionAfter(const QStringList& words, qsizetype book, ReferenceCues& cues) {
+    if (book < 0 || book >= words.size() || endsASentence(words[book]))
+        return;
+    qsizetype lastNumber = book;
+    bool joined = false;
+    bool range = false;
+    for (qsizetype i = book + 1; i < words.size(); ++i) {
+        if (mentionNumberWord(words[i])) {
+            range = range || joined || (words[i].contains(u'-') && bareWord(words[i])[0].isDigit());
+            lastNumber = i;
+        } else if (mentionJoinWord(bareWord(words[i]))) {
+            const QString bare = bareWord(words[i]);
+            joined = lastNumber > book &&
+                     (bare == u"verses" || joinsARange(bare) || joinsTheNextVerse(bare));
+        } else {
+            break;
+        }
+        if (endsASentence(words[i]))
+            break;
+    }
+    if (range || endsASentence(words[lastNumber]))
+        return;
+    QStringList after;
+    for (qsizetype i = lastNumber + 1; i < words.size(); ++i) {
+        after.append(bareWord(words[i]));
+        if (endsASentence(words[i]))
+            break;
+    }
+    qsizetype i = 0;
+    while (i < after.size() && mentionStandsWord(after[i]))
+        ++i;
+    if (i < after.size() && after[i] == u"on") {
+        // "from verse 11 on through 24" reads on.
+        if (i + 1 == after.size())
+            cues.mentionMayFollow = true;
+        else if (!mentionNumberWord(after[i + 1]) && !mentionJoinWord(after[i + 1]) &&
+                 after[i + 1] != u"down" && after[i + 1] != u"from")
+            cues.mayOnlyMention = true;
+        return;
+    }
+    cues.mentionMayFollow = i > 0 && i == after.size();
+}
+
 bool placeSameChapter(const TargetVerse& a, const TargetVerse& b) {
     return a.book == b.book && a.chapter == b.chapter;
 }
@@ -253,6 +336,8 @@ ReferenceCues referenceCues(const QStringList& words, const QString& book) {
     cues.startsReading = cueHoldsAny(padded, cueReadingPhrases());
     cues.sends =
         cues.namesMainText || cues.startsReading || cueHoldsAny(padded, cueSendingPhrases());
+    if (!key.isEmpty() && bareWord(words[at]).startsWith(key))
+        cueMentionAfter(words, at, cues);
     return cues;
 }
 

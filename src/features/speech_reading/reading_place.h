@@ -57,6 +57,14 @@ struct ReferenceCues {
     // Its book stood a few words before its chapter ("Luke tells the same
     // story, in his eighth chapter"): Auto shows it in Preview, not live.
     bool farFromBook = false;
+    // The words after its numbers may still say it is only seen or learned
+    // elsewhere ("Philippians 4:13 is ...", "... was stitched"): in Auto the
+    // next word decides before it goes live.
+    bool mentionMayFollow = false;
+    // Said of where it is seen ("John 3:16 on the signs at the ball games"):
+    // the sentence may only mention it, and Auto shows it in Preview with its
+    // card, not live.
+    bool mayOnlyMention = false;
     // Named as one of the service's readings: "The Gospel today is Luke 5".
     ServiceReading reading = ServiceReading::none;
 };

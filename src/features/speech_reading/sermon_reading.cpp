@@ -389,7 +389,11 @@ std::optional<SermonReading::HeardReference> SermonReading::hear(SpokenRefResult
     // "Acts 2 and 4" heard of "Romans 8 and 12 are my favourite chapters"
     // likewise, listed as a guess until its line ends.
     const bool waitsForTheLine = !partial.isEmpty() && result.joinedByAnd;
-    const bool mayStage = partial.isEmpty() || (!chapterOnly && !waitsForTheLine);
+    // "Philippians 4:13 is ...": whether it is printed on something or read
+    // comes with the next word; Auto waits for it before going live.
+    const bool waitsForTheNextWord = !partial.isEmpty() && live() && cues.mentionMayFollow;
+    const bool mayStage =
+        partial.isEmpty() || (!chapterOnly && !waitsForTheLine && !waitsForTheNextWord);
     const double heardConfidence = result.isContinuation             ? kContinuationConfidence
                                    : result.guess || waitsForTheLine ? kGuessConfidence
                                                                      : 1.0;
@@ -505,9 +509,10 @@ bool SermonReading::autoFire(const Detection& detection, int wordCount, const Re
     }
     const TargetVerse staged{heard.book, heard.chapter, heard.verse,
                              end != heard.verse ? std::optional(end) : std::nullopt};
-    // Two readings of the words stay close: Auto shows it to the operator in
+    // Two readings of the words stay close (a book far from its numbers, a
+    // sentence that may only mention it): Auto shows it to the operator in
     // Preview instead of live, and it moves no place.
-    const bool held = goLive && cues.farFromBook;
+    const bool held = goLive && (cues.farFromBook || cues.mayOnlyMention);
     if (!held)
         place_.nameReading(cues.reading, staged);
     if (held)

@@ -127,6 +127,8 @@ constexpr CueRow kCueRows[] = {
     {"learnt", kTelling},
     {"from memory", kTelling},
     {"can quote", kTelling},
+    {"everybody knows", kTelling},
+    {"everyone knows", kTelling},
     // Seen written somewhere, not read now.
     {"on signs", kTelling},
     {"on the signs", kTelling},
@@ -155,6 +157,8 @@ constexpr CueRow kCueRows[] = {
     {"on the wall", kTelling},
     {"painted", kTelling},
     {"printed", kTelling},
+    {"stitched", kTelling},
+    {"embroidered", kTelling},
     // A song.
     {"hymn", kSong},
     {"hymns", kSong},

@@ -147,6 +147,46 @@ TEST(ReadingPlaceCuesTest, TheSentenceNamingTheBookSaysWhetherItSendsThere) {
     }
 }
 
+// The words of its sentence after a reference's numbers, as they come: "on"
+// and a place say it is seen there, so the sentence may only mention it;
+// words of where it stands with nothing after them yet wait for the next
+// word; words read from it, a range and a sentence's end say neither.
+TEST(ReadingPlaceCuesTest, WordsAfterTheNumbersMaySayItIsOnlySeenElsewhere) {
+    struct Case {
+        const char* words;
+        const char* book;
+        bool mayFollow;
+        bool mayOnlyMention;
+    } cases[] = {
+        {"Philippians 4:13 is", "Philippians", true, false},
+        {"Romans 8:28 is on", "Romans", true, false},
+        {"Romans 8:28 is on every", "Romans", false, true},
+        {"You see John 3:16 on the", "John", false, true},
+        {"my grandmother had romans eight twenty eight on her", "Romans", false, true},
+        {"Psalm 23 is stitched", "Psalms", true, false},
+        {"Proverbs 3:5 hangs on the", "Proverbs", false, true},
+        {"You can buy Psalm 46:10 on a", "Psalms", false, true},
+        {"romans eight twenty-eight is", "Romans", true, false},
+        // Read on, or said of otherwise: a verse read aloud may start with
+        // "was", and a range is read, not printed on a mug.
+        {"james two twenty one was", "James", false, false},
+        {"Philippians 4 6 and 7 is", "Philippians", false, false},
+        {"Romans 8:28 through 30 is", "Romans", false, false},
+        {"Proverbs 3:5-6 on the", "Proverbs", false, false},
+        {"Luke 15:11 on through", "Luke", false, false},
+        {"John 3:16. Is", "John", false, false},
+        {"Exodus 14:14, the Lord shall fight for you", "Exodus", false, false},
+        {"james two twenty one was not abraham", "James", false, false},
+        {"Turn to John 3:16", "John", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        const ReferenceCues cues = referenceCues(wordsOf(c.words), QString::fromUtf8(c.book));
+        EXPECT_EQ(cues.mentionMayFollow, c.mayFollow);
+        EXPECT_EQ(cues.mayOnlyMention, c.mayOnlyMention);
+    }
+}
+
 TEST(ReadingPlaceCuesTest, LinesThatPointAtTheMainText) {
     EXPECT_TRUE(pointsAtMainText(QStringLiteral("back in our text verse 7")));
     EXPECT_TRUE(pointsAtMainText(QStringLiteral("ok in our text verse 3")));

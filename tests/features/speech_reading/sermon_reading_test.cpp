@@ -117,6 +117,7 @@ TEST(SermonReadingTest, AutoSendsLiveAtFullConfidenceHybridToThePreviewAndManual
         double confidence;
         bool farFromBook;
         std::optional<bool> staged; // nothing: not staged; else: live or not
+        bool mayOnlyMention = false;
     };
     const Case cases[] = {
         {AutoSends::live, 1.0, false, true},
@@ -126,6 +127,9 @@ TEST(SermonReadingTest, AutoSendsLiveAtFullConfidenceHybridToThePreviewAndManual
         {AutoSends::nothing, 1.0, false, std::nullopt},
         // Two readings of the words stay close: the operator sends it.
         {AutoSends::live, 1.0, true, false},
+        // A sentence that may only mention it ("on the signs at ball games").
+        {AutoSends::live, 1.0, false, false, true},
+        {AutoSends::preview, 1.0, false, false, true},
     };
     for (const Case& c : cases) {
         NotingHost host;
@@ -133,6 +137,7 @@ TEST(SermonReadingTest, AutoSendsLiveAtFullConfidenceHybridToThePreviewAndManual
         SermonReading reading(host);
         ReferenceCues cues;
         cues.farFromBook = c.farFromBook;
+        cues.mayOnlyMention = c.mayOnlyMention;
         host.hear(QStringLiteral("turn to john 3 16"));
         const bool fired = reading.autoFire(sure(readAt("John", 3, 16), c.confidence), 5, cues);
         EXPECT_EQ(fired, c.staged.has_value()) << c.confidence;
@@ -143,6 +148,45 @@ TEST(SermonReadingTest, AutoSendsLiveAtFullConfidenceHybridToThePreviewAndManual
         } else {
             EXPECT_TRUE(host.decisions.isEmpty());
         }
+    }
+}
+
+// "Romans 8:28 is": in Auto the next word tells whether it is printed on
+// something or read ("is on" waits a word more, "is on every" holds it in
+// Preview); Hybrid stages it as the words come, as before.
+TEST(SermonReadingTest, AutoWaitsForTheWordAfterIsBeforeGoingLive) {
+    const SpokenRefResult romans{QStringLiteral("Romans"), 8, 28};
+    for (const AutoSends sends : {AutoSends::live, AutoSends::preview}) {
+        SCOPED_TRACE(int(sends));
+        NotingHost host;
+        host.sends = sends;
+        SermonReading reading(host);
+        const auto atIs = reading.hear(romans, QStringLiteral("Romans 8:28 is"), {}, 1);
+        ASSERT_TRUE(atIs);
+        EXPECT_EQ(atIs->mayStage, sends == AutoSends::preview);
+        if (sends == AutoSends::preview) {
+            EXPECT_FALSE(reading.hear(romans, QStringLiteral("Romans 8:28 is on"), {}, 1))
+                << "heard already";
+            continue;
+        }
+        EXPECT_FALSE(reading.hear(romans, QStringLiteral("Romans 8:28 is on"), {}, 1))
+            << "still waiting";
+        const auto atEvery = reading.hear(romans, QStringLiteral("Romans 8:28 is on every"), {}, 1);
+        ASSERT_TRUE(atEvery);
+        EXPECT_TRUE(atEvery->mayStage);
+        EXPECT_TRUE(atEvery->cues.mayOnlyMention);
+        host.hear(QStringLiteral("Romans 8:28 is on every"));
+        ASSERT_TRUE(reading.autoFire(sure(readAt("Romans", 8, 28)), host.kept, atEvery->cues));
+        ASSERT_EQ(host.decisions.size(), 1);
+        EXPECT_FALSE(host.decisions[0].live) << "held in Preview";
+        EXPECT_FALSE(reading.place().current(std::nullopt)) << "a mention moves no place";
+
+        SermonReading readOn(host);
+        ASSERT_TRUE(readOn.hear(romans, QStringLiteral("Romans 8:28 is"), {}, 2));
+        const auto atWhat = readOn.hear(romans, QStringLiteral("Romans 8:28 is what"), {}, 2);
+        ASSERT_TRUE(atWhat);
+        EXPECT_TRUE(atWhat->mayStage);
+        EXPECT_FALSE(atWhat->cues.mayOnlyMention);
     }
 }
 

@@ -958,6 +958,8 @@ TEST_F(HeardWhileComingTest, AVerseGoesUpWithTheWordAfterItsNumber) {
         {"And in Romans eight thirty eight Paul says that nothing can separate us", 7, "Romans", 8,
          38},
         {"Let me close with Romans 8:39 one more time", 8, "Romans", 8, 39},
+        // Read aloud from its first word, which may be "was".
+        {"james two twenty one was not abraham our father justified by works", 5, "James", 2, 21},
     };
     listenWithTheBuiltInText();
     for (const AutoFireMode mode : {AutoFireMode::auto_, AutoFireMode::hybrid}) {
@@ -990,6 +992,98 @@ TEST_F(HeardWhileComingTest, AVerseGoesUpWithTheWordAfterItsNumber) {
             sayLine(QStringLiteral("Amen."));
             EXPECT_EQ(console->staged.size(), 1u) << "the line's end puts nothing else up";
         }
+    }
+    run(controller().stop());
+}
+
+// A passage seen or learned elsewhere ("on the signs at the ball games",
+// "is printed on", "learned as children"), whether the words that say so come
+// before the reference or after it, goes live in Auto at no word of its line
+// nor at its end: the words after "is" are waited for, one word, and "on" and
+// a place hold it in Preview. Hybrid stages it for the operator as before.
+TEST_F(HeardWhileComingTest, APassageSeenElsewhereNeverGoesLiveInAuto) {
+    const char* lines[] = {
+        "You see John 3:16 on the signs at the ball games, but this one I would put on a sign "
+        "outside every parish.",
+        "Philippians 4:13 is printed on half the T-shirts at the mall.",
+        "You can buy Psalm 46:10 on a coffee mug in any gift shop.",
+        "my grandmother had romans eight twenty eight on her fridge",
+        "Romans 8:28 is on every coffee mug in America.",
+        "Proverbs 3:5 hangs on the wall of my grandmother's kitchen.",
+        "isaiah forty thirty one is printed on half the posters in the bookstore",
+        "The verse everybody knows is John 3:16.",
+        "Psalm 23 was stitched on a pillow in my aunt's living room.",
+        "we all learned psalm twenty three as children",
+        "I memorised Romans 6:23 in Sunday school.",
+    };
+    listenWithTheBuiltInText();
+    controller().setAutoFireMode(AutoFireMode::auto_);
+    for (const char* said : lines) {
+        SCOPED_TRACE(said);
+        ASSERT_TRUE(waitUntil([&] { return controller().serviceDetectionIdle(); }));
+        controller().clearTranscript();
+        controller().clearDetections();
+        console->staged.clear();
+        const QString line = QString::fromUtf8(said);
+        const QStringList words = line.split(u' ');
+        for (qsizetype n = 1; n < words.size(); ++n) {
+            const QString interim = words.mid(0, n).join(u' ');
+            stt.sendResult(interim, false);
+            ASSERT_TRUE(waitUntil([&] {
+                return txState().currentPartial == interim && controller().serviceDetectionIdle();
+            }));
+        }
+        sayLine(line);
+        sayLine(QStringLiteral("Amen."));
+        for (const auto& [verse, goLive] : console->staged)
+            EXPECT_FALSE(goLive) << verse.book.toStdString() << ' ' << verse.chapter << ':'
+                                 << verse.verse;
+    }
+    run(controller().stop());
+}
+
+// A verse whose sentence goes on "is" is read on one word later in Auto, and
+// goes live then: the word after "is" says it is not printed on anything.
+TEST_F(HeardWhileComingTest, AReferenceFollowedByIsGoesLiveOneWordLater) {
+    struct Case {
+        const char* line;
+        // Words up to and with the one that lets it go live.
+        int heard;
+        const char* book;
+        int chapter;
+        int verse;
+    } cases[] = {
+        {"Romans 8:28 is what the old preachers called the golden chain", 4, "Romans", 8, 28},
+        {"Proverbs 3:5 is the verse my mother held on to", 4, "Proverbs", 3, 5},
+        {"And Micah 7:18 is a promise you can stand on", 5, "Micah", 7, 18},
+    };
+    listenWithTheBuiltInText();
+    controller().setAutoFireMode(AutoFireMode::auto_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(waitUntil([&] { return controller().serviceDetectionIdle(); }));
+        controller().clearTranscript();
+        controller().clearDetections();
+        console->staged.clear();
+        const QStringList words = QString::fromUtf8(c.line).split(u' ');
+        for (int n = 1; n <= c.heard; ++n) {
+            const QString interim = words.mid(0, n).join(u' ');
+            stt.sendResult(interim, false);
+            ASSERT_TRUE(waitUntil([&] {
+                return txState().currentPartial == interim && controller().serviceDetectionIdle();
+            }));
+            if (n < c.heard)
+                EXPECT_TRUE(console->staged.empty()) << "before the word after \"is\"";
+        }
+        ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 10000));
+        const auto& [verse, goLive] = console->staged[0];
+        EXPECT_EQ(verse.book, QString::fromUtf8(c.book));
+        EXPECT_EQ(verse.chapter, c.chapter);
+        EXPECT_EQ(verse.verse, c.verse);
+        EXPECT_TRUE(goLive);
+        sayLine(QString::fromUtf8(c.line));
+        sayLine(QStringLiteral("Amen."));
+        EXPECT_EQ(console->staged.size(), 1u) << "the line's end puts nothing else up";
     }
     run(controller().stop());
 }
