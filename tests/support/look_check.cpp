@@ -1108,12 +1108,15 @@ DrawnContrast measureDrawnContrast(const QImage& image, const QRect& box) {
     DrawnContrast out;
     if (r.isEmpty())
         return out;
-    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    // Only the box is converted: a whole window's picture for each of a
+    // page's hundreds of texts made the look checks mostly page faults
+    // under AddressSanitizer, which maps every large block afresh.
+    const QImage pixels = image.copy(r).convertToFormat(QImage::Format_RGB32);
     // The background: the colour most of the box is drawn in.
     QHash<QRgb, int> counts;
-    for (int y = r.top(); y <= r.bottom(); ++y) {
+    for (int y = 0; y < pixels.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-        for (int x = r.left(); x <= r.right(); ++x)
+        for (int x = 0; x < pixels.width(); ++x)
             ++counts[line[x] | 0xFF000000u];
     }
     QRgb background = 0;
