@@ -70,10 +70,15 @@ QCoro::Task<std::shared_ptr<Database>> SqliteFactory::open(QString path, OpenOpt
         entry->opened.reject(error);
         std::rethrow_exception(error);
     }
-    db->setOnClosed([weak = std::weak_ptr<Registry>(registry), key, entry] {
-        if (auto registry = weak.lock(); registry && registry->value(key) == entry)
-            registry->remove(key);
-    });
+    // Weakly: the entry holds the database, which would otherwise hold its
+    // entry back and neither would ever go unless the database was closed.
+    db->setOnClosed(
+        [weak = std::weak_ptr<Registry>(registry), key, weakEntry = std::weak_ptr<Entry>(entry)] {
+            auto registry = weak.lock();
+            auto entry = weakEntry.lock();
+            if (registry && entry && registry->value(key) == entry)
+                registry->remove(key);
+        });
     startupTrace(QStringLiteral("database opened: ") + QFileInfo(key).fileName());
     entry->opened.resolve(db);
     co_return db;

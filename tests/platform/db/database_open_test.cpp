@@ -3,6 +3,7 @@
 #include "base/async/deferred.h"
 #include "base/errors.h"
 #include "platform/db/database_exception.h"
+#include "platform/db/sqlite_factory.h"
 #include "support/test_util.h"
 
 #include <QCoreApplication>
@@ -302,6 +303,24 @@ TEST_F(DatabaseTest, AnUnopenableFileFailsWithADatabaseException) {
     } catch (const DatabaseException& e) {
         EXPECT_NE(e.code(), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A database left open (as at the end of the process) goes with the last
+// holder of it and of its factory, rather than keeping itself alive through
+// the factory's record of its opening.
+TEST_F(DatabaseTest, AnOpenDatabaseGoesWithItsHoldersAndItsFactory) {
+    auto ownFactory = qv::db::createSqliteFactory();
+    std::shared_ptr<Database> db =
+        run(ownFactory->open(file(QStringLiteral("left-open.db")), OpenOptions{}));
+    ASSERT_TRUE(db);
+    const std::weak_ptr<Database> weak = db;
+    db.reset();
+    ownFactory.reset();
+    EXPECT_TRUE(waitUntil([&] { return weak.expired(); }, 5000));
 }
 
 } // namespace

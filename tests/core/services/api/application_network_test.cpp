@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -62,6 +63,42 @@ TEST(ApplicationNetworkChild, LeavesAServiceClientWaitingAtExit) {
     ASSERT_TRUE(service.waitForRequests(1));
 }
 
+constexpr const char* kEndedChildCase = "ApplicationNetworkChild.LeavesACallWaitingAtExit";
+constexpr const char* kCallFailed = "call failed";
+constexpr const char* kFrameEnded = "frame ended";
+
+// Prints when the frame of the call that holds it is destroyed.
+struct FrameProbe {
+    FrameProbe() = default;
+    FrameProbe(const FrameProbe&) = delete;
+    FrameProbe& operator=(const FrameProbe&) = delete;
+    ~FrameProbe() {
+        std::puts(kFrameEnded);
+        std::fflush(stdout);
+    }
+};
+
+// A call still waiting on the service when the process ends, holding the
+// client as a telemetry upload does.
+TEST(ApplicationNetworkChild, LeavesACallWaitingAtExit) {
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        GTEST_SKIP() << "runs as the child of ApplicationNetwork.EndsTheCallsWaitingOnIt";
+    FakeService service;
+    service.on("POST", "/slow", FakeResponse::json({}).hang());
+    auto client = std::make_shared<qv::ApiClient>(service.baseUrl());
+    qv::spawn([](std::shared_ptr<qv::ApiClient> client) -> QCoro::Task<> {
+        const FrameProbe probe;
+        try {
+            co_await client->post(QStringLiteral("/slow"), qv::Json::object());
+        } catch (...) {
+            std::puts(kCallFailed);
+            std::fflush(stdout);
+        }
+    }(client));
+    client.reset();
+    ASSERT_TRUE(service.waitForRequests(1));
+}
+
 QString runChild(const char* testCase) {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -79,6 +116,16 @@ TEST(ApplicationNetwork, OfAServiceClientIsDeletedWhileTheApplicationStands) {
     const QString out = runChild(kClientChildCase);
     EXPECT_TRUE(out.contains(kWhileStanding)) << out.toStdString();
     EXPECT_FALSE(out.contains(kAfterwards)) << out.toStdString();
+}
+
+// Deleted at exit with the request unanswered, the manager first ends the
+// call waiting on it: the call fails as on an aborted request and its frame,
+// with the client it holds, is destroyed.
+TEST(ApplicationNetwork, EndsTheCallsWaitingOnIt) {
+    const QString out = runChild(kEndedChildCase);
+    EXPECT_TRUE(out.contains(kCallFailed)) << out.toStdString();
+    EXPECT_TRUE(out.contains(kFrameEnded)) << out.toStdString();
+    EXPECT_LT(out.indexOf(kCallFailed), out.indexOf(kFrameEnded)) << out.toStdString();
 }
 
 TEST(ApplicationNetwork, IsDeletedWhileTheApplicationStands) {
