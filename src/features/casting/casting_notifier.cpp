@@ -148,13 +148,17 @@ QCoro::Task<> CastingNotifier::toggleDisplay(DisplayInfo display) {
     _publishActive(ids);
     if (const auto video = _desiredVideo()) {
         currentVideo_ = video;
-        spawn(_startVideoLater(id, *video));
+        _startVideoLater(id, *video);
     }
 }
 
-QCoro::Task<> CastingNotifier::_startVideoLater(QString displayId, media::VideoIntent intent) {
+void CastingNotifier::_startVideoLater(const QString& displayId, const media::VideoIntent& intent) {
+    Timer::singleShot(kVideoStartDelayMs, videoStarts_.get(),
+                      [this, displayId, intent] { spawn(_startVideo(displayId, intent)); });
+}
+
+QCoro::Task<> CastingNotifier::_startVideo(QString displayId, media::VideoIntent intent) {
     auto alive = alive_;
-    co_await delay(kVideoStartDelayMs);
     if (!*alive || !state().activeDisplayIds.contains(displayId) || currentVideo_ != intent)
         co_return;
     const bool started =
@@ -361,16 +365,12 @@ QCoro::Task<> CastingNotifier::_syncVideo() {
         co_return;
     }
     container_->notifier(verses::versesControllerProvider).clearPreviewVideo();
-    spawn(_goLiveLater(*desired));
+    // The windows take it up once the preview let go of it.
+    Timer::singleShot(kVideoStartDelayMs, videoStarts_.get(), [this, intent = *desired] {
+        if (*alive_ && currentVideo_ == intent)
+            spawn(_goLiveOnAll(intent));
+    });
     Q_UNUSED(alive);
-}
-
-QCoro::Task<> CastingNotifier::_goLiveLater(media::VideoIntent intent) {
-    auto alive = alive_;
-    co_await delay(kVideoStartDelayMs);
-    if (!*alive || currentVideo_ != intent)
-        co_return;
-    co_await _goLiveOnAll(intent);
 }
 
 QCoro::Task<> CastingNotifier::_goLiveOnAll(media::VideoIntent intent) {

@@ -4,6 +4,7 @@
 #include "features/media/video_intent.h"
 #include "platform/state/providers.h"
 
+#include <QObject>
 #include <memory>
 #include <optional>
 
@@ -52,13 +53,14 @@ private:
     QCoro::Task<> _refreshDisplays();
     QCoro::Task<> _syncVideo();
     QCoro::Task<> _goLiveOnAll(media::VideoIntent intent);
-    QCoro::Task<> _startVideoLater(QString displayId, media::VideoIntent intent);
+    // A window just opened joins the live video kVideoStartDelayMs later.
+    void _startVideoLater(const QString& displayId, const media::VideoIntent& intent);
+    QCoro::Task<> _startVideo(QString displayId, media::VideoIntent intent);
     // What a window shows of its video on the live background, and whether
     // frames flow to it; `starting` for a video that has just started.
     QCoro::Task<> _started(QString displayId, media::VideoIntent intent, bool started);
     QCoro::Task<> _cover(QString displayId, bool starting);
     QCoro::Task<> _coverAll();
-    QCoro::Task<> _goLiveLater(media::VideoIntent intent);
     QCoro::Task<> _allActive(QString method, Json extra);
     std::optional<media::VideoIntent> _desiredVideo();
     bool _isClockDisplay(const QString& displayId) const;
@@ -73,6 +75,9 @@ private:
     std::shared_ptr<CastWindowManager> manager_;
     std::shared_ptr<CastFramePump> pump_;
     std::unique_ptr<Timer> refreshTimer_;
+    // Parent of the timers of the video starts still to come: they go with
+    // the notifier, where a suspended wait would have stayed for good.
+    std::unique_ptr<QObject> videoStarts_ = std::make_unique<QObject>();
     std::optional<media::VideoIntent> currentVideo_;
     // The displays on which the current live video (not a background) plays.
     QStringList showingLiveVideo_;

@@ -129,6 +129,24 @@ TEST_F(CastingNotifierTest, AThirdDisplayJoinsALiveVideo500MsAfterItsWindowOpene
     ASSERT_TRUE(waitUntil([&] { return pump().pausedIds().contains("C"); }));
 }
 
+// The wait of a window that joins a live video goes with the notifier: left
+// suspended, it would hold its timer (and the call's frame) for good.
+TEST_F(CastingNotifierTest, AVideoStartStillToComeEndsWithTheNotifier) {
+    toggle("A");
+    verses().sendVideoToLive(QStringLiteral("/media/intro.mp4"));
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoGoLive").size() == 1; }));
+    time.advance(100);
+    toggle("B");
+    ASSERT_TRUE(time.hasTimerDueIn(500));
+
+    container.invalidate(casting::castingProvider);
+    settle();
+    EXPECT_FALSE(time.hasTimerDueIn(500));
+    time.advance(500);
+    settle();
+    EXPECT_EQ(host.of("videoGoLive").size(), 1u);
+}
+
 TEST_F(CastingNotifierTest, LiveBackgroundChangesCoverAPlayingVideoOnEveryDisplay) {
     toggle("A");
     toggle("B");
