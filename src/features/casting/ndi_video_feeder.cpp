@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "platform/cast_host/cast_video.h"
+#include "platform/paint/banded_paint.h"
 
 #include <QImage>
 #include <QPainter>
@@ -80,24 +81,30 @@ QByteArray NdiVideoFeeder::compose(const QByteArray& rgba, int width, int height
     {
         QPainter p(&out);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(cast_host::letterbox(video_->picture().size(), out.rect()), video_->picture());
+        // In bands: drawn whole, the dim and the screen over the picture
+        // waited on the event loop for Qt's pool threads.
+        paint::paintInBands(p, out.rect(), [&] {
+            p.drawImage(cast_host::letterbox(video_->picture().size(), out.rect()),
+                        video_->picture());
+            if (video_->background()) {
+                const int dim = std::clamp(intent_ ? intent_->dimPct : 0, 0, 100);
+                if (dim > 0)
+                    p.fillRect(out.rect(), QColor(0, 0, 0, dim * 255 / 100));
+            }
+            // White or black covers the video as on the cast windows.
+            if (blackout_ == cast_host::Blackout::white)
+                p.fillRect(out.rect(), Qt::white);
+            else if (blackout_ == cast_host::Blackout::black)
+                p.fillRect(out.rect(), Qt::black);
+            if (video_->background()) {
+                // The live screen over its background video, with its
+                // transparency.
+                const QImage screen(reinterpret_cast<const uchar*>(rgba.constData()), width, height,
+                                    width * 4, QImage::Format_RGBA8888);
+                p.drawImage(0, 0, screen);
+            }
+        });
         composedVideoTimeMs_ = video_->pictureTimeMs();
-        if (video_->background()) {
-            const int dim = std::clamp(intent_ ? intent_->dimPct : 0, 0, 100);
-            if (dim > 0)
-                p.fillRect(out.rect(), QColor(0, 0, 0, dim * 255 / 100));
-        }
-        // White or black covers the video as on the cast windows.
-        if (blackout_ == cast_host::Blackout::white)
-            p.fillRect(out.rect(), Qt::white);
-        else if (blackout_ == cast_host::Blackout::black)
-            p.fillRect(out.rect(), Qt::black);
-        if (video_->background()) {
-            // The live screen over its background video, with its transparency.
-            const QImage screen(reinterpret_cast<const uchar*>(rgba.constData()), width, height,
-                                width * 4, QImage::Format_RGBA8888);
-            p.drawImage(0, 0, screen);
-        }
     }
     // Black first, then only opaque layers and covers over it: every pixel is
     // opaque, so its premultiplied bytes are its straight RGBA bytes.

@@ -13,6 +13,7 @@
 #include "features/verses/verses_controller.h"
 #include "features/verses/widgets/strongs_entry_view.h"
 #include "features/verses/widgets/word_entry_view.h"
+#include "platform/paint/banded_paint.h"
 #include "platform/state/container.h"
 
 #include <QElapsedTimer>
@@ -243,7 +244,10 @@ const CaptureSurface::Backdrop& CaptureSurface::currentBackdrop() {
     image.fill(Qt::transparent);
     {
         QPainter p(&image);
-        painter_.paintBackdrop(p, bounds, inputs_, settings_);
+        // In bands: a picture or a shape across the screen waited on the
+        // event loop for Qt's pool threads.
+        paint::paintInBands(p, image.rect(),
+                            [&] { painter_.paintBackdrop(p, bounds, inputs_, settings_); });
     }
     if (backdrop_.straight.size() != image.sizeInBytes())
         backdrop_.straight = QByteArray(image.sizeInBytes(), Qt::Uninitialized);

@@ -1,5 +1,6 @@
 #include "features/media/blurred_fill_image.h"
 
+#include "platform/paint/banded_paint.h"
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -87,22 +88,30 @@ const QImage& BlurredFillImage::composed(const QImage& image, QSize pixels, BgFi
     size_ = pixels;
     mode_ = mode;
     blur_ = blur;
-    composed_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    // Into the picture composed before when nobody else holds it: a fresh
+    // 8 MB one cost its page faults on the event loop at each change.
+    if (composed_.size() != pixels || !composed_.isDetached())
+        composed_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     composed_.fill(Qt::transparent);
     QPainter p(&composed_);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF area(QPointF(0, 0), QSizeF(pixels));
     const QRectF cover = coverRect(image.size(), area);
+    // In bands: drawn whole, a picture of the screen's size waited on the
+    // event loop for Qt's pool threads.
     if (mode == BgFitMode::fill) {
-        p.drawImage(cover, image);
+        paint::paintInBands(p, composed_.rect(), [&] { p.drawImage(cover, image); });
         return composed_;
     }
     // The blurred copy is made at the size it is drawn, so the blur is in
     // the area's pixels.
     const QImage covered = image.scaled(cover.size().toSize().expandedTo(QSize(1, 1)),
                                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    p.drawImage(cover.topLeft(), gaussianBlurred(covered, blur));
-    p.drawImage(containRect(image.size(), area), image);
+    const QImage blurred = gaussianBlurred(covered, blur);
+    paint::paintInBands(p, composed_.rect(), [&] {
+        p.drawImage(cover.topLeft(), blurred);
+        p.drawImage(containRect(image.size(), area), image);
+    });
     return composed_;
 }
 

@@ -86,8 +86,8 @@ void CastVideo::engineMade() {
         return;
     }
     mpv_ = made->core;
-    renderer_ = std::make_unique<video::MpvRenderThread>(made->render, size_,
-                                                         [this] { pictureWakeup_.wake(); });
+    renderer_ = std::make_unique<video::MpvRenderThread>(
+        made->render, size_, [this] { pictureWakeup_.wake(); }, true);
     mpv_set_wakeup_callback(mpv_, &video::MpvWakeup::fromEngine, &eventsWakeup_);
     // What it sent before it knew whom to wake.
     eventsWakeup_.wake();
@@ -108,7 +108,7 @@ void CastVideo::takePicture() {
     if (drawn == picturesTaken_)
         return;
     picturesTaken_ = drawn;
-    picture_ = renderer_->picture();
+    picture_ = renderer_->picture(&screenPicture_);
     pictureTimeMs_ = positionMs_;
     Q_EMIT pictureChanged();
 }

@@ -46,6 +46,8 @@ public:
     // The latest picture (null before the first one) and the position of the
     // video it shows, in ms.
     const QImage& picture() const { return picture_; }
+    // The same picture in the format of a window's backing store (RGB32).
+    const QImage& screenPicture() const { return screenPicture_; }
     qint64 pictureTimeMs() const { return pictureTimeMs_; }
     void setSize(QSize size);
     bool hasFailed() const { return failed_; }
@@ -90,6 +92,7 @@ private:
     int picturesTaken_ = 0;
     QTimer* positionTimer_ = nullptr;
     QImage picture_;
+    QImage screenPicture_;
     qint64 pictureTimeMs_ = 0;
     qint64 positionMs_ = 0;
     qint64 durationMs_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/cast_host/cast_window.h"
 
 #include "platform/cast_host/cast_video.h"
+#include "platform/paint/banded_paint.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -162,7 +163,7 @@ void CastWindow::hold(bool untilPicture, bool untilFrame) {
         held_ = QImage(size() * ratio, QImage::Format_RGB32);
         held_.setDevicePixelRatio(ratio);
         QPainter painter(&held_);
-        paintScreen(painter);
+        paint::paintInBands(painter, rect(), [&] { paintScreen(painter); });
         holdLimit_.start();
     }
     awaitPicture_ = untilPicture;
@@ -191,11 +192,14 @@ void CastWindow::resizeEvent(QResizeEvent* event) {
 
 void CastWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (!held_.isNull()) {
-        painter.drawImage(rect(), held_);
-        return;
-    }
-    paintScreen(painter);
+    // In bands: drawn whole, a picture scaled or in another format than the
+    // window's waited on the event loop for Qt's pool threads.
+    paint::paintInBands(painter, rect(), [&] {
+        if (!held_.isNull())
+            painter.drawImage(rect(), held_);
+        else
+            paintScreen(painter);
+    });
 }
 
 void CastWindow::paintScreen(QPainter& painter) {
@@ -214,8 +218,12 @@ bool CastWindow::liveVideoCleared() const {
 void CastWindow::paintVideo(QPainter& painter) {
     if (!video_ || liveVideoCleared())
         return;
-    if (!video_->picture().isNull()) {
-        painter.drawImage(letterbox(video_->picture().size(), rect()), video_->picture());
+    // In the window's own format: at the window's size it is copied as it
+    // is, where the engine's RGBX took ten times as long to draw.
+    const QImage& picture =
+        video_->screenPicture().isNull() ? video_->picture() : video_->screenPicture();
+    if (!picture.isNull()) {
+        painter.drawImage(letterbox(picture.size(), rect()), picture);
         paintedVideoTimeMs_ = video_->pictureTimeMs();
     }
     if (video_->background() && dimPct_ > 0)

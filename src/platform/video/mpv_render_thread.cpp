@@ -5,8 +5,8 @@
 namespace qv::video {
 
 MpvRenderThread::MpvRenderThread(mpv_render_context* context, QSize size,
-                                 std::function<void()> onPicture)
-    : context_(context), size_(size), onPicture_(std::move(onPicture)) {
+                                 std::function<void()> onPicture, bool screenCopy)
+    : context_(context), size_(size), onPicture_(std::move(onPicture)), screenCopy_(screenCopy) {
     mpv_render_context_set_update_callback(context_, &MpvRenderThread::fromEngine, this);
     thread_ = std::thread([this] { run(); });
 }
@@ -26,8 +26,10 @@ void MpvRenderThread::setSize(QSize size) {
     size_ = size;
 }
 
-QImage MpvRenderThread::picture() const {
+QImage MpvRenderThread::picture(QImage* screen) const {
     const std::lock_guard lock(mutex_);
+    if (screen)
+        *screen = latestScreen_;
     return latest_;
 }
 
@@ -53,18 +55,19 @@ void MpvRenderThread::fromEngine(void* self) {
     thread->asked_.notify_one();
 }
 
-QImage* MpvRenderThread::freeBuffer(QSize size) {
-    for (QImage& buffer : buffers_)
+QImage* MpvRenderThread::freeBuffer(std::vector<QImage>& buffers, QSize size,
+                                    QImage::Format format) {
+    for (QImage& buffer : buffers)
         if (buffer.size() == size && buffer.isDetached())
             return &buffer;
     // The picture shown and the one handed over are held elsewhere: with a
     // third to draw into, most pictures need no new memory. Past four the
     // oldest is let go (its holders free it).
-    std::erase_if(buffers_, [&](const QImage& b) { return b.size() != size; });
-    if (buffers_.size() >= 4)
-        buffers_.erase(buffers_.begin());
-    buffers_.emplace_back(size, QImage::Format_RGBX8888);
-    return &buffers_.back();
+    std::erase_if(buffers, [&](const QImage& b) { return b.size() != size; });
+    if (buffers.size() >= 4)
+        buffers.erase(buffers.begin());
+    buffers.emplace_back(size, format);
+    return &buffers.back();
 }
 
 void MpvRenderThread::run() {
@@ -81,7 +84,7 @@ void MpvRenderThread::run() {
         // The engine's lock is never taken under ours: its callback takes ours.
         if (!(mpv_render_context_update(context_) & MPV_RENDER_UPDATE_FRAME) || size.isEmpty())
             continue;
-        QImage* target = freeBuffer(size);
+        QImage* target = freeBuffer(buffers_, size, QImage::Format_RGBX8888);
         int dims[2] = {size.width(), size.height()};
         size_t stride = static_cast<size_t>(target->bytesPerLine());
         // Drawn at once: by default the call waits until the picture's time
@@ -102,8 +105,22 @@ void MpvRenderThread::run() {
             for (int x = 0; x < target->width(); ++x)
                 row[x * 4 + 3] = 0xFF;
         }
+        QImage screen;
+        if (screenCopy_) {
+            // Red and blue trade places; here, not on the event loop, where
+            // Qt converts a picture of the screen's size on its pool threads.
+            QImage* copy = freeBuffer(screenBuffers_, size, QImage::Format_RGB32);
+            for (int y = 0; y < target->height(); ++y) {
+                const uchar* in = target->constScanLine(y);
+                auto* out = reinterpret_cast<QRgb*>(copy->scanLine(y));
+                for (int x = 0; x < target->width(); ++x)
+                    out[x] = qRgb(in[x * 4], in[x * 4 + 1], in[x * 4 + 2]);
+            }
+            screen = *copy;
+        }
         const std::lock_guard lock(mutex_);
         latest_ = *target;
+        latestScreen_ = std::move(screen);
         ++pictures_;
         if (onPicture_)
             onPicture_();

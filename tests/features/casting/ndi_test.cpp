@@ -15,11 +15,13 @@
 #include "features/casting/casting_notifier.h"
 #include "features/casting/ndi_toggle_button.h"
 #include "features/display_settings/display_settings_notifier.h"
+#include "features/media/video_intent.h"
 #include "features/verses/verses_controller.h"
 #include "platform/cast_host/cast_video.h"
 #include "platform/state/providers.h"
 #include "report_sink.h"
 #include "support/fake_time_source.h"
+#include "support/held_thread_pool.h"
 #include "support/test_util.h"
 
 #include <QDir>
@@ -552,6 +554,49 @@ TEST_F(NdiTest, TheCurrentVideoGoesOutInPlaceOfOrUnderTheLiveScreen) {
     verses.sendVideoToLive(clip);
     EXPECT_EQ(feeder()->video(), nullptr);
     qInstallMessageHandler(previous);
+}
+
+// NDI composes a picture of the capture's size (the video, its dim and the
+// screen over it) without Qt's pool threads: drawn whole, each waited on the
+// event loop for those threads whenever they were busy or got no core.
+TEST(NdiVideoFeederPaint, ComposesAFullFrameWithoutWaitingForQtsPoolThreads) {
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg makes the test clip";
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("blue.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-f", "lavfi", "-i",
+                                            "color=c=blue:duration=3:size=320x180:rate=25", "-c:v",
+                                            "libx264", "-pix_fmt", "yuv420p", clip});
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    casting::NdiVideoFeeder feeder;
+    feeder.sync(media::VideoIntent{clip, true, 50});
+    ASSERT_TRUE(waitUntil([&] { return !feeder.video()->picture().isNull(); }, 30000));
+    // The screen: see-through but for a red band at the top.
+    constexpr int w = casting::NdiVideoFeeder::kWidth;
+    constexpr int h = casting::NdiVideoFeeder::kHeight;
+    QByteArray screen(qsizetype(w) * h * 4, 0);
+    for (int i = 0; i < w * 200; ++i) {
+        screen[i * 4] = char(255);
+        screen[i * 4 + 3] = char(255);
+    }
+    QByteArray sent;
+    {
+        HeldThreadPool held;
+        sent = feeder.compose(screen, w, h);
+        EXPECT_FALSE(held.expired()) << "the compose waited for Qt's pool threads";
+    }
+    ASSERT_EQ(sent.size(), screen.size());
+    const auto at = [&](int x, int y) {
+        const auto* px =
+            reinterpret_cast<const uchar*>(sent.constData()) + (qsizetype(y) * w + x) * 4;
+        return QColor(px[0], px[1], px[2], px[3]);
+    };
+    EXPECT_EQ(at(960, 100), QColor(255, 0, 0));
+    EXPECT_GT(at(960, 700).blue(), 100);
+    EXPECT_LT(at(960, 700).blue(), 150);
+    EXPECT_EQ(at(960, 700).alpha(), 255);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/cast_host/cast_window.h"
 #include "platform/channels/method_channel.h"
 #include "support/busy_event_loop.h"
+#include "support/held_thread_pool.h"
 #include "support/numbered_clip.h"
 #include "support/painted_frames.h"
 #include "support/test_util.h"
@@ -391,6 +392,53 @@ TEST_F(CastVideoTest, ALiveVideoRepeatsUntilRepeatIsTurnedOff) {
                reports.back()["positionMs"].get<qint64>() > 2500;
     };
     EXPECT_TRUE(waitUntil(stoppedAtEnd, 8000)) << "with repeat off the video went on";
+}
+
+// A window draws what the console sends without Qt's pool threads: a frame of
+// the capture's size over its background video, dimmed, the picture it holds
+// when the video stops, and a live video scaled to the screen. Drawn whole,
+// each of them waited on the event loop for those threads, up to a third of
+// a second on a busy machine whenever they were busy or got no core.
+TEST_F(CastVideoTest, AWindowPaintsWithoutWaitingForQtsPoolThreads) {
+    const Json background{
+        {"displayId", kProjectorId}, {"path", toStd(clip)}, {"background", true}, {"dimPct", 50}};
+    ASSERT_EQ(call("videoGoLive", background), true);
+    // A capture-sized frame, transparent but for a red band at the top.
+    QByteArray frame = solidFrame(1920, 1080, qRgba(0, 0, 0, 0));
+    for (int i = 0; i < 1920 * 200; ++i) {
+        frame[i * 4] = char(255);
+        frame[i * 4 + 3] = char(255);
+    }
+    push(kProjector, frame, 1920, 1080);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !window->holding() && !window->video()->picture().isNull(); }, 30000));
+    QImage shot;
+    {
+        HeldThreadPool held;
+        window->repaint();
+        shot = window->grab().toImage();
+        push(kProjector, frame, 1920, 1080);
+        // The stop holds the screen as it stands.
+        call("videoStop", {{"displayId", kProjectorId}});
+        EXPECT_TRUE(window->holding());
+        EXPECT_FALSE(held.expired()) << "the window waited for Qt's pool threads";
+    }
+    EXPECT_EQ(shot.pixelColor(640, 160), QColor(255, 0, 0));
+    const QColor dimmed = shot.pixelColor(640, 600);
+    EXPECT_GT(dimmed.blue(), 100);
+    EXPECT_LT(dimmed.blue(), 150);
+
+    const Json live{
+        {"displayId", kProjectorId}, {"path", toStd(clip)}, {"background", false}, {"dimPct", 0}};
+    ASSERT_EQ(call("videoGoLive", live), true);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !window->holding() && !window->video()->picture().isNull(); }, 30000));
+    HeldThreadPool held;
+    window->repaint();
+    const QColor centre = window->grab().toImage().pixelColor(640, 512);
+    EXPECT_FALSE(held.expired()) << "the window waited for Qt's pool threads";
+    EXPECT_GT(centre.blue(), 200);
+    EXPECT_LT(centre.red(), 50);
 }
 
 TEST_F(CastVideoTest, ABackgroundVideoIsDimmedUnderTheFrames) {

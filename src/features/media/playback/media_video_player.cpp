@@ -5,6 +5,7 @@
 #include "base/log/debug_print.h"
 #include "core/ui/app_typography.h"
 #include "features/media/playback/engine_player.h"
+#include "platform/paint/banded_paint.h"
 
 #include <QPainter>
 
@@ -131,7 +132,9 @@ void MediaVideoPlayer::paintEvent(QPaintEvent*) {
     QSizeF fitted = QSizeF(frame.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
     QRectF target(QPointF(0, 0), fitted);
     target.moveCenter(QRectF(rect()).center());
-    p.drawImage(target, frame);
+    // In bands: a card's picture, taller than about a hundred rows, waited
+    // on the event loop for Qt's pool threads.
+    paint::paintInBands(p, target.toAlignedRect(), [&] { p.drawImage(target, frame); });
 }
 
 } // namespace qv::media
