@@ -150,6 +150,22 @@ SermonReading::requestComing(const QString& partial, const QList<bibles::BibleVe
             bareWord(words[end]) == QStringLiteral("verses")) &&
            !endsASentence(words[end - 1]))
         ++end;
+    const bool goesToVerse = std::holds_alternative<GotoVerseCommand>(*command);
+    // "Verse N" where a place is being read: which chapters' verse it may be,
+    // and whether the words right after it name one ("the 8th verse of that
+    // psalm").
+    const std::optional<TargetVerse> up = goesToVerse ? shown() : std::nullopt;
+    const QString normalized = SermonCommandClassifier::normalize(partial);
+    const MovePlaces places = movePlaces(normalized, up);
+    const QList<TargetVerse> candidates =
+        goesToVerse ? verseCandidates(places, std::get<GotoVerseCommand>(*command).verse,
+                                      std::get<GotoVerseCommand>(*command).verseEnd)
+                    : QList<TargetVerse>{};
+    // The request's words reach past "of that psalm", which the classifier
+    // reads as part of it.
+    const std::optional<qsizetype> named =
+        goesToVerse ? passageNamedAfter(wordsAfterVerseNumber(normalized), candidates, up).candidate
+                    : std::nullopt;
     const qsizetype after = words.size() - end;
     // Its sentence ended ("Verse 2: and the younger ..." too): nothing said
     // after it changes it.
@@ -164,44 +180,66 @@ SermonReading::requestComing(const QString& partial, const QList<bibles::BibleVe
                                               QStringLiteral("from")};
         if (belongs.contains(next))
             return std::nullopt;
-        // "next verse we will sing": a clause that may still make it a song's
-        // or another time's; a few more words tell.
-        static const QSet<QString> opensAClause = {
-            QStringLiteral("we"),   QStringLiteral("you"),  QStringLiteral("they"),
-            QStringLiteral("i"),    QStringLiteral("he"),   QStringLiteral("she"),
-            QStringLiteral("it"),   QStringLiteral("will"), QStringLiteral("shall"),
-            QStringLiteral("is"),   QStringLiteral("was"),  QStringLiteral("are"),
-            QStringLiteral("for"),  QStringLiteral("that"), QStringLiteral("which"),
-            QStringLiteral("with"), QStringLiteral("at"),   QStringLiteral("on"),
-            QStringLiteral("to"),   QStringLiteral("as"),   QStringLiteral("when"),
-            QStringLiteral("if"),   QStringLiteral("next"), QStringLiteral("last"),
-            QStringLiteral("our"),  QStringLiteral("my"),   QStringLiteral("the")};
-        if (opensAClause.contains(next) && after < kWordsAfterAClause)
-            return std::nullopt;
-        // "Verse 3 is for the choir alone", "verse one everybody sings": what
-        // a verse number is said of comes in the clause after it, so a few
-        // more words are heard (a mark that ends the sentence ends the wait).
-        // Words read on from the verse ("verse four but God ...") go at once.
-        if (std::holds_alternative<GotoVerseCommand>(*command) && after < kWordsAfterAVerse &&
-            (opensAClause.contains(next) || next == QStringLiteral("everybody") ||
-             next == QStringLiteral("everyone")))
-            return std::nullopt;
+        if (goesToVerse) {
+            // "Verse 3 is for the choir alone", "verse one everybody sings":
+            // what a verse number is said of comes in the clause after it.
+            // Where a passage is being read, a clause that cannot be said of
+            // who sings it ("verse 28, she said", "verse 24 for a minute")
+            // goes at once; one that still may waits a few more words (a
+            // mark that ends the sentence ends the wait), and a song's never
+            // acts. Singing heard just before keeps the wait.
+            const QStringList clause = words.mid(end);
+            const bool lastOfItsChapter =
+                !candidates.isEmpty() &&
+                !ReadingPlace::verseOf(candidates[0],
+                                       candidates[0].verseEnd.value_or(candidates[0].verse) + 1);
+            const VerseClause said = clauseAfterAVerse(clause, lastOfItsChapter);
+            if (said == VerseClause::song)
+                return std::nullopt;
+            static const QSet<QString> opensAClause = {
+                QStringLiteral("we"),        QStringLiteral("you"),     QStringLiteral("they"),
+                QStringLiteral("i"),         QStringLiteral("he"),      QStringLiteral("she"),
+                QStringLiteral("it"),        QStringLiteral("will"),    QStringLiteral("shall"),
+                QStringLiteral("is"),        QStringLiteral("was"),     QStringLiteral("are"),
+                QStringLiteral("for"),       QStringLiteral("that"),    QStringLiteral("which"),
+                QStringLiteral("with"),      QStringLiteral("at"),      QStringLiteral("on"),
+                QStringLiteral("to"),        QStringLiteral("as"),      QStringLiteral("when"),
+                QStringLiteral("if"),        QStringLiteral("next"),    QStringLiteral("last"),
+                QStringLiteral("our"),       QStringLiteral("my"),      QStringLiteral("the"),
+                QStringLiteral("everybody"), QStringLiteral("everyone")};
+            const bool waits = candidates.isEmpty() || songNearby(partial, end)
+                                   ? opensAClause.contains(next)
+                                   : said == VerseClause::open;
+            if (waits && after < kWordsAfterAVerse)
+                return std::nullopt;
+        } else {
+            // "next verse we will sing": a clause that may still make it a
+            // song's or another time's; a few words tell.
+            static const QSet<QString> opensAClause = {
+                QStringLiteral("we"),   QStringLiteral("you"),  QStringLiteral("they"),
+                QStringLiteral("i"),    QStringLiteral("he"),   QStringLiteral("she"),
+                QStringLiteral("it"),   QStringLiteral("will"), QStringLiteral("shall"),
+                QStringLiteral("is"),   QStringLiteral("was"),  QStringLiteral("are"),
+                QStringLiteral("for"),  QStringLiteral("that"), QStringLiteral("which"),
+                QStringLiteral("with"), QStringLiteral("at"),   QStringLiteral("on"),
+                QStringLiteral("to"),   QStringLiteral("as"),   QStringLiteral("when"),
+                QStringLiteral("if"),   QStringLiteral("next"), QStringLiteral("last"),
+                QStringLiteral("our"),  QStringLiteral("my"),   QStringLiteral("the")};
+            if (opensAClause.contains(next) && after < kWordsAfterAClause)
+                return std::nullopt;
+        }
     }
     // "The second verse is for the choir": a verse named by its ordinal is
     // how a hymn's verses are named, so its sentence is waited for.
-    if (std::holds_alternative<GotoVerseCommand>(*command) && !sentenceEnded &&
+    if (goesToVerse && !sentenceEnded &&
         (bareWord(words[end - 1]) == QStringLiteral("verse") ||
          bareWord(words[end - 1]) == QStringLiteral("verses")))
         return std::nullopt;
     // "Verse N" that several chapters being read have, none of them known at
-    // the number (verse_request.h): the words read after it tell which
-    // chapter's verse, so they are waited for, also after a colon.
-    if (std::holds_alternative<GotoVerseCommand>(*command)) {
-        const std::optional<TargetVerse> up = shown();
-        const QString normalized = SermonCommandClassifier::normalize(partial);
-        const GotoVerseCommand& asked = std::get<GotoVerseCommand>(*command);
-        const MovePlaces places = movePlaces(normalized, up);
-        const QList<TargetVerse> candidates = verseCandidates(places, asked.verse, asked.verseEnd);
+    // the number (verse_request.h) nor named after it: the words read after
+    // it tell which chapter's verse, so they are waited for, also after a
+    // colon.
+    if (goesToVerse && !named) {
         const bool severalChapters =
             candidates.size() > 1 &&
             !verseKnownAtItsNumber(candidates, up, places.place, places.mainText);
@@ -214,6 +252,15 @@ SermonReading::requestComing(const QString& partial, const QList<bibles::BibleVe
             return std::nullopt;
     }
     return RequestComing{*command, end};
+}
+
+bool SermonReading::songNearby(const QString& partial, qsizetype requestEnd) const {
+    const QStringList& recent = host_.recentWords();
+    QStringList words = recent.mid(std::max<qsizetype>(0, recent.size() - kSongNearbyWords));
+    words.append(readingWords(partial).mid(0, requestEnd));
+    const QStringList plain =
+        SermonCommandClassifier::normalize(words.join(u' ')).split(u' ', Qt::SkipEmptyParts);
+    return bool(cuesOf(plain) & SentenceCue::song);
 }
 
 void SermonReading::move(const SermonCommand& command, const QString& line, qint64 from) {
@@ -237,6 +284,14 @@ void SermonReading::move(const SermonCommand& command, const QString& line, qint
             QList<TargetVerse> candidates = verseCandidates(places, c->verse, c->verseEnd);
             if (candidates.isEmpty())
                 return;
+            // "The 8th verse of that psalm": the chapter named after the
+            // number.
+            if (const PassageNamedAfter named =
+                    passageNamedAfter(wordsAfterVerseNumber(line), candidates, target);
+                named.candidate) {
+                moveInReadingPlace(candidates[*named.candidate], target, goLive, from);
+                return;
+            }
             // The verse known at its number stands unless the words read
             // after it clearly read another.
             if (const std::optional<qsizetype> known =

@@ -111,6 +111,9 @@ public:
     // Words heard after "verse N" before it acts when a clause opens after it
     // ("verse 3 is for the choir alone").
     static constexpr int kWordsAfterAVerse = 5;
+    // Singing named within this many words before a verse request keeps it
+    // waiting for its clause as a song's verse might.
+    static constexpr int kSongNearbyWords = 30;
 
     explicit SermonReading(ReadingHost& host) : host_(host) {}
     SermonReading(const SermonReading&) = delete;
@@ -210,6 +213,9 @@ private:
         std::optional<TargetVerse> place;
     };
     bool live() const { return host_.autoSends() == AutoSends::live; }
+    // A song named in the words heard just before the first `requestEnd`
+    // words of `partial`, or in those.
+    bool songNearby(const QString& partial, qsizetype requestEnd) const;
     std::optional<TargetVerse> shown() { return host_.acts() ? host_.shown(live()) : std::nullopt; }
     MovePlaces movePlaces(const QString& line, const std::optional<TargetVerse>& shown) const;
     // The verses "verse N" may name there: the place's first, then the

@@ -17,6 +17,7 @@
 #include "features/speech_reading/target_verse.h"
 
 #include <QList>
+#include <QStringList>
 #include <optional>
 
 namespace qv::speech_reading {
@@ -34,5 +35,33 @@ std::optional<qsizetype> verseKnownAtItsNumber(const QList<TargetVerse>& candida
                                                const std::optional<TargetVerse>& shown,
                                                const std::optional<TargetVerse>& place,
                                                const std::optional<TargetVerse>& mainText);
+
+// What the words said after "verse N" up to its sentence's end tell of whose
+// verse it is.
+enum class VerseClause {
+    // The text's: "verse 28, she said", "verse 24 for a minute", "verse 32,
+    // the last word of the chapter".
+    text,
+    // May still be a song's: "verse 3 is for the", "verse four, the".
+    open,
+    // A song's: "verse 3 is for the choir alone", "just the women".
+    song,
+};
+// `said`: the words heard after the request, as said (marks kept);
+// `lastOfItsChapter`: the verse is the last of the chapter being read.
+VerseClause clauseAfterAVerse(const QStringList& said, bool lastOfItsChapter = false);
+
+// "The 8th verse of that psalm", "verse 5 of this chapter", "verse 3 of our
+// text": the passage named right after the number.
+struct PassageNamedAfter {
+    // How many of the words after the number name it; 0 when none do.
+    qsizetype words = 0;
+    // Which of the candidates they name; nothing when none or several fit.
+    std::optional<qsizetype> candidate;
+};
+// `said`: the words after the number, as said; `candidates`, `shown` as
+// for verseKnownAtItsNumber.
+PassageNamedAfter passageNamedAfter(const QStringList& said, const QList<TargetVerse>& candidates,
+                                    const std::optional<TargetVerse>& shown);
 
 } // namespace qv::speech_reading

@@ -235,6 +235,75 @@ TEST(SermonReadingTest, ARequestStillComingActsOnlyOnceItsWordsAreComplete) {
     }
 }
 
+// In a passage being read, a clause after "verse N" that cannot be said of
+// who sings it lets the request act with its first word; one that still
+// may, or names singing, waits, as does every clause with a song named
+// just before.
+TEST(SermonReadingTest, AVerseRequestInAPassageActsWithAClauseSaidOfTheText) {
+    struct Case {
+        const char* before;
+        const char* words;
+        bool acts;
+    };
+    const Case cases[] = {
+        {"", "And then verse 32, the last", true},
+        {"", "And then verse 30, the last word", true},
+        {"", "The Bible says in verse 28, she", true},
+        {"", "Back up with me to verse 24 for a", true},
+        {"", "In verse 22 the father", true},
+        {"", "and verse twenty one he", true},
+        {"", "verse 16 we see", true},
+        {"", "Verses 21 and 22 are where it", true},
+        {"", "Read verses 1 through 2 with me", true},
+        {"", "Let's read verses 21 and 22 again. I", true},
+        // Still open: a singer may be named next.
+        {"", "Verse 16, the", false},
+        {"", "And then verse 30, the last verse", false},
+        {"", "And then verse 30, the last", false},
+        {"", "Verse 3 is for the", false},
+        {"", "verse two we", false},
+        // A song's, however many words follow.
+        {"", "Verse 3 is for the choir alone, and then we all come", false},
+        {"", "verse two we'll sing together as one body and", false},
+        {"", "on verse four just the women and then all", false},
+        {"", "verse four the ladies take it by themselves", false},
+        // Singing named just before: the clause is waited for.
+        {"we will stand and sing the next hymn", "verse 28, she", false},
+        // A colon ends the request.
+        {"", "Verse 2: I", true},
+    };
+    for (const Case& c : cases) {
+        NotingHost host;
+        SermonReading reading(host);
+        host.hear(QStringLiteral("please turn to luke 15 verse 11"));
+        ASSERT_TRUE(reading.autoFire(sure(readAt("Luke", 15, 11)), host.kept, sendsThere()));
+        host.hear(QString::fromUtf8(c.before));
+        host.coming = QString::fromUtf8(c.words);
+        EXPECT_EQ(reading.requestComing(host.coming, {}).has_value(), c.acts) << c.words;
+    }
+}
+
+// "The 8th verse of that psalm" with the psalm cited and the gospel being
+// read: the psalm's verse, known as the words name it.
+TEST(SermonReadingTest, AVerseOfThePsalmNamedAfterItsNumberGoesToThePsalm) {
+    for (const char* words : {"Go back to the 8th verse of that psalm: The",
+                              "go back to verse eight of that psalm the lord"}) {
+        NotingHost host;
+        SermonReading reading(host);
+        host.hear(QStringLiteral("please turn to luke 15 verse 22"));
+        ASSERT_TRUE(reading.autoFire(sure(readAt("Luke", 15, 22)), host.kept, sendsThere()));
+        host.hear(QStringLiteral("and psalm 103 verse 12 puts it this way"));
+        ASSERT_TRUE(reading.autoFire(sure(readAt("Psalms", 103, 12)), host.kept, {}));
+        host.coming = QString::fromUtf8(words);
+        const std::optional<SermonReading::RequestComing> request =
+            reading.requestComing(host.coming, {});
+        ASSERT_TRUE(request.has_value()) << words;
+        reading.move(request->command, SermonCommandClassifier::normalize(host.coming),
+                     host.kept + request->end);
+        EXPECT_EQ(host.live, readAt("Psalms", 103, 8)) << words;
+    }
+}
+
 TEST(SermonReadingTest, AVerseReadInAChapterNotAtHandWaitsForItsTextsAndGoesWhereTheWordsRead) {
     NotingHost host;
     host.chapters[{QStringLiteral("Romans"), 8}] = {

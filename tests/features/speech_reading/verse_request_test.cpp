@@ -126,5 +126,99 @@ TEST(VerseRequestTest, TheVerseKnownAtItsNumber) {
     }
 }
 
+// What the words after "verse N" tell of whose verse it is, word by word as
+// they come: said of the text at the first word that cannot lead to a
+// singer, a song's once a singer or singing is named, open while either may
+// come.
+TEST(VerseRequestTest, TheClauseAfterAVerseTellsTheTextsFromASongs) {
+    struct Case {
+        const char* said;
+        VerseClause clause;
+    } cases[] = {
+        // The text's, at the first word that tells.
+        {"she said,", VerseClause::text},
+        {"he goes", VerseClause::text},
+        {"a woman", VerseClause::text},
+        {"Paul says", VerseClause::text},
+        {"the father", VerseClause::text},
+        {"the last word", VerseClause::text},
+        {"for a", VerseClause::text},
+        {"with me", VerseClause::text},
+        {"and Jesus", VerseClause::text},
+        {"we see", VerseClause::text},
+        {"it says", VerseClause::text},
+        {"but God", VerseClause::text},
+        {"are where it", VerseClause::text},
+        {"by faith", VerseClause::text},
+        {"again. I want", VerseClause::text},
+        // Open while a singer may still be named.
+        {"the", VerseClause::open},
+        {"the last", VerseClause::open},
+        {"the last verse", VerseClause::open},
+        {"the whole", VerseClause::open},
+        {"is for the", VerseClause::open},
+        {"is where the", VerseClause::open},
+        {"for the", VerseClause::open},
+        {"we", VerseClause::open},
+        {"we'll", VerseClause::open},
+        {"it's", VerseClause::open},
+        {"everybody", VerseClause::open},
+        {"just", VerseClause::open},
+        {"and then the", VerseClause::open},
+        // A song's.
+        {"is for the choir alone", VerseClause::song},
+        {"we'll sing together", VerseClause::song},
+        {"just the women", VerseClause::song},
+        {"the ladies take it", VerseClause::song},
+        {"the whole church sings", VerseClause::song},
+        {"is where the sopranos come in", VerseClause::song},
+        {"goes to the soloist", VerseClause::song},
+        {"is just the organ", VerseClause::song},
+        // Its sentence ended before the singing: the text's.
+        {"for a minute. The choir", VerseClause::text},
+    };
+    for (const Case& c : cases) {
+        const QString said = QString::fromUtf8(c.said);
+        EXPECT_EQ(clauseAfterAVerse(said.split(u' ')), c.clause) << c.said;
+    }
+    // The last of something, said after the chapter's last verse: its text.
+    EXPECT_EQ(clauseAfterAVerse({QStringLiteral("the"), QStringLiteral("last")}, true),
+              VerseClause::text);
+    EXPECT_EQ(clauseAfterAVerse({QStringLiteral("the"), QStringLiteral("whole")}, true),
+              VerseClause::open);
+}
+
+// "The 8th verse of that psalm": the words after the number name the
+// chapter, when one of the candidates fits.
+TEST(VerseRequestTest, APassageNamedAfterTheNumberPicksItsChapter) {
+    const QList<TargetVerse> psalmCited = {verseAt("Luke", 15, 8), verseAt("Psalms", 103, 8)};
+    struct Case {
+        const char* said;
+        QList<TargetVerse> candidates;
+        std::optional<TargetVerse> shown;
+        qsizetype words;
+        std::optional<qsizetype> candidate;
+    } cases[] = {
+        {"of that psalm: The Lord", psalmCited, verseAt("Psalms", 103, 13), 3, 1},
+        {"of this psalm", psalmCited, verseAt("Luke", 15, 7), 3, 1},
+        {"of that chapter", psalmCited, verseAt("Psalms", 103, 13), 3, 1},
+        {"of the chapter", psalmCited, std::nullopt, 3, 0},
+        {"of our text", {verseAt("Luke", 15, 8)}, verseAt("Psalms", 103, 13), 3, 0},
+        // No psalm among them: named, yet none fits.
+        {"of that psalm", {verseAt("Luke", 15, 8)}, std::nullopt, 3, std::nullopt},
+        // Another text's verse, or too few words yet.
+        {"of the hymn", psalmCited, std::nullopt, 0, std::nullopt},
+        {"of Amazing Grace", psalmCited, std::nullopt, 0, std::nullopt},
+        {"of that", psalmCited, std::nullopt, 0, std::nullopt},
+        {"the father says", psalmCited, std::nullopt, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const PassageNamedAfter named =
+            passageNamedAfter(QString::fromUtf8(c.said).split(u' '), c.candidates, c.shown);
+        EXPECT_EQ(named.words, c.words) << c.said;
+        EXPECT_EQ(named.candidate, c.candidate) << c.said;
+    }
+}
+
 } // namespace
 } // namespace qv::speech_reading
