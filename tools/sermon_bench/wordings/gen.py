@@ -380,6 +380,66 @@ w_known_at_number = [
     ("C", "Romans 8:34", "and verse thirty four who is he that condemneth it is christ that died"),
 ]
 
+# A clause after "verse N" in a passage being read: said of the text, the
+# verse goes up with the clause's first word that tells; said of a hymn's
+# verse, nothing moves; the passage named after the number ("of that
+# psalm") is the one it goes to.
+w_clauses = [
+    ("R", "Acts 27:1", "Please turn in your Bibles to Acts chapter 27, beginning at verse 1."),
+    f(0),
+    ("C", "Acts 27:9", "Now verse 9, the fast was already past."),
+    f(1),
+    ("C", "Acts 27:13", "Drop down to verse 13 for a moment."),
+    f(2),
+    ("C", "Acts 27:14", "In verse 14 a tempestuous wind arose against them."),
+    f(3),
+    ("C", "Acts 27:20", "Verse 20, they lost all hope of being saved."),
+    f(4),
+    ("C", "Acts 27:21", "and verse twenty one paul stood forth in the midst of them"),
+    f(0),
+    ("C", "Acts 27:23", "Look at verse 23 with me, the angel of God stood by him."),
+    f(1),
+    ("C", "Acts 27:25", "verse twenty five he says be of good cheer"),
+    f(2),
+    ("C", "Acts 27:29", "Skip ahead to verse 29, the sailors cast four anchors."),
+    f(3),
+    ("C", "Acts 27:35", "Come on down to verse 35, y'all, he took bread and gave thanks."),
+    f(4),
+    ("C", "Acts 27:41", "verse forty one the ship ran aground"),
+    f(0),
+    ("C", "Acts 27:44", "And then verse 44, the very end of the chapter."),
+    f(1),
+    ("R", "Romans 8:31", "Our text this morning is Romans 8, verse 31."),
+    ("R", "Psalms 46:1", "The psalmist says in Psalm 46, verse 1, God is our refuge and strength."),
+    ("C", "Psalms 46:10", "Go down to the 10th verse of that psalm: Be still, and know that I am God."),
+    ("C", "Romans 8:35", "Back in our text, verse 35, who shall separate us."),
+    ("R", "Psalms 91:1", "psalm ninety one verse one he that dwelleth in the secret place"),
+    ("C", "Psalms 91:11", "now verse eleven of that psalm he shall give his angels charge over thee"),
+    ("C", "Romans 8:37", "Now verse 37 of our text, we are more than conquerors."),
+    f(2),
+    ("R", "Psalm 95", "Let's go to Psalm 95."),
+    f(3),
+    ("N", "nothing", "Verse two we'll sing together."),
+    f(4),
+    ("N", "nothing", "On verse four just the women."),
+    f(0),
+    ("N", "nothing", "Verse 1, the whole church sings it standing."),
+    f(1),
+    ("N", "nothing", "verse three the men take it alone"),
+    f(2),
+    ("N", "nothing", "Verse 5 goes to the soloist."),
+    f(3),
+    ("N", "nothing", "Verse three is just the organ, no voices."),
+    f(4),
+    ("N", "nothing", "and verse two the ladies on their own"),
+    f(0),
+    ("N", "nothing", "Verse 4, the last one, everybody sings out."),
+    f(1),
+    ("N", "nothing", "verse one is for the children's choir"),
+    f(2),
+    ("N", "nothing", "Verse 6, the band drops out and we sing it a cappella."),
+]
+
 write("requests", w_requests)
 write("readings", w_readings)
 write("ranges", w_ranges)
@@ -391,3 +451,4 @@ write("mentions", w_mentions)
 write("commas", w_commas)
 write("read_aloud", w_read_aloud)
 write("known_at_number", w_known_at_number)
+write("clauses", w_clauses)
