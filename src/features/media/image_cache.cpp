@@ -1,6 +1,7 @@
 #include "features/media/image_cache.h"
 #include "features/media/image_cache_provider.h"
 
+#include "base/async/work_pool.h"
 #include "core/services/api/application_network.h"
 
 #include <QBuffer>
@@ -79,7 +80,7 @@ QImage ImageCache::localFile(const QString& path) {
     if (it != entries_.end())
         return it->image;
     entries_.insert(key, Entry{Status::loading, {}});
-    QThreadPool::globalInstance()->start([key, path, self = self_] {
+    qv::workPool().start([key, path, self = self_] {
         QByteArray bytes;
         // Regular files only: a device or a pipe (a path from another device
         // of the account) would never end or never answer.
@@ -125,7 +126,7 @@ void ImageCache::fetch(const QString& address) {
 }
 
 void ImageCache::decode(const QString& key, QByteArray bytes) {
-    QThreadPool::globalInstance()->start([key, self = self_, bytes = std::move(bytes)] {
+    qv::workPool().start([key, self = self_, bytes = std::move(bytes)] {
         QImage image = decodeImage(bytes);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -1,6 +1,6 @@
 #pragma once
 
-// Runs file-system and parsing work on a pool thread; the answer (or the
+// Runs file-system and parsing work on a thread of our work pool; the answer (or the
 // failure) comes back as an event on the UI loop, where the awaiting
 // coroutine resumes.
 
@@ -14,6 +14,8 @@
 #include <optional>
 
 #include <qcoro/qcorotask.h>
+
+#include "base/async/work_pool.h"
 
 namespace qv::songs {
 
@@ -42,7 +44,7 @@ template <typename T> struct BackgroundAnswer {
 // job must own everything it reads: it may outlive the caller's objects.
 template <typename T> QCoro::Task<T> inBackground(std::function<T()> job) {
     auto answer = std::make_shared<detail::BackgroundAnswer<T>>();
-    QThreadPool::globalInstance()->start([answer, job = std::move(job)]() mutable {
+    qv::workPool().start([answer, job = std::move(job)]() mutable {
         std::optional<T> value;
         std::exception_ptr error;
         try {
