@@ -12,6 +12,7 @@
 #include "platform/db/database_exception.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QSet>
 #include <atomic>
 #include <utility>
@@ -136,6 +137,9 @@ void SongImportNotifier::_log(const QString& text) const {
 QCoro::Task<std::optional<QString>> SongImportNotifier::resolveDirectory(bool forceFull) {
     importerFor(source_); // fails for manual songs
     notFound_ = {};
+    // The notifier may go while a count runs off the thread: nothing of it is
+    // touched after a wait unless it is still here.
+    QPointer<QObject> alive = context_.get();
     if (forceFull) {
         _log(QStringLiteral("forceFull=true — skipping default + cache"));
         auto found = co_await _broadSearch({});
@@ -147,7 +151,10 @@ QCoro::Task<std::optional<QString>> SongImportNotifier::resolveDirectory(bool fo
     if (const auto folder = SongSourcePaths::defaultPathFor(source_, *env)) {
         report.defaultFolder = folder;
         if (isDirectory(*folder)) {
-            if (co_await countOffThread(source_, *folder) > 0)
+            const int count = co_await countOffThread(source_, *folder);
+            if (!alive)
+                co_return std::nullopt;
+            if (count > 0)
                 co_return folder;
             _log(
                 QStringLiteral("default path %1 exists but has no matching files — falling through")
@@ -157,7 +164,10 @@ QCoro::Task<std::optional<QString>> SongImportNotifier::resolveDirectory(bool fo
     if (const auto folder = rememberedFolder(*preferences, source_);
         folder && isDirectory(*folder)) {
         report.rememberedFolder = folder;
-        if (co_await countOffThread(source_, *folder) > 0) {
+        const int count = co_await countOffThread(source_, *folder);
+        if (!alive)
+            co_return std::nullopt;
+        if (count > 0) {
             _log(QStringLiteral("using cached path: ") + *folder);
             co_return folder;
         }
@@ -210,12 +220,16 @@ QCoro::Task<std::optional<QString>> SongImportNotifier::_broadSearch(SourceNotFo
     try {
         candidates = co_await inBackground(std::move(job));
     } catch (const std::exception& e) {
+        if (!context)
+            co_return std::nullopt;
         _log(QStringLiteral("broad search failed: ") + QString::fromUtf8(e.what()));
         report.filesSeen = filesSeen->load();
         report.searchError = QString::fromUtf8(e.what());
         _notFound(std::move(report));
         co_return std::nullopt;
     }
+    if (!context)
+        co_return std::nullopt;
     if (candidates.empty()) {
         _log(QStringLiteral("broad search found nothing; falling through to picker"));
         report.filesSeen = filesSeen->load();
@@ -294,17 +308,19 @@ QCoro::Task<std::vector<LibraryFile>> filesMatchedByAdd(SongsRepository& reposit
 
 QCoro::Task<SongImportNotifier::Stored> SongImportNotifier::_store(const ScanResult& scan,
                                                                    SyncMode mode) {
+    // Only locals after the first wait: the notifier may be gone by then.
     const auto repository = ref().read(songsRepositoryProvider);
+    const SongSource source = source_;
     std::vector<SongWithSections> songs;
     SyncedFilesUpdate files;
     QHash<QString, QString> recordedAfter;
     if (mode == SyncMode::add) {
-        const QSet<QString> stored = co_await repository->sourcePathsForSource(source_);
+        const QSet<QString> stored = co_await repository->sourcePathsForSource(source);
         for (const ParsedSong& parsed : scan.songs)
             if (parsed.song.sourcePath && !stored.contains(*parsed.song.sourcePath))
                 songs.push_back({parsed.sections, parsed.song});
-        recordedAfter = co_await repository->syncedFiles(source_);
-        files.files = co_await filesMatchedByAdd(*repository, source_, scan, stored, recordedAfter);
+        recordedAfter = co_await repository->syncedFiles(source);
+        files.files = co_await filesMatchedByAdd(*repository, source, scan, stored, recordedAfter);
     } else {
         // An override that found nothing keeps the library (and its record):
         // deleting it would lose every song for a folder picked by mistake.
@@ -321,9 +337,9 @@ QCoro::Task<SongImportNotifier::Stored> SongImportNotifier::_store(const ScanRes
     if (songs.empty() && files.files.empty())
         co_return outcome;
     const std::optional<SongSource> replacing =
-        mode == SyncMode::override ? std::optional(source_) : std::nullopt;
+        mode == SyncMode::override ? std::optional(source) : std::nullopt;
     outcome.inserted = int(
-        co_await repository->importSongs(std::move(songs), replacing, source_, std::move(files)));
+        co_await repository->importSongs(std::move(songs), replacing, source, std::move(files)));
     co_return outcome;
 }
 
@@ -333,6 +349,10 @@ QCoro::Task<> SongImportNotifier::_run(QString folder, SyncMode mode) {
         co_return;
     }
     running_ = true;
+    // The notifier may be disposed while its files are read or stored (what
+    // was stored stays stored); after that nothing of it is touched.
+    QPointer<QObject> alive = context_.get();
+    const SongSource source = source_;
     _log(syncModeText(mode) + QStringLiteral(" starting at: ") + folder);
     setState({SongImportPhase::scanning});
     try {
@@ -340,7 +360,11 @@ QCoro::Task<> SongImportNotifier::_run(QString folder, SyncMode mode) {
             return importer->parseFromDirectory(folder);
         };
         const ScanResult scan = co_await inBackground(std::move(parse));
+        if (!alive)
+            co_return;
         const Stored stored = co_await _store(scan, mode);
+        if (!alive)
+            co_return;
         const int inserted = stored.inserted;
         _log(QStringLiteral("%1 done — scanned=%2 inserted=%3 note=%4")
                  .arg(syncModeText(mode))
@@ -360,8 +384,10 @@ QCoro::Task<> SongImportNotifier::_run(QString folder, SyncMode mode) {
                   scan.skipped});
     } catch (const std::exception& e) {
         debugPrint(QStringLiteral("Song %1 failed for %2 at %3: %4")
-                       .arg(syncModeText(mode), songSourceText(source_), folder,
+                       .arg(syncModeText(mode), songSourceText(source), folder,
                             QString::fromUtf8(e.what())));
+        if (!alive)
+            co_return;
         if (mounted())
             setState({SongImportPhase::fail, {}, {}, friendlyImportError(e), now(), folder});
     }

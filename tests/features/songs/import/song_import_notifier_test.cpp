@@ -433,6 +433,17 @@ TEST_F(SongImportTest, ASecondRunWhileOneIsUnderWayInsertsNothingTwice) {
     EXPECT_EQ(status().inserted, 6);
 }
 
+// Disposing the songs state (the program closing, a test ending) while a run
+// reads its files: the run ends without touching the notifier that went.
+TEST_F(SongImportTest, ARunWhoseNotifierWentEndsWithoutIt) {
+    writeShows("lib", 40, 40);
+    auto probe = launch(importer().runSync(path("lib")));
+    statuses = {};
+    container.reset();
+    ASSERT_TRUE(probe->wait());
+    EXPECT_FALSE(probe->error);
+}
+
 TEST_F(SongImportTest, EasyWorshipSecondAddRecognisesRowPaths) {
     const QString data = path("Softouch/Easyworship/Databases/Data");
     writeEasyWorshipLibrary(data, {{1, QString(""), "Grace", rtf({"Amazing grace"})},
