@@ -335,7 +335,7 @@ QCoro::Task<bool> TranscriptionController::_deliverBacklog() {
                 if (refusedForGood(std::current_exception())) {
                     // Ended already, or never the service's: nothing to send.
                     ended = true;
-                } else if (!pendingEndReported_) {
+                } else if (!*gone && !pendingEndReported_) {
                     pendingEndReported_ = true;
                     spawn(AppErrorHandler::report(
                         report_codes::kSttRetryQueuedEnd, std::current_exception(),
