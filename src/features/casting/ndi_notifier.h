@@ -3,6 +3,7 @@
 #include "features/live_output/pending_pictures_hold.h"
 #include "features/live_output/render_capture_service.h"
 #include "features/media/video_intent.h"
+#include "platform/cast_host/cast_video.h"
 #include "platform/state/providers.h"
 
 #include <QString>
@@ -59,8 +60,9 @@ public:
     static constexpr qint64 kBaselineEveryMs = 60'000;
     static constexpr qint64 kLogEveryMs = 1'000;
     // After the video or its cover changes, how long the last frame sent
-    // stands at most while what replaces it is not ready.
-    static constexpr qint64 kHoldForPicturesMs = live_output::PendingPicturesHold::kHoldMs;
+    // stands at most while the video's first picture is not in (as on the
+    // cast windows).
+    static constexpr qint64 kHoldForPicturesMs = cast_host::CastVideo::kFirstPictureWaitMs;
 
     NdiNotifier();
     ~NdiNotifier() override;

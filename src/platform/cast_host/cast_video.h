@@ -33,6 +33,10 @@ public:
     static constexpr int kPositionIntervalMs = 250;
     // Events handled per turn of the event loop; the rest wait for the next.
     static constexpr int kEventsPerTurn = 16;
+    // How long an output keeps what it showed at most while a video's first
+    // picture is not in. On a loaded machine the first picture came after
+    // more than two seconds; a file without pictures must not hold forever.
+    static constexpr int kFirstPictureWaitMs = 15'000;
 
     // Throws ArgumentError when the path is not an existing regular file; an
     // engine that cannot start or open it fails later (`failed`). Every video

@@ -30,7 +30,6 @@ CastWindow::CastWindow(QString displayId, QScreen* screen)
     setCursor(Qt::BlankCursor);
     setWindowTitle(QStringLiteral("QuorVantis output"));
     holdLimit_.setSingleShot(true);
-    holdLimit_.setInterval(kHoldMs);
     connect(&holdLimit_, &QTimer::timeout, this, &CastWindow::release);
 }
 
@@ -82,8 +81,7 @@ void CastWindow::startVideo(const QString& path, bool background, int dimPct) {
         video_ = sharedCastVideo(path, background);
     } catch (...) {
         // No video: the frames come again.
-        awaitPicture_ = false;
-        awaitFrame_ = true;
+        hold(false, true);
         throw;
     }
     dimPct_ = std::clamp(dimPct, 0, 100);
@@ -164,17 +162,28 @@ void CastWindow::hold(bool untilPicture, bool untilFrame) {
         held_.setDevicePixelRatio(ratio);
         QPainter painter(&held_);
         paint::paintInBands(painter, rect(), [&] { paintScreen(painter); });
-        holdLimit_.start();
     }
     awaitPicture_ = untilPicture;
     awaitFrame_ = untilFrame;
+    // From this change on. A first picture takes the engine far longer than
+    // a frame takes the console: cut at a frame's limit, the window showed
+    // black before the video came.
+    holdLimit_.start(untilPicture ? CastVideo::kFirstPictureWaitMs : kHoldMs);
 }
 
 void CastWindow::releaseWhenReady() {
-    if (held_.isNull() || awaitFrame_)
+    if (held_.isNull())
         return;
     if (awaitPicture_ && video_ && video_->picture().isNull() && !video_->hasFailed())
         return;
+    if (awaitFrame_) {
+        // The picture is in; the frame to go over it has a frame's limit.
+        if (awaitPicture_) {
+            awaitPicture_ = false;
+            holdLimit_.start(kHoldMs);
+        }
+        return;
+    }
     release();
 }
 

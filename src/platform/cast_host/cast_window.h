@@ -29,7 +29,7 @@ QRect letterbox(QSize content, QRect box);
 // one is ready: a video that starts, until its first picture (and, for a
 // background video, the frame to show over it); a video that stops or a
 // cover that changes what the frames show, until the next frame; for at most
-// kHoldMs.
+// kHoldMs for a frame, CastVideo::kFirstPictureWaitMs for a picture.
 class CastWindow : public QWidget {
     Q_OBJECT
 public:

@@ -272,7 +272,8 @@ TEST_F(CastVideoTest, TheScreenFromBeforeStandsUntilTheNewOneIsReady) {
     EXPECT_TRUE(window->holding());
     EXPECT_EQ(at(512), red) << "black before the video's first picture";
     ASSERT_TRUE(waitUntil([&] { return !window->holding(); }, 30000));
-    EXPECT_GT(at(512).blue(), 200);
+    EXPECT_GT(at(512).blue(), 200) << "the hold ended with the video's picture "
+                                   << (window->video()->picture().isNull() ? "not in" : "in");
 
     call("videoStop", {{"displayId", kProjectorId}});
     EXPECT_GT(at(512).blue(), 200) << "the stopped video gave way to black";
@@ -296,7 +297,8 @@ TEST_F(CastVideoTest, TheScreenFromBeforeStandsUntilTheNewOneIsReady) {
     }
     ASSERT_TRUE(waitUntil([&] { return !window->holding(); }, 30000));
     EXPECT_EQ(at(160), red);
-    EXPECT_GT(at(600).blue(), 200);
+    EXPECT_GT(at(600).blue(), 200) << "the hold ended with the video's picture "
+                                   << (window->video()->picture().isNull() ? "not in" : "in");
 
     // A stop that no frame follows: the video stands for the hold's limit.
     call("videoStop", {{"displayId", kProjectorId}});
