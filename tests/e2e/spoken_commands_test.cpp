@@ -565,7 +565,7 @@ TEST_P(RequestsWhileComingTest, ARequestActsWithinAWordOrTwoOfItsEnd) {
         {"Look at verse 5 now, even when we were dead in sins", "Ephesians 2:5", 5},
         {"All right, now verse 10. For we are his workmanship", "Ephesians 2:10", 5},
         {"skip down to verse six and see how he raised us up", "Ephesians 2:6", 7},
-        {"verse three is where paul says we were children of wrath", "Ephesians 2:3", 7},
+        {"verse three is where paul says we were children of wrath", "Ephesians 2:3", 5},
         {"Let's look at verse seven, that in the ages to come he might shew", "Ephesians 2:7", 11},
     };
     QElapsedTimer sinceMove;
