@@ -40,6 +40,22 @@ QStringList wordsAfterVerseNumber(const QString& normalizedLine) {
     return words.mid(at);
 }
 
+// A word after a request's number that opens a clause which may still make
+// it a song's or another time's ("next verse we will sing").
+bool opensAClause(const QString& word) {
+    static const QSet<QString> words = {
+        QStringLiteral("we"),   QStringLiteral("you"),  QStringLiteral("they"),
+        QStringLiteral("i"),    QStringLiteral("he"),   QStringLiteral("she"),
+        QStringLiteral("it"),   QStringLiteral("will"), QStringLiteral("shall"),
+        QStringLiteral("is"),   QStringLiteral("was"),  QStringLiteral("are"),
+        QStringLiteral("for"),  QStringLiteral("that"), QStringLiteral("which"),
+        QStringLiteral("with"), QStringLiteral("at"),   QStringLiteral("on"),
+        QStringLiteral("to"),   QStringLiteral("as"),   QStringLiteral("when"),
+        QStringLiteral("if"),   QStringLiteral("next"), QStringLiteral("last"),
+        QStringLiteral("our"),  QStringLiteral("my"),   QStringLiteral("the")};
+    return words.contains(word);
+}
+
 bool isMove(const SermonCommand& command) {
     return std::holds_alternative<NextVerseCommand>(command) ||
            std::holds_alternative<PreviousVerseCommand>(command) ||
@@ -196,36 +212,16 @@ SermonReading::requestComing(const QString& partial, const QList<bibles::BibleVe
             const VerseClause said = clauseAfterAVerse(clause, lastOfItsChapter);
             if (said == VerseClause::song)
                 return std::nullopt;
-            static const QSet<QString> opensAClause = {
-                QStringLiteral("we"),        QStringLiteral("you"),     QStringLiteral("they"),
-                QStringLiteral("i"),         QStringLiteral("he"),      QStringLiteral("she"),
-                QStringLiteral("it"),        QStringLiteral("will"),    QStringLiteral("shall"),
-                QStringLiteral("is"),        QStringLiteral("was"),     QStringLiteral("are"),
-                QStringLiteral("for"),       QStringLiteral("that"),    QStringLiteral("which"),
-                QStringLiteral("with"),      QStringLiteral("at"),      QStringLiteral("on"),
-                QStringLiteral("to"),        QStringLiteral("as"),      QStringLiteral("when"),
-                QStringLiteral("if"),        QStringLiteral("next"),    QStringLiteral("last"),
-                QStringLiteral("our"),       QStringLiteral("my"),      QStringLiteral("the"),
-                QStringLiteral("everybody"), QStringLiteral("everyone")};
-            const bool waits = candidates.isEmpty() || songNearby(partial, end)
-                                   ? opensAClause.contains(next)
-                                   : said == VerseClause::open;
+            const bool waits =
+                candidates.isEmpty() || songNearby(partial, end)
+                    ? opensAClause(next) || next == u"everybody" || next == u"everyone"
+                    : said == VerseClause::open;
             if (waits && after < kWordsAfterAVerse)
                 return std::nullopt;
         } else {
             // "next verse we will sing": a clause that may still make it a
             // song's or another time's; a few words tell.
-            static const QSet<QString> opensAClause = {
-                QStringLiteral("we"),   QStringLiteral("you"),  QStringLiteral("they"),
-                QStringLiteral("i"),    QStringLiteral("he"),   QStringLiteral("she"),
-                QStringLiteral("it"),   QStringLiteral("will"), QStringLiteral("shall"),
-                QStringLiteral("is"),   QStringLiteral("was"),  QStringLiteral("are"),
-                QStringLiteral("for"),  QStringLiteral("that"), QStringLiteral("which"),
-                QStringLiteral("with"), QStringLiteral("at"),   QStringLiteral("on"),
-                QStringLiteral("to"),   QStringLiteral("as"),   QStringLiteral("when"),
-                QStringLiteral("if"),   QStringLiteral("next"), QStringLiteral("last"),
-                QStringLiteral("our"),  QStringLiteral("my"),   QStringLiteral("the")};
-            if (opensAClause.contains(next) && after < kWordsAfterAClause)
+            if (opensAClause(next) && after < kWordsAfterAClause)
                 return std::nullopt;
         }
     }
