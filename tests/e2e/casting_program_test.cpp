@@ -23,6 +23,7 @@
 #include "platform/cast_host/cast_video.h"
 #include "platform/cast_host/cast_window.h"
 #include "platform/router/router.h"
+#include "support/colour_clip.h"
 #include "support/test_util.h"
 
 #include <QApplication>
@@ -79,14 +80,7 @@ public:
 // A clip of one colour made by ffmpeg; empty when it could not be made.
 QString makeClip(const QTemporaryDir& dir, const char* colour, int seconds) {
     const QString clip = dir.filePath(QString::fromLatin1(colour) + QStringLiteral(".mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-loglevel", "error", "-f", "lavfi", "-i",
-                  QStringLiteral("color=c=%1:duration=%2:size=640x360:rate=25")
-                      .arg(QString::fromLatin1(colour))
-                      .arg(seconds),
-                  "-c:v", "libx264", "-pix_fmt", "yuv420p", clip});
-    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+    if (!makeColourClip(clip, QString::fromLatin1(colour), seconds, {640, 360}))
         return {};
     return clip;
 }
@@ -332,12 +326,7 @@ TEST_F(CastingProgramTest, TheBroomHidesAVideoOrPictureOnEveryOutputAndLiveBring
         GTEST_SKIP() << "ffmpeg makes the test clip";
     QTemporaryDir clips;
     const QString clip = clips.filePath(QStringLiteral("green.mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-f", "lavfi", "-i",
-                                            "color=c=0x20C040:duration=3:size=640x360:rate=25",
-                                            "-c:v", "libx264", "-pix_fmt", "yuv420p", clip});
-    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
-    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    ASSERT_TRUE(makeColourClip(clip, QStringLiteral("0x20C040"), 3, {640, 360}));
 
     startProgram();
     signIn();

@@ -31,6 +31,7 @@
 #include "platform/cast_host/cast_video.h"
 #include "platform/cast_host/cast_window.h"
 #include "show_file.h"
+#include "support/colour_clip.h"
 #include "support/mouse_click.h"
 #include "support/test_util.h"
 #include "support/thread_stack_sampler.h"
@@ -274,13 +275,7 @@ QString makeStressClip(const char* name, const char* colour) {
     if (!QDir().mkpath(folder))
         return {};
     const QString clip = QDir(folder).filePath(QString::fromLatin1(name));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                  QStringLiteral("color=c=%1:duration=2:size=320x180:rate=25")
-                      .arg(QString::fromLatin1(colour)),
-                  "-c:v", "libx264", "-pix_fmt", "yuv420p", clip});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+    if (!makeColourClip(clip, QString::fromLatin1(colour), 2))
         return {};
     return clip;
 }

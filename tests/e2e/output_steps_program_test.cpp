@@ -18,6 +18,7 @@
 #include "features/live_output/display_screen_painter.h"
 #include "features/verses/verses_controller.h"
 #include "platform/cast_host/cast_window.h"
+#include "support/colour_clip.h"
 #include "support/numbered_clip.h"
 #include "support/painted_frames.h"
 #include "support/test_util.h"
@@ -36,14 +37,8 @@ namespace output_steps {
 // A clip of one colour; empty when it could not be made.
 QString plainClip(const QTemporaryDir& dir, QColor colour, int seconds) {
     const QString clip = dir.filePath(colour.name().mid(1) + QStringLiteral(".mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-loglevel", "error", "-f", "lavfi", "-i",
-                  QStringLiteral("color=c=%1:duration=%2:size=640x360:rate=25")
-                      .arg(colour.name().replace(u'#', QStringLiteral("0x")))
-                      .arg(seconds),
-                  "-c:v", "libx264", "-pix_fmt", "yuv420p", clip});
-    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+    if (!makeColourClip(clip, colour.name().replace(u'#', QStringLiteral("0x")), seconds,
+                        {640, 360}))
         return {};
     return clip;
 }

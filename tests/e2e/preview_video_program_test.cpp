@@ -27,6 +27,7 @@
 #include "features/verses/verses_controller.h"
 #include "platform/cast_host/cast_video.h"
 #include "platform/cast_host/cast_window.h"
+#include "support/colour_clip.h"
 #include "support/mouse_click.h"
 #include "support/test_util.h"
 
@@ -53,11 +54,7 @@ public:
         if (!QDir().mkpath(folder))
             return {};
         const QString clip = QDir(folder).filePath(QStringLiteral("Blue.mp4"));
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                                "color=c=blue:duration=3:size=320x180:rate=25",
-                                                "-c:v", "libx264", "-pix_fmt", "yuv420p", clip});
-        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        if (!makeColourClip(clip, QStringLiteral("blue")))
             return {};
         return clip;
     }

@@ -20,6 +20,7 @@
 #include "platform/cast_host/cast_video.h"
 #include "platform/state/providers.h"
 #include "report_sink.h"
+#include "support/colour_clip.h"
 #include "support/fake_time_source.h"
 #include "support/held_thread_pool.h"
 #include "support/test_util.h"
@@ -426,16 +427,11 @@ void captureNdiLog(QtMsgType, const QMessageLogContext&, const QString& message)
 // it is; the video's own pictures go out between captures, the live card's
 // transport reaches it, and a video that cannot start leaves the screen on.
 TEST_F(NdiTest, TheCurrentVideoGoesOutInPlaceOfOrUnderTheLiveScreen) {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+    if (!test::canMakeClips())
         GTEST_SKIP() << "ffmpeg makes the test clip";
     QTemporaryDir dir;
     const QString clip = dir.filePath(QStringLiteral("blue.mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-f", "lavfi", "-i",
-                                            "color=c=blue:duration=3:size=320x180:rate=25", "-c:v",
-                                            "libx264", "-pix_fmt", "yuv420p", clip});
-    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
-    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    ASSERT_TRUE(test::makeColourClip(clip, QStringLiteral("blue")));
 
     g_ndiLog.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureNdiLog);
@@ -560,16 +556,11 @@ TEST_F(NdiTest, TheCurrentVideoGoesOutInPlaceOfOrUnderTheLiveScreen) {
 // screen over it) without Qt's pool threads: drawn whole, each waited on the
 // event loop for those threads whenever they were busy or got no core.
 TEST(NdiVideoFeederPaint, ComposesAFullFrameWithoutWaitingForQtsPoolThreads) {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+    if (!test::canMakeClips())
         GTEST_SKIP() << "ffmpeg makes the test clip";
     QTemporaryDir dir;
     const QString clip = dir.filePath(QStringLiteral("blue.mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-f", "lavfi", "-i",
-                                            "color=c=blue:duration=3:size=320x180:rate=25", "-c:v",
-                                            "libx264", "-pix_fmt", "yuv420p", clip});
-    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
-    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    ASSERT_TRUE(test::makeColourClip(clip, QStringLiteral("blue")));
     casting::NdiVideoFeeder feeder;
     feeder.sync(media::VideoIntent{clip, true, 50});
     ASSERT_TRUE(waitUntil([&] { return !feeder.video()->picture().isNull(); }, 30000));

@@ -4,6 +4,7 @@
 #include "platform/cast_host/cast_window.h"
 #include "platform/channels/method_channel.h"
 #include "support/busy_event_loop.h"
+#include "support/colour_clip.h"
 #include "support/held_thread_pool.h"
 #include "support/numbered_clip.h"
 #include "support/painted_frames.h"
@@ -163,15 +164,10 @@ TEST(CastLetterbox, CentresTheLargestBoxOfTheContentsShape) {
 class CastVideoTest : public CastWindowHostTest {
 public:
     void SetUp() override {
-        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        if (!canMakeClips())
             GTEST_SKIP() << "ffmpeg makes the test clip";
         clip = dir.filePath(QStringLiteral("clip.mp4"));
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-f", "lavfi", "-i",
-                                                "color=c=blue:duration=3:size=320x180:rate=25",
-                                                "-c:v", "libx264", "-pix_fmt", "yuv420p", clip});
-        ASSERT_TRUE(ffmpeg.waitForFinished(30000));
-        ASSERT_EQ(ffmpeg.exitCode(), 0);
+        ASSERT_TRUE(makeColourClip(clip, QStringLiteral("blue")));
         call("openCastWindow", {{"displayId", kProjectorId}, {"displayName", "projector"}});
         window = host.window(kProjector);
         ASSERT_NE(window, nullptr);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QProcess>
+#include <QSize>
+#include <QStandardPaths>
+#include <QString>
+
+namespace qv::test {
+
+// Whether ffmpeg, which makes the test clips, is on this machine.
+inline bool canMakeClips() {
+    return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty();
+}
+
+// An H.264 clip of one colour (an ffmpeg colour name or 0xRRGGBB), 25 frames
+// a second, over an existing file: false when it could not be made.
+inline bool makeColourClip(const QString& path, const QString& colour, int seconds = 3,
+                           QSize size = {320, 180}) {
+    QProcess ffmpeg;
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        {"-loglevel", "error", "-f", "lavfi", "-i",
+         QStringLiteral("color=c=%1:duration=%2:size=320x180:rate=25").arg(colour).arg(seconds),
+         "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+           ffmpeg.exitCode() == 0;
+}
+
+} // namespace qv::test
