@@ -26,4 +26,16 @@ inline bool makeColourClip(const QString& path, const QString& colour, int secon
            ffmpeg.exitCode() == 0;
 }
 
+// A clip of sound alone (a tone, AAC in an MP4 file: no video track), over
+// an existing file: false when it could not be made.
+inline bool makeToneClip(const QString& path, int seconds = 3) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:a", "aac",
+                  path});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+           ffmpeg.exitCode() == 0;
+}
+
 } // namespace qv::test

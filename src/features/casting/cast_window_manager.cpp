@@ -160,6 +160,11 @@ QCoro::Task<Json> CastWindowManager::handleNativeCall(channels::MethodCall call)
         if (onVideoError)
             onVideoError(id ? fromStd(*id) : QString(),
                          message ? fromStd(*message) : QStringLiteral("Unsupported video format"));
+    } else if (call.method == QLatin1String("videoNoPicture")) {
+        const auto id = optionalArg<std::string>(args, "displayId");
+        const auto path = optionalArg<std::string>(args, "path");
+        if (onVideoNoPicture && id && path)
+            onVideoNoPicture(fromStd(*id), fromStd(*path));
     } else if (call.method == QLatin1String("videoPosition")) {
         const auto id = optionalArg<std::string>(args, "displayId");
         const auto position = optionalArg<qint64>(args, "positionMs");

@@ -22,9 +22,14 @@ public:
     using VideoPositionHandler = std::function<void(const QString& displayId, qint64 positionMs,
                                                     qint64 durationMs, bool playing)>;
 
+    using VideoNoPictureHandler =
+        std::function<void(const QString& displayId, const QString& path)>;
+
     // Set by the casting notifier; calls from the host before that are ignored.
     VideoErrorHandler onVideoError;
     VideoPositionHandler onVideoPosition;
+    // A live video that the window plays has sound alone.
+    VideoNoPictureHandler onVideoNoPicture;
 
     QCoro::Task<bool> openOnDisplay(DisplayInfo display);
     QCoro::Task<> closeForDisplay(QString displayId);
@@ -37,7 +42,7 @@ public:
     // The transport calls, whose argument maps the caller builds.
     QCoro::Task<> bestEffort(QString method, Json arguments);
 
-    // The host's calls ("videoError", "videoPosition"); throws for values of
+    // The host's calls ("videoError", "videoPosition", "videoNoPicture"); throws for values of
     // the wrong type, which the host receives as an error reply.
     QCoro::Task<Json> handleNativeCall(channels::MethodCall call);
 };

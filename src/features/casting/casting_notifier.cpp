@@ -51,6 +51,7 @@ CastingState CastingNotifier::build(state::Ref& ref) {
         if (manager_) {
             manager_->onVideoError = {};
             manager_->onVideoPosition = {};
+            manager_->onVideoNoPicture = {};
         }
     });
     // Only later changes of the wanted video are applied.
@@ -72,6 +73,10 @@ CastingState CastingNotifier::build(state::Ref& ref) {
                                               bool playing) {
         if (*alive)
             _onVideoPosition(id, position, duration, playing);
+    };
+    manager_->onVideoNoPicture = [this, alive](const QString& id, const QString& path) {
+        if (*alive)
+            _onVideoNoPicture(id, path);
     };
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -192,7 +197,7 @@ QCoro::Task<> CastingNotifier::_cover(QString displayId, bool starting) {
     const verses::LiveBg bg = container_->read(verses::versesControllerProvider).liveBg;
     // A live video is shown alone, without frames; under the broom the
     // frames (the background alone) take its place, so they flow again.
-    if (showingLiveVideo_.contains(displayId) && bg != verses::LiveBg::clear)
+    if (_showsVideoAlone(displayId) && bg != verses::LiveBg::clear)
         pump_->pauseBitmap(displayId);
     else
         pump_->resumeBitmap(displayId);
@@ -324,6 +329,7 @@ QCoro::Task<> CastingNotifier::videoStop() {
         if (!*alive)
             co_return;
     }
+    noPictureOn_.clear();
     // The windows keep the video's last picture until the frame of what
     // replaced it.
     if (!ids.isEmpty())
@@ -399,6 +405,26 @@ void CastingNotifier::_onVideoError(const QString& message) {
     }
     if (*alive_)
         setState(state().copyWith({.videoError = message}));
+}
+
+bool CastingNotifier::_showsVideoAlone(const QString& displayId) const {
+    if (!showingLiveVideo_.contains(displayId))
+        return false;
+    const auto told = noPictureOn_.constFind(displayId);
+    return told == noPictureOn_.constEnd() || !currentVideo_ || *told != currentVideo_->path;
+}
+
+void CastingNotifier::_onVideoNoPicture(const QString& displayId, const QString& path) {
+    // A report of a video no longer live changes nothing.
+    if (!currentVideo_ || currentVideo_->isBackground || currentVideo_->path != path)
+        return;
+    noPictureOn_.insert(displayId, path);
+    if (!state().activeDisplayIds.contains(displayId))
+        return;
+    // A file of sound alone: the window shows the frames (the background
+    // alone) in its place and waits for the next one.
+    pump_->resumeBitmap(displayId);
+    pump_->refresh();
 }
 
 bool CastingNotifier::_isClockDisplay(const QString& displayId) const {

@@ -4,6 +4,7 @@
 #include "features/media/video_intent.h"
 #include "platform/state/providers.h"
 
+#include <QHash>
 #include <QObject>
 #include <memory>
 #include <optional>
@@ -67,6 +68,10 @@ private:
     void _onVideoError(const QString& message);
     void _onVideoPosition(const QString& displayId, qint64 positionMs, qint64 durationMs,
                           bool playing);
+    void _onVideoNoPicture(const QString& displayId, const QString& path);
+    // The display plays the current live video alone: it has a picture, and
+    // the frames pause there.
+    bool _showsVideoAlone(const QString& displayId) const;
     void _setPosition(VideoPosition position);
     void _publishActive(const QStringList& ids);
 
@@ -81,6 +86,9 @@ private:
     std::optional<media::VideoIntent> currentVideo_;
     // The displays on which the current live video (not a background) plays.
     QStringList showingLiveVideo_;
+    // The file of sound alone that each display told of: the frames take
+    // the picture's place there.
+    QHash<QString, QString> noPictureOn_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

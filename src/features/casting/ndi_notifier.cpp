@@ -178,8 +178,10 @@ void NdiNotifier::_sendCurrent() {
     const cast_host::CastVideo* video = feeder_->video();
     if (changedAt_) {
         // A video that starts has no picture yet: without it the frame would
-        // show the screen alone (see-through, or the bare background).
-        const bool pictureMissing = video && video->picture().isNull() && !video->hasFailed();
+        // show the screen alone (see-through, or the bare background). A file
+        // of sound alone has none to wait for.
+        const bool pictureMissing =
+            video && video->picture().isNull() && !video->hasFailed() && !video->hasNoPicture();
         if (pictureMissing && steadyMs() - *changedAt_ < kHoldForPicturesMs)
             return;
         changedAt_.reset();

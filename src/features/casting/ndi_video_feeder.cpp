@@ -34,6 +34,11 @@ void NdiVideoFeeder::sync(const std::optional<media::VideoIntent>& intent) {
         if (onPicture)
             onPicture();
     });
+    // A file of sound alone: the frame to send is the screen, from now on.
+    QObject::connect(raw, &cast_host::CastVideo::noPicture, listening_.get(), [this] {
+        if (onPicture)
+            onPicture();
+    });
     QObject::connect(raw, &cast_host::CastVideo::positionChanged, listening_.get(),
                      [this](qint64 positionMs, qint64 durationMs, bool playing) {
                          if (onPosition)
@@ -62,12 +67,15 @@ void NdiVideoFeeder::setMuted(bool muted) {
 }
 
 QByteArray NdiVideoFeeder::compose(const QByteArray& rgba, int width, int height) const {
-    if (!video_ || video_->picture().isNull() || width <= 0 || height <= 0 ||
-        rgba.size() != qsizetype(width) * height * 4)
+    if (!video_ || width <= 0 || height <= 0 || rgba.size() != qsizetype(width) * height * 4)
         return rgba;
-    // The broom hides a live video: the screen (the background alone) goes
-    // out as it is. A background video is the background and stays.
-    if (blackout_ == cast_host::Blackout::clear && !video_->background())
+    const QImage& picture = video_->picture();
+    if (picture.isNull() && !video_->hasNoPicture())
+        return rgba;
+    // The broom hides a live video, and one of sound alone has nothing to
+    // show: the screen (the background alone) goes out as it is. A background
+    // video is the background and stays (without a picture, black).
+    if (!video_->background() && (blackout_ == cast_host::Blackout::clear || picture.isNull()))
         return rgba;
     // Into the buffer of the frame composed before, once the sender let go of
     // it: a fresh image and a fresh copy of 8 MB for every picture cost their
@@ -84,8 +92,8 @@ QByteArray NdiVideoFeeder::compose(const QByteArray& rgba, int width, int height
         // In bands: drawn whole, the dim and the screen over the picture
         // waited on the event loop for Qt's pool threads.
         paint::paintInBands(p, out.rect(), [&] {
-            p.drawImage(cast_host::letterbox(video_->picture().size(), out.rect()),
-                        video_->picture());
+            if (!picture.isNull())
+                p.drawImage(cast_host::letterbox(picture.size(), out.rect()), picture);
             if (video_->background()) {
                 const int dim = std::clamp(intent_ ? intent_->dimPct : 0, 0, 100);
                 if (dim > 0)

@@ -5,7 +5,8 @@
 // and every frame NDI sends is that picture with the captured live screen over
 // it (a background video, dimmed) or the picture alone (a live video, which
 // white or black covers and the broom replaces by the captured screen, as on
-// the cast windows). Without a video the captured frame goes out as it is.
+// the cast windows). Without a video, or with a live file of sound alone, the
+// captured frame goes out as it is.
 // No sound is sent: a live video is heard on this machine unless muted.
 
 #include "features/media/video_intent.h"
@@ -27,8 +28,9 @@ namespace qv::casting {
 
 class NdiVideoFeeder {
 public:
-    // What the output hears of its video: a new picture (the frame to send
-    // has changed), its position, a failure while it plays.
+    // What the output hears of its video: a new picture, or word that none
+    // will come (the frame to send has changed), its position, a failure
+    // while it plays.
     std::function<void()> onPicture;
     std::function<void(qint64 positionMs, qint64 durationMs, bool playing)> onPosition;
     std::function<void(const QString& message)> onFailed;

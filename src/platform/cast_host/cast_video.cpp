@@ -21,7 +21,7 @@ namespace {
 const QString kUnsupported = QStringLiteral("Unsupported video format");
 
 // The ids of the observed properties, in the recipe's order.
-enum CastProperty : quint64 { kCastTimePos = 1, kCastDuration, kCastPause, kCastEof };
+enum CastProperty : quint64 { kCastTimePos = 1, kCastDuration, kCastPause, kCastEof, kCastVid };
 
 qint64 castMsOf(const mpv_event_property& property) {
     if (property.format != MPV_FORMAT_DOUBLE || !property.data)
@@ -54,7 +54,9 @@ CastVideo::CastVideo(const QString& path, bool background, QSize size, QObject* 
     recipe.observed = {{"time-pos", MPV_FORMAT_DOUBLE},
                        {"duration", MPV_FORMAT_DOUBLE},
                        {"pause", MPV_FORMAT_FLAG},
-                       {"eof-reached", MPV_FORMAT_FLAG}};
+                       {"eof-reached", MPV_FORMAT_FLAG},
+                       // Which video track plays: "no" for a file of sound alone.
+                       {"vid", MPV_FORMAT_STRING}};
     recipe.file = path;
     starting_ =
         std::make_unique<video::PendingEngine>(std::move(recipe), this, [this] { engineMade(); });
@@ -143,10 +145,19 @@ bool CastVideo::handleEvent(const mpv_event& event) {
         case kCastEof:
             ended_ = castFlagOf(property);
             break;
+        case kCastVid:
+            videoTrack_ = property.format == MPV_FORMAT_STRING && property.data
+                              ? QByteArray(*static_cast<char* const*>(property.data))
+                              : QByteArray();
+            return checkForPicture();
         default:
             break;
         }
         return true;
+    }
+    if (event.event_id == MPV_EVENT_FILE_LOADED) {
+        fileLoaded_ = true;
+        return checkForPicture();
     }
     if (event.event_id != MPV_EVENT_END_FILE)
         return true;
@@ -162,6 +173,17 @@ bool CastVideo::fail() {
     // Its receivers may let go of the last hold on this video.
     const QPointer<CastVideo> alive(this);
     Q_EMIT failed(kUnsupported);
+    return bool(alive);
+}
+
+bool CastVideo::checkForPicture() {
+    // Before the file is read the track is "auto"; once read, "no" means
+    // that nothing will ever be drawn.
+    if (noPicture_ || failed_ || !fileLoaded_ || videoTrack_ != "no")
+        return true;
+    noPicture_ = true;
+    const QPointer<CastVideo> alive(this);
+    Q_EMIT noPicture();
     return bool(alive);
 }
 

@@ -35,7 +35,8 @@ public:
     static constexpr int kEventsPerTurn = 16;
     // How long an output keeps what it showed at most while a video's first
     // picture is not in. On a loaded machine the first picture came after
-    // more than two seconds; a file without pictures must not hold forever.
+    // more than two seconds. A file with sound alone ends the wait as soon as
+    // the engine has read it (`noPicture`).
     static constexpr int kFirstPictureWaitMs = 15'000;
 
     // Throws ArgumentError when the path is not an existing regular file; an
@@ -55,6 +56,8 @@ public:
     qint64 pictureTimeMs() const { return pictureTimeMs_; }
     void setSize(QSize size);
     bool hasFailed() const { return failed_; }
+    // The file is open and has no picture to show (sound alone): none will come.
+    bool hasNoPicture() const { return noPicture_; }
 
     void play();
     void pause();
@@ -71,6 +74,8 @@ Q_SIGNALS:
     void pictureChanged();
     // The file could not be played (or stopped with an error).
     void failed(const QString& message);
+    // The file turned out to hold sound alone (hasNoPicture).
+    void noPicture();
     void positionChanged(qint64 positionMs, qint64 durationMs, bool playing);
 
 private:
@@ -85,6 +90,9 @@ private:
     void send(const std::vector<QByteArray>& args);
     // Tells of a failure; false once the video is gone.
     bool fail();
+    // Tells once the open file shows to have no video track; false once the
+    // video is gone.
+    bool checkForPicture();
 
     // Until the engine is made.
     std::unique_ptr<video::PendingEngine> starting_;
@@ -106,6 +114,11 @@ private:
     // The engine starts playing unless told otherwise.
     bool paused_ = false;
     bool ended_ = false;
+    bool fileLoaded_ = false;
+    // The engine's video track: "auto" until the file is read, then its id
+    // or "no".
+    QByteArray videoTrack_;
+    bool noPicture_ = false;
 };
 
 // The size of the pictures of a shared video: the capture's. Each output

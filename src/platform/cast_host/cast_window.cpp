@@ -107,9 +107,27 @@ void CastWindow::startVideo(const QString& path, bool background, int dimPct) {
             [this](qint64 position, qint64 duration, bool playing) {
                 Q_EMIT videoPosition(displayId_, position, duration, playing);
             });
-    // An engine that another output plays has its picture already.
+    connect(video_.get(), &CastVideo::noPicture, this, [this, path] { videoHasNoPicture(path); });
+    // An engine that another output plays has its picture already, or knows
+    // that it has none.
+    if (video_->hasNoPicture()) {
+        videoHasNoPicture(path);
+        return;
+    }
     releaseWhenReady();
     update();
+}
+
+void CastWindow::videoHasNoPicture(const QString& path) {
+    if (!video_->background()) {
+        // Sound alone: no picture will come, and the frames (the background
+        // alone, as under the broom) take its place once they flow again.
+        // What stands waits for the first of them, not for the picture.
+        hold(false, !freshFrame_);
+    }
+    releaseWhenReady();
+    update();
+    Q_EMIT videoNoPicture(displayId_, path);
 }
 
 void CastWindow::stopVideo() {
@@ -136,7 +154,7 @@ void CastWindow::dropVideo() {
 
 void CastWindow::setBlackout(Blackout blackout) {
     if (video_ && blackout != blackout_) {
-        if (video_->background()) {
+        if (video_->background() || video_->hasNoPicture()) {
             // The frames over it change with the cover: the next one shows it.
             hold(awaitPicture_, true);
         } else if (blackout == Blackout::clear) {
@@ -174,7 +192,8 @@ void CastWindow::hold(bool untilPicture, bool untilFrame) {
 void CastWindow::releaseWhenReady() {
     if (held_.isNull())
         return;
-    if (awaitPicture_ && video_ && video_->picture().isNull() && !video_->hasFailed())
+    if (awaitPicture_ && video_ && video_->picture().isNull() && !video_->hasFailed() &&
+        !video_->hasNoPicture())
         return;
     if (awaitFrame_) {
         // The picture is in; the frame to go over it has a frame's limit.
@@ -215,17 +234,18 @@ void CastWindow::paintScreen(QPainter& painter) {
     painter.fillRect(rect(), Qt::black);
     paintVideo(painter);
     // A live video is shown alone; frames go over a background video only,
-    // or in place of a live video the broom hides.
-    if (!video_ || video_->background() || liveVideoCleared())
+    // or in place of a live video the broom hides or that has no picture.
+    if (!video_ || video_->background() || framesInPlaceOfVideo())
         paintFrame(painter);
 }
 
-bool CastWindow::liveVideoCleared() const {
-    return video_ && !video_->background() && blackout_ == Blackout::clear;
+bool CastWindow::framesInPlaceOfVideo() const {
+    return video_ && !video_->background() &&
+           (blackout_ == Blackout::clear || video_->hasNoPicture());
 }
 
 void CastWindow::paintVideo(QPainter& painter) {
-    if (!video_ || liveVideoCleared())
+    if (!video_ || framesInPlaceOfVideo())
         return;
     // In the window's own format: at the window's size it is copied as it
     // is, where the engine's RGBX took ten times as long to draw.

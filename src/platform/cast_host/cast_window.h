@@ -24,7 +24,8 @@ QRect letterbox(QSize content, QRect box);
 
 // One frameless full-screen output window on one display: black, the video
 // (with its dim layer and blackout cover) and over it the latest pushed frame,
-// letterboxed. A live video (not a background) is shown alone.
+// letterboxed. A live video (not a background) is shown alone; one of sound
+// alone has nothing to show, and the frames take its place as under the broom.
 // While what it shows changes, the picture it showed last stands until the new
 // one is ready: a video that starts, until its first picture (and, for a
 // background video, the frame to show over it); a video that stops or a
@@ -62,6 +63,8 @@ public:
 
 Q_SIGNALS:
     void videoFailed(const QString& displayId, const QString& message);
+    // The live video at `path` has no picture: the window needs the frames.
+    void videoNoPicture(const QString& displayId, const QString& path);
     void videoPosition(const QString& displayId, qint64 positionMs, qint64 durationMs,
                        bool playing);
 
@@ -73,8 +76,10 @@ private:
     void paintScreen(QPainter& painter);
     void paintVideo(QPainter& painter);
     void paintFrame(QPainter& painter);
-    // A live video hidden by the broom gives way to the frames.
-    bool liveVideoCleared() const;
+    // A live video hidden by the broom, or of sound alone, gives way to the
+    // frames.
+    bool framesInPlaceOfVideo() const;
+    void videoHasNoPicture(const QString& path);
     void dropVideo();
     // Keeps what shows now until the new screen is ready.
     void hold(bool untilPicture, bool untilFrame);

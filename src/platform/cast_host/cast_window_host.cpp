@@ -233,6 +233,11 @@ bool CastWindowHost::open(const QString& id) {
                     QStringLiteral("videoError"),
                     Json{{"displayId", toStd(displayId)}, {"message", toStd(message)}});
             });
+    connect(created, &CastWindow::videoNoPicture, this,
+            [this](const QString& displayId, const QString& path) {
+                reportToApplication(QStringLiteral("videoNoPicture"),
+                                    Json{{"displayId", toStd(displayId)}, {"path", toStd(path)}});
+            });
     connect(created, &CastWindow::videoPosition, this,
             [this](const QString& displayId, qint64 position, qint64 duration, bool playing) {
                 reportToApplication(QStringLiteral("videoPosition"),

@@ -80,6 +80,11 @@ public:
                                   {}};
         run(channels::MethodChannel::invokeOnApplication(FakeCastHost::kChannel, std::move(call)));
     }
+    void sendNoPicture(const char* id, const char* path) {
+        channels::MethodCall call{
+            QStringLiteral("videoNoPicture"), Json{{"displayId", id}, {"path", path}}, {}};
+        run(channels::MethodChannel::invokeOnApplication(FakeCastHost::kChannel, std::move(call)));
+    }
     void sendVideoError() {
         channels::MethodCall call{
             QStringLiteral("videoError"), Json{{"displayId", "A"}, {"message", "codec"}}, {}};
@@ -209,6 +214,59 @@ TEST_F(CastingNotifierTest, TheBroomHidesALiveVideoBehindTheFramesUntilLiveComes
     ASSERT_TRUE(waitUntil([&] { return host.of("videoGoLive").size() == 4; }));
     settle();
     EXPECT_TRUE(pump().pausedIds().isEmpty());
+}
+
+// A live file of sound alone has no picture to show alone: once a window
+// tells of it, the frames of the live screen (the background alone) flow to
+// that window again and a capture is asked for, whatever the live background,
+// while a window that did not tell keeps the video alone. A word about
+// another file, or one that came before the window played this one, changes
+// nothing it should not. The window went black after waiting 15 s for a
+// picture that never came.
+TEST_F(CastingNotifierTest, AWindowPlayingSoundAloneGetsTheFramesAgain) {
+    toggle("A");
+    toggle("B");
+    const auto paused = [&] {
+        QStringList ids = pump().pausedIds();
+        ids.sort();
+        return ids;
+    };
+    verses().sendVideoToLive(QStringLiteral("/media/hymn.m4a"));
+    ASSERT_TRUE(waitUntil([&] { return pump().pausedIds() == QStringList{"A", "B"}; }));
+
+    sendNoPicture("A", "/media/intro.mp4");
+    EXPECT_EQ(pump().pausedIds(), (QStringList{"A", "B"})) << "a word about another file";
+    sendNoPicture("A", "/media/hymn.m4a");
+    EXPECT_EQ(pump().pausedIds(), QStringList{"B"});
+
+    // White or black, and live again: its frames go on, B's stay paused.
+    verses().setLiveBg(verses::LiveBg::white);
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoBlackout").size() == 2; }));
+    verses().setLiveBg(verses::LiveBg::live);
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoBlackout").size() == 4; }));
+    EXPECT_EQ(pump().pausedIds(), QStringList{"B"});
+
+    // A video with a picture pauses A's frames again; the file of sound
+    // alone that A told of frees them as soon as it starts there again.
+    verses().sendVideoToLive(QStringLiteral("/media/intro.mp4"));
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoGoLive").size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return paused() == QStringList{"A", "B"}; }));
+    sendNoPicture("A", "/media/hymn.m4a");
+    EXPECT_EQ(paused(), (QStringList{"A", "B"})) << "a word about the file before";
+    verses().sendVideoToLive(QStringLiteral("/media/hymn.m4a"));
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoGoLive").size() == 6; }));
+    ASSERT_TRUE(waitUntil([&] { return pump().pausedIds() == QStringList{"B"}; }));
+
+    // Once no video is live, nothing of it is kept: the next time the file
+    // plays, A waits for the window's word again.
+    verses().clearLiveVideo();
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoStop").size() == 2; }));
+    // On a black screen each window is covered once its video started.
+    verses().setLiveBg(verses::LiveBg::black);
+    const size_t covers = host.of("videoBlackout").size();
+    verses().sendVideoToLive(QStringLiteral("/media/hymn.m4a"));
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoBlackout").size() == covers + 2; }));
+    EXPECT_EQ(paused(), (QStringList{"A", "B"}));
 }
 
 // A window starts its video uncovered: on a white or black screen the video

@@ -18,6 +18,7 @@
 #include "features/media/video_intent.h"
 #include "features/verses/verses_controller.h"
 #include "platform/cast_host/cast_video.h"
+#include "platform/cast_host/cast_window.h"
 #include "platform/state/providers.h"
 #include "report_sink.h"
 #include "support/colour_clip.h"
@@ -38,6 +39,7 @@
 namespace qv::test {
 namespace {
 
+using cast_host::CastWindow;
 using casting::NdiBindings;
 using casting::NdiNotifier;
 using casting::NdiSender;
@@ -550,6 +552,136 @@ TEST_F(NdiTest, TheCurrentVideoGoesOutInPlaceOfOrUnderTheLiveScreen) {
     verses.sendVideoToLive(clip);
     EXPECT_EQ(feeder()->video(), nullptr);
     qInstallMessageHandler(previous);
+}
+
+// An opaque capture of one colour (see-through with alpha 0).
+CaptureFrame solidCapture(QColor colour, int width = 160, int height = 90) {
+    CaptureFrame frame = frameOf(width, height);
+    for (qsizetype i = 0; i < frame.rgba.size(); i += 4) {
+        frame.rgba[i] = char(colour.red());
+        frame.rgba[i + 1] = char(colour.green());
+        frame.rgba[i + 2] = char(colour.blue());
+        frame.rgba[i + 3] = char(colour.alpha());
+    }
+    return frame;
+}
+
+QColor sentColour() {
+    const auto& p = runtime().lastFrame.firstPixel;
+    return QColor(p[0], p[1], p[2], p[3]);
+}
+
+// A file of sound alone sent live as a video: once the engine has read it,
+// the captured screen (the background alone, as under the broom) goes out,
+// as it is under white or black too; nothing waits for a picture that will
+// never come. As a background it leaves the screen on black. NDI held the
+// verse before it until the 15 s limit, here for ever (the clock stands).
+TEST_F(NdiTest, ALiveFileOfSoundAloneSendsTheScreenOnceTheEngineHasReadIt) {
+    if (!test::canMakeClips())
+        GTEST_SKIP() << "ffmpeg makes the test clips";
+    QTemporaryDir dir;
+    const QString tone = dir.filePath(QStringLiteral("hymn.mp4"));
+    const QString clip = dir.filePath(QStringLiteral("blue.mp4"));
+    ASSERT_TRUE(test::makeToneClip(tone));
+    ASSERT_TRUE(test::makeColourClip(clip, QStringLiteral("blue")));
+    auto& verses = container.notifier(verses::versesControllerProvider);
+    const QColor red(255, 0, 0);
+    const QColor green(0, 200, 0);
+    run(ndi().startBroadcast());
+    ASSERT_TRUE(state().isActive);
+    ndi()._onFrame(solidCapture(red));
+    ASSERT_EQ(sentColour(), red);
+
+    int sent = runtime().sendVideoCalls;
+    verses.sendVideoToLive(tone);
+    // The capture of the screen under it: the background alone.
+    ndi()._onFrame(solidCapture(green));
+    EXPECT_EQ(runtime().sendVideoCalls, sent) << "before the engine read the file";
+    ASSERT_TRUE(waitUntil([&] { return runtime().sendVideoCalls > sent; }, 30000))
+        << "NDI waits for a picture that never comes";
+    EXPECT_TRUE(ndi().feeder()->video()->hasNoPicture());
+    EXPECT_EQ(sentColour(), green);
+    for (const verses::LiveBg bg : {verses::LiveBg::white, verses::LiveBg::clear}) {
+        verses.setLiveBg(bg);
+        const QColor shown = bg == verses::LiveBg::white ? QColor(Qt::white) : green;
+        ndi()._onFrame(solidCapture(shown));
+        EXPECT_EQ(sentColour(), shown);
+    }
+    verses.setLiveBg(verses::LiveBg::live);
+    ndi()._onFrame(solidCapture(green));
+    EXPECT_EQ(sentColour(), green);
+
+    // A video with pictures after it: the frame before stands until its
+    // first picture, which goes out alone.
+    sent = runtime().sendVideoCalls;
+    verses.sendVideoToLive(clip);
+    ndi()._onFrame(solidCapture(green));
+    EXPECT_EQ(runtime().sendVideoCalls, sent);
+    ASSERT_TRUE(waitUntil([&] { return runtime().sendVideoCalls > sent; }, 30000));
+    EXPECT_GT(sentColour().blue(), 200);
+    EXPECT_LT(sentColour().green(), 50);
+
+    // As the background: the screen over black, never see-through.
+    auto& display = container.notifier(display_settings::displaySettingsNotifierProvider);
+    display_settings::DisplaySettings settings = display.state();
+    settings.bgMode = display_settings::BackgroundMode::video;
+    settings.bgVideoPath = tone;
+    display.update(settings);
+    verses.clearLiveVideo();
+    ASSERT_TRUE(ndi().feeder()->video()->background());
+    sent = runtime().sendVideoCalls;
+    ndi()._onFrame(solidCapture(QColor(0, 0, 0, 0)));
+    ASSERT_TRUE(waitUntil([&] { return runtime().sendVideoCalls > sent; }, 30000));
+    EXPECT_EQ(sentColour(), QColor(0, 0, 0, 255));
+}
+
+// Until a starting video's first picture is in, NDI keeps the frame it sent
+// last, also when that picture comes later than a frame's 2 s (on two loaded
+// cores it came after more than two seconds): the captures of the screen
+// under the video (the bare background, black) that come meanwhile, at once
+// and at every 2 s tick of the capture, never go out, and the first frame
+// after the step is the video's. Held for 2 s, NDI sent black between. The
+// engine's picture reaches the program on a turn of the event loop, which
+// does not come while the program's clock runs here; 15 s is the limit.
+TEST_F(NdiTest, TheFrameBeforeAVideoStandsUntilItsFirstPictureLaterThanTwoSeconds) {
+    if (!test::canMakeClips())
+        GTEST_SKIP() << "ffmpeg makes the test clips";
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("late-blue.mp4"));
+    const QString other = dir.filePath(QStringLiteral("late-green.mp4"));
+    ASSERT_TRUE(test::makeColourClip(clip, QStringLiteral("blue")));
+    ASSERT_TRUE(test::makeColourClip(other, QStringLiteral("lime")));
+    auto& verses = container.notifier(verses::versesControllerProvider);
+    const QColor red(255, 0, 0);
+    const QColor black(0, 0, 0);
+    run(ndi().startBroadcast());
+    ndi()._onFrame(solidCapture(red));
+    ASSERT_EQ(sentColour(), red);
+
+    const int sent = runtime().sendVideoCalls;
+    verses.sendVideoToLive(clip);
+    for (int tick = 0; tick <= 7; ++tick) {
+        ndi()._onFrame(solidCapture(black));
+        EXPECT_EQ(runtime().sendVideoCalls, sent)
+            << "the bare background went out " << tick * 2 << " s after the step";
+        // Without a turn of the event loop.
+        time.setNowMs(time.nowMs() + CastWindow::kHoldMs);
+    }
+    ASSERT_EQ(ndi().feeder()->video()->picture().isNull(), true) << "the picture came early";
+    ASSERT_TRUE(waitUntil([&] { return runtime().sendVideoCalls > sent; }, 30000));
+    const auto* first = runtime().history[sent % kFakeNdiHistory].samples[4][8];
+    EXPECT_GT(first[2], 200) << "the first frame after the step is not the video's";
+    EXPECT_LT(first[0], 50);
+
+    // A picture that has not come in 15 s no longer holds the screen.
+    const int before = runtime().sendVideoCalls;
+    verses.sendVideoToLive(other);
+    ndi()._onFrame(solidCapture(black));
+    EXPECT_EQ(runtime().sendVideoCalls, before);
+    time.setNowMs(time.nowMs() + NdiNotifier::kHoldForPicturesMs);
+    ndi()._onFrame(solidCapture(black));
+    EXPECT_EQ(runtime().sendVideoCalls, before + 1);
+    EXPECT_EQ(sentColour(), black);
 }
 
 // NDI composes a picture of the capture's size (the video, its dim and the

@@ -304,6 +304,70 @@ TEST_F(CastVideoTest, TheScreenFromBeforeStandsUntilTheNewOneIsReady) {
     EXPECT_EQ(at(600), QColor(0, 0, 0));
 }
 
+// A file of sound alone sent live as a video: the screen from before stands
+// until the engine has read the file, then the frames (the background alone,
+// as under the broom) take the place of the picture that will never come; the
+// window tells the application so that they flow again, and the sound plays
+// on with its position. The window held the screen from before for 15 s,
+// then went black.
+TEST_F(CastVideoTest, ALiveFileOfSoundAloneGivesWayToTheFrames) {
+    const QString tone = dir.filePath(QStringLiteral("hymn.mp4"));
+    ASSERT_TRUE(makeToneClip(tone));
+    const auto centre = [&] { return window->grab().toImage().pixelColor(640, 512); };
+    const QColor red(255, 0, 0);
+    const QColor green(0, 200, 0);
+    push(kProjector, solidFrame(16, 9, qRgba(255, 0, 0, 255)), 16, 9);
+
+    const Json live{
+        {"displayId", kProjectorId}, {"path", toStd(tone)}, {"background", false}, {"dimPct", 0}};
+    ASSERT_EQ(call("videoGoLive", live), true);
+    EXPECT_TRUE(window->holding());
+    ASSERT_TRUE(waitUntil([&] { return !fromHostOf("videoNoPicture").empty(); }, 30000))
+        << "the window never told that the file has no picture";
+    EXPECT_EQ(fromHostOf("videoNoPicture"),
+              (std::vector<Json>{{{"displayId", kProjectorId}, {"path", toStd(tone)}}}));
+    EXPECT_TRUE(window->video()->hasNoPicture());
+    // Until the frames come, the screen from before, never black.
+    EXPECT_TRUE(window->holding());
+    EXPECT_EQ(centre(), red);
+    push(kProjector, solidFrame(16, 9, qRgba(0, 200, 0, 255)), 16, 9);
+    EXPECT_FALSE(window->holding());
+    EXPECT_EQ(centre(), green);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto reports = fromHostOf("videoPosition");
+            return !reports.empty() && reports.back()["durationMs"].get<qint64>() > 2500;
+        },
+        30000))
+        << "the sound does not play";
+
+    // A cover changes what the frames show: the frame before stands until
+    // the next one, which shows it.
+    call("videoBlackout", {{"displayId", kProjectorId}, {"variant", "white"}});
+    EXPECT_EQ(centre(), green);
+    push(kProjector, solidFrame(16, 9, qRgba(255, 255, 255, 255)), 16, 9);
+    EXPECT_EQ(centre(), QColor(255, 255, 255));
+    call("videoBlackout", {{"displayId", kProjectorId}, {"variant", "live"}});
+    push(kProjector, solidFrame(16, 9, qRgba(0, 200, 0, 255)), 16, 9);
+    EXPECT_EQ(centre(), green);
+
+    // Started again on the engine that another output (NDI) still plays,
+    // the window knows it at once.
+    const std::shared_ptr<cast_host::CastVideo> ndi = cast_host::sharedCastVideo(tone, false);
+    ASSERT_TRUE(ndi->hasNoPicture());
+    call("videoStop", {{"displayId", kProjectorId}});
+    EXPECT_EQ(centre(), green);
+    fromHost.clear();
+    ASSERT_EQ(call("videoGoLive", live), true);
+    EXPECT_EQ(window->video(), ndi.get());
+    ASSERT_TRUE(waitUntil([&] { return !fromHostOf("videoNoPicture").empty(); }, 30000));
+    EXPECT_TRUE(window->holding());
+    EXPECT_EQ(centre(), green);
+    push(kProjector, solidFrame(16, 9, qRgba(0, 0, 255, 255)), 16, 9);
+    EXPECT_FALSE(window->holding());
+    EXPECT_EQ(centre(), QColor(0, 0, 255));
+}
+
 // A window paints each picture of its video as the engine gives it, when NDI
 // (which plays the same engine) sends it, whatever work waits on the loop:
 // read from a clip whose frames show their number, the window shows each
