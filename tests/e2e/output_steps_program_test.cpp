@@ -1,7 +1,8 @@
 // What the outputs show between the steps an operator takes: every frame the
 // stand-in NDI runtime is sent and every picture the cast window paints is
 // recorded through changes to and from a live video, a background video and a
-// picture, and each must show the step before or the step after.
+// picture (and a file of sound alone sent live as a video), and each must
+// show the step before or the step after.
 
 #include "ndi_program_fixture.h"
 
@@ -185,8 +186,10 @@ TEST_F(OutputStepsProgramTest, NoOutputShowsAFrameThatNeitherNeighbouringStepSho
     const QColor magenta(0xB0, 0x30, 0x90);
     const QString liveClip = plainClip(clips, green, 4);
     const QString backgroundClip = plainClip(clips, magenta, 4);
+    const QString tone = clips.filePath(QStringLiteral("hymn.mp4"));
     ASSERT_FALSE(liveClip.isEmpty());
     ASSERT_FALSE(backgroundClip.isEmpty());
+    ASSERT_TRUE(makeToneClip(tone));
 
     startProgram();
     signIn();
@@ -275,6 +278,18 @@ TEST_F(OutputStepsProgramTest, NoOutputShowsAFrameThatNeitherNeighbouringStepSho
     // the background's colour in its place.
     const QColor ground = QColor::fromRgba(
         container().read(display_settings::displaySettingsNotifierProvider).bgColor);
+    // A live file of sound alone shows the background alone, as the broom
+    // does: the image as the console's broom shows it.
+    std::vector<QColor> imageGround;
+    const auto sweptImage = [&, swept = consoleLook(false)]() -> std::optional<Expected> {
+        std::optional<Expected> now = swept();
+        if (now)
+            imageGround = now->ground;
+        return now;
+    };
+    const auto imageAlone = [&]() -> std::optional<Expected> {
+        return Expected{imageGround, false};
+    };
     using verses::LiveBg;
     const std::vector<Step> steps = {
         {"the background turns from an image to a video", backgroundVideo, clipLook(magenta, true)},
@@ -305,6 +320,22 @@ TEST_F(OutputStepsProgramTest, NoOutputShowsAFrameThatNeitherNeighbouringStepSho
         {"the picture after the video", [&] { verses.sendLibraryImageToLive(picture); },
          consoleLook(false)},
         {"a verse after the picture", [&] { verses.sendToLive(19); }, consoleLook(true)},
+        {"the broom over the verse on the image", [&] { verses.setLiveBg(LiveBg::clear); },
+         sweptImage},
+        {"the verse back on the image", [&] { verses.setLiveBg(LiveBg::live); }, consoleLook(true)},
+        {"a live file of sound alone over the image", [&] { verses.sendVideoToLive(tone); },
+         imageAlone},
+        {"a verse after the sound", [&] { verses.sendToLive(20); }, consoleLook(true)},
+        {"the background turns from the image to the video again", backgroundVideo,
+         clipLook(magenta, true)},
+        {"a live file of sound alone over the background video",
+         [&] { verses.sendVideoToLive(tone); }, clipLook(ground, false)},
+        {"a live video after the sound", [&] { verses.sendVideoToLive(liveClip); },
+         clipLook(green, false)},
+        {"the sound again after the video", [&] { verses.sendVideoToLive(tone); },
+         clipLook(ground, false)},
+        {"a verse after the sound over the background video", [&] { verses.sendToLive(21); },
+         clipLook(magenta, true)},
     };
 
     // Where it starts: the verse on the image, on both outputs.
