@@ -17,11 +17,14 @@ inline bool canMakeClips() {
 inline bool makeColourClip(const QString& path, const QString& colour, int seconds = 3,
                            QSize size = {320, 180}) {
     QProcess ffmpeg;
-    ffmpeg.start(
-        QStringLiteral("ffmpeg"),
-        {"-loglevel", "error", "-f", "lavfi", "-i",
-         QStringLiteral("color=c=%1:duration=%2:size=320x180:rate=25").arg(colour).arg(seconds),
-         "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-loglevel", "error", "-f", "lavfi", "-i",
+                  QStringLiteral("color=c=%1:duration=%2:size=%3x%4:rate=25")
+                      .arg(colour)
+                      .arg(seconds)
+                      .arg(size.width())
+                      .arg(size.height()),
+                  "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
            ffmpeg.exitCode() == 0;
 }
