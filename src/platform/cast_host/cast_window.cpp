@@ -119,7 +119,10 @@ void CastWindow::startVideo(const QString& path, bool background, int dimPct) {
 }
 
 void CastWindow::videoHasNoPicture(const QString& path) {
-    if (!video_->background()) {
+    // Under a background video the frames flow already; only what stands
+    // waits for them, and not for a picture.
+    const bool live = !video_->background();
+    if (live) {
         // Sound alone: no picture will come, and the frames (the background
         // alone, as under the broom) take its place once they flow again.
         // What stands waits for the first of them, not for the picture.
@@ -127,7 +130,8 @@ void CastWindow::videoHasNoPicture(const QString& path) {
     }
     releaseWhenReady();
     update();
-    Q_EMIT videoNoPicture(displayId_, path);
+    if (live)
+        Q_EMIT videoNoPicture(displayId_, path);
 }
 
 void CastWindow::stopVideo() {

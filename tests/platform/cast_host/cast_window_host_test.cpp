@@ -366,6 +366,24 @@ TEST_F(CastVideoTest, ALiveFileOfSoundAloneGivesWayToTheFrames) {
     push(kProjector, solidFrame(16, 9, qRgba(0, 0, 255, 255)), 16, 9);
     EXPECT_FALSE(window->holding());
     EXPECT_EQ(centre(), QColor(0, 0, 255));
+
+    // As the background, the frames go over black once the engine has read
+    // the file; the frames flow there anyway, so nothing is told.
+    fromHost.clear();
+    const Json background{
+        {"displayId", kProjectorId}, {"path", toStd(tone)}, {"background", true}, {"dimPct", 0}};
+    ASSERT_EQ(call("videoGoLive", background), true);
+    QByteArray band = solidFrame(16, 9, qRgba(0, 0, 0, 0));
+    for (int x = 0; x < 16; ++x) {
+        band[x * 4] = char(255);
+        band[x * 4 + 3] = char(255);
+    }
+    push(kProjector, band, 16, 9);
+    ASSERT_TRUE(waitUntil([&] { return window->video()->hasNoPicture(); }, 30000));
+    EXPECT_FALSE(window->holding());
+    EXPECT_EQ(window->grab().toImage().pixelColor(640, 160), red);
+    EXPECT_EQ(centre(), QColor(0, 0, 0));
+    EXPECT_TRUE(fromHostOf("videoNoPicture").empty());
 }
 
 // A window paints each picture of its video as the engine gives it, when NDI
