@@ -450,6 +450,14 @@ Score score(const Replay& replay, const std::map<int, Expectation>* expect) {
                     for (const SpokenNumber& n : numbers)
                         if (n.value == target && !anchor)
                             anchor = n.word;
+                // A recogniser runs the figures together ("316" for 3:16).
+                const QString fused = QString::number(p.chapter) + QString::number(target);
+                for (const SpokenNumber& n : numbers)
+                    if (!anchor && QString::number(n.value) == fused)
+                        anchor = n.word;
+                // A chapter said alone, expected at its first verse.
+                if (!anchor && chapterAt != numbers.end() && p.verse == 1 && !p.verseEnd)
+                    anchor = chapterAt->word;
                 // A request that names no number ("Next verse, please.", "The
                 // next verse: ...") ends with its first sentence.
                 if (!anchor && v.kind == u'C')

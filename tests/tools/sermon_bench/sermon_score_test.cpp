@@ -199,6 +199,31 @@ TEST_F(SermonScoreTest, LatencyRunsFromTheSpokenNumber) {
     EXPECT_NEAR(*median(s.referenceLatencies), 0.6, 1e-9);
 }
 
+// A recogniser's figures run chapter and verse together ("john 316"), and a
+// chapter said alone may be expected at its first verse: the number is still
+// the word that said it, never the line's end long after the verse went up,
+// and the cast window's frame is measured from it too.
+TEST_F(SermonScoreTest, AFusedFigureOrAChapterAloneIsTheSpokenNumber) {
+    Replay r = replayOf({"john 316 for god", "go to psalm 23.", "romans 828 reminds us"});
+    r.framesMeasured = true;
+    r.events.push_back({0, 2.5, Side::live, at("John 3:16"), 2.55});
+    r.events.push_back({1, 8.3, Side::live, at("Psalms 23:1"), 8.35});
+    r.events.push_back({2, 10.6, Side::live, at("Romans 8:28"), 10.7});
+    const auto e = expect(QStringLiteral("1\t4\tR\tJohn 3:16\t\n"
+                                         "2\t8\tR\tPsalm 23:1 (or nothing)\t\n"
+                                         "3\t12\tR\tRomans 8:28\t\n"));
+    const Score s = score(r, &e);
+    ASSERT_EQ(s.referenceLatencies.size(), 3u);
+    EXPECT_NEAR(s.referenceLatencies[0], 0.5, 1e-9) << "\"316\" at 2 s";
+    EXPECT_NEAR(s.referenceLatencies[1], 0.3, 1e-9) << "\"23.\" at 8 s";
+    EXPECT_NEAR(s.referenceLatencies[2], 0.6, 1e-9) << "\"828\" at 10 s";
+    ASSERT_EQ(s.referenceFrameLatencies.size(), 3u);
+    EXPECT_NEAR(s.referenceFrameLatencies[0], 0.55, 1e-9);
+    EXPECT_NEAR(s.referenceFrameLatencies[1], 0.35, 1e-9);
+    EXPECT_NEAR(s.referenceFrameLatencies[2], 0.7, 1e-9);
+    EXPECT_EQ(s.lines[0].anchorWord, QStringLiteral("316"));
+}
+
 // A timed run's latency runs from when the word went out, not from its place
 // in the script, and on to the cast window's frame as well; the line's end is
 // when its final line went out.
