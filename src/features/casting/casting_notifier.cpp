@@ -11,6 +11,7 @@
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/verses/verses_controller.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 namespace qv::casting {
@@ -182,6 +183,13 @@ QCoro::Task<> CastingNotifier::_started(QString displayId, media::VideoIntent in
         showingLiveVideo_.removeAll(displayId);
     }
     if (!started) {
+        // A file gone from the disk never plays: the window refuses it
+        // before its engine sees it, so it is told of here, once, and the
+        // live screen lets go of it as on a failure while playing.
+        if (currentVideo_ == intent && !QFileInfo(intent.path).isFile()) {
+            _onVideoError(QString::fromLatin1(kFileMissing));
+            co_return;
+        }
         // No video there: its frames go on, and the window waits for one.
         pump_->resumeBitmap(displayId);
         pump_->refresh();
@@ -389,7 +397,7 @@ QCoro::Task<> CastingNotifier::_goLiveOnAll(media::VideoIntent intent) {
         if (!*alive)
             co_return;
         co_await _started(id, intent, started);
-        if (!*alive)
+        if (!*alive || currentVideo_ != intent)
             co_return;
     }
 }

@@ -26,6 +26,8 @@ class CastingNotifier : public state::Notifier<CastingState> {
 public:
     static constexpr int kRefreshIntervalMs = 5000;
     static constexpr int kVideoStartDelayMs = 500;
+    // The video error of a video whose file is not on the disk (any more).
+    static constexpr const char* kFileMissing = "The video file is missing";
 
     CastingNotifier();
     ~CastingNotifier() override;

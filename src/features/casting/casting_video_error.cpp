@@ -13,21 +13,24 @@ CastingVideoError::CastingVideoError(state::Container& container, QWidget* paren
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("castingVideoError"));
     setFixedSize(0, 0);
-    container_.listenWhile(this, castingProvider,
-                           [this](const CastingState& previous, const CastingState& next) {
-                               if (!next.videoError || previous.videoError == next.videoError)
-                                   return;
-                               // Not inside the notifier's own state change.
-                               QPointer<CastingVideoError> self(this);
-                               QTimer::singleShot(0, this, [self] {
-                                   if (!self || !self->container_.read(castingProvider).videoError)
-                                       return;
-                                   if (!self->window()->isVisible())
-                                       return;
-                                   ui::AppNotification::error(self, QString::fromLatin1(kMessage));
-                                   self->container_.notifier(castingProvider).clearVideoError();
-                               });
-                           });
+    container_.listenWhile(
+        this, castingProvider, [this](const CastingState& previous, const CastingState& next) {
+            if (!next.videoError || previous.videoError == next.videoError)
+                return;
+            // Not inside the notifier's own state change.
+            QPointer<CastingVideoError> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (!self)
+                    return;
+                const auto error = self->container_.read(castingProvider).videoError;
+                if (!error || !self->window()->isVisible())
+                    return;
+                const bool missing = *error == QLatin1String(CastingNotifier::kFileMissing);
+                ui::AppNotification::error(
+                    self, QString::fromLatin1(missing ? kMissingMessage : kMessage));
+                self->container_.notifier(castingProvider).clearVideoError();
+            });
+        });
 }
 
 } // namespace qv::casting

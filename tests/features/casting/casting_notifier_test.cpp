@@ -4,9 +4,11 @@
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_client_provider.h"
 #include "core/services/auth/auth_notifier.h"
+#include "core/ui/app_notification.h"
 #include "fake_cast_host.h"
 #include "features/casting/cast_frame_pump.h"
 #include "features/casting/cast_window_manager.h"
+#include "features/casting/casting_video_error.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/media/video_intent.h"
 #include "features/verses/verses_controller.h"
@@ -15,7 +17,10 @@
 #include "support/fake_time_source.h"
 #include "support/test_util.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -208,9 +213,16 @@ TEST_F(CastingNotifierTest, TheBroomHidesALiveVideoBehindTheFramesUntilLiveComes
     ASSERT_TRUE(waitUntil([&] { return host.of("videoBlackout").size() == 8; }));
     EXPECT_TRUE(pump().pausedIds().isEmpty());
 
-    // A display whose video could not start keeps its frames on live.
+    // A display whose video could not start keeps its frames on live (a
+    // file that is there: one that is not is told of and let go of).
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString outro = dir.filePath(QStringLiteral("outro.mp4"));
+    QFile file(outro);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
     host.answer("videoGoLive", false);
-    verses().sendVideoToLive(QStringLiteral("/media/outro.mp4"));
+    verses().sendVideoToLive(outro);
     ASSERT_TRUE(waitUntil([&] { return host.of("videoGoLive").size() == 4; }));
     settle();
     EXPECT_TRUE(pump().pausedIds().isEmpty());
@@ -346,6 +358,72 @@ TEST_F(CastingNotifierTest, ALiveVideoFailureClearsTheLiveVideo) {
     EXPECT_EQ(state().videoError, QStringLiteral("codec"));
     EXPECT_EQ(container.read(display_settings::displaySettingsNotifierProvider).bgMode,
               BackgroundMode::solid);
+}
+
+// A live video whose file went from the disk (moved, deleted, a drive taken
+// out) is refused by the window before it plays: the console said "Playing
+// on projector" at 0:00 over a black projector, and nothing told of it.
+TEST_F(CastingNotifierTest, AVideoWhoseFileIsGoneIsToldOfAndLeavesTheLiveScreen) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    toggle("A");
+    toggle("B");
+    host.answer("videoGoLive", false);
+    verses().sendVideoToLive(dir.filePath(QStringLiteral("moved-away.mp4")));
+    ASSERT_TRUE(waitUntil([&] { return state().videoError.has_value(); }));
+    EXPECT_EQ(state().videoError, QString::fromLatin1(CastingNotifier::kFileMissing));
+    EXPECT_FALSE(container.read(verses::versesControllerProvider).liveVideo);
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoStop").size() == 2; }));
+    EXPECT_TRUE(pump().pausedIds().isEmpty());
+    notifier().clearVideoError();
+
+    // A file that is there but did not start (its window went meanwhile) is
+    // no failure of the video: it stays live and the frames go on.
+    const QString there = dir.filePath(QStringLiteral("there.mp4"));
+    QFile file(there);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const size_t before = host.of("videoGoLive").size();
+    verses().sendVideoToLive(there);
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoGoLive").size() == before + 2; }));
+    settle();
+    EXPECT_EQ(container.read(verses::versesControllerProvider).liveVideo, there);
+    EXPECT_FALSE(state().videoError);
+    EXPECT_TRUE(pump().pausedIds().isEmpty());
+}
+
+// What the operator reads: a missing file is not called a format the
+// projector cannot play.
+TEST_F(CastingNotifierTest, TheNoticeOfAMissingFileSaysItIsMissing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QWidget console;
+    console.resize(800, 600);
+    new casting::CastingVideoError(container, &console);
+    console.show();
+    const auto notices = [&] {
+        QStringList out;
+        for (ui::ToastCard* t : console.findChildren<ui::ToastCard*>())
+            if (!t->isDismissing())
+                out << t->spec().message;
+        return out;
+    };
+    toggle("A");
+    host.answer("videoGoLive", false);
+    verses().sendVideoToLive(dir.filePath(QStringLiteral("moved-away.mp4")));
+    ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
+    EXPECT_EQ(notices(),
+              QStringList{QString::fromLatin1(casting::CastingVideoError::kMissingMessage)});
+    for (ui::ToastCard* t : console.findChildren<ui::ToastCard*>())
+        t->dismiss();
+
+    // A file the engine cannot play keeps its own words.
+    host.answer("videoGoLive", true);
+    verses().sendVideoToLive(QStringLiteral("/media/intro.mp4"));
+    ASSERT_TRUE(waitUntil([&] { return host.of("videoGoLive").size() == 2; }));
+    sendVideoError();
+    ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
+    EXPECT_EQ(notices(), QStringList{QString::fromLatin1(casting::CastingVideoError::kMessage)});
 }
 
 TEST_F(CastingNotifierTest, OnlyTheSmallestActiveIdDrivesThePosition) {
