@@ -12,13 +12,16 @@
 #include "features/presenter/presenter_page.h"
 #include "features/verses/verses_controller.h"
 #include "features/verses/widgets/word_entry_view.h"
+#include "support/colour_clip.h"
 #include "support/press_witness.h"
 #include "support/test_util.h"
 #include "support/x_display_run.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QWindow>
+#include <algorithm>
 #include <array>
 
 namespace qv::test {
@@ -107,6 +110,12 @@ TEST_F(LiveHeaderProgramTest, TheCoverSquaresKeepTheirPlaceWhateverIsLive) {
         });
     };
 
+    // A video live puts its player and transport bar in the screen's place.
+    QTemporaryDir clips;
+    ASSERT_TRUE(clips.isValid());
+    const QString clip = clips.filePath(QStringLiteral("welcome.mp4"));
+    ASSERT_TRUE(makeColourClip(clip, QStringLiteral("navy"), 3));
+
     for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
         SCOPED_TRACE(size.width());
         window->move(0, 0);
@@ -168,10 +177,25 @@ TEST_F(LiveHeaderProgramTest, TheCoverSquaresKeepTheirPlaceWhateverIsLive) {
         ASSERT_TRUE(waitUntil([&] { return live->pager() && live->pager()->isVisible(); }));
         std::array<QPoint, 4> back;
         ASSERT_TRUE(settled(back));
+        verses.setLiveBg(LiveBg::black);
+        std::array<QPoint, 4> underBlack;
+        ASSERT_TRUE(settled(underBlack));
+        verses.setLiveBg(LiveBg::live);
+        verses.sendVideoToLive(clip);
+        ASSERT_TRUE(waitUntil([&] {
+            // The mirror of the size before may still be on its way out.
+            const auto mirrors = live->findChildren<QWidget*>(QStringLiteral("liveVideoMirror"));
+            return !live->pager() && std::any_of(mirrors.begin(), mirrors.end(),
+                                                 [](QWidget* m) { return m->isVisible(); });
+        }));
+        std::array<QPoint, 4> withVideo;
+        ASSERT_TRUE(settled(withVideo));
         for (size_t i = 0; i < covers.size(); ++i) {
             EXPECT_EQ(withWord[i], withVerse[i]) << coverName(covers[i]) << " with the word";
             EXPECT_EQ(underWhite[i], withVerse[i]) << coverName(covers[i]) << " under white";
             EXPECT_EQ(back[i], withVerse[i]) << coverName(covers[i]) << " with the word again";
+            EXPECT_EQ(underBlack[i], withVerse[i]) << coverName(covers[i]) << " under black";
+            EXPECT_EQ(withVideo[i], withVerse[i]) << coverName(covers[i]) << " with a video";
         }
     }
 }
