@@ -5,6 +5,7 @@
 #include "features/media/mpv_safety.h"
 
 #include "platform/video/mpv_api.h"
+#include "platform/video/mpv_engine_thread.h"
 #include "platform/video/mpv_release.h"
 #include "platform/video/mpv_start.h"
 #include "platform/video/safe_mpv.h"
@@ -35,7 +36,7 @@ MpvPlayer::MpvPlayer(const QString& path) {
 MpvPlayer::~MpvPlayer() {
     // One still being made ends once made.
     starting_.reset();
-    video::releaseEngine(std::exchange(mpv_, nullptr));
+    video::releaseEngine(std::move(engine_));
 }
 
 void MpvPlayer::drainEvents() {
@@ -44,32 +45,25 @@ void MpvPlayer::drainEvents() {
         if (!made)
             return;
         starting_.reset();
-        mpv_ = made->core;
-        if (!mpv_) {
+        if (!made->core) {
             ended_ = true;
             return;
         }
+        // Polled: nobody needs waking.
+        engine_ = std::make_unique<video::MpvEngineThread>(made->core, nullptr);
     }
-    if (!mpv_)
+    if (!engine_)
         return;
     // The rest waits for the next poll.
-    for (int handled = 0; handled < kEventsPerDrain; ++handled) {
-        const mpv_event* event = mpv_wait_event(mpv_, 0);
-        if (!event || event->event_id == MPV_EVENT_NONE)
-            return;
-        if (event->event_id == MPV_EVENT_COMMAND_REPLY && event->reply_userdata == kScreenshotReply)
-            shotReply_ = event->error;
-        if (event->event_id == MPV_EVENT_PLAYBACK_RESTART)
+    for (const video::EngineEvent& event : engine_->takeEvents(kEventsPerDrain)) {
+        if (event.id == MPV_EVENT_COMMAND_REPLY && event.reply == kScreenshotReply)
+            shotReply_ = event.error;
+        if (event.id == MPV_EVENT_PLAYBACK_RESTART)
             restarted_ = true;
-        if (event->event_id == MPV_EVENT_END_FILE || event->event_id == MPV_EVENT_SHUTDOWN)
+        if (event.id == MPV_EVENT_END_FILE || event.id == MPV_EVENT_SHUTDOWN)
             ended_ = true;
-        if (event->event_id == MPV_EVENT_PROPERTY_CHANGE) {
-            auto* property = static_cast<mpv_event_property*>(event->data);
-            if (property->format == MPV_FORMAT_INT64) {
-                const qint64 value = *static_cast<int64_t*>(property->data);
-                (event->reply_userdata == 1 ? width_ : height_) = value;
-            }
-        }
+        if (event.id == MPV_EVENT_PROPERTY_CHANGE && event.format == MPV_FORMAT_INT64)
+            (event.reply == 1 ? width_ : height_) = event.integer;
     }
 }
 
@@ -79,7 +73,7 @@ QCoro::Task<bool> MpvPlayer::waitForEngine() {
     const qint64 until = qv::nowMs() + kEngineWaitMs;
     while (true) {
         drainEvents();
-        if (mpv_)
+        if (engine_)
             co_return true;
         if (ended_ || qv::nowMs() >= until)
             co_return false;
@@ -120,11 +114,9 @@ QCoro::Task<QByteArray> MpvPlayer::screenshotJpeg(QString scratchFile, int timeo
         co_return QByteArray();
     const qint64 until = qv::nowMs() + timeoutMs;
     QFile::remove(scratchFile);
-    const QByteArray file = scratchFile.toUtf8();
-    const char* command[] = {"screenshot-to-file", file.constData(), "video", nullptr};
     shotReply_.reset();
-    if (mpv_command_async(mpv_, kScreenshotReply, command) < 0)
-        co_return QByteArray();
+    // A refused command answers at once, with its error.
+    engine_->command({"screenshot-to-file", scratchFile.toUtf8(), "video"}, kScreenshotReply);
     while (true) {
         drainEvents();
         if (shotReply_ || qv::nowMs() >= until)
@@ -145,10 +137,8 @@ QCoro::Task<QByteArray> MpvPlayer::screenshotJpeg(QString scratchFile, int timeo
 }
 
 void MpvPlayer::pause() {
-    if (!mpv_)
-        return;
-    const char* command[] = {"set", "pause", "yes", nullptr};
-    mpv_command_async(mpv_, 0, command);
+    if (engine_)
+        engine_->command({"set", "pause", "yes"});
 }
 
 } // namespace qv::media

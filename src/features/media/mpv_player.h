@@ -6,18 +6,17 @@
 
 #include <qcoro/qcorotask.h>
 
-struct mpv_handle;
-
 namespace qv::video {
+class MpvEngineThread;
 class PendingEngine;
-}
+} // namespace qv::video
 
 namespace qv::media {
 
 // One muted, windowless libmpv player for one file. The engine is made on a
-// thread of its own, events are drained on the UI loop between short waits, a
-// few at a time, and commands are queued, so nothing waits for the engine's
-// threads; the engine ends on a thread of its own.
+// thread of its own, its commands are sent and its events taken on an engine
+// thread, and the UI loop handles them between short waits, a few at a time,
+// so nothing waits for the engine's threads; it ends on a thread of its own.
 class MpvPlayer {
 public:
     // Throws ArgumentError when the path is not an existing regular file; an
@@ -48,7 +47,7 @@ private:
 
     // Until the engine is made.
     std::unique_ptr<video::PendingEngine> starting_;
-    mpv_handle* mpv_ = nullptr;
+    std::unique_ptr<video::MpvEngineThread> engine_;
     // The screenshot command's answer: none yet, or its result code.
     std::optional<int> shotReply_;
     bool restarted_ = false;

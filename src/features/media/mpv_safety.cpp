@@ -3,7 +3,6 @@
 #include "base/errors.h"
 #include "platform/video/safe_mpv.h"
 
-#include "platform/video/mpv_api.h"
 #include <QFileInfo>
 
 namespace qv::media {
@@ -14,10 +13,8 @@ QString checkedVideoFile(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
 
-int loadVideoFile(mpv_handle* mpv, const QString& absolutePath, quint64 reply) {
-    const QByteArray file = absolutePath.toUtf8();
-    const char* command[] = {"loadfile", file.constData(), nullptr};
-    return mpv_command_async(mpv, reply, command);
+std::vector<QByteArray> loadVideoCommand(const QString& absolutePath) {
+    return {"loadfile", absolutePath.toUtf8()};
 }
 
 } // namespace qv::media

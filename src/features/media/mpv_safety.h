@@ -6,18 +6,16 @@
 // URL loaders and references to other files or the network turned off
 // (video::applySafeOptions, set on every engine that video::PendingEngine makes).
 
+#include <QByteArray>
 #include <QString>
-#include <QtGlobal>
-
-struct mpv_handle;
+#include <vector>
 
 namespace qv::media {
 
 // The absolute path of an existing regular file; ArgumentError otherwise.
 QString checkedVideoFile(const QString& path);
 
-// Queues "loadfile" with the path as one argument (the engine's answer comes
-// as the command reply event with `reply` as its user data); mpv's result code.
-int loadVideoFile(mpv_handle* mpv, const QString& absolutePath, quint64 reply = 0);
+// "loadfile" with the path as one argument, for an engine's command list.
+std::vector<QByteArray> loadVideoCommand(const QString& absolutePath);
 
 } // namespace qv::media

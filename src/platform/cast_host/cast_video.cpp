@@ -4,6 +4,7 @@
 #include "platform/video/safe_mpv.h"
 
 #include "platform/video/mpv_api.h"
+#include "platform/video/mpv_engine_thread.h"
 #include "platform/video/mpv_release.h"
 #include "platform/video/mpv_render_thread.h"
 #include "platform/video/mpv_start.h"
@@ -23,18 +24,17 @@ const QString kUnsupported = QStringLiteral("Unsupported video format");
 // The ids of the observed properties, in the recipe's order.
 enum CastProperty : quint64 { kCastTimePos = 1, kCastDuration, kCastPause, kCastEof, kCastVid };
 
-qint64 castMsOf(const mpv_event_property& property) {
-    if (property.format != MPV_FORMAT_DOUBLE || !property.data)
+qint64 castMsOf(const video::EngineEvent& property) {
+    if (property.format != MPV_FORMAT_DOUBLE)
         return 0;
-    const double seconds = *static_cast<const double*>(property.data);
+    const double seconds = property.number;
     return std::isfinite(seconds) && seconds > 0
                ? static_cast<qint64>(std::llround(seconds * 1000.0))
                : 0;
 }
 
-bool castFlagOf(const mpv_event_property& property) {
-    return property.format == MPV_FORMAT_FLAG && property.data &&
-           *static_cast<const int*>(property.data) != 0;
+bool castFlagOf(const video::EngineEvent& property) {
+    return property.format == MPV_FORMAT_FLAG && property.integer != 0;
 }
 
 } // namespace
@@ -74,7 +74,11 @@ void CastVideo::teardown() {
     // One still being made ends once made.
     starting_.reset();
     // Off the event loop: ending the engine waits for its threads.
-    video::releaseEngine(std::exchange(mpv_, nullptr), std::move(renderer_));
+    video::releaseEngine(std::move(engine_), std::move(renderer_));
+}
+
+mpv_handle* CastVideo::handle() const {
+    return engine_ ? engine_->core() : nullptr;
 }
 
 void CastVideo::engineMade() {
@@ -87,12 +91,10 @@ void CastVideo::engineMade() {
         fail();
         return;
     }
-    mpv_ = made->core;
     renderer_ = std::make_unique<video::MpvRenderThread>(
         made->render, size_, [this] { pictureWakeup_.wake(); }, true);
-    mpv_set_wakeup_callback(mpv_, &video::MpvWakeup::fromEngine, &eventsWakeup_);
-    // What it sent before it knew whom to wake.
-    eventsWakeup_.wake();
+    engine_ =
+        std::make_unique<video::MpvEngineThread>(made->core, [this] { eventsWakeup_.wake(); });
     for (const std::vector<QByteArray>& args : std::exchange(waitingCommands_, {}))
         send(args);
 }
@@ -116,23 +118,21 @@ void CastVideo::takePicture() {
 }
 
 void CastVideo::drainEvents() {
-    if (!mpv_)
+    if (!engine_)
         return;
-    for (int handled = 0; handled < kEventsPerTurn; ++handled) {
-        const mpv_event* event = mpv_wait_event(mpv_, 0);
-        if (!event || event->event_id == MPV_EVENT_NONE)
+    bool more = false;
+    for (const video::EngineEvent& event : engine_->takeEvents(kEventsPerTurn, &more))
+        if (!handleEvent(event))
             return;
-        if (!handleEvent(*event))
-            return;
-    }
-    // More may be waiting: they go to the next turn of the loop.
-    eventsWakeup_.wake();
+    // The rest go to the next turn of the loop.
+    if (more)
+        eventsWakeup_.wake();
 }
 
-bool CastVideo::handleEvent(const mpv_event& event) {
-    if (event.event_id == MPV_EVENT_PROPERTY_CHANGE) {
-        const auto& property = *static_cast<const mpv_event_property*>(event.data);
-        switch (event.reply_userdata) {
+bool CastVideo::handleEvent(const video::EngineEvent& event) {
+    if (event.id == MPV_EVENT_PROPERTY_CHANGE) {
+        const video::EngineEvent& property = event;
+        switch (event.reply) {
         case kCastTimePos:
             positionMs_ = castMsOf(property);
             break;
@@ -146,23 +146,20 @@ bool CastVideo::handleEvent(const mpv_event& event) {
             ended_ = castFlagOf(property);
             break;
         case kCastVid:
-            videoTrack_ = property.format == MPV_FORMAT_STRING && property.data
-                              ? QByteArray(*static_cast<char* const*>(property.data))
-                              : QByteArray();
+            videoTrack_ = property.format == MPV_FORMAT_STRING ? property.text : QByteArray();
             return checkForPicture();
         default:
             break;
         }
         return true;
     }
-    if (event.event_id == MPV_EVENT_FILE_LOADED) {
+    if (event.id == MPV_EVENT_FILE_LOADED) {
         fileLoaded_ = true;
         return checkForPicture();
     }
-    if (event.event_id != MPV_EVENT_END_FILE)
+    if (event.id != MPV_EVENT_END_FILE)
         return true;
-    const auto* end = static_cast<const mpv_event_end_file*>(event.data);
-    if (!end || end->reason != MPV_END_FILE_REASON_ERROR || failed_)
+    if (event.endReason != MPV_END_FILE_REASON_ERROR || failed_)
         return true;
     return fail();
 }
@@ -195,20 +192,16 @@ void CastVideo::reportPosition() {
 
 void CastVideo::command(std::initializer_list<const char*> args) {
     std::vector<QByteArray> copied(args.begin(), args.end());
-    if (mpv_)
+    if (engine_)
         send(copied);
     else if (!failed_)
         waitingCommands_.push_back(std::move(copied));
 }
 
 void CastVideo::send(const std::vector<QByteArray>& args) {
-    std::vector<const char*> list;
-    for (const QByteArray& arg : args)
-        list.push_back(arg.constData());
-    list.push_back(nullptr);
-    // Queued: the core may be busy, waiting for its video output, which
-    // waits for this thread to draw.
-    mpv_command_async(mpv_, 0, list.data());
+    // To the engine's thread: even a queued command waits for the engine's
+    // lock, which it holds while it sends an event.
+    engine_->command(args);
 }
 
 void CastVideo::play() {

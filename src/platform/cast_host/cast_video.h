@@ -9,11 +9,12 @@
 
 #include "platform/video/mpv_wakeup.h"
 
-struct mpv_event;
 struct mpv_handle;
 class QTimer;
 
 namespace qv::video {
+struct EngineEvent;
+class MpvEngineThread;
 class MpvRenderThread;
 class PendingEngine;
 } // namespace qv::video
@@ -21,12 +22,12 @@ class PendingEngine;
 namespace qv::cast_host {
 
 // One video under a cast window: libmpv decoding into a software picture of
-// the window's size (letterboxed by the engine) on a render thread, the
-// engine's events drained on the UI loop a few at a time, the position
-// reported every 250 ms while it plays. Nothing here waits for the engine's
-// threads: it is made on a thread of its own (commands given meanwhile wait
-// for it), commands are queued, its state is what it last reported, and it
-// ends on a thread of its own.
+// the window's size (letterboxed by the engine) on a render thread, its
+// commands sent and its events taken on an engine thread and handled on the
+// UI loop a few at a time, the position reported every 250 ms while it plays.
+// Nothing here waits for the engine's threads: it is made on a thread of its
+// own (commands given meanwhile wait for it), its state is what it last
+// reported, and it ends on a thread of its own.
 class CastVideo : public QObject {
     Q_OBJECT
 public:
@@ -69,6 +70,8 @@ public:
     qint64 positionMs() const { return positionMs_; }
     qint64 durationMs() const { return durationMs_; }
     bool playing() const { return !paused_ && !ended_ && !failed_; }
+    // None until the engine is made.
+    mpv_handle* handle() const;
 
 Q_SIGNALS:
     void pictureChanged();
@@ -84,7 +87,7 @@ private:
     void takePicture();
     void drainEvents();
     // False once the video is gone (a receiver of `failed` released it).
-    bool handleEvent(const mpv_event& event);
+    bool handleEvent(const video::EngineEvent& event);
     void reportPosition();
     void command(std::initializer_list<const char*> args);
     void send(const std::vector<QByteArray>& args);
@@ -97,7 +100,7 @@ private:
     // Until the engine is made.
     std::unique_ptr<video::PendingEngine> starting_;
     std::vector<std::vector<QByteArray>> waitingCommands_;
-    mpv_handle* mpv_ = nullptr;
+    std::unique_ptr<video::MpvEngineThread> engine_;
     video::MpvWakeup eventsWakeup_{this, [this] { drainEvents(); }};
     video::MpvWakeup pictureWakeup_{this, [this] { takePicture(); }};
     std::unique_ptr<video::MpvRenderThread> renderer_;

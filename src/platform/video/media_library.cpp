@@ -262,12 +262,14 @@ int mpv_command(mpv_handle* ctx, const char** args) {
 }
 
 int mpv_command_async(mpv_handle* ctx, uint64_t reply_userdata, const char** args) {
+    noteEngineWait("mpv_command_async");
     const auto* f = mediaLibrary().functions();
     return f ? f->mpv_command_async(ctx, reply_userdata, args) : MPV_ERROR_UNINITIALIZED;
 }
 
 int mpv_set_property_async(mpv_handle* ctx, uint64_t reply_userdata, const char* name,
                            mpv_format format, void* data) {
+    noteEngineWait("mpv_set_property_async");
     const auto* f = mediaLibrary().functions();
     return f ? f->mpv_set_property_async(ctx, reply_userdata, name, format, data)
              : MPV_ERROR_UNINITIALIZED;
@@ -305,11 +307,13 @@ int mpv_observe_property(mpv_handle* mpv, uint64_t reply_userdata, const char* n
 }
 
 mpv_event* mpv_wait_event(mpv_handle* ctx, double timeout) {
+    noteEngineWait("mpv_wait_event");
     const auto* f = mediaLibrary().functions();
     return f ? f->mpv_wait_event(ctx, timeout) : nullptr;
 }
 
 void mpv_set_wakeup_callback(mpv_handle* ctx, void (*cb)(void* d), void* d) {
+    noteEngineWait("mpv_set_wakeup_callback");
     if (const auto* f = mediaLibrary().functions())
         f->mpv_set_wakeup_callback(ctx, cb, d);
 }

@@ -59,10 +59,10 @@ private:
 };
 
 // The calls of libmpv that wait for an engine's threads (making or setting
-// one up, a synchronous command or property, a picture drawn, an ending) that
-// ran on the application's thread so far: how many, and their names, each
-// once. The program makes none there: on the loop they stopped the console
-// while the engine was busy.
+// one up, a command or property set, queued or not, taking its events or its
+// wake-up callback, a picture drawn, an ending) that ran on the application's
+// thread so far: how many, and their names, each once. The program makes none
+// there: on the loop they stopped the console while the engine was busy.
 struct EngineWaitsOnTheLoop {
     int calls = 0;
     QStringList names;

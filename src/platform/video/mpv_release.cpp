@@ -1,6 +1,7 @@
 #include "platform/video/mpv_release.h"
 
 #include "platform/video/mpv_api.h"
+#include "platform/video/mpv_engine_thread.h"
 #include "platform/video/mpv_render_thread.h"
 
 #include <chrono>
@@ -22,13 +23,21 @@ public:
     }
 
     void end(mpv_handle* core, mpv_render_context* render,
-             std::unique_ptr<MpvRenderThread> renderer = nullptr) {
+             std::unique_ptr<MpvRenderThread> renderer = nullptr,
+             std::unique_ptr<MpvEngineThread> engine = nullptr) {
         {
             const std::lock_guard lock(mutex_);
             ++ending_;
         }
         // One thread per engine: one that hangs keeps no other from ending.
-        std::thread([this, core, render, renderer = std::move(renderer)]() mutable {
+        std::thread([this, core, render, renderer = std::move(renderer),
+                     engine = std::move(engine)]() mutable {
+            // Its last command may wait for the engine's lock; it lets go of
+            // the core's wake-up callback as it stops.
+            if (engine)
+                engine.reset();
+            else if (core)
+                mpv_set_wakeup_callback(core, nullptr, nullptr);
             // Its last render may wait for the engine.
             renderer.reset();
             if (render)
@@ -83,8 +92,6 @@ void releaseEngine(mpv_handle* core, mpv_render_context* render) {
     // under way once they return.
     if (render)
         mpv_render_context_set_update_callback(render, nullptr, nullptr);
-    if (core)
-        mpv_set_wakeup_callback(core, nullptr, nullptr);
     engineEnder().end(core, render);
 }
 
@@ -94,10 +101,28 @@ void releaseEngine(mpv_handle* core, std::unique_ptr<MpvRenderThread> renderer) 
         return;
     }
     renderer->detach();
-    if (core)
-        mpv_set_wakeup_callback(core, nullptr, nullptr);
     mpv_render_context* render = renderer->context();
     engineEnder().end(core, render, std::move(renderer));
+}
+
+void releaseEngine(std::unique_ptr<MpvEngineThread> engine,
+                   std::unique_ptr<MpvRenderThread> renderer, mpv_render_context* render) {
+    if (!engine) {
+        if (renderer)
+            releaseEngine(nullptr, std::move(renderer));
+        else
+            releaseEngine(nullptr, render);
+        return;
+    }
+    engine->detach();
+    mpv_handle* core = engine->core();
+    if (renderer) {
+        renderer->detach();
+        render = renderer->context();
+    } else if (render) {
+        mpv_render_context_set_update_callback(render, nullptr, nullptr);
+    }
+    engineEnder().end(core, render, std::move(renderer), std::move(engine));
 }
 
 void expectEndingEngine() {

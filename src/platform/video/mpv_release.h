@@ -13,15 +13,22 @@ struct mpv_render_context;
 
 namespace qv::video {
 
+class MpvEngineThread;
 class MpvRenderThread;
 
-// Call on the thread that drives the engine, once nothing else will. Its
-// callbacks are cleared at once (no call comes after this returns); the render
-// context, then the core, are freed on another thread. Either may be null.
+// Call on the thread that drives the engine, once nothing else will. No
+// callback of ours comes after this returns; the render context, then the
+// core, are freed on another thread. Either may be null.
 void releaseEngine(mpv_handle* core, mpv_render_context* render = nullptr);
 // The same for an engine drawn on a render thread: the thread stops, then its
 // context and the core are freed, all on the other thread.
 void releaseEngine(mpv_handle* core, std::unique_ptr<MpvRenderThread> renderer);
+// The same for an engine driven by its engine thread (its core), drawn on a
+// render thread or into a bare context (either or none): the engine thread
+// stops first, a command it is sending included, on the other thread.
+void releaseEngine(std::unique_ptr<MpvEngineThread> engine,
+                   std::unique_ptr<MpvRenderThread> renderer = nullptr,
+                   mpv_render_context* render = nullptr);
 
 // An engine whose making goes on after its owner let go of it counts as
 // ending from expectEndingEngine() until endingEngineHandedOver(), which

@@ -1,11 +1,13 @@
 #include "platform/cast_host/cast_video.h"
 #include "platform/video/media_library.h"
 #include "platform/video/mpv_api.h"
+#include "platform/video/mpv_engine_thread.h"
 #include "platform/video/mpv_release.h"
 #include "platform/video/mpv_render_thread.h"
 #include "platform/video/mpv_start.h"
 #include "platform/video/mpv_wakeup.h"
 #include "platform/video/safe_mpv.h"
+#include "support/engine_lock_hold.h"
 #include "support/numbered_clip.h"
 #include "support/test_util.h"
 
@@ -16,6 +18,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -212,19 +215,23 @@ TEST(PendingEngine, MakesTheEngineOffTheLoopAndEndsOneNobodyTakes) {
     bool paused = false;
     qint64 width = 0;
     bool answered = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!(paused && width == 640 && answered) && std::chrono::steady_clock::now() < deadline) {
-        const mpv_event* event = mpv_wait_event(made->core, 0.05);
-        if (event->event_id == MPV_EVENT_COMMAND_REPLY && event->reply_userdata == 42)
-            answered = event->error >= 0;
-        if (event->event_id != MPV_EVENT_PROPERTY_CHANGE)
-            continue;
-        const auto* property = static_cast<const mpv_event_property*>(event->data);
-        if (event->reply_userdata == 1 && property->format == MPV_FORMAT_FLAG)
-            paused = *static_cast<const int*>(property->data) != 0;
-        if (event->reply_userdata == 2 && property->format == MPV_FORMAT_INT64)
-            width = *static_cast<const int64_t*>(property->data);
-    }
+    // Read off the loop, as the program does.
+    std::thread([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!(paused && width == 640 && answered) &&
+               std::chrono::steady_clock::now() < deadline) {
+            const mpv_event* event = mpv_wait_event(made->core, 0.05);
+            if (event->event_id == MPV_EVENT_COMMAND_REPLY && event->reply_userdata == 42)
+                answered = event->error >= 0;
+            if (event->event_id != MPV_EVENT_PROPERTY_CHANGE)
+                continue;
+            const auto* property = static_cast<const mpv_event_property*>(event->data);
+            if (event->reply_userdata == 1 && property->format == MPV_FORMAT_FLAG)
+                paused = *static_cast<const int*>(property->data) != 0;
+            if (event->reply_userdata == 2 && property->format == MPV_FORMAT_INT64)
+                width = *static_cast<const int64_t*>(property->data);
+        }
+    }).join();
     EXPECT_TRUE(paused) << "its options";
     EXPECT_EQ(width, 640) << "its file, observed";
     EXPECT_TRUE(answered) << "the file's answer";
@@ -288,6 +295,129 @@ TEST(EngineCalls, ACastVideoWaitsForItsEngineNowhereOnTheEventLoop) {
     EXPECT_TRUE(qv::video::waitForReleasedEngines(30000));
     EXPECT_EQ(qv::video::engineWaitsOnTheLoop().calls, before.calls)
         << loopWaitsSince(before).toStdString();
+}
+
+// An engine's commands go out in the order given, from its own thread, and
+// its events come back copied, a few at a time: a property changed again
+// before it was taken waits once, with its latest value, and a command the
+// engine refuses at once is answered as any other.
+TEST(MpvEngineThread, SendsInOrderAndHandsBackTheEventsAFewAtATime) {
+    const qv::video::EngineWaitsOnTheLoop before = qv::video::engineWaitsOnTheLoop();
+    qv::video::useNumericCLocale();
+    qv::video::EngineRecipe recipe;
+    recipe.options = {{"vo", "null"}, {"ao", "null"}, {"idle", "yes"}};
+    recipe.observed = {{"volume", MPV_FORMAT_DOUBLE}};
+    qv::video::PendingEngine pending(recipe);
+    std::optional<qv::video::MadeEngine> made;
+    ASSERT_TRUE(qv::test::waitUntil(
+        [&] {
+            if (!made)
+                made = pending.take();
+            return made.has_value();
+        },
+        30000));
+    ASSERT_NE(made->core, nullptr) << made->error.toStdString();
+    std::atomic<int> told{0};
+    auto engine = std::make_unique<qv::video::MpvEngineThread>(made->core, [&] { ++told; });
+    constexpr int kCommands = 200;
+    for (int i = 1; i <= kCommands; ++i)
+        engine->command({"set", "volume", QByteArray::number(i % 100)}, quint64(1000 + i));
+    engine->command({"no-such-command"}, 7);
+    std::vector<qv::video::EngineEvent> events;
+    int largestBatch = 0;
+    int volumeChanges = 0;
+    double volume = -1;
+    const auto answered = [&](quint64 reply) {
+        return std::any_of(events.begin(), events.end(), [&](const auto& e) {
+            return e.id == MPV_EVENT_COMMAND_REPLY && e.reply == reply;
+        });
+    };
+    ASSERT_TRUE(qv::test::waitUntil(
+        [&] {
+            bool more = true;
+            while (more) {
+                std::vector<qv::video::EngineEvent> batch = engine->takeEvents(16, &more);
+                largestBatch = std::max(largestBatch, int(batch.size()));
+                for (const auto& event : batch) {
+                    if (event.id == MPV_EVENT_PROPERTY_CHANGE && event.reply == 1) {
+                        ++volumeChanges;
+                        volume = event.number;
+                    }
+                    events.push_back(event);
+                }
+            }
+            return answered(1000 + kCommands) && answered(7) && volume == kCommands % 100;
+        },
+        30000))
+        << events.size() << " events, volume " << volume;
+    EXPECT_EQ(engine->commandsSent(), kCommands + 1);
+    EXPECT_LE(largestBatch, 16);
+    EXPECT_GT(told.load(), 0);
+    const auto refused = std::find_if(events.begin(), events.end(), [](const auto& e) {
+        return e.id == MPV_EVENT_COMMAND_REPLY && e.reply == 7;
+    });
+    ASSERT_NE(refused, events.end());
+    EXPECT_LT(refused->error, 0);
+    // The answers in the order asked.
+    quint64 last = 1000;
+    for (const auto& event : events)
+        if (event.id == MPV_EVENT_COMMAND_REPLY && event.reply > 1000) {
+            EXPECT_EQ(event.reply, last + 1);
+            last = event.reply;
+        }
+    EXPECT_LT(volumeChanges, kCommands) << "no value was replaced by a newer one";
+    qv::video::releaseEngine(std::move(engine));
+    EXPECT_TRUE(qv::video::waitForReleasedEngines(30000));
+    EXPECT_EQ(qv::video::engineWaitsOnTheLoop().calls, before.calls)
+        << loopWaitsSince(before).toStdString();
+}
+
+// A cast window's commands while the engine's lock is held by one of its own
+// threads (a core thread that stalls while it sends an event, as under load):
+// the event loop keeps turning, and the commands reach the engine in order
+// once it lets go. Each command took that lock on the event loop, even queued:
+// one waited 631 ms there in a stress run.
+TEST(EngineCalls, ACastVideosCommandsWaitForNoEngineLockOnTheEventLoop) {
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg makes the test clip";
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("numbered.mp4"));
+    ASSERT_TRUE(qv::test::makeNumberedClip(clip, 2, 25, QColor(0x20, 0x40, 0xC0)));
+    qv::cast_host::CastVideo video(clip, false, QSize(320, 180));
+    video.setMuted(true);
+    ASSERT_TRUE(qv::test::waitUntil(
+        [&] { return !video.picture().isNull() && video.durationMs() > 0; }, 30000));
+    qv::test::EngineLockHold hold(video.handle());
+    // Its answer is the event under which the engine stalls.
+    video.pause();
+    ASSERT_TRUE(qv::test::waitUntil([] { return qv::test::EngineLockHold::holding(); }, 10000));
+    int turnsWhileHeld = 0;
+    QTimer turns;
+    turns.setInterval(5);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        if (qv::test::EngineLockHold::closed())
+            ++turnsWhileHeld;
+    });
+    turns.start();
+    video.play();
+    video.setLoop(false);
+    video.seek(500, true);
+    video.setMuted(false);
+    video.pause();
+    EXPECT_TRUE(qv::test::waitUntil([&] { return turnsWhileHeld >= 10; }, 8000))
+        << "the event loop waited for the engine's lock";
+    hold.release();
+    const auto text = [&](const char* name) {
+        char* value = mpv_get_property_string(video.handle(), name);
+        const QString out = QString::fromUtf8(value ? value : "");
+        mpv_free(value);
+        return out;
+    };
+    EXPECT_TRUE(qv::test::waitUntil(
+        [&] { return text("pause") == "yes" && text("mute") == "no" && text("loop-file") == "no"; },
+        20000))
+        << "pause " << text("pause").toStdString() << ", mute " << text("mute").toStdString()
+        << ", loop " << text("loop-file").toStdString();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "features/media/mpv_safety.h"
 
 #include "platform/video/mpv_api.h"
+#include "platform/video/mpv_engine_thread.h"
 #include "platform/video/mpv_release.h"
 #include "platform/video/mpv_render_thread.h"
 #include "platform/video/mpv_start.h"
@@ -60,14 +61,15 @@ EnginePlayer::~EnginePlayer() {
     // The render context goes before the core, both off the event loop; no
     // callback comes once they are handed over.
     std::unique_ptr<video::MpvRenderThread> renderer = output_ ? output_->release() : nullptr;
-    if (renderer)
-        video::releaseEngine(std::exchange(mpv_, nullptr), std::move(renderer));
-    else
-        video::releaseEngine(std::exchange(mpv_, nullptr), std::exchange(render_, nullptr));
+    video::releaseEngine(std::move(engine_), std::move(renderer), std::exchange(render_, nullptr));
     output_.reset();
     // A waiter of an open under way hears of it on a later turn.
     if (opening_)
         settleOpen(std::make_exception_ptr(Error(QStringLiteral("the player was closed"))));
+}
+
+mpv_handle* EnginePlayer::handle() const {
+    return engine_ ? engine_->core() : nullptr;
 }
 
 EngineVideoOutput* EnginePlayer::createVideoOutput() {
@@ -90,14 +92,11 @@ void EnginePlayer::engineMade() {
         settleOpen(std::make_exception_ptr(Error(made->error)));
         return;
     }
-    mpv_ = made->core;
     if (output_)
         output_->attach(made->render);
     else
         render_ = made->render;
-    mpv_set_wakeup_callback(mpv_, &video::MpvWakeup::fromEngine, &wakeup_);
-    // What it sent before it knew whom to wake.
-    wakeup_.wake();
+    engine_ = std::make_unique<video::MpvEngineThread>(made->core, [this] { wakeup_.wake(); });
     // What was asked for meanwhile, in order, before the file.
     setVolume(volume_);
     setLoop(loop_);
@@ -108,30 +107,25 @@ void EnginePlayer::engineMade() {
 }
 
 void EnginePlayer::sendLoad() {
-    const QString file = std::exchange(fileToLoad_, QString());
-    if (loadVideoFile(mpv_, file, loadReply_) < 0)
-        settleOpen(std::make_exception_ptr(
-            Error(QStringLiteral("the video engine could not open ") + file)));
+    // A refusal comes as the answer to the load.
+    engine_->command(loadVideoCommand(std::exchange(fileToLoad_, QString())), loadReply_);
 }
 
-// Every call below only queues its request: the engine's core may be busy
-// (opening a file, waiting for its video output, which waits for this thread
-// to draw), and a call that waited for it would stop the event loop.
+// Every call below only hands its request to the engine's thread: the
+// engine's core may be busy (opening a file, waiting for its video output,
+// which waits for this thread to draw), and even a queued request waits for
+// its lock, which would stop the event loop.
 
 void EnginePlayer::setVolume(int volume) {
     volume_ = std::clamp(volume, 0, 100);
-    if (!mpv_)
-        return;
-    double value = volume_;
-    mpv_set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &value);
+    if (engine_)
+        engine_->command({"set", "volume", QByteArray::number(volume_)});
 }
 
 void EnginePlayer::setLoop(bool loop) {
     loop_ = loop;
-    if (!mpv_)
-        return;
-    const char* value = loop ? "inf" : "no";
-    mpv_set_property_async(mpv_, 0, "loop-file", MPV_FORMAT_STRING, &value);
+    if (engine_)
+        engine_->command({"set", "loop-file", loop ? "inf" : "no"});
 }
 
 QCoro::Task<> EnginePlayer::open(QString path) {
@@ -148,13 +142,10 @@ QCoro::Task<> EnginePlayer::open(QString path) {
     // says nothing of this one.
     static quint64 lastReply = 0;
     loadReply_ = ++lastReply;
-    if (!mpv_) {
-        // Opened as soon as the engine is made.
-        fileToLoad_ = file;
-    } else if (loadVideoFile(mpv_, file, loadReply_) < 0) {
-        opening_.reset();
-        throw Error(QStringLiteral("the video engine could not open ") + path);
-    }
+    // Opened as soon as the engine is made.
+    fileToLoad_ = file;
+    if (engine_)
+        sendLoad();
     Timer::singleShot(kOpenTimeoutMs, this, [this, reply = loadReply_] {
         if (reply == loadReply_)
             settleOpen(std::make_exception_ptr(
@@ -177,12 +168,11 @@ void EnginePlayer::settleOpen(std::exception_ptr error) {
 }
 
 void EnginePlayer::setPaused(bool paused) {
-    if (!mpv_) {
+    if (!engine_) {
         pausedToSet_ = paused;
         return;
     }
-    int flag = paused ? 1 : 0;
-    mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &flag);
+    engine_->command({"set", "pause", paused ? "yes" : "no"});
 }
 
 void EnginePlayer::play() {
@@ -205,58 +195,51 @@ void EnginePlayer::playOrPause() {
 
 void EnginePlayer::seek(qint64 positionMs, bool exact) {
     // Nothing is open before the engine is made.
-    if (!mpv_)
+    if (!engine_)
         return;
     const QByteArray seconds =
         QByteArray::number(double(std::max<qint64>(positionMs, 0)) / 1000.0, 'f', 3);
-    const char* command[] = {"seek", seconds.constData(), exact ? "absolute+exact" : "absolute",
-                             nullptr};
-    mpv_command_async(mpv_, 0, command);
+    engine_->command({"seek", seconds, exact ? "absolute+exact" : "absolute"});
 }
 
 void EnginePlayer::drainEvents() {
-    if (!mpv_)
+    if (!engine_)
         return;
-    for (int handled = 0; handled < kEventsPerTurn; ++handled) {
-        const mpv_event* event = mpv_wait_event(mpv_, 0);
-        if (!event || event->event_id == MPV_EVENT_NONE)
-            return;
+    bool more = false;
+    for (const video::EngineEvent& event : engine_->takeEvents(kEventsPerTurn, &more)) {
         ++eventsHandled_;
         // A receiver of what the event emits may release the player.
-        if (!handleEvent(*event))
+        if (!handleEvent(event))
             return;
     }
-    // More may be waiting: they go to the next turn of the loop.
-    wakeup_.wake();
+    // The rest go to the next turn of the loop.
+    if (more)
+        wakeup_.wake();
 }
 
-bool EnginePlayer::handleEvent(const mpv_event& event) {
+bool EnginePlayer::handleEvent(const video::EngineEvent& event) {
     const bool before = playing();
-    switch (event.event_id) {
+    switch (event.id) {
     case MPV_EVENT_FILE_LOADED:
         loaded_ = true;
         settleOpen(nullptr);
         break;
     case MPV_EVENT_COMMAND_REPLY:
-        if (event.reply_userdata == loadReply_ && event.error < 0)
+        if (event.reply == loadReply_ && event.error < 0)
             settleOpen(std::make_exception_ptr(
                 Error(QStringLiteral("the video engine could not open the file: ") +
                       QString::fromUtf8(mpv_error_string(event.error)))));
         break;
-    case MPV_EVENT_END_FILE: {
-        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
-        if (end->reason == MPV_END_FILE_REASON_ERROR)
+    case MPV_EVENT_END_FILE:
+        if (event.endReason == MPV_END_FILE_REASON_ERROR)
             settleOpen(std::make_exception_ptr(
                 Error(QStringLiteral("the video engine cannot play this file: ") +
-                      QString::fromUtf8(mpv_error_string(end->error)))));
+                      QString::fromUtf8(mpv_error_string(event.endError)))));
         break;
-    }
-    case MPV_EVENT_PROPERTY_CHANGE: {
-        const auto* property = static_cast<const mpv_event_property*>(event.data);
-        if (!handlePropertyChange(event.reply_userdata, property->data, property->format))
+    case MPV_EVENT_PROPERTY_CHANGE:
+        if (!handlePropertyChange(event))
             return false;
         break;
-    }
     default:
         break;
     }
@@ -267,9 +250,10 @@ bool EnginePlayer::handleEvent(const mpv_event& event) {
     return bool(alive);
 }
 
-bool EnginePlayer::handlePropertyChange(quint64 id, const void* data, int format) {
+bool EnginePlayer::handlePropertyChange(const video::EngineEvent& event) {
+    const quint64 id = event.reply;
     if (id == kTimePos || id == kDuration) {
-        const qint64 ms = format == MPV_FORMAT_DOUBLE ? toMs(*static_cast<const double*>(data)) : 0;
+        const qint64 ms = event.format == MPV_FORMAT_DOUBLE ? toMs(event.number) : 0;
         qint64& field = id == kTimePos ? positionMs_ : durationMs_;
         if (field == ms)
             return true;
@@ -281,7 +265,7 @@ bool EnginePlayer::handlePropertyChange(quint64 id, const void* data, int format
             emit durationChanged(ms);
         return bool(alive);
     }
-    const bool flag = format == MPV_FORMAT_FLAG && *static_cast<const int*>(data) != 0;
+    const bool flag = event.format == MPV_FORMAT_FLAG && event.integer != 0;
     (id == kPause ? paused_ : atEnd_) = flag;
     return true;
 }

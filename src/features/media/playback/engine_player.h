@@ -14,11 +14,12 @@
 
 #include "platform/video/mpv_wakeup.h"
 
-struct mpv_event;
 struct mpv_handle;
 struct mpv_render_context;
 
 namespace qv::video {
+struct EngineEvent;
+class MpvEngineThread;
 class MpvRenderThread;
 class PendingEngine;
 } // namespace qv::video
@@ -67,7 +68,7 @@ public:
     int volume() const { return volume_; }
     bool loop() const { return loop_; }
     // None until the engine is made.
-    mpv_handle* handle() const { return mpv_; }
+    mpv_handle* handle() const;
     // Events of the engine handled so far.
     int eventsHandled() const { return eventsHandled_; }
 
@@ -81,8 +82,8 @@ private:
     void sendLoad();
     void drainEvents();
     // False once the player is gone (a signal's receiver released it).
-    bool handleEvent(const mpv_event& event);
-    bool handlePropertyChange(quint64 id, const void* data, int format);
+    bool handleEvent(const video::EngineEvent& event);
+    bool handlePropertyChange(const video::EngineEvent& event);
     void settleOpen(std::exception_ptr error);
     void setPaused(bool paused);
 
@@ -91,7 +92,8 @@ private:
     std::optional<QString> startError_;
     // Made with the engine, until the video output takes it.
     mpv_render_context* render_ = nullptr;
-    mpv_handle* mpv_ = nullptr;
+    // Sends the commands and takes the events, off the loop.
+    std::unique_ptr<video::MpvEngineThread> engine_;
     video::MpvWakeup wakeup_{this, [this] { drainEvents(); }};
     quint64 loadReply_ = 0;
     // The file to open once the engine is made.

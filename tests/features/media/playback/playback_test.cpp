@@ -7,6 +7,7 @@
 #include "features/media/playback/projector_transport_bar.h"
 #include "features/media/playback/transport_row.h"
 #include "features/media/playback/video_transport_bar.h"
+#include "support/engine_lock_hold.h"
 #include "support/test_util.h"
 
 #include "platform/video/media_library.h"
@@ -256,6 +257,50 @@ TEST_F(PlaybackTest, ATurnOfTheLoopHandlesAFewOfTheEnginesEventsAndLeavesTheRest
     EXPECT_GE(handledWhenCalled, 0);
     EXPECT_LE(handledWhenCalled, EnginePlayer::kEventsPerTurn)
         << "the call queued after the requests waited for the engine's answers";
+}
+
+// The operator's transport while the engine's lock is held by one of its own
+// threads (a core thread that stalls while it sends an event, as under load):
+// the console keeps answering, and the requests reach the engine in order
+// once it lets go. Each request took that lock on the event loop, even queued
+// (a command waited 631 ms there in a stress run).
+TEST_F(PlaybackTest, TheConsoleAnswersWhileTheEnginesLockIsHeld) {
+    MediaVideoPlayer* widget = show(clip);
+    ASSERT_TRUE(waitUntil([&] { return ready != nullptr; }, 20000));
+    EnginePlayer* player = ready;
+    player->pause();
+    ASSERT_TRUE(waitUntil([&] { return !player->playing(); }, 20000));
+    test::EngineLockHold hold(player->handle());
+    // Its answer is the event under which the engine stalls.
+    player->setVolume(50);
+    ASSERT_TRUE(waitUntil([] { return test::EngineLockHold::holding(); }, 10000));
+    int turnsWhileHeld = 0;
+    QTimer turns;
+    turns.setInterval(5);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        if (test::EngineLockHold::closed())
+            ++turnsWhileHeld;
+    });
+    turns.start();
+    player->play();
+    widget->setMuted(false);
+    player->setVolume(30);
+    player->setLoop(true);
+    player->seek(500, true);
+    player->pause();
+    EXPECT_TRUE(waitUntil([&] { return turnsWhileHeld >= 10; }, 8000))
+        << "the event loop waited for the engine's lock";
+    hold.release();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return numberProperty(player, "volume") == 30 &&
+                   textProperty(player, "loop-file") == "inf" &&
+                   textProperty(player, "pause") == "yes";
+        },
+        20000))
+        << "volume " << numberProperty(player, "volume") << ", loop "
+        << textProperty(player, "loop-file").toStdString() << ", pause "
+        << textProperty(player, "pause").toStdString();
 }
 
 // A card's player from its set-up through its picture, the transport and its
