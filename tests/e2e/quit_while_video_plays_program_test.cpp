@@ -5,6 +5,7 @@
 #include "platform/cast_host/cast_video.h"
 #include "platform/cast_host/cast_window.h"
 #include "platform/video/mpv_release.h"
+#include "support/engine_lock_hold.h"
 #include "support/numbered_clip.h"
 #include "support/signalled_child.h"
 #include "support/test_util.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -27,9 +29,11 @@ namespace {
 constexpr char kQuitVideoChild[] = "QV_QUIT_WHILE_VIDEO_CHILD";
 
 // The program's side, in a process of its own: signed in, a projector window
-// and NDI on, a video sent live and either shown on both ("playing") or just
-// sent, its engine being made ("opening"); then the termination signals as
-// `main` sets them up, and what `main` does once its event loop has ended.
+// and NDI on, a video sent live and either shown on both ("playing"), shown
+// with its engine stalled, its lock held by its own core thread ("stalled"),
+// or just sent, its engine being made ("opening"); then the termination
+// signals as `main` sets them up, and what `main` does once its event loop has
+// ended.
 class QuitWhileVideoChild : public NdiProgramFixture {};
 
 TEST_F(QuitWhileVideoChild, RunsAsItsParentAsks) {
@@ -46,7 +50,7 @@ TEST_F(QuitWhileVideoChild, RunsAsItsParentAsks) {
     startup::quitOnTerminationSignals();
     const int sentBefore = ndiRuntime().sendVideoCalls;
     container().notifier(verses::versesControllerProvider).sendVideoToLive(clip);
-    if (mode == "playing")
+    if (mode == "playing" || mode == "stalled")
         ASSERT_TRUE(waitUntil(
             [&] {
                 return window->video() && !window->video()->picture().isNull() &&
@@ -54,6 +58,12 @@ TEST_F(QuitWhileVideoChild, RunsAsItsParentAsks) {
                        ndiRuntime().sendVideoCalls > sentBefore + 10;
             },
             60000));
+    std::optional<EngineLockHold> hold;
+    if (mode == "stalled") {
+        hold.emplace(window->video()->handle(), 60000);
+        // A playing engine sends its position all the time.
+        ASSERT_TRUE(waitUntil([] { return EngineLockHold::holding(); }, 20000));
+    }
     std::puts("ready");
     std::fflush(stdout);
     QCoreApplication::exec();
@@ -71,10 +81,13 @@ TEST_F(QuitWhileVideoChild, RunsAsItsParentAsks) {
 // waits for that work: on a machine with four times as many runnable threads
 // as cores it took up to 1.3 s, and now and then the deadline ended it, later
 // than two seconds; there it must end by itself, by the quit or the deadline.
+// With the playing engine stalled, its lock held by its own core thread, the
+// quit ends it as well, never the deadline: nothing on the loop waits for
+// that engine, its ending included.
 TEST(QuitWhileVideoProgramTest, SigtermEndsTheProgramWithinTwoSeconds) {
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
         GTEST_SKIP() << "ffmpeg makes the test clip";
-    for (const char* mode : {"playing", "opening"}) {
+    for (const char* mode : {"playing", "stalled", "opening"}) {
         SCOPED_TRACE(mode);
         QProcess child;
         const QByteArray out =
@@ -89,7 +102,7 @@ TEST(QuitWhileVideoProgramTest, SigtermEndsTheProgramWithinTwoSeconds) {
         std::printf("%s: ended %lld ms after SIGTERM%s\n", mode, static_cast<long long>(tookMs),
                     forced ? " (the deadline ended it)" : "");
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        if (std::strcmp(mode, "playing") == 0) {
+        if (std::strcmp(mode, "opening") != 0) {
             EXPECT_LT(tookMs, 2000);
             EXPECT_EQ(child.exitCode(), 0);
             EXPECT_FALSE(forced) << errors.toStdString();
