@@ -65,6 +65,8 @@ public:
     qint64 positionMs() const { return positionMs_; }
     qint64 durationMs() const { return durationMs_; }
     bool playing() const { return loaded_ && !paused_ && !atEnd_; }
+    // Played to its end and kept open there: play() starts it again from 0.
+    bool atEnd() const { return atEnd_; }
     int volume() const { return volume_; }
     bool loop() const { return loop_; }
     // None until the engine is made.

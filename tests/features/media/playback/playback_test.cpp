@@ -146,7 +146,8 @@ TEST_F(PlaybackTest, TheClipPlaysPausesSeeksAndReportsMuteAndRepeat) {
     widget->setLoop(false);
     player->seek(1900, true);
     player->play();
-    ASSERT_TRUE(waitUntil([&] { return !player->playing(); }, 30000));
+    // The engine may tell of its pause at the end before it tells of the end.
+    ASSERT_TRUE(waitUntil([&] { return !player->playing() && player->atEnd(); }, 30000));
     player->play();
     ASSERT_TRUE(waitUntil([&] { return player->playing() && player->positionMs() < 1500; }, 30000));
 }
