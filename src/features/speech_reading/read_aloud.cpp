@@ -85,4 +85,12 @@ std::optional<TargetVerse> ReadAloud::readInstead(const QStringList& coming,
     return verses_[*best];
 }
 
+bool ReadAloud::readsShown(const QStringList& coming, qint64 comingStart) const {
+    if (!hasTexts())
+        return false;
+    const std::optional<qsizetype> best =
+        ReadingPlace::clearBest(said(coming, comingStart), texts_);
+    return best && *best < confirming_;
+}
+
 } // namespace qv::speech_reading

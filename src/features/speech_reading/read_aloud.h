@@ -55,6 +55,8 @@ public:
     // The verse the words clearly read instead of the one shown; nothing
     // while they read the one shown, the verse after it, or none clearly.
     std::optional<TargetVerse> readInstead(const QStringList& coming, qint64 comingStart) const;
+    // The words clearly read the verse shown, or read on into the next.
+    bool readsShown(const QStringList& coming, qint64 comingStart) const;
     // All the words compared have been said.
     bool spent(qint64 heardUpTo) const { return watching() && heardUpTo - from_ >= kMostWords; }
 

@@ -56,6 +56,16 @@ bool opensAClause(const QString& word) {
     return words.contains(word);
 }
 
+// The reading of a service a passage's book makes it: a gospel, a psalm.
+bool readingIsIn(ServiceReading reading, const std::optional<TargetVerse>& passage) {
+    if (!passage)
+        return false;
+    static const QSet<QString> gospels = {QStringLiteral("Matthew"), QStringLiteral("Mark"),
+                                          QStringLiteral("Luke"), QStringLiteral("John")};
+    return (reading == ServiceReading::gospel && gospels.contains(passage->book)) ||
+           (reading == ServiceReading::psalm && passage->book == u"Psalms");
+}
+
 bool isMove(const SermonCommand& command) {
     return std::holds_alternative<NextVerseCommand>(command) ||
            std::holds_alternative<PreviousVerseCommand>(command) ||
@@ -212,10 +222,15 @@ SermonReading::requestComing(const QString& partial, const QList<bibles::BibleVe
             const VerseClause said = clauseAfterAVerse(clause, lastOfItsChapter);
             if (said == VerseClause::song)
                 return std::nullopt;
+            // Singing named just before: any clause may still give the verse
+            // to a singer ("verse 5 goes to the soloist"). No song up nor
+            // named lately: nobody is given a verse to sing, so the clause
+            // cannot make it a song's.
             const bool waits =
-                candidates.isEmpty() || songNearby(partial, end)
-                    ? opensAClause(next) || next == u"everybody" || next == u"everyone"
-                    : said == VerseClause::open;
+                songNearby(partial, end) ||
+                (candidates.isEmpty()
+                     ? opensAClause(next) || next == u"everybody" || next == u"everyone"
+                     : said == VerseClause::open && songInService(partial, end));
             if (waits && after < kWordsAfterAVerse)
                 return std::nullopt;
         } else {
@@ -238,7 +253,7 @@ SermonReading::requestComing(const QString& partial, const QList<bibles::BibleVe
     if (goesToVerse && !named) {
         const bool severalChapters =
             candidates.size() > 1 &&
-            !verseKnownAtItsNumber(candidates, up, places.place, places.mainText);
+            !verseKnownAtItsNumber(candidates, up, places.place, places.mainText, readAloudShown_);
         // Words that already read one chapter's verse clearly need not wait
         // for more.
         if (severalChapters &&
@@ -257,6 +272,20 @@ bool SermonReading::songNearby(const QString& partial, qsizetype requestEnd) con
     const QStringList plain =
         SermonCommandClassifier::normalize(words.join(u' ')).split(u' ', Qt::SkipEmptyParts);
     return bool(cuesOf(plain) & SentenceCue::song);
+}
+
+bool SermonReading::songInService(const QString& partial, qsizetype requestEnd) {
+    if (host_.songUp() || songNearby(partial, requestEnd))
+        return true;
+    return songNamedAt_ && host_.wordsKept() - *songNamedAt_ < kSongInServiceWords;
+}
+
+void SermonReading::keep(const QStringList& words, qint64 start) {
+    readAloud_.keep(words, start);
+    const QStringList plain =
+        SermonCommandClassifier::normalize(words.join(u' ')).split(u' ', Qt::SkipEmptyParts);
+    if (cuesOf(plain) & SentenceCue::song)
+        songNamedAt_ = start + words.size();
 }
 
 void SermonReading::move(const SermonCommand& command, const QString& line, qint64 from) {
@@ -290,8 +319,8 @@ void SermonReading::move(const SermonCommand& command, const QString& line, qint
             }
             // The verse known at its number stands unless the words read
             // after it clearly read another.
-            if (const std::optional<qsizetype> known =
-                    verseKnownAtItsNumber(candidates, target, place, places.mainText))
+            if (const std::optional<qsizetype> known = verseKnownAtItsNumber(
+                    candidates, target, place, places.mainText, readAloudShown_))
                 candidates.move(*known, 0);
             const QStringList said = wordsAfterVerseNumber(line);
             if (candidates.size() > 1 && said.size() >= kWordsToCompareWithAVerse) {
@@ -346,7 +375,12 @@ SermonReading::MovePlaces SermonReading::movePlaces(const QString& line,
     // verse cited in passing while it is still shown.
     // "Back to the Gospel, verse 16": the reading of the service named.
     MovePlaces places;
-    const std::optional<TargetVerse> namedReading = place_.reading(readingPointedAt(line));
+    const ServiceReading pointed = readingPointedAt(line);
+    std::optional<TargetVerse> namedReading = place_.reading(pointed);
+    // "Back to the Gospel" where the gospel was announced without its
+    // chapter: the main text, when it is in a gospel.
+    if (!namedReading && readingIsIn(pointed, place_.mainText()))
+        namedReading = place_.mainText();
     places.mainText = namedReading ? namedReading : place_.mainText();
     places.inMainText = places.mainText && (namedReading || pointsAtMainText(line));
     places.detour = places.inMainText ? std::nullopt : place_.detourShown(shown);
@@ -628,6 +662,8 @@ void SermonReading::checkReadAloud(const QString& partial) {
     const int kept = host_.wordsKept();
     const std::optional<TargetVerse> instead = readAloud_.readInstead(coming, kept);
     if (!instead) {
+        if (readAloud_.readsShown(coming, kept))
+            readAloudShown_ = *readAloud_.shown();
         if (readAloud_.hasTexts() && readAloud_.spent(kept + coming.size()))
             readAloud_.stop();
         return;
@@ -642,12 +678,14 @@ void SermonReading::checkReadAloud(const QString& partial) {
 
 void SermonReading::forgetPlace() {
     place_.forget();
+    readAloudShown_.reset();
     readAloud_.stop();
 }
 
 void SermonReading::clear() {
     lastAutoFireWordCount_ = -1;
     lastAutoFireReference_.reset();
+    songNamedAt_.reset();
     suppressedUntil_.clear();
     forgetPlace();
 }

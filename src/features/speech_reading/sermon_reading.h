@@ -65,6 +65,8 @@ public:
 
     // The side decided for: the live verse (`live`), else the preview's.
     virtual std::optional<TargetVerse> shown(bool live) = 0;
+    // A song is live or in the preview: "verse 3" may be its verse.
+    virtual bool songUp() = 0;
 
     // Decisions. A detection goes up: into the preview, and live too with
     // `live`.
@@ -114,6 +116,11 @@ public:
     // Singing named within this many words before a verse request keeps it
     // waiting for its clause as a song's verse might.
     static constexpr int kSongNearbyWords = 30;
+    // A song named within this many words (some 40 s of speech), or one
+    // up on a side, is in the service: the clause after "verse N" may still
+    // name who sings it. With none, a verse number in a passage being read is
+    // the text's from the word after it.
+    static constexpr int kSongInServiceWords = 100;
 
     explicit SermonReading(ReadingHost& host) : host_(host) {}
     SermonReading(const SermonReading&) = delete;
@@ -121,7 +128,7 @@ public:
 
     // ------------------------------------------------------------ words
     // A final line kept, its first word at `start` of the session's words.
-    void keep(const QStringList& words, qint64 start) { readAloud_.keep(words, start); }
+    void keep(const QStringList& words, qint64 start);
 
     // ------------------------------------------------------------ requests
     // The request a final line makes, if any (`line` as said: its marks tell
@@ -216,6 +223,8 @@ private:
     // A song named in the words heard just before the first `requestEnd`
     // words of `partial`, or in those.
     bool songNearby(const QString& partial, qsizetype requestEnd) const;
+    // A song up on a side, or named within kSongInServiceWords words.
+    bool songInService(const QString& partial, qsizetype requestEnd);
     std::optional<TargetVerse> shown() { return host_.acts() ? host_.shown(live()) : std::nullopt; }
     MovePlaces movePlaces(const QString& line, const std::optional<TargetVerse>& shown) const;
     // The verses "verse N" may name there: the place's first, then the
@@ -273,10 +282,15 @@ private:
     ReadingPlace place_;
     // The words read aloud since the reading put its last verse up.
     ReadAloud readAloud_;
+    // The verse the reading put up last, once the words said since read it
+    // aloud.
+    std::optional<TargetVerse> readAloudShown_;
     // What that side showed as the reading put its last verse up: the verse
     // is on its way while it still shows this.
     std::optional<TargetVerse> readAloudBefore_;
     int lastAutoFireWordCount_ = -1;
+    // The word after the last kept line that named singing or a song.
+    std::optional<qint64> songNamedAt_;
     // The reference that passed auto-fire's word count last: a range that
     // widens it, said with the same words (a final line after its interim
     // text), may pass too.

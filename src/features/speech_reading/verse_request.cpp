@@ -183,17 +183,31 @@ PassageNamedAfter passageNamedAfter(const QStringList& said, const QList<TargetV
 std::optional<qsizetype> verseKnownAtItsNumber(const QList<TargetVerse>& candidates,
                                                const std::optional<TargetVerse>& shown,
                                                const std::optional<TargetVerse>& place,
-                                               const std::optional<TargetVerse>& mainText) {
+                                               const std::optional<TargetVerse>& mainText,
+                                               const std::optional<TargetVerse>& readAloud) {
     if (candidates.size() == 1)
         return 0;
     if (candidates.isEmpty() || !shown)
         return std::nullopt;
+    const auto inShownChapter = [&](const TargetVerse& c) {
+        return sameChapterAsRequested(c, *shown);
+    };
+    // The main text's verse shown was read aloud: the preacher is reading
+    // there. A citation read aloud is not held so ("Verse 2 tells us" after
+    // Isaiah 64:6 was read goes back to the main text).
+    const bool shownReadAloud = readAloud && mainText && readAloud->book == shown->book &&
+                                readAloud->chapter == shown->chapter &&
+                                readAloud->verse == shown->verse &&
+                                sameChapterAsRequested(*shown, *mainText);
     // On from the end of a range shown: "verses 22 through 24", then "verse
-    // 25".
+    // 25"; or one verse of the range shown ("verses 1 and 2", then "verse
+    // two").
     const int shownLast = shown->verseEnd.value_or(shown->verse);
     const auto readsOn = [&](const TargetVerse& c) {
-        return sameChapterAsRequested(c, *shown) && c.verse > shownLast &&
-               c.verse <= shownLast + kVersesOnFromTheShown;
+        const bool inRange = shown->verseEnd && c.verse >= shown->verse && c.verse <= shownLast;
+        return inShownChapter(c) &&
+               (shownReadAloud || inRange ||
+                (c.verse > shownLast && c.verse <= shownLast + kVersesOnFromTheShown));
     };
     const auto known = std::find_if(candidates.begin(), candidates.end(), readsOn);
     if (known == candidates.end())

@@ -29,12 +29,19 @@ inline constexpr int kVersesOnFromTheShown = 3;
 // `candidates`: verse N of each chapter it may be in, the place's first (no
 // two of one chapter); `shown`: what the side the moves act on shows;
 // `place`, `mainText`: where "verse N" acts and the main text, each at the
-// verse last shown in it. The index of the candidate known at the number; nothing when the words
-// read after it must tell.
-std::optional<qsizetype> verseKnownAtItsNumber(const QList<TargetVerse>& candidates,
-                                               const std::optional<TargetVerse>& shown,
-                                               const std::optional<TargetVerse>& place,
-                                               const std::optional<TargetVerse>& mainText);
+// verse last shown in it; `readAloud`: the verse the words said since it
+// went up read aloud. The index of the candidate known at the number;
+// nothing when the words read after it must tell.
+//
+// The main text's verse shown and read aloud holds the preacher there as a
+// number just after it does ("Back in verse 19 he rehearsed it" after the
+// gospel's verse 21 was read), under the same condition; a citation read
+// aloud does not.
+std::optional<qsizetype>
+verseKnownAtItsNumber(const QList<TargetVerse>& candidates, const std::optional<TargetVerse>& shown,
+                      const std::optional<TargetVerse>& place,
+                      const std::optional<TargetVerse>& mainText,
+                      const std::optional<TargetVerse>& readAloud = std::nullopt);
 
 // What the words said after "verse N" up to its sentence's end tell of whose
 // verse it is.

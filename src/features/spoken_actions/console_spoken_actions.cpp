@@ -4,6 +4,7 @@
 #include "features/bibles/selected_bible_version_notifier.h"
 #include "features/dictionary/dictionary_search.h"
 #include "features/presenter/bottom_tabs.h"
+#include "features/songs/live_song_provider.h"
 #include "features/verses/verses_controller.h"
 
 #include <QRegularExpression>
@@ -29,6 +30,11 @@ std::optional<TargetVerse> ConsoleSpokenActions::target(bool live) {
     if (!verse)
         return std::nullopt;
     return TargetVerse{verse->book, verse->chapter, verse->verse, verse->verseEnd};
+}
+
+bool ConsoleSpokenActions::songShown() {
+    return container_.read(songs::liveSongProvider).has_value() ||
+           container_.read(songs::previewSongProvider).has_value();
 }
 
 void ConsoleSpokenActions::stageDetection(const StagedVerse& verse, bool goLive) {

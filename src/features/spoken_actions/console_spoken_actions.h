@@ -26,6 +26,7 @@ public:
     ~ConsoleSpokenActions() override;
 
     std::optional<transcription::TargetVerse> target(bool live) override;
+    bool songShown() override;
     void stageDetection(const transcription::StagedVerse& verse, bool goLive) override;
     void moveAdjacent(int delta, bool goLive) override;
     void gotoVerse(int verse, std::optional<int> verseEnd, bool goLive) override;

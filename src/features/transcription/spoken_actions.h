@@ -36,6 +36,8 @@ public:
 
     // The verse on the live side (live) or in the preview.
     virtual std::optional<TargetVerse> target(bool live) = 0;
+    // A song's lyrics are live or in the preview.
+    virtual bool songShown() = 0;
     // Into the preview, and live too with goLive; the reading version follows
     // the verse's version.
     virtual void stageDetection(const StagedVerse& verse, bool goLive) = 0;

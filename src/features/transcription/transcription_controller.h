@@ -444,6 +444,7 @@ private:
         const QStringList& recentWords() const override;
         QString wordsComing() const override;
         std::optional<TargetVerse> shown(bool live) override;
+        bool songUp() override;
         void stage(const TargetVerse& verse, const QString& text, const QString& version,
                    bool live) override;
         void showVerse(const TargetVerse& verse, bool live) override;

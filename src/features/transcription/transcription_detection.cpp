@@ -589,6 +589,11 @@ std::optional<TargetVerse> TranscriptionController::ReadingHost::shown(bool live
     return actions ? actions->target(live) : std::nullopt;
 }
 
+bool TranscriptionController::ReadingHost::songUp() {
+    SpokenActions* actions = c_._actions();
+    return actions && actions->songShown();
+}
+
 void TranscriptionController::ReadingHost::stage(const TargetVerse& verse, const QString& text,
                                                  const QString& version, bool live) {
     if (SpokenActions* actions = c_._actions())

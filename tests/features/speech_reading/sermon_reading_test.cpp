@@ -25,6 +25,8 @@ public:
     std::map<std::pair<QString, int>, std::map<int, QString>> chapters;
     // Chapters at hand only once read (as the database worker answers).
     bool readOnDemand = false;
+    // A song's lyrics are live or in the preview.
+    bool songOnASide = false;
 
     struct Shown {
         TargetVerse verse;
@@ -72,6 +74,7 @@ public:
     const QStringList& recentWords() const override { return recent; }
     QString wordsComing() const override { return coming; }
     std::optional<TargetVerse> shown(bool onLive) override { return onLive ? live : preview; }
+    bool songUp() override { return songOnASide; }
     void stage(const TargetVerse& verse, const QString&, const QString&, bool onLive) override {
         decisions.append({verse, onLive, true});
         preview = verse;
@@ -235,10 +238,10 @@ TEST(SermonReadingTest, ARequestStillComingActsOnlyOnceItsWordsAreComplete) {
     }
 }
 
-// In a passage being read, a clause after "verse N" that cannot be said of
-// who sings it lets the request act with its first word; one that still
-// may, or names singing, waits, as does every clause with a song named
-// just before.
+// In a passage being read while a song is up, a clause after "verse N" that
+// cannot be said of who sings it lets the request act with its first word;
+// one that still may, or names singing, waits, as does every clause with a
+// song named just before.
 TEST(SermonReadingTest, AVerseRequestInAPassageActsWithAClauseSaidOfTheText) {
     struct Case {
         const char* before;
@@ -267,19 +270,85 @@ TEST(SermonReadingTest, AVerseRequestInAPassageActsWithAClauseSaidOfTheText) {
         {"", "verse two we'll sing together as one body and", false},
         {"", "on verse four just the women and then all", false},
         {"", "verse four the ladies take it by themselves", false},
-        // Singing named just before: the clause is waited for.
+        // Singing named just before: the clause is waited for, whatever its
+        // first words.
         {"we will stand and sing the next hymn", "verse 28, she", false},
+        {"we will stand and sing the next hymn", "Verse 5 goes to", false},
+        {"we will stand and sing the next hymn", "Verse two we'll", false},
         // A colon ends the request.
         {"", "Verse 2: I", true},
     };
     for (const Case& c : cases) {
         NotingHost host;
+        host.songOnASide = true;
         SermonReading reading(host);
         host.hear(QStringLiteral("please turn to luke 15 verse 11"));
         ASSERT_TRUE(reading.autoFire(sure(readAt("Luke", 15, 11)), host.kept, sendsThere()));
         host.hear(QString::fromUtf8(c.before));
         host.coming = QString::fromUtf8(c.words);
         EXPECT_EQ(reading.requestComing(host.coming, {}).has_value(), c.acts) << c.words;
+    }
+}
+
+// With no song up nor named in the last 100 words, nobody is given a verse to sing:
+// "verse N" in a passage being read acts with the first word after its
+// number, unless that word already names a singer or what plays. A song
+// named within those words, or up on a side, keeps the clause waited for.
+TEST(SermonReadingTest, AVerseRequestWithNoSongInTheServiceActsWithTheWordAfterItsNumber) {
+    const QString filler = QStringLiteral("and the lord met them right where they were standing");
+    const QString sung = QStringLiteral("we will stand and sing hymn 341 in a moment");
+    struct Case {
+        const char* words;
+        // Lines said between the song and the request: each ten words.
+        int linesSinceSong;
+        bool songUp;
+        bool acts;
+    };
+    const Case cases[] = {
+        // No song at all.
+        {"Verse 16, the", -1, false, true},
+        {"And then verse 32, the", -1, false, true},
+        {"Verses 24 and 25 are", -1, false, true},
+        {"It's in verses 17 and 18, if", -1, false, true},
+        {"In verse 22 the", -1, false, true},
+        {"back up with me to verse twenty four for", -1, false, true},
+        // The number still may open a range, or whose verse it is follow.
+        {"Verse 16", -1, false, false},
+        {"verses 17 and", -1, false, false},
+        {"look at verse 3 of", -1, false, false},
+        // A singer named at once.
+        {"verse four the choir", -1, false, false},
+        {"on verse four just the women", -1, false, false},
+        // A song named within those words, or up: the clause is waited for.
+        {"Verse 16, the", 2, false, false},
+        {"Verse 3 is for the", 5, false, false},
+        {"Verse 16, the", -1, true, false},
+        // Named longer ago than that, and not up.
+        {"Verse 16, the", 16, false, true},
+        {"Verse 3 is for the", 20, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        NotingHost host;
+        host.songOnASide = c.songUp;
+        SermonReading reading(host);
+        const auto say = [&](const QString& line) {
+            const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+            host.hear(line);
+            reading.keep(words, host.kept - words.size());
+        };
+        if (c.linesSinceSong >= 0) {
+            say(sung);
+            for (int i = 0; i < c.linesSinceSong; ++i)
+                say(filler);
+        }
+        say(QStringLiteral("please turn to luke 15 verse 11"));
+        ASSERT_TRUE(reading.autoFire(sure(readAt("Luke", 15, 11)), host.kept, sendsThere()));
+        // The recent words hold no singing: only the longer memory can.
+        for (int i = 0; i < 3; ++i)
+            say(filler);
+        host.coming = QString::fromUtf8(c.words);
+        EXPECT_EQ(reading.requestComing(host.coming, {}).has_value(), c.acts);
     }
 }
 

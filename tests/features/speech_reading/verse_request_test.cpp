@@ -126,6 +126,83 @@ TEST(VerseRequestTest, TheVerseKnownAtItsNumber) {
     }
 }
 
+// The main text's verse shown and read aloud holds the preacher in its
+// chapter, a citation read aloud does not; a verse of the range shown is the
+// shown chapter's.
+TEST(VerseRequestTest, TheMainTextReadAloudAndTheRangeShownAreKnownAtTheNumber) {
+    struct Case {
+        const char* name;
+        QList<TargetVerse> candidates;
+        std::optional<TargetVerse> shown;
+        std::optional<TargetVerse> place;
+        std::optional<TargetVerse> mainText;
+        std::optional<TargetVerse> readAloud;
+        std::optional<qsizetype> known;
+    } cases[] = {
+        {"back two in the main text read aloud",
+         {verseAt("Luke", 15, 19), verseAt("Isaiah", 40, 19)},
+         verseAt("Luke", 15, 21),
+         verseAt("Luke", 15, 21),
+         verseAt("Luke", 15, 21),
+         verseAt("Luke", 15, 21),
+         0},
+        {"four on in the main text read aloud",
+         {verseAt("Luke", 15, 8), verseAt("Micah", 7, 8)},
+         verseAt("Luke", 15, 4),
+         verseAt("Luke", 15, 4),
+         verseAt("Luke", 15, 4),
+         verseAt("Luke", 15, 4),
+         0},
+        {"the main text shown, not read aloud: the words tell",
+         {verseAt("Luke", 15, 19), verseAt("Isaiah", 40, 19)},
+         verseAt("Luke", 15, 21),
+         verseAt("Luke", 15, 21),
+         verseAt("Luke", 15, 21),
+         std::nullopt,
+         std::nullopt},
+        {"an earlier verse read aloud, another shown since: the words tell",
+         {verseAt("Luke", 15, 19), verseAt("Romans", 2, 19)},
+         verseAt("Luke", 15, 20),
+         verseAt("Luke", 15, 20),
+         verseAt("Luke", 15, 20),
+         verseAt("Romans", 2, 4),
+         std::nullopt},
+        {"a citation shown and read aloud is no main text: the words tell",
+         {verseAt("Ephesians", 2, 2), verseAt("Isaiah", 64, 2)},
+         verseAt("Isaiah", 64, 6),
+         verseAt("Ephesians", 2, 3),
+         verseAt("Ephesians", 2, 3),
+         verseAt("Isaiah", 64, 6),
+         std::nullopt},
+        {"a citation shown and read aloud, the text read before the number: the words tell",
+         {verseAt("John", 4, 14), verseAt("Jeremiah", 2, 14)},
+         verseAt("Jeremiah", 2, 13),
+         verseAt("John", 4, 7),
+         verseAt("John", 4, 7),
+         verseAt("Jeremiah", 2, 13),
+         std::nullopt},
+        {"one verse of the range shown",
+         {verseAt("Hebrews", 12, 2), verseAt("Hebrews", 11, 2)},
+         verseAt("Hebrews", 12, 1, 2),
+         verseAt("Hebrews", 12, 1, 2),
+         verseAt("Hebrews", 11, 40),
+         std::nullopt,
+         0},
+        {"the first verse of a single verse shown is no range: the words tell",
+         {verseAt("Hebrews", 12, 1), verseAt("Hebrews", 11, 1)},
+         verseAt("Hebrews", 12, 1),
+         verseAt("Hebrews", 12, 1),
+         verseAt("Hebrews", 11, 40),
+         std::nullopt,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(verseKnownAtItsNumber(c.candidates, c.shown, c.place, c.mainText, c.readAloud),
+                  c.known);
+    }
+}
+
 // What the words after "verse N" tell of whose verse it is, word by word as
 // they come: said of the text at the first word that cannot lead to a
 // singer, a song's once a singer or singing is named, open while either may

@@ -116,9 +116,10 @@ w_next_chapter = [
     ("C", "Mark 7:3", "now verse three"),
 ]
 
-# A hymn's verse: nothing moves.
+# A hymn's verse, the song named as it starts: nothing moves.
 w_hymn = [
     ("R", "Psalm 100", "Let's go to Psalm 100."),
+    ("N", "nothing", "Please stand and sing it with the choir, the Old Hundredth."),
     f(0),
     ("N", "nothing", "Verse 3 is for the choir alone, and then we all come in."),
     f(1),
@@ -418,6 +419,7 @@ w_clauses = [
     ("C", "Romans 8:37", "Now verse 37 of our text, we are more than conquerors."),
     f(2),
     ("R", "Psalm 95", "Let's go to Psalm 95."),
+    ("N", "nothing", "Please stand, and we will sing it together."),
     f(3),
     ("N", "nothing", "Verse two we'll sing together."),
     f(4),
@@ -440,6 +442,61 @@ w_clauses = [
     ("N", "nothing", "Verse 6, the band drops out and we sing it a cappella."),
 ]
 
+# A clause after "verse N" in a passage being read, with no song up nor named
+# for a minute: nobody is given a verse to sing, so the verse goes up with the
+# word after its number, whatever that word may lead to.
+w_clauses_no_song = [
+    ("R", "Luke 8:22", "Please turn with me to Luke chapter 8, beginning at verse 22."),
+    f(0),
+    ("C", "Luke 8:23", "Verse 23, the boat was filling with water."),
+    f(1),
+    ("C", "Luke 8:24", "And in verse 24 the disciples woke him up."),
+    f(2),
+    ("C", "Luke 8:25", "Verse 25 is where he asks them, where is your faith?"),
+    f(3),
+    ("C", "Luke 8:26", "verse twenty six they arrived at the country of the gadarenes"),
+    f(4),
+    ("C", "Luke 8:27-28", "It's in verses 27 and 28, if you want to read ahead."),
+    f(0),
+    ("C", "Luke 8:30", "Look at verse 30 with the man's answer: Legion."),
+    f(1),
+    ("C", "Luke 8:33", "Verse 33, our Lord lets them go into the swine."),
+    f(2),
+    ("C", "Luke 8:35", "and then verse thirty five the whole town came out to see"),
+    f(3),
+    ("C", "Luke 8:38", "Verse 38 is for anyone who has ever been sent home."),
+    f(4),
+    ("C", "Luke 8:39", "verse thirty nine you go home and tell them"),
+]
+
+# A hymn's verse with the song named a little before, while a passage is
+# being read: nothing moves, however its clause starts.
+w_song_named = [
+    ("R", "Psalm 121", "Our text this morning is Psalm 121."),
+    f(0),
+    ("N", "nothing", "In a moment we will stand and sing hymn 412, I Lift My Eyes Up to the Hills."),
+    f(1),
+    ("N", "nothing", "Verse 2 is for the choir alone."),
+    f(2),
+    ("N", "nothing", "verse three the men take it by themselves"),
+    f(3),
+    ("N", "nothing", "And verse 4, the sopranos carry the descant."),
+    f(4),
+    ("N", "nothing", "Verse one is where the organ comes in softly."),
+    f(0),
+    ("N", "nothing", "On verse 5 we will hum the melody together."),
+    f(1),
+    ("N", "nothing", "verse six everybody sings as loud as they can"),
+    f(2),
+    ("N", "nothing", "Verse 7 with the children's choir up front."),
+    f(3),
+    ("N", "nothing", "verse eight is just the piano and the soloist"),
+    f(4),
+    ("N", "nothing", "Verse 2, our band drops out and we sing a cappella."),
+    f(0),
+    ("N", "nothing", "And then verse 3 will be sung by the ladies."),
+]
+
 write("requests", w_requests)
 write("readings", w_readings)
 write("ranges", w_ranges)
@@ -452,3 +509,5 @@ write("commas", w_commas)
 write("read_aloud", w_read_aloud)
 write("known_at_number", w_known_at_number)
 write("clauses", w_clauses)
+write("clauses_no_song", w_clauses_no_song)
+write("song_named", w_song_named)
