@@ -26,6 +26,7 @@ struct HeardStaging final : SpokenActions {
     std::vector<std::pair<StagedVerse, bool>> staged;
 
     std::optional<TargetVerse> target(bool) override { return std::nullopt; }
+    bool songShown() override { return false; }
     void stageDetection(const StagedVerse& verse, bool goLive) override {
         staged.emplace_back(verse, goLive);
     }
@@ -1198,9 +1199,12 @@ struct ReadAloudConsole final : SpokenActions {
     std::optional<TargetVerse> live;
     // Every verse the watched side showed, in order.
     std::vector<TargetVerse> shown;
+    // A song's lyrics live or in the preview.
+    bool songUp = false;
     bool watchLive = true;
 
     std::optional<TargetVerse> target(bool isLive) override { return isLive ? live : preview; }
+    bool songShown() override { return songUp; }
     void stageDetection(const StagedVerse& verse, bool goLive) override {
         put(TargetVerse{verse.book, verse.chapter, verse.verse, verse.verseEnd}, goLive);
     }
@@ -1547,6 +1551,50 @@ INSTANTIATE_TEST_SUITE_P(
             readAt("John", 4, 14),
             0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+using SongInServiceTest = ReadAloudConsoleFixture;
+
+// "Verse N" in a passage being read goes up at the word after its number
+// while no song is in the service; with a song's lyrics up, its clause is
+// waited for ("verse 16, the father" goes up at "father"), and a clause
+// that gives the verse to a singer puts nothing up.
+TEST_F(SongInServiceTest, ASongUpKeepsTheClauseAfterAVerseWaitedFor) {
+    listenWithTheBuiltInText();
+    const auto sayWordByWord = [&](const QString& request, int upBy, const TargetVerse& verse) {
+        const TargetVerse before = *aloud->watched();
+        const QStringList words = request.split(u' ');
+        for (int n = 1; n <= words.size(); ++n) {
+            const QString interim = words.mid(0, n).join(u' ');
+            stt.sendResult(interim, false);
+            ASSERT_TRUE(waitUntil([&] {
+                return txState().currentPartial == interim && controller().serviceDetectionIdle();
+            }));
+            if (upBy == 0 || n < upBy)
+                ASSERT_EQ(aloud->watched(), before) << "up at word " << n;
+            if (n == upBy)
+                ASSERT_TRUE(waitUntil([&] { return aloud->watched() == verse; }, 20000))
+                    << "not up by word " << n;
+        }
+        sayLine(request);
+        ASSERT_TRUE(waitUntil([&] {
+            return txState().currentPartial.isEmpty() && controller().serviceDetectionIdle();
+        }));
+        EXPECT_EQ(aloud->watched(), verse);
+    };
+    for (const bool songUp : {false, true}) {
+        SCOPED_TRACE(songUp ? "a song up" : "no song");
+        ASSERT_NO_FATAL_FAILURE(sayInMode(
+            AutoFireMode::auto_,
+            {{"Please turn to Luke chapter 15, beginning at verse 11.", readAt("Luke", 15, 11)}}));
+        aloud->songUp = songUp;
+        ASSERT_NO_FATAL_FAILURE(sayWordByWord(QStringLiteral("Verse 16, the father ran to him."),
+                                              songUp ? 4 : 3, readAt("Luke", 15, 16)));
+        if (songUp)
+            ASSERT_NO_FATAL_FAILURE(sayWordByWord(QStringLiteral("Verse 3 is for the choir alone."),
+                                                  0, readAt("Luke", 15, 16)));
+    }
+    run(controller().stop());
+}
 
 using SessionWordsTest = HeardReferencesFixture;
 

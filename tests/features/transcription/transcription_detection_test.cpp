@@ -23,7 +23,11 @@ struct RecordingActions final : SpokenActions {
     std::vector<std::pair<QString, bool>> swaps;
     std::vector<std::pair<QString, bool>> defines;
 
+    // A song's lyrics live or in the preview.
+    bool songUp = false;
+
     std::optional<TargetVerse> target(bool isLive) override { return isLive ? live : preview; }
+    bool songShown() override { return songUp; }
     void stageDetection(const StagedVerse& verse, bool goLive) override {
         staged.emplace_back(verse, goLive);
     }
