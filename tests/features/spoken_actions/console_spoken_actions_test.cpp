@@ -9,6 +9,7 @@
 #include "features/dictionary/dictionary_search.h"
 #include "features/dictionary/public_dictionary_client.h"
 #include "features/presenter/bottom_tabs.h"
+#include "features/songs/live_song_provider.h"
 #include "features/verses/verses_controller.h"
 #include "support/fake_service.h"
 #include "support/fake_time_source.h"
@@ -104,6 +105,28 @@ protected:
     state::Container container;
     std::unique_ptr<transcription::SpokenActions> actions = consoleSpokenActions()(container);
 };
+
+// A song's lyrics live or in the preview are a song up for the reading;
+// none on either side is none.
+TEST_F(ConsoleSpokenActionsTest, ASongLiveOrInThePreviewIsASongShown) {
+    using display_settings::LiveSong;
+    const state::StateProvider<std::optional<LiveSong>> liveChunk{"liveChunk", std::nullopt};
+    const state::StateProvider<std::optional<LiveSong>> previewChunk{"previewChunk", std::nullopt};
+    const state::Provider<std::optional<LiveSong>> liveOverride{
+        "liveSongProvider", [&](state::Ref& ref) { return ref.watch(liveChunk); }};
+    const state::Provider<std::optional<LiveSong>> previewOverride{
+        "previewSongProvider", [&](state::Ref& ref) { return ref.watch(previewChunk); }};
+    container.overrideWith(songs::liveSongProvider, liveOverride);
+    container.overrideWith(songs::previewSongProvider, previewOverride);
+    EXPECT_FALSE(actions->songShown());
+    container.notifier(previewChunk).set(LiveSong{QStringLiteral("Amazing grace")});
+    EXPECT_TRUE(actions->songShown());
+    container.notifier(liveChunk).set(LiveSong{QStringLiteral("Amazing grace")});
+    container.notifier(previewChunk).set(std::nullopt);
+    EXPECT_TRUE(actions->songShown());
+    container.notifier(liveChunk).set(std::nullopt);
+    EXPECT_FALSE(actions->songShown());
+}
 
 TEST_F(ConsoleSpokenActionsTest, ADetectionIsStagedAndBecomesTheTarget) {
     actions->stageDetection(StagedVerse{"John", 3, 16, std::nullopt, "For God so loved", "ESV"},
