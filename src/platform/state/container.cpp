@@ -132,8 +132,13 @@ Container::Container()
 
 Container::~Container() {
     *alive_ = false;
+    // What ends now must not report into a container that is going.
+    if (g_appContainer == this)
+        g_appContainer = nullptr;
     // Dispose in reverse order of creation, so a provider goes before what it uses.
-    for (auto it = creationOrder_.rbegin(); it != creationOrder_.rend(); ++it) {
+    // Copies: what a disposer or an ended wait does may add an element.
+    const auto order = creationOrder_;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
         auto found = elements_.find(*it);
         if (found == elements_.end())
             continue;
@@ -141,10 +146,22 @@ Container::~Container() {
         found->second->dependents_.clear();
         found->second->releaseBuild();
     }
-    for (auto it = creationOrder_.rbegin(); it != creationOrder_.rend(); ++it)
-        elements_.erase(*it);
-    if (g_appContainer == this)
-        g_appContainer = nullptr;
+    // Builds waiting on another element end while every element still stands.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        auto found = elements_.find(*it);
+        if (found != elements_.end())
+            found->second->abandon();
+    }
+    while (!creationOrder_.empty()) {
+        const ProviderBase* key = creationOrder_.back();
+        creationOrder_.pop_back();
+        auto found = elements_.find(key);
+        if (found == elements_.end())
+            continue;
+        std::unique_ptr<ElementBase> owned = std::move(found->second);
+        elements_.erase(found);
+        owned.reset();
+    }
 }
 
 ElementBase& Container::element(const ProviderBase& provider) {
@@ -189,9 +206,11 @@ void Container::invalidate(const ProviderBase& provider) {
         element->rebuildNow();
         return;
     }
+    std::unique_ptr<ElementBase> owned = std::move(it->second);
     elements_.erase(it);
     creationOrder_.erase(std::remove(creationOrder_.begin(), creationOrder_.end(), &provider),
                          creationOrder_.end());
+    owned->abandon();
 }
 
 Subscription Container::subscribe(ElementBase& element, std::function<void()> onChange) {
@@ -235,6 +254,7 @@ void Container::disposeIfUnused(const ProviderBase* key, ElementBase* element) {
     creationOrder_.erase(std::remove(creationOrder_.begin(), creationOrder_.end(), key),
                          creationOrder_.end());
     owned->releaseBuild();
+    owned->abandon();
 }
 
 namespace {

@@ -85,6 +85,9 @@ protected:
     // Called when the element is invalidated (not on a dependency change): a
     // notifier is created anew.
     virtual void resetForInvalidate() {}
+    // Called while the container still stands, before the element goes: what
+    // waits on this element ends now (a frame left waiting would never end).
+    virtual void abandon() {}
 
     friend class Container;
     Container& container_;

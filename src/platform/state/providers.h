@@ -254,7 +254,7 @@ private:
 template <typename T> class AsyncElement : public ValueElement<AsyncValue<T>> {
 public:
     using ValueElement<AsyncValue<T>>::ValueElement;
-    ~AsyncElement() override { *alive_ = false; }
+    ~AsyncElement() override { AsyncElement::abandon(); }
 
     QCoro::Task<T> future() {
         this->ensureBuilt();
@@ -276,6 +276,15 @@ public:
 
 protected:
     virtual QCoro::Task<T> runBuild() = 0;
+
+    // The builds waiting on this element's value (often another element's)
+    // end with an error instead of staying suspended for good.
+    void abandon() override {
+        *alive_ = false;
+        Deferred<T> pending = std::exchange(pending_, Deferred<T>{});
+        pending.reject(std::make_exception_ptr(
+            StateError("provider " + this->origin().name() + " went before its value came")));
+    }
 
     void startBuild() {
         const std::uint64_t generation = ++buildGeneration_;

@@ -1,4 +1,5 @@
 #include "base/async/deferred.h"
+#include "base/async/spawn.h"
 #include "platform/state/providers.h"
 #include "support/test_util.h"
 
@@ -350,6 +351,64 @@ TEST(ContainerTest, AnswerOfAnOlderBuildNeverReplacesANewerOne) {
     second.resolve(2);
     first.resolve(1);
     EXPECT_EQ(c.read(answerProvider).value(), 2);
+}
+
+// ---- waits on an element that goes
+
+// Frames of builds still waiting on the base element's value.
+int g_waitingOnBase = 0;
+struct WaitingOnBase {
+    WaitingOnBase() { ++g_waitingOnBase; }
+    ~WaitingOnBase() { --g_waitingOnBase; }
+};
+
+qv::Deferred<int>* g_baseAnswer = nullptr;
+const FutureProvider<int> baseProvider("baseProvider",
+                                       [](Ref&) { return awaitAnswer(*g_baseAnswer); });
+
+QCoro::Task<int> onePastBase(Container& c) {
+    WaitingOnBase counted;
+    const int base = co_await future(c, baseProvider);
+    co_return base + 1;
+}
+const FutureProvider<int> pastBaseProvider("pastBaseProvider",
+                                           [](Ref& ref) { return onePastBase(ref.container()); });
+
+TEST(ContainerTest, ABuildWaitingOnAnotherElementEndsWithTheContainer) {
+    qv::Deferred<int> answer;
+    g_baseAnswer = &answer;
+    {
+        Container c;
+        auto sub = c.listen(pastBaseProvider, [](const AsyncValue<int>&) {});
+        EXPECT_TRUE(c.read(pastBaseProvider).isLoading());
+        ASSERT_EQ(g_waitingOnBase, 1);
+    }
+    // Left suspended, the frame and what it holds would never be freed.
+    EXPECT_EQ(g_waitingOnBase, 0);
+    answer.resolve(1);
+}
+
+QCoro::Task<> noteOutcome(Container& c, std::shared_ptr<QString> outcome) {
+    try {
+        *outcome = QString::number(co_await future(c, answerProvider));
+    } catch (const qv::StateError&) {
+        *outcome = QStringLiteral("ended");
+    }
+}
+
+TEST(ContainerTest, AWaitOnAnElementInvalidatedUnwatchedEndsWithAnError) {
+    Container c;
+    qv::Deferred<int> answer;
+    g_nextAnswer = &answer;
+    EXPECT_TRUE(c.read(answerProvider).isLoading());
+    auto outcome = std::make_shared<QString>();
+    qv::spawn(noteOutcome(c, outcome));
+    EXPECT_TRUE(outcome->isEmpty());
+    c.invalidate(answerProvider);
+    EXPECT_EQ(*outcome, "ended");
+    EXPECT_FALSE(c.exists(answerProvider));
+    answer.resolve(1);
+    EXPECT_EQ(*outcome, "ended");
 }
 
 class Profile : public AsyncNotifier<QString> {
