@@ -6,6 +6,7 @@
 
 #include "base/async/spawn.h"
 #include "base/log/debug_print.h"
+#include "base/time/delay_while.h"
 #include "base/time/time_source.h"
 #include "core/services/api/api_client.h"
 #include "core/services/error/app_error_handler.h"
@@ -327,8 +328,10 @@ TranscriptionController::_postDetectGeminiWithRetry(QString context) {
         debugPrint(QStringLiteral("Gemini detection attempt %1 failed (%2) — retrying")
                        .arg(attempt)
                        .arg(why));
-        co_await delay(kDetectRetryWaitMs);
-        if (*gone)
+        // The wait goes with the controller's timers, so a controller that
+        // goes meanwhile ends it (a plain delay would stay suspended).
+        const bool waited = co_await delayWhile(markTimers_.get(), kDetectRetryWaitMs);
+        if (!waited || *gone)
             co_return std::nullopt;
     }
 }

@@ -148,6 +148,23 @@ TEST_F(TranscriptionDetectionTest, TwoFailuresReportAndStillRecordMetrics) {
     EXPECT_EQ(entries[0]["matches"], Json::array());
 }
 
+// The wait before the second try goes with the controller: left suspended, it
+// would hold its timer and the call's frame for good.
+TEST_F(TranscriptionDetectionTest, ARetryStillToComeEndsWithTheController) {
+    startListening();
+    service.on("POST", "/api/v1/detect-gemini", FakeResponse::status(500));
+    say("for God so loved the world");
+    ASSERT_TRUE(waitUntil([&] { return time.nextDueInMs() == 400; }));
+
+    container.invalidate(transcriptionControllerProvider);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(time.hasTimerDueIn(400));
+    time.advance(400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(detects().size(), 1);
+    EXPECT_FALSE(reportCodes().contains("det-001")) << "a controller that went asks no more";
+}
+
 TEST_F(TranscriptionDetectionTest, AReplyListsItsRecordsInOrderAndFiresOnlyTheFirst) {
     startListening();
     answerDetect(
