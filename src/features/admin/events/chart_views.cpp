@@ -228,6 +228,8 @@ LineChartView::LineChartView(const LineChartSpec& spec, int height, QWidget* par
         s->setPen(QPen(line.color, spec.fillBelow ? 2.5 : 2));
         if (spec.fillBelow) {
             auto* area = new QAreaSeries(s);
+            // The area draws from the line but does not own it.
+            s->setParent(area);
             area->setName(line.name);
             area->setPen(QPen(line.color, 2.5));
             area->setBrush(withAlpha(line.color, 0.08));
