@@ -460,6 +460,22 @@ TEST_F(VersesControllerTest, AnOpenedChapterIsWrittenAfterwardsWithTheTimeItOpen
     EXPECT_EQ((*stored())["data"]["chapter"], 8);
 }
 
+// The wait before the write goes with the store: left suspended, it would
+// hold its timer and the call's frame for good.
+TEST_F(VersesControllerTest, AWriteStillToComeEndsWithTheStore) {
+    const int before = time.activeTimers();
+    {
+        qv::state::Container quitting;
+        overrideSeams(quitting);
+        qv::spawn(quitting.notifier(lastPassageStoreProvider).remember("Romans", 8));
+        ASSERT_EQ(time.activeTimers(), before + 1);
+    }
+    EXPECT_EQ(time.activeTimers(), before);
+    const auto text = preferences->getString(LastPassageStore::kKey);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(Json::parse(text->toStdString())["data"]["chapter"], 8);
+}
+
 TEST(LastPassageJson, Rules) {
     EXPECT_EQ((LastPassage{"John", 3, {}}).toJson().dump(), R"({"book":"John","chapter":3})");
     EXPECT_EQ(LastPassage::fromJson(Json::parse(R"({"book":"John","chapter":3.0})"))->chapter, 3);

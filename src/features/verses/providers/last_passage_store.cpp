@@ -1,5 +1,6 @@
 #include "features/verses/providers/last_passage_store.h"
 
+#include "base/time/delay_while.h"
 #include "base/time/time_source.h"
 #include "core/services/persistence/persistent_store.h"
 #include "core/services/persistence/preferences.h"
@@ -71,8 +72,9 @@ QCoro::Task<> LastPassageStore::remember(QString book, int chapter, std::optiona
     if (scheduled)
         co_return;
     auto alive = alive_;
-    co_await delay(kWriteDelayMs);
-    if (*alive)
+    // Ends at once when the store goes (its destructor wrote the passage).
+    const bool waited = co_await delayWhile(waits_.get(), kWriteDelayMs);
+    if (waited && *alive)
         writePending();
 }
 

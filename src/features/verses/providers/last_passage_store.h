@@ -7,6 +7,7 @@
 #include "base/json/json.h"
 #include "platform/state/providers.h"
 
+#include <QObject>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -59,6 +60,8 @@ private:
 
     std::optional<Pending> pending_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Holds the wait before a write, so that it ends with the store.
+    std::unique_ptr<QObject> waits_ = std::make_unique<QObject>();
 };
 
 extern const state::NotifierProvider<LastPassageStore> lastPassageStoreProvider;
