@@ -5,8 +5,8 @@
 # the quit signals), built with
 # AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of their
 # own. A use of freed memory, an overflow or undefined behaviour ends the
-# test that met it with the sanitizer's report. Run by hand; not yet in
-# .ci/run (on two busy cores it has not been shown to fit CI's 90 minutes).
+# test that met it with the sanitizer's report. .ci/run runs it after the
+# normal stage when what is left of CI's 90 minutes holds it.
 #
 #   scripts/test-sanitized.sh [ctest arguments...]
 #
@@ -31,8 +31,8 @@ cmake --build "$build" -j "$jobs" --target qv_chosen_tests
 echo "Sanitized build: $((SECONDS - started)) s"
 
 # Reports go to the test's output; the first one ends the process. Leaks are
-# not looked for yet: casting's suite ends with about 21 kB of our own
-# coroutine frames that were never resumed (docs/architecture.md).
+# not looked for yet: some program-level suites still end with frames of our
+# own that were never resumed (docs/architecture.md lists them).
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1:detect_stack_use_after_return=0:suppressions=$root/scripts/lib/asan_suppressions.txt"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/lib/ubsan_suppressions.txt"
 cd "$build"
