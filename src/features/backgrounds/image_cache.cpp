@@ -3,11 +3,14 @@
 #include "base/errors.h"
 #include "core/services/api/reply_deadline.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -40,7 +43,19 @@ ImageCache::ImageCache(QString folder)
     : folder_(std::move(folder)), network_(std::make_unique<QNetworkAccessManager>()),
       memory_(96 * 1024) {}
 
-ImageCache::~ImageCache() = default;
+ImageCache::~ImageCache() {
+    // The downloads still on their way end now, as failed ones, while the
+    // cache they touch stands: deleted unfinished with the network, their
+    // replies would never resume them. The resumption is posted to the reply.
+    const auto replies = network_->findChildren<QNetworkReply*>();
+    QList<QPointer<QNetworkReply>> guarded(replies.begin(), replies.end());
+    for (const auto& reply : guarded)
+        if (reply && !reply->isFinished())
+            reply->abort();
+    for (const auto& reply : guarded)
+        if (reply)
+            QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+}
 
 QString ImageCache::thumbnailKey(const QString& imageId) {
     return QStringLiteral("bg-thumb-") + imageId;
