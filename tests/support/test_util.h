@@ -83,15 +83,21 @@ inline void run(QCoro::Task<>&& task, int watchdogMs = 30000) {
 // cores a step that takes milliseconds alone can take seconds, and a state
 // that holds returns at once however long the deadline.
 inline bool waitUntil(const std::function<bool()>& pred, int realMs = 30000) {
+    // Every true answer returns: a check that takes what it waits for (a
+    // queue's next item) must never be asked again after it said yes.
     QDeadlineTimer deadline(realMs);
-    while (!pred()) {
+    for (;;) {
+        if (pred())
+            return true;
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (!pred())
-            QThread::msleep(1);
+        if (pred())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
     }
-    return true;
 }
 
 } // namespace qv::test
