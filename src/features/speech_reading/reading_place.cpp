@@ -143,26 +143,133 @@ bool mentionJoinWord(const QString& bare) {
            joinsARange(bare) || joinsTheNextVerse(bare);
 }
 
-// Said of a verse as where it stands or is shown, before "on" says where:
-// "Philippians 4:13 is printed on", "Proverbs 3:5 hangs on the wall". Not
-// "was": verses read aloud start with it ("james two twenty one was not
-// abraham"), and waiting for the next word there held them.
-bool mentionStandsWord(const QString& bare) {
-    static const QSet<QString> words = {
-        QStringLiteral("is"),       QStringLiteral("hangs"),    QStringLiteral("hung"),
-        QStringLiteral("hanging"),  QStringLiteral("sits"),     QStringLiteral("written"),
+// Said of a verse as where it stands or is shown, before the place says
+// where: "Philippians 4:13 is printed on", "Proverbs 3:5 hangs on the wall",
+// "shows up on every", "was carved over the door". "is" and "was" lead to a
+// place only with "on" ("is in the middle of a chapter on suffering" is
+// taught); the others with any word of where.
+enum class Stands { no, being, shown };
+
+Stands standsWord(const QString& bare) {
+    static const QSet<QString> being = {QStringLiteral("is"), QStringLiteral("was"),
+                                        QStringLiteral("up")};
+    static const QSet<QString> shown = {
+        QStringLiteral("hangs"),    QStringLiteral("hung"),     QStringLiteral("hanging"),
+        QStringLiteral("sits"),     QStringLiteral("sat"),      QStringLiteral("written"),
         QStringLiteral("stitched"), QStringLiteral("engraved"), QStringLiteral("carved"),
         QStringLiteral("framed"),   QStringLiteral("posted"),   QStringLiteral("displayed"),
+        QStringLiteral("printed"),  QStringLiteral("painted"),  QStringLiteral("shows"),
+        QStringLiteral("showed"),   QStringLiteral("appears"),  QStringLiteral("appeared"),
+        QStringLiteral("pops"),     QStringLiteral("popped"),   QStringLiteral("turns"),
+        QStringLiteral("turned"),
+    };
+    if (being.contains(bare))
+        return Stands::being;
+    return shown.contains(bare) ? Stands::shown : Stands::no;
+}
+
+bool placeWord(const QString& bare, Stands before) {
+    if (bare == u"on")
+        return true;
+    static const QSet<QString> where = {
+        QStringLiteral("in"),     QStringLiteral("over"),   QStringLiteral("above"),
+        QStringLiteral("across"), QStringLiteral("at"),     QStringLiteral("around"),
+        QStringLiteral("by"),     QStringLiteral("inside"), QStringLiteral("under"),
+        QStringLiteral("onto"),   QStringLiteral("into"),   QStringLiteral("all"),
+    };
+    return before == Stands::shown && where.contains(bare);
+}
+
+bool placeDeterminer(const QString& bare) {
+    static const QSet<QString> words = {
+        QStringLiteral("the"), QStringLiteral("a"),    QStringLiteral("an"),
+        QStringLiteral("my"),  QStringLiteral("your"), QStringLiteral("our"),
+        QStringLiteral("his"), QStringLiteral("her"),  QStringLiteral("their"),
+        QStringLiteral("its"), QStringLiteral("this"), QStringLiteral("that"),
+        QStringLiteral("big"), QStringLiteral("main"), QStringLiteral("front"),
     };
     return words.contains(bare);
 }
 
-// What the words of its sentence after a verse's numbers say of it (`book`:
-// where its book is named): "on" and a word that reads on nowhere ("on the
-// signs", "on her fridge") say where it is seen; words of where it stands
-// with nothing after them yet may still lead there. A range is read, not
-// printed on a mug: "Romans 8:28 through 30 is what the old preachers
-// called" goes up with "is".
+// Where a verse stands that the church reads it from, or that says it is
+// dwelt on now: "Psalm 121:1 is on the screen", "was on my heart all week",
+// "shows up in our text".
+bool readFromPlace(const QString& bare) {
+    static const QSet<QString> words = {
+        QStringLiteral("screen"),  QStringLiteral("screens"),  QStringLiteral("slide"),
+        QStringLiteral("slides"),  QStringLiteral("heart"),    QStringLiteral("hearts"),
+        QStringLiteral("mind"),    QStringLiteral("minds"),    QStringLiteral("text"),
+        QStringLiteral("passage"), QStringLiteral("chapter"),  QStringLiteral("reading"),
+        QStringLiteral("page"),    QStringLiteral("bulletin"), QStringLiteral("handout"),
+        QStringLiteral("outline"), QStringLiteral("notes"),    QStringLiteral("sheet"),
+        QStringLiteral("insert"),  QStringLiteral("context"),  QStringLiteral("middle"),
+        QStringLiteral("center"),  QStringLiteral("centre"),   QStringLiteral("lips"),
+    };
+    return words.contains(bare);
+}
+
+// An aside after a verse's numbers that names the verse ("John 3:16, the
+// verse everybody knows, is ...", "Psalm 46:10, which ..."): what it is said
+// to be comes after it.
+bool asideOpener(const QString& bare) {
+    static const QSet<QString> words = {
+        QStringLiteral("the"),     QStringLiteral("a"),     QStringLiteral("an"),
+        QStringLiteral("that"),    QStringLiteral("which"), QStringLiteral("probably"),
+        QStringLiteral("perhaps"), QStringLiteral("maybe"), QStringLiteral("arguably"),
+        QStringLiteral("easily"),
+    };
+    return words.contains(bare);
+}
+
+bool asideDescribes(const QString& bare) {
+    static const QSet<QString> words = {
+        QStringLiteral("most"),      QStringLiteral("best"),      QStringLiteral("famous"),
+        QStringLiteral("well"),      QStringLiteral("known"),     QStringLiteral("wellknown"),
+        QStringLiteral("bestknown"), QStringLiteral("loved"),     QStringLiteral("beloved"),
+        QStringLiteral("favorite"),  QStringLiteral("favourite"), QStringLiteral("familiar"),
+        QStringLiteral("popular"),   QStringLiteral("great"),     QStringLiteral("greatest"),
+        QStringLiteral("little"),    QStringLiteral("short"),     QStringLiteral("same"),
+        QStringLiteral("only"),      QStringLiteral("old"),       QStringLiteral("the"),
+        QStringLiteral("a"),         QStringLiteral("of"),        QStringLiteral("one"),
+    };
+    return words.contains(bare);
+}
+
+bool asideNamesTheVerse(const QString& bare) {
+    static const QSet<QString> words = {
+        QStringLiteral("verse"),     QStringLiteral("one"),     QStringLiteral("passage"),
+        QStringLiteral("scripture"), QStringLiteral("promise"), QStringLiteral("text"),
+        QStringLiteral("line"),      QStringLiteral("words"),   QStringLiteral("word"),
+    };
+    return words.contains(bare);
+}
+
+// A word after an aside without commas that says what the verse says: the
+// aside is over ("john three sixteen the verse we love says ...").
+bool sayingWord(const QString& bare) {
+    static const QSet<QString> words = {
+        QStringLiteral("says"),    QStringLiteral("tells"),    QStringLiteral("reads"),
+        QStringLiteral("reminds"), QStringLiteral("promises"), QStringLiteral("teaches"),
+        QStringLiteral("begins"),  QStringLiteral("starts"),   QStringLiteral("declares"),
+    };
+    return words.contains(bare);
+}
+
+bool endsWithComma(QStringView word) {
+    while (!word.isEmpty() && !word.back().isLetterOrNumber() && word.back() != u',')
+        word.chop(1);
+    return word.endsWith(u',');
+}
+
+// What the words of its sentence after a single verse's numbers say of it
+// (`book`: where its book is named): a word of where it stands and a place
+// ("is on every coffee mug", "hangs above the door", "shows up on church
+// signs", "on her fridge") say it is seen there; a place it is read from or
+// dwelt on ("is on the screen", "was on my heart") says it is wanted. Until
+// the words tell, it may still be either. An aside that names the verse is
+// read over ("John 3:16, the verse everybody knows, is printed ..."). A range
+// is read, not printed on a mug: "Romans 8:28 through 30 is what the old
+// preachers called" goes up with "is".
 void cueMentionAfter(const QStringList& words, qsizetype book, ReferenceCues& cues) {
     if (book < 0 || book >= words.size() || endsASentence(words[book]))
         return;
@@ -183,27 +290,105 @@ void cueMentionAfter(const QStringList& words, qsizetype book, ReferenceCues& cu
         if (endsASentence(words[i]))
             break;
     }
-    if (range || endsASentence(words[lastNumber]))
+    if (range || lastNumber == book || endsASentence(words[lastNumber]))
         return;
     QStringList after;
+    QStringList marked;
+    bool sentenceEnds = false;
     for (qsizetype i = lastNumber + 1; i < words.size(); ++i) {
         after.append(bareWord(words[i]));
-        if (endsASentence(words[i]))
+        marked.append(words[i]);
+        if (endsASentence(words[i])) {
+            sentenceEnds = true;
             break;
+        }
     }
+    // More words of the sentence may still tell; where it sends the
+    // listeners there, it is no mention.
+    const auto mayFollow = [&] {
+        cues.mentionMayFollow = !sentenceEnds && !cues.sends;
+        if (cues.mentionMayFollow)
+            cues.wordsAfterNumbers = after;
+    };
+    // Nothing waits at a comma or an article alone: one follows the numbers
+    // of 33 of the 199 references of the development sermons, most read
+    // aloud next ("2 Timothy 1:7, for God hath not given us"), which waiting
+    // put up a word late.
+    if (after.isEmpty())
+        return;
     qsizetype i = 0;
-    while (i < after.size() && mentionStandsWord(after[i]))
-        ++i;
-    if (i < after.size() && after[i] == u"on") {
-        // "from verse 11 on through 24" reads on.
-        if (i + 1 == after.size())
-            cues.mentionMayFollow = true;
-        else if (!mentionNumberWord(after[i + 1]) && !mentionJoinWord(after[i + 1]) &&
-                 after[i + 1] != u"down" && after[i + 1] != u"from")
-            cues.mayOnlyMention = true;
+    if (asideOpener(after[0])) {
+        bool names = after[0] == u"which";
+        qsizetype k = 1;
+        for (; !names && k < after.size() && k <= 4 && !endsWithComma(marked[k - 1]); ++k) {
+            if (asideNamesTheVerse(after[k]))
+                names = true;
+            else if (!asideDescribes(after[k]))
+                break;
+        }
+        if (!names)
+            return;
+        bool closed = false;
+        qsizetype asideEnd = k;
+        for (qsizetype j = k; j <= after.size(); ++j) {
+            asideEnd = j;
+            if (j > 0 && endsWithComma(marked[j - 1])) {
+                closed = true;
+                break;
+            }
+            if (j < after.size() && sayingWord(after[j]))
+                break;
+        }
+        // "the verse we read this morning": named as wanted now.
+        if (cuesOf(after.mid(0, asideEnd)) & SentenceCue::request)
+            return;
+        if (!closed && asideEnd == after.size()) {
+            mayFollow();
+            return;
+        }
+        i = asideEnd;
+        if (i == after.size()) {
+            mayFollow();
+            return;
+        }
+    }
+    Stands stands = Stands::no;
+    const qsizetype firstAfter = i;
+    for (; i < after.size(); ++i) {
+        const Stands here = standsWord(after[i]);
+        if (here == Stands::no)
+            break;
+        stands = std::max(stands, here);
+    }
+    if (i == after.size()) {
+        if (i > firstAfter)
+            mayFollow();
         return;
     }
-    cues.mentionMayFollow = i > 0 && i == after.size();
+    // "is everywhere", "shows up everywhere".
+    if (stands != Stands::no && after[i] == u"everywhere") {
+        cues.mayOnlyMention = true;
+        return;
+    }
+    // "on" straight after the numbers says where it is, as "is on" does.
+    if (!placeWord(after[i], stands == Stands::no && i == firstAfter ? Stands::being : stands))
+        return;
+    qsizetype noun = i + 1;
+    if (noun == after.size()) {
+        mayFollow();
+        return;
+    }
+    // "from verse 11 on through 24" reads on.
+    if (mentionNumberWord(after[noun]) || mentionJoinWord(after[noun]) || after[noun] == u"down" ||
+        after[noun] == u"from")
+        return;
+    while (noun < after.size() && placeDeterminer(after[noun]))
+        ++noun;
+    if (noun == after.size()) {
+        mayFollow();
+        return;
+    }
+    cues.mayOnlyMention = !readFromPlace(after[noun]);
 }
 
 bool placeSameChapter(const TargetVerse& a, const TargetVerse& b) {

@@ -61,6 +61,9 @@ struct ReferenceCues {
     // elsewhere ("Philippians 4:13 is ...", "... was stitched"): in Auto the
     // next word decides before it goes live.
     bool mentionMayFollow = false;
+    // The words after its numbers while a mention may follow (lower case, no
+    // marks): the verse's own first words say it is read aloud.
+    QStringList wordsAfterNumbers;
     // Said of where it is seen ("John 3:16 on the signs at the ball games"):
     // the sentence may only mention it, and Auto shows it in Preview with its
     // card, not live.

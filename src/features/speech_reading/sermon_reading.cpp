@@ -92,6 +92,20 @@ std::optional<std::pair<QString, int>> passageIn(const std::map<int, QString>& v
     return std::pair{lines.join(u'\n'), reached};
 }
 
+bool opensWith(const QString& verseText, const QStringList& said) {
+    if (said.isEmpty())
+        return false;
+    const QStringList own = readingWords(verseText);
+    qsizetype j = 0;
+    for (qsizetype i = 0; i < said.size() && i < 3; ++i, ++j) {
+        while (j < own.size() && bareWord(own[j]).isEmpty())
+            ++j;
+        if (j == own.size() || bareWord(own[j]) != said[i])
+            return false;
+    }
+    return true;
+}
+
 SpokenWindow readingWindow(const QStringList& recentWords, qsizetype lineCount,
                            const std::function<const QString&(qsizetype)>& lineAt,
                            const QString& partial, const QString& line, int windowWords) {
@@ -476,7 +490,17 @@ std::optional<SermonReading::HeardReference> SermonReading::hear(SpokenRefResult
     const bool waitsForTheLine = !partial.isEmpty() && result.joinedByAnd;
     // "Philippians 4:13 is ...": whether it is printed on something or read
     // comes with the next word; Auto waits for it before going live.
-    const bool waitsForTheNextWord = !partial.isEmpty() && live() && cues.mentionMayFollow;
+    // "james two twenty one was | not abraham": the verse's own first words
+    // say it is read aloud; where its chapter is not at hand yet, they are
+    // compared once it is read.
+    const bool mentionMayFollow = !partial.isEmpty() && live() && cues.mentionMayFollow;
+    const std::map<int, QString>* chapter =
+        mentionMayFollow ? host_.chapterAtHand(result.book, result.chapter) : nullptr;
+    const auto verseText =
+        chapter ? chapter->find(verse) : std::map<int, QString>::const_iterator{};
+    const bool readAloud = chapter && verseText != chapter->end() &&
+                           opensWith(verseText->second, cues.wordsAfterNumbers);
+    const bool waitsForTheNextWord = mentionMayFollow && !readAloud;
     const bool mayStage =
         partial.isEmpty() || (!chapterOnly && !waitsForTheLine && !waitsForTheNextWord);
     const double heardConfidence = result.isContinuation             ? kContinuationConfidence
@@ -529,8 +553,11 @@ std::optional<SermonReading::HeardReference> SermonReading::hear(SpokenRefResult
     }
     heardRef_ = HeardRef{result.book,     result.chapter, chapterOnly, verse,
                          result.verseEnd, !mayStage,      confidence,  heardIn};
+    const bool itsTextMayDecide =
+        waitsForTheNextWord && !chapter && !chapterOnly && !waitsForTheLine;
     return HeardReference{std::move(result), verse,    chapterOnly,     confidence,
-                          mayStage,          restates, std::move(cues), std::move(guess)};
+                          mayStage,          restates, std::move(cues), std::move(guess),
+                          itsTextMayDecide};
 }
 
 bool SermonReading::isOwnGuess(const TargetVerse& heard) const {

@@ -38,6 +38,11 @@ enum class AutoSends { nothing, preview, live };
 std::optional<std::pair<QString, int>> passageIn(const std::map<int, QString>& verses, int verse,
                                                  std::optional<int> verseEnd);
 
+// Whether the words said after a verse's numbers (lower case, no marks, as
+// `ReferenceCues::wordsAfterNumbers`) are the first words of its text: it is
+// read aloud ("james two twenty one was"), not said to be seen somewhere.
+bool opensWith(const QString& verseText, const QStringList& said);
+
 // The words the detector reads: the last `windowWords` of the words heard
 // (`recentWords`, the kept lines' last words) and the words still coming
 // (`partial`), with where each line starts among them; a final line just
@@ -172,6 +177,9 @@ public:
         // The chapter-only guess this device listed, which the named verse
         // replaces in the list.
         std::optional<TargetVerse> guessGivesWay;
+        // Held back only for the words after its numbers, its text not at
+        // hand: once read, its own first words there (`opensWith`) put it up.
+        bool itsTextMayDecide = false;
     };
     // What a detection pass heard in the words still coming (`partial`), or
     // in the final line just kept (`line`, with no partial), of line number

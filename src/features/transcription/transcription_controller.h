@@ -280,9 +280,12 @@ private:
     // record is what the whole line says of one listed from its words still
     // coming, and its confidence stands on the card.
     // `pass`: the detection pass's number, in the order the passes started.
+    // `itsTextMayDecide`: held back only for the words after its numbers,
+    // which the verse's text, once read, may show it is read aloud.
     QCoro::Task<> _fireSpokenDetection(SpokenRefResult result, int verse, bool chapterOnly,
                                        double confidence, int wordCount, bool mayStage,
-                                       bool restates, quint64 pass, ReferenceCues cues);
+                                       bool restates, quint64 pass, ReferenceCues cues,
+                                       bool itsTextMayDecide);
     // A verse, or the verses of a range as they are staged (at most three),
     // with the last verse they reach.
     struct SpokenPassage {

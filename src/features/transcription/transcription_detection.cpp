@@ -78,9 +78,9 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
         co_return;
     // The verse is asked for before the guess gives way: taking the guess
     // out of the list tells the console, and the lookup need not wait for it.
-    QCoro::Task<> fire = _fireSpokenDetection(std::move(heard->result), heard->verse,
-                                              heard->chapterOnly, heard->confidence, wordCount,
-                                              heard->mayStage, heard->restates, pass, heard->cues);
+    QCoro::Task<> fire = _fireSpokenDetection(
+        std::move(heard->result), heard->verse, heard->chapterOnly, heard->confidence, wordCount,
+        heard->mayStage, heard->restates, pass, heard->cues, heard->itsTextMayDecide);
     if (const std::optional<TargetVerse>& guess = heard->guessGivesWay)
         _removeDetection(Json{{"book", toStd(guess->book)},
                               {"chapter", guess->chapter},
@@ -88,11 +88,9 @@ QCoro::Task<> TranscriptionController::_trySpokenDetection(QString partial, int 
     co_await std::move(fire);
 }
 
-QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult result, int verse,
-                                                            bool chapterOnly, double confidence,
-                                                            int wordCount, bool mayStage,
-                                                            bool restates, quint64 pass,
-                                                            ReferenceCues cues) {
+QCoro::Task<> TranscriptionController::_fireSpokenDetection(
+    SpokenRefResult result, int verse, bool chapterOnly, double confidence, int wordCount,
+    bool mayStage, bool restates, quint64 pass, ReferenceCues cues, bool itsTextMayDecide) {
     const auto gone = disposed_;
     // Nothing when the text could not be read: listed unverified, the
     // operator still sees what was heard.
@@ -106,6 +104,9 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(SpokenRefResult resu
     if (pass < spokenPassApplied_)
         co_return;
     spokenPassApplied_ = pass;
+    if (itsTextMayDecide && passage &&
+        speech_reading::opensWith(passage->text, cues.wordsAfterNumbers))
+        mayStage = true;
     // A range reaches as far as its verses are shown, so every screen's
     // heading says what is under it.
     const int verseEnd = passage ? passage->verseEnd : result.verseEnd.value_or(verse);

@@ -147,10 +147,13 @@ TEST(ReadingPlaceCuesTest, TheSentenceNamingTheBookSaysWhetherItSendsThere) {
     }
 }
 
-// The words of its sentence after a reference's numbers, as they come: "on"
-// and a place say it is seen there, so the sentence may only mention it;
-// words of where it stands with nothing after them yet wait for the next
-// word; words read from it, a range and a sentence's end say neither.
+// The words of its sentence after a single verse's numbers, as they come: a
+// word of where it stands and a place say it is seen there, so the sentence
+// may only mention it; a place it is read from or dwelt on says it is wanted.
+// Until the words tell (a word of where it stands, a place's article, an
+// aside that names the verse) a mention may follow. Words read from
+// it, a range, a sentence's end and a sentence that sends the listeners there
+// say neither.
 TEST(ReadingPlaceCuesTest, WordsAfterTheNumbersMaySayItIsOnlySeenElsewhere) {
     struct Case {
         const char* words;
@@ -161,15 +164,50 @@ TEST(ReadingPlaceCuesTest, WordsAfterTheNumbersMaySayItIsOnlySeenElsewhere) {
         {"Philippians 4:13 is", "Philippians", true, false},
         {"Romans 8:28 is on", "Romans", true, false},
         {"Romans 8:28 is on every", "Romans", false, true},
-        {"You see John 3:16 on the", "John", false, true},
-        {"my grandmother had romans eight twenty eight on her", "Romans", false, true},
+        {"You see John 3:16 on the", "John", true, false},
+        {"You see John 3:16 on the signs", "John", false, true},
+        {"my grandmother had romans eight twenty eight on her", "Romans", true, false},
+        {"my grandmother had romans eight twenty eight on her fridge", "Romans", false, true},
         {"Psalm 23 is stitched", "Psalms", true, false},
-        {"Proverbs 3:5 hangs on the", "Proverbs", false, true},
-        {"You can buy Psalm 46:10 on a", "Psalms", false, true},
+        {"Proverbs 3:5 hangs on the", "Proverbs", true, false},
+        {"Proverbs 3:5 hangs on the wall", "Proverbs", false, true},
+        {"You can buy Psalm 46:10 on a coffee", "Psalms", false, true},
         {"romans eight twenty-eight is", "Romans", true, false},
-        // Read on, or said of otherwise: a verse read aloud may start with
-        // "was", and a range is read, not printed on a mug.
-        {"james two twenty one was", "James", false, false},
+        {"Philippians 4:13 shows", "Philippians", true, false},
+        {"Philippians 4:13 shows up on every", "Philippians", false, true},
+        {"John 14:6 shows up on church", "John", false, true},
+        {"romans eight twenty eight was", "Romans", true, false},
+        {"romans eight twenty eight was on a banner", "Romans", false, true},
+        {"Joshua 1:9 hangs above the door", "Joshua", false, true},
+        {"Micah 6:8 was carved over the", "Micah", true, false},
+        {"Micah 6:8 was carved over the door", "Micah", false, true},
+        {"Psalm 46:10, the verse on every sympathy card, hangs in half", "Psalms", false, true},
+        {"John 3:16 is everywhere,", "John", false, true},
+        // An aside that names the verse, heard with it: what it is said to
+        // be comes after it. A comma or an article alone waits for nothing.
+        {"John 3:16,", "John", false, false},
+        {"John 3:16, the", "John", false, false},
+        {"Luke 15 verse 20 the", "Luke", false, false},
+        {"John 3:16, the verse everybody", "John", true, false},
+        {"John 3:16, the verse everybody knows,", "John", true, false},
+        {"John 3:16, the verse everybody knows, is printed on every", "John", false, true},
+        {"isaiah forty thirty one the verse everybody puts", "Isaiah", true, false},
+        // Wanted: read from, dwelt on, read aloud, taught, or asked for.
+        {"Psalm 121:1 is on the screen,", "Psalms", false, false},
+        {"second corinthians five seventeen is on the screen", "Corinthians", false, false},
+        {"Colossians 3:23 was on my heart", "Colossians", false, false},
+        {"Philippians 4:19 shows us", "Philippians", false, false},
+        {"Jeremiah 33:3 is a", "Jeremiah", false, false},
+        {"Romans 8:28 is in the middle", "Romans", false, false},
+        {"Exodus 14:14, the Lord", "Exodus", false, false},
+        {"Hebrews 11:1, the verse we read this morning,", "Hebrews", false, false},
+        {"john three sixteen the verse we love says", "John", false, false},
+        {"Ephesians 2:8, the most famous verse on grace, says", "Ephesians", false, false},
+        {"Turn with me to John 3:16,", "John", false, false},
+        // Read on, or said of otherwise: a range is read, not printed on a
+        // mug. ("was" may start a verse read aloud: the verse's own words
+        // tell, where its chapter is at hand.)
+        {"james two twenty one was", "James", true, false},
         {"Philippians 4 6 and 7 is", "Philippians", false, false},
         {"Romans 8:28 through 30 is", "Romans", false, false},
         {"Proverbs 3:5-6 on the", "Proverbs", false, false},

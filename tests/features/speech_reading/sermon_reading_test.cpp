@@ -193,6 +193,49 @@ TEST(SermonReadingTest, AutoWaitsForTheWordAfterIsBeforeGoingLive) {
     }
 }
 
+// "james two twenty one was": the verse's own first words after its numbers
+// say it is read aloud, and Auto does not wait for the next word; where its
+// chapter is not at hand yet, its text decides once read.
+TEST(SermonReadingTest, AVerseReadAloudFromItsNumbersIsNotWaitedFor) {
+    struct Case {
+        SpokenRefResult heard;
+        const char* partial;
+        bool atHand;
+        bool mayStage;
+        bool itsTextMayDecide;
+    };
+    const SpokenRefResult james{QStringLiteral("James"), 2, 21};
+    const SpokenRefResult jeremiah{QStringLiteral("Jeremiah"), 8, 22};
+    const SpokenRefResult romans{QStringLiteral("Romans"), 8, 28};
+    const Case cases[] = {
+        {james, "james two twenty one was", true, true, false},
+        {james, "james two twenty one was", false, false, true},
+        {jeremiah, "jeremiah eight twenty two is", true, true, false},
+        {jeremiah, "jeremiah eight twenty two is", false, false, true},
+        {romans, "Romans 8:28 was", true, false, false},
+        {romans, "Romans 8:28, the one", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.partial);
+        NotingHost host;
+        host.chapters[{QStringLiteral("James"), 2}] = {
+            {21, QStringLiteral("Was not Abraham our father justified by works?")}};
+        host.chapters[{QStringLiteral("Jeremiah"), 8}] = {
+            {22, QStringLiteral("Is there no balm in Gilead; is there no physician there?")}};
+        host.chapters[{QStringLiteral("Romans"), 8}] = {
+            {28, QStringLiteral("And we know that all things work together for good")}};
+        host.readOnDemand = !c.atHand;
+        SermonReading reading(host);
+        const auto heard = reading.hear(c.heard, QString::fromUtf8(c.partial), {}, 1);
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(heard->mayStage, c.mayStage);
+        EXPECT_EQ(heard->itsTextMayDecide, c.itsTextMayDecide);
+        const auto text = host.chapters.find({c.heard.book, c.heard.chapter});
+        EXPECT_EQ(opensWith(text->second.at(c.heard.verse.value()), heard->cues.wordsAfterNumbers),
+                  c.mayStage || c.itsTextMayDecide);
+    }
+}
+
 TEST(SermonReadingTest, NextVerseMovesFromThePlaceAndAnEchoOfTheVerseLeftWaits) {
     NotingHost host;
     SermonReading reading(host);

@@ -1303,6 +1303,14 @@ TEST(SpokenReferenceDetectorTest, PassagesSeenOrLearnedElsewhereAreMentioned) {
         {"Half the country can quote John 3:16 from memory.", "John", 3, 16, nullopt, true, false},
         {"they painted proverbs three five on the wall of my school", "Proverbs", 3, 5, nullopt,
          true, false},
+        {"Every kid in vacation Bible school can recite John 3:16.", "John", 3, 16, nullopt, true,
+         false},
+        {"Matthew 6:34, a verse most of us know by heart, is framed in my office.", "Matthew", 6,
+         34, nullopt, true, false},
+        {"Psalm 46:10, the verse on every sympathy card, hangs in half the hospitals in town.",
+         "Psalms", 46, 10, nullopt, true, false},
+        // Asked for, not told of.
+        {"Let's read Psalm 46:10 together.", "Psalms", 46, 10, nullopt, false, false},
     };
     for (const ReadCase& c : cases)
         expectRead(c);

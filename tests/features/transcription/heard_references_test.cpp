@@ -1000,8 +1000,9 @@ TEST_F(HeardWhileComingTest, AVerseGoesUpWithTheWordAfterItsNumber) {
 // A passage seen or learned elsewhere ("on the signs at the ball games",
 // "is printed on", "learned as children"), whether the words that say so come
 // before the reference or after it, goes live in Auto at no word of its line
-// nor at its end: the words after "is" are waited for, one word, and "on" and
-// a place hold it in Preview. Hybrid stages it for the operator as before.
+// nor at its end: the words after "is", "was", "shows up" or "hangs" are
+// waited for until they name where, and a place it is seen at holds it in
+// Preview. Hybrid stages it for the operator as before.
 TEST_F(HeardWhileComingTest, APassageSeenElsewhereNeverGoesLiveInAuto) {
     const char* lines[] = {
         "You see John 3:16 on the signs at the ball games, but this one I would put on a sign "
@@ -1016,6 +1017,13 @@ TEST_F(HeardWhileComingTest, APassageSeenElsewhereNeverGoesLiveInAuto) {
         "Psalm 23 was stitched on a pillow in my aunt's living room.",
         "we all learned psalm twenty three as children",
         "I memorised Romans 6:23 in Sunday school.",
+        // The words that say so come after a word that may lead there.
+        "Philippians 4:13 shows up on every athlete's eye black.",
+        "romans eight twenty eight was on a banner in my mother's kitchen",
+        "Joshua 1:9 hangs above the door of every locker room in Texas.",
+        "Micah 6:8 was carved over the door of the old courthouse.",
+        "proverbs three five was on the card my grandmother sent me",
+        "John 3:16 is everywhere, on shirts and signs and coffee mugs.",
     };
     listenWithTheBuiltInText();
     controller().setAutoFireMode(AutoFireMode::auto_);
@@ -1043,9 +1051,11 @@ TEST_F(HeardWhileComingTest, APassageSeenElsewhereNeverGoesLiveInAuto) {
     run(controller().stop());
 }
 
-// A verse whose sentence goes on "is" is read on one word later in Auto, and
-// goes live then: the word after "is" says it is not printed on anything.
-TEST_F(HeardWhileComingTest, AReferenceFollowedByIsGoesLiveOneWordLater) {
+// A verse whose sentence goes on with words that may say it is seen
+// somewhere ("is", "was", "shows", a comma and an aside) goes live in Auto as
+// soon as the words after them say it is wanted: read aloud, on the screen,
+// on the preacher's heart, asked for now. Not a word later.
+TEST_F(HeardWhileComingTest, AReferenceGoesLiveAsSoonAsTheWordsAfterItSayItIsWanted) {
     struct Case {
         const char* line;
         // Words up to and with the one that lets it go live.
@@ -1057,6 +1067,13 @@ TEST_F(HeardWhileComingTest, AReferenceFollowedByIsGoesLiveOneWordLater) {
         {"Romans 8:28 is what the old preachers called the golden chain", 4, "Romans", 8, 28},
         {"Proverbs 3:5 is the verse my mother held on to", 4, "Proverbs", 3, 5},
         {"And Micah 7:18 is a promise you can stand on", 5, "Micah", 7, 18},
+        {"Psalm 121:1 is on the screen, read it with me.", 6, "Psalms", 121, 1},
+        {"Colossians 3:23 was on my heart all week, so that is where we are going.", 6,
+         "Colossians", 3, 23},
+        {"Philippians 4:19 shows us where the supply really comes from.", 4, "Philippians", 4, 19},
+        // A comma waits for nothing.
+        {"John, 3:16, says it plainly.", 2, "John", 3, 16},
+        {"Exodus 14:14, the Lord shall fight for you", 2, "Exodus", 14, 14},
     };
     listenWithTheBuiltInText();
     controller().setAutoFireMode(AutoFireMode::auto_);
@@ -1085,6 +1102,56 @@ TEST_F(HeardWhileComingTest, AReferenceFollowedByIsGoesLiveOneWordLater) {
         sayLine(QString::fromUtf8(c.line));
         sayLine(QStringLiteral("Amen."));
         EXPECT_EQ(console->staged.size(), 1u) << "the line's end puts nothing else up";
+    }
+    run(controller().stop());
+}
+
+// A recogniser's words often come a few at a time: an aside that names the
+// verse heard with its numbers ("John 3:16, the verse ...") is read over in
+// Auto, and what it is said to be decides; an aside that asks for it now
+// puts it up at its end.
+TEST_F(HeardWhileComingTest, AnAsideHeardWithItsNumbersIsReadOverInAuto) {
+    struct Case {
+        const char* line;
+        // Words of the first interim text, then one more at a time.
+        int firstHeard;
+        // Words up to and with the one that puts it live; 0: never.
+        int liveAt;
+    } cases[] = {
+        {"John 3:16, the verse everybody knows, is printed on every ticket.", 4, 0},
+        {"Psalm 46:10, the verse on every sympathy card, hangs in half the hospitals in town.", 4,
+         0},
+        {"Matthew 6:34, a verse most of us know by heart, is framed in my office.", 4, 0},
+        {"Hebrews 11:1, the verse we read this morning, says faith is the substance of things "
+         "hoped for.",
+         4, 8},
+    };
+    listenWithTheBuiltInText();
+    controller().setAutoFireMode(AutoFireMode::auto_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(waitUntil([&] { return controller().serviceDetectionIdle(); }));
+        controller().clearTranscript();
+        controller().clearDetections();
+        console->staged.clear();
+        const QString line = QString::fromUtf8(c.line);
+        const QStringList words = line.split(u' ');
+        for (qsizetype n = c.firstHeard; n < words.size(); ++n) {
+            const QString interim = words.mid(0, n).join(u' ');
+            stt.sendResult(interim, false);
+            ASSERT_TRUE(waitUntil([&] {
+                return txState().currentPartial == interim && controller().serviceDetectionIdle();
+            }));
+            const bool live = std::any_of(console->staged.begin(), console->staged.end(),
+                                          [](const auto& staged) { return staged.second; });
+            EXPECT_EQ(live, c.liveAt > 0 && n >= c.liveAt) << "at word " << n;
+        }
+        sayLine(line);
+        sayLine(QStringLiteral("Amen."));
+        if (c.liveAt == 0)
+            for (const auto& [verse, goLive] : console->staged)
+                EXPECT_FALSE(goLive)
+                    << verse.book.toStdString() << ' ' << verse.chapter << ':' << verse.verse;
     }
     run(controller().stop());
 }
