@@ -571,6 +571,12 @@ void SermonReading::listed(const TargetVerse& heard, bool ownGuess) {
         ownGuess_.reset();
 }
 
+void SermonReading::heldBackGoesUp(const TargetVerse& heard) {
+    if (heardRef_ && heardRef_->book == heard.book && heardRef_->chapter == heard.chapter &&
+        heardRef_->verse == heard.verse)
+        heardRef_->heldBack = false;
+}
+
 void SermonReading::forgetHeard() {
     ownGuess_.reset();
     heardRef_.reset();

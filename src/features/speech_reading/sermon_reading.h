@@ -191,6 +191,9 @@ public:
     // The reference was listed; `ownGuess`: as a guess of this device's own,
     // which gives way when its verse is named.
     void listed(const TargetVerse& heard, bool ownGuess);
+    // The reference held back for the words after its numbers goes up after
+    // all (its text shows it is read aloud): what follows confirms no more.
+    void heldBackGoesUp(const TargetVerse& heard);
     // The detections were cleared, or a new session starts: nothing heard.
     void forgetHeard();
 

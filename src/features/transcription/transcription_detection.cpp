@@ -105,8 +105,10 @@ QCoro::Task<> TranscriptionController::_fireSpokenDetection(
         co_return;
     spokenPassApplied_ = pass;
     if (itsTextMayDecide && passage &&
-        speech_reading::opensWith(passage->text, cues.wordsAfterNumbers))
+        speech_reading::opensWith(passage->text, cues.wordsAfterNumbers)) {
         mayStage = true;
+        reading_.heldBackGoesUp(TargetVerse{result.book, result.chapter, verse, std::nullopt});
+    }
     // A range reaches as far as its verses are shown, so every screen's
     // heading says what is under it.
     const int verseEnd = passage ? passage->verseEnd : result.verseEnd.value_or(verse);
