@@ -6,16 +6,23 @@
 
 #include "app/quorvantis_app.h"
 #include "core/ui/app_notification.h"
+#include "features/casting/casting_video_error.h"
 #include "features/console_panels/go_live_panel.h"
 #include "features/console_panels/live_controls.h"
 #include "features/presenter/presenter_page.h"
 #include "features/transcription/transcription_controller.h"
+#include "features/verses/verses_controller.h"
+#include "support/colour_clip.h"
 #include "support/press_witness.h"
 #include "support/test_util.h"
 #include "support/x_display_run.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
+#include <QDir>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QWindow>
 
 namespace qv::test {
@@ -123,6 +130,121 @@ TEST_F(NoticesProgramTest, WithTranscriptionStoppedUpEveryLiveHeaderControlTakes
         qApp->removeEventFilter(&witness);
         ASSERT_TRUE(notice);
         EXPECT_FALSE(notice->isDismissing()) << "the notice stays until it is closed";
+    }
+}
+
+// Every shown, enabled control of the window (a button, a slider, or what
+// shows the hand), the innermost where one holds another; toasts aside.
+QList<QWidget*> windowControls(QWidget* window) {
+    auto isControl = [window](const QWidget* w) {
+        if (!w->isVisibleTo(window) || !w->isEnabled() || w->window() != window)
+            return false;
+        for (const QWidget* up = w; up; up = up->parentWidget())
+            if (qobject_cast<const ui::ToastCard*>(up))
+                return false;
+        return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
+               (w->testAttribute(Qt::WA_SetCursor) &&
+                w->cursor().shape() == Qt::PointingHandCursor);
+    };
+    QList<QWidget*> out;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!isControl(w))
+            continue;
+        const auto inner = w->findChildren<QWidget*>();
+        if (std::none_of(inner.begin(), inner.end(), isControl))
+            out << w;
+    }
+    return out;
+}
+
+// A video's failure said while videos play in the Preview and live (each
+// with its transport bar): the notice, all of whose box takes clicks, lies
+// over no control of the console, at either size.
+TEST_F(NoticesProgramTest, AVideoErrorLiesOverNoControlWithVideosInPreviewAndLive) {
+    if (!runningUnderX()) {
+        const XRunResult run = runTestUnderX(
+            "NoticesProgramTest.AVideoErrorLiesOverNoControlWithVideosInPreviewAndLive", 240000,
+            QStringLiteral("1920x1080x24"));
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
+        return;
+    }
+    startProgram();
+    signIn();
+    presenter::PresenterPage* page = shownConsole(*program().root());
+    ASSERT_NE(page, nullptr);
+    QWidget* window = page->window();
+    auto* live = page->findChild<console_panels::GoLivePanel*>();
+    ASSERT_NE(live, nullptr);
+    auto* videoError = page->findChild<casting::CastingVideoError*>();
+    ASSERT_NE(videoError, nullptr);
+
+    QTemporaryDir clips;
+    ASSERT_TRUE(clips.isValid());
+    const QString clip = clips.filePath(QStringLiteral("welcome.mp4"));
+    ASSERT_TRUE(makeColourClip(clip, QStringLiteral("navy"), 3));
+    auto& verses = container().notifier(verses::versesControllerProvider);
+    verses.sendVideoToLive(clip);
+    verses.sendVideoToPreview(clip);
+
+    for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+        for (const char* message :
+             {casting::CastingVideoError::kMessage, casting::CastingVideoError::kMissingMessage}) {
+            SCOPED_TRACE(testing::Message() << size.width() << " " << message);
+            window->move(0, 0);
+            window->resize(size);
+            ASSERT_TRUE(waitUntil(
+                [&] { return window->size() == size && window->windowHandle()->isExposed(); }));
+            ASSERT_TRUE(waitUntil([&] {
+                const auto mirrors =
+                    live->findChildren<QWidget*>(QStringLiteral("liveVideoMirror"));
+                return std::any_of(mirrors.begin(), mirrors.end(),
+                                   [](QWidget* m) { return m->isVisible(); });
+            }));
+            ui::AppNotification::error(videoError, QString::fromLatin1(message));
+            QPointer<ui::ToastCard> notice;
+            QRect settledAt;
+            int stillFor = 0;
+            ASSERT_TRUE(waitUntil([&] {
+                QApplication::processEvents();
+                notice.clear();
+                for (ui::ToastCard* t : window->findChildren<ui::ToastCard*>())
+                    if (!t->isDismissing() && t->spec().message == QLatin1String(message))
+                        notice = t;
+                if (!notice || notice->opacity() < 1.0 || !notice->isVisible())
+                    return false;
+                stillFor = notice->geometry() == settledAt ? stillFor + 1 : 0;
+                settledAt = notice->geometry();
+                return stillFor >= 5;
+            }));
+            // Read in full: as long as its words take.
+            EXPECT_GE(notice->spec().durationMs, ui::AppNotification::errorDurationMs(
+                                                     notice->spec().title, notice->spec().message));
+
+            const QList<QWidget*> controls = windowControls(window);
+            // The transport bars of both players count among them.
+            const auto sliders = std::count_if(controls.begin(), controls.end(), [](QWidget* w) {
+                return qobject_cast<QAbstractSlider*>(w) != nullptr;
+            });
+            EXPECT_GE(controls.size(), 20) << controls.size();
+            for (QWidget* control : controls) {
+                const QRect at(control->mapTo(window, QPoint(0, 0)), control->size());
+                EXPECT_FALSE(at.intersects(settledAt))
+                    << nameOf(control).toStdString() << " at " << at.x() << "," << at.y() << " "
+                    << at.width() << "x" << at.height() << " lies under the notice at "
+                    << settledAt.x() << "," << settledAt.y() << " " << settledAt.width() << "x"
+                    << settledAt.height() << " (" << sliders << " sliders)";
+            }
+            if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR");
+                !dir.isEmpty() && QDir().mkpath(dir))
+                window->grab().save(dir + QStringLiteral("/notice_%1_%2.png")
+                                              .arg(size.width())
+                                              .arg(message == casting::CastingVideoError::kMessage
+                                                       ? QStringLiteral("format")
+                                                       : QStringLiteral("missing")));
+            notice->dismiss();
+            ASSERT_TRUE(waitUntil([&] { return !notice; }));
+        }
     }
 }
 

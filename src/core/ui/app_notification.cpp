@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace qv::ui {
@@ -146,6 +147,51 @@ double toastTop(const QWidget* window, double left, double width, double height)
     return top;
 }
 
+namespace {
+constexpr double kDockMargin = 3;     // between a docked card and its band's edges
+constexpr double kDockMaxWidth = 860; // longer lines are hard to read at a glance
+constexpr double kDockMinWidth = 480;
+constexpr double kDockPadX = 12, kDockPadY = 6;
+constexpr double kDockTile = 28;
+
+constexpr char kToastDockName[] = "qvToastDock";
+
+class ToastDock : public QObject {
+public:
+    ToastDock(QWidget* band, std::function<QRect()> area)
+        : QObject(band), band_(band), area_(std::move(area)) {
+        setObjectName(QLatin1String(kToastDockName));
+    }
+
+    // The dock's area in window, when the band shows there.
+    std::optional<QRectF> areaIn(const QWidget* window) const {
+        if (!band_->isVisibleTo(window) || band_->window() != window)
+            return std::nullopt;
+        const QRect area = area_().intersected(band_->rect());
+        if (area.width() < kDockMinWidth)
+            return std::nullopt;
+        return QRectF(QPointF(band_->mapTo(window, area.topLeft())), QSizeF(area.size()));
+    }
+
+private:
+    QWidget* band_;
+    std::function<QRect()> area_;
+};
+
+std::optional<QRectF> toastDockIn(const QWidget* window) {
+    for (const QObject* o : window->findChildren<QObject*>(QLatin1String(kToastDockName)))
+        if (const auto* dock = dynamic_cast<const ToastDock*>(o))
+            if (auto area = dock->areaIn(window))
+                return area;
+    return std::nullopt;
+}
+} // namespace
+
+void dockToastsIn(QWidget* band, std::function<QRect()> area) {
+    new ToastDock(band, std::move(area));
+    band->installEventFilter(&ToastBandWatch::instance());
+}
+
 std::optional<ToastAction> toastAction(const QString& label, std::function<void()> handler) {
     if (label.isEmpty() || !handler)
         return std::nullopt;
@@ -226,8 +272,68 @@ ToastCard::Layout ToastCard::computeLayout(double cardWidth) const {
     return l;
 }
 
+ToastCard::Layout ToastCard::computeDockedLayout(double maxCardWidth) const {
+    const double scale = appTextScale();
+    Layout l;
+    const double titleLeft = kDockPadX + kDockTile + 10;
+    const QSizeF title = measurePlainText(spec_.title, titleStyle(), 220, scale);
+    const double messageLeft = titleLeft + title.width() + 14;
+    auto linkSize = [&](const std::optional<ToastAction>& a, const TextStyle& style) {
+        if (!a)
+            return QSizeF();
+        const QSizeF s = measurePlainText(a->label, style, 1e6, scale);
+        return QSizeF(s.width() + 16, s.height() + 8);
+    };
+    const QSizeF action = linkSize(spec_.action, actionStyle());
+    const QSizeF secondary = linkSize(spec_.secondaryAction, secondaryStyle());
+    const double links = action.width() + secondary.width();
+    const double trailing = (links > 0 ? links + 8 : 0) + 4 + kCloseBox + kDockPadX;
+    const double room = std::max(1.0, maxCardWidth - messageLeft - trailing);
+    // A short message keeps the card short too.
+    const double natural = measurePlainText(spec_.message, messageStyle(), 1e6, scale).width();
+    const double messageWidth = std::min(room, std::ceil(natural) + 1);
+    const QSizeF message = measurePlainText(spec_.message, messageStyle(), messageWidth, scale);
+    const double content = std::max({kDockTile, title.height(), message.height(), action.height(),
+                                     secondary.height(), kCloseBox});
+    const double height = content + 2 * kDockPadY;
+    const double width = messageLeft + messageWidth + trailing;
+    l.card = QRectF(0, 0, width, height);
+    l.tile = QRectF(kDockPadX, (height - kDockTile) / 2, kDockTile, kDockTile);
+    l.title = QRectF(titleLeft, kDockPadY, title.width(), title.height());
+    l.message = QRectF(messageLeft, kDockPadY, messageWidth, message.height());
+    double x = l.message.right() + 8;
+    if (spec_.action) {
+        l.action = QRectF(QPointF(x, (height - action.height()) / 2), action);
+        x = l.action.right();
+    }
+    if (spec_.secondaryAction)
+        l.secondary = QRectF(QPointF(x, (height - secondary.height()) / 2), secondary);
+    l.close = QRectF(width - kDockPadX - kCloseBox, (height - kCloseBox) / 2, kCloseBox, kCloseBox);
+    l.text = QRectF(titleLeft, kDockPadY, messageLeft + messageWidth - titleLeft, content);
+    return l;
+}
+
 void ToastCard::place() {
     QWidget* window = parentWidget();
+    if (const auto dock = toastDockIn(window)) {
+        const Layout docked = computeDockedLayout(std::min(dock->width(), kDockMaxWidth));
+        // Only the card itself: the room around it would take clicks.
+        const QRectF at(QPointF(dock->center().x() - docked.card.width() / 2,
+                                dock->center().y() - docked.card.height() / 2),
+                        docked.card.size());
+        const QWidget* popup = openPopupOver(window);
+        const bool underPopup =
+            popup && QRectF(QPointF(window->mapFromGlobal(popup->geometry().topLeft())),
+                            QSizeF(popup->size()))
+                         .intersects(at);
+        if (docked.card.height() <= dock->height() - 2 * kDockMargin && !underPopup) {
+            docked_ = true;
+            layout_ = docked;
+            setGeometry(at.toRect());
+            return;
+        }
+    }
+    docked_ = false;
     const ToastPlacement p = toastPlacement(window->width());
     layout_ = computeLayout(p.cardWidth);
     const double height = layout_.card.height() + kShadowRoom;
@@ -331,27 +437,33 @@ void ToastCard::paintEvent(QPaintEvent*) {
     p.translate(-pivot);
 
     const QRectF card = layout_.card;
-    if (isDark) {
+    if (docked_) {
+        // No room for a shadow in the band: the accent rim sets it apart.
+    } else if (isDark) {
         paintShadow(p, card, kCardRadius, colorAt(AppColors::black, 50), {0, 6}, 20);
         paintShadow(p, card, kCardRadius, colorAt(AppColors::black, 25), {0, 1}, 2);
     } else {
         paintShadow(p, card, kCardRadius, colorAt(AppColors::black, 8), {0, 8}, 24);
         paintShadow(p, card, kCardRadius, colorAt(AppColors::black, 4), {0, 1}, 2);
     }
-    p.setPen(QPen(QColor::fromRgba(isDark ? AppColors::slate700 : AppColors::slate200), 1));
+    const double radius = docked_ ? 12 : kCardRadius;
+    p.setPen(docked_
+                 ? QPen(spec_.accent, 1.5)
+                 : QPen(QColor::fromRgba(isDark ? AppColors::slate700 : AppColors::slate200), 1));
     p.setBrush(QColor::fromRgba(isDark ? AppColors::slate800 : AppColors::slate50));
-    p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+    p.drawRoundedRect(card.adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
     if (pressed_ == Hit::card) {
         p.setPen(Qt::NoPen);
         p.setBrush(colorAt(activeTheme().scheme.onSurface, 6));
-        p.drawRoundedRect(card, kCardRadius, kCardRadius);
+        p.drawRoundedRect(card, radius, radius);
     }
 
     p.setPen(Qt::NoPen);
     p.setBrush(colorAt(spec_.accent, 14));
-    p.drawRoundedRect(layout_.tile, 12, 12);
-    paintIcon(p, QRectF(layout_.tile.center() - QPointF(10, 10), QSizeF(20, 20)), spec_.iconAsset,
-              spec_.accent);
+    p.drawRoundedRect(layout_.tile, docked_ ? 9 : 12, docked_ ? 9 : 12);
+    const double icon = docked_ ? 18 : 20;
+    paintIcon(p, QRectF(layout_.tile.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)),
+              spec_.iconAsset, spec_.accent);
 
     drawPlainText(p, spec_.title, titleStyle(),
                   QColor::fromRgba(isDark ? AppColors::slate200 : AppColors::slate800),

@@ -58,6 +58,12 @@ void keepToastsClearOf(QWidget* band);
 // menus) it would otherwise overlap, as high as that allows; 16 when none.
 double toastTop(const QWidget* window, double left, double width, double height);
 
+// Marks a band with a stretch that holds no control (the app bar's title):
+// while the band shows, the toasts of its window sit inside `area` (in the
+// band's coordinates), laid out in one row, so that they lie over nothing the
+// operator needs. A toast too tall for it keeps the corner.
+void dockToastsIn(QWidget* band, std::function<QRect()> area);
+
 // An action pair counts only when both its label and handler are given.
 std::optional<ToastAction> toastAction(const QString& label, std::function<void()> handler);
 
@@ -87,6 +93,8 @@ public:
     QRectF closeButtonRect() const;
     QRectF actionRect() const;
     QRectF secondaryActionRect() const;
+    // Sits in a band marked by dockToastsIn.
+    bool isDocked() const { return docked_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -100,6 +108,8 @@ private:
         QRectF card, tile, text, title, message, action, secondary, close;
     };
     Layout computeLayout(double cardWidth) const;
+    // In one row: the title beside the message, as high as a band allows.
+    Layout computeDockedLayout(double maxCardWidth) const;
     void place();
     Hit hitAt(QPointF pos) const;
 
@@ -119,6 +129,7 @@ private:
     Hit pressed_ = Hit::none;
     QPointer<QWidget> watchedPopup_;
     bool placePending_ = false;
+    bool docked_ = false;
 };
 
 struct SuccessToastOptions {

@@ -121,6 +121,9 @@ MainShell::MainShell(router::Router& router, state::Container& container, QWidge
     // A message (a failed NDI start) must not lie over the look toggle and
     // the settings gear until it is closed.
     ui::keepToastsClearOf(appBar_);
+    // Everywhere below the bar a control may lie (the live screen's and the
+    // preview's transport bars, the tab headers): messages sit over the title.
+    ui::dockToastsIn(appBar_, [bar = appBar_] { return bar->titleRect(); });
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);

@@ -211,6 +211,52 @@ TEST_F(NotificationTest, AToastLiesBelowEveryBandOfControlsItWouldCover) {
     EXPECT_EQ(toast->y(), 62 + 300 + 16);
 }
 
+// A band with a stretch free of controls (the app bar's title) holds the
+// toasts of its window in one row, all of the toast inside that stretch; one
+// whose words need more room than the band has keeps its corner below the
+// bands of controls.
+TEST_F(NotificationTest, AToastSitsInTheDockedStretchWhenItsWordsFitThere) {
+    window.resize(1280, 800);
+    auto* bar = new QWidget(&window);
+    bar->setGeometry(0, 0, 1280, 56);
+    bar->show();
+    keepToastsClearOf(bar);
+    const QRect free(221, 0, 838, 56);
+    dockToastsIn(bar, [free] { return free; });
+    struct Case {
+        const char* message;
+        bool docked;
+    } cases[] = {
+        {"Saved.", true},
+        {"This video's file is missing, so it can't play on the projector. It may have been "
+         "moved or deleted: add it again on the Media tab.",
+         true},
+        {"The speech service could not be reached for two minutes, so transcription stopped. The "
+         "transcript so far is kept. Press Start to go on. The speech service could not be "
+         "reached for two minutes, so transcription stopped. The transcript so far is kept. "
+         "Press Start to go on. The speech service could not be reached for two minutes.",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        AppNotification::error(&window, QString::fromLatin1(c.message));
+        ToastCard* toast = toasts(&window).last();
+        EXPECT_EQ(toast->isDocked(), c.docked);
+        if (c.docked) {
+            EXPECT_TRUE(free.contains(toast->geometry()))
+                << toast->geometry().x() << "," << toast->geometry().y() << " "
+                << toast->geometry().width() << "x" << toast->geometry().height();
+            EXPECT_EQ(toast->geometry().center().x(), free.center().x());
+            EXPECT_EQ(toast->rect(), toast->cardRect().toRect());
+        } else {
+            EXPECT_EQ(toast->y(), 56 + 16);
+        }
+        toast->dismiss();
+        clock.advance(ToastCard::kExitMs + Tween::kFrameMs);
+        settle();
+    }
+}
+
 // A popup menu is a window of its own above the console: a toast raised
 // while one is open lies clear of it, where it can be read, and takes its
 // usual place once the menu has closed.

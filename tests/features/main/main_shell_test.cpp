@@ -377,9 +377,10 @@ TEST_F(ShellTest, ThemeButtonOffersTheOtherMode) {
     EXPECT_EQ(container.read(qv::displaySettingsWriterProvider).scheduled, 3);
 }
 
-// A message that stays until it is closed (a failed NDI start) lies below
-// the app bar, not over the look toggle and the settings gear; with no app
-// bar (a narrow window) it keeps its place at the top.
+// A message that stays until it is closed (a failed NDI start) lies over the
+// app bar's title, or below the bar where the title has no room for it, never
+// over the look toggle and the settings gear; with no app bar (a narrow
+// window) it keeps its place at the top.
 TEST_F(ShellTest, AMessageLeavesTheAppBarsButtonsFree) {
     MainShell* s = open();
     for (const int width : {1280, 760, 590}) {
@@ -400,7 +401,15 @@ TEST_F(ShellTest, AMessageLeavesTheAppBarsButtonsFree) {
             EXPECT_FALSE(toast.intersects(at)) << width << ": toast " << toast.y() << "-"
                                                << toast.bottom() << ", button " << at.y();
         }
-        EXPECT_EQ(toast.y(), s->hasAppBar() ? ShellAppBar::kHeight + 16 : 16) << width;
+        // Over the bar's title where it has room for a row, else below the bar.
+        if (toasts.last()->isDocked()) {
+            const QRect title(s->appBar()->mapTo(window, s->appBar()->titleRect().topLeft()),
+                              s->appBar()->titleRect().size());
+            EXPECT_TRUE(title.contains(toast)) << width;
+        } else {
+            EXPECT_EQ(toast.y(), s->hasAppBar() ? ShellAppBar::kHeight + 16 : 16) << width;
+        }
+        EXPECT_EQ(toasts.last()->isDocked(), width == 1280) << width;
         for (ui::ToastCard* t : toasts)
             delete t;
     }
