@@ -222,10 +222,6 @@ TEST_F(NoticesProgramTest, AVideoErrorLiesOverNoControlWithVideosInPreviewAndLiv
                                                      notice->spec().title, notice->spec().message));
 
             const QList<QWidget*> controls = windowControls(window);
-            // The transport bars of both players count among them.
-            const auto sliders = std::count_if(controls.begin(), controls.end(), [](QWidget* w) {
-                return qobject_cast<QAbstractSlider*>(w) != nullptr;
-            });
             EXPECT_GE(controls.size(), 20) << controls.size();
             for (QWidget* control : controls) {
                 const QRect at(control->mapTo(window, QPoint(0, 0)), control->size());
@@ -233,7 +229,7 @@ TEST_F(NoticesProgramTest, AVideoErrorLiesOverNoControlWithVideosInPreviewAndLiv
                     << nameOf(control).toStdString() << " at " << at.x() << "," << at.y() << " "
                     << at.width() << "x" << at.height() << " lies under the notice at "
                     << settledAt.x() << "," << settledAt.y() << " " << settledAt.width() << "x"
-                    << settledAt.height() << " (" << sliders << " sliders)";
+                    << settledAt.height();
             }
             if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR");
                 !dir.isEmpty() && QDir().mkpath(dir))

@@ -295,8 +295,9 @@ ToastCard::Layout ToastCard::computeDockedLayout(double maxCardWidth) const {
     const QSizeF message = measurePlainText(spec_.message, messageStyle(), messageWidth, scale);
     const double content = std::max({kDockTile, title.height(), message.height(), action.height(),
                                      secondary.height(), kCloseBox});
-    const double height = content + 2 * kDockPadY;
-    const double width = messageLeft + messageWidth + trailing;
+    // Whole pixels, so that the widget is the card to the pixel.
+    const double height = std::ceil(content + 2 * kDockPadY);
+    const double width = std::ceil(messageLeft + messageWidth + trailing);
     l.card = QRectF(0, 0, width, height);
     l.tile = QRectF(kDockPadX, (height - kDockTile) / 2, kDockTile, kDockTile);
     l.title = QRectF(titleLeft, kDockPadY, title.width(), title.height());
@@ -329,7 +330,8 @@ void ToastCard::place() {
         if (docked.card.height() <= dock->height() - 2 * kDockMargin && !underPopup) {
             docked_ = true;
             layout_ = docked;
-            setGeometry(at.toRect());
+            setGeometry(QRect(QPoint(int(std::floor(at.x())), int(std::floor(at.y()))),
+                              docked.card.size().toSize()));
             return;
         }
     }

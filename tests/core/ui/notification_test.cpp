@@ -246,7 +246,7 @@ TEST_F(NotificationTest, AToastSitsInTheDockedStretchWhenItsWordsFitThere) {
             EXPECT_TRUE(free.contains(toast->geometry()))
                 << toast->geometry().x() << "," << toast->geometry().y() << " "
                 << toast->geometry().width() << "x" << toast->geometry().height();
-            EXPECT_EQ(toast->geometry().center().x(), free.center().x());
+            EXPECT_LE(std::abs(toast->geometry().center().x() - free.center().x()), 1);
             EXPECT_EQ(toast->rect(), toast->cardRect().toRect());
         } else {
             EXPECT_EQ(toast->y(), 56 + 16);
