@@ -1,6 +1,7 @@
 #include "features/backgrounds/image_cache.h"
 
 #include "base/errors.h"
+#include "core/services/api/application_network.h"
 #include "core/services/api/reply_deadline.h"
 
 #include <QCoreApplication>
@@ -45,16 +46,8 @@ ImageCache::ImageCache(QString folder)
 
 ImageCache::~ImageCache() {
     // The downloads still on their way end now, as failed ones, while the
-    // cache they touch stands: deleted unfinished with the network, their
-    // replies would never resume them. The resumption is posted to the reply.
-    const auto replies = network_->findChildren<QNetworkReply*>();
-    QList<QPointer<QNetworkReply>> guarded(replies.begin(), replies.end());
-    for (const auto& reply : guarded)
-        if (reply && !reply->isFinished())
-            reply->abort();
-    for (const auto& reply : guarded)
-        if (reply)
-            QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+    // cache they touch stands.
+    abortWaitingReplies(*network_);
 }
 
 QString ImageCache::thumbnailKey(const QString& imageId) {

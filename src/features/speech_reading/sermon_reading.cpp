@@ -240,11 +240,19 @@ SermonReading::requestComing(const QString& partial, const QList<bibles::BibleVe
             // to a singer ("verse 5 goes to the soloist"). No song up nor
             // named lately: nobody is given a verse to sing, so the clause
             // cannot make it a song's.
+            // Words that give a verse to someone ("verse 3 is for the choir",
+            // "verse two is just the ladies", "verse 5 goes to") wait for the
+            // clause even with no song known: a hymn sung from a book shows
+            // no song on screen.
+            static const QSet<QString> givesAVerse = {QStringLiteral("is"), QStringLiteral("goes"),
+                                                      QStringLiteral("just"),
+                                                      QStringLiteral("only")};
             const bool waits =
                 songNearby(partial, end) ||
                 (candidates.isEmpty()
                      ? opensAClause(next) || next == u"everybody" || next == u"everyone"
-                     : said == VerseClause::open && songInService(partial, end));
+                     : said == VerseClause::open &&
+                           (givesAVerse.contains(next) || songInService(partial, end)));
             if (waits && after < kWordsAfterAVerse)
                 return std::nullopt;
         } else {

@@ -362,13 +362,20 @@ TEST(SermonReadingTest, AVerseRequestWithNoSongInTheServiceActsWithTheWordAfterI
         // A singer named at once.
         {"verse four the choir", -1, false, false},
         {"on verse four just the women", -1, false, false},
+        // Words that give a verse to someone wait for whom, song or none: a
+        // hymn sung from the book shows no song.
+        {"Verse 3 is for the", -1, false, false},
+        {"verse two is just", -1, false, false},
+        {"verse two is just for the ladies", -1, false, false},
+        {"Verse 5 goes to the", -1, false, false},
+        {"verse three is where paul", -1, false, true},
         // A song named within those words, or up: the clause is waited for.
         {"Verse 16, the", 2, false, false},
         {"Verse 3 is for the", 5, false, false},
         {"Verse 16, the", -1, true, false},
         // Named longer ago than that, and not up.
         {"Verse 16, the", 16, false, true},
-        {"Verse 3 is for the", 20, false, true},
+        {"Verse 3 is for the", 20, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);

@@ -71,6 +71,16 @@ public:
         }
         return bytes;
     }
+    // A 16 x 9 frame for over a background video: see-through but for a red
+    // band along its top row.
+    static QByteArray redBandFrame() {
+        QByteArray band = solidFrame(16, 9, qRgba(0, 0, 0, 0));
+        for (int x = 0; x < 16; ++x) {
+            band[x * 4] = char(255);
+            band[x * 4 + 3] = char(255);
+        }
+        return band;
+    }
 
     CastWindowHost host;
     MethodChannel channel{QStringLiteral("quorvantis.casting")};
@@ -280,13 +290,7 @@ TEST_F(CastVideoTest, TheScreenFromBeforeStandsUntilTheNewOneIsReady) {
     const Json background{
         {"displayId", kProjectorId}, {"path", toStd(clip)}, {"background", true}, {"dimPct", 0}};
     ASSERT_EQ(call("videoGoLive", background), true);
-    // The frame for over the background video: see-through but for a red band.
-    QByteArray band = solidFrame(16, 9, qRgba(0, 0, 0, 0));
-    for (int x = 0; x < 16; ++x) {
-        band[x * 4] = char(255);
-        band[x * 4 + 3] = char(255);
-    }
-    push(kProjector, band, 16, 9);
+    push(kProjector, redBandFrame(), 16, 9);
     if (window->video()->picture().isNull()) {
         EXPECT_TRUE(window->holding());
         EXPECT_EQ(at(512), green) << "the frame went out before the video under it";
@@ -373,12 +377,7 @@ TEST_F(CastVideoTest, ALiveFileOfSoundAloneGivesWayToTheFrames) {
     const Json background{
         {"displayId", kProjectorId}, {"path", toStd(tone)}, {"background", true}, {"dimPct", 0}};
     ASSERT_EQ(call("videoGoLive", background), true);
-    QByteArray band = solidFrame(16, 9, qRgba(0, 0, 0, 0));
-    for (int x = 0; x < 16; ++x) {
-        band[x * 4] = char(255);
-        band[x * 4 + 3] = char(255);
-    }
-    push(kProjector, band, 16, 9);
+    push(kProjector, redBandFrame(), 16, 9);
     ASSERT_TRUE(waitUntil([&] { return window->video()->hasNoPicture(); }, 30000));
     EXPECT_FALSE(window->holding());
     EXPECT_EQ(window->grab().toImage().pixelColor(640, 160), red);

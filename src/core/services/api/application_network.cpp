@@ -31,6 +31,17 @@ QList<QPointer<QNetworkReply>> repliesOf(const QList<QPointer<QNetworkAccessMana
     return replies;
 }
 
+// Aborts the unfinished replies and delivers, now, the resumption each posts
+// to itself.
+void abortAndResume(const QList<QPointer<QNetworkReply>>& replies) {
+    for (const auto& reply : replies)
+        if (reply && !reply->isFinished())
+            reply->abort();
+    for (const auto& reply : replies)
+        if (reply)
+            QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+}
+
 // The calls still waiting on a reply end the way a call on an aborted reply
 // ends. Deleted unfinished, the reply would never resume them: their frames,
 // and the client each holds, would be left for good. Their resumption is an
@@ -38,13 +49,7 @@ QList<QPointer<QNetworkReply>> repliesOf(const QList<QPointer<QNetworkAccessMana
 // to the application.
 void endWaitingCalls(const QList<QPointer<QNetworkAccessManager>>& list) {
     for (int round = 0; round < kEndingRounds; ++round) {
-        const auto replies = repliesOf(list);
-        for (const auto& reply : replies)
-            if (reply && !reply->isFinished())
-                reply->abort();
-        for (const auto& reply : replies)
-            if (reply)
-                QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+        abortAndResume(repliesOf(list));
         QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
         const auto after = repliesOf(list);
         if (std::none_of(after.begin(), after.end(),
@@ -63,6 +68,10 @@ void deleteManagers() {
 }
 
 } // namespace
+
+void abortWaitingReplies(QNetworkAccessManager& manager) {
+    abortAndResume(repliesOf({QPointer<QNetworkAccessManager>(&manager)}));
+}
 
 QNetworkAccessManager* createApplicationNetwork() {
     auto* manager = new QNetworkAccessManager(QCoreApplication::instance());

@@ -15,6 +15,11 @@ namespace qv {
 // after the application exists.
 QNetworkAccessManager* createApplicationNetwork();
 
+// Ends the calls waiting on the manager's unfinished replies the way a call on
+// an aborted reply ends, at once, while what they touch still stands: deleted
+// unfinished with their manager, the replies would never resume them.
+void abortWaitingReplies(QNetworkAccessManager& manager);
+
 // Owns a reply for the coroutine awaiting it. The reply is a child of its
 // manager, which the application deletes at exit while a frame may still wait
 // on it: the pointer is guarded so the frame's end never touches a reply
