@@ -530,9 +530,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, MainTextTest,
 // Requests act from the words still coming, as soon as their own words are
 // complete and what follows can no longer make them none: a word after them,
 // a mark that ends their sentence, a few words when a clause begins that might
-// make the verse a song's while a song is in the service (none is here, so
-// "verse three is" acts at "is"). Whose verse "verse 3 of ..." is waits for
-// the line.
+// make the verse a song's while a song is in the service, or when its first
+// word may give it to a singer ("verse three is" waits to "paul"). Whose
+// verse "verse 3 of ..." is waits for the line.
 class RequestsWhileComingTest : public SpokenCommandsTest,
                                 public ::testing::WithParamInterface<AutoFireMode> {};
 
@@ -567,7 +567,7 @@ TEST_P(RequestsWhileComingTest, ARequestActsWithinAWordOrTwoOfItsEnd) {
         {"Look at verse 5 now, even when we were dead in sins", "Ephesians 2:5", 5},
         {"All right, now verse 10. For we are his workmanship", "Ephesians 2:10", 5},
         {"skip down to verse six and see how he raised us up", "Ephesians 2:6", 7},
-        {"verse three is where paul says we were children of wrath", "Ephesians 2:3", 3},
+        {"verse three is where paul says we were children of wrath", "Ephesians 2:3", 5},
         {"Let's look at verse seven, that in the ages to come he might shew", "Ephesians 2:7", 6},
     };
     QElapsedTimer sinceMove;
