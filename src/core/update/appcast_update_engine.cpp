@@ -93,6 +93,9 @@ AppcastUpdateEngine::AppcastUpdateEngine(QString installedVersion)
 
 AppcastUpdateEngine::~AppcastUpdateEngine() {
     *alive_ = false;
+    // A check still waiting on the feed ends now, seeing this gone: its reply,
+    // deleted unfinished with the manager, would never resume it.
+    abortWaitingReplies(*network_);
     // Later, as a reply's handler may be on the stack; when no event loop
     // runs any more (at exit) the application's teardown deletes it instead.
     network_->deleteLater();

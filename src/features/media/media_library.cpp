@@ -2,6 +2,7 @@
 
 #include "base/async/deferred.h"
 #include "base/async/spawn.h"
+#include "base/errors.h"
 #include "base/log/debug_print.h"
 #include "core/services/persistence/preferences_provider.h"
 #include "features/display_settings/display_settings_notifier.h"
@@ -54,6 +55,11 @@ struct MediaLibrary::Rerun {
 
 MediaLibrary::~MediaLibrary() {
     *alive_ = false;
+    // A reconcile that waits for its turn ends now: the run it waits on sees
+    // the library gone and would leave it suspended for good.
+    if (const auto waiting = std::exchange(rerun_, nullptr))
+        waiting->done.reject(
+            std::make_exception_ptr(StateError("the media library went before its reconcile")));
 }
 
 QCoro::Task<MediaLibraryState> MediaLibrary::build(Ref&) {

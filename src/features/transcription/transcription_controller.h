@@ -466,7 +466,8 @@ private:
     // What the words decide: requests, auto-fire, the place, what is read
     // aloud.
     speech_reading::SermonReading reading_{readingHost_};
-    // Context of the delayed clearing of auto-fire marks.
+    // Context of the controller's own waits (the clearing of auto-fire
+    // marks, a detection's retry, a reconnect): reset at dispose, ending them.
     std::unique_ptr<QObject> markTimers_ = std::make_unique<QObject>();
 
     // Kept from the build for the last steps of a session ended by sign-out.

@@ -7,6 +7,7 @@
 #include "base/async/spawn.h"
 #include "base/errors.h"
 #include "base/log/debug_print.h"
+#include "base/time/delay_while.h"
 #include "base/time/time_source.h"
 #include "core/services/api/api_client.h"
 #include "core/services/error/app_error_handler.h"
@@ -403,8 +404,9 @@ QCoro::Task<> TranscriptionController::_checkAndReconnect() {
     bool reported = false;
     for (;;) {
         if (wait > 0) {
-            co_await delay(wait);
-            if (!sameSession())
+            // The controller's timers own the wait: one that goes ends it.
+            const bool waited = co_await delayWhile(markTimers_.get(), wait);
+            if (!waited || !sameSession())
                 co_return;
         }
         std::exception_ptr failure;

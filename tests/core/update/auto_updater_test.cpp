@@ -2,6 +2,7 @@
 #include "core/update/appcast_update_engine.h"
 #include "core/update/auto_updater.h"
 #include "support/fake_service.h"
+#include "support/task_probe.h"
 #include "support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,26 @@ TEST_F(AutoUpdaterTest, FailedFetchIsReportedAndTheProgramGoesOn) {
     EXPECT_EQ(reports[1].code, "update-002");
     EXPECT_EQ(reports[2].code, "update-005");
     EXPECT_TRUE(reports[2].error.startsWith("no update available ("));
+}
+
+// The engine going while the feed has not answered (the program closing soon
+// after its start) ends the check at once, with nothing reported: a check
+// left waiting on a reply deleted unanswered would stay suspended for good.
+TEST_F(AutoUpdaterTest, AFetchStillWaitingEndsWithTheEngine) {
+    service.on("GET", "/updates/appcast-windows.xml",
+               FakeResponse::raw(200, kFeed, "application/rss+xml").hang());
+    auto engine = std::make_unique<AppcastUpdateEngine>("1.0.0+1");
+    Recorder rec;
+    UpdaterDiagnostics diagnostics(rec.reporter());
+    auto check = qv::test::launch(
+        initAutoUpdater(*engine, diagnostics, service.baseUrl(), rec.reporter()));
+    ASSERT_TRUE(service.waitForRequests(1));
+    EXPECT_FALSE(check->done);
+    engine.reset();
+    EXPECT_TRUE(check->done);
+    EXPECT_NO_THROW(check->get());
+    EXPECT_TRUE(rec.reports.empty());
+    service.releaseHeld();
 }
 
 TEST(AutoUpdaterStartTest, BrokenSetupIsReportedAsUpdate001) {

@@ -155,6 +155,8 @@ TEST_F(MediaLibraryTest, ImportsInOrderRefreshesAndMakesPostersOnce) {
 TEST_F(MediaLibraryTest, WorkUnderWayWhenTheLibraryGoesEndsWithoutIt) {
     writeFile("a.mp4", "a");
     writeFile("b.mov", "b");
+    std::shared_ptr<qv::test::TaskProbe<void>> refreshing;
+    std::shared_ptr<qv::test::TaskProbe<void>> posters;
     {
         Container closing;
         closing.overrideWith(mediaFolderProvider, testFolder);
@@ -162,13 +164,16 @@ TEST_F(MediaLibraryTest, WorkUnderWayWhenTheLibraryGoesEndsWithoutIt) {
         closing.overrideWith(posterGeneratorProvider, testPosters);
         MediaLibrary& library = closing.notifier(mediaLibraryProvider);
         ASSERT_TRUE(closing.read(mediaLibraryProvider).isLoading());
-        spawn(library.refresh());
-        spawn(library.ensurePosters());
+        refreshing = qv::test::launch(library.refresh());
+        posters = qv::test::launch(library.ensurePosters());
     }
     // Held by this test alone: the fixture's two handles.
     EXPECT_TRUE(qv::test::waitUntil([&] { return seams_.repository.use_count() == 2; }, 20000))
         << seams_.repository.use_count();
     EXPECT_TRUE(seams_.generated.isEmpty());
+    // Both calls have ended (a call left waiting would stay suspended for good).
+    EXPECT_TRUE(refreshing->done);
+    EXPECT_TRUE(posters->done);
 }
 
 // A second drop of a file while the first import of that name is still under

@@ -406,6 +406,23 @@ TEST_F(TranscriptionPipelineTest,
     EXPECT_TRUE(txState().isListening);
 }
 
+// The wait before the next connection goes with the controller: left
+// suspended, it would hold its timer and the reconnect's frame for good.
+TEST_F(TranscriptionPipelineTest, AReconnectStillToComeEndsWithTheController) {
+    startListening();
+    stt.setMode(FakeSttServer::Mode::CloseAtOnce);
+    stt.closeLatest();
+    ASSERT_TRUE(waitUntil([&] { return time.hasTimerDueIn(1000); }));
+    const int handshakes = stt.handshakes();
+
+    container.invalidate(transcriptionControllerProvider);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(time.hasTimerDueIn(1000));
+    time.advance(1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stt.handshakes(), handshakes) << "a controller that went connects no more";
+}
+
 TEST_F(TranscriptionPipelineTest, TheIdleWarningComesBetween180And190SecondsOfSilence) {
     startListening();
     time.advance(179'000);

@@ -22,10 +22,17 @@ QCoro::Task<> runOne(SignOutScreens::Action action, std::shared_ptr<int> pending
         done.resolve(true);
 }
 
-QCoro::Task<> forward(Deferred<bool> from, Deferred<bool> to) {
-    co_await from;
-    to.resolve(true);
-}
+// What a run waits on: the end of the step that runs, or the limit (which
+// also ends the run when the screens go first).
+struct RunWait {
+    Deferred<bool> step;
+    bool limitReached = false;
+    bool limitGone = false;
+    void endByLimit() {
+        limitReached = true;
+        step.resolve(true);
+    }
+};
 
 // Starts the actions at once; resolves `done` when all have ended.
 void startAll(const std::vector<SignOutScreens::Action>& actions, Deferred<bool> done) {
@@ -58,26 +65,34 @@ QCoro::Task<> SignOutScreens::run(int limitMs) {
         co_return;
     // Copied first: an action may remove itself (or others) while it runs.
     const auto registered = actions_;
-    Deferred<bool> timedOut;
-    Timer::singleShot(limitMs, timerContext_.get(),
-                      [timedOut]() mutable { timedOut.resolve(true); });
+    auto wait = std::make_shared<RunWait>();
+    // The limit belongs to the run: stopped when it ends, and a child of
+    // this, so the run ends when this goes. Nothing stays waiting on it.
+    auto* limit = new Timer(timerContext_.get());
+    limit->setSingleShot(true);
+    QObject::connect(limit, &Timer::timeout, [wait] { wait->endByLimit(); });
+    QObject::connect(limit, &QObject::destroyed, [wait] {
+        wait->limitGone = true;
+        wait->endByLimit();
+    });
+    limit->start(limitMs);
     for (const Step step : {Step::prepare, Step::clear, Step::deliver}) {
         std::vector<Action> now;
         for (const auto& [key, entry] : registered)
             if (entry.first == step)
                 now.push_back(entry.second);
-        Deferred<bool> stepDone;
-        startAll(now, stepDone);
-        if (!stepDone.isDone()) {
-            // Whichever comes first: the step's end or the limit.
-            Deferred<bool> either;
-            spawn(forward(stepDone, either));
-            spawn(forward(timedOut, either));
-            co_await either;
+        wait->step = Deferred<bool>();
+        startAll(now, wait->step);
+        if (!wait->step.isDone()) {
+            const Deferred<bool> stepOrLimit = wait->step;
+            co_await stepOrLimit;
         }
-        if (timedOut.isDone())
-            co_return;
+        if (wait->limitReached)
+            break;
     }
+    // When this went, the limit went with it; nothing here touches this then.
+    if (!wait->limitGone)
+        delete limit;
 }
 
 const state::Provider<std::shared_ptr<SignOutScreens>>

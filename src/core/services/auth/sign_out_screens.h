@@ -38,7 +38,8 @@ public:
     int add(Step step, Action action);
     void remove(int key);
     // Runs the steps in order, each step's actions all at once; ends when the
-    // last step ended or after limitMs on the application's clock.
+    // last step ended, after limitMs on the application's clock, or when this
+    // goes, whichever comes first.
     QCoro::Task<> run(int limitMs = kLimitMs);
 
 private:
