@@ -231,6 +231,8 @@ bool asideDescribes(const QString& bare) {
         QStringLiteral("little"),    QStringLiteral("short"),     QStringLiteral("same"),
         QStringLiteral("only"),      QStringLiteral("old"),       QStringLiteral("the"),
         QStringLiteral("a"),         QStringLiteral("of"),        QStringLiteral("one"),
+        QStringLiteral("quoted"),    QStringLiteral("misquoted"), QStringLiteral("cited"),
+        QStringLiteral("memorized"), QStringLiteral("memorised"), QStringLiteral("underlined"),
     };
     return words.contains(bare);
 }
@@ -310,12 +312,26 @@ void cueMentionAfter(const QStringList& words, qsizetype book, ReferenceCues& cu
         if (cues.mentionMayFollow)
             cues.wordsAfterNumbers = after;
     };
-    // Nothing waits at a comma or an article alone: one follows the numbers
-    // of 33 of the 199 references of the development sermons, most read
-    // aloud next ("2 Timothy 1:7, for God hath not given us"), which waiting
-    // put up a word late.
-    if (after.isEmpty())
+    // "John 3:16, | the verse everybody knows, is printed": after a comma the
+    // next word tells whether an aside comes. The verse's own words there
+    // ("2 Timothy 1:7, for God hath") or any other word put it up at once.
+    if (after.isEmpty()) {
+        if (endsWithComma(words[lastNumber]))
+            mayFollow();
         return;
+    }
+    // "by heart", "from memory", "on the wall" right after the numbers, or
+    // on their way ("john three sixteen by | heart").
+    QStringList before;
+    for (qsizetype i = book; i > 0 && !endsASentence(words[i - 1]); --i)
+        before.prepend(bareWord(words[i - 1]));
+    const MentionOpening opening = mentionAround(before, after);
+    if (opening == MentionOpening::said) {
+        cues.mayOnlyMention = true;
+        return;
+    }
+    if (opening == MentionOpening::mayFollow)
+        mayFollow();
     qsizetype i = 0;
     if (asideOpener(after[0])) {
         bool names = after[0] == u"which";
@@ -326,8 +342,15 @@ void cueMentionAfter(const QStringList& words, qsizetype book, ReferenceCues& cu
             else if (!asideDescribes(after[k]))
                 break;
         }
-        if (!names)
+        if (!names) {
+            // "the", "a most": the aside may still name the verse. A verse
+            // that opens with "The" is not read aloud by that word alone.
+            if (k == after.size() && k <= 4 && !endsWithComma(marked[k - 1])) {
+                mayFollow();
+                cues.wordsAfterNumbers.clear();
+            }
             return;
+        }
         bool closed = false;
         qsizetype asideEnd = k;
         for (qsizetype j = k; j <= after.size(); ++j) {
@@ -523,6 +546,11 @@ ReferenceCues referenceCues(const QStringList& words, const QString& book) {
         cues.namesMainText || cues.startsReading || cueHoldsAny(padded, cueSendingPhrases());
     if (!key.isEmpty() && bareWord(words[at]).startsWith(key))
         cueMentionAfter(words, at, cues);
+    // Said to be seen elsewhere: nothing more to wait for.
+    if (cues.mayOnlyMention) {
+        cues.mentionMayFollow = false;
+        cues.wordsAfterNumbers.clear();
+    }
     return cues;
 }
 

@@ -10,7 +10,8 @@ namespace qv::speech_reading {
 
 namespace {
 
-// One row per form. "#" stands for any number (digits or a number word). A
+// One row per form. "#" stands for any number (digits or a number word), "*"
+// for one to six words (a passage said inside the form). A
 // row without cues is a form that would otherwise read as one ("once more"
 // asks again now, "at once" is no other time). Longer rows win where two
 // start at the same word.
@@ -133,6 +134,19 @@ constexpr CueRow kCueRows[] = {
     {"could recite", kTelling},
     {"know by heart", kTelling},
     {"knew by heart", kTelling},
+    // Learned elsewhere, said around the passage ("learns John 3:16 by
+    // heart"; "*" is one to six words). "You know Psalm 23 by heart" is no
+    // row: the listeners are asked to say it now.
+    {"learn * by heart", kTelling},
+    {"learns * by heart", kTelling},
+    {"learning * by heart", kTelling},
+    {"learned * by heart", kTelling},
+    {"knows * by heart", kTelling},
+    {"knew * by heart", kTelling},
+    {"quote * by heart", kTelling},
+    {"could say * by heart", kTelling},
+    {"can say * by heart", kTelling},
+    {"will say * by heart", kTelling},
     // Seen written somewhere, not read now.
     {"on signs", kTelling},
     {"on the signs", kTelling},
@@ -241,6 +255,8 @@ struct CueTable {
     QList<std::pair<QString, qsizetype>> byFirstWord;
     // Rows that start with a number.
     QList<qsizetype> numberFirst;
+    // Rows said around a passage: where their "*" stands.
+    QList<std::pair<qsizetype, qsizetype>> gapped;
 };
 
 const CueTable& cueTable() {
@@ -253,6 +269,8 @@ const CueTable& cueTable() {
                              return a.words.size() > b.words.size();
                          });
         for (qsizetype i = 0; i < t.rows.size(); ++i) {
+            if (const qsizetype gap = t.rows[i].words.indexOf(QStringLiteral("*")); gap > 0)
+                t.gapped.append({i, gap});
             if (t.rows[i].words.first() == u"#")
                 t.numberFirst.append(i);
             else
@@ -271,18 +289,36 @@ bool isCueNumber(const QString& word) {
            references::numberWords().contains(word) || word == u"hundred";
 }
 
-bool cueRowAt(const QStringList& words, qsizetype at, const QStringList& row) {
-    if (at + row.size() > words.size())
-        return false;
+constexpr qsizetype kMostWordsInAGap = 6;
+
+// The words a row takes from `at` (0: it does not start there).
+qsizetype cueRowLength(const QStringList& words, qsizetype at, const QStringList& row,
+                       qsizetype from = 0) {
+    qsizetype gapAt = from;
+    while (gapAt < row.size() && row[gapAt] != u"*")
+        ++gapAt;
+    const qsizetype fixed = gapAt - from;
+    if (at + fixed > words.size())
+        return 0;
     // The words first: a number is the dearer test, and most rows fail on
     // a word.
-    for (qsizetype i = 0; i < row.size(); ++i)
-        if (row[i] != u"#" && words[at + i] != row[i])
-            return false;
-    for (qsizetype i = 0; i < row.size(); ++i)
-        if (row[i] == u"#" && !isCueNumber(words[at + i]))
-            return false;
-    return true;
+    for (qsizetype i = 0; i < fixed; ++i)
+        if (row[from + i] != u"#" && words[at + i] != row[from + i])
+            return 0;
+    for (qsizetype i = 0; i < fixed; ++i)
+        if (row[from + i] == u"#" && !isCueNumber(words[at + i]))
+            return 0;
+    if (gapAt == row.size())
+        return fixed;
+    const qsizetype w = at + fixed;
+    for (qsizetype gap = 1; gap <= kMostWordsInAGap && w + gap <= words.size(); ++gap)
+        if (const qsizetype rest = cueRowLength(words, w + gap, row, gapAt + 1))
+            return fixed + gap + rest;
+    return 0;
+}
+
+bool cueRowAt(const QStringList& words, qsizetype at, const QStringList& row) {
+    return cueRowLength(words, at, row) > 0;
 }
 
 bool isSentenceMark(QChar c) {
@@ -351,11 +387,12 @@ SentenceCues cuesOf(const QStringList& words, bool* mentions) {
         auto it = std::lower_bound(table.byFirstWord.cbegin(), table.byFirstWord.cend(), words[i],
                                    [](const std::pair<QString, qsizetype>& entry,
                                       const QString& w) { return entry.first < w; });
+        qsizetype length = 0;
         for (; !found && it != table.byFirstWord.cend() && it->first == words[i]; ++it)
-            if (cueRowAt(words, i, table.rows[it->second].words))
+            if ((length = cueRowLength(words, i, table.rows[it->second].words)))
                 found = &table.rows[it->second];
         for (qsizetype r : table.numberFirst)
-            if (!found && cueRowAt(words, i, table.rows[r].words))
+            if (!found && (length = cueRowLength(words, i, table.rows[r].words)))
                 found = &table.rows[r];
         if (!found) {
             ++i;
@@ -369,11 +406,73 @@ SentenceCues cuesOf(const QStringList& words, bool* mentions) {
         // after the words of another time asks now.
         else if (here & SentenceCue::request)
             mentioned = false;
-        i += found->words.size();
+        i += length;
     }
     if (mentions)
         *mentions = mentioned;
     return cues;
+}
+
+MentionOpening mentionOpening(const QStringList& words) {
+    if (words.isEmpty())
+        return MentionOpening::none;
+    constexpr unsigned mentionCues = kTime | kCount | kTelling;
+    const CueTable& table = cueTable();
+    const CueTableRow* whole = nullptr;
+    bool mayGoOn = false;
+    bool mayGoOnToAMention = false;
+    auto it = std::lower_bound(table.byFirstWord.cbegin(), table.byFirstWord.cend(), words.first(),
+                               [](const std::pair<QString, qsizetype>& entry, const QString& w) {
+                                   return entry.first < w;
+                               });
+    // Longer rows first among those of one first word.
+    for (; it != table.byFirstWord.cend() && it->first == words.first(); ++it) {
+        const CueTableRow& row = table.rows[it->second];
+        if ((row.cues & kSong) || row.words.contains(QStringLiteral("*")))
+            continue;
+        const qsizetype shared = std::min(row.words.size(), words.size());
+        if (!cueRowAt(words.mid(0, shared), 0, row.words.mid(0, shared)))
+            continue;
+        if (row.words.size() > words.size()) {
+            mayGoOn = true;
+            mayGoOnToAMention = mayGoOnToAMention || (row.cues & mentionCues);
+        } else if (!whole) {
+            whole = &row;
+        }
+    }
+    if (whole && (whole->cues & mentionCues))
+        return mayGoOn ? MentionOpening::mayFollow : MentionOpening::said;
+    return mayGoOnToAMention ? MentionOpening::mayFollow : MentionOpening::none;
+}
+
+MentionOpening mentionAround(const QStringList& before, const QStringList& after) {
+    constexpr unsigned mentionCues = kTime | kCount | kTelling;
+    MentionOpening opening = mentionOpening(after);
+    if (opening == MentionOpening::said || after.isEmpty())
+        return opening;
+    const CueTable& table = cueTable();
+    for (const auto& [index, gap] : table.gapped) {
+        const CueTableRow& row = table.rows[index];
+        if (!(row.cues & mentionCues))
+            continue;
+        // Its head ends at most two words before the passage: "learns all
+        // of | John 3:16 | by heart".
+        const QStringList head = row.words.mid(0, gap);
+        bool headSaid = false;
+        for (qsizetype at = std::max<qsizetype>(0, before.size() - head.size() - 2);
+             !headSaid && at + head.size() <= before.size(); ++at)
+            headSaid = cueRowAt(before, at, head);
+        if (!headSaid)
+            continue;
+        const QStringList tail = row.words.mid(gap + 1);
+        const qsizetype shared = std::min(tail.size(), after.size());
+        if (!cueRowAt(after.mid(0, shared), 0, tail.mid(0, shared)))
+            continue;
+        if (shared == tail.size())
+            return MentionOpening::said;
+        opening = MentionOpening::mayFollow;
+    }
+    return opening;
 }
 
 SpokenLine SpokenLine::read(const QStringList& words, const QList<qsizetype>& lineStarts) {

@@ -77,4 +77,16 @@ bool endsAStatement(QStringView word);
 // spoken_line.cpp.
 SentenceCues cuesOf(const QStringList& words, bool* mentions = nullptr);
 
+// Whether words (lower case, no marks) open with a row of that table that
+// says a passage is only mentioned (another time, a count, told of, seen
+// elsewhere; not a song's): `said` for a whole row ("from memory", "on the
+// wall"), `mayFollow` while the next word may still complete or cancel one
+// ("from", "on the", "once").
+enum class MentionOpening { none, mayFollow, said };
+MentionOpening mentionOpening(const QStringList& words);
+// The same for the words after a passage, with the words of its sentence
+// before it: a row said around the passage counts too ("learns | John 3:16
+// | by heart").
+MentionOpening mentionAround(const QStringList& before, const QStringList& after);
+
 } // namespace qv::speech_reading

@@ -150,8 +150,9 @@ TEST(ReadingPlaceCuesTest, TheSentenceNamingTheBookSaysWhetherItSendsThere) {
 // The words of its sentence after a single verse's numbers, as they come: a
 // word of where it stands and a place say it is seen there, so the sentence
 // may only mention it; a place it is read from or dwelt on says it is wanted.
-// Until the words tell (a word of where it stands, a place's article, an
-// aside that names the verse) a mention may follow. Words read from
+// Until the words tell (a word of where it stands, a place's article, a
+// comma or an article that may open an aside, an aside that names the verse,
+// a cue of the table on its way) a mention may follow. Words read from
 // it, a range, a sentence's end and a sentence that sends the listeners there
 // say neither.
 TEST(ReadingPlaceCuesTest, WordsAfterTheNumbersMaySayItIsOnlySeenElsewhere) {
@@ -184,10 +185,22 @@ TEST(ReadingPlaceCuesTest, WordsAfterTheNumbersMaySayItIsOnlySeenElsewhere) {
         {"Psalm 46:10, the verse on every sympathy card, hangs in half", "Psalms", false, true},
         {"John 3:16 is everywhere,", "John", false, true},
         // An aside that names the verse, heard with it: what it is said to
-        // be comes after it. A comma or an article alone waits for nothing.
-        {"John 3:16,", "John", false, false},
-        {"John 3:16, the", "John", false, false},
-        {"Luke 15 verse 20 the", "Luke", false, false},
+        // be comes after it. A comma or an article may open one: the next
+        // word tells.
+        {"John 3:16,", "John", true, false},
+        {"John 3:16, the", "John", true, false},
+        {"Luke 15 verse 20 the", "Luke", true, false},
+        {"Matthew 6:34, a most", "Matthew", true, false},
+        {"Proverbs 3:5, probably the most quoted", "Proverbs", true, false},
+        {"Proverbs 3:5, probably the most quoted verse", "Proverbs", true, false},
+        // A cue of the table right after the numbers, or on its way there:
+        // "learns john three sixteen by heart".
+        {"every kid in sunday school learns john three sixteen by", "John", true, false},
+        {"every kid in sunday school learns john three sixteen by heart", "John", false, true},
+        {"My daughter is learning Romans 8:28 by heart", "Romans", false, true},
+        {"he could say Romans 6:23 from memory", "Romans", false, true},
+        {"she said John 3:16 once", "John", true, false},
+        {"she said John 3:16 once more", "John", false, false},
         {"John 3:16, the verse everybody", "John", true, false},
         {"John 3:16, the verse everybody knows,", "John", true, false},
         {"John 3:16, the verse everybody knows, is printed on every", "John", false, true},
@@ -200,6 +213,11 @@ TEST(ReadingPlaceCuesTest, WordsAfterTheNumbersMaySayItIsOnlySeenElsewhere) {
         {"Jeremiah 33:3 is a", "Jeremiah", false, false},
         {"Romans 8:28 is in the middle", "Romans", false, false},
         {"Exodus 14:14, the Lord", "Exodus", false, false},
+        {"Psalm 23:1, the Lord", "Psalms", false, false},
+        {"Matthew 11:28, come", "Matthew", false, false},
+        {"Romans 8:28, the verse on your bulletin cover, is where", "Romans", false, false},
+        {"Psalm 46:10, a verse for anyone who is anxious tonight,", "Psalms", false, false},
+        {"Romans 8:28 by the way", "Romans", false, false},
         {"Hebrews 11:1, the verse we read this morning,", "Hebrews", false, false},
         {"john three sixteen the verse we love says", "John", false, false},
         {"Ephesians 2:8, the most famous verse on grace, says", "Ephesians", false, false},

@@ -236,6 +236,77 @@ TEST(SermonReadingTest, AVerseReadAloudFromItsNumbersIsNotWaitedFor) {
     }
 }
 
+// "John 3:16, the verse everybody knows, is printed on every ticket", a word
+// at a time: in Auto the comma and the article wait for the word after them,
+// the aside is read over, and what it is said to be holds it in Preview. The
+// verse's own words after the comma put it up with them; its opening "The"
+// alone does not, since an aside may open so too.
+TEST(SermonReadingTest, AutoWaitsOverACommaOrAnArticleThatMayOpenAnAside) {
+    struct Step {
+        const char* partial;
+        bool mayStage; // heard again and decided
+    };
+    struct Case {
+        SpokenRefResult heard;
+        QList<Step> steps;
+        bool mention;
+    };
+    const SpokenRefResult john{QStringLiteral("John"), 3, 16};
+    const SpokenRefResult psalm{QStringLiteral("Psalms"), 23, 1};
+    const SpokenRefResult timothy{QStringLiteral("2 Timothy"), 1, 7};
+    const Case cases[] = {
+        {john,
+         {{"John 3:16,", false},
+          {"John 3:16, the", false},
+          {"John 3:16, the verse everybody knows,", false},
+          {"John 3:16, the verse everybody knows, is printed", false},
+          {"John 3:16, the verse everybody knows, is printed on every", true}},
+         true},
+        {john, {{"John 3:16,", false}, {"John 3:16, God", true}}, false},
+        {psalm,
+         {{"Psalm 23:1,", false}, {"Psalm 23:1, the", false}, {"Psalm 23:1, the Lord", true}},
+         false},
+        {timothy, {{"2 Timothy 1:7,", false}, {"2 Timothy 1:7, for", true}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps.first().partial);
+        NotingHost host;
+        host.chapters[{QStringLiteral("John"), 3}] = {
+            {16, QStringLiteral("For God so loved the world")}};
+        host.chapters[{QStringLiteral("Psalms"), 23}] = {
+            {1, QStringLiteral("The LORD is my shepherd; I shall not want.")}};
+        host.chapters[{QStringLiteral("2 Timothy"), 1}] = {
+            {7, QStringLiteral("For God hath not given us the spirit of fear")}};
+        SermonReading reading(host);
+        std::optional<SermonReading::HeardReference> last;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.partial);
+            const auto heard = reading.hear(c.heard, QString::fromUtf8(step.partial), {}, 1);
+            if (heard) {
+                EXPECT_EQ(heard->mayStage, step.mayStage);
+                last = heard;
+            } else {
+                EXPECT_FALSE(step.mayStage) << "still waiting";
+            }
+        }
+        ASSERT_TRUE(last);
+        ASSERT_TRUE(last->mayStage);
+        EXPECT_EQ(last->cues.mayOnlyMention, c.mention);
+        host.hear(QString::fromUtf8(c.steps.last().partial));
+        const TargetVerse verse{c.heard.book, c.heard.chapter, *c.heard.verse, std::nullopt};
+        ASSERT_TRUE(reading.autoFire(sure(verse), host.kept, last->cues));
+        ASSERT_EQ(host.decisions.size(), 1);
+        EXPECT_EQ(host.decisions[0].live, !c.mention);
+    }
+    // Hybrid stages as the words come, as before.
+    NotingHost host;
+    host.sends = AutoSends::preview;
+    SermonReading reading(host);
+    const auto atComma = reading.hear(john, QStringLiteral("John 3:16,"), {}, 1);
+    ASSERT_TRUE(atComma);
+    EXPECT_TRUE(atComma->mayStage);
+}
+
 TEST(SermonReadingTest, NextVerseMovesFromThePlaceAndAnEchoOfTheVerseLeftWaits) {
     NotingHost host;
     SermonReading reading(host);

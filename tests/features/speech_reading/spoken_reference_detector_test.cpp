@@ -1309,8 +1309,20 @@ TEST(SpokenReferenceDetectorTest, PassagesSeenOrLearnedElsewhereAreMentioned) {
          34, nullopt, true, false},
         {"Psalm 46:10, the verse on every sympathy card, hangs in half the hospitals in town.",
          "Psalms", 46, 10, nullopt, true, false},
-        // Asked for, not told of.
+        // The cue said around the passage.
+        {"every kid in sunday school learns john three sixteen by heart", "John", 3, 16, nullopt,
+         true, false},
+        {"My daughter is learning Romans 8:28 by heart for her Bible club.", "Romans", 8, 28,
+         nullopt, true, false},
+        {"My grandfather knew Psalm 91 by heart, every word of it.", "Psalms", 91, nullopt, nullopt,
+         true, false},
+        {"my granddad could say first corinthians thirteen four by heart", "1 Corinthians", 13, 4,
+         nullopt, true, false},
+        // Asked for, not told of; the listeners asked to say it now.
         {"Let's read Psalm 46:10 together.", "Psalms", 46, 10, nullopt, false, false},
+        {"You know Psalm 23 by heart. The Lord is my shepherd.", "Psalms", 23, nullopt, nullopt,
+         false, false},
+        {"Let's say Psalm 23 by heart together.", "Psalms", 23, nullopt, nullopt, false, false},
     };
     for (const ReadCase& c : cases)
         expectRead(c);

@@ -953,8 +953,11 @@ TEST_F(HeardWhileComingTest, AVerseGoesUpWithTheWordAfterItsNumber) {
         const char* book;
         int chapter;
         int verse;
+        // In Auto, where an article after the number may open an aside that
+        // names the verse ("the verse everybody knows"): one word more.
+        int heardInAuto = 0;
     } cases[] = {
-        {"In Luke 15 verse 20 the father sees the son a long way off", 6, "Luke", 15, 20},
+        {"In Luke 15 verse 20 the father sees the son a long way off", 6, "Luke", 15, 20, 7},
         {"Revelation 21 verse 4 says he will wipe away every tear", 5, "Revelation", 21, 4},
         {"And in Romans eight thirty eight Paul says that nothing can separate us", 7, "Romans", 8,
          38},
@@ -972,14 +975,16 @@ TEST_F(HeardWhileComingTest, AVerseGoesUpWithTheWordAfterItsNumber) {
             controller().clearDetections();
             console->staged.clear();
             const QStringList words = QString::fromUtf8(c.line).split(u' ');
-            for (int n = 1; n <= c.heard; ++n) {
+            const int heard =
+                mode == AutoFireMode::auto_ && c.heardInAuto ? c.heardInAuto : c.heard;
+            for (int n = 1; n <= heard; ++n) {
                 const QString interim = words.mid(0, n).join(u' ');
                 stt.sendResult(interim, false);
                 ASSERT_TRUE(waitUntil([&] {
                     return txState().currentPartial == interim &&
                            controller().serviceDetectionIdle();
                 }));
-                if (n < c.heard)
+                if (n < heard)
                     EXPECT_TRUE(console->staged.empty()) << "before the word after the number";
             }
             ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 10000));
@@ -1017,6 +1022,14 @@ TEST_F(HeardWhileComingTest, APassageSeenElsewhereNeverGoesLiveInAuto) {
         "Psalm 23 was stitched on a pillow in my aunt's living room.",
         "we all learned psalm twenty three as children",
         "I memorised Romans 6:23 in Sunday school.",
+        // Said a word at a time: an aside after a comma or an article, a cue
+        // said around the reference.
+        "John 3:16, the verse everybody knows, is printed on every ticket.",
+        "Psalm 46:10, the verse on every sympathy card, hangs in half the hospitals in town.",
+        "Matthew 6:34, a verse most of us know by heart, is framed in my office.",
+        "isaiah forty thirty one the verse everybody puts on a poster is about waiting",
+        "every kid in sunday school learns john three sixteen by heart",
+        "My daughter is learning Romans 8:28 by heart for her Bible club.",
         // The words that say so come after a word that may lead there.
         "Philippians 4:13 shows up on every athlete's eye black.",
         "romans eight twenty eight was on a banner in my mother's kitchen",
@@ -1071,9 +1084,13 @@ TEST_F(HeardWhileComingTest, AReferenceGoesLiveAsSoonAsTheWordsAfterItSayItIsWan
         {"Colossians 3:23 was on my heart all week, so that is where we are going.", 6,
          "Colossians", 3, 23},
         {"Philippians 4:19 shows us where the supply really comes from.", 4, "Philippians", 4, 19},
-        // A comma waits for nothing.
-        {"John, 3:16, says it plainly.", 2, "John", 3, 16},
-        {"Exodus 14:14, the Lord shall fight for you", 2, "Exodus", 14, 14},
+        // A comma or an article may open an aside: the next word tells. The
+        // verse's own words, or any other word, put it up with them; its
+        // opening "The" alone does not.
+        {"John, 3:16, says it plainly.", 3, "John", 3, 16},
+        {"2 Timothy 1:7, for God hath not given us the spirit of fear", 4, "2 Timothy", 1, 7},
+        {"Matthew 11:28, come unto me, all ye that labour", 3, "Matthew", 11, 28},
+        {"Exodus 14:14, the Lord shall fight for you", 4, "Exodus", 14, 14},
     };
     listenWithTheBuiltInText();
     controller().setAutoFireMode(AutoFireMode::auto_);

@@ -547,6 +547,83 @@ w_song_named = [
     ("N", "nothing", "And then verse 3 will be sung by the ladies."),
 ]
 
+# An aside after a verse's numbers that names the verse, then where it is seen
+# or how it was learned, said a word at a time: nothing goes live in Auto.
+# Alike, and wanted up: an aside that says it is read now or what it says,
+# and a comma after the numbers that the verse's own words follow.
+w_asides = [
+    ("N", "nothing", "John 3:16, the verse everybody knows, is painted on the water tower in my hometown."),
+    f(0),
+    ("N", "nothing", "Romans 8:28, a verse most of us learned as children, hangs in my mother's hallway."),
+    f(1),
+    ("N", "nothing", "Jeremiah 29:11, the one on every graduation card, was on my desk all through college."),
+    f(2),
+    ("N", "nothing", "Psalm 23:1, the verse everyone memorized in Sunday school, was framed above my grandfather's bed."),
+    f(3),
+    ("N", "nothing", "Philippians 4:13, which every athlete seems to know, is written on half the gym bags in this town."),
+    f(4),
+    ("N", "nothing", "Isaiah 40:31, the famous one about eagles, is printed on every running shirt at the 5K."),
+    f(0),
+    ("N", "nothing", "Joshua 1:9, the one about being strong and courageous, hangs in every locker room in Texas."),
+    f(1),
+    ("N", "nothing", "john three sixteen the verse everybody knows is on a banner at every game"),
+    f(2),
+    ("N", "nothing", "psalm forty six ten the verse on every sympathy card hangs in the hospital chapel"),
+    f(3),
+    ("N", "nothing", "romans eight twenty eight a verse we all learned as kids was on my bedroom wall"),
+    f(4),
+    ("N", "nothing", "Proverbs 3:5, probably the most quoted verse in our house, was stitched on a pillow by my aunt."),
+    f(0),
+    # Wanted up.
+    ("R", "John 3:16", "John 3:16, the verse we just read together, tells us why he came."),
+    f(1),
+    ("R", "Romans 8:28", "Romans 8:28, the verse on your bulletin cover, is where we begin today."),
+    f(2),
+    ("R", "Psalms 46:10", "Psalm 46:10, a verse for anyone who is anxious tonight, says be still, and know that I am God."),
+    f(3),
+    ("R", "Hebrews 12:1", "Hebrews 12:1, the verse that opens our chapter, calls us to run with patience."),
+    f(4),
+    ("R", "2 Timothy 1:7", "2 Timothy 1:7, for God hath not given us the spirit of fear."),
+    f(0),
+    ("R", "Matthew 11:28", "Matthew 11:28, come unto me, all ye that labour and are heavy laden."),
+    f(1),
+    ("R", "Romans 12:2", "romans twelve two the verse on our screen this morning says be not conformed to this world"),
+    f(2),
+    ("R", "Ephesians 3:20", "Ephesians 3:20, which we read at the start of the service, says he is able to do exceeding abundantly."),
+    f(3),
+    ("R", "Psalms 139:14", "Psalm 139:14, a verse every parent here needs today, says I am fearfully and wonderfully made."),
+    f(4),
+    ("R", "Psalms 23:1", "Psalm 23:1, the Lord is my shepherd, I shall not want."),
+    f(0),
+    ("R", "John 15:5", "john fifteen five the verse our whole series hangs on says i am the vine ye are the branches"),
+]
+
+# A cue that says a passage is only learned or seen elsewhere, said around
+# its reference ("learns John 3:16 by heart"): nothing goes live in Auto.
+w_straddled = [
+    ("N", "nothing", "every kid in sunday school learns john three sixteen by heart"),
+    f(0),
+    ("N", "nothing", "Every child in our children's ministry learns John 14:6 by heart."),
+    f(1),
+    ("N", "nothing", "My daughter is learning Romans 8:28 by heart for her Bible club."),
+    f(2),
+    ("N", "nothing", "she knows philippians four thirteen by heart"),
+    f(3),
+    ("N", "nothing", "The kids will say Micah 6:8 by heart at the Christmas program."),
+    f(4),
+    ("N", "nothing", "my granddad could say first corinthians thirteen four by heart"),
+    f(0),
+    ("N", "nothing", "he could quote romans six twenty three by heart before he could tie his shoes"),
+    f(1),
+    ("N", "nothing", "My grandfather knew Psalm 91 by heart, every word of it."),
+    f(2),
+    ("N", "nothing", "kids at camp learn psalm twenty three by heart"),
+    f(3),
+    ("N", "nothing", "My mother had Isaiah 41:10 on a sticky note on her dashboard."),
+    f(4),
+    ("N", "nothing", "You'll see John 3:16 on the back of half the trucks in Texas."),
+]
+
 write("requests", w_requests)
 write("readings", w_readings)
 write("ranges", w_ranges)
@@ -561,3 +638,5 @@ write("known_at_number", w_known_at_number)
 write("clauses", w_clauses)
 write("clauses_no_song", w_clauses_no_song)
 write("song_named", w_song_named)
+write("asides", w_asides)
+write("straddled", w_straddled)
