@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
             status = app.exec();
         }
     }
-    if (!qv::video::waitForReleasedEngines(kEnginesEndMs)) {
+    if (!qv::video::waitForReleasedEngines(qv::startup::withinQuitDeadline(kEnginesEndMs))) {
         std::fflush(nullptr);
         std::_Exit(status);
     }

@@ -15,11 +15,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -31,9 +33,10 @@ constexpr char kQuitVideoChild[] = "QV_QUIT_WHILE_VIDEO_CHILD";
 // The program's side, in a process of its own: signed in, a projector window
 // and NDI on, a video sent live and either shown on both ("playing"), shown
 // with its engine stalled, its lock held by its own core thread ("stalled"),
-// or just sent, its engine being made ("opening"); then the termination
-// signals as `main` sets them up, and what `main` does once its event loop has
-// ended.
+// the same while the loop is still busy with other work when the signal comes
+// ("stalled-busy"), or just sent, its engine being made ("opening"); then the
+// termination signals as `main` sets them up, and what `main` does once its
+// event loop has ended.
 class QuitWhileVideoChild : public NdiProgramFixture {};
 
 TEST_F(QuitWhileVideoChild, RunsAsItsParentAsks) {
@@ -50,7 +53,8 @@ TEST_F(QuitWhileVideoChild, RunsAsItsParentAsks) {
     startup::quitOnTerminationSignals();
     const int sentBefore = ndiRuntime().sendVideoCalls;
     container().notifier(verses::versesControllerProvider).sendVideoToLive(clip);
-    if (mode == "playing" || mode == "stalled")
+    const bool stalled = mode == "stalled" || mode == "stalled-busy";
+    if (mode == "playing" || stalled)
         ASSERT_TRUE(waitUntil(
             [&] {
                 return window->video() && !window->video()->picture().isNull() &&
@@ -59,35 +63,38 @@ TEST_F(QuitWhileVideoChild, RunsAsItsParentAsks) {
             },
             60000));
     std::optional<EngineLockHold> hold;
-    if (mode == "stalled") {
+    if (stalled) {
         hold.emplace(window->video()->handle(), 60000);
         // A playing engine sends its position all the time.
         ASSERT_TRUE(waitUntil([] { return EngineLockHold::holding(); }, 20000));
     }
+    if (mode == "stalled-busy")
+        // As a go-live's painting on a loaded machine: the quit waits for it.
+        QTimer::singleShot(0, [] { std::this_thread::sleep_for(std::chrono::milliseconds(700)); });
     std::puts("ready");
     std::fflush(stdout);
     QCoreApplication::exec();
     closeProgram();
-    // As `main` ends: the engines released get a second, then the process goes.
-    video::waitForReleasedEngines(1000);
+    // As `main` ends: the engines released get a second, less when the
+    // deadline comes sooner, then the process goes.
+    video::waitForReleasedEngines(startup::withinQuitDeadline(1000));
     std::fflush(nullptr);
     std::_Exit(0);
 }
 
 // SIGTERM, as at the end of a desktop session, while a video plays live on
-// the projector window and NDI: the program closes through a normal quit
-// within two seconds, never by the deadline's forced end. Sent while the
-// go-live's work still holds the event loop (its engine being made), the quit
-// waits for that work: on a machine with four times as many runnable threads
-// as cores it took up to 1.3 s, and now and then the deadline ended it, later
-// than two seconds; there it must end by itself, by the quit or the deadline.
-// With the playing engine stalled, its lock held by its own core thread, the
-// quit ends it as well, never the deadline: nothing on the loop waits for
-// that engine, its ending included.
+// the projector window and NDI, or just after it was sent live (its engine
+// being made off the loop, the go-live's painting still on it): the program
+// closes through a normal quit within two seconds, never by the deadline's
+// forced end. With the playing engine stalled, its lock held by its own core
+// thread, the quit ends it as well: nothing on the loop waits for that
+// engine, and the wait for the engines released ends before the deadline
+// does. It waited its full second after closing, so a quit that the loop's
+// work had delayed by 0.7 s was ended by the deadline, past two seconds.
 TEST(QuitWhileVideoProgramTest, SigtermEndsTheProgramWithinTwoSeconds) {
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
         GTEST_SKIP() << "ffmpeg makes the test clip";
-    for (const char* mode : {"playing", "stalled", "opening"}) {
+    for (const char* mode : {"playing", "stalled", "stalled-busy", "opening"}) {
         SCOPED_TRACE(mode);
         QProcess child;
         const QByteArray out =
@@ -102,13 +109,9 @@ TEST(QuitWhileVideoProgramTest, SigtermEndsTheProgramWithinTwoSeconds) {
         std::printf("%s: ended %lld ms after SIGTERM%s\n", mode, static_cast<long long>(tookMs),
                     forced ? " (the deadline ended it)" : "");
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        if (std::strcmp(mode, "opening") != 0) {
-            EXPECT_LT(tookMs, 2000);
-            EXPECT_EQ(child.exitCode(), 0);
-            EXPECT_FALSE(forced) << errors.toStdString();
-        } else {
-            EXPECT_EQ(child.exitCode(), forced ? 128 + SIGTERM : 0) << errors.toStdString();
-        }
+        EXPECT_LT(tookMs, 2000);
+        EXPECT_EQ(child.exitCode(), 0);
+        EXPECT_FALSE(forced) << errors.toStdString();
     }
 }
 

@@ -14,4 +14,14 @@ inline constexpr int kQuitDeadlineMs = 1500;
 // so on standard error and ends the process with status 128 + the signal.
 void quitOnTerminationSignals(int deadlineMs = kQuitDeadlineMs);
 
+// What is left of the deadline when the program has closed and only its
+// exit remains.
+inline constexpr int kQuitMarginMs = 250;
+
+// A wait of up to waitMs at the end of closing (for the video engines the
+// windows released), cut short after a termination signal so that it ends
+// kQuitMarginMs before the deadline: waited out, the deadline would end a
+// program that had closed and turn its normal quit into a forced one.
+int withinQuitDeadline(int waitMs);
+
 } // namespace qv::startup

@@ -19,7 +19,9 @@ constexpr char kChildMode[] = "QV_QUIT_SIGNALS_CHILD";
 
 // The program's side, run by the test below in a process of its own: the
 // termination signals set up as `main` sets them up, then an event loop that
-// turns, or one that never turns again (a handler that does not return).
+// turns, or one that never turns again (a handler that does not return), or
+// one that turns and then closes slowly and waits, as `main` does for the
+// video engines released, for up to a second that none ends in ("closing").
 TEST(QuitSignalsChild, RunsAsItsParentAsks) {
     const QByteArray mode = qgetenv(kChildMode);
     if (mode.isEmpty())
@@ -39,19 +41,28 @@ TEST(QuitSignalsChild, RunsAsItsParentAsks) {
         });
     }
     QCoreApplication::exec();
+    if (mode == "closing") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(qv::startup::withinQuitDeadline(1000)));
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
 }
 
 // SIGTERM, as at the end of a desktop session, ends the program within two
 // seconds: through a normal quit (exit status 0) while the event loop turns,
 // and by itself, saying so, when the loop no longer does (status 128 + 15).
-// A frozen console ignored SIGTERM, and only SIGKILL ended it.
+// A frozen console ignored SIGTERM, and only SIGKILL ended it. A wait at the
+// end of a slow closing ends before the deadline, so the quit stays normal.
 TEST(QuitSignals, EndTheProgramWithinTwoSecondsInEveryState) {
     struct Case {
         const char* mode;
         int status;
         bool said;
     };
-    for (const Case& c : {Case{"turning", 0, false}, Case{"stuck", 128 + SIGTERM, true}}) {
+    for (const Case& c : {Case{"turning", 0, false}, Case{"stuck", 128 + SIGTERM, true},
+                          Case{"closing", 0, false}}) {
         SCOPED_TRACE(c.mode);
         QProcess child;
         const QByteArray out = qv::test::startChildUntilReady(
