@@ -12,6 +12,7 @@
 #include "core/ui/tween.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -187,6 +188,59 @@ std::optional<QRectF> toastDockIn(const QWidget* window) {
 }
 } // namespace
 
+namespace {
+constexpr double kWholeMinWidth = 360, kWholeMaxWidth = 560;
+constexpr double kWholeGap = 6, kWholeMargin = 8;
+constexpr double kWholePadX = 14, kWholePadY = 10;
+
+// The whole of a cut toast, under it. It takes no clicks: what lies beneath
+// loses none.
+class ToastWholeText : public QWidget {
+public:
+    ToastWholeText(const ToastSpec& spec, QWidget* window)
+        : QWidget(window), title_(spec.title), message_(spec.message), accent_(spec.accent) {
+        setObjectName(QStringLiteral("toastWholeText"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAccessibleName(title_);
+        setAccessibleDescription(message_);
+        connect(&ThemeHost::instance(), &ThemeHost::themeChanged, this,
+                qOverload<>(&QWidget::update));
+    }
+
+    // Lays the words out `width` wide; the height they need.
+    double layOut(double width) {
+        const double scale = appTextScale();
+        const double textWidth = std::max(1.0, width - 2 * kWholePadX);
+        const QSizeF title = measurePlainText(title_, titleStyle(), textWidth, scale);
+        const QSizeF message = measurePlainText(message_, messageStyle(), textWidth, scale);
+        titleAt_ = QRectF(kWholePadX, kWholePadY, textWidth, title.height());
+        messageAt_ = QRectF(kWholePadX, titleAt_.bottom() + 2, textWidth, message.height());
+        return std::ceil(messageAt_.bottom() + kWholePadY);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const bool isDark = dark();
+        const double scale = appTextScale();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(accent_, 1.5));
+        p.setBrush(QColor::fromRgba(isDark ? AppColors::slate800 : AppColors::slate50));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
+        drawPlainText(p, title_, titleStyle(),
+                      QColor::fromRgba(isDark ? AppColors::slate200 : AppColors::slate800),
+                      titleAt_, scale);
+        drawPlainText(p, message_, messageStyle(), mutedColor(), messageAt_, scale);
+    }
+
+private:
+    QString title_, message_;
+    QColor accent_;
+    QRectF titleAt_, messageAt_;
+};
+} // namespace
+
 void dockToastsIn(QWidget* band, std::function<QRect()> area) {
     new ToastDock(band, std::move(area));
     band->installEventFilter(&ToastBandWatch::instance());
@@ -199,7 +253,8 @@ std::optional<ToastAction> toastAction(const QString& label, std::function<void(
 }
 
 ToastCard::ToastCard(ToastSpec spec, QWidget* window)
-    : QWidget(window), spec_(std::move(spec)), entry_(new Tween(this)), timer_(new Timer(this)) {
+    : QWidget(window), spec_(std::move(spec)), entry_(new Tween(this)), timer_(new Timer(this)),
+      wholeWait_(new Timer(this)) {
     setAttribute(Qt::WA_NoSystemBackground);
     setCursor(Qt::PointingHandCursor);
     connect(entry_, &Tween::valueChanged, this, qOverload<>(&QWidget::update));
@@ -209,6 +264,8 @@ ToastCard::ToastCard(ToastSpec spec, QWidget* window)
     });
     timer_->setSingleShot(true);
     connect(timer_, &Timer::timeout, this, &ToastCard::dismiss);
+    wholeWait_->setSingleShot(true);
+    connect(wholeWait_, &Timer::timeout, this, &ToastCard::showWhole);
     connect(&ThemeHost::instance(), &ThemeHost::themeChanged, this, qOverload<>(&QWidget::update));
     window->installEventFilter(this);
     watchOpenPopup();
@@ -217,7 +274,17 @@ ToastCard::ToastCard(ToastSpec spec, QWidget* window)
     raise();
     entry_->forward(kEnterMs, QEasingCurve::OutCubic);
     if (!spec_.untilDismissed)
-        timer_->start(spec_.durationMs);
+        runFor(spec_.durationMs);
+}
+
+ToastCard::~ToastCard() {
+    // The whole text lives in the window, beside the card.
+    delete whole_;
+}
+
+void ToastCard::runFor(int ms) {
+    dueAtMs_ = nowMs() + ms;
+    timer_->start(ms);
 }
 
 double ToastCard::opacity() const {
@@ -233,6 +300,8 @@ void ToastCard::dismiss() {
         return;
     dismissing_ = true;
     timer_->stop();
+    pausedLeftMs_.reset();
+    hideWhole();
     entry_->reverse(kExitMs, QEasingCurve::InCubic);
     emit dismissed();
 }
@@ -269,14 +338,24 @@ ToastCard::Layout ToastCard::computeLayout(double cardWidth) const {
     const double content = std::max({kTile, bottom - kPadTop, kCloseBox});
     l.card = QRectF(x0, 0, cardWidth, kPadTop + content + kPadBottom);
     l.text = QRectF(textLeft, kPadTop, textWidth, bottom - kPadTop);
+    l.shownTitle = spec_.title;
+    l.shownMessage = spec_.message;
     return l;
 }
 
-ToastCard::Layout ToastCard::computeDockedLayout(double maxCardWidth) const {
+ToastCard::Layout ToastCard::computeDockedLayout(double maxCardWidth, double maxCardHeight) const {
     const double scale = appTextScale();
     Layout l;
+    // As many lines as the band holds; the rest shows on hover.
+    const double textRoom = std::max(1.0, maxCardHeight - 2 * kDockPadY);
+    auto linesIn = [&](const TextStyle& style) {
+        const double line = measurePlainText(QStringLiteral("X"), style, 1e6, scale).height();
+        return std::max(1, int(std::floor(textRoom / line)));
+    };
     const double titleLeft = kDockPadX + kDockTile + 10;
-    const QSizeF title = measurePlainText(spec_.title, titleStyle(), 220, scale);
+    const double titleRoom = 220 * scale;
+    l.shownTitle = firstLinesOf(spec_.title, titleStyle(), titleRoom, scale, linesIn(titleStyle()));
+    const QSizeF title = measurePlainText(l.shownTitle, titleStyle(), titleRoom, scale);
     const double messageLeft = titleLeft + title.width() + 14;
     auto linkSize = [&](const std::optional<ToastAction>& a, const TextStyle& style) {
         if (!a)
@@ -292,7 +371,10 @@ ToastCard::Layout ToastCard::computeDockedLayout(double maxCardWidth) const {
     // A short message keeps the card short too.
     const double natural = measurePlainText(spec_.message, messageStyle(), 1e6, scale).width();
     const double messageWidth = std::min(room, std::ceil(natural) + 1);
-    const QSizeF message = measurePlainText(spec_.message, messageStyle(), messageWidth, scale);
+    l.shownMessage =
+        firstLinesOf(spec_.message, messageStyle(), messageWidth, scale, linesIn(messageStyle()));
+    l.cut = l.shownTitle != spec_.title || l.shownMessage != spec_.message;
+    const QSizeF message = measurePlainText(l.shownMessage, messageStyle(), messageWidth, scale);
     const double content = std::max({kDockTile, title.height(), message.height(), action.height(),
                                      secondary.height(), kCloseBox});
     // Whole pixels, so that the widget is the card to the pixel.
@@ -317,7 +399,8 @@ ToastCard::Layout ToastCard::computeDockedLayout(double maxCardWidth) const {
 void ToastCard::place() {
     QWidget* window = parentWidget();
     if (const auto dock = toastDockIn(window)) {
-        const Layout docked = computeDockedLayout(std::min(dock->width(), kDockMaxWidth));
+        const Layout docked = computeDockedLayout(std::min(dock->width(), kDockMaxWidth),
+                                                  dock->height() - 2 * kDockMargin);
         // Only the card itself: the room around it would take clicks.
         const QRectF at(QPointF(dock->center().x() - docked.card.width() / 2,
                                 dock->center().y() - docked.card.height() / 2),
@@ -332,10 +415,15 @@ void ToastCard::place() {
             layout_ = docked;
             setGeometry(QRect(QPoint(int(std::floor(at.x())), int(std::floor(at.y()))),
                               docked.card.size().toSize()));
+            if (!layout_.cut)
+                hideWhole();
+            else if (whole_)
+                showWhole();
             return;
         }
     }
     docked_ = false;
+    hideWhole();
     const ToastPlacement p = toastPlacement(window->width());
     layout_ = computeLayout(p.cardWidth);
     const double height = layout_.card.height() + kShadowRoom;
@@ -403,6 +491,50 @@ ToastCard::Hit ToastCard::hitAt(QPointF pos) const {
     return Hit::none;
 }
 
+void ToastCard::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    if (dismissing_ || !docked_ || !layout_.cut)
+        return;
+    // Whoever reads a cut notice keeps it until the pointer leaves.
+    if (timer_->isActive()) {
+        pausedLeftMs_ = std::max<qint64>(0, dueAtMs_ - nowMs());
+        timer_->stop();
+    }
+    wholeWait_->start(kWholeWaitMs);
+}
+
+void ToastCard::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    wholeWait_->stop();
+    hideWhole();
+    if (pausedLeftMs_ && !dismissing_)
+        runFor(int(std::max<qint64>(*pausedLeftMs_, kAfterHoverMs)));
+    pausedLeftMs_.reset();
+}
+
+void ToastCard::showWhole() {
+    QWidget* window = parentWidget();
+    if (dismissing_ || !docked_ || !layout_.cut || !window)
+        return;
+    if (!whole_)
+        whole_ = new ToastWholeText(spec_, window);
+    auto* whole = static_cast<ToastWholeText*>(whole_.data());
+    const double width = std::min(std::max(double(this->width()), kWholeMinWidth), kWholeMaxWidth);
+    const double height = whole->layOut(width);
+    const double left = std::clamp(geometry().center().x() - width / 2, kWholeMargin,
+                                   std::max(kWholeMargin, window->width() - kWholeMargin - width));
+    whole->setGeometry(QRectF(left, geometry().bottom() + 1 + kWholeGap, width, height).toRect());
+    whole->show();
+    whole->raise();
+}
+
+void ToastCard::hideWhole() {
+    wholeWait_->stop();
+    if (whole_)
+        whole_->deleteLater();
+    whole_ = nullptr;
+}
+
 void ToastCard::mousePressEvent(QMouseEvent* event) {
     pressed_ = event->button() == Qt::LeftButton ? hitAt(event->position()) : Hit::none;
     if (pressed_ == Hit::none)
@@ -467,10 +599,10 @@ void ToastCard::paintEvent(QPaintEvent*) {
     paintIcon(p, QRectF(layout_.tile.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)),
               spec_.iconAsset, spec_.accent);
 
-    drawPlainText(p, spec_.title, titleStyle(),
+    drawPlainText(p, layout_.shownTitle, titleStyle(),
                   QColor::fromRgba(isDark ? AppColors::slate200 : AppColors::slate800),
                   layout_.title, scale);
-    drawPlainText(p, spec_.message, messageStyle(), mutedColor(), layout_.message, scale);
+    drawPlainText(p, layout_.shownMessage, messageStyle(), mutedColor(), layout_.message, scale);
     auto link = [&](const QRectF& r, const QString& label, const TextStyle& style, QColor color,
                     bool pressed) {
         if (pressed) {

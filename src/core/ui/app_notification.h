@@ -61,7 +61,8 @@ double toastTop(const QWidget* window, double left, double width, double height)
 // Marks a band with a stretch that holds no control (the app bar's title):
 // while the band shows, the toasts of its window sit inside `area` (in the
 // band's coordinates), laid out in one row, so that they lie over nothing the
-// operator needs. A toast too tall for it keeps the corner.
+// operator needs. Words that need more lines than the band holds are cut
+// there; hovering the toast shows them whole.
 void dockToastsIn(QWidget* band, std::function<QRect()> area);
 
 // An action pair counts only when both its label and handler are given.
@@ -76,6 +77,7 @@ public:
     static constexpr int kExitMs = 160;
 
     ToastCard(ToastSpec spec, QWidget* window);
+    ~ToastCard() override;
 
     const ToastSpec& spec() const { return spec_; }
     bool isDismissing() const { return dismissing_; }
@@ -95,21 +97,38 @@ public:
     QRectF secondaryActionRect() const;
     // Sits in a band marked by dockToastsIn.
     bool isDocked() const { return docked_; }
+    // Its words as drawn: cut to the lines its band holds.
+    QString shownTitle() const { return layout_.shownTitle; }
+    QString shownMessage() const { return layout_.shownMessage; }
+    bool isCut() const { return layout_.cut; }
+    // The whole of a cut toast, shown below it while the pointer rests on it.
+    QWidget* wholeText() const { return whole_; }
+
+    static constexpr int kWholeWaitMs = 300;
+    // Left to read after the pointer leaves a toast it rested on, at least.
+    static constexpr int kAfterHoverMs = 2000;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Hit { none, card, close, action, secondary };
     struct Layout {
         QRectF card, tile, text, title, message, action, secondary, close;
+        QString shownTitle, shownMessage;
+        bool cut = false;
     };
     Layout computeLayout(double cardWidth) const;
-    // In one row: the title beside the message, as high as a band allows.
-    Layout computeDockedLayout(double maxCardWidth) const;
+    // In one row: the title beside the message, no higher than maxCardHeight.
+    Layout computeDockedLayout(double maxCardWidth, double maxCardHeight) const;
+    void showWhole();
+    void hideWhole();
+    void runFor(int ms);
     void place();
     Hit hitAt(QPointF pos) const;
 
@@ -124,6 +143,11 @@ private:
     ToastSpec spec_;
     Tween* entry_;
     Timer* timer_;
+    Timer* wholeWait_;
+    QPointer<QWidget> whole_;
+    qint64 dueAtMs_ = 0;
+    // Time left to a timed toast while the pointer rests on it.
+    std::optional<qint64> pausedLeftMs_;
     Layout layout_;
     bool dismissing_ = false;
     Hit pressed_ = Hit::none;

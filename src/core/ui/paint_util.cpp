@@ -205,6 +205,28 @@ void drawPlainText(QPainter& painter, const QString& text, const TextStyle& styl
     painter.restore();
 }
 
+QString firstLinesOf(const QString& text, const TextStyle& style, double maxWidth, double textScale,
+                     int maxLines) {
+    const Laid laid = layoutText(text, style, maxWidth, textScale);
+    const QTextLayout& layout = *laid.layout;
+    if (maxLines < 1 || layout.lineCount() <= maxLines)
+        return text;
+    const QString laidText = layout.text();
+    auto lineText = [&](int i) {
+        const QTextLine line = layout.lineAt(i);
+        QString part = laidText.mid(line.textStart(), line.textLength());
+        part.remove(QChar::LineSeparator);
+        // A word split across the break keeps its hyphen.
+        return endsInSplitWord(layout, line) ? part + QLatin1Char('-') : part.trimmed();
+    };
+    QStringList lines;
+    for (int i = 0; i < maxLines - 1; ++i)
+        lines << lineText(i);
+    const QFontMetricsF metrics(style.font(textScale));
+    lines << metrics.elidedText(lineText(maxLines - 1) + QChar(0x2026), Qt::ElideRight, maxWidth);
+    return lines.join(QLatin1Char('\n'));
+}
+
 void drawFittedText(QPainter& painter, const QString& text, const TextStyle& style,
                     const QColor& color, const QRectF& box, double leastSize) {
     constexpr int kFlags = Qt::AlignCenter | Qt::TextWordWrap;

@@ -38,6 +38,13 @@ QSizeF measurePlainText(const QString& text, const TextStyle& style, double maxW
 void drawPlainText(QPainter& painter, const QString& text, const TextStyle& style,
                    const QColor& color, const QRectF& rect, double textScale);
 
+// Text wrapped at maxWidth as drawPlainText lays it out, kept to its first
+// maxLines lines, the last of them ending in an ellipsis; the lines joined by
+// "\n", so that drawn in the same width they break alike. Text itself when it
+// fits in maxLines.
+QString firstLinesOf(const QString& text, const TextStyle& style, double maxWidth, double textScale,
+                     int maxLines);
+
 // Draws text centred and word-wrapped in box, its size taken down a pixel at
 // a time (not below leastSize) until it fits: a message in a box that can be
 // small (an empty screen's placeholder in a short console row).

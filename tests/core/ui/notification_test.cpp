@@ -1,11 +1,16 @@
 #include "core/ui/app_notification.h"
+#include "core/ui/app_typography.h"
+#include "core/ui/paint_util.h"
+#include "core/ui/text_scale.h"
 #include "core/ui/tween.h"
 #include "support/fake_time_source.h"
 #include "support/test_util.h"
 #include "ui_test_util.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QWidgetAction>
 #include <gtest/gtest.h>
 
@@ -212,10 +217,10 @@ TEST_F(NotificationTest, AToastLiesBelowEveryBandOfControlsItWouldCover) {
 }
 
 // A band with a stretch free of controls (the app bar's title) holds the
-// toasts of its window in one row, all of the toast inside that stretch; one
-// whose words need more room than the band has keeps its corner below the
-// bands of controls.
-TEST_F(NotificationTest, AToastSitsInTheDockedStretchWhenItsWordsFitThere) {
+// toasts of its window in one row, all of the toast inside that stretch,
+// whatever they say: words that need more lines than the band holds are cut
+// to its lines there, never sent over the controls below.
+TEST_F(NotificationTest, AToastSitsInTheDockedStretchWhateverItsLength) {
     window.resize(1280, 800);
     auto* bar = new QWidget(&window);
     bar->setGeometry(0, 0, 1280, 56);
@@ -223,38 +228,125 @@ TEST_F(NotificationTest, AToastSitsInTheDockedStretchWhenItsWordsFitThere) {
     keepToastsClearOf(bar);
     const QRect free(221, 0, 838, 56);
     dockToastsIn(bar, [free] { return free; });
+    const QString longest = QStringLiteral(
+        "The speech service could not be reached for two minutes, so transcription stopped. The "
+        "transcript so far is kept. Press Start to go on. The speech service could not be "
+        "reached for two minutes, so transcription stopped. The transcript so far is kept. "
+        "Press Start to go on. The speech service could not be reached for two minutes.");
     struct Case {
-        const char* message;
-        bool docked;
+        QString title, message;
+        bool cut;
     } cases[] = {
-        {"Saved.", true},
-        {"This video's file is missing, so it can't play on the projector. It may have been "
-         "moved or deleted: add it again on the Media tab.",
-         true},
-        {"The speech service could not be reached for two minutes, so transcription stopped. The "
-         "transcript so far is kept. Press Start to go on. The speech service could not be "
-         "reached for two minutes, so transcription stopped. The transcript so far is kept. "
-         "Press Start to go on. The speech service could not be reached for two minutes.",
+        {{}, QStringLiteral("Saved."), false},
+        {{},
+         QStringLiteral("This video's file is missing, so it can't play on the projector. It may "
+                        "have been moved or deleted: add it again on the Media tab."),
          false},
+        {{}, longest, true},
+        // Lines of its own (the files a song sync skipped).
+        {QStringLiteral("5 files were skipped"),
+         QStringLiteral("Amazing Grace.pro: not a song file\nBe Thou My Vision.pro: not a song "
+                        "file\nCome Thou Fount.pro: not a song file\nand 2 more"),
+         true},
+        // A title too long for its room.
+        {QStringLiteral("Couldn't start session because the speech service refused the "
+                        "microphone's sample rate"),
+         QStringLiteral("Saved."), true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        AppNotification::error(&window, QString::fromLatin1(c.message));
+        SCOPED_TRACE(c.message.toStdString());
+        AppNotification::error(&window, c.message, {.title = c.title});
         ToastCard* toast = toasts(&window).last();
-        EXPECT_EQ(toast->isDocked(), c.docked);
-        if (c.docked) {
-            EXPECT_TRUE(free.contains(toast->geometry()))
-                << toast->geometry().x() << "," << toast->geometry().y() << " "
-                << toast->geometry().width() << "x" << toast->geometry().height();
-            EXPECT_LE(std::abs(toast->geometry().center().x() - free.center().x()), 1);
-            EXPECT_EQ(toast->rect(), toast->cardRect().toRect());
+        EXPECT_TRUE(toast->isDocked());
+        EXPECT_TRUE(free.contains(toast->geometry()))
+            << toast->geometry().x() << "," << toast->geometry().y() << " "
+            << toast->geometry().width() << "x" << toast->geometry().height();
+        EXPECT_LE(std::abs(toast->geometry().center().x() - free.center().x()), 1);
+        EXPECT_EQ(toast->rect(), toast->cardRect().toRect());
+        EXPECT_EQ(toast->isCut(), c.cut);
+        if (c.cut) {
+            // What shows is where the words start, and says it goes on.
+            const QString shown = toast->shownTitle() + u'\n' + toast->shownMessage();
+            EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(shown.startsWith(toast->spec().title.left(10))) << shown.toStdString();
+            EXPECT_TRUE(toast->shownMessage().startsWith(c.message.left(4)))
+                << toast->shownMessage().toStdString();
         } else {
-            EXPECT_EQ(toast->y(), 56 + 16);
+            EXPECT_EQ(toast->shownMessage(), c.message);
         }
         toast->dismiss();
         clock.advance(ToastCard::kExitMs + Tween::kFrameMs);
         settle();
     }
+}
+
+// A cut toast shows its whole words below it while the pointer rests on it,
+// in a box that takes no click, and waits for the reader: its time runs on,
+// with a moment more, once the pointer has left.
+TEST_F(NotificationTest, ACutToastShowsItsWholeWordsWhileThePointerRestsOnIt) {
+    window.resize(1280, 800);
+    auto* bar = new QWidget(&window);
+    bar->setGeometry(0, 0, 1280, 56);
+    bar->show();
+    dockToastsIn(bar, [] { return QRect(221, 0, 838, 56); });
+    const QString message = QStringLiteral(
+        "The NDI runtime is not installed on this computer. Install the NDI Runtime (it comes "
+        "with NDI Tools), then switch NDI on again. Looked for libndi.so.6, libndi.so.5, "
+        "libndi.so in the system's library folders and in /opt/ndi/runtime/v6/lib, "
+        "/opt/ndi/runtime/v5/lib, /usr/local/lib/ndi.");
+    AppNotification::error(&window, message, {.title = QStringLiteral("NDI could not start")});
+    ToastCard* toast = toasts(&window).last();
+    ASSERT_TRUE(toast->isCut());
+    const int duration = toast->spec().durationMs;
+    auto enter = [&] {
+        const QPointF at = toast->cardRect().center();
+        QEnterEvent event(at, toast->mapTo(&window, at), toast->mapToGlobal(at));
+        QCoreApplication::sendEvent(toast, &event);
+    };
+    auto leave = [&] {
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(toast, &event);
+    };
+
+    clock.advance(1000);
+    enter();
+    EXPECT_FALSE(toast->wholeText()) << "not for a pointer passing by";
+    clock.advance(ToastCard::kWholeWaitMs);
+    QWidget* whole = toast->wholeText();
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(whole->isVisible());
+    EXPECT_TRUE(whole->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(whole->accessibleDescription(), message);
+    EXPECT_EQ(whole->y(), toast->geometry().bottom() + 1 + 6);
+    EXPECT_TRUE(window.rect().contains(whole->geometry()));
+    // Tall enough for every line of it.
+    const QSizeF words = measurePlainText(message, AppTypography::caption({.fontSize = 13}),
+                                          whole->width() - 28, appTextScale());
+    EXPECT_GE(whole->height(), words.height());
+
+    clock.advance(duration);
+    EXPECT_FALSE(toast->isDismissing()) << "kept while it is read";
+    leave();
+    settle();
+    EXPECT_FALSE(toast->wholeText());
+    clock.advance(duration - 1000 - 1);
+    EXPECT_FALSE(toast->isDismissing()) << "the time it had left";
+    clock.advance(1);
+    EXPECT_TRUE(toast->isDismissing());
+
+    // Closed while its words show, the box goes with it.
+    AppNotification::lastingError(&window, message, QStringLiteral("NDI could not start"));
+    ToastCard* lasting = toasts(&window).last();
+    toast = lasting;
+    enter();
+    clock.advance(ToastCard::kWholeWaitMs);
+    QPointer<QWidget> shown = lasting->wholeText();
+    ASSERT_TRUE(shown);
+    qv::test::click(lasting, lasting->closeButtonRect().center());
+    settle();
+    EXPECT_FALSE(shown);
+    leave();
+    EXPECT_TRUE(lasting->isDismissing());
 }
 
 // A popup menu is a window of its own above the console: a toast raised
