@@ -414,6 +414,111 @@ void cueMentionAfter(const QStringList& words, qsizetype book, ReferenceCues& cu
     cues.mayOnlyMention = !readFromPlace(after[noun]);
 }
 
+// Words that may still lead from a chapter named alone to its verse: "and
+// we'll look at", "where we pick it up at", "I want you to notice",
+// "beginning with", "especially". Any other word shows the sentence has gone
+// on to something else.
+bool leadsToAVerse(const QString& bare) {
+    static const QSet<QString> words = {
+        // Joining and places in the chapter.
+        QStringLiteral("and"),
+        QStringLiteral("then"),
+        QStringLiteral("now"),
+        QStringLiteral("so"),
+        QStringLiteral("at"),
+        QStringLiteral("in"),
+        QStringLiteral("from"),
+        QStringLiteral("to"),
+        QStringLiteral("into"),
+        QStringLiteral("on"),
+        QStringLiteral("down"),
+        QStringLiteral("up"),
+        QStringLiteral("over"),
+        QStringLiteral("with"),
+        QStringLiteral("through"),
+        QStringLiteral("where"),
+        QStringLiteral("chapter"),
+        QStringLiteral("of"),
+        QStringLiteral("it"),
+        // Who reads.
+        QStringLiteral("me"),
+        QStringLiteral("us"),
+        QStringLiteral("you"),
+        QStringLiteral("we"),
+        QStringLiteral("i"),
+        QStringLiteral("well"),
+        QStringLiteral("were"),
+        QStringLiteral("lets"),
+        QStringLiteral("let"),
+        QStringLiteral("ill"),
+        QStringLiteral("youll"),
+        QStringLiteral("im"),
+        QStringLiteral("together"),
+        QStringLiteral("please"),
+        QStringLiteral("again"),
+        QStringLiteral("right"),
+        QStringLiteral("just"),
+        QStringLiteral("will"),
+        QStringLiteral("want"),
+        QStringLiteral("wanna"),
+        QStringLiteral("gonna"),
+        QStringLiteral("would"),
+        QStringLiteral("like"),
+        QStringLiteral("are"),
+        QStringLiteral("be"),
+        // Going to a verse.
+        QStringLiteral("look"),
+        QStringLiteral("looking"),
+        QStringLiteral("read"),
+        QStringLiteral("reading"),
+        QStringLiteral("start"),
+        QStringLiteral("starting"),
+        QStringLiteral("begin"),
+        QStringLiteral("beginning"),
+        QStringLiteral("pick"),
+        QStringLiteral("picking"),
+        QStringLiteral("go"),
+        QStringLiteral("going"),
+        QStringLiteral("turn"),
+        QStringLiteral("jump"),
+        QStringLiteral("skip"),
+        QStringLiteral("drop"),
+        QStringLiteral("come"),
+        QStringLiteral("focus"),
+        QStringLiteral("focusing"),
+        QStringLiteral("notice"),
+        QStringLiteral("note"),
+        QStringLiteral("see"),
+        QStringLiteral("consider"),
+        // Which verses.
+        QStringLiteral("the"),
+        QStringLiteral("a"),
+        QStringLiteral("especially"),
+        QStringLiteral("particularly"),
+        QStringLiteral("specifically"),
+        QStringLiteral("only"),
+        QStringLiteral("next"),
+        QStringLiteral("few"),
+        QStringLiteral("couple"),
+        QStringLiteral("last"),
+        QStringLiteral("following"),
+        QStringLiteral("opening"),
+    };
+    return words.contains(bare);
+}
+
+// A noun phrase after a chapter's number may be an aside that names the
+// chapter ("Matthew 5, the Sermon on the Mount, beginning at verse 3"): its
+// verse may still come after it.
+bool opensAnAside(const QString& bare) {
+    static const QSet<QString> words = {
+        QStringLiteral("the"),  QStringLiteral("a"),    QStringLiteral("an"),
+        QStringLiteral("this"), QStringLiteral("that"), QStringLiteral("our"),
+        QStringLiteral("his"),  QStringLiteral("its"),  QStringLiteral("their"),
+    };
+    return words.contains(bare);
+}
+
 bool placeSameChapter(const TargetVerse& a, const TargetVerse& b) {
     return a.book == b.book && a.chapter == b.chapter;
 }
@@ -552,6 +657,81 @@ ReferenceCues referenceCues(const QStringList& words, const QString& book) {
         cues.wordsAfterNumbers.clear();
     }
     return cues;
+}
+
+ChapterAloneWords wordsAfterAChapter(const QStringList& words, const QString& book) {
+    ChapterAloneWords result;
+    result.verseMayFollow = true;
+    QString key = book.isEmpty() ? QString() : bareWord(book.section(u' ', -1));
+    if (key == QStringLiteral("psalms"))
+        key = QStringLiteral("psalm");
+    qsizetype at = -1;
+    for (qsizetype i = words.size() - 1; i >= 0 && !key.isEmpty(); --i) {
+        if (bareWord(words[i]).startsWith(key)) {
+            at = i;
+            break;
+        }
+    }
+    if (at < 0)
+        return result;
+    // "We all learned Psalm 23 in Sunday school": a sentence that may only
+    // mention it is read to the line's end, as it always was.
+    qsizetype first = at;
+    while (first > 0 && !endsAStatement(words[first - 1]))
+        --first;
+    QStringList statement;
+    for (qsizetype i = first; i < words.size() && (i <= at || !endsAStatement(words[i - 1])); ++i)
+        statement.append(bareWord(words[i]));
+    bool mentions = false;
+    cuesOf(statement, &mentions);
+    if (mentions)
+        return result;
+    // The chapter's number: "17", "chapter seventeen", "one hundred twenty
+    // one", "the fifth chapter".
+    qsizetype last = at;
+    for (qsizetype i = at + 1; i < words.size(); ++i) {
+        const QString bare = bareWord(words[i]);
+        // "the" only before an ordinal: "Isaiah 53, the chapter of" goes on.
+        const bool joins =
+            bare == u"chapter" || bare == u"and" ||
+            (bare == u"the" && i + 1 < words.size() && mentionNumberWord(words[i + 1]));
+        if (!mentionNumberWord(words[i]) && !joins)
+            break;
+        if (!joins || bare == u"chapter")
+            last = i;
+        if (endsASentence(words[i]))
+            break;
+    }
+    if (last == at)
+        return result;
+    // Past the aside's words, if one opens the words after the number.
+    qsizetype asideEnds = -1;
+    for (qsizetype i = last + 1; i < words.size(); ++i) {
+        const QString bare = bareWord(words[i]);
+        result.after.append(bare);
+        const qsizetype heard = i - last;
+        if (bare == u"verse" || bare == u"verses" || bare == u"v" || bare == u"vs" ||
+            mentionNumberWord(words[i]))
+            return result;
+        if (heard == 1 && opensAnAside(bare))
+            asideEnds = i + kChapterAsideWords;
+        const bool inAside = i < asideEnds;
+        if (inAside && endsWithComma(words[i]))
+            asideEnds = -1;
+        // The word right after the number may still lead on ("John 3,
+        // friends, and look at verse 16"); a word of something else later
+        // than that does not, nor the end of an aside said without marks.
+        // The end of a statement ends no wait by itself: the next one may
+        // name the verse ("Go to Acts chapter 2. Acts 2, verses 16 and 17").
+        const bool elsewhere = inAside ? i + 1 == asideEnds : !leadsToAVerse(bare) && heard >= 2;
+        if (elsewhere) {
+            result.verseMayFollow = false;
+            return result;
+        }
+        if (endsAStatement(words[i]))
+            asideEnds = -1;
+    }
+    return result;
 }
 
 bool pointsAtMainText(const QString& normalizedLine) {

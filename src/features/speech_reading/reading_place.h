@@ -76,6 +76,21 @@ struct ReferenceCues {
 // last sentence, when the book was carried over). New wordings are rows of
 // the tables in reading_place.cpp.
 ReferenceCues referenceCues(const QStringList& words, const QString& book);
+// The words after a chapter named alone ("John 3, and look at verse 16",
+// "Psalm 121, I will lift up"), the book named last in `words` as said.
+struct ChapterAloneWords {
+    // Its verse may still be named: nothing said after its number yet, or
+    // words that lead to one, or an aside that names the chapter. A word
+    // of something else, two words or more after the number, or the end of
+    // its statement, shows none is coming.
+    bool verseMayFollow = false;
+    // The words said after the number (lower case, no marks).
+    QStringList after;
+};
+// An aside after a chapter's number is read over for at most this many words
+// ("the Sermon on the Mount,"); said without marks, it ends there.
+inline constexpr int kChapterAsideWords = 6;
+ChapterAloneWords wordsAfterAChapter(const QStringList& words, const QString& book);
 // Whether a line points at the main text: "back in our text", "in our
 // passage", "back to the text".
 bool pointsAtMainText(const QString& normalizedLine);

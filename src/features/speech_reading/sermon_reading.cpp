@@ -509,8 +509,23 @@ std::optional<SermonReading::HeardReference> SermonReading::hear(SpokenRefResult
     const bool readAloud = chapter && verseText != chapter->end() &&
                            opensWith(verseText->second, cues.wordsAfterNumbers);
     const bool waitsForTheNextWord = mentionMayFollow && !readAloud;
-    const bool mayStage =
-        partial.isEmpty() || (!chapterOnly && !waitsForTheLine && !waitsForTheNextWord);
+    // "John 3, and look at verse 16": a chapter named alone waits while the
+    // words after it may still name its verse; once they show that none is
+    // coming, or read its first verse aloud ("Psalm 121, I will lift up"),
+    // it goes up without waiting for the line's end.
+    bool chapterStands = false;
+    if (chapterOnly && !partial.isEmpty() && !result.isContinuation) {
+        const ChapterAloneWords after = wordsAfterAChapter(said, result.book);
+        chapterStands = !after.verseMayFollow;
+        if (!chapterStands && after.after.size() >= kWordsReadOfTheFirstVerse) {
+            const std::map<int, QString>* verses = host_.chapterAtHand(result.book, result.chapter);
+            const auto first = verses ? verses->find(1) : std::map<int, QString>::const_iterator{};
+            chapterStands =
+                verses && first != verses->end() && opensWith(first->second, after.after);
+        }
+    }
+    const bool mayStage = partial.isEmpty() || ((!chapterOnly || chapterStands) &&
+                                                !waitsForTheLine && !waitsForTheNextWord);
     const double heardConfidence = result.isContinuation             ? kContinuationConfidence
                                    : result.guess || waitsForTheLine ? kGuessConfidence
                                                                      : 1.0;

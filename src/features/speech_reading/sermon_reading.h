@@ -118,6 +118,9 @@ public:
     // Words heard after "verse N" before it acts when a clause opens after it
     // ("verse 3 is for the choir alone").
     static constexpr int kWordsAfterAVerse = 5;
+    // The words after a chapter named alone that its first verse must open
+    // with before it goes up as read aloud ("Psalm 121, I will lift").
+    static constexpr qsizetype kWordsReadOfTheFirstVerse = 3;
     // Singing named within this many words before a verse request keeps it
     // waiting for its clause as a song's verse might.
     static constexpr int kSongNearbyWords = 30;

@@ -243,6 +243,63 @@ TEST(ReadingPlaceCuesTest, WordsAfterTheNumbersMaySayItIsOnlySeenElsewhere) {
     }
 }
 
+TEST(ReadingPlaceCuesTest, WordsAfterAChapterNamedAloneSayWhetherItsVerseMayStillCome) {
+    struct Case {
+        const char* words;
+        const char* book;
+        bool verseMayFollow;
+    } cases[] = {
+        // Nothing after the number yet, or words that lead to a verse.
+        {"Turn with me to 1 Samuel 17,", "1 Samuel", true},
+        {"Turn with me to 1 Samuel 17, and we'll look at", "1 Samuel", true},
+        {"John 3, and look at verse", "John", true},
+        {"John 3, friends, and look at", "John", true},
+        {"open to romans eight and we're going to start in", "Romans", true},
+        {"Psalm 23, and I want you to notice", "Psalms", true},
+        {"Acts 16, where we pick it up at", "Acts", true},
+        {"mark ten and then especially", "Mark", true},
+        // A number after it may be its verse.
+        {"Genesis 22, one of the", "Genesis", true},
+        // An aside that may name the chapter, read over to its comma.
+        {"Matthew 5, the Sermon on the Mount,", "Matthew", true},
+        {"Matthew 5, the Sermon on the Mount, beginning at", "Matthew", true},
+        {"Romans chapter 12, a chapter about whole lives", "Romans", true},
+        {"Isaiah 53, the chapter of the suffering servant, and", "Isaiah", true},
+        {"turn with me to john chapter eleven the death and the raising", "John", true},
+        // The next statement may name it: "Go to Acts chapter 2. Acts 2,
+        // verses 16 and 17".
+        {"Ephesians 2.", "Ephesians", true},
+        {"Go to Acts chapter 2. Acts", "Acts", true},
+        {"Read Psalm 121 this week.", "Psalms", true},
+        // A sentence that may only mention it waits for its line.
+        {"We all learned Psalm 23 in Sunday school,", "Psalms", true},
+        // The first word after it may still lead on.
+        {"genesis chapter twenty two abraham", "Genesis", true},
+        {"we're in acts chapter two today", "Acts", true},
+        // Something else two words on.
+        {"Ephesians 2. And while", "Ephesians", false},
+        {"Read Psalm 121 this week. It's", "Psalms", false},
+        {"Turn with me to 1 Samuel 17, and we'll meet", "1 Samuel", false},
+        {"genesis chapter twenty two abraham takes", "Genesis", false},
+        {"please open your bibles to luke fifteen where jesus", "Luke", false},
+        {"Romans chapter 12, a chapter about whole lives laid", "Romans", false},
+        {"Isaiah 53, the chapter of the suffering servant, and sit", "Isaiah", false},
+        {"Isaiah 53, the chapter of the", "Isaiah", true},
+        {"turn with me to john chapter eleven the death and the raising of", "John", false},
+        {"Turn with me to the Gospel according to Saint Mark, the fifth chapter, where the storm",
+         "Mark", false},
+        {"The story is in 1 Samuel chapter 17, if you want to follow", "1 Samuel", false},
+        {"Hebrews 11 is the great", "Hebrews", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        EXPECT_EQ(wordsAfterAChapter(wordsOf(c.words), QString::fromUtf8(c.book)).verseMayFollow,
+                  c.verseMayFollow);
+    }
+    EXPECT_EQ(wordsAfterAChapter(wordsOf("Psalm 121, I will lift"), QStringLiteral("Psalms")).after,
+              QStringList({"i", "will", "lift"}));
+}
+
 TEST(ReadingPlaceCuesTest, LinesThatPointAtTheMainText) {
     EXPECT_TRUE(pointsAtMainText(QStringLiteral("back in our text verse 7")));
     EXPECT_TRUE(pointsAtMainText(QStringLiteral("ok in our text verse 3")));

@@ -564,6 +564,75 @@ TEST(SermonReadingTest, AChapterHeardAloneWaitsForItsLineWhichConfirmsItOnce) {
     EXPECT_EQ(verse->guessGivesWay, readAt("Joel", 2, 1));
 }
 
+TEST(SermonReadingTest, AChapterNamedAloneGoesUpOnceTheWordsAfterItNameNoVerse) {
+    const auto chapterOf = [](const char* book, int chapter) {
+        SpokenRefResult result;
+        result.book = QString::fromUtf8(book);
+        result.chapter = chapter;
+        return result;
+    };
+    for (const AutoSends sends : {AutoSends::live, AutoSends::preview}) {
+        SCOPED_TRACE(sends == AutoSends::live ? "Auto" : "Hybrid");
+        NotingHost host;
+        host.sends = sends;
+        SermonReading reading(host);
+        const auto samuel = [&] { return chapterOf("1 Samuel", 17); };
+        const auto first =
+            reading.hear(samuel(), QStringLiteral("Turn with me to 1 Samuel 17,"), {}, 0);
+        ASSERT_TRUE(first);
+        EXPECT_FALSE(first->mayStage);
+        EXPECT_FALSE(reading.hear(samuel(),
+                                  QStringLiteral("Turn with me to 1 Samuel 17, and we'll"), {}, 0));
+        // "meet": the sentence has gone on to something else, a verse is no
+        // longer coming. Put up now, where it waited for the line's end.
+        const auto meet = reading.hear(
+            samuel(), QStringLiteral("Turn with me to 1 Samuel 17, and we'll meet"), {}, 0);
+        ASSERT_TRUE(meet);
+        EXPECT_TRUE(meet->mayStage);
+        EXPECT_TRUE(meet->chapterOnly);
+        EXPECT_EQ(meet->verse, 1);
+        EXPECT_EQ(meet->confidence, 1.0);
+        // Once: the rest of the line, and the line itself, confirm nothing.
+        EXPECT_FALSE(reading.hear(
+            samuel(), QStringLiteral("Turn with me to 1 Samuel 17, and we'll meet a"), {}, 0));
+        EXPECT_FALSE(reading.hear(
+            samuel(), {}, QStringLiteral("Turn with me to 1 Samuel 17, and we'll meet a giant."),
+            0));
+
+        // Its verse named a few words on: the chapter waits for it.
+        const auto john = [&] { return chapterOf("John", 3); };
+        ASSERT_TRUE(reading.hear(john(), QStringLiteral("John 3, and look"), {}, 1));
+        EXPECT_FALSE(reading.hear(john(), QStringLiteral("John 3, and look at"), {}, 1));
+        EXPECT_FALSE(reading.hear(john(), QStringLiteral("John 3, and look at verse"), {}, 1));
+    }
+}
+
+TEST(SermonReadingTest, AChapterNamedAloneGoesUpAsItsFirstVerseIsReadAloud) {
+    const auto genesis = [] {
+        SpokenRefResult result;
+        result.book = QStringLiteral("Genesis");
+        result.chapter = 1;
+        return result;
+    };
+    // "In the beginning" could lead to a verse ("in the opening verse"):
+    // the words tell only as the first verse's own.
+    for (const bool atHand : {true, false}) {
+        SCOPED_TRACE(atHand ? "chapter at hand" : "chapter not read yet");
+        NotingHost host;
+        host.sends = AutoSends::preview;
+        if (atHand)
+            host.chapters[{QStringLiteral("Genesis"), 1}] = {
+                {1, QStringLiteral("In the beginning God created the heaven and the earth.")}};
+        SermonReading reading(host);
+        ASSERT_TRUE(reading.hear(genesis(), QStringLiteral("Genesis 1, in the"), {}, 0));
+        const auto read =
+            reading.hear(genesis(), QStringLiteral("Genesis 1, in the beginning"), {}, 0);
+        EXPECT_EQ(read.has_value(), atHand);
+        if (read)
+            EXPECT_TRUE(read->mayStage);
+    }
+}
+
 TEST(SermonReadingTest, TheWordsReadAloudCorrectAVerseUpToTheCitedChaptersVerse) {
     NotingHost host;
     host.chapters[{QStringLiteral("Romans"), 8}] = {

@@ -624,6 +624,52 @@ w_straddled = [
     ("N", "nothing", "You'll see John 3:16 on the back of half the trucks in Texas."),
 ]
 
+# A chapter named alone goes up as soon as the words after it show that no
+# verse number is coming; where a verse is named a few words on ("and look
+# at verse 16", "the Sermon on the Mount, beginning at verse 3") it waits for
+# it, so the first verse is never shown before the one named.
+w_chapter_alone = [
+    ("R", "1 Samuel 17", "Turn with me to 1 Samuel 17, and we'll meet a shepherd boy and a giant."),
+    f(0),
+    ("R", "1 Samuel 17:32", "Turn with me to 1 Samuel 17, and we'll look at verse 32."),
+    f(1),
+    ("R", "Psalm 121", "Psalm 121, I will lift up mine eyes unto the hills, from whence cometh my help."),
+    f(2),
+    ("R", "John 3:16", "John 3, and look at verse 16 with me."),
+    f(3),
+    ("R", "Romans 12", "Our text this morning is Romans chapter 12, a chapter about whole lives laid on the altar."),
+    f(4),
+    ("R", "Romans 8:28", "open to romans eight and we're going to start in verse twenty eight"),
+    f(0),
+    ("R", "Luke 15", "please open your bibles to luke fifteen where jesus tells three stories about lost things"),
+    f(1),
+    ("R", "Luke 15:11", "Go to Luke chapter 15, and begin reading with me at verse 11."),
+    f(2),
+    ("R", "Acts 2", "we're in acts chapter two today and this is the day the church was born"),
+    f(3),
+    ("R", "Philippians 4:13", "Philippians 4, down at verse 13, if you have it marked."),
+    f(4),
+    ("R", "Hebrews 11", "Hebrews 11 is the great hall of faith, and every name in it failed somewhere."),
+    f(0),
+    ("R", "Matthew 5:3", "Matthew 5, the Sermon on the Mount, beginning at verse 3."),
+    f(1),
+    ("R", "Mark 4", "Let's turn to Mark 4 together, where the storm comes up on the lake."),
+    f(2),
+    ("R", "Psalm 23:4", "Psalm 23, and I want you to notice verse 4 especially."),
+    f(3),
+    ("R", "John 11", "turn with me to john chapter eleven the death and the raising of lazarus"),
+    f(4),
+    ("R", "Ephesians 2:8", "turn to ephesians two and we will start at verse eight"),
+    f(0),
+    ("R", "Isaiah 53", "Open with me to Isaiah 53, the chapter of the suffering servant, and sit with it a while."),
+    f(1),
+    ("R", "Acts 16:25", "Acts 16, where we pick it up at verse 25 in the jail at midnight."),
+    f(2),
+    ("R", "Genesis 22", "genesis chapter twenty two abraham takes his son up the mountain"),
+    f(3),
+    ("R", "Mark 10:46", "mark ten and then especially verse forty six"),
+]
+
 write("requests", w_requests)
 write("readings", w_readings)
 write("ranges", w_ranges)
@@ -640,3 +686,4 @@ write("clauses_no_song", w_clauses_no_song)
 write("song_named", w_song_named)
 write("asides", w_asides)
 write("straddled", w_straddled)
+write("chapter_alone", w_chapter_alone)
