@@ -700,11 +700,12 @@ TEST_F(OrdinalTest, ANumberedBookSaidAgainKeepsItsOrdinal) {
 using HeardWhileComingTest = HeardReferencesFixture;
 
 // A chapter named early in a long line is listed from the words still
-// coming and held back; the final line confirms it, also when what it reads
-// last is only the book carried over, or nothing (the tail outgrew the words
-// read). What was heard and confirmed goes up once: live in auto, the
-// preview in hybrid.
-TEST_F(HeardWhileComingTest, AChapterHeardEarlyInALongLineGoesUpOnceItsLineEnds) {
+// coming and held back while the words after it may name its verse ("if you
+// want to"); it goes up as they go on to something else ("follow"), and the
+// final line, whatever it reads last (the book carried over, or nothing once
+// the tail outgrew the words read), puts nothing up again. Once: live in
+// auto, the preview in hybrid.
+TEST_F(HeardWhileComingTest, AChapterHeardEarlyInALongLineGoesUpOnceTheWordsAfterItNameNoVerse) {
     const char* lines[] = {
         "The story is in 1 Samuel chapter 17, if you want to follow along on your phones or in "
         "your Bibles.",
@@ -723,14 +724,18 @@ TEST_F(HeardWhileComingTest, AChapterHeardEarlyInALongLineGoesUpOnceItsLineEnds)
             console->staged.clear();
             const QString line = QString::fromUtf8(said);
             const QStringList words = line.split(u' ');
-            for (qsizetype n = 1; n < words.size(); ++n)
+            const qsizetype follow = words.indexOf(QStringLiteral("follow"));
+            for (qsizetype n = 1; n < follow; ++n)
                 stt.sendResult(words.mid(0, n).join(u' '), false);
             ASSERT_TRUE(waitUntil([&] { return listed("1 Samuel", 17, 1); }, 20000))
                 << "listed from the words still coming";
-            EXPECT_TRUE(console->staged.empty()) << "held back while the line is coming";
-            sayLine(line);
+            EXPECT_FALSE(waitUntil([&] { return !console->staged.empty(); }, 500))
+                << "held back while the words may lead to its verse";
+            for (qsizetype n = follow; n < words.size(); ++n)
+                stt.sendResult(words.mid(0, n + 1).join(u' '), false);
             ASSERT_TRUE(waitUntil([&] { return !console->staged.empty(); }, 20000))
-                << "listed: " << txState().detections.size();
+                << "put up from the words still coming; listed: " << txState().detections.size();
+            sayLine(line);
             // Anything else would have been staged by the time a later line
             // was heard.
             sayLine(QStringLiteral("Amen."));
