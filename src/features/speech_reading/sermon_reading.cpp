@@ -553,7 +553,11 @@ std::optional<SermonReading::HeardReference> SermonReading::hear(SpokenRefResult
         // Verse 1 named after its chapter alone is named now: listed again
         // with a named verse's weight, where the chapter alone was a guess.
         const bool verseOneNamed = heard->chapterOnly && !chapterOnly && !result.guess;
-        if (!confirmsHeldBack && !surer && !verseOneNamed)
+        // A chapter put up from the words still coming: what its whole line
+        // says of it (a place to read, or a passing citation) still stands.
+        const bool lineConfirms =
+            heard->upBeforeItsLine && partial.isEmpty() && heard->line == heardIn;
+        if (!confirmsHeldBack && !surer && !verseOneNamed && !lineConfirms)
             return std::nullopt;
         if (confirmsHeldBack && result.isContinuation)
             confidence = std::max(confidence, heard->confidence);
@@ -574,8 +578,9 @@ std::optional<SermonReading::HeardReference> SermonReading::hear(SpokenRefResult
         heldLine_ = heardIn;
         heldThisLine_.insert(heldKey);
     }
-    heardRef_ = HeardRef{result.book,     result.chapter, chapterOnly, verse,
-                         result.verseEnd, !mayStage,      confidence,  heardIn};
+    heardRef_ = HeardRef{result.book, result.chapter,  chapterOnly,
+                         verse,       result.verseEnd, !mayStage,
+                         confidence,  heardIn,         chapterStands && mayStage};
     const bool itsTextMayDecide =
         waitsForTheNextWord && !chapter && !chapterOnly && !waitsForTheLine;
     return HeardReference{std::move(result), verse,    chapterOnly,     confidence,

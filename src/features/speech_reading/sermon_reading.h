@@ -280,6 +280,9 @@ private:
         double confidence = 1.0;
         // The line it was heard in: only that line's words confirm it.
         quint64 line = 0;
+        // A chapter named alone put up from the words still coming: the
+        // line's final text is read for it once more.
+        bool upBeforeItsLine = false;
     };
 
     ReadingHost& host_;

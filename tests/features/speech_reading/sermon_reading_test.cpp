@@ -592,12 +592,18 @@ TEST(SermonReadingTest, AChapterNamedAloneGoesUpOnceTheWordsAfterItNameNoVerse) 
         EXPECT_TRUE(meet->chapterOnly);
         EXPECT_EQ(meet->verse, 1);
         EXPECT_EQ(meet->confidence, 1.0);
-        // Once: the rest of the line, and the line itself, confirm nothing.
+        // Once: the rest of the words coming confirm nothing; the line's
+        // final text is read for it once more (where the preacher reads now
+        // is what the whole line says), a later line not at all.
         EXPECT_FALSE(reading.hear(
             samuel(), QStringLiteral("Turn with me to 1 Samuel 17, and we'll meet a"), {}, 0));
-        EXPECT_FALSE(reading.hear(
-            samuel(), {}, QStringLiteral("Turn with me to 1 Samuel 17, and we'll meet a giant."),
-            0));
+        const QString line = QStringLiteral("Turn with me to 1 Samuel 17, and we'll meet a giant.");
+        const auto whole = reading.hear(samuel(), {}, line, 0);
+        ASSERT_TRUE(whole);
+        EXPECT_TRUE(whole->mayStage);
+        EXPECT_TRUE(whole->restates);
+        EXPECT_FALSE(reading.hear(samuel(), {}, line, 0));
+        EXPECT_FALSE(reading.hear(samuel(), {}, line, 1));
 
         // Its verse named a few words on: the chapter waits for it.
         const auto john = [&] { return chapterOf("John", 3); };

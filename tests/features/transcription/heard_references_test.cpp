@@ -25,7 +25,14 @@ using namespace transcription;
 struct HeardStaging final : SpokenActions {
     std::vector<std::pair<StagedVerse, bool>> staged;
 
-    std::optional<TargetVerse> target(bool) override { return std::nullopt; }
+    // What a side shows: the verse staged to it last, as the console shows.
+    std::optional<TargetVerse> target(bool live) override {
+        for (auto it = staged.rbegin(); it != staged.rend(); ++it)
+            if (it->second || !live)
+                return TargetVerse{it->first.book, it->first.chapter, it->first.verse,
+                                   it->first.verseEnd};
+        return std::nullopt;
+    }
     bool songShown() override { return false; }
     void stageDetection(const StagedVerse& verse, bool goLive) override {
         staged.emplace_back(verse, goLive);
