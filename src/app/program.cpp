@@ -3,11 +3,13 @@
 #include "app/first_frame.h"
 #include "app/quorvantis_app.h"
 #include "base/log/startup_trace.h"
+#include "core/startup/quit_signals.h"
 #include "core/services/auth/auth_notifier.h"
 #include "features/bibles/bible_versions_providers.h"
 #include "features/spoken_actions/console_spoken_actions.h"
 #include "features/transcription/spoken_actions.h"
 #include "features/transcription/transcription_controller.h"
+#include "platform/db/sqlite_worker.h"
 #include "platform/state/providers.h"
 #include "platform/video/media_library.h"
 
@@ -47,6 +49,11 @@ Program::Program(StartupSeams seams) {
 }
 
 Program::~Program() {
+    // The loop has ended: database answers still on their way would be
+    // dropped with their workers, and whoever awaits them left suspended.
+    // A fresh profile's first opening can take a few hundred milliseconds;
+    // a quit on a termination signal waits only what its deadline leaves.
+    db::SqliteWorker::settleCalls(startup::withinQuitDeadline(kDatabaseSettleMs));
     // The opening of libmpv posts its answer to the application object,
     // which goes soon after the program.
     if (video::mediaLibrary().started())

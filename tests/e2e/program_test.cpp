@@ -8,7 +8,9 @@
 #include "features/bibles/bibles_db.h"
 #include "features/bibles/selected_bible_version_notifier.h"
 #include "features/display_settings/display_settings_notifier.h"
+#include "features/media/media_library.h"
 #include "features/verses/verses_controller.h"
+#include "platform/db/sqlite_worker.h"
 #include "platform/router/router.h"
 #include "platform/video/media_library.h"
 #include "support/fake_service.h"
@@ -44,6 +46,18 @@ TEST_F(ProgramTest, OpensTheMediaPlayerLibraryOnceTheFirstScreenIsSettled) {
     ASSERT_TRUE(waitUntil([&] { return router.path() == QLatin1String("/login"); }, 20000));
     ASSERT_TRUE(waitUntil([] { return video::mediaLibrary().ended(); }, 20000));
     EXPECT_EQ(video::mediaLibrary().wait(), std::nullopt);
+}
+
+// Closed while the media library's first load waits on its database (its
+// tab opened a moment before): every database call still owed an answer
+// reaches its caller as the program goes, none is left suspended for good.
+TEST_F(ProgramTest, ClosedWhileTheDatabaseStillAnswersLeavesNoCallWaiting) {
+    startProgram();
+    signIn();
+    container().read(media::mediaLibraryProvider);
+    ASSERT_GT(db::SqliteWorker::callsInFlight(), 0);
+    closeProgram();
+    EXPECT_EQ(db::SqliteWorker::callsInFlight(), 0);
 }
 
 // Signed in through the development service, a fresh profile gets the

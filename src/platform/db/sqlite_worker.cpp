@@ -1,7 +1,9 @@
 #include "platform/db/sqlite_worker.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
+#include <QThread>
 
 namespace qv::db {
 
@@ -25,7 +27,29 @@ public:
     }
 };
 
+// Only the thread that made the workers counts, delivers and settles.
+thread_local int callsInFlightHere = 0;
+
 } // namespace
+
+void SqliteWorker::countCall(int change) {
+    callsInFlightHere += change;
+}
+
+int SqliteWorker::callsInFlight() {
+    return callsInFlightHere;
+}
+
+bool SqliteWorker::settleCalls(int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (callsInFlightHere > 0) {
+        QCoreApplication::sendPostedEvents(nullptr, kAnswerEvent);
+        if (callsInFlightHere == 0 || deadline.hasExpired())
+            break;
+        QThread::usleep(200);
+    }
+    return callsInFlightHere == 0;
+}
 
 SqliteWorker::SqliteWorker() : context_(std::make_unique<AnswerContext>()) {
     thread_ = std::thread([this] { loop(); });

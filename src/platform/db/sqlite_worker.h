@@ -35,6 +35,15 @@ public:
     template <typename T> QCoro::Task<T> call(std::function<T()> job);
     QCoro::Task<> run(std::function<void()> job);
 
+    // Calls of every worker on this thread whose answer has not reached its
+    // awaiter yet.
+    static int callsInFlight();
+    // Delivers answers, and those of the calls they lead to, until none is in
+    // flight or timeoutMs has passed; true when none is left. The program
+    // settles its calls so before it closes: an answer dropped with its
+    // worker would leave its awaiter suspended for good.
+    static bool settleCalls(int timeoutMs);
+
 private:
     struct Done {};
 
@@ -62,6 +71,7 @@ private:
         };
     };
 
+    static void countCall(int change);
     void deliver(std::function<void()> onUiThread);
     void loop();
 
@@ -75,6 +85,7 @@ private:
 
 template <typename T> QCoro::Task<T> SqliteWorker::call(std::function<T()> job) {
     auto answer = std::make_shared<Answer<T>>();
+    countCall(+1);
     post([this, answer, job = std::move(job)]() mutable {
         std::optional<T> value;
         std::exception_ptr error;
@@ -84,6 +95,7 @@ template <typename T> QCoro::Task<T> SqliteWorker::call(std::function<T()> job) 
             error = std::current_exception();
         }
         deliver([answer, value = std::move(value), error]() mutable {
+            countCall(-1);
             answer->value = std::move(value);
             answer->error = error;
             answer->finish();

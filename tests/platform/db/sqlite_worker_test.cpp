@@ -36,4 +36,22 @@ TEST(SqliteWorkerTest, AnAnswerRunsBeforeEventsQueuedAheadOfIt) {
     EXPECT_EQ(order, (QStringList{"answer 7", "queued"}));
 }
 
+// A program closing settles what its database calls still owe: the answers,
+// and those of the calls they lead to, reach their awaiters without the loop,
+// which has ended by then. Dropped with the worker, they left each awaiter
+// suspended for good.
+TEST(SqliteWorkerTest, SettlingDeliversAnswersAndTheCallsTheyLeadTo) {
+    SqliteWorker worker;
+    int steps = 0;
+    auto chain = [&]() -> QCoro::Task<> {
+        steps += co_await worker.call<int>([] { return 1; });
+        steps += co_await worker.call<int>([] { return 10; });
+    };
+    QCoro::Task<> task = chain();
+    EXPECT_EQ(SqliteWorker::callsInFlight(), 1);
+    ASSERT_TRUE(SqliteWorker::settleCalls(20000));
+    EXPECT_EQ(steps, 11);
+    EXPECT_EQ(SqliteWorker::callsInFlight(), 0);
+}
+
 } // namespace
