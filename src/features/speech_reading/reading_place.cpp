@@ -775,6 +775,9 @@ bool returnsToMainText(const QString& normalizedLine) {
 
 void ReadingPlace::moveTo(const TargetVerse& verse, const std::optional<TargetVerse>& shown,
                           int wordCount, ReferenceCues cues) {
+    // Sent there by name, the place stays sure while the preacher moves in
+    // its chapter; a move elsewhere was not sent to.
+    sentThere_ = cues.sends || (sentThere_ && verse_ && placeSameChapter(*verse_, verse));
     verse_ = verse;
     for (auto& [reading, at] : readings_)
         if (placeSameChapter(at, verse))
@@ -804,6 +807,11 @@ bool ReadingPlace::takesPlace(const TargetVerse& verse, ReferenceCues cues, int 
     return !(main_ && wordCount - mainActedAt_ <= kMainTextFreshWords);
 }
 
+bool ReadingPlace::isBeingRead(const TargetVerse& verse) const {
+    return (verse_ && placeSameChapter(*verse_, verse)) ||
+           (main_ && placeSameChapter(*main_, verse));
+}
+
 void ReadingPlace::nameReading(ServiceReading reading, const TargetVerse& verse) {
     if (reading != ServiceReading::none)
         readings_[reading] = verse;
@@ -817,6 +825,7 @@ std::optional<TargetVerse> ReadingPlace::reading(ServiceReading reading) const {
 }
 
 void ReadingPlace::citeInPassing(const TargetVerse& verse) {
+    sentThere_ = false;
     detour_ = verse;
     citation_ = verse;
 }
@@ -865,6 +874,7 @@ QList<TargetVerse> ReadingPlace::chaptersNamed(const std::optional<TargetVerse>&
 
 void ReadingPlace::forget() {
     verse_.reset();
+    sentThere_ = false;
     shownBefore_.reset();
     main_.reset();
     mainActedAt_ = 0;
@@ -946,6 +956,41 @@ std::optional<qsizetype> ReadingPlace::clearBest(const QStringList& said,
     if (!best || bestFound < kLeast || bestFound < second + kAhead)
         return std::nullopt;
     return best;
+}
+
+std::optional<qsizetype> ReadingPlace::opensOne(const QStringList& said,
+                                                const QStringList& candidateTexts) {
+    // "Abraham said" of "And Abraham said, My son": a verse read aloud is
+    // often read without the word that joins it to the one before.
+    constexpr qsizetype kOpening = 2;
+    const auto opening = [](const QStringList& words) {
+        static const QSet<QString> joining = {QStringLiteral("and"), QStringLiteral("but"),
+                                              QStringLiteral("for"), QStringLiteral("then"),
+                                              QStringLiteral("now"), QStringLiteral("so")};
+        QStringList bare;
+        for (const QString& word : words) {
+            const QString b = bareWord(word);
+            if (b.isEmpty() || (bare.isEmpty() && joining.contains(b)))
+                continue;
+            bare.append(b);
+            if (bare.size() == kOpening)
+                break;
+        }
+        return bare;
+    };
+    const QStringList heard = opening(said);
+    // One word that tells verses apart at least: "he said" opens too many.
+    if (heard.size() < kOpening || tellingStems(heard).isEmpty())
+        return std::nullopt;
+    std::optional<qsizetype> found;
+    for (qsizetype i = 0; i < candidateTexts.size(); ++i) {
+        if (opening(verseWords(candidateTexts[i])) != heard)
+            continue;
+        if (found)
+            return std::nullopt;
+        found = i;
+    }
+    return found;
 }
 
 std::optional<TargetVerse> ReadingPlace::verseOf(const TargetVerse& place, int verse,

@@ -116,6 +116,8 @@ public:
     // Whether a reference heard now, said with `cues`, becomes the place;
     // otherwise it is a verse cited in passing.
     bool takesPlace(const TargetVerse& verse, ReferenceCues cues, int wordCount) const;
+    // `verse` is in the place's chapter or the main text's.
+    bool isBeingRead(const TargetVerse& verse) const;
     // A verse cited in passing went up: the place stays where it was.
     void citeInPassing(const TargetVerse& verse);
 
@@ -135,6 +137,12 @@ public:
     // Every chapter the words read aloud may be in while that side shows
     // `shown`: those being read, then the service's readings named.
     QList<TargetVerse> chaptersNamed(const std::optional<TargetVerse>& shown) const;
+    // The preacher sent the listeners to the place by name ("Back to Romans
+    // chapter 8") and has cited nothing since: "verse N" is the place's at
+    // its number, whatever other chapters were read before.
+    bool sentThere() const { return verse_ && sentThere_; }
+    // The place just moved to was named again by its book: as sure as sent.
+    void sentThereByName() { sentThere_ = true; }
     // The verse cited in passing last, shown or not.
     std::optional<TargetVerse> lastCitation() const { return citation_; }
     // A reading of the service named as such, at the verse last shown in it.
@@ -167,9 +175,15 @@ public:
     // stands out.
     static std::optional<qsizetype> clearBest(const QStringList& said,
                                               const QStringList& candidateTexts);
+    // Which of the candidate verses the first words said open, a joining
+    // "and" left aside on both sides ("abraham said" opens "And Abraham
+    // said, My son"): the one alone that does, one of the words telling.
+    static std::optional<qsizetype> opensOne(const QStringList& said,
+                                             const QStringList& candidateTexts);
 
 private:
     std::optional<TargetVerse> verse_;
+    bool sentThere_ = false;
     // What the side showed as the place was set: anything else up there
     // later was put up by the operator.
     std::optional<TargetVerse> shownBefore_;

@@ -66,6 +66,52 @@ bool readingIsIn(ServiceReading reading, const std::optional<TargetVerse>& passa
            (reading == ServiceReading::psalm && passage->book == u"Psalms");
 }
 
+// "verses 22 through 24", "verses 22-24": the words still coming end on the
+// end of a range in figures, which nothing said next widens.
+bool wordsEndARange(const QString& text) {
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return false;
+    const auto figures = [](QStringView word) {
+        return !word.isEmpty() &&
+               std::all_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+    };
+    static const QRegularExpression joined(QStringLiteral("^\\d+[-\u2013]\\d+$"));
+    const QString& last = words.last();
+    if (joined.match(last).hasMatch())
+        return true;
+    if (words.size() < 3 || !figures(last))
+        return false;
+    const QString& joiner = words[words.size() - 2];
+    const bool joins =
+        joinsARange(bareWord(joiner)) || (joiner.size() == 1 && joinsARange(QStringView(joiner)));
+    const QString first = bareWord(words[words.size() - 3]);
+    return joins && !endsASentence(words[words.size() - 3]) &&
+           (figures(first) || isNumberWord(first));
+}
+
+// The candidate the words said after "verse N" read: the one whose telling
+// words stand out, else the one alone they open.
+std::optional<qsizetype> readOf(const QStringList& said, const QStringList& texts) {
+    if (const std::optional<qsizetype> best = ReadingPlace::clearBest(said, texts))
+        return best;
+    return ReadingPlace::opensOne(said, texts);
+}
+
+// Where the words name the book last: the last word of its name ("john" of
+// "1 John"; "psalm" for the Psalms).
+std::optional<qsizetype> lastWordOfBook(const QStringList& words, const QString& book) {
+    QString key = bareWord(book.section(u' ', -1));
+    if (key == u"psalms")
+        key = QStringLiteral("psalm");
+    if (key.isEmpty())
+        return std::nullopt;
+    for (qsizetype i = words.size() - 1; i >= 0; --i)
+        if (bareWord(words[i]).startsWith(key))
+            return i;
+    return std::nullopt;
+}
+
 bool isMove(const SermonCommand& command) {
     return std::holds_alternative<NextVerseCommand>(command) ||
            std::holds_alternative<PreviousVerseCommand>(command) ||
@@ -165,7 +211,7 @@ qint64 SermonReading::requestEndInLine(const QString& normalizedLine) const {
 std::optional<SermonReading::RequestComing>
 SermonReading::requestComing(const QString& partial, const QList<bibles::BibleVersion>& versions) {
     // "verse 7" may yet be "verse 7 and 8", "verse 7 of the hymn".
-    if (wordsEndOnANumber(partial) || wordsEndOnARangeWord(partial))
+    if ((wordsEndOnANumber(partial) && !wordsEndARange(partial)) || wordsEndOnARangeWord(partial))
         return std::nullopt;
     const QStringList words = readingWords(partial);
     if (words.size() < 2)
@@ -203,16 +249,24 @@ SermonReading::requestComing(const QString& partial, const QList<bibles::BibleVe
                     : QList<TargetVerse>{};
     // The request's words reach past "of that psalm", which the classifier
     // reads as part of it.
-    const std::optional<qsizetype> named =
-        goesToVerse ? passageNamedAfter(wordsAfterVerseNumber(normalized), candidates, up).candidate
-                    : std::nullopt;
+    const PassageNamedAfter namedAfter =
+        goesToVerse ? passageNamedAfter(wordsAfterVerseNumber(normalized), candidates, up)
+                    : PassageNamedAfter{};
+    const std::optional<qsizetype> named = namedAfter.candidate;
     const qsizetype after = words.size() - end;
     // Its sentence ended ("Verse 2: and the younger ..." too): nothing said
     // after it changes it.
     const bool sentenceEnded = endsASentence(words[end - 1]);
-    if (after < 1 && !sentenceEnded)
+    // "Go back to the 8th verse of that psalm": the words that name the
+    // passage end the request; no singer's verse is named so.
+    if (named)
+        return RequestComing{*command, std::min(words.size(), end + namedAfter.words)};
+    // "Let's read verses 22 through 24": the range's end in figures ends the
+    // request where no song is in the service to give it to singers.
+    if (after < 1 && !sentenceEnded &&
+        !(goesToVerse && wordsEndARange(partial) && !songInService(partial, end)))
         return std::nullopt;
-    if (!sentenceEnded) {
+    if (!sentenceEnded && after > 0) {
         const QString next = bareWord(words[end]);
         // "verse 3 of Amazing Grace", "the next verse in the hymn": whose
         // verse it is comes with the line.
@@ -274,7 +328,7 @@ SermonReading::requestComing(const QString& partial, const QList<bibles::BibleVe
     // colon.
     if (goesToVerse && !named) {
         const bool severalChapters =
-            candidates.size() > 1 &&
+            candidates.size() > 1 && !sentToPlace(places) &&
             !verseKnownAtItsNumber(candidates, up, places.place, places.mainText, readAloudShown_);
         // Words that already read one chapter's verse clearly need not wait
         // for more.
@@ -341,15 +395,17 @@ void SermonReading::move(const SermonCommand& command, const QString& line, qint
             }
             // The verse known at its number stands unless the words read
             // after it clearly read another.
-            if (const std::optional<qsizetype> known = verseKnownAtItsNumber(
-                    candidates, target, place, places.mainText, readAloudShown_))
+            if (const std::optional<qsizetype> known =
+                    sentToPlace(places) ? std::optional<qsizetype>(0)
+                                        : verseKnownAtItsNumber(candidates, target, place,
+                                                                places.mainText, readAloudShown_))
                 candidates.move(*known, 0);
             const QStringList said = wordsAfterVerseNumber(line);
-            if (candidates.size() > 1 && said.size() >= kWordsToCompareWithAVerse) {
+            if (candidates.size() > 1 && said.size() >= kWordsToOpenAVerse) {
                 // The chapters being read were read as they were named: the
                 // move does not wait on the database.
                 if (const std::optional<QStringList> texts = textsAtHand(candidates)) {
-                    const std::optional<qsizetype> best = ReadingPlace::clearBest(said, *texts);
+                    const std::optional<qsizetype> best = readOf(said, *texts);
                     moveInReadingPlace(candidates[best.value_or(0)], target, goLive, from);
                     return;
                 }
@@ -358,7 +414,7 @@ void SermonReading::move(const SermonCommand& command, const QString& line, qint
                 host_.readTexts(
                     candidates, [] { return true; },
                     [this, candidates, said, target, goLive, from](const QStringList& texts) {
-                        const std::optional<qsizetype> best = ReadingPlace::clearBest(said, texts);
+                        const std::optional<qsizetype> best = readOf(said, texts);
                         moveInReadingPlace(candidates[best.value_or(0)], target, goLive, from);
                     });
                 return;
@@ -410,6 +466,10 @@ SermonReading::MovePlaces SermonReading::movePlaces(const QString& line,
     return places;
 }
 
+bool SermonReading::sentToPlace(const MovePlaces& places) const {
+    return places.place && !places.inMainText && !places.detour && place_.sentThere();
+}
+
 QList<TargetVerse> SermonReading::verseCandidates(const MovePlaces& places, int verse,
                                                   std::optional<int> verseEnd) const {
     if (!places.place)
@@ -445,14 +505,14 @@ QList<TargetVerse> SermonReading::verseCandidates(const MovePlaces& places, int 
 bool SermonReading::readsOneClearly(const GotoVerseCommand& command, const QString& line,
                                     const std::optional<TargetVerse>& shown) const {
     const QStringList said = wordsAfterVerseNumber(line);
-    if (said.size() < kWordsToCompareWithAVerse)
+    if (said.size() < kWordsToOpenAVerse)
         return false;
     const QList<TargetVerse> candidates =
         verseCandidates(movePlaces(line, shown), command.verse, command.verseEnd);
     if (candidates.size() < 2)
         return false;
     const std::optional<QStringList> texts = textsAtHand(candidates);
-    return texts && ReadingPlace::clearBest(said, *texts).has_value();
+    return texts && readOf(said, *texts).has_value();
 }
 
 std::optional<QStringList> SermonReading::textsAtHand(const QList<TargetVerse>& verses) const {
@@ -534,9 +594,23 @@ std::optional<SermonReading::HeardReference> SermonReading::hear(SpokenRefResult
     // an older pass still waiting for its chapter says nothing the newer
     // words are measured against.
     const std::optional<HeardRef> heard = heardRef_;
+    // Named again by its book since a move left it ("Back to Romans chapter
+    // 8", "Psalm 103:12 again"): no echo of the words before the move, so it
+    // is heard anew and may go up at once.
+    bool namedSinceLeft = false;
+    const QString heardKey = TargetVerse{result.book, result.chapter, verse, std::nullopt}.key();
+    if (const auto left = suppressedUntil_.find(heardKey); left != suppressedUntil_.end()) {
+        const std::optional<qsizetype> bookAt = lastWordOfBook(said, result.book);
+        const qint64 saidFrom = host_.wordsKept() - (partial.isEmpty() ? said.size() : 0);
+        namedSinceLeft = bookAt && !result.isContinuation &&
+                         saidFrom + *bookAt >= left->second - kSuppressAfterMoveWords;
+        if (namedSinceLeft)
+            suppressedUntil_.erase(left);
+    }
     // A range whose first verse was heard alone is another reference.
-    if (heard && heard->book == result.book && heard->chapter == result.chapter &&
-        heard->verse == verse && heard->verseEnd == result.verseEnd) {
+    if (heard && !namedSinceLeft && heard->book == result.book &&
+        heard->chapter == result.chapter && heard->verse == verse &&
+        heard->verseEnd == result.verseEnd) {
         // Heard while its line was coming and held back, confirmed by what
         // follows (the final line, a named verse): one reference, put up now.
         // Words read without the book (carried over) take the sureness it
@@ -661,12 +735,18 @@ bool SermonReading::autoFire(const Detection& detection, int wordCount, const Re
     const bool held = goLive && (cues.farFromBook || cues.mayOnlyMention);
     if (!held)
         place_.nameReading(cues.reading, staged);
-    if (held)
+    if (held) {
         place_.citeInPassing(staged);
-    else if (place_.takesPlace(staged, cues, words))
+    } else if (place_.takesPlace(staged, cues, words)) {
+        // The place or the main text named again by its book ("Romans
+        // chapter 8" after a citation) is a return to it, as "back to" says.
+        const bool namedAgain = place_.isBeingRead(staged);
         place_.moveTo(staged, target, words, cues);
-    else
+        if (namedAgain)
+            place_.sentThereByName();
+    } else {
         place_.citeInPassing(staged);
+    }
     host_.stage(staged, detection.text, detection.version, goLive && !held);
     // What is read aloud from here on may show it is another chapter's.
     if (!held)

@@ -107,8 +107,9 @@ public:
     static constexpr double kHybridThreshold = 0.8;
     static constexpr int kSuppressAfterMoveWords = 25;
     // "Verse N" that more than one chapter being read has is compared with
-    // each of their verses once at least this many words follow the number.
-    static constexpr int kWordsToCompareWithAVerse = 3;
+    // each of their verses once at least this many words follow the number:
+    // its first words may open one of them alone.
+    static constexpr int kWordsToOpenAVerse = 2;
     // The words still coming after such a "verse N" are compared once they
     // hold this many words that tell one verse from another.
     static constexpr int kTellingWordsToCompare = 4;
@@ -241,6 +242,9 @@ private:
     bool songInService(const QString& partial, qsizetype requestEnd);
     std::optional<TargetVerse> shown() { return host_.acts() ? host_.shown(live()) : std::nullopt; }
     MovePlaces movePlaces(const QString& line, const std::optional<TargetVerse>& shown) const;
+    // "Verse N" acts in the place at its number: the preacher sent the
+    // listeners there by name and cited nothing since.
+    bool sentToPlace(const MovePlaces& places) const;
     // The verses "verse N" may name there: the place's first, then the
     // citation shown, the main text's and the last citation's; the cited
     // chapter's alone when only it has that verse; none without a place or

@@ -366,5 +366,32 @@ TEST(ReadingPlaceCuesTest, WordsReadAfterAVerseNumberMatchThatVersesText) {
     EXPECT_EQ(ReadingPlace::textMatch({}, ephesians), 0.0);
 }
 
+// "Verse 8 abraham said": the first words said open one candidate verse
+// alone, the joining "and" left aside.
+TEST(ReadingPlaceCuesTest, TheFirstWordsSaidOpenOneCandidateVerseAlone) {
+    const QStringList texts = {
+        QStringLiteral("And Abraham said, My son, God will provide himself a lamb for a burnt "
+                       "offering: so they went both of them together."),
+        QStringLiteral("By faith Abraham, when he was called to go out into a place which he "
+                       "should after receive for an inheritance, obeyed."),
+        QStringLiteral("And he said, Lay not thine hand upon the lad.")};
+    const struct {
+        const char* said;
+        std::optional<qsizetype> opens;
+    } cases[] = {
+        {"abraham said", 0},
+        {"and abraham said my son", 0},
+        {"by faith abraham", 1},
+        // Too few words, or none that tells verses apart.
+        {"abraham", std::nullopt},
+        {"he said", std::nullopt},
+        {"and he said", std::nullopt},
+        // Words said of the verse, not read from it.
+        {"abraham is tested", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadingPlace::opensOne(wordsOf(c.said), texts), c.opens) << c.said;
+}
+
 } // namespace
 } // namespace qv::speech_reading

@@ -343,6 +343,11 @@ TEST(SermonReadingTest, ARequestStillComingActsOnlyOnceItsWordsAreComplete) {
         {"let's look at verse 7 but God", true},
         // Whose verse it is comes with the line.
         {"let's look at verse 7 of", false},
+        // A range's end in figures is its end: nothing said next widens it.
+        {"Let's read verses 22 through 24", true},
+        {"let's read verses 22-24", true},
+        {"let's read verses 22 through twenty", false},
+        {"let's read verses 22 and 23", false},
     };
     for (const Case& c : cases) {
         NotingHost host;
@@ -492,6 +497,101 @@ TEST(SermonReadingTest, AVerseOfThePsalmNamedAfterItsNumberGoesToThePsalm) {
                      host.kept + request->end);
         EXPECT_EQ(host.live, readAt("Psalms", 103, 8)) << words;
     }
+}
+
+// "Go back to the 8th verse of that psalm": the words that name the psalm end
+// the request, which acts then and not at the line's end.
+TEST(SermonReadingTest, AVerseOfThePsalmNamedAfterItsNumberActsOnceThePsalmIsNamed) {
+    const struct {
+        const char* words;
+        bool acts;
+    } cases[] = {
+        {"Go back to the 8th verse of", false},
+        {"Go back to the 8th verse of that", false},
+        {"Go back to the 8th verse of that psalm", true},
+        {"go back to verse eight of that psalm", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        NotingHost host;
+        SermonReading reading(host);
+        host.hear(QStringLiteral("please turn to luke 15 verse 22"));
+        ASSERT_TRUE(reading.autoFire(sure(readAt("Luke", 15, 22)), host.kept, sendsThere()));
+        host.hear(QStringLiteral("and psalm 103 verse 12 puts it this way"));
+        ASSERT_TRUE(reading.autoFire(sure(readAt("Psalms", 103, 12)), host.kept, {}));
+        host.coming = QString::fromUtf8(c.words);
+        const std::optional<SermonReading::RequestComing> request =
+            reading.requestComing(host.coming, {});
+        ASSERT_EQ(request.has_value(), c.acts);
+        if (!request)
+            continue;
+        EXPECT_EQ(request->end, host.coming.split(u' ').size());
+        reading.move(request->command, SermonCommandClassifier::normalize(host.coming),
+                     host.kept + request->end);
+        EXPECT_EQ(host.live, readAt("Psalms", 103, 8));
+    }
+}
+
+// "Back to Romans chapter 8" after a verse cited elsewhere (or the Gospel
+// named): the place named so is sure, and "Then the 28th verse:" acts at its
+// colon in it, where it waited for the words read after it.
+TEST(SermonReadingTest, AVerseRequestEndedByAColonActsInThePlaceJustSentTo) {
+    const struct {
+        const char* between;
+        TargetVerse cited;
+        ReferenceCues cues;
+        const char* request;
+        TargetVerse expected;
+    } cases[] = {
+        {"proverbs three five and six",
+         readAt("Proverbs", 3, 5, 6),
+         {},
+         "Then the 28th verse:",
+         readAt("Romans", 8, 28)},
+        {"the gospel today is john chapter 6 verses 41 to 51", readAt("John", 6, 41, 43),
+         [] {
+             ReferenceCues cues;
+             cues.sends = cues.namesMainText = true;
+             cues.reading = ServiceReading::gospel;
+             return cues;
+         }(),
+         "Verse 2: For", readAt("Romans", 8, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        NotingHost host;
+        SermonReading reading(host);
+        ReferenceCues ourText = sendsThere();
+        ourText.namesMainText = true;
+        host.hear(QStringLiteral("our text is romans chapter 8"));
+        ASSERT_TRUE(reading.autoFire(sure(readAt("Romans", 8, 1)), host.kept, ourText));
+        host.hear(QString::fromUtf8(c.between));
+        ASSERT_TRUE(reading.autoFire(sure(c.cited), host.kept, c.cues));
+        host.hear(QStringLiteral("back to romans chapter 8"));
+        ASSERT_TRUE(reading.autoFire(sure(readAt("Romans", 8, 1)), host.kept, sendsThere()));
+        host.coming = QString::fromUtf8(c.request);
+        const std::optional<SermonReading::RequestComing> request =
+            reading.requestComing(host.coming, {});
+        ASSERT_TRUE(request.has_value());
+        reading.move(request->command, SermonCommandClassifier::normalize(host.coming),
+                     host.kept + request->end);
+        EXPECT_EQ(host.live, c.expected);
+    }
+}
+
+// A verse cited after the return is no place sent to: "verse 28" there waits
+// for the words read after it again.
+TEST(SermonReadingTest, AVerseCitedAfterTheReturnMakesVerseNWaitForItsWordsAgain) {
+    NotingHost host;
+    SermonReading reading(host);
+    host.hear(QStringLiteral("back to romans chapter 8"));
+    ASSERT_TRUE(reading.autoFire(sure(readAt("Romans", 8, 1)), host.kept, sendsThere()));
+    EXPECT_TRUE(reading.place().sentThere());
+    host.hear(QStringLiteral("proverbs three five and six"));
+    ASSERT_TRUE(reading.autoFire(sure(readAt("Proverbs", 3, 5, 6)), host.kept, {}));
+    EXPECT_FALSE(reading.place().sentThere());
+    host.coming = QStringLiteral("Then the 28th verse:");
+    EXPECT_FALSE(reading.requestComing(host.coming, {}).has_value());
 }
 
 TEST(SermonReadingTest, AVerseReadInAChapterNotAtHandWaitsForItsTextsAndGoesWhereTheWordsRead) {

@@ -190,6 +190,112 @@ w_colon = [
     ("C", "Luke 15:32", "Finally, verse 32: it was meet that we should make merry."),
 ]
 
+# A request ended by a colon after a verse cited elsewhere (or a reading of
+# the service named), once the preacher went back to the main text by name:
+# the place named so is sure, and the verse goes up at the colon.
+w_colon_return = [
+    ("R", "Romans 8", "Our text this morning is Romans chapter 8."),
+    f(0),
+    ("R", "Proverbs 3:5-6", "Proverbs three five and six"),
+    ("R", "Romans 8", "Back to Romans chapter 8."),
+    ("C", "Romans 8:28", "Then the 28th verse: And we know that all things work together for good to them that love God."),
+    f(1),
+    ("R", "Matthew 6:33", "Matthew 6:33 says seek ye first the kingdom of God."),
+    ("R", "Romans 8", "Now back to Romans 8."),
+    ("C", "Romans 8:2", "Verse 2: For the law of the Spirit of life in Christ Jesus hath made me free."),
+    f(2),
+    ("R", "John 10:28", "john ten twenty eight i give unto them eternal life"),
+    ("R", "Romans 8", "come back to romans chapter eight"),
+    ("C", "Romans 8:14", "verse fourteen: for as many as are led by the spirit of god"),
+    f(3),
+    ("R", "Isaiah 40:31", "Isaiah 40:31, they that wait upon the Lord shall renew their strength."),
+    ("R", "Romans 8", "Let's turn back to Romans 8."),
+    ("C", "Romans 8:18", "Look at verse 18: For I reckon that the sufferings of this present time are not worthy."),
+    f(4),
+    ("R", "Hebrews 11:1", "Hebrews 11:1, now faith is the substance of things hoped for."),
+    ("R", "Romans 8", "Back in Romans chapter 8."),
+    ("C", "Romans 8:16", "Verse 16: The Spirit itself beareth witness with our spirit."),
+    f(0),
+    ("R", "Luke 15:20", "Luke 15:20 says the father ran and fell on his neck."),
+    ("R", "Romans 8", "Go back to Romans 8."),
+    ("C", "Romans 8:26", "And verse 26: Likewise the Spirit also helpeth our infirmities."),
+    f(1),
+    ("R", "John 6:41-51", "The Gospel today is John chapter 6, verses 41 to 51."),
+    ("R", "Romans 8", "Back to Romans chapter 8."),
+    ("C", "Romans 8:11", "Verse 11: But if the Spirit of him that raised up Jesus from the dead dwell in you."),
+    f(2),
+    ("R", "Proverbs 3:6", "Proverbs 3 verse 6 says in all thy ways acknowledge him."),
+    ("R", "Romans 8", "Back to Romans 8."),
+    ("C", "Romans 8:31", "Then verse 31: What shall we then say to these things?"),
+    f(3),
+    ("R", "John 10:10", "John 10:10, I am come that they might have life."),
+    ("R", "Romans 8", "turn back to romans chapter eight"),
+    ("C", "Romans 8:37", "verse thirty seven: nay in all these things we are more than conquerors"),
+    f(4),
+    ("R", "Matthew 6:34", "Matthew 6:34 says take no thought for the morrow."),
+    ("R", "Romans 8", "Romans chapter 8 again."),
+    ("C", "Romans 8:15", "The 15th verse: For ye have not received the spirit of bondage again to fear."),
+]
+
+# "Verse N" while a story elsewhere is read behind the main text: the verse's
+# first words read after its number ("abraham said") open one chapter's
+# verse alone, and it goes up with them.
+w_opening = [
+    ("R", "Hebrews 11:1", "Please turn to Hebrews chapter 11, verse 1."),
+    f(0),
+    ("C", "Hebrews 11:8", "Look at verse 8."),
+    f(1),
+    ("R", "Genesis 22:1", "The story is told in Genesis chapter 22."),
+    ("R", "Genesis 22:2", "genesis 22 verse 2 take now thy son thine only son isaac whom thou lovest"),
+    ("C", "Genesis 22:3", "verse 3 abraham rose up early in the morning and saddled his ass"),
+    f(2),
+    ("C", "Genesis 22:13", "verse 13 abraham lifted up his eyes and looked and behold a ram"),
+    f(3),
+    ("C", "Genesis 22:8", "verse eight abraham said my son god will provide himself a lamb"),
+    f(4),
+    ("C", "Genesis 22:14", "Verse 14, Abraham called the name of that place Jehovahjireh."),
+    f(0),
+    ("C", "Genesis 22:10", "Verse 10: Abraham stretched forth his hand, and took the knife to slay his son."),
+    f(1),
+    ("C", "Genesis 22:7", "verse seven isaac spake unto abraham his father and said my father"),
+    f(2),
+    ("C", "Genesis 22:1", "Go back to verse 1, God did tempt Abraham."),
+    f(3),
+    ("C", "Genesis 22:13", "And in verse 13 Abraham lifted up his eyes, and looked."),
+    f(4),
+    ("C", "Genesis 22:5", "verse five abraham said unto his young men abide ye here with the ass"),
+    f(0),
+    ("C", "Genesis 22:9", "Verse 9: And they came to the place which God had told him of."),
+]
+
+# "Verse N of that psalm", a range's end in figures: the request acts with
+# the words that complete it, not at the line's end.
+w_complete = [
+    ("R", "Luke 15:11", "Turn to Luke 15, verse 11."),
+    f(0),
+    ("C", "Luke 15:22-24", "Let's read verses 22 through 24 together."),
+    f(1),
+    ("R", "Psalm 103:12", "And Psalm 103 verse 12 puts it this way: as far as the east is from the west."),
+    ("C", "Psalm 103:8", "Go back to the 8th verse of that psalm: The Lord is merciful and gracious."),
+    f(2),
+    ("C", "Luke 15:17-19", "Back in our text, read verses 17 to 19 with me, slowly."),
+    f(3),
+    ("R", "Psalm 103:12", "psalm 103 verse twelve as far as the east is from the west"),
+    ("C", "Psalm 103:1", "now look at verse one of that psalm bless the lord o my soul"),
+    f(4),
+    ("C", "Luke 15:25-27", "Back to our text, verses 25 through 27, before we go on."),
+    f(0),
+    ("R", "Psalm 103:12", "Psalm 103:12 again: as far as the east is from the west."),
+    ("C", "Psalm 103:13", "And the 13th verse of that psalm, like as a father pitieth his children."),
+    f(1),
+    ("C", "Luke 15:29-31", "back in our text verses 29 to 31 the elder brother answered"),
+    f(2),
+    ("R", "Psalm 103:12", "Psalm 103 verse 12 once more, as far as the east is from the west."),
+    ("C", "Psalm 103:3", "Verse 3 of that psalm: who forgiveth all thine iniquities."),
+    f(3),
+    ("C", "Luke 15:4-6", "Back in our passage, let's read verses 4 through 6."),
+]
+
 # Passing mentions: nothing goes up.
 w_mentions = [
     ("N", "nothing", "You see John 3:16 on signs at ball games."),
@@ -677,6 +783,9 @@ write("next_chapter", w_next_chapter)
 write("hymn_verses", w_hymn)
 write("pace", w_pace)
 write("colon", w_colon)
+write("colon_return", w_colon_return)
+write("opening", w_opening)
+write("complete", w_complete)
 write("mentions", w_mentions)
 write("commas", w_commas)
 write("read_aloud", w_read_aloud)
