@@ -31,10 +31,9 @@ cmake --build "$build" -j "$jobs" --target qv_chosen_tests
 echo "Sanitized build: $((SECONDS - started)) s"
 
 # Reports go to the test's output; the first one ends the process. Leaks are
-# not looked for yet: a media library's first load can still be left waiting
-# on its database when a program-level test ends (docs/architecture.md). The
-# leak suppressions are passed for a run by hand with detect_leaks=1.
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1:detect_stack_use_after_return=0:suppressions=$root/scripts/lib/asan_suppressions.txt"
+# looked for at each test process's end; another party's leaks are suppressed
+# with their reason in lsan_suppressions.txt.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1:detect_stack_use_after_return=0:suppressions=$root/scripts/lib/asan_suppressions.txt"
 export LSAN_OPTIONS="suppressions=$root/scripts/lib/lsan_suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/lib/ubsan_suppressions.txt"
 cd "$build"
