@@ -51,8 +51,9 @@ Program::Program(StartupSeams seams) {
 Program::~Program() {
     // The loop has ended: database answers still on their way would be
     // dropped with their workers, and whoever awaits them left suspended.
-    // A fresh profile's first opening can take a few hundred milliseconds;
-    // a quit on a termination signal waits only what its deadline leaves.
+    // A call may wait behind a long job (a first seeding of the Bible text),
+    // which the workers' own end waits for all the same; a quit on a
+    // termination signal waits only what its deadline leaves.
     db::SqliteWorker::settleCalls(startup::withinQuitDeadline(kDatabaseSettleMs));
     // The opening of libmpv posts its answer to the application object,
     // which goes soon after the program.

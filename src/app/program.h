@@ -18,7 +18,7 @@ public:
     // After the first frame, the longest the work for after the first screen
     // waits for the sign-in check.
     static constexpr int kFirstScreenPatienceMs = 2000;
-    static constexpr int kDatabaseSettleMs = 3000;
+    static constexpr int kDatabaseSettleMs = 30000;
 
     explicit Program(StartupSeams seams = {});
     ~Program();

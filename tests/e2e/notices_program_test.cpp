@@ -67,7 +67,29 @@ QString nameOf(const QWidget* w) {
            (name.isEmpty() ? QString() : QStringLiteral(" ") + name);
 }
 
-using NoticesProgramTest = ProgramFixture;
+class NoticesProgramTest : public ProgramFixture {
+protected:
+    // The signed-in console with a video live and another in the Preview,
+    // each with its transport bar.
+    presenter::PresenterPage* consoleWithVideosLiveAndInPreview(const QTemporaryDir& clips) {
+        startProgram();
+        signIn();
+        presenter::PresenterPage* page = shownConsole(*program().root());
+        if (!page || !page->findChild<console_panels::GoLivePanel*>() || !clips.isValid()) {
+            ADD_FAILURE() << "no console with its live panel, or no folder for the clip";
+            return nullptr;
+        }
+        const QString clip = clips.filePath(QStringLiteral("welcome.mp4"));
+        if (!makeColourClip(clip, QStringLiteral("navy"), 3)) {
+            ADD_FAILURE() << "no test clip";
+            return nullptr;
+        }
+        auto& verses = container().notifier(verses::versesControllerProvider);
+        verses.sendVideoToLive(clip);
+        verses.sendVideoToPreview(clip);
+        return page;
+    }
+};
 
 TEST_F(NoticesProgramTest, WithTranscriptionStoppedUpEveryLiveHeaderControlTakesItsClick) {
     if (!runningUnderX()) {
@@ -195,23 +217,13 @@ TEST_F(NoticesProgramTest, AVideoErrorLiesOverNoControlWithVideosInPreviewAndLiv
         EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
         return;
     }
-    startProgram();
-    signIn();
-    presenter::PresenterPage* page = shownConsole(*program().root());
+    QTemporaryDir clips;
+    presenter::PresenterPage* page = consoleWithVideosLiveAndInPreview(clips);
     ASSERT_NE(page, nullptr);
     QWidget* window = page->window();
     auto* live = page->findChild<console_panels::GoLivePanel*>();
-    ASSERT_NE(live, nullptr);
     auto* videoError = page->findChild<casting::CastingVideoError*>();
     ASSERT_NE(videoError, nullptr);
-
-    QTemporaryDir clips;
-    ASSERT_TRUE(clips.isValid());
-    const QString clip = clips.filePath(QStringLiteral("welcome.mp4"));
-    ASSERT_TRUE(makeColourClip(clip, QStringLiteral("navy"), 3));
-    auto& verses = container().notifier(verses::versesControllerProvider);
-    verses.sendVideoToLive(clip);
-    verses.sendVideoToPreview(clip);
 
     for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
         for (const char* message :
@@ -344,23 +356,13 @@ TEST_F(NoticesProgramTest, TheLongestNoticesLieOverNoControlAtAnySizeAndTextScal
         EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
         return;
     }
-    startProgram();
-    signIn();
-    presenter::PresenterPage* page = shownConsole(*program().root());
+    QTemporaryDir clips;
+    presenter::PresenterPage* page = consoleWithVideosLiveAndInPreview(clips);
     ASSERT_NE(page, nullptr);
     QWidget* window = page->window();
     auto* live = page->findChild<console_panels::GoLivePanel*>();
-    ASSERT_NE(live, nullptr);
     auto* bar = window->findChild<main_shell::ShellAppBar*>();
     ASSERT_NE(bar, nullptr);
-
-    QTemporaryDir clips;
-    ASSERT_TRUE(clips.isValid());
-    const QString clip = clips.filePath(QStringLiteral("welcome.mp4"));
-    ASSERT_TRUE(makeColourClip(clip, QStringLiteral("navy"), 3));
-    auto& verses = container().notifier(verses::versesControllerProvider);
-    verses.sendVideoToLive(clip);
-    verses.sendVideoToPreview(clip);
 
     const QString shots = qEnvironmentVariable("QV_SHOT_DIR");
     enum class Text { usual, largest, largestOnLargeSystemText };
