@@ -572,11 +572,12 @@ bool wordsEndOnARangeWord(const QString& text) {
     if (back >= 0 && back < words.size() - 1 && !endsASentence(words[back]) &&
         (words[back].back().isDigit() || isNumberWord(bareWord(words[back]))))
         return true;
-    // "through verse": the end's number comes next.
+    // "through verse", "and verse": the end's number comes next.
     if (words.size() >= 2 && !endsASentence(words[words.size() - 2])) {
         const QString verse = bareWord(words.last());
+        const QString joiner = bareWord(words[words.size() - 2]);
         if ((verse == u"verse" || verse == u"verses") &&
-            joinsARange(bareWord(words[words.size() - 2])))
+            (joinsARange(joiner) || joinsTheNextVerse(joiner)))
             return true;
     }
     QStringView last = QStringView(text).trimmed();
@@ -778,6 +779,14 @@ void ReadingPlace::moveTo(const TargetVerse& verse, const std::optional<TargetVe
     // Sent there by name, the place stays sure while the preacher moves in
     // its chapter; a move elsewhere was not sent to.
     sentThere_ = cues.sends || (sentThere_ && verse_ && placeSameChapter(*verse_, verse));
+    if (verse_ && !placeSameChapter(*verse_, verse)) {
+        const TargetVerse left = *verse_;
+        left_.removeIf([&](const TargetVerse& c) { return placeSameChapter(c, left); });
+        left_.prepend(left);
+        if (left_.size() > kPlacesLeftKept)
+            left_.resize(kPlacesLeftKept);
+    }
+    left_.removeIf([&](const TargetVerse& c) { return placeSameChapter(c, verse); });
     verse_ = verse;
     for (auto& [reading, at] : readings_)
         if (placeSameChapter(at, verse))
@@ -881,6 +890,7 @@ void ReadingPlace::forget() {
     detour_.reset();
     citation_.reset();
     readings_.clear();
+    left_.clear();
 }
 
 namespace {

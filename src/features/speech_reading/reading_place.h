@@ -106,6 +106,8 @@ public:
     // While the main text was acted in within this many words, a verse cited
     // in passing leaves the place there.
     static constexpr int kMainTextFreshWords = 450;
+    // How many chapters left are kept.
+    static constexpr qsizetype kPlacesLeftKept = 4;
 
     // The preacher is at `verse` now. `shown`: what the side the moves act
     // on (live in auto, the preview in hybrid) showed just before;
@@ -130,6 +132,10 @@ public:
     std::optional<TargetVerse> detourShown(const std::optional<TargetVerse>& shown) const;
     // The main text, at the verse last shown in it.
     std::optional<TargetVerse> mainText() const { return main_; }
+    // The main text was acted in within kMainTextFreshWords of word `wordCount`.
+    bool mainTextBeingRead(int wordCount) const {
+        return main_ && wordCount - mainActedAt_ <= kMainTextFreshWords;
+    }
     // The chapters "verse N" may be read in while that side shows `shown`:
     // the place's (or the verse shown), the main text's and the last
     // citation's, each once.
@@ -145,6 +151,10 @@ public:
     void sentThereByName() { sentThere_ = true; }
     // The verse cited in passing last, shown or not.
     std::optional<TargetVerse> lastCitation() const { return citation_; }
+    // The chapters the place stood in before, newest first, each at the verse
+    // it was left at: where "verse N" goes when the place's chapter is too
+    // short for it (a psalm cited while no main text was known).
+    const QList<TargetVerse>& placesLeft() const { return left_; }
     // A reading of the service named as such, at the verse last shown in it.
     void nameReading(ServiceReading reading, const TargetVerse& verse);
     std::optional<TargetVerse> reading(ServiceReading reading) const;
@@ -192,6 +202,7 @@ private:
     std::optional<TargetVerse> detour_;
     std::optional<TargetVerse> citation_;
     std::map<ServiceReading, TargetVerse> readings_;
+    QList<TargetVerse> left_;
 };
 
 } // namespace qv::speech_reading

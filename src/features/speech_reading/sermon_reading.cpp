@@ -481,8 +481,21 @@ QList<TargetVerse> SermonReading::verseCandidates(const MovePlaces& places, int 
     // Only the cited chapter has that verse: the preacher reads on there.
     if (atDetour && !atPlace)
         return {*atDetour};
-    if (!atPlace)
+    // The place's chapter is too short for it ("Go to verse 27" after a
+    // six-verse psalm became the place): the text being read while it is,
+    // else the chapter read last before that has it.
+    if (!atPlace) {
+        QList<std::optional<TargetVerse>> before;
+        if (place_.mainTextBeingRead(host_.wordsHeard()))
+            before.append(places.mainText);
+        for (const TargetVerse& left : place_.placesLeft())
+            before.append(left);
+        for (const std::optional<TargetVerse>& chapter : before)
+            if (const std::optional<TargetVerse> there =
+                    chapter ? ReadingPlace::verseOf(*chapter, verse, verseEnd) : std::nullopt)
+                return {*there};
         return {};
+    }
     // The verse of every chapter the preacher may be reading in: the place
     // first, then the citation shown, the main text and the last citation.
     // The words read after the number decide between them.

@@ -239,6 +239,13 @@ std::optional<Verses> versesAt(const QStringList& tokens, qsizetype at) {
                      (joinsTheNextVerse(word) && *last == *first + 1))) {
             verses.command.verseEnd = *last;
             verses.next = connector + 2;
+        } else if (joinsTheNextVerse(word) && tokens[connector + 1] == u"verse" &&
+                   connector + 2 < tokens.size()) {
+            // "verse 26 and verse 27": the two verses, as "verses 26 and 27".
+            if (const auto next = verseNumber(tokens[connector + 2]); next && *next == *first + 1) {
+                verses.command.verseEnd = *next;
+                verses.next = connector + 3;
+            }
         }
     }
     return verses;

@@ -353,6 +353,27 @@ TEST(ReadingPlaceCuesTest, AVerseCitedInPassingIsNoPlaceWhileTheMainTextIsRead) 
     EXPECT_FALSE(place.mainText());
 }
 
+// The chapters the place left, newest first and each once, at the verse it
+// was left at: where a verse the place's chapter lacks is looked for.
+TEST(ReadingPlaceTest, TheChaptersLeftAreKeptNewestFirst) {
+    ReadingPlace place;
+    place.moveTo(at("Luke", 15, 20), std::nullopt, 10);
+    place.moveTo(at("Luke", 15, 21), at("Luke", 15, 20), 20);
+    EXPECT_TRUE(place.placesLeft().isEmpty()) << "a move inside the chapter leaves none";
+    place.moveTo(at("Psalms", 117, 2), at("Luke", 15, 21), 30);
+    place.moveTo(at("Romans", 8, 28), at("Psalms", 117, 2), 40);
+    EXPECT_EQ(place.placesLeft(), (QList<TargetVerse>{at("Psalms", 117, 2), at("Luke", 15, 21)}));
+    place.moveTo(at("Luke", 15, 24), at("Romans", 8, 28), 50);
+    EXPECT_EQ(place.placesLeft(), (QList<TargetVerse>{at("Romans", 8, 28), at("Psalms", 117, 2)}))
+        << "back in a chapter left: it is the place, not left";
+    for (int chapter = 1; chapter <= 6; ++chapter)
+        place.moveTo(at("Acts", chapter, 1), std::nullopt, 60 + chapter);
+    EXPECT_EQ(place.placesLeft().size(), ReadingPlace::kPlacesLeftKept);
+    EXPECT_EQ(place.placesLeft().first(), at("Acts", 5, 1));
+    place.forget();
+    EXPECT_TRUE(place.placesLeft().isEmpty());
+}
+
 TEST(ReadingPlaceCuesTest, WordsReadAfterAVerseNumberMatchThatVersesText) {
     const QString ephesians =
         QStringLiteral("Wherein in time past ye walked according to the course of this world, "

@@ -290,6 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"VersesToInWords", "read verses four to six", {}, gotoVerses(4, 6)},
         ClassifyCase{"VersesAndTheNext", "verses eight and nine", {}, gotoVerses(8, 9)},
         ClassifyCase{"VersesAndAnother", "verses eight and ten", {}, gotoVerse(8)},
+        ClassifyCase{"VerseAndTheNextVerse", "Verse 26 and verse 27!", {}, gotoVerses(26, 27)},
+        ClassifyCase{"VerseAndAnotherVerse", "verse eight and verse ten", {}, gotoVerse(8)},
         ClassifyCase{"AVerseNumberTooLarge", "go to verse one thousand", {}, none},
         // With the listener asked along, after a word that takes back what
         // went before, in the open text, and after a sentence.

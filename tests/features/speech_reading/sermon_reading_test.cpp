@@ -337,6 +337,7 @@ TEST(SermonReadingTest, ARequestStillComingActsOnlyOnceItsWordsAreComplete) {
         // A range or a number may still come.
         {"go to verse 7", false},
         {"go to verse 7 and", false},
+        {"go to verse 7 and verse", false},
         // A clause that may make it a song's: a few words more.
         {"next verse we", false},
         {"the next verse please", true},
@@ -777,6 +778,53 @@ TEST(SermonReadingTest, TheWordsReadAloudCorrectAVerseUpToTheCitedChaptersVerse)
     reading.checkReadAloud({});
     EXPECT_EQ(host.live, readAt("Colossians", 2, 5));
     EXPECT_FALSE(host.decisions.last().staged);
+}
+
+// "Go to verse 27" after a six-verse psalm took the place (no main text was
+// known): the verse is the chapter read before the psalm's, not nothing. With
+// the main text being read, the main text's; with no chapter that has it,
+// nothing moves.
+TEST(SermonReadingTest, AVerseThePlacesChapterLacksGoesToTheChapterReadBeforeThatHasIt) {
+    const struct {
+        const char* what;
+        bool ourText;
+        const char* request;
+        int verse;
+        std::optional<TargetVerse> expected;
+    } cases[] = {
+        {"no main text", false, "Go to verse 27.", 27, readAt("Luke", 15, 27)},
+        {"no main text, in words", false, "look at verse twenty four", 24, readAt("Luke", 15, 24)},
+        {"the main text being read", true, "Down to verse 9.", 9, readAt("Luke", 15, 9)},
+        {"no chapter has it", false, "Go to verse 40.", 40, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NotingHost host;
+        SermonReading reading(host);
+        ReferenceCues first;
+        if (c.ourText) {
+            first = sendsThere();
+            first.namesMainText = true;
+        }
+        host.hear(QStringLiteral("luke 15 20"));
+        ASSERT_TRUE(reading.autoFire(sure(readAt("Luke", 15, 20)), host.kept, first));
+        host.hear(QStringLiteral("next verse"));
+        reading.move(NextVerseCommand{}, QStringLiteral("next verse"), host.kept);
+        ASSERT_EQ(host.live, readAt("Luke", 15, 21));
+        // A citation of a short chapter: the place when no main text is known.
+        host.hear(QStringLiteral("the psalmist says it in psalm 117 2"));
+        ASSERT_TRUE(reading.autoFire(sure(readAt("Psalms", 117, 2)), host.kept, {}));
+        ASSERT_EQ(host.live, readAt("Psalms", 117, 2));
+        host.coming = QString::fromUtf8(c.request);
+        const std::optional<SermonReading::RequestComing> request =
+            reading.requestComing(host.coming, {});
+        const QString line = SermonCommandClassifier::normalize(host.coming);
+        if (request)
+            reading.move(request->command, line, host.kept + request->end);
+        else
+            reading.move(GotoVerseCommand{c.verse, std::nullopt}, line, host.kept);
+        EXPECT_EQ(host.live, c.expected.value_or(readAt("Psalms", 117, 2)));
+    }
 }
 
 TEST(SermonReadingTest, TheWindowReadMarksWhereEachLineStartsAndReadsALongLineWhole) {

@@ -776,6 +776,97 @@ w_chapter_alone = [
     ("R", "Mark 10:46", "mark ten and then especially verse forty six"),
 ]
 
+# A verse named that only the text read before a citation has: the citation
+# (a short chapter) does not swallow it. Without a main text known, the
+# request goes to the chapter read before the citation; with one, the
+# citation is a detour. Lookalikes whose verse both chapters have: the main
+# text's, unless the preacher sent people to the citation.
+w_main_text = [
+    # No main text known: the chapter named bare, or read by its verses.
+    ("R", "Ruth 1", "Alright, Ruth chapter 1. Ruth chapter 1."),
+    ("R", "Ruth 1:16", "Ruth 1 16, whither thou goest, I will go."),
+    f(0),
+    ("R", "Psalm 133:1", "Psalm 133 1 says, behold, how good and how pleasant it is for brethren to dwell together in unity."),
+    ("C", "Ruth 1:19", "Now look at verse 19."),
+    ("", "", "So they two went until they came to Bethlehem."),
+    f(1),
+    ("R", "Acts 16:25", "Acts 16 25. At midnight Paul and Silas prayed, and sang praises unto God."),
+    ("C", "Acts 16:26", "Next verse."),
+    ("", "", "And suddenly there was a great earthquake, so that the foundations of the prison were shaken."),
+    ("R", "Psalm 150:6", "Psalm 150 6, let every thing that hath breath praise the Lord!"),
+    ("C", "Acts 16:31", "Come on down to verse 31."),
+    ("", "", "Believe on the Lord Jesus Christ, and thou shalt be saved, and thy house."),
+    f(2),
+    ("R", "Luke 15:20", "luke fifteen twenty and he arose and came to his father"),
+    ("", "", "but when he was yet a great way off his father saw him and had compassion"),
+    ("R", "Psalm 126:5", "psalm one hundred twenty six verse five they that sow in tears shall reap in joy"),
+    ("C", "Luke 15:24", "look at verse twenty four"),
+    ("", "", "for this my son was dead and is alive again he was lost and is found"),
+    f(3),
+    ("R", "1 Kings 19:4", "The story is in First Kings 19, verse 4, where Elijah sat down under a juniper tree."),
+    ("R", "Psalm 42:11", "Psalm 42:11 asks, why art thou cast down, O my soul?"),
+    ("C", "1 Kings 19:12", "Look at verse 12."),
+    ("", "", "And after the fire a still small voice."),
+    f(4),
+    ("R", "Genesis 50:15", "Genesis 50, verse 15."),
+    ("", "", "And when Joseph's brethren saw that their father was dead, they said, Joseph will peradventure hate us."),
+    ("R", "Psalm 134:2", "Psalm 134:2 tells us to lift up our hands in the sanctuary."),
+    ("C", "Genesis 50:20", "Down to verse 20."),
+    ("", "", "But as for you, ye thought evil against me; but God meant it unto good."),
+    f(0),
+    ("R", "Micah 6:3", "micah chapter six verse three o my people what have i done unto thee"),
+    ("R", "Psalm 23:4", "david said it in psalm twenty three verse four yea though i walk through the valley"),
+    ("C", "Micah 6:8", "drop down to verse eight"),
+    ("", "", "he hath shewed thee o man what is good"),
+    f(1),
+    # The book sent to in one sentence, its chapter named in the next.
+    ("R", "Hosea 6", "Turn with me to the book of Hosea. Hosea chapter 6."),
+    ("R", "Hosea 6:1", "Hosea 6, verse 1."),
+    ("", "", "Come, and let us return unto the Lord: for he hath torn, and he will heal us."),
+    ("R", "Psalm 117:2", "The psalmist says it too, in Psalm 117 verse 2: his merciful kindness is great toward us."),
+    ("C", "Hosea 6:6", "Go to verse 6."),
+    ("", "", "For I desired mercy, and not sacrifice."),
+    f(2),
+    # The main text sent to or named as such.
+    ("R", "Jonah 1", "go with me to the book of jonah jonah chapter one"),
+    ("R", "Jonah 1:4", "jonah one verse four the lord sent out a great wind into the sea"),
+    ("R", "Psalm 131:1", "psalm one hundred thirty one verse one lord my heart is not haughty"),
+    ("C", "Jonah 1:12", "look at verse twelve"),
+    ("", "", "take me up and cast me forth into the sea"),
+    f(3),
+    ("R", "Exodus 14:13", "Our text this morning is Exodus chapter 14, verse 13."),
+    ("", "", "Fear ye not, stand still, and see the salvation of the Lord."),
+    ("R", "Psalm 46:10", "The psalmist says in Psalm 46, verse 10, be still, and know that I am God."),
+    ("C", "Exodus 14:30", "Now go down to verse 30."),
+    ("", "", "Thus the Lord saved Israel that day out of the hand of the Egyptians."),
+    f(4),
+    ("R", "Habakkuk 3:17", "turn to habakkuk three seventeen although the fig tree shall not blossom"),
+    ("R", "Psalm 1:3", "psalm one verse three he shall be like a tree planted by the rivers of water"),
+    ("C", "Habakkuk 3:19", "down to verse nineteen"),
+    ("", "", "the lord god is my strength"),
+    f(0),
+    # Lookalikes: both chapters have the verse.
+    ("R", "Luke 15:1", "Please turn to Luke chapter 15, verse 1."),
+    ("R", "Psalm 103:8", "Psalm 103:8 says the Lord is merciful and gracious."),
+    ("C", "Luke 15:2", "Look at verse 2."),
+    ("", "", "And the Pharisees and scribes murmured, saying, This man receiveth sinners."),
+    f(1),
+    ("R", "Nehemiah 8:10", "Open your Bibles to Nehemiah chapter 8, verse 10."),
+    ("R", "Psalm 30:5", "Psalm 30 and 5 says joy cometh in the morning."),
+    ("C", "Nehemiah 8:3", "Now go back to verse 3."),
+    ("", "", "And he read therein before the street that was before the water gate."),
+    f(2),
+    ("R", "John 11:35", "we are in john eleven thirty five jesus wept"),
+    ("R", "Psalm 30", "now turn with me to psalm thirty"),
+    ("C", "Psalm 30:5", "look at verse five"),
+    ("", "", "weeping may endure for a night but joy cometh in the morning"),
+    f(3),
+    ("R", "Mark 4:35", "Turn to Mark 4, beginning at verse 35."),
+    ("R", "Psalm 107:29", "Psalm 107:29 says he maketh the storm a calm."),
+    ("C", "Mark 4:39", "Down to verse 39."),
+    ("", "", "And he arose, and rebuked the wind, and said unto the sea, Peace, be still."),
+]
+
 write("requests", w_requests)
 write("readings", w_readings)
 write("ranges", w_ranges)
@@ -796,3 +887,4 @@ write("song_named", w_song_named)
 write("asides", w_asides)
 write("straddled", w_straddled)
 write("chapter_alone", w_chapter_alone)
+write("main_text", w_main_text)
