@@ -643,6 +643,29 @@ ReferenceCues referenceCues(const QStringList& words, const QString& book) {
         if (!bare.isEmpty())
             padded += bare + u' ';
     }
+    // "Turn with me to the book of Hosea. Hosea chapter 6.": the statement
+    // just before sent the listeners to the book, and named none of its
+    // chapters; this one names the chapter. Its cues are this one's.
+    if (!key.isEmpty() && first > 0) {
+        qsizetype before = first - 1;
+        while (before > 0 && !endsAStatement(words[before - 1]))
+            --before;
+        bool namesBook = false;
+        bool numbered = false;
+        QString said = QStringLiteral(" ");
+        for (qsizetype i = before; i < first; ++i) {
+            const QString bare = bareWord(words[i]);
+            if (bare.startsWith(key))
+                namesBook = true;
+            else if (namesBook && mentionNumberWord(words[i]))
+                numbered = true;
+            if (!bare.isEmpty())
+                said += bare + u' ';
+        }
+        if (namesBook && !numbered &&
+            (cueHoldsAny(said, cueSendingPhrases()) || cueHoldsAny(said, cueMainTextPhrases())))
+            padded += said;
+    }
     ReferenceCues cues;
     cues.reading = readingNamed(padded, book);
     cues.namesMainText =

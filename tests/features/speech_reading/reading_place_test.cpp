@@ -138,6 +138,13 @@ TEST(ReadingPlaceCuesTest, TheSentenceNamingTheBookSaysWhetherItSendsThere) {
         // in to the reference is read with it.
         {"Our text this morning: Mark 10:13.", "Mark", true, true},
         {"Turn with me; Ephesians chapter 2.", "Ephesians", true, false},
+        // The book sent to in one statement, its chapter named in the next.
+        {"Turn with me to the book of Hosea. Hosea chapter 6.", "Hosea", true, false},
+        {"go with me to the book of jonah. jonah chapter one", "Jonah", true, false},
+        {"Our text is in the book of Ruth. Ruth chapter 1.", "Ruth", true, true},
+        {"I love the book of Ruth. Ruth 1:16 says whither thou goest.", "Ruth", false, false},
+        {"Turn with me to Ephesians 2. Ephesians 4:32 says be kind.", "Ephesians", false, false},
+        {"Turn to the book of Hosea. Isaiah 1:18 says come now.", "Isaiah", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);
