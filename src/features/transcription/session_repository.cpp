@@ -1,7 +1,7 @@
 #include "features/transcription/session_repository.h"
 
 #include "base/json/json.h"
-#include "base/time/time_source.h"
+#include "base/time/delay_while.h"
 #include "core/services/api/api_client.h"
 #include "core/services/api/api_exception.h"
 #include "core/services/api/uri_component.h"
@@ -67,7 +67,8 @@ MultiDeviceConflict::MultiDeviceConflict(std::optional<QString> deviceLabel,
                 .arg(deviceLabel.value_or(QStringLiteral("another device")))),
       deviceLabel_(std::move(deviceLabel)), startedAt_(std::move(startedAt)) {}
 
-SessionRepository::SessionRepository(std::shared_ptr<ApiClient> api) : api_(std::move(api)) {}
+SessionRepository::SessionRepository(std::shared_ptr<ApiClient> api, QObject* owner)
+    : api_(std::move(api)), owner_(owner) {}
 
 QString SessionRepository::sessionPath(const QString& sessionId, const char* suffix) {
     return QStringLiteral("/api/v1/sessions/") + encodeUriComponent(sessionId) +
@@ -94,6 +95,7 @@ QCoro::Task<StartedSession> SessionRepository::start(QString deviceLabel, bool f
 
 QCoro::Task<> SessionRepository::end(QString reason, QString sessionId) {
     auto api = api_;
+    const QPointer<QObject> owner = owner_;
     const QString path = sessionPath(sessionId, "/end");
     Json body = Json::object();
     body["reason"] = toStd(reason);
@@ -107,7 +109,9 @@ QCoro::Task<> SessionRepository::end(QString reason, QString sessionId) {
         }
         if (attempt >= kEndAttempts)
             std::rethrow_exception(failure);
-        co_await delay(attempt * kEndRetryBaseMs);
+        // A plain wait outlived its owner, suspended for good.
+        if (!co_await delayWhile(owner.data(), attempt * kEndRetryBaseMs))
+            std::rethrow_exception(failure);
     }
 }
 

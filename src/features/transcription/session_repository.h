@@ -4,6 +4,7 @@
 #include "features/transcription/multi_device_conflict.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -44,14 +45,16 @@ public:
     static constexpr int kEndRetryBaseMs = 500;
     static constexpr int kEndAttempts = 3;
 
-    explicit SessionRepository(std::shared_ptr<ApiClient> api);
+    // The waits between attempts belong to `owner`: once it goes, an end
+    // tries no more (with none, it tries once).
+    SessionRepository(std::shared_ptr<ApiClient> api, QObject* owner);
 
     // Opens a session. Raises MultiDeviceConflict when the account already runs
     // one elsewhere (HTTP 409) and takeover was not asked for; FormatError when
     // the reply lacks the session; any other failure of the call unchanged.
     QCoro::Task<StartedSession> start(QString deviceLabel, bool forceTakeover);
     // Ends a session, in up to three attempts 500 and 1000 ms apart; raises the
-    // last attempt's error.
+    // last attempt's error, also when the owner went before the next.
     QCoro::Task<> end(QString reason, QString sessionId);
 
     // "/api/v1/sessions/<id>" + suffix, the id as one escaped path segment.
@@ -59,6 +62,7 @@ public:
 
 private:
     std::shared_ptr<ApiClient> api_;
+    QPointer<QObject> owner_;
 };
 
 } // namespace qv::transcription

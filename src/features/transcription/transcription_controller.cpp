@@ -80,7 +80,9 @@ QCoro::Task<> endDetachedSession(std::shared_ptr<ApiClient> api, std::shared_ptr
     bool keep = save && save->holdsLinesOf(end.sessionId);
     if (!keep) {
         try {
-            SessionRepository repository(api);
+            // Its owner is gone: one attempt, and what fails is kept for the
+            // next sign-in.
+            SessionRepository repository(api, nullptr);
             co_await repository.end(end.reason, end.sessionId);
         } catch (...) {
             if (!refusedForGood(std::current_exception())) {
@@ -328,7 +330,7 @@ QCoro::Task<bool> TranscriptionController::_deliverBacklog() {
         } else {
             bool ended = false;
             try {
-                SessionRepository repository(api);
+                SessionRepository repository(api, markTimers_.get());
                 co_await repository.end(pending->reason, pending->sessionId);
                 ended = true;
             } catch (...) {
@@ -525,7 +527,7 @@ QCoro::Task<> TranscriptionController::_startSession(bool forceTakeover, StartPr
     const std::vector<QDateTime> ownEarlier = co_await _settleEarlierSessions();
     if (*gone)
         co_return;
-    SessionRepository repository(_api());
+    SessionRepository repository(_api(), markTimers_.get());
     std::optional<StartedSession> started;
     bool ownTakeover = false;
     try {
@@ -757,7 +759,7 @@ QCoro::Task<> TranscriptionController::_endSession(QString reason, std::optional
     }
     bool ended = false;
     try {
-        SessionRepository repository(_api());
+        SessionRepository repository(_api(), markTimers_.get());
         co_await repository.end(reason, *sessionId);
         ended = true;
     } catch (...) {

@@ -7,6 +7,7 @@
 #include "support/fake_time_source.h"
 #include "support/task_probe.h"
 
+#include <QObject>
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,7 +61,9 @@ protected:
     const qint64 startMs = time.nowMs();
     FakeService service;
     std::shared_ptr<qv::ApiClient> api = std::make_shared<qv::ApiClient>(service.baseUrl());
-    SessionRepository repository{api};
+    // What the end's waits belong to (the controller's timers, in the program).
+    std::unique_ptr<QObject> owner = std::make_unique<QObject>();
+    SessionRepository repository{api, owner.get()};
     std::vector<qint64> requestTimes;
 };
 
@@ -225,6 +228,37 @@ TEST_F(SessionRepositoryTest, EndAgainstAServiceThatNeverAnswersGivesUpAfterThre
     ASSERT_TRUE(ending->wait());
     EXPECT_THROW(ending->get(), qv::TimeoutError);
     EXPECT_EQ(time.nowMs() - startMs, 46'500) << "three 15 s time-outs and 1.5 s of waits";
+}
+
+// The wait before the next attempt belongs to its owner: once that goes
+// (the controller, at sign-out), the end raises the failure it had and tries
+// no more. A plain wait kept its timer and the call's frame for good, with
+// nothing left to resume them. Without an owner an end tries once.
+TEST_F(SessionRepositoryTest, AnEndWaitingToTryAgainEndsWithItsOwner) {
+    service.on("POST", "/api/v1/sessions/sess-41/end",
+               FakeResponse::json(503, {{"message", "later"}}));
+    auto ending = launch(repository.end(kEndReasonManual, QStringLiteral("sess-41")));
+    ASSERT_TRUE(service.waitForRequests(1));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return time.nextDueInMs() == 500; }));
+
+    owner.reset();
+    ASSERT_TRUE(ending->wait(5000)) << "the end waits on after its owner went";
+    try {
+        ending->get();
+        FAIL() << "no exception";
+    } catch (const qv::ApiException& e) {
+        EXPECT_EQ(e.statusCode(), 503);
+    }
+    EXPECT_EQ(time.activeTimers(), 0);
+    time.advance(2000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.requestCount(), 1) << "no attempt after its owner went";
+
+    SessionRepository ownerless{api, nullptr};
+    auto once = launch(ownerless.end(kEndReasonManual, QStringLiteral("sess-41")));
+    ASSERT_TRUE(once->wait(5000));
+    EXPECT_THROW(once->get(), qv::ApiException);
+    EXPECT_EQ(service.requestCount(), 2);
 }
 
 TEST_F(SessionRepositoryTest, SessionIdStaysOnePathSegment) {
