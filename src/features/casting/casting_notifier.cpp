@@ -10,6 +10,7 @@
 #include "features/casting/ndi_notifier.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/verses/verses_controller.h"
+#include "platform/video/safe_mpv.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -365,8 +366,13 @@ QCoro::Task<> CastingNotifier::_syncVideo() {
         co_await videoStop();
         co_return;
     }
-    if (state().activeDisplayIds.isEmpty())
+    if (state().activeDisplayIds.isEmpty()) {
+        // No window refuses a file gone from the disk here: the live card and
+        // the NDI output show nothing of it, so it is told of all the same.
+        if (!desired->isBackground && !video::isPlayableFile(desired->path))
+            _failLater(*desired, QString::fromLatin1(kFileMissing));
         co_return;
+    }
     // Until the windows play it, they keep what they show: a frame captured
     // meanwhile shows the screen without its video (the bare background under
     // a live video, see-through under a background one).
@@ -415,6 +421,23 @@ void CastingNotifier::_onVideoError(const QString& message) {
         setState(state().copyWith({.videoError = message}));
 }
 
+void CastingNotifier::_failLater(const media::VideoIntent& intent, const QString& message) {
+    // Not inside the state change that made the intent.
+    QMetaObject::invokeMethod(
+        videoStarts_.get(),
+        [this, intent, message] {
+            if (*alive_ && currentVideo_ == intent)
+                _onVideoError(message);
+        },
+        Qt::QueuedConnection);
+}
+
+void CastingNotifier::videoFailedWithoutWindows(const media::VideoIntent& intent,
+                                                const QString& message) {
+    if (state().activeDisplayIds.isEmpty())
+        _failLater(intent, message);
+}
+
 bool CastingNotifier::_showsVideoAlone(const QString& displayId) const {
     if (!showingLiveVideo_.contains(displayId))
         return false;
@@ -427,6 +450,7 @@ void CastingNotifier::_onVideoNoPicture(const QString& displayId, const QString&
     if (!currentVideo_ || currentVideo_->isBackground || currentVideo_->path != path)
         return;
     noPictureOn_.insert(displayId, path);
+    container_->notifier(media::soundAloneFileProvider).set(path);
     if (!state().activeDisplayIds.contains(displayId))
         return;
     // A file of sound alone: the window shows the frames (the background

@@ -48,6 +48,9 @@ public:
     QCoro::Task<> videoBlackout(QString variant);
     QCoro::Task<> videoStop();
     CastingState clearVideoError();
+    // The NDI output could not play the intent while no cast window is open
+    // (with windows, they tell of it): it fails as on a window.
+    void videoFailedWithoutWindows(const media::VideoIntent& intent, const QString& message);
 
     const std::optional<media::VideoIntent>& currentVideo() const { return currentVideo_; }
     bool refreshTimerActive() const;
@@ -68,6 +71,8 @@ private:
     std::optional<media::VideoIntent> _desiredVideo();
     bool _isClockDisplay(const QString& displayId) const;
     void _onVideoError(const QString& message);
+    // The intent fails on the next turn of the loop, if still current.
+    void _failLater(const media::VideoIntent& intent, const QString& message);
     void _onVideoPosition(const QString& displayId, qint64 positionMs, qint64 durationMs,
                           bool playing);
     void _onVideoNoPicture(const QString& displayId, const QString& path);

@@ -22,6 +22,23 @@ public:
         "This video's file is missing, so it can't play on the projector. It may have been "
         "moved or deleted: add it again on the Media tab.";
 
+    // The same, where only the NDI output plays the live screen.
+    static constexpr const char* kNdiMessage =
+        "This video can't play on the NDI output (unsupported format). Try an MP4 (H.264 or "
+        "HEVC).";
+    static constexpr const char* kNdiMissingMessage =
+        "This video's file is missing, so it can't play on the NDI output. It may have been "
+        "moved or deleted: add it again on the Media tab.";
+    // Where no output is on: it leaves the live card all the same.
+    static constexpr const char* kNoOutputMissingMessage =
+        "This video's file is missing, so it can't go live. It may have been moved or "
+        "deleted: add it again on the Media tab.";
+
+    // Where the live screen goes when the video failed.
+    enum class Outputs { projector, ndiOnly, none };
+    // The notice of a video failure (`error` as the casting state holds it).
+    static QString noticeFor(const QString& error, Outputs outputs);
+
     CastingVideoError(state::Container& container, QWidget* parent = nullptr);
 
 private:

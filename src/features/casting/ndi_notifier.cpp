@@ -62,8 +62,16 @@ NdiState NdiNotifier::build(state::Ref& ref) {
             container_->notifier(castVideoPositionProvider)
                 .set(VideoPosition{positionMs, durationMs, playing});
     };
-    feeder_->onFailed = [](const QString& message) {
+    feeder_->onFailed = [this](const QString& message) {
         debugPrint(QStringLiteral("[ndi] video failed: ") + message);
+        // With no cast window, nothing else tells the operator.
+        if (const auto intent = feeder_->intent())
+            container_->notifier(castingProvider).videoFailedWithoutWindows(*intent, message);
+    };
+    feeder_->onSoundAlone = [this] {
+        const auto intent = feeder_->intent();
+        if (intent && !intent->isBackground)
+            container_->notifier(media::soundAloneFileProvider).set(intent->path);
     };
     ref.listen(media::videoIntentProvider,
                [this](const std::optional<media::VideoIntent>& intent) { _queueSync(intent); });

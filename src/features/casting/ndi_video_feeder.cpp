@@ -38,6 +38,8 @@ void NdiVideoFeeder::sync(const std::optional<media::VideoIntent>& intent) {
     QObject::connect(raw, &cast_host::CastVideo::noPicture, listening_.get(), [this] {
         if (onPicture)
             onPicture();
+        if (onSoundAlone)
+            onSoundAlone();
     });
     QObject::connect(raw, &cast_host::CastVideo::positionChanged, listening_.get(),
                      [this](qint64 positionMs, qint64 durationMs, bool playing) {

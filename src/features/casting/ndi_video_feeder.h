@@ -34,6 +34,8 @@ public:
     std::function<void()> onPicture;
     std::function<void(qint64 positionMs, qint64 durationMs, bool playing)> onPosition;
     std::function<void(const QString& message)> onFailed;
+    // The file holds sound alone (told after onPicture).
+    std::function<void()> onSoundAlone;
 
     static constexpr int kWidth = 1920;
     static constexpr int kHeight = 1080;

@@ -7,6 +7,7 @@
 #include "features/live_output/display_screen_painter.h"
 #include "features/media/playback/media_video_player.h"
 #include "features/media/playback/video_transport_bar.h"
+#include "features/media/video_intent.h"
 
 #include <QEvent>
 #include <QPainterPath>
@@ -30,6 +31,7 @@ VideoCard::VideoCard(QString path, QString key, bool muted, bool loop, QWidget* 
                                                        return;
                                                    self->engine_ = engine;
                                                    self->bar_->setPlayer(engine);
+                                                   self->watchForPicture(engine);
                                                }},
                                           screenArea_);
     player_->setObjectName(key);
@@ -55,6 +57,16 @@ VideoCard::VideoCard(QString path, QString key, bool muted, bool loop, QWidget* 
     column->addWidget(screenArea_, 1);
     column->addWidget(barHolder, 0);
     screenArea_->installEventFilter(this);
+}
+
+void VideoCard::watchForPicture(media::EnginePlayer* engine) {
+    if (!transport_.onNoPicture || !engine)
+        return;
+    if (engine->hasNoPicture()) {
+        transport_.onNoPicture();
+        return;
+    }
+    connect(engine, &media::EnginePlayer::noPicture, this, [this] { transport_.onNoPicture(); });
 }
 
 void VideoCard::setMuted(bool muted) {
@@ -91,7 +103,7 @@ PreviewVideoCard::PreviewVideoCard(const QString& path, QWidget* parent)
 
 namespace {
 
-VideoCard::Transport castTransport(state::Container& container) {
+VideoCard::Transport castTransport(state::Container& container, const QString& path) {
     auto casting = [&container]() -> casting::CastingNotifier& {
         return container.notifier(casting::castingProvider);
     };
@@ -101,14 +113,17 @@ VideoCard::Transport castTransport(state::Container& container) {
                     spawn(playing ? casting().videoPlay() : casting().videoPause());
                 },
             .onSeek = [casting](qint64 positionMs,
-                                bool exact) { spawn(casting().videoSeek(positionMs, exact)); }};
+                                bool exact) { spawn(casting().videoSeek(positionMs, exact)); },
+            // Followers learn that no picture plays, even with no output on.
+            .onNoPicture = [&container,
+                            path] { container.notifier(media::soundAloneFileProvider).set(path); }};
 }
 
 } // namespace
 
 LiveVideoMirror::LiveVideoMirror(state::Container& container, const QString& path, QWidget* parent)
     : VideoCard(path, QStringLiteral("live-") + path, true, true, parent,
-                castTransport(container)) {
+                castTransport(container, path)) {
     setObjectName(QStringLiteral("liveVideoMirror"));
 }
 

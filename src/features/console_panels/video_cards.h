@@ -33,6 +33,8 @@ public:
         std::function<void(bool)> onLoopChanged;
         std::function<void(bool)> onPlayingChanged;
         std::function<void(qint64 positionMs, bool exact)> onSeek;
+        // The file turned out to hold sound alone.
+        std::function<void()> onNoPicture;
     };
 
     VideoCard(QString path, QString key, bool muted, bool loop, QWidget* parent = nullptr,
@@ -53,6 +55,7 @@ protected:
 
 private:
     void placePlayer();
+    void watchForPicture(media::EnginePlayer* engine);
 
     QString path_;
     bool muted_;

@@ -22,7 +22,7 @@ using verses::VersesState;
 live_output::DisplayScreenInputs inputsFor(const VersesState& s,
                                            const std::optional<display_settings::LiveSong>& song,
                                            const std::optional<notes::NoteDisplay>& note,
-                                           bool videoLive) {
+                                           bool videoLive, bool soundAlone) {
     live_output::DisplayScreenInputs in;
     in.placeholder = QString::fromUtf8(videoLive ? FollowDisplayPage::kVideoPlaying
                                                  : FollowDisplayPage::kWaiting);
@@ -31,7 +31,9 @@ live_output::DisplayScreenInputs inputsFor(const VersesState& s,
     else if (s.liveBg == LiveBg::black)
         in.backgroundOverride = QColor(Qt::black);
     const bool live = s.liveBg == LiveBg::live;
-    in.showPlaceholder = live;
+    // A file of sound alone shows no picture on the projector, which shows
+    // the background alone: so does the follower, without words.
+    in.showPlaceholder = live && !(videoLive && soundAlone);
     if (live) {
         in.verse = s.liveVerse;
         in.word = s.liveWord;
@@ -83,6 +85,7 @@ FollowDisplayPage::FollowDisplayPage(router::Router& router, state::Container& c
     container.listenWhile(this, followerLiveSongProvider, redraw);
     container.listenWhile(this, followerLiveNoteProvider, redraw);
     container.listenWhile(this, followerLiveVideoProvider, redraw);
+    container.listenWhile(this, followerLiveSoundAloneProvider, redraw);
     container.listenWhile(this, display_settings::displaySettingsNotifierProvider,
                           [this](const auto&) { update(); });
     container.listenWhile(this, followFrameRequestsProvider, [this](const auto&) {
@@ -100,7 +103,8 @@ void FollowDisplayPage::rebuild() {
     screen_->setInputs(inputsFor(container_.read(verses::versesControllerProvider),
                                  container_.read(followerLiveSongProvider),
                                  container_.read(followerLiveNoteProvider),
-                                 container_.read(followerLiveVideoProvider).has_value()));
+                                 container_.read(followerLiveVideoProvider).has_value(),
+                                 container_.read(followerLiveSoundAloneProvider)));
     update();
 }
 

@@ -27,7 +27,8 @@ class FollowDisplayPage : public QWidget {
 public:
     static constexpr const char* kWaiting = "Waiting for the presenter to go live…";
     // In its place while a video plays on the presenter's outputs, which a
-    // follower cannot show.
+    // follower cannot show (a file of sound alone shows the background alone,
+    // as the outputs do).
     static constexpr const char* kVideoPlaying = "A video is playing on the projector";
     static constexpr const char* kTitle = "QuorVantis LIVE";
 

@@ -12,6 +12,7 @@
 #include "features/follow/follow_stamps.h"
 #include "features/follow/follow_subscriber.h"
 #include "features/follow/follow_wire.h"
+#include "features/media/video_intent.h"
 #include "features/notes/note_display_providers.h"
 #include "features/songs/live_song_provider.h"
 #include "features/songs/song_chunk_providers.h"
@@ -256,6 +257,14 @@ void FollowPublisher::_wireListeners() {
     auto same = [](const auto& value) { return value; };
     listeners_.push_back(c.listen(state::select(songs::liveSongChunkProvider, same), schedule));
     listeners_.push_back(c.listen(state::select(notes::liveNoteTextProvider, same), schedule));
+    // A live file found to hold sound alone after it went live.
+    listeners_.push_back(
+        c.listen(state::select(media::soundAloneFileProvider, same),
+                 [this, &c](const std::optional<QString>& file) {
+                     if (media::liveVideoIsSoundAlone(
+                             c.read(verses::versesControllerProvider).liveVideo, file))
+                         _scheduleLiveStateEmit();
+                 }));
     listeners_.push_back(c.listen(state::select(songs::songsPanelLayoutProvider,
                                                 [](const songs::SongsPanelLayout& l) {
                                                     return ChunkCut{l.chunkLines, l.chunkAlignment};
@@ -324,8 +333,11 @@ void FollowPublisher::_emitLiveState() {
                            .libraryImage = s.liveLibraryImage,
                            .song = container_.read(songs::liveSongProvider),
                            .note = container_.read(notes::liveNoteTextProvider)};
-    if (s.liveVideo)
+    if (s.liveVideo) {
         live.videoName = QFileInfo(*s.liveVideo).fileName();
+        live.videoSoundAlone = media::liveVideoIsSoundAlone(
+            s.liveVideo, container_.read(media::soundAloneFileProvider));
+    }
     Json state = liveStateToJson(live);
     state[kStampKey] = changeStampToJson(stamps_->ownStamp(stamps_->live));
     _emit(events::kLiveState, state);

@@ -234,6 +234,7 @@ void FollowSubscriber::_applyLiveState(const Json& data) {
                                .liveStrongsPage = live.strongsPage,
                                .liveBg = live.liveBg,
                                .liveLibraryImage = live.libraryImage});
+    container_.notifier(followerLiveSoundAloneProvider).set(live.videoSoundAlone);
     container_.notifier(followerLiveVideoProvider).set(live.videoName);
     std::optional<display_settings::LiveSong> song;
     if (const Json* json = jsonObject(data, "song"))
@@ -311,6 +312,8 @@ const state::StateProvider<std::optional<notes::NoteDisplay>>
     followerLiveNoteProvider("followerLiveNoteProvider", std::nullopt);
 const state::StateProvider<std::optional<QString>>
     followerLiveVideoProvider("followerLiveVideoProvider", std::nullopt);
+const state::StateProvider<bool> followerLiveSoundAloneProvider("followerLiveSoundAloneProvider",
+                                                                false);
 const state::StateProvider<int> followFrameRequestsProvider("followFrameRequestsProvider", 0);
 
 } // namespace qv::follow

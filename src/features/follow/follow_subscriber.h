@@ -100,6 +100,8 @@ extern const state::StateProvider<std::optional<display_settings::LiveSong>>
 extern const state::StateProvider<std::optional<notes::NoteDisplay>> followerLiveNoteProvider;
 // The file name of the video live on the followed device, while one is.
 extern const state::StateProvider<std::optional<QString>> followerLiveVideoProvider;
+// That video holds sound alone: the followed outputs show the background alone.
+extern const state::StateProvider<bool> followerLiveSoundAloneProvider;
 
 // Counts the frames asked for: after every event handled without error the
 // follow display draws at once, also when it is in the background.

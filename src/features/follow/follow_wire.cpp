@@ -86,8 +86,11 @@ Json liveStateToJson(const LiveStateSnapshot& live) {
         json["song"] = live.song->toJson();
     if (live.note)
         json["note"] = live.note->toJson();
-    if (live.videoName)
+    if (live.videoName) {
         json[kLiveVideoKey] = Json{{"name", toStd(*live.videoName)}};
+        if (live.videoSoundAlone)
+            json[kLiveVideoKey]["soundAlone"] = true;
+    }
     return json;
 }
 
@@ -145,6 +148,11 @@ ReceivedLiveState readLiveState(const Json& data) {
         if (!video.is_object())
             throw FormatError(QStringLiteral("follow: \"liveVideo\" is not an object"));
         live.videoName = optionalTextAt(video, "name").value_or(QString());
+        if (!absent(video, "soundAlone")) {
+            if (!video.at("soundAlone").is_boolean())
+                throw FormatError(QStringLiteral("follow: \"soundAlone\" is not true or false"));
+            live.videoSoundAlone = video.at("soundAlone").get<bool>();
+        }
     }
     return live;
 }

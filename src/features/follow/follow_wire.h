@@ -43,12 +43,14 @@ struct LiveStateSnapshot {
     std::optional<notes::NoteDisplay> note;
     // The file name of the live video, when one plays on this device's outputs.
     std::optional<QString> videoName;
+    // That file holds sound alone: the outputs show the background alone.
+    bool videoSoundAlone = false;
 };
 
 // The key of the live video in "client-live-state": {"name": <file name>},
-// only while one is live. A follower cannot play a file of the presenting
-// computer, but it can say that one plays; followers that do not know the key
-// pass it by.
+// only while one is live, with "soundAlone": true once the file shows to hold
+// no picture. A follower cannot play a file of the presenting computer, but it
+// can say that one plays; followers that do not know the key pass it by.
 inline constexpr const char* kLiveVideoKey = "liveVideo";
 
 // The "client-live-state" object, keys in their fixed order; the optional
@@ -77,6 +79,7 @@ struct ReceivedLiveState {
     std::optional<QString> libraryImage;
     // A video is live: its file name ("" when the presenter gave none).
     std::optional<QString> videoName;
+    bool videoSoundAlone = false;
 };
 ReceivedLiveState readLiveState(const Json& data);
 

@@ -27,4 +27,12 @@ const state::Provider<std::optional<VideoIntent>>
             state::select(display_settings::displaySettingsNotifierProvider, backgroundVideo));
     });
 
+const state::StateProvider<std::optional<QString>> soundAloneFileProvider("soundAloneFileProvider",
+                                                                          std::nullopt);
+
+bool liveVideoIsSoundAlone(const std::optional<QString>& liveVideo,
+                           const std::optional<QString>& soundAloneFile) {
+    return liveVideo && soundAloneFile && *liveVideo == *soundAloneFile;
+}
+
 } // namespace qv::media

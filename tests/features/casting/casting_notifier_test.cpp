@@ -248,8 +248,11 @@ TEST_F(CastingNotifierTest, AWindowPlayingSoundAloneGetsTheFramesAgain) {
 
     sendNoPicture("A", "/media/intro.mp4");
     EXPECT_EQ(pump().pausedIds(), (QStringList{"A", "B"})) << "a word about another file";
+    EXPECT_FALSE(container.read(media::soundAloneFileProvider));
     sendNoPicture("A", "/media/hymn.m4a");
     EXPECT_EQ(pump().pausedIds(), QStringList{"B"});
+    // Followers learn it from here.
+    EXPECT_EQ(container.read(media::soundAloneFileProvider), QStringLiteral("/media/hymn.m4a"));
 
     // White or black, and live again: its frames go on, B's stay paused.
     verses().setLiveBg(verses::LiveBg::white);
@@ -424,6 +427,69 @@ TEST_F(CastingNotifierTest, TheNoticeOfAMissingFileSaysItIsMissing) {
     sendVideoError();
     ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
     EXPECT_EQ(notices(), QStringList{QString::fromLatin1(casting::CastingVideoError::kMessage)});
+}
+
+// With no projector window (and NDI off) nothing refused a live video whose
+// file is gone: it stayed live, "Video unavailable" on the console's card,
+// and nothing told of it. It is told of and leaves the live screen as with a
+// window; a file that is there stays live, and no window is asked.
+TEST_F(CastingNotifierTest, WithNoWindowAVideoWhoseFileIsGoneIsToldOfAndLeavesTheLiveScreen) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QWidget console;
+    console.resize(800, 600);
+    new casting::CastingVideoError(container, &console);
+    console.show();
+    const auto notices = [&] {
+        QStringList out;
+        for (ui::ToastCard* t : console.findChildren<ui::ToastCard*>())
+            if (!t->isDismissing())
+                out << t->spec().message;
+        return out;
+    };
+    verses().sendVideoToLive(dir.filePath(QStringLiteral("moved-away.mp4")));
+    ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
+    EXPECT_EQ(notices(), QStringList{QString::fromLatin1(
+                             casting::CastingVideoError::kNoOutputMissingMessage)});
+    EXPECT_FALSE(container.read(verses::versesControllerProvider).liveVideo);
+    EXPECT_TRUE(host.of("videoGoLive").empty());
+    for (ui::ToastCard* t : console.findChildren<ui::ToastCard*>())
+        t->dismiss();
+
+    const QString there = dir.filePath(QStringLiteral("there.mp4"));
+    QFile file(there);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    verses().sendVideoToLive(there);
+    settle();
+    settle();
+    EXPECT_EQ(container.read(verses::versesControllerProvider).liveVideo, there);
+    EXPECT_FALSE(state().videoError);
+    EXPECT_TRUE(notices().isEmpty());
+}
+
+// The notice names where the live screen goes: the projector (with or
+// without NDI), the NDI output alone, or nowhere.
+TEST(CastingVideoErrorNotice, NamesWhereTheVideoCannotPlay) {
+    using casting::CastingVideoError;
+    using Outputs = CastingVideoError::Outputs;
+    const QString missing = QString::fromLatin1(CastingNotifier::kFileMissing);
+    const QString codec = QStringLiteral("Unsupported video format");
+    struct Row {
+        QString error;
+        Outputs outputs;
+        const char* notice;
+    };
+    for (const Row& row :
+         {Row{missing, Outputs::projector, CastingVideoError::kMissingMessage},
+          Row{codec, Outputs::projector, CastingVideoError::kMessage},
+          Row{missing, Outputs::ndiOnly, CastingVideoError::kNdiMissingMessage},
+          Row{codec, Outputs::ndiOnly, CastingVideoError::kNdiMessage},
+          Row{missing, Outputs::none, CastingVideoError::kNoOutputMissingMessage}}) {
+        SCOPED_TRACE(row.notice);
+        EXPECT_EQ(CastingVideoError::noticeFor(row.error, row.outputs),
+                  QString::fromLatin1(row.notice));
+    }
 }
 
 TEST_F(CastingNotifierTest, OnlyTheSmallestActiveIdDrivesThePosition) {

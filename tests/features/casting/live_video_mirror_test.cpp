@@ -6,7 +6,9 @@
 #include "features/media/playback/video_transport_bar.h"
 
 #include "fake_cast_host.h"
+#include "features/media/video_intent.h"
 #include "platform/state/providers.h"
+#include "support/colour_clip.h"
 #include "support/test_util.h"
 
 #include <QCoreApplication>
@@ -93,6 +95,33 @@ TEST_F(LiveVideoMirrorTest, RepeatPlayPauseAndSeekReachTheCastWindows) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(mirror->muted());
     EXPECT_EQ(calls("videoSetMuted"), 0u);
+}
+
+// The console's live card plays the live file also with no output on: once
+// its engine has read a file of sound alone, the program knows it (followers
+// are told so), and a file with a picture tells nothing.
+TEST_F(LiveVideoMirrorTest, TheMirrorOfAFileOfSoundAloneTellsSo) {
+    const QString tone = clipDir.filePath("hymn.mp4");
+    ASSERT_TRUE(makeToneClip(tone));
+    QWidget holder;
+    holder.resize(480, 320);
+    auto* pictured = new console_panels::LiveVideoMirror(container, mirrorClip, &holder);
+    pictured->resize(480, 320);
+    holder.show();
+    ASSERT_TRUE(waitUntil(
+        [&] { return pictured->enginePlayer() && pictured->enginePlayer()->playing(); }, 20000));
+    EXPECT_FALSE(pictured->enginePlayer()->hasNoPicture());
+    EXPECT_FALSE(container.read(media::soundAloneFileProvider));
+    delete pictured;
+
+    auto* sound = new console_panels::LiveVideoMirror(container, tone, &holder);
+    sound->resize(480, 320);
+    sound->show();
+    ASSERT_TRUE(waitUntil([&] { return container.read(media::soundAloneFileProvider).has_value(); },
+                          20000));
+    EXPECT_EQ(container.read(media::soundAloneFileProvider), tone);
+    ASSERT_NE(sound->enginePlayer(), nullptr);
+    EXPECT_TRUE(sound->enginePlayer()->hasNoPicture());
 }
 
 } // namespace

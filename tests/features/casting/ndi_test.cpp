@@ -13,6 +13,7 @@
 #include "features/casting/casting_menu_button.h"
 #include "features/casting/casting_menu_content.h"
 #include "features/casting/casting_notifier.h"
+#include "features/casting/casting_video_error.h"
 #include "features/casting/ndi_toggle_button.h"
 #include "features/display_settings/display_settings_notifier.h"
 #include "features/media/video_intent.h"
@@ -554,6 +555,51 @@ TEST_F(NdiTest, TheCurrentVideoGoesOutInPlaceOfOrUnderTheLiveScreen) {
     qInstallMessageHandler(previous);
 }
 
+// With NDI the only output, a live video that cannot play is told of as on a
+// projector, in words of the NDI output, and leaves the live screen: a file
+// gone from the disk, and one the engine cannot read. The failure was only
+// logged, the console kept the video live and NDI sent the screen without it.
+TEST_F(NdiTest, AVideoThatCannotPlayOnNdiAloneIsToldOfAndLeavesTheLiveScreen) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QWidget console;
+    console.resize(800, 600);
+    new casting::CastingVideoError(container, &console);
+    console.show();
+    const auto notices = [&] {
+        QStringList out;
+        for (ui::ToastCard* t : console.findChildren<ui::ToastCard*>())
+            if (!t->isDismissing())
+                out << t->spec().message;
+        return out;
+    };
+    auto& verses = container.notifier(verses::versesControllerProvider);
+    run(ndi().startBroadcast());
+    ASSERT_TRUE(state().isActive);
+    ASSERT_TRUE(container.read(casting::castingProvider).activeDisplayIds.isEmpty());
+
+    verses.sendVideoToLive(dir.filePath(QStringLiteral("moved-away.mp4")));
+    ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
+    EXPECT_EQ(notices(),
+              QStringList{QString::fromLatin1(casting::CastingVideoError::kNdiMissingMessage)});
+    EXPECT_FALSE(container.read(verses::versesControllerProvider).liveVideo);
+    EXPECT_EQ(ndi().feeder()->video(), nullptr);
+    for (ui::ToastCard* t : console.findChildren<ui::ToastCard*>())
+        t->dismiss();
+
+    const QString broken = dir.filePath(QStringLiteral("broken.mp4"));
+    QFile text(broken);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a video at all\n");
+    text.close();
+    verses.sendVideoToLive(broken);
+    ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }, 30000));
+    EXPECT_EQ(notices(), QStringList{QString::fromLatin1(casting::CastingVideoError::kNdiMessage)});
+    EXPECT_FALSE(container.read(verses::versesControllerProvider).liveVideo);
+    ASSERT_TRUE(waitUntil([&] { return ndi().feeder()->video() == nullptr; }));
+    EXPECT_TRUE(state().isActive) << "the output stays on";
+}
+
 // An opaque capture of one colour (see-through with alpha 0).
 CaptureFrame solidCapture(QColor colour, int width = 160, int height = 90) {
     CaptureFrame frame = frameOf(width, height);
@@ -600,6 +646,7 @@ TEST_F(NdiTest, ALiveFileOfSoundAloneSendsTheScreenOnceTheEngineHasReadIt) {
     ASSERT_TRUE(waitUntil([&] { return runtime().sendVideoCalls > sent; }, 30000))
         << "NDI waits for a picture that never comes";
     EXPECT_TRUE(ndi().feeder()->video()->hasNoPicture());
+    EXPECT_EQ(container.read(media::soundAloneFileProvider), tone) << "followers learn it here";
     EXPECT_EQ(sentColour(), green);
     for (const verses::LiveBg bg : {verses::LiveBg::white, verses::LiveBg::clear}) {
         verses.setLiveBg(bg);

@@ -200,5 +200,45 @@ TEST_F(FollowDisplayPageTest, AVideoLiveOnThePresenterIsToldInWords) {
     EXPECT_FALSE(container.read(follow::followerLiveVideoProvider));
 }
 
+// A live file of sound alone shows no picture on the presenter's outputs,
+// which show the background alone: so does the follower, with no words over
+// it. It said that a video was playing on the projector. A later state with
+// a real video says so again.
+TEST_F(FollowDisplayPageTest, SoundAloneLiveOnThePresenterShowsTheBackgroundAlone) {
+    open();
+    ASSERT_TRUE(realtime.waitForFrames(follow::events::kRequestState, 1));
+    auto peer = peerClient();
+    joinAsPeer(*peer);
+    Json state = {{"verse", nullptr},   {"word", nullptr},  {"wordPage", 0},
+                  {"strongs", nullptr}, {"strongsPage", 0}, {"liveBg", "live"}};
+    Json sound = state;
+    sound["liveVideo"] = {{"name", "hymn.mp4"}, {"soundAlone", true}};
+    peer->emitEvent(kSessionChannel, follow::events::kLiveState, sound);
+    ASSERT_TRUE(waitUntil([&] { return container.read(follow::followerLiveSoundAloneProvider); }));
+    EXPECT_FALSE(inputs().showPlaceholder);
+    const QImage shot = page->grab().toImage();
+    const QColor background = shot.pixelColor(2, 2);
+    int other = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            other += shot.pixelColor(x, y) != background;
+    EXPECT_EQ(other, 0) << "nothing but the background on the follower";
+
+    Json video = state;
+    video["liveVideo"] = {{"name", "welcome.mp4"}};
+    peer->emitEvent(kSessionChannel, follow::events::kLiveState, video);
+    ASSERT_TRUE(waitUntil([&] { return inputs().showPlaceholder; }));
+    EXPECT_EQ(inputs().placeholder, QStringLiteral("A video is playing on the projector"));
+    EXPECT_FALSE(container.read(follow::followerLiveSoundAloneProvider));
+
+    // A "soundAlone" that is not true or false spoils the whole state.
+    Json wrong = state;
+    wrong["liveVideo"] = {{"name", "hymn.mp4"}, {"soundAlone", "yes"}};
+    peer->emitEvent(kSessionChannel, follow::events::kLiveState, wrong);
+    peer->emitEvent(kSessionChannel, follow::events::kLiveState, sound);
+    ASSERT_TRUE(waitUntil([&] { return container.read(follow::followerLiveSoundAloneProvider); }));
+    EXPECT_EQ(container.read(follow::followerLiveVideoProvider), QStringLiteral("hymn.mp4"));
+}
+
 } // namespace
 } // namespace qv::test

@@ -10,6 +10,7 @@
 #include "features/follow/follow_stamps.h"
 #include "features/follow/follow_subscriber.h"
 #include "features/follow/user_prefs_publisher.h"
+#include "features/media/video_intent.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,22 @@ TEST_F(FollowTwoDevicesTest, AfterThePresentingConsoleRestartsTheFollowerShowsWh
     ASSERT_TRUE(
         waitUntil([&] { return other.read(follow::followerLiveVideoProvider).has_value(); }));
     EXPECT_EQ(*other.read(follow::followerLiveVideoProvider), QStringLiteral("welcome.mp4"));
+    EXPECT_FALSE(other.read(follow::followerLiveSoundAloneProvider));
+
+    // A file the outputs find to hold sound alone: the follower learns it
+    // once they tell of it, as the same live state. Word of another file
+    // changes nothing.
+    container.notifier(media::soundAloneFileProvider).set(QStringLiteral("/media/other.mp4"));
+    time.advance(100);
+    verses().sendVideoToLive(QStringLiteral("/media/hymn.mp4"));
+    time.advance(100);
+    ASSERT_TRUE(waitUntil([&] {
+        return other.read(follow::followerLiveVideoProvider) == QStringLiteral("hymn.mp4");
+    }));
+    EXPECT_FALSE(other.read(follow::followerLiveSoundAloneProvider));
+    container.notifier(media::soundAloneFileProvider).set(QStringLiteral("/media/hymn.mp4"));
+    time.advance(100);
+    ASSERT_TRUE(waitUntil([&] { return other.read(follow::followerLiveSoundAloneProvider); }));
 }
 
 TEST_F(FollowTwoDevicesTest, AThemeChangeOnAReachesBAsOneFiveKeyEventWithoutEchoOrSave) {

@@ -24,7 +24,7 @@ namespace qv::media {
 namespace {
 
 // The ids of the observed properties, in the recipe's order.
-enum PropertyId : quint64 { kTimePos = 1, kDuration, kPause, kEof };
+enum PropertyId : quint64 { kTimePos = 1, kDuration, kPause, kEof, kVid };
 
 qint64 toMs(double seconds) {
     return std::isfinite(seconds) && seconds > 0 ? qint64(std::llround(seconds * 1000)) : 0;
@@ -50,7 +50,9 @@ EnginePlayer::EnginePlayer(QObject* parent) : QObject(parent) {
     recipe.observed = {{"time-pos", MPV_FORMAT_DOUBLE},
                        {"duration", MPV_FORMAT_DOUBLE},
                        {"pause", MPV_FORMAT_FLAG},
-                       {"eof-reached", MPV_FORMAT_FLAG}};
+                       {"eof-reached", MPV_FORMAT_FLAG},
+                       // Which video track plays: "no" for a file of sound alone.
+                       {"vid", MPV_FORMAT_STRING}};
     starting_ =
         std::make_unique<video::PendingEngine>(std::move(recipe), this, [this] { engineMade(); });
 }
@@ -223,6 +225,8 @@ bool EnginePlayer::handleEvent(const video::EngineEvent& event) {
     case MPV_EVENT_FILE_LOADED:
         loaded_ = true;
         settleOpen(nullptr);
+        if (!checkForPicture())
+            return false;
         break;
     case MPV_EVENT_COMMAND_REPLY:
         if (event.reply == loadReply_ && event.error < 0)
@@ -252,6 +256,10 @@ bool EnginePlayer::handleEvent(const video::EngineEvent& event) {
 
 bool EnginePlayer::handlePropertyChange(const video::EngineEvent& event) {
     const quint64 id = event.reply;
+    if (id == kVid) {
+        videoTrack_ = event.format == MPV_FORMAT_STRING ? event.text : QByteArray();
+        return checkForPicture();
+    }
     if (id == kTimePos || id == kDuration) {
         const qint64 ms = event.format == MPV_FORMAT_DOUBLE ? toMs(event.number) : 0;
         qint64& field = id == kTimePos ? positionMs_ : durationMs_;
@@ -268,6 +276,16 @@ bool EnginePlayer::handlePropertyChange(const video::EngineEvent& event) {
     const bool flag = event.format == MPV_FORMAT_FLAG && event.integer != 0;
     (id == kPause ? paused_ : atEnd_) = flag;
     return true;
+}
+
+bool EnginePlayer::checkForPicture() {
+    // "auto" until the file is read; then "no" means nothing will be drawn.
+    if (noPicture_ || !loaded_ || videoTrack_ != "no")
+        return true;
+    noPicture_ = true;
+    const QPointer<EnginePlayer> alive(this);
+    emit noPicture();
+    return bool(alive);
 }
 
 EngineVideoOutput::EngineVideoOutput() = default;

@@ -73,11 +73,15 @@ public:
     mpv_handle* handle() const;
     // Events of the engine handled so far.
     int eventsHandled() const { return eventsHandled_; }
+    // The open file has no picture to show (sound alone): none will come.
+    bool hasNoPicture() const { return noPicture_; }
 
 signals:
     void positionChanged(qint64 positionMs);
     void durationChanged(qint64 durationMs);
     void playingChanged(bool playing);
+    // The open file turned out to hold sound alone (hasNoPicture).
+    void noPicture();
 
 private:
     void engineMade();
@@ -88,6 +92,9 @@ private:
     bool handlePropertyChange(const video::EngineEvent& event);
     void settleOpen(std::exception_ptr error);
     void setPaused(bool paused);
+    // Tells once the open file shows to have no video track; false once the
+    // player is gone.
+    bool checkForPicture();
 
     // Until the engine is made; then what it could not be made for, if so.
     std::unique_ptr<video::PendingEngine> starting_;
@@ -113,6 +120,10 @@ private:
     bool atEnd_ = false;
     int volume_ = 100;
     bool loop_ = false;
+    // The engine's video track: "auto" until the file is read, then its id
+    // or "no".
+    QByteArray videoTrack_;
+    bool noPicture_ = false;
 };
 
 // Draws the player's picture with libmpv's software renderer into an image
