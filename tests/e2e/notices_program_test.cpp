@@ -8,6 +8,7 @@
 #include "core/providers/font_scale.h"
 #include "core/ui/app_notification.h"
 #include "core/ui/text_scale.h"
+#include "features/casting/casting_notifier.h"
 #include "features/casting/casting_video_error.h"
 #include "features/casting/ndi_bindings.h"
 #include "features/casting/ndi_sender.h"
@@ -227,7 +228,8 @@ TEST_F(NoticesProgramTest, AVideoErrorLiesOverNoControlWithVideosInPreviewAndLiv
 
     for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
         for (const char* message :
-             {casting::CastingVideoError::kMessage, casting::CastingVideoError::kMissingMessage}) {
+             {casting::CastingVideoError::kMessage, casting::CastingVideoError::kMissingMessage,
+              casting::CastingVideoError::kNdiMissingMessage}) {
             SCOPED_TRACE(testing::Message() << size.width() << " " << message);
             window->move(0, 0);
             window->resize(size);
@@ -271,14 +273,62 @@ TEST_F(NoticesProgramTest, AVideoErrorLiesOverNoControlWithVideosInPreviewAndLiv
             }
             if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR");
                 !dir.isEmpty() && QDir().mkpath(dir))
-                window->grab().save(dir + QStringLiteral("/notice_%1_%2.png")
-                                              .arg(size.width())
-                                              .arg(message == casting::CastingVideoError::kMessage
-                                                       ? QStringLiteral("format")
-                                                       : QStringLiteral("missing")));
+                window->grab().save(
+                    dir + QStringLiteral("/notice_%1_%2.png")
+                              .arg(size.width())
+                              .arg(message == casting::CastingVideoError::kMessage
+                                       ? QStringLiteral("format")
+                                   : message == casting::CastingVideoError::kMissingMessage
+                                       ? QStringLiteral("missing")
+                                       : QStringLiteral("ndi_missing")));
             notice->dismiss();
             ASSERT_TRUE(waitUntil([&] { return !notice; }));
         }
+    }
+}
+
+// A live video whose file has gone, sent live with no projector window and
+// NDI off: the program tells of it over the console and the live card lets
+// go of it. Only a projector window refused it and so told of it; here the
+// card showed "Video unavailable" and nothing more.
+TEST_F(NoticesProgramTest, AMissingVideoSentLiveWithNoOutputIsToldOf) {
+    if (!runningUnderX()) {
+        const XRunResult run =
+            runTestUnderX("NoticesProgramTest.AMissingVideoSentLiveWithNoOutputIsToldOf", 240000,
+                          QStringLiteral("1920x1080x24"));
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
+        return;
+    }
+    startProgram();
+    signIn();
+    presenter::PresenterPage* page = shownConsole(*program().root());
+    ASSERT_NE(page, nullptr);
+    QWidget* window = page->window();
+    ASSERT_TRUE(container().read(casting::castingProvider).activeDisplayIds.isEmpty());
+    QTemporaryDir clips;
+    ASSERT_TRUE(clips.isValid());
+    auto& verses = container().notifier(verses::versesControllerProvider);
+    verses.sendVideoToLive(clips.filePath(QStringLiteral("moved-away.mp4")));
+    const QString expected =
+        QString::fromLatin1(casting::CastingVideoError::kNoOutputMissingMessage);
+    QPointer<ui::ToastCard> notice;
+    ASSERT_TRUE(waitUntil([&] {
+        for (ui::ToastCard* t : window->findChildren<ui::ToastCard*>())
+            if (!t->isDismissing() && t->spec().message == expected && t->isVisible())
+                notice = t;
+        return bool(notice);
+    }));
+    EXPECT_FALSE(container().read(verses::versesControllerProvider).liveVideo);
+    auto* live = page->findChild<console_panels::GoLivePanel*>();
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        return live->findChildren<QWidget*>(QStringLiteral("liveVideoMirror")).isEmpty();
+    })) << "the live card still holds the video";
+    if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR");
+        !dir.isEmpty() && QDir().mkpath(dir)) {
+        waitUntil([&] { return notice && notice->opacity() >= 1.0; });
+        window->grab().save(dir + QStringLiteral("/notice_no_output_missing.png"));
     }
 }
 
