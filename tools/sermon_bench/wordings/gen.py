@@ -867,6 +867,61 @@ w_main_text = [
     ("", "", "And he arose, and rebuked the wind, and said unto the sea, Peace, be still."),
 ]
 
+# A verse seen on a thing or learned elsewhere (taped to, pinned to, stuck
+# on, written inside, first heard at): nothing goes live in Auto. Alike, and
+# wanted up: a verse handed to the church to learn or keep this week ("learn
+# Romans 10:9 by heart", "tape it to your mirror"), or read aloud with the
+# words that sound like a thing it is written on.
+w_elsewhere = [
+    ("N", "nothing", "I have Jeremiah 29:11 taped to my bathroom mirror."),
+    f(0),
+    ("N", "nothing", "my dad kept proverbs three five pinned to the corkboard above his desk"),
+    f(1),
+    ("N", "nothing", "Somebody had Philippians 4:13 stuck on the dashboard of the church van."),
+    f(2),
+    ("N", "nothing", "She had Romans 8:28 written inside the cover of her Bible."),
+    f(3),
+    ("N", "nothing", "I first heard Romans 6:23 at a youth camp in Ohio."),
+    f(4),
+    ("N", "nothing", "My son has Joshua 1:9 inked on his forearm, right above the elbow."),
+    f(0),
+    ("N", "nothing", "we had to learn psalm twenty three by heart in the third grade"),
+    f(1),
+    ("N", "nothing", "I keep Psalm 121:8 clipped to the visor of my truck."),
+    f(2),
+    ("N", "nothing", "Jeremiah 29:11 was scribbled inside the front cover of my grandfather's Bible."),
+    f(3),
+    ("N", "nothing", "my roommate had isaiah forty one ten taped on the inside of his locker"),
+    f(4),
+    ("N", "nothing", "Yeah, my kids have Micah 6:8 glued to a poster board in the hallway."),
+    f(0),
+    ("N", "nothing", "we first heard john fourteen six at my grandfather's funeral"),
+    f(1),
+    ("R", "Romans 10:9", "Learn Romans 10:9 by heart this week."),
+    f(2),
+    ("R", "Romans 10:9", "i want every one of you to learn romans ten nine by heart before next sunday"),
+    f(3),
+    ("R", "Joshua 1:9", "Write Joshua 1:9 on a card and tape it to your mirror this week."),
+    f(4),
+    ("R", "Philippians 4:8", "Take Philippians 4:8 home with you and put it where you will see it every morning."),
+    f(0),
+    ("R", "2 Timothy 1:7", "so tape second timothy one seven to your mirror and read it every morning"),
+    f(1),
+    ("R", "Jeremiah 29:11", "Jeremiah 29:11 is written to exiles in Babylon, not to graduates."),
+    f(2),
+    ("R", "Deuteronomy 6:9", "Deuteronomy 6:9, and thou shalt write them upon the posts of thy house, and on thy gates."),
+    f(3),
+    ("R", "Psalms 119:11", "let's all memorize psalm one hundred nineteen verse eleven together right now"),
+    f(4),
+    ("R", "Psalms 23:1", "you learned it as a child now hear it again psalm twenty three verse one"),
+    f(0),
+    ("R", "Proverbs 3:3", "Proverbs 3:3 tells us to bind them about our neck and write them upon the table of our heart."),
+    f(1),
+    ("R", "Romans 10:9", "Okay, Romans 10:9, learn it by heart this week, it's short."),
+    f(2),
+    ("R", "Colossians 3:16", "Please memorize Colossians 3:16 before next Sunday."),
+]
+
 write("requests", w_requests)
 write("readings", w_readings)
 write("ranges", w_ranges)
@@ -888,3 +943,4 @@ write("asides", w_asides)
 write("straddled", w_straddled)
 write("chapter_alone", w_chapter_alone)
 write("main_text", w_main_text)
+write("elsewhere", w_elsewhere)
