@@ -148,36 +148,47 @@ bool mentionJoinWord(const QString& bare) {
 // "shows up on every", "was carved over the door". "is" and "was" lead to a
 // place only with "on" ("is in the middle of a chapter on suffering" is
 // taught); the others with any word of where.
-enum class Stands { no, being, shown };
+enum class Stands { no, being, shown, fixed };
 
 Stands standsWord(const QString& bare) {
     static const QSet<QString> being = {QStringLiteral("is"), QStringLiteral("was"),
                                         QStringLiteral("up")};
     static const QSet<QString> shown = {
-        QStringLiteral("hangs"),    QStringLiteral("hung"),     QStringLiteral("hanging"),
-        QStringLiteral("sits"),     QStringLiteral("sat"),      QStringLiteral("written"),
-        QStringLiteral("stitched"), QStringLiteral("engraved"), QStringLiteral("carved"),
-        QStringLiteral("framed"),   QStringLiteral("posted"),   QStringLiteral("displayed"),
-        QStringLiteral("printed"),  QStringLiteral("painted"),  QStringLiteral("shows"),
-        QStringLiteral("showed"),   QStringLiteral("appears"),  QStringLiteral("appeared"),
-        QStringLiteral("pops"),     QStringLiteral("popped"),   QStringLiteral("turns"),
-        QStringLiteral("turned"),
+        QStringLiteral("hangs"),    QStringLiteral("hung"),      QStringLiteral("hanging"),
+        QStringLiteral("sits"),     QStringLiteral("sat"),       QStringLiteral("written"),
+        QStringLiteral("stitched"), QStringLiteral("engraved"),  QStringLiteral("carved"),
+        QStringLiteral("framed"),   QStringLiteral("posted"),    QStringLiteral("displayed"),
+        QStringLiteral("printed"),  QStringLiteral("painted"),   QStringLiteral("shows"),
+        QStringLiteral("showed"),   QStringLiteral("appears"),   QStringLiteral("appeared"),
+        QStringLiteral("pops"),     QStringLiteral("popped"),    QStringLiteral("turns"),
+        QStringLiteral("turned"),   QStringLiteral("scribbled"), QStringLiteral("scrawled"),
+        QStringLiteral("inked"),    QStringLiteral("etched"),    QStringLiteral("tattooed"),
+    };
+    // Fixed to a thing, which "to" names too: "taped to my mirror".
+    static const QSet<QString> fixed = {
+        QStringLiteral("taped"),   QStringLiteral("pinned"),  QStringLiteral("stuck"),
+        QStringLiteral("glued"),   QStringLiteral("clipped"), QStringLiteral("tacked"),
+        QStringLiteral("stapled"),
     };
     if (being.contains(bare))
         return Stands::being;
+    if (fixed.contains(bare))
+        return Stands::fixed;
     return shown.contains(bare) ? Stands::shown : Stands::no;
 }
 
 bool placeWord(const QString& bare, Stands before) {
     if (bare == u"on")
         return true;
+    if (bare == u"to")
+        return before == Stands::fixed;
     static const QSet<QString> where = {
         QStringLiteral("in"),     QStringLiteral("over"),   QStringLiteral("above"),
         QStringLiteral("across"), QStringLiteral("at"),     QStringLiteral("around"),
         QStringLiteral("by"),     QStringLiteral("inside"), QStringLiteral("under"),
         QStringLiteral("onto"),   QStringLiteral("into"),   QStringLiteral("all"),
     };
-    return before == Stands::shown && where.contains(bare);
+    return before >= Stands::shown && where.contains(bare);
 }
 
 bool placeDeterminer(const QString& bare) {
@@ -305,6 +316,12 @@ void cueMentionAfter(const QStringList& words, qsizetype book, ReferenceCues& cu
             break;
         }
     }
+    QStringList before;
+    for (qsizetype i = book; i > 0 && !endsASentence(words[i - 1]); --i)
+        before.prepend(bareWord(words[i - 1]));
+    // "Write Joshua 1:9 on a card": handed to the church, whatever it goes on.
+    if (opensWithACharge(before))
+        return;
     // More words of the sentence may still tell; where it sends the
     // listeners there, it is no mention.
     const auto mayFollow = [&] {
@@ -322,9 +339,6 @@ void cueMentionAfter(const QStringList& words, qsizetype book, ReferenceCues& cu
     }
     // "by heart", "from memory", "on the wall" right after the numbers, or
     // on their way ("john three sixteen by | heart").
-    QStringList before;
-    for (qsizetype i = book; i > 0 && !endsASentence(words[i - 1]); --i)
-        before.prepend(bareWord(words[i - 1]));
     const MentionOpening opening = mentionAround(before, after);
     if (opening == MentionOpening::said) {
         cues.mayOnlyMention = true;

@@ -4,6 +4,8 @@
 #include "features/references/reference_text.h"
 #include "features/speech_reading/spoken_numbers.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace qv::speech_reading {
@@ -185,6 +187,68 @@ constexpr CueRow kCueRows[] = {
     {"birthday card", kTelling},
     {"birthday cards", kTelling},
     {"embroidered", kTelling},
+    // Fixed to a thing: "taped to my mirror", "pinned to the corkboard",
+    // "written inside the cover".
+    {"taped to", kTelling},
+    {"taped on", kTelling},
+    {"taped inside", kTelling},
+    {"taped above", kTelling},
+    {"taped over", kTelling},
+    {"pinned to", kTelling},
+    {"pinned on", kTelling},
+    {"pinned above", kTelling},
+    {"pinned over", kTelling},
+    // Not "stuck on Romans 7", "written inside us": a thing follows.
+    {"stuck on the", kTelling},
+    {"stuck on a", kTelling},
+    {"stuck on my", kTelling},
+    {"stuck on his", kTelling},
+    {"stuck on her", kTelling},
+    {"stuck on our", kTelling},
+    {"stuck on their", kTelling},
+    {"stuck to the", kTelling},
+    {"stuck to a", kTelling},
+    {"stuck to my", kTelling},
+    {"stuck to his", kTelling},
+    {"stuck to her", kTelling},
+    {"stuck inside", kTelling},
+    {"glued to", kTelling},
+    {"glued on", kTelling},
+    {"clipped to", kTelling},
+    {"tacked to", kTelling},
+    {"tacked on", kTelling},
+    {"tacked above", kTelling},
+    {"stapled to", kTelling},
+    {"written inside the", kTelling},
+    {"written inside a", kTelling},
+    {"written inside my", kTelling},
+    {"written inside his", kTelling},
+    {"written inside her", kTelling},
+    {"written inside their", kTelling},
+    {"written on the back", kTelling},
+    {"written in the front", kTelling},
+    {"written in the back", kTelling},
+    {"engraved on", kTelling},
+    {"etched on", kTelling},
+    {"etched into", kTelling},
+    {"inked on", kTelling},
+    {"scribbled", kTelling},
+    {"scrawled", kTelling},
+    {"sticky note", kTelling},
+    {"sticky notes", kTelling},
+    {"corkboard", kTelling},
+    {"lock screen", kTelling},
+    {"screensaver", kTelling},
+    {"bookmark", kTelling},
+    {"keychain", kTelling},
+    // First heard somewhere else.
+    {"i first heard", kTelling},
+    {"we first heard", kTelling},
+    {"i first read", kTelling},
+    {"we first read", kTelling},
+    {"first time i heard", kTelling},
+    {"first time i read", kTelling},
+    {"first time we heard", kTelling},
     // A song.
     {"hymn", kSong},
     {"hymns", kSong},
@@ -408,9 +472,56 @@ SentenceCues cuesOf(const QStringList& words, bool* mentions) {
             mentioned = false;
         i += length;
     }
+    // "Learn Romans 10:9 by heart this week": handed to the church now,
+    // whatever it is to be written on or learned by.
+    if (mentioned && opensWithACharge(words))
+        mentioned = false;
     if (mentions)
         *mentions = mentioned;
     return cues;
+}
+
+bool opensWithACharge(const QStringList& words) {
+    static const QSet<QString> verbs = {
+        QStringLiteral("learn"), QStringLiteral("memorize"), QStringLiteral("memorise"),
+        QStringLiteral("write"), QStringLiteral("copy"),     QStringLiteral("tape"),
+        QStringLiteral("stick"), QStringLiteral("pin"),      QStringLiteral("post"),
+        QStringLiteral("put"),   QStringLiteral("take"),     QStringLiteral("keep"),
+        QStringLiteral("carry"), QStringLiteral("hide"),     QStringLiteral("hang"),
+    };
+    // What may come before the verb of a charge: "so", "this week", "let's",
+    // "go home and", "I want every one of you to", "please try to".
+    static const QSet<QString> leads = {
+        QStringLiteral("so"),      QStringLiteral("and"),       QStringLiteral("now"),
+        QStringLiteral("okay"),    QStringLiteral("ok"),        QStringLiteral("please"),
+        QStringLiteral("then"),    QStringLiteral("just"),      QStringLiteral("church"),
+        QStringLiteral("friends"), QStringLiteral("everyone"),  QStringLiteral("everybody"),
+        QStringLiteral("this"),    QStringLiteral("week"),      QStringLiteral("tonight"),
+        QStringLiteral("today"),   QStringLiteral("all"),       QStringLiteral("let"),
+        QStringLiteral("s"),       QStringLiteral("lets"),      QStringLiteral("us"),
+        QStringLiteral("go"),      QStringLiteral("home"),      QStringLiteral("why"),
+        QStringLiteral("not"),     QStringLiteral("will"),      QStringLiteral("you"),
+        QStringLiteral("to"),      QStringLiteral("each"),      QStringLiteral("every"),
+        QStringLiteral("one"),     QStringLiteral("of"),        QStringLiteral("try"),
+        QStringLiteral("make"),    QStringLiteral("sure"),      QStringLiteral("can"),
+        QStringLiteral("should"),  QStringLiteral("need"),      QStringLiteral("ought"),
+        QStringLiteral("want"),    QStringLiteral("challenge"), QStringLiteral("encourage"),
+        QStringLiteral("urge"),    QStringLiteral("ask"),       QStringLiteral("invite"),
+    };
+    // "I" only as the one who asks: "I want you to", not "I learn".
+    static const QSet<QString> asking = {
+        QStringLiteral("want"), QStringLiteral("challenge"), QStringLiteral("encourage"),
+        QStringLiteral("urge"), QStringLiteral("ask"),       QStringLiteral("invite"),
+    };
+    constexpr qsizetype mostLeads = 10;
+    for (qsizetype i = 0; i < words.size() && i <= mostLeads; ++i) {
+        if (verbs.contains(words[i]))
+            return true;
+        const bool asks = words[i] == u"i" && i + 1 < words.size() && asking.contains(words[i + 1]);
+        if (!asks && !leads.contains(words[i]))
+            return false;
+    }
+    return false;
 }
 
 MentionOpening mentionOpening(const QStringList& words) {

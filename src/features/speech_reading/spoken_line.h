@@ -77,6 +77,12 @@ bool endsAStatement(QStringView word);
 // spoken_line.cpp.
 SentenceCues cuesOf(const QStringList& words, bool* mentions = nullptr);
 
+// Whether a sentence's words (lower case, no marks) open by handing the
+// church a verse to keep now: "Learn Romans 10:9 by heart this week", "I want
+// you to write Joshua 1:9 on a card", "so tape it to your mirror". What it is
+// to be written on, learned by or seen every morning then says no mention.
+bool opensWithACharge(const QStringList& words);
+
 // Whether words (lower case, no marks) open with a row of that table that
 // says a passage is only mentioned (another time, a count, told of, seen
 // elsewhere; not a song's): `said` for a whole row ("from memory", "on the

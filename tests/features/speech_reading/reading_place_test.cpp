@@ -191,6 +191,15 @@ TEST(ReadingPlaceCuesTest, WordsAfterTheNumbersMaySayItIsOnlySeenElsewhere) {
         {"Micah 6:8 was carved over the door", "Micah", false, true},
         {"Psalm 46:10, the verse on every sympathy card, hangs in half", "Psalms", false, true},
         {"John 3:16 is everywhere,", "John", false, true},
+        // Fixed to a thing: "to" names where, as "on" does.
+        {"I have Jeremiah 29:11 taped", "Jeremiah", true, false},
+        {"I have Jeremiah 29:11 taped to my bathroom", "Jeremiah", false, true},
+        {"my dad kept proverbs three five pinned to the corkboard", "Proverbs", false, true},
+        {"Somebody had Philippians 4:13 stuck on the dashboard", "Philippians", false, true},
+        {"I keep Psalm 121:8 clipped to the visor", "Psalms", false, true},
+        {"Jeremiah 29:11 was scribbled inside the front cover", "Jeremiah", false, true},
+        {"My son has Joshua 1:9 inked on his forearm", "Joshua", false, true},
+        {"my kids have Micah 6:8 glued to a poster", "Micah", false, true},
         // An aside that names the verse, heard with it: what it is said to
         // be comes after it. A comma or an article may open one: the next
         // word tells.
@@ -229,6 +238,12 @@ TEST(ReadingPlaceCuesTest, WordsAfterTheNumbersMaySayItIsOnlySeenElsewhere) {
         {"john three sixteen the verse we love says", "John", false, false},
         {"Ephesians 2:8, the most famous verse on grace, says", "Ephesians", false, false},
         {"Turn with me to John 3:16,", "John", false, false},
+        // Handed to the church to keep: whatever it is to go on.
+        {"Write Joshua 1:9 on a card", "Joshua", false, false},
+        {"so tape second timothy one seven to your mirror", "Timothy", false, false},
+        {"Learn Romans 10:9 by heart", "Romans", false, false},
+        // Written to someone, not on a thing.
+        {"Jeremiah 29:11 is written to exiles", "Jeremiah", false, false},
         // Read on, or said of otherwise: a range is read, not printed on a
         // mug. ("was" may start a verse read aloud: the verse's own words
         // tell, where its chapter is at hand.)

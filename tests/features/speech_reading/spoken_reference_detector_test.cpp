@@ -1328,6 +1328,50 @@ TEST(SpokenReferenceDetectorTest, PassagesSeenOrLearnedElsewhereAreMentioned) {
         expectRead(c);
 }
 
+// On a thing, fixed to it, or first heard somewhere: mentioned, a guess.
+// Handed to the church to learn or keep, it is wanted, whatever it is to be
+// written on; learned elsewhere, it stays a mention.
+TEST(SpokenReferenceDetectorTest, AVerseOnAThingIsMentionedAndAChargeIsWanted) {
+    const ReadCase cases[] = {
+        {"I have Jeremiah 29:11 taped to my bathroom mirror.", "Jeremiah", 29, 11, nullopt, true,
+         false},
+        {"my dad kept proverbs three five pinned to the corkboard above his desk", "Proverbs", 3, 5,
+         nullopt, true, false},
+        {"Somebody had Philippians 4:13 stuck on the dashboard of the church van.", "Philippians",
+         4, 13, nullopt, true, false},
+        {"She had Romans 8:28 written inside the cover of her Bible.", "Romans", 8, 28, nullopt,
+         true, false},
+        {"I first heard Romans 6:23 at a youth camp in Ohio.", "Romans", 6, 23, nullopt, true,
+         false},
+        {"we first heard john fourteen six at my grandfather's funeral", "John", 14, 6, nullopt,
+         true, false},
+        {"Jeremiah 29:11 was scribbled inside the front cover of my grandfather's Bible.",
+         "Jeremiah", 29, 11, nullopt, true, false},
+        {"I keep Psalm 121:8 clipped to the visor of my truck.", "Psalms", 121, 8, nullopt, true,
+         false},
+        {"we had to learn psalm twenty three by heart in the third grade", "Psalms", 23, nullopt,
+         nullopt, true, false},
+        {"We all learned Psalm 23 as children.", "Psalms", 23, nullopt, nullopt, true, false},
+        // A charge to the church now.
+        {"Learn Romans 10:9 by heart this week.", "Romans", 10, 9, nullopt, false, false},
+        {"i want every one of you to learn romans ten nine by heart before next sunday", "Romans",
+         10, 9, nullopt, false, false},
+        {"Write Joshua 1:9 on a card and tape it to your mirror this week.", "Joshua", 1, 9,
+         nullopt, false, false},
+        {"so tape second timothy one seven to your mirror and read it every morning", "2 Timothy",
+         1, 7, nullopt, false, false},
+        {"Take Philippians 4:8 home with you and put it where you will see it every morning.",
+         "Philippians", 4, 8, nullopt, false, false},
+        {"Please memorize Colossians 3:16 before next Sunday.", "Colossians", 3, 16, nullopt, false,
+         false},
+        // Not stuck on a thing, not written inside one.
+        {"So many of us get stuck on Romans 7:24, O wretched man that I am.", "Romans", 7, 24,
+         nullopt, false, false},
+    };
+    for (const ReadCase& c : cases)
+        expectRead(c);
+}
+
 // A chapter and verse in figures set off by commas is no age.
 TEST(SpokenReferenceDetectorTest, AChapterAndVerseInFiguresIsNoAge) {
     const ReadCase cases[] = {
