@@ -1040,6 +1040,53 @@ std::optional<qsizetype> ReadingPlace::opensOne(const QStringList& said,
     return found;
 }
 
+std::optional<qsizetype> ReadingPlace::toldApart(const QStringList& said,
+                                                 const QStringList& candidateTexts) {
+    // A verse read aloud is read from its start: a telling word far into one
+    // verse is as likely the preacher's own.
+    constexpr qsizetype kOpeningWords = 8;
+    // "Paul says", "Joseph said", "the psalmist writes": who speaks, not
+    // what is read.
+    static const QSet<QString> speaks = {
+        QStringLiteral("says"),   QStringLiteral("said"),   QStringLiteral("saith"),
+        QStringLiteral("writes"), QStringLiteral("wrote"),  QStringLiteral("tells"),
+        QStringLiteral("told"),   QStringLiteral("reads"),  QStringLiteral("puts"),
+        QStringLiteral("asks"),   QStringLiteral("answers")};
+    if (candidateTexts.size() < 2)
+        return std::nullopt;
+    QList<QSet<QString>> whole;
+    QList<QSet<QString>> opening;
+    for (const QString& text : candidateTexts) {
+        const QStringList words = verseWords(text);
+        whole.append(tellingStems(words));
+        opening.append(tellingStems(words.mid(0, kOpeningWords)));
+    }
+    std::optional<qsizetype> leaning;
+    for (qsizetype w = 0; w < said.size(); ++w) {
+        const bool speaker = w + 1 < said.size() && speaks.contains(bareWord(said[w + 1]));
+        const QSet<QString> stems = tellingStems({said[w]});
+        if (stems.isEmpty() || speaker || speaks.contains(bareWord(said[w])))
+            continue;
+        const QString& stem = *stems.begin();
+        std::optional<qsizetype> only;
+        int having = 0;
+        for (qsizetype i = 0; i < whole.size(); ++i)
+            if (whole[i].contains(stem)) {
+                ++having;
+                only = i;
+            }
+        if (having != 1)
+            continue;
+        // Words that lean two ways tell nothing.
+        if (leaning && *leaning != *only)
+            return std::nullopt;
+        if (opening[*only].contains(stem))
+            return only;
+        leaning = only;
+    }
+    return std::nullopt;
+}
+
 std::optional<TargetVerse> ReadingPlace::verseOf(const TargetVerse& place, int verse,
                                                  std::optional<int> verseEnd) {
     const std::optional<int> last = lastVerseOf(place);

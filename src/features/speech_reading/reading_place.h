@@ -190,6 +190,14 @@ public:
     // said, My son"): the one alone that does, one of the words telling.
     static std::optional<qsizetype> opensOne(const QStringList& said,
                                              const QStringList& candidateTexts);
+    // Which of the candidate verses the first word said that tells them
+    // apart reads: a telling word among the first words of one verse alone
+    // that no other candidate has, with no word said before it that only
+    // another has ("without" of "says without faith" reads Hebrews 11:6, not
+    // Matthew 14:6). Words of the sentence around the reading ("Paul says")
+    // tell nothing.
+    static std::optional<qsizetype> toldApart(const QStringList& said,
+                                              const QStringList& candidateTexts);
 
 private:
     std::optional<TargetVerse> verse_;

@@ -91,11 +91,14 @@ bool wordsEndARange(const QString& text) {
 }
 
 // The candidate the words said after "verse N" read: the one whose telling
-// words stand out, else the one alone they open.
+// words stand out, else the one alone they open, else the one alone that has
+// the first word read that tells them apart.
 std::optional<qsizetype> readOf(const QStringList& said, const QStringList& texts) {
     if (const std::optional<qsizetype> best = ReadingPlace::clearBest(said, texts))
         return best;
-    return ReadingPlace::opensOne(said, texts);
+    if (const std::optional<qsizetype> opened = ReadingPlace::opensOne(said, texts))
+        return opened;
+    return ReadingPlace::toldApart(said, texts);
 }
 
 // Where the words name the book last: the last word of its name ("john" of
@@ -401,7 +404,7 @@ void SermonReading::move(const SermonCommand& command, const QString& line, qint
                                                                 places.mainText, readAloudShown_))
                 candidates.move(*known, 0);
             const QStringList said = wordsAfterVerseNumber(line);
-            if (candidates.size() > 1 && said.size() >= kWordsToOpenAVerse) {
+            if (candidates.size() > 1 && !said.isEmpty()) {
                 // The chapters being read were read as they were named: the
                 // move does not wait on the database.
                 if (const std::optional<QStringList> texts = textsAtHand(candidates)) {
@@ -409,6 +412,8 @@ void SermonReading::move(const SermonCommand& command, const QString& line, qint
                     moveInReadingPlace(candidates[best.value_or(0)], target, goLive, from);
                     return;
                 }
+            }
+            if (candidates.size() > 1 && said.size() >= kWordsToOpenAVerse) {
                 // The one the words clearly read; the place when none stands
                 // out.
                 host_.readTexts(
@@ -518,7 +523,7 @@ QList<TargetVerse> SermonReading::verseCandidates(const MovePlaces& places, int 
 bool SermonReading::readsOneClearly(const GotoVerseCommand& command, const QString& line,
                                     const std::optional<TargetVerse>& shown) const {
     const QStringList said = wordsAfterVerseNumber(line);
-    if (said.size() < kWordsToOpenAVerse)
+    if (said.isEmpty())
         return false;
     const QList<TargetVerse> candidates =
         verseCandidates(movePlaces(line, shown), command.verse, command.verseEnd);

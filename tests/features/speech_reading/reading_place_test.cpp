@@ -436,5 +436,40 @@ TEST(ReadingPlaceCuesTest, TheFirstWordsSaidOpenOneCandidateVerseAlone) {
         EXPECT_EQ(ReadingPlace::opensOne(wordsOf(c.said), texts), c.opens) << c.said;
 }
 
+// "Verse 6 says without faith": the first telling word read that one
+// candidate verse alone has, among its first words, tells which is read.
+TEST(ReadingPlaceCuesTest, TheFirstWordReadThatOneCandidateAloneHasTellsThemApart) {
+    const QStringList texts = {
+        QStringLiteral("But when Herod's birthday was kept, the daughter of Herodias danced "
+                       "before them, and pleased Herod."),
+        QStringLiteral("But without faith it is impossible to please him: for he that cometh to "
+                       "God must believe that he is, and that he is a rewarder of them that "
+                       "diligently seek him.")};
+    const struct {
+        const char* said;
+        std::optional<qsizetype> told;
+    } cases[] = {
+        {"says without", 1},
+        {"we read without faith", 1},
+        {"when herod s birthday", 0},
+        {"herodias", 0},
+        // Nothing yet that only one has: short, common, or in neither.
+        {"says", std::nullopt},
+        {"but when", std::nullopt},
+        {"is where the story turns", std::nullopt},
+        // Who speaks is not what is read ("Herod says ...").
+        {"herod says", std::nullopt},
+        // Only deep in one verse: the preacher's own word as likely.
+        {"diligently", std::nullopt},
+        // Words that lean two ways.
+        {"diligently herodias", std::nullopt},
+        {"diligently without", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadingPlace::toldApart(wordsOf(c.said), texts), c.told) << c.said;
+    EXPECT_EQ(ReadingPlace::toldApart(wordsOf("without"), texts.mid(1)), std::nullopt)
+        << "one candidate is no choice";
+}
+
 } // namespace
 } // namespace qv::speech_reading

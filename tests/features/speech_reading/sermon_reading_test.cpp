@@ -533,6 +533,51 @@ TEST(SermonReadingTest, AVerseOfThePsalmNamedAfterItsNumberActsOnceThePsalmIsNam
     }
 }
 
+// "And verse 6 says without faith" with Hebrews 11:1 cited and read and
+// Matthew 14 the main text: both have a verse 6, and the first word read that
+// only one of them has tells which, where it waited for several.
+TEST(SermonReadingTest, AVerseTwoChaptersHaveGoesWhereTheFirstWordReadThatTellsThemApartLeads) {
+    const struct {
+        const char* words;
+        std::optional<TargetVerse> goes;
+    } cases[] = {
+        {"And verse 6 says", std::nullopt},
+        {"And verse 6 says without", readAt("Hebrews", 11, 6)},
+        {"in verse six we read without", readAt("Hebrews", 11, 6)},
+        {"And verse 6, when Herod's", readAt("Matthew", 14, 6)},
+        // Who speaks tells nothing: the text read after it does.
+        {"And verse 6 Herod says", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        NotingHost host;
+        host.chapters[{QStringLiteral("Matthew"), 14}] = {
+            {6, QStringLiteral("But when Herod's birthday was kept, the daughter of Herodias "
+                               "danced before them, and pleased Herod.")},
+            {22, QStringLiteral("And straightway Jesus constrained his disciples to get into a "
+                                "ship.")}};
+        host.chapters[{QStringLiteral("Hebrews"), 11}] = {
+            {1, QStringLiteral("Now faith is the substance of things hoped for, the evidence of "
+                               "things not seen.")},
+            {6, QStringLiteral("But without faith it is impossible to please him: for he that "
+                               "cometh to God must believe that he is.")}};
+        SermonReading reading(host);
+        host.hear(QStringLiteral("please turn to matthew 14 verse 22"));
+        ASSERT_TRUE(reading.autoFire(sure(readAt("Matthew", 14, 22)), host.kept, sendsThere()));
+        host.hear(QStringLiteral("hebrews 11 1 now faith is the substance of things hoped for"));
+        ASSERT_TRUE(reading.autoFire(sure(readAt("Hebrews", 11, 1)), host.kept, {}));
+        host.coming = QString::fromUtf8(c.words);
+        const std::optional<SermonReading::RequestComing> request =
+            reading.requestComing(host.coming, {});
+        ASSERT_EQ(request.has_value(), c.goes.has_value());
+        if (!request)
+            continue;
+        reading.move(request->command, SermonCommandClassifier::normalize(host.coming),
+                     host.kept + request->end);
+        EXPECT_EQ(host.live, c.goes);
+    }
+}
+
 // "Back to Romans chapter 8" after a verse cited elsewhere (or the Gospel
 // named): the place named so is sure, and "Then the 28th verse:" acts at its
 // colon in it, where it waited for the words read after it.

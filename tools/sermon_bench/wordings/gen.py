@@ -922,6 +922,83 @@ w_elsewhere = [
     ("R", "Colossians 3:16", "Please memorize Colossians 3:16 before next Sunday."),
 ]
 
+# "Verse N" that the main text and a verse cited and read aloud both have,
+# the number too far from the verse shown to tell: the first word read after
+# it that only one of the two verses has decides, with the words that open
+# the sentence around it ("we read", "says") telling nothing. In each pair
+# the citation's verse is read first, then the main text's (the lookalike).
+w_telling_word = [
+    ("R", "Matthew 14:22", "Please turn in your Bibles to Matthew chapter 14, beginning at verse 22."),
+    f(0),
+    ("R", "Hebrews 11:1", "Hebrews 11:1 reminds us, now faith is the substance of things hoped for."),
+    ("C", "Hebrews 11:6", "In verse 6 we read, without faith it is impossible to please him."),
+    f(1),
+    ("C", "Matthew 14:30", "Back in verse 30: but when he saw the wind boisterous, he was afraid."),
+    f(2),
+    ("R", "Luke 15:11", "Y'all turn with me to Luke 15, starting at verse 11."),
+    f(3),
+    ("R", "Romans 5:8", "Paul says in Romans 5:8 that God commendeth his love toward us."),
+    ("C", "Romans 5:20", "Now look at verse 20, moreover the law entered that the offence might abound."),
+    f(4),
+    ("C", "Luke 15:17", "And then verse 17 y'all, when he came to himself."),
+    f(0),
+    ("R", "John 3:1", "turn with me to john chapter three starting at verse one"),
+    f(1),
+    ("R", "Ezekiel 36:25", "ezekiel thirty six twenty five then will i sprinkle clean water upon you and ye shall be clean"),
+    ("C", "Ezekiel 36:26", "verse twenty six a new heart also will i give you"),
+    f(2),
+    ("C", "John 3:7", "and verse seven marvel not that i said unto thee ye must be born again"),
+    f(3),
+    ("R", "Mark 4:35", "Our text this morning is Mark chapter 4, beginning at verse 35."),
+    f(4),
+    ("R", "Psalms 107:25", "The psalmist says in Psalm 107:25, he commandeth, and raiseth the stormy wind."),
+    ("C", "Psalms 107:30", "And in verse 30 the psalmist says, then are they glad because they be quiet."),
+    f(0),
+    ("C", "Mark 4:39", "Verse 39, and he arose and rebuked the wind."),
+    f(1),
+    ("R", "John 11:17", "Turn with me to John 11, starting at verse 17."),
+    f(2),
+    ("R", "1 Corinthians 15:26", "First Corinthians 15:26 says the last enemy that shall be destroyed is death."),
+    ("C", "1 Corinthians 15:55", "Now verse 55, O death, where is thy sting?"),
+    f(3),
+    ("C", "John 11:35", "Back up to verse 35 y'all, Jesus wept."),
+    f(4),
+    ("R", "Isaiah 40:28", "turn with me to isaiah chapter forty starting at verse twenty eight"),
+    f(0),
+    ("R", "Luke 5:1", "luke five verse one and it came to pass as the people pressed upon him to hear the word of god"),
+    ("C", "Luke 5:8", "verse eight when simon peter saw it he fell down at jesus knees"),
+    f(1),
+    ("C", "Isaiah 40:31", "and verse thirty one they that wait upon the lord shall renew their strength"),
+    f(2),
+    ("R", "Romans 8:18", "Please turn to Romans chapter 8, beginning at verse 18."),
+    f(3),
+    ("R", "Genesis 50:20", "Joseph said it in Genesis 50:20, ye thought evil against me, but God meant it unto good."),
+    ("C", "Genesis 50:24", "Then in verse 24 Joseph said unto his brethren, I die."),
+    f(4),
+    ("C", "Romans 8:21", "Verse 21 says the creature itself shall be delivered from the bondage of corruption."),
+    f(0),
+    ("R", "Acts 16:25", "open your bibles to acts sixteen starting at verse twenty five"),
+    f(1),
+    ("R", "Psalms 34:1", "psalm thirty four one i will bless the lord at all times"),
+    ("C", "Psalms 34:7", "verse seven the angel of the lord encampeth round about them that fear him"),
+    f(2),
+    ("C", "Acts 16:18", "and then verse eighteen paul being grieved turned and said to the spirit"),
+    f(3),
+    ("R", "John 4:7", "Please turn to John chapter 4, beginning at verse 7."),
+    f(4),
+    ("R", "Jeremiah 2:13", "Jeremiah 2:13 says they have forsaken me the fountain of living waters."),
+    ("C", "Jeremiah 2:21", "In verse 21 the Lord says, yet I had planted thee a noble vine."),
+    f(0),
+    ("C", "John 4:24", "Verse 24: God is a Spirit, and they that worship him must worship him in spirit and in truth."),
+    f(1),
+    ("R", "Daniel 3:16", "Y'all turn with me to Daniel 3, starting at verse 16."),
+    f(2),
+    ("R", "Isaiah 43:2", "Isaiah 43:2 says when thou walkest through the fire, thou shalt not be burned."),
+    ("C", "Isaiah 43:19", "Now skip on down to verse 19 y'all, behold I will do a new thing."),
+    f(3),
+    ("C", "Daniel 3:25", "Back up to verse 25, he answered and said, lo, I see four men loose."),
+]
+
 write("requests", w_requests)
 write("readings", w_readings)
 write("ranges", w_ranges)
@@ -944,3 +1021,4 @@ write("straddled", w_straddled)
 write("chapter_alone", w_chapter_alone)
 write("main_text", w_main_text)
 write("elsewhere", w_elsewhere)
+write("telling_word", w_telling_word)
