@@ -533,6 +533,49 @@ bool opensAnAside(const QString& bare) {
     return words.contains(bare);
 }
 
+// "Turn with me to 1 Samuel 17, and we'll look at verse 32": the words of the
+// statement up to the chapter's number (`first` to `last`), then those from
+// the word "verse" that names its verse a few words on; nothing when a number
+// of something else ("and I have 3 things to say"), another chapter, another
+// text's verse ("verse 3 of the hymn") or the statement's end comes first.
+QStringList verseNamedAfterAChapter(const QStringList& words, qsizetype first, qsizetype last) {
+    for (qsizetype i = last + 1; i < words.size() && i - last <= kWordsToTheChaptersVerse; ++i) {
+        if (endsAStatement(words[i - 1]))
+            return {};
+        const QString bare = bareWord(words[i]);
+        if (bare == u"chapter" || bare == u"chapters" || mentionNumberWord(words[i]))
+            return {};
+        if (bare != u"verse" && bare != u"verses" && bare != u"v" && bare != u"vs")
+            continue;
+        // Its numbers, a range's joined ("verses 3 and 4").
+        qsizetype end = i + 1;
+        bool numbered = false;
+        while (end < words.size() && !endsASentence(words[end - 1])) {
+            const QString word = bareWord(words[end]);
+            const bool joins = numbered && (joinsARange(word) || joinsTheNextVerse(word)) &&
+                               end + 1 < words.size() && mentionNumberWord(words[end + 1]);
+            if (!mentionNumberWord(words[end]) && !joins)
+                break;
+            numbered = true;
+            ++end;
+        }
+        // "verse by verse", "in a few verses the storm comes".
+        if (!numbered)
+            return {};
+        if (end < words.size() && !endsASentence(words[end - 1]) && bareWord(words[end]) == u"of")
+            return {};
+        // The rest of the statement reads the range's end ("verse 25 and
+        // reading through verse 34").
+        qsizetype stop = i + 1;
+        while (stop < words.size() && !endsAStatement(words[stop - 1]))
+            ++stop;
+        QStringList named = words.mid(first, last + 1 - first);
+        named.append(words.mid(i, stop - i));
+        return named;
+    }
+    return {};
+}
+
 bool placeSameChapter(const TargetVerse& a, const TargetVerse& b) {
     return a.book == b.book && a.chapter == b.chapter;
 }
@@ -721,7 +764,7 @@ ChapterAloneWords wordsAfterAChapter(const QStringList& words, const QString& bo
     for (qsizetype i = first; i < words.size() && (i <= at || !endsAStatement(words[i - 1])); ++i)
         statement.append(bareWord(words[i]));
     bool mentions = false;
-    cuesOf(statement, &mentions);
+    const SentenceCues cues = cuesOf(statement, &mentions);
     if (mentions)
         return result;
     // The chapter's number: "17", "chapter seventeen", "one hundred twenty
@@ -742,6 +785,11 @@ ChapterAloneWords wordsAfterAChapter(const QStringList& words, const QString& bo
     }
     if (last == at)
         return result;
+    // A hymn's verse is nobody's place to read, nor one said of another
+    // time ("Next week we'll be in Ephesians 2 again, verses 11 through 22").
+    if (!(cues &
+          (SentenceCue::song | SentenceCue::time | SentenceCue::count | SentenceCue::telling)))
+        result.namedWithItsVerse = verseNamedAfterAChapter(words, first, last);
     // Past the aside's words, if one opens the words after the number.
     qsizetype asideEnds = -1;
     for (qsizetype i = last + 1; i < words.size(); ++i) {

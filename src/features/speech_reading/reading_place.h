@@ -86,10 +86,19 @@ struct ChapterAloneWords {
     bool verseMayFollow = false;
     // The words said after the number (lower case, no marks).
     QStringList after;
+    // Its verse named further on in the same statement ("and we'll look at
+    // verse 32", "the fiery furnace, and see verse 17"): the statement's
+    // words up to the chapter's number, then those from the word "verse" on
+    // (a reference the detector reads whole). Empty when none is named, or
+    // when a number of something else, another chapter, a song's or another
+    // text's verse ("verse 3 of the hymn") comes first.
+    QStringList namedWithItsVerse;
 };
 // An aside after a chapter's number is read over for at most this many words
 // ("the Sermon on the Mount,"); said without marks, it ends there.
 inline constexpr int kChapterAsideWords = 6;
+// The verse of a chapter named alone is looked for this many words on.
+inline constexpr int kWordsToTheChaptersVerse = 12;
 ChapterAloneWords wordsAfterAChapter(const QStringList& words, const QString& book);
 // Whether a line points at the main text: "back in our text", "in our
 // passage", "back to the text".

@@ -563,6 +563,25 @@ std::optional<SermonReading::HeardReference> SermonReading::hear(SpokenRefResult
                                                                  const QString& line,
                                                                  quint64 heardIn) {
     const QStringList said = readingWords(partial.isEmpty() ? line : partial);
+    // The verse named a few words after its chapter, read from the last
+    // words only: the words as said, whole, must still name it. Words that
+    // name neither the book nor a verse only read it again from older lines.
+    if (result.chapterAloneGuess && !result.isContinuation) {
+        if (SpokenReferenceDetector::namesBook(said, result.book)) {
+            if (wordsAfterAChapter(said, result.book).namedWithItsVerse.isEmpty()) {
+                result.verse.reset();
+                result.verseEnd.reset();
+                result.guess = *result.chapterAloneGuess;
+                result.chapterAloneGuess.reset();
+            }
+        } else if (std::none_of(said.begin(), said.end(), [](const QString& word) {
+                       const QString bare = bareWord(word);
+                       return bare == u"verse" || bare == u"verses" || bare == u"v" ||
+                              bare == u"vs";
+                   })) {
+            return std::nullopt;
+        }
+    }
     // A line's end ends its sentence where the recogniser writes no marks.
     ReferenceCues cues = referenceCues(said, result.book);
     cues.farFromBook = result.farFromBook;

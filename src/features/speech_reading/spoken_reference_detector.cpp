@@ -4,6 +4,7 @@
 #include "features/references/bible_book_maps.h"
 #include "features/references/reference_text.h"
 #include "features/references/verse_counts.h"
+#include "features/speech_reading/reading_place.h"
 #include "features/speech_reading/spoken_book_names.h"
 #include "features/speech_reading/spoken_line.h"
 #include "features/speech_reading/spoken_numbers.h"
@@ -1031,6 +1032,24 @@ std::optional<SpokenRefResult> SpokenReferenceDetector::detect(const QStringList
             reset();
         }
         return std::nullopt;
+    }
+    // "Turn with me to 1 Samuel 17, and we'll look at verse 32": the verse
+    // named a few words on in its statement is the reference's, never the
+    // chapter's first verse.
+    if (!result->verse) {
+        if (const QStringList named = wordsAfterAChapter(said, result->book).namedWithItsVerse;
+            !named.isEmpty()) {
+            SpokenReferenceDetector reader;
+            const std::optional<SpokenRefResult> whole = reader.detect(named);
+            if (whole && whole->verse && whole->book == result->book &&
+                whole->chapter == result->chapter) {
+                result->chapterAloneGuess = result->guess;
+                result->verse = whole->verse;
+                result->verseEnd = whole->verseEnd;
+                result->guess = result->guess && whole->guess;
+                result->joinedByAnd = false;
+            }
+        }
     }
     if (sentence->mentions)
         result->guess = true;

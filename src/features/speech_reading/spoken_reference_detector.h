@@ -39,6 +39,12 @@ struct SpokenRefResult {
     // too, in his ninth chapter"): most likely the book's, but far enough
     // from it that the operator should see it before it goes live.
     bool farFromBook = false;
+    // The verse was named a few words after a chapter said alone ("Romans
+    // 8, and look at verse 28"): whether the chapter alone was a guess. The
+    // words read are the last few; a reader of the whole line checks that
+    // what they cut off ("Next week we'll be in | Ephesians 2 again, verses
+    // 11 through 22") does not make the verse no place to read.
+    std::optional<bool> chapterAloneGuess;
 
     bool operator==(const SpokenRefResult&) const = default;
 };

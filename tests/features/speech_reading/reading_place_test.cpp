@@ -322,6 +322,45 @@ TEST(ReadingPlaceCuesTest, WordsAfterAChapterNamedAloneSayWhetherItsVerseMayStil
               QStringList({"i", "will", "lift"}));
 }
 
+TEST(ReadingPlaceCuesTest, TheVerseNamedAFewWordsAfterAChapterInItsStatement) {
+    struct Case {
+        const char* words;
+        const char* book;
+        // The reference read whole; empty when no verse of it is named.
+        const char* named;
+    };
+    const Case cases[] = {
+        {"Turn with me to 1 Samuel 17, and we'll look at verse 32.", "1 Samuel",
+         "Turn with me to 1 Samuel 17, verse 32."},
+        {"Matthew 5, the Sermon on the Mount, beginning at verse 3.", "Matthew",
+         "Matthew 5, verse 3."},
+        {"mark ten and then especially verse forty six", "Mark", "mark ten verse forty six"},
+        {"Go to Luke chapter 15, and begin reading with me at verse 11. It is a story.", "Luke",
+         "Go to Luke chapter 15, verse 11."},
+        {"John 5, reading from verse 19 through verse 24 today", "John",
+         "John 5, verse 19 through verse 24 today"},
+        // Not yet: the number is still to come.
+        {"John 3, and look at verse", "John", ""},
+        {"Romans 8, and I have 3 things to say about verse 28.", "Romans", ""},
+        {"Psalm 23, a psalm I've loved for 40 years.", "Psalms", ""},
+        {"Psalm 100, and then we will sing verse 3 of the hymn together.", "Psalms", ""},
+        {"Psalm 100, the choir sings verse 3.", "Psalms", ""},
+        {"Next week we'll be in Ephesians 2 again, verses 11 through 22.", "Ephesians", ""},
+        {"John 11, and verse by verse we will walk through it.", "John", ""},
+        {"mark four and in a few verses the storm comes", "Mark", ""},
+        {"Ephesians 2. Verse 8 is the one.", "Ephesians", ""},
+        {"Romans 8, and then in chapter 12 verse 1.", "Romans", ""},
+        {"Hebrews 11, and of all the names in it, and there are many of them, verse 6.", "Hebrews",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        EXPECT_EQ(wordsAfterAChapter(wordsOf(c.words), QString::fromUtf8(c.book))
+                      .namedWithItsVerse.join(u' '),
+                  QString::fromUtf8(c.named));
+    }
+}
+
 TEST(ReadingPlaceCuesTest, LinesThatPointAtTheMainText) {
     EXPECT_TRUE(pointsAtMainText(QStringLiteral("back in our text verse 7")));
     EXPECT_TRUE(pointsAtMainText(QStringLiteral("ok in our text verse 3")));

@@ -759,6 +759,81 @@ TEST(SermonReadingTest, AChapterNamedAloneGoesUpOnceTheWordsAfterItNameNoVerse) 
     }
 }
 
+TEST(SermonReadingTest, AChapterUpAsItsFirstVerseGivesWayToTheVerseItsStatementNames) {
+    for (const AutoSends sends : {AutoSends::live, AutoSends::preview}) {
+        SCOPED_TRACE(sends == AutoSends::live ? "Auto" : "Hybrid");
+        NotingHost host;
+        host.sends = sends;
+        SermonReading reading(host);
+        SpokenReferenceDetector detector;
+        const auto detect = [&](const QString& said) {
+            const std::optional<SpokenRefResult> result =
+                detector.detect(said.split(u' ', Qt::SkipEmptyParts));
+            EXPECT_TRUE(result);
+            return result.value_or(SpokenRefResult{});
+        };
+        const QString meet = QStringLiteral("Turn with me to 1 Samuel 17, where David runs");
+        const auto chapter = reading.hear(detect(meet), meet, {}, 0);
+        ASSERT_TRUE(chapter);
+        ASSERT_TRUE(chapter->mayStage);
+        host.coming = meet;
+        ASSERT_TRUE(
+            reading.autoFire(sure(readAt("1 Samuel", 17, 1)), host.wordsHeard(), chapter->cues));
+        const QString named = meet + QStringLiteral(" at the giant in verse 48.");
+        const auto verse = reading.hear(detect(named), named, {}, 0);
+        ASSERT_TRUE(verse);
+        EXPECT_TRUE(verse->mayStage);
+        EXPECT_EQ(verse->verse, 48);
+        host.coming = named;
+        ASSERT_TRUE(
+            reading.autoFire(sure(readAt("1 Samuel", 17, 48)), host.wordsHeard(), verse->cues));
+        const std::optional<TargetVerse> up = sends == AutoSends::live ? host.live : host.preview;
+        EXPECT_EQ(up, readAt("1 Samuel", 17, 48));
+        // The place followed: the next verse is the one after it.
+        host.coming.clear();
+        host.hear(named);
+        host.hear(QStringLiteral("next verse"));
+        reading.move(NextVerseCommand{}, QStringLiteral("next verse"), host.kept);
+        const std::optional<TargetVerse> next = sends == AutoSends::live ? host.live : host.preview;
+        EXPECT_EQ(next, readAt("1 Samuel", 17, 49));
+    }
+}
+
+TEST(SermonReadingTest, AVerseNamedOnFromTheLastWordsStandsOnlyWhereTheWholeLineNamesIt) {
+    // The detector read the last words of the line, which cut "Next week":
+    // the line as said makes it no place to read.
+    const QString line = QStringLiteral(
+        "Next week we'll be in Ephesians 2 again, verses 11 through 22. Read ahead if you can.");
+    SpokenReferenceDetector detector;
+    const std::optional<SpokenRefResult> cut =
+        detector.detect(line.split(u' ', Qt::SkipEmptyParts).mid(2));
+    ASSERT_TRUE(cut);
+    ASSERT_EQ(cut->verse, 11);
+    NotingHost host;
+    SermonReading reading(host);
+    const auto heard = reading.hear(*cut, {}, line, 0);
+    ASSERT_TRUE(heard);
+    EXPECT_TRUE(heard->chapterOnly);
+    EXPECT_EQ(heard->verse, 1);
+    EXPECT_FALSE(heard->result.verseEnd);
+    // The next line, read with the older words: nothing new.
+    const QString amen = QStringLiteral("Go in peace. Have a blessed week.");
+    const std::optional<SpokenRefResult> again =
+        detector.detect((line + u' ' + amen).split(u' ', Qt::SkipEmptyParts).mid(2));
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->verse, 11);
+    EXPECT_FALSE(reading.hear(*again, {}, amen, 1));
+    // Said whole, the verse stands.
+    const QString named = QStringLiteral("Ephesians 2, and we'll start at verse 8.");
+    const std::optional<SpokenRefResult> whole =
+        detector.detect(named.split(u' ', Qt::SkipEmptyParts));
+    ASSERT_TRUE(whole);
+    const auto verse = reading.hear(*whole, {}, named, 2);
+    ASSERT_TRUE(verse);
+    EXPECT_FALSE(verse->chapterOnly);
+    EXPECT_EQ(verse->verse, 8);
+}
+
 TEST(SermonReadingTest, AChapterNamedAloneGoesUpAsItsFirstVerseIsReadAloud) {
     const auto genesis = [] {
         SpokenRefResult result;

@@ -57,6 +57,13 @@ SpokenRefResult joinedByAnd(SpokenRefResult r) {
     return r;
 }
 
+// The verse named a few words after a chapter said alone, which was (or was
+// not) a guess.
+SpokenRefResult namedOn(SpokenRefResult r, bool chapterAloneGuess = false) {
+    r.chapterAloneGuess = chapterAloneGuess;
+    return r;
+}
+
 struct DetectCase {
     const char* name;
     // Said a moment earlier, to the same detector.
@@ -571,10 +578,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    words("Mark chapter 4, starting in verse"),
                    ref("Mark", 4, nullopt, nullopt, "mark chapter 4")},
+        // The verse its sentence names a few words on is the chapter's.
         DetectCase{"OtherWordsBeforeTheVerseWord",
                    {},
                    words("Mark chapter 4 where Jesus calms the storm in verse 39"),
-                   ref("Mark", 4, nullopt, nullopt, "mark chapter 4")}),
+                   namedOn(ref("Mark", 4, 39, nullopt, "mark chapter 4"))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A chapter said alone is the place to read where the words send the
@@ -825,6 +833,56 @@ TEST(SpokenReferenceDetectorTest, ANameWithAnAgeIsNoBookToGoOnIn) {
 
 // What the sentence of the reference says is kept for the caller: a place the
 // words send people to, or a passage cited in passing.
+TEST(SpokenReferenceDetectorTest, AChapterNamedAloneTakesTheVerseItsStatementNamesAFewWordsOn) {
+    struct Case {
+        const char* said;
+        const char* book;
+        int chapter;
+        // Nothing: the chapter alone.
+        std::optional<int> verse;
+        std::optional<int> verseEnd = nullopt;
+    };
+    const Case cases[] = {
+        {"Turn with me to 1 Samuel 17, and we'll look at verse 32.", "1 Samuel", 17, 32},
+        {"open to romans eight and we're going to start in verse twenty eight", "Romans", 8, 28},
+        {"Philippians 4, down at verse 13, if you have it marked.", "Philippians", 4, 13},
+        {"Matthew 5, the Sermon on the Mount, beginning at verse 3.", "Matthew", 5, 3},
+        {"mark ten and then especially verse forty six", "Mark", 10, 46},
+        {"Acts 16, where we pick it up at verse 25 in the jail at midnight.", "Acts", 16, 25},
+        {"Daniel 3, the fiery furnace, and I want you to see verses 17 and 18.", "Daniel", 3, 17,
+         18},
+        {"John 5, and we'll read from verse 19 through verse 24.", "John", 5, 19, 24},
+        // Where the chapter would have gone up already: the verse still
+        // names it.
+        {"Turn with me to 1 Samuel 17, where David runs at the giant in verse 48.", "1 Samuel", 17,
+         48},
+        // The same sentence said before the next: its verse stays its own.
+        {"Psalm 23, and I want you to notice verse 4 especially. Somebody say amen.", "Psalms", 23,
+         4},
+        // A number of something else, another text's verse, a song's, one
+        // of another time.
+        {"Romans 8, and I have 3 things to say about verse 28.", "Romans", 8, nullopt},
+        {"Psalm 100, and then we will sing verse 3 of the hymn together.", "Psalms", 100, nullopt},
+        {"Psalm 100, and the choir sings verse 3 alone.", "Psalms", 100, nullopt},
+        {"Next week we'll be in Ephesians 2 again, verses 11 through 22.", "Ephesians", 2, nullopt},
+        {"John 11, and verse by verse we will walk through it.", "John", 11, nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        SpokenReferenceDetector detector;
+        const std::optional<SpokenRefResult> heard = detector.detect(words(c.said));
+        if (!c.verse && !heard)
+            continue;
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(heard->book, QString::fromUtf8(c.book));
+        EXPECT_EQ(heard->chapter, c.chapter);
+        EXPECT_EQ(heard->verse, c.verse);
+        EXPECT_EQ(heard->verseEnd, c.verseEnd);
+        if (c.verse)
+            EXPECT_FALSE(heard->guess);
+    }
+}
+
 TEST(SpokenReferenceDetectorTest, KeepsTheCuesOfTheReferencesSentence) {
     using qv::speech_reading::SentenceCue;
     SpokenReferenceDetector detector;

@@ -1003,7 +1003,9 @@ w_telling_word = [
 # ("Joshua 1, and we will begin at verse 9"): that verse goes up, never its
 # chapter's first verse before it; moves then count from it. Lookalikes: a
 # number after the chapter that is no verse ("Romans 8, and I have 3 things
-# to say"), a verse that is a hymn's: the chapter goes up.
+# to say"), a verse that is a hymn's: the chapter goes up, or nothing
+# where the chapter alone is a guess (a name, a sentence that may only
+# mention it), never a verse the number does not name.
 w_chapter_verse = [
     ("R", "Joshua 1:9", "Please turn in your Bibles to Joshua 1, and we will begin at verse 9."),
     f(0),
@@ -1013,7 +1015,7 @@ w_chapter_verse = [
     f(2),
     ("R", "Genesis 12:2", "Genesis 12, and I'd like us to look closely at verse 2."),
     f(3),
-    ("R", "Psalm 23", "Psalm 23, a psalm I've loved for 40 years."),
+    ("A", "Psalm 23", "Psalm 23, a psalm I've loved for 40 years."),
     f(4),
     ("R", "Romans 5:8", "Romans 5, friends, and look with me at verse 8."),
     f(0),
@@ -1021,23 +1023,23 @@ w_chapter_verse = [
     f(1),
     ("C", "John 15:7", "now look at verse seven"),
     f(2),
-    ("R", "Luke 15", "Luke 15, and the 2 sons in it are every one of us."),
+    ("A", "Luke 15", "Luke 15, and the 2 sons in it are every one of us."),
     f(3),
     ("R", "Isaiah 6:8", "Isaiah 6, the call of the prophet, and look at verse 8."),
     f(4),
     ("R", "Hebrews 12:2", "Turn to Hebrews 12 and let's read together from verse 2."),
     f(0),
-    ("R", "John 11", "John 11, and verse by verse we will walk through it."),
+    ("A", "John 11", "John 11, and verse by verse we will walk through it."),
     f(1),
     ("R", "James 1:12", "james one and then jump down to verse twelve"),
     f(2),
     ("R", "2 Corinthians 5:17", "Second Corinthians 5, I'll be reading from verse 17."),
     f(3),
-    ("R", "Psalm 100", "Psalm 100, and then we will sing verse 3 of the hymn together."),
+    ("A", "Psalm 100", "Psalm 100, and then we will sing verse 3 of the hymn together."),
     f(4),
     ("R", "Psalm 46:10", "Psalm 46 and let's just focus on verse 10 this morning."),
     f(0),
-    ("R", "Mark 4", "mark four and in a few verses the storm comes"),
+    ("A", "Mark 4", "mark four and in a few verses the storm comes"),
     f(1),
     ("R", "Luke 24:13", "ok turn with me to luke twenty four and we'll start reading at verse thirteen"),
     f(2),
