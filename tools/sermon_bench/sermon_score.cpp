@@ -423,6 +423,10 @@ Score score(const Replay& replay, const std::map<int, Expectation>* expect) {
             v.fromEnd = v.shown.back().at - lineEnd;
             v.fromAnchor = v.fromEnd;
             v.anchorWord = words.isEmpty() ? QString() : words.back();
+            // A request with no number nor mark ("next verse" as a recogniser
+            // prints it) counts from its last word, to the frame as well.
+            if (v.shown.back().framedAt)
+                v.anchorToFrame = *v.shown.back().framedAt - lineEnd;
         }
         if (v.kind == u'R' || v.kind == u'C') {
             v.scored = true;
@@ -467,6 +471,7 @@ Score score(const Replay& replay, const std::map<int, Expectation>* expect) {
                 if (anchor && !v.shown.empty()) {
                     v.fromAnchor = v.shown.back().at - times[size_t(*anchor)];
                     v.anchorWord = words[*anchor];
+                    v.anchorToFrame.reset();
                     if (v.shown.back().framedAt)
                         v.anchorToFrame = *v.shown.back().framedAt - times[size_t(*anchor)];
                 }

@@ -16,6 +16,7 @@
 #include "report_sink.h"
 #include "support/fake_time_source.h"
 #include "support/test_util.h"
+#include "video_error_console.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -400,33 +401,23 @@ TEST_F(CastingNotifierTest, AVideoWhoseFileIsGoneIsToldOfAndLeavesTheLiveScreen)
 TEST_F(CastingNotifierTest, TheNoticeOfAMissingFileSaysItIsMissing) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QWidget console;
-    console.resize(800, 600);
-    new casting::CastingVideoError(container, &console);
-    console.show();
-    const auto notices = [&] {
-        QStringList out;
-        for (ui::ToastCard* t : console.findChildren<ui::ToastCard*>())
-            if (!t->isDismissing())
-                out << t->spec().message;
-        return out;
-    };
+    test::VideoErrorConsole shown(container);
     toggle("A");
     host.answer("videoGoLive", false);
     verses().sendVideoToLive(dir.filePath(QStringLiteral("moved-away.mp4")));
-    ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
-    EXPECT_EQ(notices(),
+    ASSERT_TRUE(waitUntil([&] { return !shown.notices().isEmpty(); }));
+    EXPECT_EQ(shown.notices(),
               QStringList{QString::fromLatin1(casting::CastingVideoError::kMissingMessage)});
-    for (ui::ToastCard* t : console.findChildren<ui::ToastCard*>())
-        t->dismiss();
+    shown.dismissAll();
 
     // A file the engine cannot play keeps its own words.
     host.answer("videoGoLive", true);
     verses().sendVideoToLive(QStringLiteral("/media/intro.mp4"));
     ASSERT_TRUE(waitUntil([&] { return host.of("videoGoLive").size() == 2; }));
     sendVideoError();
-    ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
-    EXPECT_EQ(notices(), QStringList{QString::fromLatin1(casting::CastingVideoError::kMessage)});
+    ASSERT_TRUE(waitUntil([&] { return !shown.notices().isEmpty(); }));
+    EXPECT_EQ(shown.notices(),
+              QStringList{QString::fromLatin1(casting::CastingVideoError::kMessage)});
 }
 
 // With no projector window (and NDI off) nothing refused a live video whose
@@ -436,25 +427,14 @@ TEST_F(CastingNotifierTest, TheNoticeOfAMissingFileSaysItIsMissing) {
 TEST_F(CastingNotifierTest, WithNoWindowAVideoWhoseFileIsGoneIsToldOfAndLeavesTheLiveScreen) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QWidget console;
-    console.resize(800, 600);
-    new casting::CastingVideoError(container, &console);
-    console.show();
-    const auto notices = [&] {
-        QStringList out;
-        for (ui::ToastCard* t : console.findChildren<ui::ToastCard*>())
-            if (!t->isDismissing())
-                out << t->spec().message;
-        return out;
-    };
+    test::VideoErrorConsole shown(container);
     verses().sendVideoToLive(dir.filePath(QStringLiteral("moved-away.mp4")));
-    ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
-    EXPECT_EQ(notices(), QStringList{QString::fromLatin1(
-                             casting::CastingVideoError::kNoOutputMissingMessage)});
+    ASSERT_TRUE(waitUntil([&] { return !shown.notices().isEmpty(); }));
+    EXPECT_EQ(shown.notices(), QStringList{QString::fromLatin1(
+                                   casting::CastingVideoError::kNoOutputMissingMessage)});
     EXPECT_FALSE(container.read(verses::versesControllerProvider).liveVideo);
     EXPECT_TRUE(host.of("videoGoLive").empty());
-    for (ui::ToastCard* t : console.findChildren<ui::ToastCard*>())
-        t->dismiss();
+    shown.dismissAll();
 
     const QString there = dir.filePath(QStringLiteral("there.mp4"));
     QFile file(there);
@@ -465,7 +445,7 @@ TEST_F(CastingNotifierTest, WithNoWindowAVideoWhoseFileIsGoneIsToldOfAndLeavesTh
     settle();
     EXPECT_EQ(container.read(verses::versesControllerProvider).liveVideo, there);
     EXPECT_FALSE(state().videoError);
-    EXPECT_TRUE(notices().isEmpty());
+    EXPECT_TRUE(shown.notices().isEmpty());
 }
 
 // The notice names where the live screen goes: the projector (with or

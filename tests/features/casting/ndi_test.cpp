@@ -26,6 +26,7 @@
 #include "support/fake_time_source.h"
 #include "support/held_thread_pool.h"
 #include "support/test_util.h"
+#include "video_error_console.h"
 
 #include <QDir>
 #include <QFile>
@@ -562,30 +563,19 @@ TEST_F(NdiTest, TheCurrentVideoGoesOutInPlaceOfOrUnderTheLiveScreen) {
 TEST_F(NdiTest, AVideoThatCannotPlayOnNdiAloneIsToldOfAndLeavesTheLiveScreen) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QWidget console;
-    console.resize(800, 600);
-    new casting::CastingVideoError(container, &console);
-    console.show();
-    const auto notices = [&] {
-        QStringList out;
-        for (ui::ToastCard* t : console.findChildren<ui::ToastCard*>())
-            if (!t->isDismissing())
-                out << t->spec().message;
-        return out;
-    };
+    test::VideoErrorConsole shown(container);
     auto& verses = container.notifier(verses::versesControllerProvider);
     run(ndi().startBroadcast());
     ASSERT_TRUE(state().isActive);
     ASSERT_TRUE(container.read(casting::castingProvider).activeDisplayIds.isEmpty());
 
     verses.sendVideoToLive(dir.filePath(QStringLiteral("moved-away.mp4")));
-    ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
-    EXPECT_EQ(notices(),
+    ASSERT_TRUE(waitUntil([&] { return !shown.notices().isEmpty(); }));
+    EXPECT_EQ(shown.notices(),
               QStringList{QString::fromLatin1(casting::CastingVideoError::kNdiMissingMessage)});
     EXPECT_FALSE(container.read(verses::versesControllerProvider).liveVideo);
     EXPECT_EQ(ndi().feeder()->video(), nullptr);
-    for (ui::ToastCard* t : console.findChildren<ui::ToastCard*>())
-        t->dismiss();
+    shown.dismissAll();
 
     const QString broken = dir.filePath(QStringLiteral("broken.mp4"));
     QFile text(broken);
@@ -593,8 +583,9 @@ TEST_F(NdiTest, AVideoThatCannotPlayOnNdiAloneIsToldOfAndLeavesTheLiveScreen) {
     text.write("not a video at all\n");
     text.close();
     verses.sendVideoToLive(broken);
-    ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }, 30000));
-    EXPECT_EQ(notices(), QStringList{QString::fromLatin1(casting::CastingVideoError::kNdiMessage)});
+    ASSERT_TRUE(waitUntil([&] { return !shown.notices().isEmpty(); }, 30000));
+    EXPECT_EQ(shown.notices(),
+              QStringList{QString::fromLatin1(casting::CastingVideoError::kNdiMessage)});
     EXPECT_FALSE(container.read(verses::versesControllerProvider).liveVideo);
     ASSERT_TRUE(waitUntil([&] { return ndi().feeder()->video() == nullptr; }));
     EXPECT_TRUE(state().isActive) << "the output stays on";

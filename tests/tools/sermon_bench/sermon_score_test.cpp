@@ -228,23 +228,30 @@ TEST_F(SermonScoreTest, AFusedFigureOrAChapterAloneIsTheSpokenNumber) {
 // in the script, and on to the cast window's frame as well; the line's end is
 // when its final line went out.
 TEST_F(SermonScoreTest, ATimedRunMeasuresFromTheWordsAsTheyWentOut) {
-    Replay r = replayOf({"romans 8:28 says it", "the next verse: by grace"});
+    Replay r =
+        replayOf({"romans 8:28 says it", "the next verse: by grace", "show me the next one"});
     // Said faster than scripted: the second line from 1.0 to 2.0 s.
-    r.saidAt = {{0.2, 0.4, 0.6, 0.8}, {1.0, 1.25, 1.5, 1.75, 2.0}};
+    r.saidAt = {{0.2, 0.4, 0.6, 0.8}, {1.0, 1.25, 1.5, 1.75, 2.0}, {2.2, 2.4, 2.6, 2.8, 3.0}};
     r.framesMeasured = true;
     r.events.push_back({0, 0.9, Side::live, at("Romans 8:28"), 1.0});
     r.events.push_back({1, 2.1, Side::live, at("Romans 8:29"), 2.15});
+    r.events.push_back({2, 3.05, Side::live, at("Romans 8:30"), 3.1});
     const auto e = expect(QStringLiteral("1\t4\tR\tRomans 8:28\t\n"
-                                         "2\t8\tC\tRomans 8:29\t\n"));
+                                         "2\t8\tC\tRomans 8:29\t\n"
+                                         "3\t12\tC\tRomans 8:30\t\n"));
     const Score s = score(r, &e);
     ASSERT_EQ(s.referenceLatencies.size(), 1u);
     EXPECT_NEAR(s.referenceLatencies[0], 0.5, 1e-9) << "\"8:28\" went out at 0.4 s";
     ASSERT_EQ(s.referenceFrameLatencies.size(), 1u);
     EXPECT_NEAR(s.referenceFrameLatencies[0], 0.6, 1e-9);
-    ASSERT_EQ(s.requestLatencies.size(), 1u);
+    ASSERT_EQ(s.requestLatencies.size(), 2u);
     EXPECT_NEAR(s.requestLatencies[0], 0.6, 1e-9) << "\"verse:\" went out at 1.5 s";
-    ASSERT_EQ(s.requestFrameLatencies.size(), 1u);
+    // A request with no number nor mark counts from its last word, to the
+    // frame as well.
+    EXPECT_NEAR(s.requestLatencies[1], 0.05, 1e-9);
+    ASSERT_EQ(s.requestFrameLatencies.size(), 2u);
     EXPECT_NEAR(s.requestFrameLatencies[0], 0.65, 1e-9);
+    EXPECT_NEAR(s.requestFrameLatencies[1], 0.1, 1e-9);
     EXPECT_NEAR(*s.lines[1].fromEnd, 0.1, 1e-9) << "the final line went out at 2.0 s";
     EXPECT_TRUE(summary(r.sermon, r.mode, s).contains(QStringLiteral("cast window's frame")));
 }
