@@ -545,7 +545,7 @@ QStringList verseNamedAfterAChapter(const QStringList& words, qsizetype first, q
         const QString bare = bareWord(words[i]);
         if (bare == u"chapter" || bare == u"chapters" || mentionNumberWord(words[i]))
             return {};
-        if (bare != u"verse" && bare != u"verses" && bare != u"v" && bare != u"vs")
+        if (!namesVerses(bare))
             continue;
         // Its numbers, a range's joined ("verses 3 and 4").
         qsizetype end = i + 1;
@@ -796,8 +796,7 @@ ChapterAloneWords wordsAfterAChapter(const QStringList& words, const QString& bo
         const QString bare = bareWord(words[i]);
         result.after.append(bare);
         const qsizetype heard = i - last;
-        if (bare == u"verse" || bare == u"verses" || bare == u"v" || bare == u"vs" ||
-            mentionNumberWord(words[i]))
+        if (namesVerses(bare) || mentionNumberWord(words[i]))
             return result;
         if (heard == 1 && opensAnAside(bare))
             asideEnds = i + kChapterAsideWords;

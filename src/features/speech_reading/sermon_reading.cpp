@@ -574,11 +574,8 @@ std::optional<SermonReading::HeardReference> SermonReading::hear(SpokenRefResult
                 result.guess = *result.chapterAloneGuess;
                 result.chapterAloneGuess.reset();
             }
-        } else if (std::none_of(said.begin(), said.end(), [](const QString& word) {
-                       const QString bare = bareWord(word);
-                       return bare == u"verse" || bare == u"verses" || bare == u"v" ||
-                              bare == u"vs";
-                   })) {
+        } else if (std::none_of(said.begin(), said.end(),
+                                [](const QString& word) { return namesVerses(bareWord(word)); })) {
             return std::nullopt;
         }
     }

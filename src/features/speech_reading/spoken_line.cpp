@@ -425,6 +425,10 @@ QString bareWord(const QString& word) {
     return bare;
 }
 
+bool namesVerses(QStringView bare) {
+    return bare == u"verse" || bare == u"verses" || bare == u"v" || bare == u"vs";
+}
+
 bool endsASentence(QStringView word) {
     while (!word.isEmpty() &&
            (word.back() == u'"' || word.back() == u'\u201d' || word.back() == u'\'' ||

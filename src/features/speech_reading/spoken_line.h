@@ -64,6 +64,10 @@ private:
 // ("Verse:" is "verse", "thirty-two" is "thirtytwo").
 QString bareWord(const QString& word);
 
+// Whether a bare word is the word for verses as said or printed: "verse",
+// "verses", "v", "vs".
+bool namesVerses(QStringView bare);
+
 // Whether a word ends its sentence: ".", "!", "?", ":" or ";" after it, with
 // any closing quotes or brackets ("23.", "me?”", "verse:"). The one rule of
 // where a sentence ends, for every reader of the words.
